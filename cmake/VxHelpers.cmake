@@ -1,0 +1,71 @@
+# Shared build functions of the project.
+
+# Adds every immediate sub-folder of DIR that has a CMakeLists.txt, in name order.
+function(vx_add_area_dirs dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    set(path ${CMAKE_SOURCE_DIR}/${dir}/${child})
+    if(IS_DIRECTORY ${path} AND EXISTS ${path}/CMakeLists.txt AND NOT child STREQUAL "common")
+      add_subdirectory(${path})
+    endif()
+  endforeach()
+endfunction()
+
+# Warnings and defines for every target of our own code.
+function(vx_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
+endfunction()
+
+# vx_add_library(name [FOLDER_GLOB]) builds one static library from the *.cpp/*.h files of the current
+# folder (and its sub-folders); link its dependencies with target_link_libraries afterwards.
+# Consumers include headers by their path below source/, e.g. #include "qel_tools/core/Error.h".
+function(vx_add_library name)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/source)
+  vx_target_defaults(${name})
+endfunction()
+
+# vx_add_test(name [CORE|GUI|WIDGETS] SOURCES ... LIBS ...)
+# One test executable per library; the shared main makes the Qt application object of the given kind
+# (offscreen for GUI and WIDGETS) and isolates the tests from the user's home and settings.
+function(vx_add_test name)
+  cmake_parse_arguments(T "CORE;GUI;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB_RECURSE T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  if(T_WIDGETS)
+    target_link_libraries(${name} PRIVATE vx_test_main_widgets)
+  elseif(T_GUI)
+    target_link_libraries(${name} PRIVATE vx_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE vx_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+      VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      VX_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  vx_target_defaults(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# vx_add_fuzzer(name SOURCES ... LIBS ... CORPUS dir)
+# With VX_FUZZ the target is a libFuzzer binary; otherwise the same entry point is linked to a small
+# driver that feeds it every file of the corpus folder, and that run is a test.
+function(vx_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(VX_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/common/CorpusDriver.cpp)
+    add_test(NAME corpus_${name} COMMAND ${name} ${F_CORPUS})
+  endif()
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  vx_target_defaults(${name})
+endfunction()

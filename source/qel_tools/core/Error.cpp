@@ -1,0 +1,79 @@
+#include "qel_tools/core/Error.h"
+
+Error::Error(const QString& message) : mMessage(message) {}
+
+Error::~Error() = default;
+
+QString Error::toString() const
+{
+    return mMessage;
+}
+
+const QString OutOfMemoryError::mOutOfMemory = QStringLiteral("Out of memory");
+
+OutOfMemoryError::OutOfMemoryError() : Error(mOutOfMemory) {}
+
+namespace {
+
+// Fields are joined literally: a "%" sequence in a file name or message must never be substituted.
+QString fileErrorText(const QString& message, const QString& fileName, int lineNumber)
+{
+    if (lineNumber >= 1)
+        return fileName + QLatin1Char(':') + QString::number(lineNumber) + QStringLiteral(": ") + message;
+    return fileName + QStringLiteral(": ") + message;
+}
+
+QString errorTypeName(const Error& error)
+{
+    if (dynamic_cast<const OutOfMemoryError*>(&error))
+        return QStringLiteral("OutOfMemoryError");
+    if (dynamic_cast<const ErrorTypeConflict*>(&error))
+        return QStringLiteral("ErrorTypeConflict");
+    if (dynamic_cast<const ErrorDoesNotExist*>(&error))
+        return QStringLiteral("ErrorDoesNotExist");
+    if (dynamic_cast<const ErrorAlreadyExists*>(&error))
+        return QStringLiteral("ErrorAlreadyExists");
+    if (dynamic_cast<const FileError*>(&error))
+        return QStringLiteral("FileError");
+    if (dynamic_cast<const FileErrorList*>(&error))
+        return QStringLiteral("FileErrorList");
+    return QStringLiteral("Error");
+}
+
+} // namespace
+
+FileError::FileError(const QString& errorMessage, const QString& fileName, int lineNumber)
+    : Error(fileErrorText(errorMessage, fileName, lineNumber)),
+      mErrorMessage(errorMessage),
+      mFileName(fileName),
+      mLineNumber(lineNumber)
+{
+}
+
+FileError::FileError(const Error& error, const QString& fileName, int lineNumber)
+    : Error(fileErrorText(error.toString(), fileName, lineNumber)),
+      mErrorType(errorTypeName(error)),
+      mErrorMessage(error.toString()),
+      mFileName(fileName),
+      mLineNumber(lineNumber)
+{
+}
+
+FileErrorList::FileErrorList(const QList<FileError>& errors)
+    : Error(QStringLiteral("errors in multiple files occured")), mErrors(errors)
+{
+}
+
+void FileErrorList::append(const QList<FileError>& errors)
+{
+    mErrors.append(errors);
+}
+
+QString FileErrorList::toString() const
+{
+    QStringList lines;
+    lines.reserve(mErrors.size());
+    for (const FileError& error : mErrors)
+        lines.append(error.toString());
+    return lines.join(QLatin1Char('\n'));
+}

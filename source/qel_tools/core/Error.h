@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <exception>
+
+// Base of every failure the program reports. The text is composed (and translated) by the thrower;
+// catchers show toString(). what() is deliberately left as the standard library's generic text.
+class Error : public std::exception
+{
+public:
+    explicit Error(const QString& message);
+    ~Error() override;
+
+    virtual QString toString() const;
+
+private:
+    QString mMessage;
+};
+
+class OutOfMemoryError : public Error
+{
+public:
+    OutOfMemoryError();
+
+    static const QString mOutOfMemory;
+};
+
+class FileError : public Error
+{
+public:
+    FileError(const QString& errorMessage, const QString& fileName, int lineNumber);
+    FileError(const Error& error, const QString& fileName, int lineNumber);
+
+    QString fileName() const { return mFileName; }
+    int lineNumber() const { return mLineNumber; }
+    QString errorType() const { return mErrorType; }
+    QString errorMessage() const { return mErrorMessage; }
+
+private:
+    QString mErrorType;
+    QString mErrorMessage;
+    QString mFileName;
+    int mLineNumber = -1;
+};
+
+class FileErrorList : public Error
+{
+public:
+    explicit FileErrorList(const QList<FileError>& errors);
+
+    void append(const QList<FileError>& errors);
+    QList<FileError> errorList() const { return mErrors; }
+    QString toString() const override;
+
+private:
+    QList<FileError> mErrors;
+};
+
+class ErrorTypeConflict : public Error
+{
+public:
+    explicit ErrorTypeConflict(const QString& message) : Error(message) {}
+};
+
+class ErrorDoesNotExist : public Error
+{
+public:
+    explicit ErrorDoesNotExist(const QString& message) : Error(message) {}
+};
+
+class ErrorAlreadyExists : public Error
+{
+public:
+    explicit ErrorAlreadyExists(const QString& message) : Error(message) {}
+};

@@ -1,0 +1,39 @@
+// The main of every test executable: an application object of the kind the tests need, and a
+// home folder and settings store of their own so that no test reads or writes the user's.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#if defined(VX_TEST_APP_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(VX_TEST_APP_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir home;
+    if (home.isValid()) {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    }
+    QStandardPaths::setTestModeEnabled(true);
+
+    TestApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vellumix3DTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vellumix3DTests"));
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
