@@ -96,12 +96,19 @@ TEST_F(FileToolsTest, WriteAllIntoReadOnlyFolderFailsAndCreatesNothing)
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-TEST_F(FileToolsTest, WriteAllUnderAFileFails)
+TEST_F(FileToolsTest, FoldersAreNeitherReadNorReplaced)
 {
     put(path(QStringLiteral("plain")));
-    const QString target = path(QStringLiteral("plain/out.bin"));
-    EXPECT_TRUE(errorText([&] { FileTools::writeAll(target, "x", FileTools::Binary); })
-                    .startsWith(QStringLiteral("Failed to write %1: ").arg(target)));
+    const QString folder = path(QStringLiteral("folder"));
+    put(folder + QStringLiteral("/inside.txt"));
+    for (const QString& target : {path(QStringLiteral("plain/out.bin")), folder}) {
+        EXPECT_TRUE(errorText([&] { FileTools::writeAll(target, "x", FileTools::Binary); })
+                        .startsWith(QStringLiteral("Failed to write %1: ").arg(target)))
+            << qPrintable(target);
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/inside.txt")));
+    EXPECT_TRUE(errorText([&] { FileTools::readAll(folder, FileTools::Binary); })
+                    .startsWith(QStringLiteral("Failed to load %1: ").arg(folder)));
 }
 
 TEST_F(FileToolsTest, WriteAllKeepsReadOnlyFileUntouched)
@@ -265,10 +272,12 @@ TEST_F(FileToolsTest, RemoveDirNeverFollowsLinks)
 
     // A link given as the folder itself is removed as a link.
     const QString topLink = path(QStringLiteral("top-link"));
-    ASSERT_TRUE(QFile::link(outside, topLink));
-    EXPECT_TRUE(FileTools::removeDir(topLink));
-    EXPECT_FALSE(QFileInfo(topLink).isSymLink());
-    EXPECT_EQ(contentOf(outside + QStringLiteral("/precious.png")), QByteArray("keep"));
+    for (const QString& given : {topLink + QStringLiteral("/"), topLink}) {
+        ASSERT_TRUE(QFile::link(outside, topLink));
+        EXPECT_TRUE(FileTools::removeDir(given)) << qPrintable(given);
+        EXPECT_FALSE(QFileInfo(topLink).isSymLink());
+        EXPECT_EQ(contentOf(outside + QStringLiteral("/precious.png")), QByteArray("keep"));
+    }
 }
 
 TEST_F(FileToolsTest, RemoveDirReportsFolderItCannotEmpty)

@@ -123,7 +123,9 @@ void FileTools::touchFiles(const QStringList& paths)
 
 bool FileTools::removeDir(const QString& path)
 {
-    const QFileInfo top(path);
+    // Without trailing slashes ("link/" would be resolved through the link) and relative to the
+    // current folder.
+    const QFileInfo top(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     // Removing a link to a folder removes the link, never what it points at.
     if (top.isSymLink())
         return QFile::remove(top.absoluteFilePath());
