@@ -3,23 +3,13 @@
 #include "geometry/WorkBuffer.h"
 #include "geometry/WorkList.h"
 
+#include "TestMasks.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A mask from rows of '#' (solid, alpha 255) and '.' (transparent).
-QImage mask(const QList<const char*>& rows)
-{
-    const int h = int(rows.size());
-    const int w = h ? int(qstrlen(rows[0])) : 0;
-    QImage image(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, rows[y][x] == '#' ? qRgba(10, 20, 30, 255) : qRgba(10, 20, 30, 0));
-    return image;
-}
 
 // The solid pixels of a buffer as rows of '#' and '.'.
 QStringList solidRows(const WorkBuffer& buffer)
@@ -74,7 +64,7 @@ TEST(WorkBuffer, AlphaAboveThresholdIsSolid)
 
 TEST(WorkBuffer, ColourTableShowsEveryFlagCombination)
 {
-    WorkBuffer buffer(mask({"#."}), 0, 0);
+    WorkBuffer buffer(maskFromRows({"#."}), 0, 0);
     buffer.setFlag(0, 0, WorkBuffer::TracedRight);
     const QImage image = buffer.toQImage();
     ASSERT_EQ(image.format(), QImage::Format_Indexed8);
@@ -91,8 +81,8 @@ TEST(WorkBuffer, ColourTableShowsEveryFlagCombination)
 
 TEST(WorkBuffer, InitFromSmallerImageTreatsUncoveredPixelsAsTransparent)
 {
-    WorkBuffer buffer(mask({"...", "..."}), 0, 0);
-    buffer.initFromQImage(mask({"##"}), 0);
+    WorkBuffer buffer(maskFromRows({"...", "..."}), 0, 0);
+    buffer.initFromQImage(maskFromRows({"##"}), 0);
     EXPECT_EQ(solidRows(buffer), rows({"##.", "..."}));
 }
 
@@ -126,7 +116,7 @@ TEST(WorkBuffer, PaddingGrowsAndShrinksByDistance)
         {"shrink without any empty pixel changes nothing", {"##", "##"}, -3, {"##", "##"}},
     };
     for (const PaddingCase& c : cases) {
-        const WorkBuffer buffer(mask(c.input), 0, c.padding);
+        const WorkBuffer buffer(maskFromRows(c.input), 0, c.padding);
         EXPECT_EQ(solidRows(buffer), rows(c.expected)) << c.name;
     }
 }
@@ -140,7 +130,7 @@ TEST(WorkBuffer, WorkListBeyondAnyMemoryThrows)
 
 TEST(MarchingSquare, SensorValueCountsSetPixelsAroundVertex)
 {
-    WorkBuffer buffer(mask({"#.", ".#"}), 0, 0);
+    WorkBuffer buffer(maskFromRows({"#.", ".#"}), 0, 0);
     const MarchingSquare square(&buffer);
     EXPECT_EQ(square.calculateSensorValue(1, 1, false), 1 + 8);
     EXPECT_EQ(square.calculateSensorValue(1, 1, true), 2 + 4);
@@ -152,7 +142,7 @@ TEST(MarchingSquare, SensorValueCountsSetPixelsAroundVertex)
 
 TEST(MarchingSquare, DiagonalPixelsShareOneOutlineAndQueueTheirBorder)
 {
-    WorkBuffer buffer(mask({"#.", ".#"}), 0, 0);
+    WorkBuffer buffer(maskFromRows({"#.", ".#"}), 0, 0);
     MarchingSquare square(&buffer);
     GInfiniteFifo<QPoint> fifo(4);
     const QList<QPoint> corners = square.marchingSquare(QPoint(0, 0), MarchingSquare::Left, &fifo);
@@ -171,7 +161,7 @@ TEST(MarchingSquare, DiagonalPixelsShareOneOutlineAndQueueTheirBorder)
 
 TEST(MarchingSquare, HoleWalkRunsClockwiseAroundTheEmptyPixels)
 {
-    WorkBuffer buffer(mask({"###", "#.#", "###"}), 0, 0);
+    WorkBuffer buffer(maskFromRows({"###", "#.#", "###"}), 0, 0);
     MarchingSquare square(&buffer);
     // From the empty centre, whose right neighbour is solid.
     const QList<QPoint> corners = square.marchingSquare(QPoint(1, 1), MarchingSquare::Right, nullptr);
@@ -180,7 +170,7 @@ TEST(MarchingSquare, HoleWalkRunsClockwiseAroundTheEmptyPixels)
 
 TEST(MarchingSquare, WalkThatStartsOffAnyBorderFailsInsteadOfRunningForever)
 {
-    WorkBuffer buffer(mask({"###", "###", "###"}), 0, 0);
+    WorkBuffer buffer(maskFromRows({"###", "###", "###"}), 0, 0);
     MarchingSquare square(&buffer);
     EXPECT_THROW(square.marchingSquare(QPoint(1, 1), MarchingSquare::Left, nullptr), TracerError);
 }
