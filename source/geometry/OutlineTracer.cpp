@@ -78,10 +78,17 @@ bool OutlineTracer::findNextUnprocessedSolidPixel()
     return false;
 }
 
+inline void OutlineTracer::queueForFloodFill(int x, int y)
+{
+    // Empty pixels would be dropped when popped; not queueing them saves the round trip.
+    if (workBuffer->contains(x, y)
+        && (workBuffer->flags(x, y) & (WorkBuffer::ProcessedPixel | WorkBuffer::EmptyPixel)) == 0)
+        fifo.push(QPoint(x, y));
+}
+
 void OutlineTracer::addToProcess(int x, int y)
 {
-    if (workBuffer->contains(x, y) && !workBuffer->hasFlag(x, y, WorkBuffer::ProcessedPixel))
-        fifo.push(QPoint(x, y));
+    queueForFloodFill(x, y);
 }
 
 bool OutlineTracer::findHoles(QPoint& start, Side& side)
@@ -104,16 +111,15 @@ bool OutlineTracer::findHoles(QPoint& start, Side& side)
             continue;
         buffer.setFlag(x, y, WorkBuffer::ProcessedPixel);
 
-        // Solid neighbours across untraced sides belong to the same region. Empty ones are queued
-        // too and dropped when popped.
+        // Solid neighbours across untraced sides belong to the same region.
         if (!(f & WorkBuffer::TracedLeft))
-            addToProcess(x - 1, y);
+            queueForFloodFill(x - 1, y);
         if (!(f & WorkBuffer::TracedRight))
-            addToProcess(x + 1, y);
+            queueForFloodFill(x + 1, y);
         if (!(f & WorkBuffer::TracedTop))
-            addToProcess(x, y - 1);
+            queueForFloodFill(x, y - 1);
         if (!(f & WorkBuffer::TracedBottom))
-            addToProcess(x, y + 1);
+            queueForFloodFill(x, y + 1);
 
         // A diagonal neighbour whose two sides at the shared corner are traced, like this pixel's,
         // touches it at a saddle the outline crossed.

@@ -45,13 +45,16 @@ public:
     // the solid one. False when the region is exhausted.
     bool findHoles(QPoint& start, Side& side);
 
-    // Queues the pixel for the flood fill when it lies inside the buffer and is not processed.
+    // Queues the pixel for the flood fill when it lies inside the buffer and is solid and not processed
+    // (empty pixels would only be dropped when popped).
     void addToProcess(int x, int y);
 
     // The work buffer's flags as an indexed image (null before the first trace).
     QImage debugImage() const;
 
 private:
+    void queueForFloodFill(int x, int y);
+
     QPoint currentPixel;
     GInfiniteFifo<QPoint> fifo;
     std::unique_ptr<WorkBuffer> workBuffer;

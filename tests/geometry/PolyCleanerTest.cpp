@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 QString dump(const QList<GPolygon>& loops)
@@ -71,3 +73,49 @@ TEST(PolyCleaner, LoopsKeepTheAreaAndLeaveNoMeshPoints)
 }
 
 } // namespace
+
+// Random polygons on a small grid touch themselves everywhere: after the split no vertex lies inside
+// any edge of the graph, the walk uses every edge once (the doubled areas add up), and each loop
+// passes every point only once.
+TEST(PolyCleaner, RandomSelfTouchingPolygonsSplitCompletely)
+{
+    std::mt19937 random(122);
+    for (int round = 0; round < 2000; ++round) {
+        GPolygon polygon;
+        const int n = 1 + int(random() % 16);
+        for (int i = 0; i < n; ++i)
+            polygon << QPoint(int(random() % 7) - 3, int(random() % 7) - 3);
+        const std::string where = "round " + std::to_string(round) + ": "
+                                  + polygon.toString(QStringLiteral("c++")).toStdString();
+
+        PolyCleaner cleaner;
+        cleaner.createEdgeAndPointList(polygon);
+        cleaner.splitEdgesOnTouchingPoints();
+        qint64 area = 0;
+        for (int guard = 0; guard < 1000; ++guard) {
+            const GPolygon loop = cleaner.extractPolygon();
+            cleaner.flushSearchTags();
+            if (loop.isEmpty())
+                break;
+            area += loop.areaTimes2();
+            for (qsizetype i = 0; i < loop.size(); ++i) {
+                const QLine edge(loop[i], loop[(i + 1) % loop.size()]);
+                EXPECT_EQ(loop.count(loop[i]), 1) << where;
+                for (const QPoint& q : polygon) {
+                    EXPECT_FALSE(q != edge.p1() && q != edge.p2() && LineHelper::isPointOnLine(edge, q))
+                        << where << " vertex " << q.x() << "," << q.y();
+                }
+            }
+        }
+        EXPECT_TRUE(cleaner.createPath().isEmpty()) << where;
+        EXPECT_EQ(area, polygon.areaTimes2()) << where;
+
+        qint64 cleanedArea = 0;
+        for (const GPolygon& loop : PolyCleaner().cleanPolygon(polygon)) {
+            EXPECT_GE(loop.size(), 3) << where;
+            EXPECT_NE(loop.areaTimes2(), 0) << where;
+            cleanedArea += loop.areaTimes2();
+        }
+        EXPECT_EQ(cleanedArea, polygon.areaTimes2()) << where;
+    }
+}
