@@ -61,6 +61,8 @@ QList<ShapeWithHoles> OutlineTracer::trace(const QImage& image, int threshold, i
 
 bool OutlineTracer::findNextUnprocessedSolidPixel()
 {
+    if (!workBuffer)
+        return false;
     const int w = workBuffer->width();
     const int h = workBuffer->height();
     // Pixels before the current one were processed or empty when it was found, and that state
@@ -81,7 +83,7 @@ bool OutlineTracer::findNextUnprocessedSolidPixel()
 inline void OutlineTracer::queueForFloodFill(int x, int y)
 {
     // Empty pixels would be dropped when popped; not queueing them saves the round trip.
-    if (workBuffer->contains(x, y)
+    if (workBuffer && workBuffer->contains(x, y)
         && (workBuffer->flags(x, y) & (WorkBuffer::ProcessedPixel | WorkBuffer::EmptyPixel)) == 0)
         fifo.push(QPoint(x, y));
 }
@@ -93,6 +95,8 @@ void OutlineTracer::addToProcess(int x, int y)
 
 bool OutlineTracer::findHoles(QPoint& start, Side& side)
 {
+    if (!workBuffer)
+        return false;
     WorkBuffer& buffer = *workBuffer;
     const int w = buffer.width();
     const int h = buffer.height();
