@@ -160,6 +160,14 @@ void Metrics::sendToServer(const QJsonObject& record)
         mQueue.append({request, body});
 }
 
+QList<QByteArray> Metrics::queuedBodies() const
+{
+    QList<QByteArray> bodies;
+    for (const auto& entry : mQueue)
+        bodies.append(entry.second);
+    return bodies;
+}
+
 void Metrics::post(const QNetworkRequest& request, const QByteArray& body)
 {
     mInFlight.insert(mNetwork->post(request, body));

@@ -48,8 +48,9 @@ public:
     QUrl endpoint() const;
     static const char* const ServiceDomain;
 
-    // Requests waiting for the network, and requests on the wire (for tests and diagnostics).
-    int queuedCount() const { return int(mQueue.size()); }
+    // Bodies of the requests waiting for the network, in sending order, and the number of requests on
+    // the wire (for tests and diagnostics).
+    QList<QByteArray> queuedBodies() const;
     int inFlightCount() const { return int(mInFlight.size()); }
 
 signals:
