@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qel_tools/property/GFileName.h"
+#include "qel_tools/core/GFileName.h"
 #include "qel_tools/property/GeometryTypes.h"
 #include "qel_tools/property/PropertyT.h"
 

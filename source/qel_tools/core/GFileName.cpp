@@ -1,4 +1,4 @@
-#include "qel_tools/property/GFileName.h"
+#include "qel_tools/core/GFileName.h"
 
 int GFileName::registerMetaType()
 {
