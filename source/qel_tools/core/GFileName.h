@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QMetaType>
 #include <QString>
 
@@ -18,3 +19,10 @@ public:
 };
 
 Q_DECLARE_METATYPE(GFileName)
+
+// How documents store file names: relative to the document's folder. An empty name stays empty and
+// the folder itself is "./" (QDir::relativeFilePath gives "." there).
+QString relativeFileName(const QDir& baseDir, const QString& fileName);
+// The inverse: empty stays empty, anything else is resolved against the folder and cleaned
+// (an absolute path stays absolute).
+QString absoluteFileName(const QDir& baseDir, const QString& storedName);

@@ -71,16 +71,6 @@ QSharedPointer<GSerializable> GSerializableRegisty::construct(const QString& typ
     return it.value()();
 }
 
-QString relativeFileName(const QDir& baseDir, const QString& fileName)
-{
-    if (fileName.isEmpty())
-        return QString();
-    const QString relative = baseDir.relativeFilePath(fileName);
-    if (relative.isEmpty() || relative == QLatin1String("."))
-        return QStringLiteral("./");
-    return relative;
-}
-
 GXmlStreamWriter::GXmlStreamWriter(const QDir& baseDir, QIODevice* device) : QXmlStreamWriter(device), mBaseDir(baseDir)
 {
 }

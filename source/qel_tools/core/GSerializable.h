@@ -111,7 +111,3 @@ GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, bool value);
 GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QSize& value);
 GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QPointF& value);
 GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QRect& value);
-
-// The path of a file relative to a folder as the framework writes it: empty for an empty name,
-// "./" for the folder itself (QDir::relativeFilePath gives "." there).
-QString relativeFileName(const QDir& baseDir, const QString& fileName);
