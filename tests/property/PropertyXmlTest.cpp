@@ -201,3 +201,33 @@ TEST(PropertyXml, MalformedDocumentsGiveErrorsNamingWhatFailed)
     EXPECT_THROW(readInto(project, "<sample><items><item><label>kept</label></item><bogus/></items></sample>", store), Error);
     EXPECT_EQ(project.property<PropertyList>(QStringLiteral("items"))->count(), 1); // read before the error stays
 }
+
+TEST(PropertyXml, FactoryWithoutAnswerGivesAnErrorNotACrash)
+{
+    class SilentFactory : public sample::Factory
+    {
+    public:
+        using sample::Factory::Factory;
+        Property* createProperty(const QString&, const Property*) const override { return nullptr; }
+        PropertyPreset* createPreset(const QString&) const override { return nullptr; }
+    };
+    struct Case
+    {
+        const char* xml;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"<sample><items><item/></items></sample>", "Failed to read 'items' from XML!\n(unexpected element 'item')"},
+        {"<sample><fill type=\"style\"/></sample>", "cannot create a preset of type 'style' for 'fill'"},
+    };
+    for (const Case& c : cases) {
+        sample::Project project;
+        sample::BlobStore store;
+        QDomDocument document;
+        XmlTools::parseOrThrow(document, QByteArray(c.xml), nullptr, QStringLiteral("test"));
+        SilentFactory factory(&project, &store);
+        PropertyXMLReader reader(&project, &factory);
+        EXPECT_EQ(errorText<Error>([&] { reader.readFromXML(&project, document.documentElement(), kBase); }),
+                  QString::fromUtf8(c.error));
+    }
+}
