@@ -4,8 +4,11 @@
 #include "geometry/LineHelper.h"
 
 #include "GeometryPrinters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <random>
 
@@ -297,6 +300,66 @@ TEST(PolyMerger, RandomMeshCoversTheUnionArea)
             EXPECT_TRUE(shape.polygon().isClockwise());
             for (const GPolygon& hole : shape.holeList())
                 EXPECT_LT(hole.areaTimes2(), 0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The UV triangles of the artist-made models in the shared benchmark data ("SET name", then
+// "T u1 v1 u2 v2 u3 v3" per triangle), on the merge grid of 2^20 units per side, made clockwise.
+// VX_SHARED_DIR in the environment overrides the shared folder (worktrees outside the main tree).
+QList<QList<GPolygon>> realUvSets()
+{
+    const QString relative = QStringLiteral("bench/uv/real.tri");
+    const QString shared = qEnvironmentVariable("VX_SHARED_DIR");
+    QFile file(shared.isEmpty() ? vxtest::sharedPath(relative) : shared + QLatin1Char('/') + relative);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QList<QList<GPolygon>> sets;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.first() == "SET") {
+            sets.append(QList<GPolygon>());
+        } else if (fields.size() == 7 && fields.first() == "T" && !sets.isEmpty()) {
+            GPolygon triangle;
+            for (int i = 0; i < 3; ++i)
+                triangle.append(QPoint(toCoordinate(fields[1 + 2 * i].toDouble() * (1 << 20)),
+                                       toCoordinate((1.0 - fields[2 + 2 * i].toDouble()) * (1 << 20))));
+            sets.last().append(triangle.makeClockwise());
+        }
+    }
+    return sets;
+}
+
+// On real meshes the merged shapes cover what one Clipper union of all faces and placeholders covers,
+// up to less than one texel: Clipper's rounding and the bridges over shared horizontal edges differ a
+// little between one union over all faces and the union of the fused outlines.
+TEST(PolyMerger, RealUvSetsCoverTheSameAreaAsOneUnion)
+{
+    const QList<QList<GPolygon>> sets = realUvSets();
+    if (sets.isEmpty())
+        GTEST_SKIP() << "shared UV data not found";
+    constexpr int pixelSize = (1 << 20) / 1024;
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QList<GPolygon>& faces = sets.at(i);
+        ClipperLib::Paths paths;
+        ClipperHelper::polygonList2Paths(ClipperHelper::removeSelfIntersections(faces)
+                                             + PolyMerger::placeholdersForCollapsedPolygons(faces, pixelSize),
+                                         paths, 1);
+        ClipperLib::SimplifyPolygons(paths, ClipperLib::pftPositive);
+        double unionAreaTimes2 = 0;
+        for (const ClipperLib::Path& path : paths)
+            unionAreaTimes2 += 2 * ClipperLib::Area(path);
+
+        const ShapeList shapes = PolyMerger::run(faces, pixelSize);
+        EXPECT_NEAR(double(totalAreaTimes2(shapes)), unionAreaTimes2, 2.0 * pixelSize * pixelSize);
+        for (const ShapeWithHoles& shape : shapes) {
+            EXPECT_TRUE(shape.polygon().isClockwise());
+            EXPECT_EQ(shape.imageSize(), QSize(0, 0));
         }
     }
 }
