@@ -90,6 +90,20 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons)
     return edges;
 }
 
+// Whether a clockwise polygon touching a hole at a vertex lies inside that hole (an island whose corner
+// meets the hole's rim), judged by its first point that is not a vertex of the hole. Joining such an
+// island with the hole gives a keyhole-shaped hole that leaves the island out, which is right. Joining
+// an outer polygon that only meets the hole at a vertex it shares with the surrounding shape would
+// instead turn the outer polygon into part of a hole: its area would be lost and the hole filled.
+bool liesInsideHole(const GPolygon& polygon, const GPolygon& hole)
+{
+    for (const QPoint& p : polygon) {
+        if (!hole.contains(p))
+            return hole.containsPoint(p, Qt::OddEvenFill);
+    }
+    return false;
+}
+
 } // namespace
 
 ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize)
@@ -216,7 +230,7 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
                 if (k == -1)
                     continue;
                 const bool known = std::any_of(touches.begin(), touches.end(), [k](const auto& t) { return t.second == k; });
-                if (!known)
+                if (!known && (result.at(k).isClockwise() || liesInsideHole(polygon, result.at(k))))
                     touches.append({p, k});
             }
         }

@@ -232,6 +232,48 @@ TEST(PolyMerger, MergeConnectedPolygons)
     EXPECT_EQ(PolyMerger::mergeConnectedPolygons({c, a}), (QList<GPolygon>{c, a}));
 }
 
+// An island whose corner meets the rim of the hole it lies in is joined with the hole: the keyhole
+// hole leaves the island out.
+TEST(PolyMerger, IslandTouchingItsHoleJoinsTheHole)
+{
+    const GPolygon outer = square(0, 0, 40);
+    const GPolygon hole = square(10, 10, 20).reversed();
+    const GPolygon island{{10, 10}, {20, 15}, {15, 20}};
+    const QList<GPolygon> joined = PolyMerger::mergeConnectedPolygons({outer, hole, island});
+    ASSERT_EQ(joined.size(), 2);
+    EXPECT_EQ(joined[0], outer);
+    EXPECT_EQ(joined[1].size(), 7);
+    EXPECT_EQ(joined[1].areaTimes2(), hole.areaTimes2() + island.areaTimes2());
+}
+
+// A shape, a hole of it and a second shape outside all meeting at one vertex: the second shape used to
+// be joined with the hole, so that it was lost from the coverage while the hole was filled.
+TEST(PolyMerger, ShapeTouchingAHoleAtTheRimKeepsItsArea)
+{
+    const GPolygon outer{{0, 0}, {15, 0}, {30, 0}, {30, 30}, {0, 30}};
+    const GPolygon hole{{20, 10}, {15, 0}, {10, 10}};
+    const GPolygon above{{15, 0}, {10, -10}, {20, -10}};
+    for (const QList<GPolygon>& order : {QList<GPolygon>{outer, hole, above}, QList<GPolygon>{hole, above, outer},
+                                         QList<GPolygon>{hole, outer, above}}) {
+        QList<ShapeWithHoles> shapes;
+        QList<GPolygon> holes;
+        PolyMerger::collectShapesAndHoles(PolyMerger::mergeConnectedPolygons(order), shapes, holes);
+        PolyMerger::assignHolesToShapes(shapes, holes);
+        qint64 area = 0;
+        bool aboveCovered = false;
+        bool holeOpen = false;
+        for (const ShapeWithHoles& shape : shapes) {
+            area += shape.areaTimes2();
+            aboveCovered = aboveCovered || shape.polygon().containsPoint(QPoint(15, -5), Qt::OddEvenFill);
+            for (const GPolygon& h : shape.holeList())
+                holeOpen = holeOpen || h.containsPoint(QPoint(15, 7), Qt::OddEvenFill);
+        }
+        EXPECT_EQ(area, 1800 - 100 + 100);
+        EXPECT_TRUE(aboveCovered);
+        EXPECT_TRUE(holeOpen);
+    }
+}
+
 TEST(PolyMerger, InnerShapeAndContainment)
 {
     ShapeWithHoles outer(square(0, 0, 100), {}, QSize(0, 0));
