@@ -90,18 +90,24 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons)
     return edges;
 }
 
-// Whether a clockwise polygon touching a hole at a vertex lies inside that hole (an island whose corner
-// meets the hole's rim), judged by its first point that is not a vertex of the hole. Joining such an
-// island with the hole gives a keyhole-shaped hole that leaves the island out, which is right. Joining
-// an outer polygon that only meets the hole at a vertex it shares with the surrounding shape would
-// instead turn the outer polygon into part of a hole: its area would be lost and the hole filled.
-bool liesInsideHole(const GPolygon& polygon, const GPolygon& hole)
+// Whether polygon a lies inside polygon b, judged by a's first point that is not a vertex of b.
+bool liesInside(const GPolygon& a, const GPolygon& b)
 {
-    for (const QPoint& p : polygon) {
-        if (!hole.contains(p))
-            return hole.containsPoint(p, Qt::OddEvenFill);
+    for (const QPoint& p : a) {
+        if (!b.contains(p))
+            return b.containsPoint(p, Qt::OddEvenFill);
     }
     return false;
+}
+
+// A clockwise polygon meeting a hole at a vertex is joined with it when the hole is one of its own
+// (Clipper lists such holes before their outer polygon at times; joined, the hole becomes a keyhole of
+// the outline) or when the polygon is an island inside the hole (the keyhole hole leaves the island
+// out). A polygon that meets the hole only where the hole touches the rim of another shape must stay
+// apart: joined, its area would turn into part of a hole and the hole would be filled.
+bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
+{
+    return liesInside(hole, polygon) || liesInside(polygon, hole);
 }
 
 } // namespace
@@ -230,7 +236,7 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
                 if (k == -1)
                     continue;
                 const bool known = std::any_of(touches.begin(), touches.end(), [k](const auto& t) { return t.second == k; });
-                if (!known && (result.at(k).isClockwise() || liesInsideHole(polygon, result.at(k))))
+                if (!known && (result.at(k).isClockwise() || joinsHole(polygon, result.at(k))))
                     touches.append({p, k});
             }
         }
