@@ -17,11 +17,6 @@ struct Edge
     QPoint to;
 };
 
-bool pointLess(const QPoint& a, const QPoint& b)
-{
-    return a < b;
-}
-
 // contains(O, H) of the merger: the boxes meet and the first point of H that lies inside O (odd-even
 // rule) decides. outerBox is O's bounding rectangle, computed once by callers that test many holes.
 bool containsWithBox(const GPolygon& outer, const QRect& outerBox, const GPolygon& inner)
@@ -193,7 +188,7 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
     }
     const auto groupOf = [&groups](const QPoint& p) -> Group* {
         auto it = std::lower_bound(groups.begin(), groups.end(), p,
-                                   [](const Group& g, const QPoint& q) { return pointLess(g.from, q); });
+                                   [](const Group& g, const QPoint& q) { return g.from < q; });
         return (it != groups.end() && it->from == p) ? &*it : nullptr;
     };
 
