@@ -2,7 +2,7 @@
 
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt, in name order.
 function(vx_add_area_dirs dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child IN LISTS children)
     set(path ${CMAKE_SOURCE_DIR}/${dir}/${child})

@@ -1,0 +1,161 @@
+#include "geometry/GPolygon.h"
+
+#include "geometry/LineHelper.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+qint64 GPolygon::areaTimes2() const
+{
+    const qsizetype n = size();
+    if (n < 3)
+        return 0;
+    // Each term fits in 64 bits; the sum is taken modulo 2^64 so that intermediate overflow on a
+    // polygon winding many times cannot be undefined: the result is exact whenever S itself fits.
+    quint64 sum = 0;
+    const QPoint* p = constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPoint& a = p[i];
+        const QPoint& b = p[(i + 1) % n];
+        sum += quint64(qint64(a.x()) * b.y() - qint64(b.x()) * a.y());
+    }
+    return qint64(sum);
+}
+
+bool GPolygon::isClockwise() const
+{
+    return size() >= 3 && areaTimes2() > 0;
+}
+
+GPolygon GPolygon::makeClockwise() const
+{
+    return isClockwise() ? *this : reversed();
+}
+
+GPolygon GPolygon::makeCounterClockwise() const
+{
+    return isClockwise() ? reversed() : *this;
+}
+
+GPolygon GPolygon::reversed() const
+{
+    GPolygon result(*this);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+GPolygon GPolygon::rotatedInBox(int angle, const QSize& box) const
+{
+    const int a = normalizedQuarterTurn(angle);
+    if (a < 0)
+        return GPolygon();
+    if (a == 0)
+        return *this;
+    GPolygon result;
+    result.reserve(size());
+    for (const QPoint& p : *this)
+        result.append(rotatedPointInBox(p, a, box));
+    return result;
+}
+
+GPolygon GPolygon::operator*(double factor) const
+{
+    return *this * QSizeF(factor, factor);
+}
+
+GPolygon GPolygon::operator*(const QSizeF& factors) const
+{
+    GPolygon result;
+    result.reserve(size());
+    for (const QPoint& p : *this)
+        result.append(QPoint(toCoordinate(p.x() * factors.width()), toCoordinate(p.y() * factors.height())));
+    return result;
+}
+
+// Four points: only the two pairs of opposite edges can cross, and only a proper crossing counts.
+// More points: each edge but the closing one is tested against the whole polygon, skipping the edges
+// that share an end-point position with it (its neighbours, and edges through a vertex the outline
+// passes twice), so touching elsewhere counts as an intersection.
+bool GPolygon::isSelfIntersecting() const
+{
+    const qsizetype n = size();
+    if (n < 4)
+        return false;
+    const GPolygon& p = *this;
+    if (n == 4) {
+        return LineHelper::intersects(QLine(p[0], p[1]), QLine(p[2], p[3]), false)
+            || LineHelper::intersects(QLine(p[1], p[2]), QLine(p[3], p[0]), false);
+    }
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (LineHelper::intersects(QLine(p[i], p[i + 1]), p, false))
+            return true;
+    }
+    return false;
+}
+
+QList<QLine> GPolygon::findStalks() const
+{
+    QList<QLine> stalks;
+    const qsizetype n = size();
+    if (n < 2)
+        return stalks;
+    const GPolygon& p = *this;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const QLine a(p[i], p[i + 1]);
+        for (qsizetype j = i + 1; j < n; ++j) {
+            const QLine bReversed(p[(j + 1) % n], p[j]);
+            QLine stalk;
+            if (LineHelper::isColinearOverlapping(a, bReversed, &stalk))
+                stalks.append(stalk);
+        }
+    }
+    return stalks;
+}
+
+QString GPolygon::toString(const QString& format) const
+{
+    if (format == QLatin1String("svg")) {
+        QString text = QStringLiteral("  <polygon points=\"");
+        for (const QPoint& p : *this)
+            text += QStringLiteral("%1,%2 ").arg(p.x()).arg(p.y());
+        text += QStringLiteral("\" style=\"fill:lime;stroke:purple;stroke-width:1\" />");
+        return text;
+    }
+    if (format == QLatin1String("c++")) {
+        QStringList points;
+        points.reserve(size());
+        for (const QPoint& p : *this)
+            points.append(QStringLiteral("{%1,%2}").arg(p.x()).arg(p.y()));
+        return QStringLiteral("{ ") + points.join(QStringLiteral(", ")) + QStringLiteral(" }");
+    }
+    return QString();
+}
+
+void PointList::translate(const QPoint& offset)
+{
+    for (QPoint& p : *this)
+        p += offset;
+}
+
+void PointList::rotateInBox(int angle, const QSize& box)
+{
+    const int a = normalizedQuarterTurn(angle);
+    if (a <= 0)
+        return;
+    for (QPoint& p : *this)
+        p = rotatedPointInBox(p, a, box);
+}
+
+QList<int> PointList::indicesOf(const PointList& other) const
+{
+    QHash<QPoint, int> lastIndex;
+    lastIndex.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        lastIndex.insert(at(i), i);
+    QList<int> result;
+    result.reserve(other.size());
+    for (const QPoint& p : other)
+        result.append(lastIndex.value(p, 0));
+    return result;
+}

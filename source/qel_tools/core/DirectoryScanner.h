@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class IAbortCheck;
+class IProgressListener;
+
+// Lists the files below a folder, depth-first: each folder's own selected files in name order
+// (case-insensitive), then the results of its sub-folders in name order. Filters are anchored
+// expressions matched against a file's whole absolute path. Links count as what they point at;
+// a folder reached again through a link is not listed again, so link cycles end.
+// Reports no errors: an unreadable folder contributes nothing.
+class DirectoryScanner
+{
+public:
+    DirectoryScanner();
+    explicit DirectoryScanner(const QString& filter);
+    DirectoryScanner(const QStringList& filters, const QStringList& excludeDirs);
+
+    void setFilters(const QStringList& wildcards);
+    void setFilters(const QList<QRegularExpression>& filters);
+    void setExcludeFilters(const QStringList& wildcards);
+    void setExcludeFilters(const QList<QRegularExpression>& filters);
+    // Folder names (exact, case-sensitive) that are not descended into, at any depth.
+    void setExcludeDirs(const QStringList& names);
+    // One case-insensitive "*.<ext>" filter per extension ("png", not ".png"); none: every file.
+    void setExtensions(const QStringList& extensions);
+    void setReturnHidden(bool returnHidden);
+    // Asked before each folder is listed; not owned, may be null.
+    void setAbortCheck(IAbortCheck* check);
+    // Told the folder being entered; not owned, may be null.
+    void setProgressListener(IProgressListener* listener);
+
+    static QList<QRegularExpression> stringListToRegExp(const QStringList& wildcards);
+
+    QStringList findFilesRecursive(const QString& path) const;
+    QList<QFileInfo> fileInfoRecursive(const QString& path) const;
+
+    // Every entry of one folder, sorted; hidden ones (and "." and "..") only with return hidden.
+    QList<QFileInfo> allEntries(const QDir& dir) const;
+    QList<QFileInfo> fileEntries(const QList<QFileInfo>& entries) const;
+    QList<QFileInfo> dirEntries(const QList<QFileInfo>& entries) const;
+    QList<QFileInfo> fileEntries(const QDir& dir) const;
+    QList<QFileInfo> dirEntries(const QDir& dir) const;
+
+private:
+    void scan(const QString& path, QSet<QString>& visited, QList<QFileInfo>& result) const;
+    QString progressText(const QString& path) const;
+
+    QList<QRegularExpression> mFilters;
+    QStringList mExcludeDirs;
+    QList<QRegularExpression> mExcludeFilters;
+    bool mReturnHidden = false;
+    IAbortCheck* mAbortCheck = nullptr;
+    IProgressListener* mProgressListener = nullptr;
+};

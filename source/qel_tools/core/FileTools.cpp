@@ -1,0 +1,203 @@
+#include "qel_tools/core/FileTools.h"
+
+#include "qel_tools/core/DirectoryScanner.h"
+#include "qel_tools/core/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QIODevice::OpenMode withTextFlag(QIODevice::OpenMode flags, FileTools::OpenMode mode)
+{
+    return mode == FileTools::Binary ? flags : flags | QIODevice::Text;
+}
+
+// Both arguments are filled in one substitution, so "%1" inside a path stays as it is.
+Error fileError(const char* text, const QString& path, const QString& reason)
+{
+    return Error(QCoreApplication::translate("FileTools", text).arg(path, reason));
+}
+
+Error writeError(const QString& path, const QString& reason)
+{
+    return fileError(QT_TRANSLATE_NOOP("FileTools", "Failed to write %1: %2"), path, reason);
+}
+
+// The temporary file and rename of writeAll would replace a file the user made read-only; a plain
+// open would refuse. Keep that protection: try to open the existing file for writing without
+// truncating it, and report the system's reason if that fails.
+void refuseUnwritableTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw writeError(path, probe.errorString());
+}
+
+} // namespace
+
+QByteArray FileTools::readAll(const QString& path, OpenMode mode)
+{
+    QFile file(path);
+    if (!file.open(withTextFlag(QIODevice::ReadOnly, mode)))
+        throw fileError(QT_TRANSLATE_NOOP("FileTools", "Failed to load %1: %2"), path, file.errorString());
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(QT_TRANSLATE_NOOP("FileTools", "Failed to read %1: %2"), path, file.errorString());
+    return data;
+}
+
+void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode mode)
+{
+    // A failed creation shows up as a failed open below, with the system's reason.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
+
+    refuseUnwritableTarget(path);
+
+    QSaveFile file(path);
+    if (!file.open(withTextFlag(QIODevice::WriteOnly, mode)))
+        throw writeError(path, file.errorString());
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw writeError(path, reason);
+    }
+    // commit() flushes, syncs and renames; until it succeeds the previous file is untouched.
+    if (!file.commit())
+        throw writeError(path, file.errorString());
+}
+
+void FileTools::copyFile(const QString& source, const QString& target)
+{
+    writeAll(target, readAll(source, Binary), Binary);
+}
+
+void FileTools::copyFilesRecursive(const QString& sourceDir, const QString& targetDir)
+{
+    const QDir source(sourceDir);
+    const QDir target(targetDir);
+    const QList<QFileInfo> files = DirectoryScanner().fileInfoRecursive(sourceDir);
+    for (const QFileInfo& file : files) {
+        const QString relative = source.relativeFilePath(file.absoluteFilePath());
+        writeAll(target.absoluteFilePath(relative), readAll(file.absoluteFilePath(), Binary), Binary);
+    }
+}
+
+void FileTools::deleteFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            throw Error(QStringLiteral("Delete file: No name given"));
+        const QFileInfo info(path);
+        // A link whose target is gone still exists as a name to delete.
+        if (!info.exists() && !info.isSymLink())
+            continue;
+        if (!QFile::remove(path))
+            throw Error(QStringLiteral("%1: Failed to delete file").arg(path));
+    }
+}
+
+void FileTools::touchFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    char first = 0;
+    if (file.read(&first, 1) == 1 && file.seek(0))
+        file.write(&first, 1);
+}
+
+void FileTools::touchFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        touchFile(path);
+}
+
+bool FileTools::removeDir(const QString& path)
+{
+    // Without trailing slashes ("link/" would be resolved through the link) and relative to the
+    // current folder.
+    const QFileInfo top(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    // Removing a link to a folder removes the link, never what it points at.
+    if (top.isSymLink())
+        return QFile::remove(top.absoluteFilePath());
+    if (!top.exists())
+        return true;
+
+    DirectoryScanner scanner;
+    scanner.setReturnHidden(true);
+    const QList<QFileInfo> entries = scanner.allEntries(QDir(top.absoluteFilePath()));
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (entry.isDir() && !entry.isSymLink() && !removeDir(entry.absoluteFilePath()))
+            return false;
+    }
+    for (const QFileInfo& entry : entries) {
+        if ((entry.isSymLink() || entry.isFile()) && !QFile::remove(entry.absoluteFilePath()))
+            return false;
+    }
+    return QDir().rmdir(top.absoluteFilePath());
+}
+
+QString FileTools::longestCommonPathPrefix(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return QString();
+    const QString& first = paths.first();
+    QString result;
+    for (qsizetype length = 1; length <= first.size(); ++length) {
+        const QStringView candidate = QStringView(first).left(length);
+        for (const QString& path : paths) {
+            if (!path.startsWith(candidate, Qt::CaseSensitive))
+                return result;
+        }
+        if (candidate.endsWith(QLatin1Char('/')))
+            result = candidate.toString();
+    }
+    return result;
+}
+
+QRegularExpression FileTools::wildcardToRegularExpression(const QString& wildcard, Qt::CaseSensitivity cs)
+{
+    QString pattern;
+    pattern.reserve(wildcard.size() * 2 + 2);
+    pattern += QLatin1Char('^');
+    for (const QChar c : wildcard) {
+        switch (c.unicode()) {
+        case '?':
+            pattern += QLatin1Char('.');
+            break;
+        case '*':
+            pattern += QLatin1String(".*");
+            break;
+        case '$':
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case '\\':
+        case '+':
+        case '.':
+        case '^':
+        case '|':
+            pattern += QLatin1Char('\\');
+            pattern += c;
+            break;
+        default:
+            pattern += c;
+        }
+    }
+    pattern += QLatin1Char('$');
+    return QRegularExpression(pattern, cs == Qt::CaseSensitive ? QRegularExpression::NoPatternOption
+                                                               : QRegularExpression::CaseInsensitiveOption);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// Whole-file reading and writing, copying and deleting, and a few path helpers. Failures arrive as
+// Error with a text that names the file and the system's reason. Stateless; safe on any thread.
+class FileTools
+{
+public:
+    enum OpenMode { Binary = 0, Text = 1 };
+
+    // The whole content of the file at path (a resource path ":/..." works too).
+    static QByteArray readAll(const QString& path, OpenMode mode);
+
+    // Replaces the file's content by data, creating missing folders first. The bytes go to a
+    // temporary file beside the target, which is renamed over it only once everything is written,
+    // so a failure (a full disk) leaves the previous file as it was.
+    static void writeAll(const QString& path, const QByteArray& data, OpenMode mode);
+
+    static void copyFile(const QString& source, const QString& target);
+    // Copies every non-hidden file below sourceDir into targetDir, keeping the relative paths.
+    static void copyFilesRecursive(const QString& sourceDir, const QString& targetDir);
+
+    // Deletes each listed file that exists; stops at the first failure.
+    static void deleteFiles(const QStringList& paths);
+
+    // Renews the modification time by writing the first byte again; creates a missing file.
+    // Reports nothing.
+    static void touchFile(const QString& path);
+    static void touchFiles(const QStringList& paths);
+
+    // Removes a folder with everything in it; true when nothing is left. Links are removed as links
+    // and never followed: what they point at lies outside the tree.
+    static bool removeDir(const QString& path);
+
+    // The longest leading folder part, ending with "/", that all paths share ("" if none).
+    static QString longestCommonPathPrefix(const QStringList& paths);
+
+    // "*" -> ".*", "?" -> ".", regular-expression metacharacters escaped (square brackets are kept
+    // as a character class), anchored at both ends.
+    static QRegularExpression wildcardToRegularExpression(const QString& wildcard, Qt::CaseSensitivity cs);
+};

@@ -1,0 +1,360 @@
+#include "FileTestHelpers.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using filetest::contentOf;
+using filetest::put;
+
+namespace {
+
+QString errorText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.toString();
+    }
+    return QStringLiteral("<no error>");
+}
+
+class FileToolsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mTemp.isValid());
+        // Reachable by the unprivileged user of the permission tests.
+        ::chmod(QFile::encodeName(mTemp.path()).constData(), 0755);
+    }
+    QString path(const QString& relative) const { return mTemp.filePath(relative); }
+
+    QTemporaryDir mTemp;
+};
+
+TEST_F(FileToolsTest, ReadAllOfMissingFileNamesPathAndReason)
+{
+    const QString missing = path(QStringLiteral("%1 missing.bin"));
+    EXPECT_EQ(errorText([&] { FileTools::readAll(missing, FileTools::Binary); }),
+              QStringLiteral("Failed to load %1: No such file or directory").arg(missing));
+}
+
+TEST_F(FileToolsTest, ReadAllReturnsContentAndEmptyForEmptyFile)
+{
+    put(path(QStringLiteral("a.bin")), QByteArray("a\r\nb\0c", 6));
+    put(path(QStringLiteral("empty.bin")), QByteArray());
+    EXPECT_EQ(FileTools::readAll(path(QStringLiteral("a.bin")), FileTools::Binary), QByteArray("a\r\nb\0c", 6));
+    EXPECT_TRUE(FileTools::readAll(path(QStringLiteral("empty.bin")), FileTools::Binary).isEmpty());
+}
+
+TEST_F(FileToolsTest, ReadAllOfUnreadableFileFails)
+{
+    const QString secret = path(QStringLiteral("secret.bin"));
+    put(secret);
+    ::chmod(QFile::encodeName(secret).constData(), 0);
+    filetest::Unprivileged nobody;
+    EXPECT_EQ(errorText([&] { FileTools::readAll(secret, FileTools::Binary); }),
+              QStringLiteral("Failed to load %1: Permission denied").arg(secret));
+}
+
+TEST_F(FileToolsTest, WriteAllCreatesMissingFoldersAndEmptyFiles)
+{
+    const QString deep = path(QStringLiteral("a/b/c/out.bin"));
+    FileTools::writeAll(deep, QByteArray("data"), FileTools::Binary);
+    EXPECT_EQ(contentOf(deep), QByteArray("data"));
+
+    FileTools::writeAll(deep, QByteArray(), FileTools::Binary);
+    EXPECT_TRUE(QFileInfo::exists(deep));
+    EXPECT_EQ(QFileInfo(deep).size(), 0);
+}
+
+TEST_F(FileToolsTest, WriteAllIntoReadOnlyFolderFailsAndCreatesNothing)
+{
+    const QString folder = path(QStringLiteral("ro"));
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    filetest::Unprivileged nobody;
+
+    for (const QString& target : {folder + QStringLiteral("/out.bin"), folder + QStringLiteral("/sub/out.bin")}) {
+        const QString text = errorText([&] { FileTools::writeAll(target, QByteArray("x"), FileTools::Binary); });
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(target))) << qPrintable(text);
+        EXPECT_GT(text.size(), QStringLiteral("Failed to write %1: ").arg(target).size());
+    }
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(FileToolsTest, FoldersAreNeitherReadNorReplaced)
+{
+    put(path(QStringLiteral("plain")));
+    const QString folder = path(QStringLiteral("folder"));
+    put(folder + QStringLiteral("/inside.txt"));
+    for (const QString& target : {path(QStringLiteral("plain/out.bin")), folder}) {
+        EXPECT_TRUE(errorText([&] { FileTools::writeAll(target, "x", FileTools::Binary); })
+                        .startsWith(QStringLiteral("Failed to write %1: ").arg(target)))
+            << qPrintable(target);
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/inside.txt")));
+    EXPECT_TRUE(errorText([&] { FileTools::readAll(folder, FileTools::Binary); })
+                    .startsWith(QStringLiteral("Failed to load %1: ").arg(folder)));
+}
+
+TEST_F(FileToolsTest, WriteAllKeepsReadOnlyFileUntouched)
+{
+    const QString target = path(QStringLiteral("locked.vx3d"));
+    put(target, "good");
+    ::chmod(QFile::encodeName(target).constData(), 0444);
+    filetest::Unprivileged nobody;
+    EXPECT_EQ(errorText([&] { FileTools::writeAll(target, "new", FileTools::Binary); }),
+              QStringLiteral("Failed to write %1: Permission denied").arg(target));
+    EXPECT_EQ(contentOf(target), QByteArray("good"));
+}
+
+// Regression: writing used to empty the old file first, so a full disk destroyed a good project.
+TEST_F(FileToolsTest, FailedWriteOnFullDiskKeepsPreviousFile)
+{
+    const QString target = path(QStringLiteral("project.vx3d"));
+    put(target, "previous good content");
+
+    // A file size limit makes the write fail the way a full disk does.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString text =
+        errorText([&] { FileTools::writeAll(target, QByteArray(1 << 20, 'n'), FileTools::Binary); });
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(target))) << qPrintable(text);
+    EXPECT_EQ(contentOf(target), QByteArray("previous good content"));
+    EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.vx3d")})
+        << "no temporary file is left behind";
+}
+
+TEST_F(FileToolsTest, WriteAllThroughLinkKeepsLinkAndPermissions)
+{
+    const QString real = path(QStringLiteral("real.txt"));
+    const QString link = path(QStringLiteral("link.txt"));
+    put(real, "old");
+    ::chmod(QFile::encodeName(real).constData(), 0640);
+    ASSERT_TRUE(QFile::link(real, link));
+
+    FileTools::writeAll(link, "new", FileTools::Binary);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contentOf(real), QByteArray("new"));
+    struct stat st{};
+    ::stat(QFile::encodeName(real).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(FileToolsTest, CopyFileCopiesBytesAndFailsBeforeTouchingTarget)
+{
+    put(path(QStringLiteral("src.bin")), "bytes");
+    FileTools::copyFile(path(QStringLiteral("src.bin")), path(QStringLiteral("new/dst.bin")));
+    EXPECT_EQ(contentOf(path(QStringLiteral("new/dst.bin"))), QByteArray("bytes"));
+
+    const QString missing = path(QStringLiteral("missing.bin"));
+    EXPECT_TRUE(errorText([&] { FileTools::copyFile(missing, path(QStringLiteral("new/dst.bin"))); })
+                    .startsWith(QStringLiteral("Failed to load %1: ").arg(missing)));
+    EXPECT_EQ(contentOf(path(QStringLiteral("new/dst.bin"))), QByteArray("bytes"));
+}
+
+TEST_F(FileToolsTest, CopyFilesRecursiveSkipsHiddenFilesAndEmptyFolders)
+{
+    put(path(QStringLiteral("src/a.png")), "a");
+    put(path(QStringLiteral("src/sub/b.png")), "b");
+    put(path(QStringLiteral("src/.hidden")), "h");
+    put(path(QStringLiteral("src/.git/c")), "c");
+    QDir().mkpath(path(QStringLiteral("src/empty")));
+    put(path(QStringLiteral("dst/a.png")), "old");
+    put(path(QStringLiteral("dst/keep.txt")), "k");
+
+    FileTools::copyFilesRecursive(path(QStringLiteral("src")), path(QStringLiteral("dst")));
+
+    EXPECT_EQ(contentOf(path(QStringLiteral("dst/a.png"))), QByteArray("a"));
+    EXPECT_EQ(contentOf(path(QStringLiteral("dst/sub/b.png"))), QByteArray("b"));
+    EXPECT_EQ(contentOf(path(QStringLiteral("dst/keep.txt"))), QByteArray("k"));
+    for (const char* absent : {"dst/.hidden", "dst/.git", "dst/empty"})
+        EXPECT_FALSE(QFileInfo::exists(path(QString::fromUtf8(absent)))) << absent;
+}
+
+TEST_F(FileToolsTest, DeleteFilesDeletesSkipsMissingAndStopsAtEmptyName)
+{
+    const QString existing = path(QStringLiteral("a.bin"));
+    const QString after = path(QStringLiteral("b.bin"));
+    put(existing);
+    put(after);
+    EXPECT_EQ(errorText([&] {
+                  FileTools::deleteFiles({existing, path(QStringLiteral("missing")), QString(), after});
+              }),
+              QStringLiteral("Delete file: No name given"));
+    EXPECT_FALSE(QFileInfo::exists(existing));
+    EXPECT_TRUE(QFileInfo::exists(after));
+}
+
+TEST_F(FileToolsTest, DeleteFilesRefusesFolderAndRemovesDanglingLink)
+{
+    const QString folder = path(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(errorText([&] { FileTools::deleteFiles({folder}); }),
+              QStringLiteral("%1: Failed to delete file").arg(folder));
+
+    const QString dangling = path(QStringLiteral("dangling"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), dangling));
+    FileTools::deleteFiles({dangling});
+    EXPECT_FALSE(QFileInfo(dangling).isSymLink());
+}
+
+TEST_F(FileToolsTest, TouchFileCreatesMissingAndRenewsTimeKeepingContent)
+{
+    const QString created = path(QStringLiteral("created"));
+    FileTools::touchFile(created);
+    EXPECT_TRUE(QFileInfo::exists(created));
+    EXPECT_EQ(QFileInfo(created).size(), 0);
+
+    const QString oneByte = path(QStringLiteral("one"));
+    put(oneByte, "z");
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    {
+        QFile file(oneByte);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    FileTools::touchFiles({oneByte});
+    EXPECT_EQ(contentOf(oneByte), QByteArray("z"));
+    EXPECT_GT(QFileInfo(oneByte).lastModified(), old.addDays(1));
+}
+
+TEST_F(FileToolsTest, RemoveDirRemovesTreeWithHiddenEntries)
+{
+    EXPECT_TRUE(FileTools::removeDir(path(QStringLiteral("nothing-here"))));
+
+    const QString tree = path(QStringLiteral("tree"));
+    put(tree + QStringLiteral("/a.txt"));
+    put(tree + QStringLiteral("/.hidden"));
+    put(tree + QStringLiteral("/.dot/sub/b.txt"));
+    QDir().mkpath(tree + QStringLiteral("/empty"));
+    EXPECT_TRUE(FileTools::removeDir(tree));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+}
+
+// Regression: removal used to descend into linked folders and delete files outside the tree.
+TEST_F(FileToolsTest, RemoveDirNeverFollowsLinks)
+{
+    const QString outside = path(QStringLiteral("outside"));
+    put(outside + QStringLiteral("/precious.png"), "keep");
+    put(outside + QStringLiteral("/file.txt"), "keep");
+    const QString tree = path(QStringLiteral("tree"));
+    put(tree + QStringLiteral("/own.txt"));
+    ASSERT_TRUE(QFile::link(outside, tree + QStringLiteral("/linked-folder")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/file.txt"), tree + QStringLiteral("/linked-file")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), tree + QStringLiteral("/dangling")));
+
+    EXPECT_TRUE(FileTools::removeDir(tree));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_EQ(contentOf(outside + QStringLiteral("/precious.png")), QByteArray("keep"));
+    EXPECT_EQ(contentOf(outside + QStringLiteral("/file.txt")), QByteArray("keep"));
+
+    // A link given as the folder itself is removed as a link.
+    const QString topLink = path(QStringLiteral("top-link"));
+    for (const QString& given : {topLink + QStringLiteral("/"), topLink}) {
+        ASSERT_TRUE(QFile::link(outside, topLink));
+        EXPECT_TRUE(FileTools::removeDir(given)) << qPrintable(given);
+        EXPECT_FALSE(QFileInfo(topLink).isSymLink());
+        EXPECT_EQ(contentOf(outside + QStringLiteral("/precious.png")), QByteArray("keep"));
+    }
+}
+
+TEST_F(FileToolsTest, RemoveDirReportsFolderItCannotEmpty)
+{
+    const QString tree = path(QStringLiteral("tree"));
+    put(tree + QStringLiteral("/locked/a.txt"));
+    put(tree + QStringLiteral("/z.txt"));
+    // The tree is the unprivileged user's own, but for the folder "locked" (when run as root).
+    for (const char* own : {"", "/z.txt"})
+        [[maybe_unused]] const int r = ::chown(QFile::encodeName(tree + QString::fromUtf8(own)).constData(), 65534, 65534);
+    ::chmod(QFile::encodeName(tree + QStringLiteral("/locked")).constData(), 0555);
+    {
+        filetest::Unprivileged nobody;
+        EXPECT_FALSE(FileTools::removeDir(tree));
+    }
+    EXPECT_TRUE(QFileInfo::exists(tree + QStringLiteral("/locked/a.txt")));
+    ::chmod(QFile::encodeName(tree + QStringLiteral("/locked")).constData(), 0755);
+}
+
+struct PrefixCase
+{
+    QStringList paths;
+    const char* expected;
+};
+
+TEST(FileToolsPrefix, LongestCommonPathPrefix)
+{
+    const PrefixCase cases[] = {
+        {{}, ""},
+        {{QStringLiteral("/a/b/c.png"), QStringLiteral("/a/b/d.png")}, "/a/b/"},
+        {{QStringLiteral("/a/bc"), QStringLiteral("/a/bd")}, "/a/"},
+        {{QStringLiteral("/x/y/a"), QStringLiteral("/x/yz")}, "/x/"},
+        {{QStringLiteral("/one/two/file")}, "/one/two/"},
+        {{QStringLiteral("a/b"), QStringLiteral("b/b")}, ""},
+        {{QStringLiteral("/A/b"), QStringLiteral("/a/b")}, "/"},
+        {{QStringLiteral("/a/b/"), QStringLiteral("/a/b")}, "/a/"},
+    };
+    for (const PrefixCase& c : cases)
+        EXPECT_EQ(FileTools::longestCommonPathPrefix(c.paths), QString::fromUtf8(c.expected))
+            << qPrintable(c.paths.join(QLatin1Char(',')));
+}
+
+struct WildcardCase
+{
+    const char* wildcard;
+    const char* subject;
+    Qt::CaseSensitivity cs;
+    bool matches;
+};
+
+TEST(FileToolsWildcard, MatchesWholeSubject)
+{
+    const WildcardCase cases[] = {
+        {"*.png", "/tex/a.png", Qt::CaseInsensitive, true},
+        {"*.png", "/tex/a.PNG", Qt::CaseInsensitive, true},
+        {"*.png", "/tex/a.PNG", Qt::CaseSensitive, false},
+        {"*.png", "/tex/a.png.bak", Qt::CaseInsensitive, false},
+        {"*.png", "/tex/apng", Qt::CaseInsensitive, false},
+        {"a.png", "/tex/a.png", Qt::CaseInsensitive, false},
+        {"a?c", "abc", Qt::CaseSensitive, true},
+        {"a?c", "ac", Qt::CaseSensitive, false},
+        {"a?c", "abbc", Qt::CaseSensitive, false},
+        {"a+b(1){2}|$^\\", "a+b(1){2}|$^\\", Qt::CaseSensitive, true},
+        {"a+b", "aab", Qt::CaseSensitive, false},
+        {"*/sub/*", "/x/sub/y.png", Qt::CaseSensitive, true},
+        {"img[0-9].png", "img7.png", Qt::CaseSensitive, true},
+        {"img[!0-9].png", "img!.png", Qt::CaseSensitive, true},
+        {"img[!0-9].png", "imgx.png", Qt::CaseSensitive, false},
+        {"img[0-9.png", "img[0-9.png", Qt::CaseSensitive, false},
+    };
+    for (const WildcardCase& c : cases) {
+        const QRegularExpression re =
+            FileTools::wildcardToRegularExpression(QString::fromUtf8(c.wildcard), c.cs);
+        EXPECT_EQ(re.match(QString::fromUtf8(c.subject)).hasMatch(), c.matches) << c.wildcard << " ~ " << c.subject;
+    }
+    EXPECT_EQ(FileTools::wildcardToRegularExpression(QStringLiteral("*.p?g"), Qt::CaseSensitive).pattern(),
+              QStringLiteral("^.*\\.p.g$"));
+}
+
+} // namespace
