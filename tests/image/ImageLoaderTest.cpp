@@ -284,7 +284,10 @@ TEST(ImageLoader, FailedTgaWriteIsReportedAndKeepsTheOldFile)
 
     const QString noFolder = dir.filePath(QStringLiteral("atlas.tga/x.tga"));
     EXPECT_EQ(imagetest::errorText([&] { loader()->write(noFolder, QStringLiteral("tga"), small, WriteOptions()); }),
-              noFolder + QStringLiteral(": Can't open file for writing"));
+              noFolder + QStringLiteral(": Failed to write file"));
+
+    // Missing folders are created.
+    EXPECT_TRUE(saveImage(small, dir.filePath(QStringLiteral("new/sub/atlas.tga")), QStringLiteral("tga"), 0));
 }
 
 TEST(ImageLoader, DeletingAPluginUnregistersIt)

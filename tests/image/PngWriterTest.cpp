@@ -179,7 +179,12 @@ TEST(PngWriter, FailedWritesAreReportedAndLeaveNoFile)
         options.pngOptimizationLevel = level;
         {
             imagetest::FileSizeLimit diskFull(1000);
-            EXPECT_THROW(ImageLoader::instance()->write(path, QStringLiteral("png"), image, options), Error);
+            const QString error =
+                imagetest::errorText([&] { ImageLoader::instance()->write(path, QStringLiteral("png"), image, options); });
+            // From level 2 on the file is written by FileTools::writeAll, with its own text and reason.
+            EXPECT_TRUE(level >= 2 ? error.startsWith(QStringLiteral("Failed to write ") + path + QStringLiteral(": "))
+                                   : error == path + QStringLiteral(": Failed to write file"))
+                << error.toStdString();
         }
         EXPECT_FALSE(QFile::exists(path)) << level;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "no temporary file left";

@@ -132,7 +132,7 @@ TEST(WebP, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(imagetest::fileBytes(path), before);
     const QString noFolder = dir.filePath(QStringLiteral("old.webp/inside.webp"));
     EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::write(noFolder, small, 101); }),
-              QStringLiteral("Failed to open file %1").arg(noFolder));
+              QStringLiteral("%1: Failed to write file").arg(noFolder));
 }
 
 } // namespace

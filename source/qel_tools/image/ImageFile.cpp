@@ -1,37 +1,27 @@
 #include "qel_tools/image/ImageFile.h"
 
 #include "qel_tools/core/Error.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "qel_tools/core/FileTools.h"
 
 namespace QtUniversalImageLoader {
 
-bool readFileBytes(const QString& fileName, QByteArray& bytes)
+bool readImageFile(const QString& fileName, QByteArray& bytes)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        bytes = FileTools::readAll(fileName, FileTools::Binary);
+        return true;
+    } catch (const Error&) {
         return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}
-
-FileWriteResult writeFileAtomically(const QString& fileName, const QByteArray& bytes)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return FileWriteResult::OpenFailed;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return FileWriteResult::WriteFailed;
     }
-    return file.commit() ? FileWriteResult::Written : FileWriteResult::WriteFailed;
 }
 
 void writeImageFile(const QString& fileName, const QByteArray& bytes)
 {
-    if (writeFileAtomically(fileName, bytes) != FileWriteResult::Written)
+    try {
+        FileTools::writeAll(fileName, bytes, FileTools::Binary);
+    } catch (const Error&) {
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+    }
 }
 
 } // namespace QtUniversalImageLoader

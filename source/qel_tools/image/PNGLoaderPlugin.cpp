@@ -1,6 +1,7 @@
 #include "qel_tools/image/PNGLoaderPlugin.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/image/GTo8BitLossless.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/ZopfliPng.h"
@@ -20,13 +21,6 @@ bool encodeWithQt(const QImage& image, QByteArray& bytes)
     QImageWriter writer(&buffer, "PNG");
     writer.setCompression(100);
     return writer.write(image);
-}
-
-// TODO(files): replace with FileTools::writeAll(fileName, bytes, 0) once it is in the framework.
-void writeAll(const QString& fileName, const QByteArray& bytes)
-{
-    if (writeFileAtomically(fileName, bytes) != FileWriteResult::Written)
-        throw Error(QStringLiteral("Failed to write %1: %2").arg(fileName, QStringLiteral("cannot write the file")));
 }
 
 } // namespace
@@ -62,7 +56,7 @@ void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const 
     QByteArray recompressed;
     if (recompressPng(qtBytes, level, copy.format() == QImage::Format_Indexed8, recompressed) != 0)
         throw Error(QStringLiteral("%1: PNG compression error").arg(fileName));
-    writeAll(fileName, recompressed.size() < qtBytes.size() ? recompressed : qtBytes);
+    FileTools::writeAll(fileName, recompressed.size() < qtBytes.size() ? recompressed : qtBytes, FileTools::Binary);
 }
 
 QMap<QString, QString> PNGLoaderPlugin::description() const

@@ -14,7 +14,7 @@ PSDLoaderPlugin::PSDLoaderPlugin(ImageLoader* loader)
 QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
 {
     QByteArray bytes;
-    if (!readFileBytes(fileName, bytes))
+    if (!readImageFile(fileName, bytes))
         throw Error(QStringLiteral("Failed to open psd file: ") + fileName);
     UilImage decoded;
     if (!PsdCodec::decode(bytes, decoded))

@@ -33,7 +33,7 @@ QStringList QtFallbackLoaderPlugin::fallbackSupportedExtensions(const ImageLoade
 QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
 {
     QByteArray bytes;
-    if (!readFileBytes(fileName, bytes))
+    if (!readImageFile(fileName, bytes))
         throw Error(QStringLiteral("Failed to open file: ") + fileName);
     // The content, not the extension, tells Qt the format.
     QImage image;

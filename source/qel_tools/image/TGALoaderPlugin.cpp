@@ -15,7 +15,7 @@ QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDe
 {
     details.fileFormat = QStringLiteral("tga");
     QByteArray bytes;
-    if (!readFileBytes(fileName, bytes))
+    if (!readImageFile(fileName, bytes))
         throw Error(QStringLiteral("%1: Failed to open file for reading").arg(fileName));
     UilImage image;
     if (!TgaCodec::decode(bytes, image))
@@ -28,15 +28,7 @@ void TGALoaderPlugin::write(const QString& fileName, const QImage& image, const 
     const QByteArray bytes = TgaCodec::encode(QImageToUilImage(image));
     if (bytes.isEmpty())
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
-    switch (writeFileAtomically(fileName, bytes)) {
-    case FileWriteResult::Written:
-        return;
-    case FileWriteResult::OpenFailed:
-        throw Error(QStringLiteral("%1: Can't open file for writing").arg(fileName));
-    case FileWriteResult::WriteFailed:
-        break;
-    }
-    throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+    writeImageFile(fileName, bytes);
 }
 
 QMap<QString, QString> TGALoaderPlugin::description() const

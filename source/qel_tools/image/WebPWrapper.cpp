@@ -117,15 +117,7 @@ void WebPWrapper::write(const QString& fileName, const QImage& image, uint quali
     } catch (const Error&) {
         throw Error(QStringLiteral("Failed to encode webp data: %1").arg(fileName));
     }
-    switch (QtUniversalImageLoader::writeFileAtomically(fileName, encoded)) {
-    case QtUniversalImageLoader::FileWriteResult::Written:
-        return;
-    case QtUniversalImageLoader::FileWriteResult::OpenFailed:
-        throw Error(QStringLiteral("Failed to open file %1").arg(fileName));
-    case QtUniversalImageLoader::FileWriteResult::WriteFailed:
-        break;
-    }
-    throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+    QtUniversalImageLoader::writeImageFile(fileName, encoded);
 }
 
 void WebPWrapper::write(QIODevice* device, const QImage& image, uint quality)
