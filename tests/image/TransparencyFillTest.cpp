@@ -269,8 +269,10 @@ TEST(PixelQueue, GivesBackWhatWasPushedAcrossChunksAndLongJumps)
             x = int(random() % 100000);
             y = int(random() % 100000);
         } else {
-            x = (random() & 1) ? 2147483647 : -2147483647 - 1;
-            y = 0;
+            // A coordinate at either end of the range, between two ordinary ones.
+            const int extreme = (random() & 1) ? 2147483647 : -2147483647 - 1;
+            queue.push(extreme, -extreme - 1);
+            expected.emplace_back(extreme, -extreme - 1);
         }
         queue.push(x, y);
         expected.emplace_back(x, y);
