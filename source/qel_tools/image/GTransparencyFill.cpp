@@ -60,7 +60,9 @@ class GTransparencyFill::StripView
 public:
     enum : uchar { Processed = 1, Queued = 2 };
 
-    StripView(int first, int last, int height) : mFirst(first), mLast(last), mHeight(size_t(height))
+    StripView(int first, int last, int height)
+        : mFirst(first), mLast(last), mFirstWord(first >> 6), mWordCount((last >> 6) - (first >> 6) + 1),
+          mHeight(size_t(height))
     {
         const size_t count = size_t(last - first + 1) * mHeight;
         allocate(mPixels, count);
@@ -68,27 +70,44 @@ public:
     }
 
     // Both copies go through blocks of rows, so that each column of the buffer is written a cache
-    // line at a time while the block's rows stay cached.
+    // line at a time while the block's rows stay cached; the flags travel as the (at most three)
+    // words of the bit sets that the strip's columns lie in.
     void load(const GTransparencyFill& fill)
     {
-        forEachBlock([&](int x, int y) {
-            const size_t i = index(x, y);
-            mPixels[i] = *fill.pixel(x, y);
-            mFlags[i] = uchar((fill.mProcessed.test(x, y) ? Processed : 0) | (fill.mQueued.test(x, y) ? Queued : 0));
+        forEachBlock([&](int y0, int y1, BlockWords& processed, BlockWords& queued) {
+            readWords(fill.mProcessed, y0, y1, processed);
+            readWords(fill.mQueued, y0, y1, queued);
+            for (int x = mFirst; x <= mLast; ++x) {
+                const int k = (x >> 6) - mFirstWord;
+                const int bit = x & 63;
+                for (int y = y0; y < y1; ++y) {
+                    const size_t i = index(x, y);
+                    mPixels[i] = *fill.pixel(x, y);
+                    mFlags[i] = uchar(((processed[y - y0][k] >> bit) & 1u) * Processed
+                                      | ((queued[y - y0][k] >> bit) & 1u) * Queued);
+                }
+            }
         });
     }
 
     // Writes back the pixels of columns from..to and the flags of every column.
     void store(GTransparencyFill& fill, int from, int to) const
     {
-        forEachBlock([&](int x, int y) {
-            const size_t i = index(x, y);
-            if (x >= from && x <= to)
-                *fill.pixel(x, y) = mPixels[i];
-            if (mFlags[i] & Processed)
-                fill.mProcessed.set(x, y);
-            if (mFlags[i] & Queued)
-                fill.mQueued.set(x, y);
+        forEachBlock([&](int y0, int y1, BlockWords& processed, BlockWords& queued) {
+            for (int x = mFirst; x <= mLast; ++x) {
+                const int k = (x >> 6) - mFirstWord;
+                const int bit = x & 63;
+                const bool copy = x >= from && x <= to;
+                for (int y = y0; y < y1; ++y) {
+                    const size_t i = index(x, y);
+                    if (copy)
+                        *fill.pixel(x, y) = mPixels[i];
+                    processed[y - y0][k] |= quint64(mFlags[i] & Processed ? 1 : 0) << bit;
+                    queued[y - y0][k] |= quint64(mFlags[i] & Queued ? 1 : 0) << bit;
+                }
+            }
+            writeWords(fill.mProcessed, y0, y1, processed);
+            writeWords(fill.mQueued, y0, y1, queued);
         });
     }
 
@@ -101,23 +120,42 @@ public:
     void prefetch(int, int) const {}
 
 private:
+    static constexpr int kBlockRows = 16;
+    using BlockWords = quint64[kBlockRows][3];
+
+    // step(firstRow, endRow, processedWords, queuedWords) for each block of rows; the words start
+    // cleared.
     template <typename Step>
     void forEachBlock(const Step& step) const
     {
-        constexpr int kBlockRows = 16;
         const int height = int(mHeight);
         for (int y0 = 0; y0 < height; y0 += kBlockRows) {
-            const int y1 = std::min(y0 + kBlockRows, height);
-            for (int x = mFirst; x <= mLast; ++x)
-                for (int y = y0; y < y1; ++y)
-                    step(x, y);
+            BlockWords processed = {};
+            BlockWords queued = {};
+            step(y0, std::min(y0 + kBlockRows, height), processed, queued);
         }
+    }
+
+    void readWords(const PixelBits& bits, int y0, int y1, BlockWords& words) const
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int k = 0; k < mWordCount; ++k)
+                words[y - y0][k] = bits.row(y)[mFirstWord + k];
+    }
+
+    void writeWords(PixelBits& bits, int y0, int y1, const BlockWords& words) const
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int k = 0; k < mWordCount; ++k)
+                bits.row(y)[mFirstWord + k] |= words[y - y0][k];
     }
 
     size_t index(int x, int y) const { return size_t(x - mFirst) * mHeight + size_t(y); }
 
     int mFirst;
     int mLast;
+    int mFirstWord;
+    int mWordCount; // words of the bit sets that columns first..last lie in, at most three
     size_t mHeight;
     std::vector<QRgb> mPixels;
     std::vector<uchar> mFlags;
