@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
@@ -60,20 +61,22 @@ class GTransparencyFill::StripView
 public:
     enum : uchar { Processed = 1, Queued = 2 };
 
-    StripView(int first, int last, int height)
-        : mFirst(first), mLast(last), mFirstWord(first >> 6), mWordCount((last >> 6) - (first >> 6) + 1),
-          mHeight(size_t(height))
+    // Buffers for up to 66 columns of the given height, allocated once for all strips.
+    explicit StripView(int height) : mHeight(size_t(height))
     {
-        const size_t count = size_t(last - first + 1) * mHeight;
-        allocate(mPixels, count);
-        allocate(mFlags, count);
+        allocate(mPixels, 66 * mHeight);
+        allocate(mFlags, 66 * mHeight);
     }
 
-    // Both copies go through blocks of rows, so that each column of the buffer is written a cache
-    // line at a time while the block's rows stay cached; the flags travel as the (at most three)
-    // words of the bit sets that the strip's columns lie in.
-    void load(const GTransparencyFill& fill)
+    // Chooses columns first..last (at most 66) and copies them in. Both copies go through blocks of
+    // rows, so that each column of the buffer is written a cache line at a time while the block's rows
+    // stay cached; the flags travel as the (at most three) words of the bit sets that the columns lie in.
+    void load(const GTransparencyFill& fill, int first, int last)
     {
+        mFirst = first;
+        mLast = last;
+        mFirstWord = first >> 6;
+        mWordCount = (last >> 6) - mFirstWord + 1;
         forEachBlock([&](int y0, int y1, BlockWords& processed, BlockWords& queued) {
             readWords(fill.mProcessed, y0, y1, processed);
             readWords(fill.mQueued, y0, y1, queued);
@@ -152,10 +155,10 @@ private:
 
     size_t index(int x, int y) const { return size_t(x - mFirst) * mHeight + size_t(y); }
 
-    int mFirst;
-    int mLast;
-    int mFirstWord;
-    int mWordCount; // words of the bit sets that columns first..last lie in, at most three
+    int mFirst = 0;
+    int mLast = -1;
+    int mFirstWord = 0;
+    int mWordCount = 0; // words of the bit sets that columns first..last lie in, at most three
     size_t mHeight;
     std::vector<QRgb> mPixels;
     std::vector<uchar> mFlags;
@@ -243,6 +246,7 @@ void GTransparencyFill::fillFirstRound()
     allocate(strip, size_t(mHeight));
     allocate(nextStrip, size_t(mHeight));
     std::vector<int> rows;
+    std::unique_ptr<StripView> stripCopy; // made when the first strip needs copying
     const auto waitingPixels = [&](size_t j, std::vector<quint64>& out) {
         for (int y = 0; y < mHeight; ++y)
             out[size_t(y)] = mQueued.row(y)[j] & ~mProcessed.row(y)[j];
@@ -285,10 +289,11 @@ void GTransparencyFill::fillFirstRound()
         // Copying a strip costs about as much as visiting a few pixels of each of its rows, so only
         // strips with many pixels to fill are copied; the others are filled in place.
         if (waiting > size_t(mHeight) * 4) {
-            StripView view(std::max(x0 - 1, 0), std::min(x1 + 1, mWidth - 1), mHeight);
-            view.load(*this);
-            fillStrip(view);
-            view.store(*this, x0, x1);
+            if (!stripCopy)
+                stripCopy = std::make_unique<StripView>(mHeight);
+            stripCopy->load(*this, std::max(x0 - 1, 0), std::min(x1 + 1, mWidth - 1));
+            fillStrip(*stripCopy);
+            stripCopy->store(*this, x0, x1);
         } else {
             ImageView view(*this);
             fillStrip(view);
