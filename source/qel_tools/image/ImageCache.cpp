@@ -60,19 +60,19 @@ void ImageCache::addToCache(const QString& path, QImage* image)
         image = new QImage();
     MetaData metaData = fileMetaData(path);
     metaData.size = image->size();
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     insertLocked(path, image, metaData);
 }
 
 QImage ImageCache::fetch(const QString& path)
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
         if (const QImage* hit = mImages.object(path))
             return *hit;
         if (!mLoading.contains(path))
             break;
-        mLoadFinished.wait(&mMutex);
+        mLoadFinished.wait(lock);
     }
     mLoading.insert(path);
     lock.unlock();
@@ -85,17 +85,17 @@ QImage ImageCache::fetch(const QString& path)
         metaData = fileMetaData(path);
         image = QtUniversalImageLoader::loadImage(path);
     } catch (...) {
-        lock.relock();
+        lock.lock();
         mLoading.remove(path);
-        mLoadFinished.wakeAll();
+        mLoadFinished.notify_all();
         throw;
     }
     metaData.size = image.size();
 
-    lock.relock();
+    lock.lock();
     insertLocked(path, new QImage(image), metaData);
     mLoading.remove(path);
-    mLoadFinished.wakeAll();
+    mLoadFinished.notify_all();
     return image;
 }
 
@@ -110,7 +110,7 @@ QSize ImageCache::imageSize(const QString& path)
     QSize size;
     bool known = false;
     {
-        QMutexLocker lock(&cache->mMutex);
+        std::unique_lock<std::mutex> lock(cache->mMutex);
         const auto it = cache->mMetaData.constFind(path);
         if (it != cache->mMetaData.constEnd()) {
             size = it->size;
@@ -131,7 +131,7 @@ int ImageCache::loadImages(const QStringList& paths)
     QSet<QString> seen;
     QStringList toLoad;
     {
-        QMutexLocker lock(&cache->mMutex);
+        std::unique_lock<std::mutex> lock(cache->mMutex);
         for (const QString& path : paths) {
             if (cache->mImages.contains(path) || seen.contains(path)) {
                 ++available;
@@ -175,7 +175,7 @@ QStringList ImageCache::supportedFileExtensions()
 void ImageCache::clear()
 {
     ImageCache* cache = instance();
-    QMutexLocker lock(&cache->mMutex);
+    std::unique_lock<std::mutex> lock(cache->mMutex);
     cache->mImages.clear();
     cache->mMetaData.clear();
 }
@@ -184,7 +184,7 @@ void ImageCache::validateCache()
 {
     QHash<QString, MetaData> recorded;
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         recorded = mMetaData;
     }
     // The files are looked at without the lock; a record replaced meanwhile by a fresh decode is kept.
@@ -197,7 +197,7 @@ void ImageCache::validateCache()
     }
     int removed = 0;
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         for (const QString& path : changed) {
             const auto current = mMetaData.find(path);
             const MetaData old = recorded.value(path);

@@ -4,12 +4,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QSize>
 #include <QStringList>
-#include <QWaitCondition>
+
+#include <condition_variable>
+#include <mutex>
 
 // The process-wide cache of decoded texture images, keyed by the path exactly as the caller spells
 // it, with each file's size and modification time so that images changed on disk can be dropped.
@@ -67,8 +68,9 @@ private:
     QImage fetch(const QString& path);
     void insertLocked(const QString& path, QImage* image, const MetaData& metaData);
 
-    QMutex mMutex;
-    QWaitCondition mLoadFinished;
+    // Standard primitives rather than Qt's: thread checkers see every lock and wait through them.
+    std::mutex mMutex;
+    std::condition_variable mLoadFinished;
     QSet<QString> mLoading; // paths being decoded outside the lock
     QCache<QString, QImage> mImages;
     QHash<QString, MetaData> mMetaData;
