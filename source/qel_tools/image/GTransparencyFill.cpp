@@ -20,6 +20,31 @@ quint64 dilateWord(quint64 word, quint64 before, quint64 after)
     return word | (word << 1) | (before >> 63) | (word >> 1) | (after << 63);
 }
 
+// Division of a sum of at most 9 x 255 by n (1..9) as a multiplication: with ceil(2^20 / n) the
+// error stays below 2295 / 2^20, far less than the 1/9 that separates the quotient from the next
+// integer, so the result is exact.
+constexpr int kReciprocalShift = 20;
+constexpr uint kReciprocal[10] = {0,
+                                  (1u << kReciprocalShift),
+                                  (1u << kReciprocalShift) / 2,
+                                  (1u << kReciprocalShift) / 3 + 1,
+                                  (1u << kReciprocalShift) / 4,
+                                  (1u << kReciprocalShift) / 5 + 1,
+                                  (1u << kReciprocalShift) / 6 + 1,
+                                  (1u << kReciprocalShift) / 7 + 1,
+                                  (1u << kReciprocalShift) / 8,
+                                  (1u << kReciprocalShift) / 9 + 1};
+
+constexpr bool reciprocalsAreExact()
+{
+    for (uint n = 1; n <= 9; ++n)
+        for (uint sum = 0; sum <= 9 * 255 + 4; ++sum)
+            if (((sum * kReciprocal[n]) >> kReciprocalShift) != sum / n)
+                return false;
+    return true;
+}
+static_assert(reciprocalsAreExact(), "the reciprocal table must divide exactly");
+
 template <typename T>
 void allocate(std::vector<T>& vector, size_t size)
 {
@@ -366,8 +391,9 @@ QRgb GTransparencyFill::avgSurroundingColor(const View& view, int x, int y) cons
             n += counts;
         }
     }
-    // A queued pixel always touches a processed one, so n > 0.
-    return qRgba(int((red + n / 2) / n), int((green + n / 2) / n), int((blue + n / 2) / n), 0);
+    // A queued pixel always touches a processed one, so 1 <= n <= 8.
+    const auto average = [n](uint sum) { return int(((sum + n / 2) * kReciprocal[n]) >> kReciprocalShift); };
+    return qRgba(average(red), average(green), average(blue), 0);
 }
 
 template <typename View>
