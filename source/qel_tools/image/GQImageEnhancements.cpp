@@ -259,7 +259,7 @@ QRgb GQImageEnhancements::quantizeNearest(QRgb color, PixelFormat format)
 QImage GQImageEnhancements::quantLinear(const QImage& image, PixelFormat format, bool premultiply)
 {
     bool valid;
-    // ARGB1111 keeps the nearest 1-bit table: truncating to one bit would turn 255 into 255 but 254 into 0.
+    // For one bit, truncation and the nearest level agree (0-127 to 0, 128-255 to 255): quant_nn1 serves both.
     const ChannelMaps maps = channelMaps(format, quant_nn1, quant_linear4, quant_linear5, quant_linear6, &valid);
     if (!valid)
         throw Error(QCoreApplication::translate("GQImageEnhancements", "Invalid pixel format for quant_linear"));
