@@ -1,0 +1,117 @@
+// Prints, for the traced shapes of the benchmark masks at several sizes, the time the vertex reduction
+// takes and the vertex counts before and after, with the cost of each stage of the reduction shown
+// on its own (pixel steps, inner-vertex passes, convex passes, final pairs of passes).
+//
+// Usage: bench_polygon_optimizer [size ...]   (default 1024 2048 4096)
+
+#include "geometry/OutlineTracer.h"
+#include "geometry/PolygonOptimizer.h"
+
+#include "../common/BenchMasks.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kLevel = 10;  // the level of the packing job's input shapes
+
+struct StageFigures
+{
+    double pixelMs = 0, innerMs = 0, convexMs = 0, finalMs = 0;
+    long long innerPasses = 0, convexPasses = 0, finalPasses = 0;
+};
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs `pass` until it removes no point; returns the number of passes and adds their time.
+long long repeatPass(OptimizablePolygon& op, double* ms, const std::function<void()>& pass)
+{
+    QElapsedTimer timer;
+    timer.start();
+    long long passes = 0;
+    int before = 0;
+    do {
+        before = op.size();
+        pass();
+        ++passes;
+    } while (op.size() != before);
+    *ms += elapsedMs(timer);
+    return passes;
+}
+
+// The stages of the reduction one by one, timed apart (the small-hole and bounding-box rules are
+// left out; they are linear and cheap).
+void measureStages(const GPolygon& polygon, const QSize& imageSize, StageFigures* figures)
+{
+    PolygonOptimizer optimizer;
+    OptimizablePolygon op(polygon);
+    QElapsedTimer timer;
+    timer.start();
+    optimizer.removePixelSteps(op);
+    figures->pixelMs += elapsedMs(timer);
+    figures->innerPasses += repeatPass(op, &figures->innerMs, [&] { optimizer.removeInnerVertices(op, kLevel); });
+    figures->convexPasses += repeatPass(op, &figures->convexMs,
+                                        [&] { optimizer.simplifyConvexSegments(op, imageSize, kLevel); });
+    figures->finalPasses += repeatPass(op, &figures->finalMs, [&] {
+        optimizer.removeInnerVertices(op, kLevel);
+        optimizer.simplifyConvexSegments(op, imageSize, kLevel);
+    });
+}
+
+void run(const char* name, const QImage& mask)
+{
+    OutlineTracer tracer;
+    const QList<ShapeWithHoles> shapes = tracer.trace(mask, 0, 0);
+    long long outlines = 0, before = 0, after = 0, largest = 0;
+    PolygonOptimizer optimizer;
+    QElapsedTimer timer;
+    timer.start();
+    for (const ShapeWithHoles& shape : shapes) {
+        QList<GPolygon> polygons = shape.holeList();
+        polygons.prepend(shape.polygon());
+        for (const GPolygon& polygon : polygons) {
+            ++outlines;
+            before += polygon.size();
+            largest = std::max<long long>(largest, polygon.size());
+            after += optimizer.reduceVertices(polygon, mask.size(), kLevel, true).size();
+        }
+    }
+    const double totalMs = elapsedMs(timer);
+
+    StageFigures stages;
+    for (const ShapeWithHoles& shape : shapes) {
+        measureStages(shape.polygon(), mask.size(), &stages);
+        for (const GPolygon& hole : shape.holeList())
+            measureStages(hole, mask.size(), &stages);
+    }
+    std::printf("%-7s %5d px  %6lld outlines (largest %6lld)  vertices %8lld -> %7lld  reduce %9.1f ms"
+                "  | pixel %7.1f ms  inner %9.1f ms (%lld passes)  convex %9.1f ms (%lld)  final %9.1f ms (%lld)\n",
+                name, mask.width(), outlines, largest, before, after, totalMs, stages.pixelMs, stages.innerMs,
+                stages.innerPasses, stages.convexMs, stages.convexPasses, stages.finalMs, stages.finalPasses);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {1024, 2048, 4096};
+    for (int size : sizes) {
+        run("islands", benchmasks::islandMask(size));
+        run("wavy", benchmasks::wavyDiscMask(size));
+    }
+    return 0;
+}
