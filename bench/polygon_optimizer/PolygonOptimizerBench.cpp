@@ -1,11 +1,14 @@
 // Prints, for the traced shapes of the benchmark masks at several sizes, the time the vertex reduction
 // takes and the vertex counts before and after, with the cost of each stage of the reduction shown
-// on its own (pixel steps, inner-vertex passes, convex passes, final pairs of passes).
+// on its own (pixel steps, inner-vertex passes, convex passes, final pairs of passes); then the same
+// for the whole shape simplification loop and its steps.
 //
 // Usage: bench_polygon_optimizer [size ...]   (default 1024 2048 4096)
 
 #include "geometry/OutlineTracer.h"
 #include "geometry/PolygonOptimizer.h"
+#include "geometry/ShapeOptimizer.h"
+#include "geometry/ShapeOverlap.h"
 
 #include "../common/BenchMasks.h"
 
@@ -99,6 +102,38 @@ void run(const char* name, const QImage& mask)
     std::fflush(stdout);
 }
 
+// The whole simplification loop of the traced shapes, and each of its three steps once on the
+// traced shapes (closing, first vertex reduction, merge).
+void runShapeOptimizer(const char* name, const QImage& mask)
+{
+    OutlineTracer tracer;
+    const ShapeList traced(tracer.trace(mask, 0, 0));
+    QElapsedTimer timer;
+    timer.start();
+    ShapeOptimizer optimizer(traced);
+    optimizer.reduceAndMerge(kLevel);
+    const double loopMs = elapsedMs(timer);
+    const int after = optimizer.optimizedShapes().vertexCount();
+
+    QList<ShapeWithHoles> shapes = traced;
+    timer.restart();
+    ShapeOverlap::blowUpAndShrink(shapes, 0);
+    const double closeMs = elapsedMs(timer);
+    timer.restart();
+    ShapeOptimizer step{ShapeList(shapes)};
+    step.reduceVertices(kLevel);
+    const double reduceMs = elapsedMs(timer);
+    shapes = step.optimizedShapes();
+    timer.restart();
+    ShapeOverlap::merge(shapes);
+    const double mergeMs = elapsedMs(timer);
+    std::printf("%-7s %5d px  shapes %6lld  vertices %8d -> %7d  reduceAndMerge %9.1f ms (%d passes)"
+                "  | first pass: close %7.1f ms  reduce %7.1f ms  merge %7.1f ms\n",
+                name, mask.width(), (long long)traced.size(), traced.vertexCount(), after, loopMs,
+                optimizer.passCount(), closeMs, reduceMs, mergeMs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,6 +147,11 @@ int main(int argc, char** argv)
     for (int size : sizes) {
         run("islands", benchmasks::islandMask(size));
         run("wavy", benchmasks::wavyDiscMask(size));
+    }
+    std::printf("\nshape simplification loop, level %d\n", kLevel);
+    for (int size : sizes) {
+        runShapeOptimizer("islands", benchmasks::islandMask(size));
+        runShapeOptimizer("wavy", benchmasks::wavyDiscMask(size));
     }
     return 0;
 }

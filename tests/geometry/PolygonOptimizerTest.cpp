@@ -180,6 +180,14 @@ TEST(PolygonOptimizer, ReducedShapesKeepEveryTracedPixelOfHandMadeMasks)
             expectReductionKeepsMaterial(maskFromRows(masks[m]), level, "mask " + std::to_string(m));
 }
 
+// Long, winding and self-touching outlines: every stage ends, and no outline gains vertices.
+TEST(PolygonOptimizer, AdversarialOutlinesEndWithoutGainingVertices)
+{
+    for (const auto& [name, mask] : adversarialmasks::all())
+        for (int level : {1, 10, 1000000})
+            expectReductionKeepsMaterial(mask, level, name);
+}
+
 TEST(PolygonOptimizer, ReducedShapesKeepEveryTracedPixelOfRandomMasks)
 {
     std::mt19937 random(1163);
