@@ -3,6 +3,9 @@
 // on its own (pixel steps, inner-vertex passes, convex passes, final pairs of passes); then the same
 // for the whole shape simplification loop and its steps.
 //
+// The reference column times the plain quadratic passes of the tests on the same outlines (the
+// baseline), and "same" says whether both gave the same polygons.
+//
 // Usage: bench_polygon_optimizer [size ...]   (default 1024 2048 4096)
 
 #include "geometry/OutlineTracer.h"
@@ -11,6 +14,7 @@
 #include "geometry/ShapeOverlap.h"
 
 #include "../common/BenchMasks.h"
+#include "ReferencePolygonOptimizer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,36 +73,49 @@ void measureStages(const GPolygon& polygon, const QSize& imageSize, StageFigures
     });
 }
 
+// Reduces every outline of the traced shapes; returns the time and fills the reduced outlines.
+double reduceAll(PolygonOptimizer& optimizer, const QList<GPolygon>& outlines, const QSize& imageSize,
+                 QList<GPolygon>* reduced)
+{
+    reduced->clear();
+    QElapsedTimer timer;
+    timer.start();
+    for (const GPolygon& outline : outlines)
+        reduced->append(optimizer.reduceVertices(outline, imageSize, kLevel, true));
+    return elapsedMs(timer);
+}
+
 void run(const char* name, const QImage& mask)
 {
     OutlineTracer tracer;
-    const QList<ShapeWithHoles> shapes = tracer.trace(mask, 0, 0);
-    long long outlines = 0, before = 0, after = 0, largest = 0;
-    PolygonOptimizer optimizer;
-    QElapsedTimer timer;
-    timer.start();
-    for (const ShapeWithHoles& shape : shapes) {
-        QList<GPolygon> polygons = shape.holeList();
-        polygons.prepend(shape.polygon());
-        for (const GPolygon& polygon : polygons) {
-            ++outlines;
-            before += polygon.size();
-            largest = std::max<long long>(largest, polygon.size());
-            after += optimizer.reduceVertices(polygon, mask.size(), kLevel, true).size();
-        }
+    QList<GPolygon> outlines;
+    for (const ShapeWithHoles& shape : tracer.trace(mask, 0, 0)) {
+        outlines << shape.polygon();
+        outlines << shape.holeList();
     }
-    const double totalMs = elapsedMs(timer);
+    long long before = 0, after = 0, largest = 0;
+    for (const GPolygon& outline : outlines) {
+        before += outline.size();
+        largest = std::max<long long>(largest, outline.size());
+    }
+    PolygonOptimizer optimizer;
+    QList<GPolygon> reduced;
+    const double totalMs = reduceAll(optimizer, outlines, mask.size(), &reduced);
+    for (const GPolygon& outline : reduced)
+        after += outline.size();
+    ReferencePolygonOptimizer reference;
+    QList<GPolygon> referenceReduced;
+    const double referenceMs = reduceAll(reference, outlines, mask.size(), &referenceReduced);
 
     StageFigures stages;
-    for (const ShapeWithHoles& shape : shapes) {
-        measureStages(shape.polygon(), mask.size(), &stages);
-        for (const GPolygon& hole : shape.holeList())
-            measureStages(hole, mask.size(), &stages);
-    }
-    std::printf("%-7s %5d px  %6lld outlines (largest %6lld)  vertices %8lld -> %7lld  reduce %9.1f ms"
-                "  | pixel %7.1f ms  inner %9.1f ms (%lld passes)  convex %9.1f ms (%lld)  final %9.1f ms (%lld)\n",
-                name, mask.width(), outlines, largest, before, after, totalMs, stages.pixelMs, stages.innerMs,
-                stages.innerPasses, stages.convexMs, stages.convexPasses, stages.finalMs, stages.finalPasses);
+    for (const GPolygon& outline : outlines)
+        measureStages(outline, mask.size(), &stages);
+    std::printf("%-7s %5d px  %6lld outlines (largest %6lld)  vertices %8lld -> %7lld  reduce %8.1f ms"
+                "  reference %9.1f ms  same %s  | pixel %6.1f ms  inner %7.1f ms (%lld passes)  convex %7.1f ms (%lld)"
+                "  final %6.1f ms (%lld)\n",
+                name, mask.width(), (long long)outlines.size(), largest, before, after, totalMs, referenceMs,
+                reduced == referenceReduced ? "yes" : "NO", stages.pixelMs, stages.innerMs, stages.innerPasses,
+                stages.convexMs, stages.convexPasses, stages.finalMs, stages.finalPasses);
     std::fflush(stdout);
 }
 

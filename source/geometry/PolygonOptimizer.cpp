@@ -1,6 +1,7 @@
 #include "geometry/PolygonOptimizer.h"
 
 #include "geometry/LineHelper.h"
+#include "geometry/PolygonRing.h"
 #include "geometry/TracerError.h"
 #include "geometry/Triangle.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -30,73 +32,94 @@ void repeatUntilStable(OptimizablePolygon& op, Pass pass)
     } while (op.size() != before);
 }
 
-void literalPixelSteps(OptimizablePolygon& op)
+// The passes walk a PolygonRing: vertex v at index i of the polygon is followed by next(v) at
+// index i + 1, removals unlink in constant time, and the head keeps index 0. Each pass reproduces
+// the index arithmetic of a walk over the point list (which triple comes next after a removal, when
+// the walk ends), so the result is the same polygon, starting at the same point.
+
+// Below this many points a scan of the whole ring is cheaper than building the grid.
+constexpr int kGridFromPoints = 96;
+
+void pixelStepPass(OptimizablePolygon& op)
 {
     if (op.size() < 4)
         return;
-    for (int i = 0; i < op.size(); ++i) {
-        const QPoint a = op[i];
-        const QPoint b = op[i + 1];
-        const QPoint c = op[i + 2];
-        if (PolygonOptimizer::isPixelStep(a, b, c) && LineHelper::isOnRightSide(QLine(a, c), b))
-            op.removePoint(i + 1);
+    PolygonRing ring(op.polygon(), false);
+    int a = ring.head();
+    // i is the index of a; a cut removes the vertex after a, so a keeps its index.
+    for (int i = 0; i < ring.size(); ++i) {
+        const int b = ring.next(a);
+        const QPoint& pa = ring.point(a);
+        const QPoint& pb = ring.point(b);
+        const QPoint& pc = ring.point(ring.next(b));
+        if (PolygonOptimizer::isPixelStep(pa, pb, pc) && LineHelper::isOnRightSide(QLine(pa, pc), pb)) {
+            ring.remove(b);
+            if (ring.size() == 0)
+                break;
+        }
+        a = ring.next(a);
     }
-    op = OptimizablePolygon(LineHelper::cleanColinearPoints(op.polygon()));
+    op = OptimizablePolygon(LineHelper::cleanColinearPoints(ring.polygon()));
 }
 
-void literalInnerVertices(OptimizablePolygon& op, long long level)
+void innerVertexPass(OptimizablePolygon& op, long long level)
 {
     if (op.size() < 4)
         return;
-    for (int i = 3;; ++i) {
-        const QPoint a = op[i - 3];
-        const QPoint b = op[i - 2];
-        const QPoint c = op[i - 1];
-        const qint64 t = Triangle(a, c, b).areaTimes2();
-        if (t >= 0 && t < 2 * level && !LineHelper::intersects(QLine(a, c), op.polygon(), false)
-            && !TriangleCheck(Triangle(a, c, b)).containsAnyPolygonPoint(op.subPolygon(i, i - 4), true))
-            op.removePoint(i - 2);
-        if (i - 2 >= op.size())
+    PolygonRing ring(op.polygon(), op.size() >= kGridFromPoints);
+    int a = ring.head();
+    // k is the index of b, from 1 up to the point count (which wraps to the head).
+    for (int k = 1;; ++k) {
+        const int b = ring.next(a);
+        const int c = ring.next(b);
+        const QPoint pa = ring.point(a);
+        const QPoint pb = ring.point(b);
+        const QPoint pc = ring.point(c);
+        const qint64 t = Triangle(pa, pc, pb).areaTimes2();
+        // With three points left the triangle is the polygon itself and holds its own corners.
+        if (t >= 0 && t < 2 * level && ring.size() >= 4 && !ring.segmentTouchesEdge(pa, pc)
+            && !ring.triangleHoldsVertex(TriangleCheck(Triangle(pa, pc, pb)), pa, pc, pb, a, b, c)) {
+            ring.remove(b);
+        }
+        if (k >= ring.size())
             break;
+        a = ring.next(a);
     }
-    if (op.size() < 3)
+    if (ring.size() < 3)
         op.clear();
+    else
+        op = OptimizablePolygon(ring.polygon());
 }
 
-void literalConvexSegments(OptimizablePolygon& op, const QSize& imageSize, long long level)
+void convexSegmentPass(OptimizablePolygon& op, const QSize& imageSize, long long level)
 {
     if (op.size() < 4)
         return;
-    const QRectF image(0, 0, imageSize.width(), imageSize.height());
-    const int maxDistance = std::max(imageSize.width(), imageSize.height());
-    for (int i = 0; i < op.size(); ++i) {
-        const QPoint p0 = op[i];
-        const QPoint p1 = op[i + 1];
-        const QPoint p2 = op[i + 2];
-        const QPoint p3 = op[i + 3];
-        QPointF x;
-        const QLineF::IntersectionType type = QLineF(p0, p1).intersects(QLineF(p2, p3), &x);
-        if (type == QLineF::NoIntersection || !image.contains(x))
+    PolygonRing ring(op.polygon(), op.size() >= kGridFromPoints);
+    int v0 = ring.head();
+    for (int i = 0; i < ring.size(); ++i, v0 = ring.next(v0)) {
+        const int v1 = ring.next(v0);
+        const int v2 = ring.next(v1);
+        const QPoint p0 = ring.point(v0);
+        const QPoint p1 = ring.point(v1);
+        const QPoint p2 = ring.point(v2);
+        const QPoint p3 = ring.point(ring.next(v2));
+        const std::optional<QPoint> q = PolygonOptimizer::convexCorner(p0, p1, p2, p3, imageSize, level);
+        if (!q)
             continue;
-        bool found = false;
-        const QPoint q = PolygonOptimizer::findIntegerPointOnLeftSideOfLines(x, QLine(p0, p1), QLine(p2, p3),
-                                                                             maxDistance, &found);
-        if (q.x() < 0 || q.x() > imageSize.width() || q.y() < 0 || q.y() > imageSize.height())
-            continue;
-        const qint64 s = GPolygon{p2, p1, q}.areaTimes2();
-        const bool allowed = type != QLineF::BoundedIntersection && s >= 0 && s < 2 * level
-                          && QPoint::dotProduct(q - p0, p1 - p0) > 0 && QPoint::dotProduct(q - p3, p3 - p2) < 0;
-        if (!allowed)
-            continue;
-        const GPolygon rest = op.subPolygon(i + 3, i);
-        if (!TriangleCheck(p2, p1, q).containsAnyPolygonPoint(rest, true)
-            && !LineHelper::intersects(QLine(p0, q), rest, false) && !LineHelper::intersects(QLine(p3, q), rest, false)) {
-            op.setPoint(i + 1, q);
-            op.removePoint(i + 2);
+        // The rest of the polygon is every vertex but p1 and p2, and every edge but the three from p0
+        // to p3 (the chord p3-p0 closing the rest touches both tested segments at an end and counts for
+        // neither).
+        if (!ring.triangleHoldsVertex(TriangleCheck(p2, p1, *q), p2, p1, *q, v1, v2, -1)
+            && !ring.segmentTouchesEdge(p0, *q, v0, v1, v2) && !ring.segmentTouchesEdge(p3, *q, v0, v1, v2)) {
+            ring.setPoint(v1, *q);
+            ring.remove(v2);
         }
     }
-    if (op.size() < 3)
+    if (ring.size() < 3)
         op.clear();
+    else
+        op = OptimizablePolygon(ring.polygon());
 }
 
 } // namespace
@@ -104,7 +127,7 @@ void literalConvexSegments(OptimizablePolygon& op, const QSize& imageSize, long 
 GPolygon PolygonOptimizer::reduceVertices(const GPolygon& polygon, const QSize& imageSize, int level,
                                           bool removePixelSteps)
 {
-    static const Passes passes{literalPixelSteps, literalInnerVertices, literalConvexSegments};
+    static const Passes passes{pixelStepPass, innerVertexPass, convexSegmentPass};
     return runStages(polygon, imageSize, level, removePixelSteps, passes);
 }
 
@@ -140,17 +163,17 @@ GPolygon PolygonOptimizer::runStages(const GPolygon& polygon, const QSize& image
 
 void PolygonOptimizer::removePixelSteps(OptimizablePolygon& op)
 {
-    literalPixelSteps(op);
+    pixelStepPass(op);
 }
 
 void PolygonOptimizer::removeInnerVertices(OptimizablePolygon& op, long long level)
 {
-    literalInnerVertices(op, level);
+    innerVertexPass(op, level);
 }
 
 void PolygonOptimizer::simplifyConvexSegments(OptimizablePolygon& op, const QSize& imageSize, long long level)
 {
-    literalConvexSegments(op, imageSize, level);
+    convexSegmentPass(op, imageSize, level);
 }
 
 void PolygonOptimizer::cutChannels(OptimizablePolygon& op, const QSize& /*imageSize*/, long long level)
@@ -171,6 +194,28 @@ void PolygonOptimizer::cutChannels(OptimizablePolygon& op, const QSize& /*imageS
     }
     if (op.size() < 3)
         op.clear();
+}
+
+std::optional<QPoint> PolygonOptimizer::convexCorner(const QPoint& p0, const QPoint& p1, const QPoint& p2,
+                                                    const QPoint& p3, const QSize& imageSize, long long level)
+{
+    QPointF x;
+    const QLineF::IntersectionType type = QLineF(p0, p1).intersects(QLineF(p2, p3), &x);
+    if (type == QLineF::NoIntersection || !QRectF(0, 0, imageSize.width(), imageSize.height()).contains(x))
+        return std::nullopt;
+    bool found = false;
+    const QPoint q = findIntegerPointOnLeftSideOfLines(x, QLine(p0, p1), QLine(p2, p3),
+                                                       std::max(imageSize.width(), imageSize.height()), &found);
+    if (q.x() < 0 || q.x() > imageSize.width() || q.y() < 0 || q.y() > imageSize.height())
+        return std::nullopt;
+    // The corner must lie beyond both pairs of points on the extended edges (so the meeting point of
+    // the segments themselves, a bounded intersection, does not count), and the triangle p1, q, p2 it
+    // adds must be below the level.
+    const qint64 s = GPolygon{p2, p1, q}.areaTimes2();
+    if (type == QLineF::BoundedIntersection || s < 0 || s >= 2 * level
+        || QPoint::dotProduct(q - p0, p1 - p0) <= 0 || QPoint::dotProduct(q - p3, p3 - p2) >= 0)
+        return std::nullopt;
+    return q;
 }
 
 GPolygon PolygonOptimizer::replacePolygonByBoundingBoxIfSmaller(const GPolygon& polygon, const GPolygon& reduced)

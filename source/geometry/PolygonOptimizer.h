@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <QSize>
 
+#include <optional>
+
 // Lowers the vertex count of one integer polygon in pixel space without giving up any of its
 // material: every change removes a vertex or replaces two corners by one, and raises the doubled
 // signed area, so an outer (clockwise) polygon only grows and a hole (counter-clockwise) only shrinks.
@@ -50,6 +52,12 @@ public:
     // within maxDistance.
     static QPoint findIntegerPointOnLeftSideOfLines(const QPointF& point, const QLine& line1,
                                                     const QLine& line2, int maxDistance, bool* found);
+
+    // The single corner that may replace the corners p1 and p2: the integer point on the outer side of
+    // both neighbouring edges next to where their extensions meet, when that lies in the image, beyond
+    // p1 and before p3 along the edges, and adds a triangle below the level; nothing otherwise.
+    static std::optional<QPoint> convexCorner(const QPoint& p0, const QPoint& p1, const QPoint& p2,
+                                              const QPoint& p3, const QSize& imageSize, long long level);
 
 protected:
     // The passes the stages run; a second set of passes can be run through the same stages.

@@ -196,10 +196,7 @@ TEST(PolygonOptimizer, ReducedShapesKeepEveryTracedPixelOfRandomMasks)
         const int h = 4 + int(random() % 28);
         // Blobs of different sizes: a random field smoothed by a few majority steps.
         const unsigned density = 35 + random() % 35;
-        QImage image(w, h, QImage::Format_Alpha8);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.scanLine(y)[x] = random() % 100 < density ? 255 : 0;
+        QImage image = randomMask(random, w, h, density);
         const int smoothing = int(random() % 3);
         for (int s = 0; s < smoothing; ++s) {
             const QImage source = image.copy();

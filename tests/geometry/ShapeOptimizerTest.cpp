@@ -141,10 +141,7 @@ TEST(ShapeOptimizer, OptimizedShapesKeepEveryTracedPixel)
         const int w = 4 + int(random() % 24);
         const int h = 4 + int(random() % 24);
         const unsigned density = 30 + random() % 50;
-        QImage image(w, h, QImage::Format_Alpha8);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.scanLine(y)[x] = random() % 100 < density ? 255 : 0;
+        const QImage image = randomMask(random, w, h, density);
         const int level = int(1 + random() % 80);
         expectOptimizationKeepsMaterial(image, level, "round " + std::to_string(round));
     }

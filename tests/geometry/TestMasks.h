@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QList>
 
+#include <random>
+
 // A mask from rows of '#' (alpha 255) and '.' (alpha 0), all rows of one length.
 inline QImage maskFromRows(const QList<const char*>& rows)
 {
@@ -12,6 +14,16 @@ inline QImage maskFromRows(const QList<const char*>& rows)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, rows[y][x] == '#' ? qRgba(10, 20, 30, 255) : qRgba(10, 20, 30, 0));
+    return image;
+}
+
+// A w x h mask whose pixels are solid (alpha 255) with `density` percent chance each.
+inline QImage randomMask(std::mt19937& random, int w, int h, unsigned density)
+{
+    QImage image(w, h, QImage::Format_Alpha8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.scanLine(y)[x] = random() % 100 < density ? 255 : 0;
     return image;
 }
 
