@@ -59,4 +59,37 @@ inline QImage wavyDiscMask(int size)
     return image;
 }
 
+// Grass: thin slanted blades, a few pixels wide at the root and tapering to a point, as on the alpha
+// cards of foliage. Their tips are where the extended sides of a reduced outline meet at a narrow
+// angle.
+inline QImage bladesMask(int size)
+{
+    QImage image(size, size, QImage::Format_Alpha8);
+    image.fill(0);
+    std::mt19937 random(1163);
+    const int spacing = 12;
+    for (int row = 0; row + 1 < size / 256; ++row) {
+        const int rootY = (row + 1) * 256 - 8;
+        for (int rootX = 8; rootX + 8 < size; rootX += spacing) {
+            const double height = 120.0 + double(random() % 120);
+            const double lean = (double(random() % 100) - 50.0) / 100.0;  // tip offset per height
+            const double rootWidth = 3.0 + double(random() % 300) / 100.0;
+            for (int dy = 0; dy < int(height); ++dy) {
+                const double t = dy / height;
+                const double centre = rootX + lean * dy * 0.3;
+                const double half = rootWidth * (1.0 - t) * 0.5;
+                const int y = rootY - dy;
+                for (int x = int(centre - half - 1); x <= int(centre + half + 1); ++x) {
+                    if (x < 0 || x >= size || y < 0)
+                        continue;
+                    const double coverage = std::clamp(half - std::abs(x + 0.5 - centre) + 0.5, 0.0, 1.0);
+                    uchar& pixel = image.scanLine(y)[x];
+                    pixel = std::max(pixel, uchar(std::lround(coverage * 255.0)));
+                }
+            }
+        }
+    }
+    return image;
+}
+
 } // namespace benchmasks

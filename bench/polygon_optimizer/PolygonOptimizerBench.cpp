@@ -164,11 +164,13 @@ int main(int argc, char** argv)
     for (int size : sizes) {
         run("islands", benchmasks::islandMask(size));
         run("wavy", benchmasks::wavyDiscMask(size));
+        run("blades", benchmasks::bladesMask(size));
     }
     std::printf("\nshape simplification loop, level %d\n", kLevel);
     for (int size : sizes) {
         runShapeOptimizer("islands", benchmasks::islandMask(size));
         runShapeOptimizer("wavy", benchmasks::wavyDiscMask(size));
+        runShapeOptimizer("blades", benchmasks::bladesMask(size));
     }
     return 0;
 }

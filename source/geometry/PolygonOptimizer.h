@@ -25,12 +25,12 @@ class PolygonOptimizer
 {
 public:
     PolygonOptimizer() = default;
-    virtual ~PolygonOptimizer() = default;
 
     // The reduced polygon; empty when it collapses, or for a hole smaller than level x (points + 2).
     // Throws TracerError when a stage flips the polygon's orientation.
     virtual GPolygon reduceVertices(const GPolygon& polygon, const QSize& imageSize, int level,
                                     bool removePixelSteps);
+    virtual ~PolygonOptimizer() = default;
 
     // Cuts L-shaped corners whose ends are at most one unit apart in one coordinate when the corner
     // dents into the material, then drops collinear points.

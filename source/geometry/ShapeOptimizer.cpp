@@ -3,7 +3,6 @@
 #include "geometry/PolygonOptimizer.h"
 #include "geometry/ShapeOverlap.h"
 
-#include <algorithm>
 #include <cmath>
 
 ShapeOptimizer::ShapeOptimizer(const ShapeList& shapes)
@@ -13,10 +12,9 @@ ShapeOptimizer::ShapeOptimizer(const ShapeList& shapes)
 
 void ShapeOptimizer::reduceAndMerge(int level)
 {
-    // A level below 1 has no blow-up distance (its square root) and would let nothing be reduced.
-    level = std::max(level, 1);
-    // Closing by a quarter of the level's side: level 1 to 15 closes nothing, 16 to 63 one pixel.
-    const int pixels = int(std::sqrt(double(level)) * 0.25);
+    // Closing by a quarter of the level's side: level 1 to 15 closes nothing, 16 to 63 one pixel. A
+    // level below 1 closes nothing either, and the reduction then only cuts pixel steps.
+    const int pixels = level > 0 ? int(std::sqrt(double(level)) * 0.25) : 0;
     int previous = mShapes.vertexCount();
     mPassCount = 0;
     // Ends at the first pass that gains nothing; since the count falls in every other pass, there are

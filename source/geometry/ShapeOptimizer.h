@@ -11,8 +11,9 @@ class ShapeOptimizer
 public:
     explicit ShapeOptimizer(const ShapeList& shapes);
 
-    // The simplification loop; `level` is the largest area (square pixels) one vertex reduction may
-    // add; levels below 1 are taken as 1. Passes TracerError and Clipper's exceptions on.
+    // The simplification loop; `level` is the largest area (square pixels) one change of a vertex
+    // reduction may add. Below 1 nothing is closed and only pixel steps are cut. Passes TracerError
+    // and Clipper's exceptions on.
     void reduceAndMerge(int level);
     // One vertex reduction over all outlines; pixel steps are cut in the first one only.
     void reduceVertices(int level);

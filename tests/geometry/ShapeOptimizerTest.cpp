@@ -128,7 +128,7 @@ TEST(ShapeOptimizer, OptimizedShapesKeepEveryTracedPixel)
         {"#.#.#.#.#.#", "#.#.#.#.#.#", "#.#.#.#.#.#", "###########"},
         {"###..###..###", "###..###..###", ".............", "###..###..###"},
     };
-    for (int level : {1, 10, 16, 64, 1000})
+    for (int level : {-5, 0, 1, 10, 16, 64, 1000})
         for (qsizetype m = 0; m < masks.size(); ++m)
             expectOptimizationKeepsMaterial(maskFromRows(masks[m]), level, "mask " + std::to_string(m));
 
