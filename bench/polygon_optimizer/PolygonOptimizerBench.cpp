@@ -21,6 +21,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -151,6 +152,30 @@ void runShapeOptimizer(const char* name, const QImage& mask)
     std::fflush(stdout);
 }
 
+// The corner search where the extended sides of a long thin spike meet: the wedge left of both
+// sides is narrow, so the first integer point in it lies many rings out.
+void runThinWedgeSearch()
+{
+    for (int length : {1000, 4000, 16000}) {
+        const QLine side1(QPoint(100, 48), QPoint(100 + length, 50));
+        const QLine side2(QPoint(100 + length, 51), QPoint(100, 53));
+        QPointF meeting;
+        QLineF(side1).intersects(QLineF(side2), &meeting);
+        bool found = false;
+        QElapsedTimer timer;
+        timer.start();
+        const QPoint scanned = ReferencePolygonOptimizer::ringScan(meeting, side1, side2, 32768, &found);
+        const double scanMs = elapsedMs(timer);
+        timer.restart();
+        const QPoint searched = PolygonOptimizer::findIntegerPointOnLeftSideOfLines(meeting, side1, side2, 32768, &found);
+        const double searchMs = elapsedMs(timer);
+        std::printf("spike %5d px: corner (%d, %d) %d rings out  point scan %8.2f ms  side intervals %6.3f ms  same %s\n",
+                    length, searched.x(), searched.y(), std::max(std::abs(searched.x() - int(meeting.x())),
+                                                                 std::abs(searched.y() - int(meeting.y()))),
+                    scanMs, searchMs, scanned == searched ? "yes" : "NO");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -166,6 +191,8 @@ int main(int argc, char** argv)
         run("wavy", benchmasks::wavyDiscMask(size));
         run("blades", benchmasks::bladesMask(size));
     }
+    std::printf("\ninteger point search\n");
+    runThinWedgeSearch();
     std::printf("\nshape simplification loop, level %d\n", kLevel);
     for (int size : sizes) {
         runShapeOptimizer("islands", benchmasks::islandMask(size));

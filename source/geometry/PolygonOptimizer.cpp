@@ -238,28 +238,98 @@ bool PolygonOptimizer::isPixelStep(const QPoint& a, const QPoint& b, const QPoin
     return firstStraight && secondStraight && (std::abs(a.x() - c.x()) <= 1 || std::abs(a.y() - c.y()) <= 1);
 }
 
+namespace {
+
+using Wide = __int128;
+
+Wide floorDiv(Wide a, Wide b)  // b > 0
+{
+    const Wide q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+Wide ceilDiv(Wide a, Wide b)  // b > 0
+{
+    return -floorDiv(-a, b);
+}
+
+// The integers t of [lo, hi] with a t + b <= 0 form an interval; it narrows [lo, hi] to it (lo > hi
+// when there are none).
+void clipToHalfLine(Wide a, Wide b, Wide* lo, Wide* hi)
+{
+    if (a > 0)
+        *hi = std::min(*hi, floorDiv(-b, a));
+    else if (a < 0)
+        *lo = std::max(*lo, ceilDiv(b, -a));
+    else if (b > 0)
+        *lo = *hi + 1;
+}
+
+// The points on or left of a line, d x (p - s) <= 0, along one side of a search ring: the row y = at
+// (column false) or the column x = at (column true), between from and to.
+struct SideRange
+{
+    Wide lo;
+    Wide hi;
+    bool isEmpty() const { return lo > hi; }
+};
+
+SideRange leftOfBothAlong(const QLine& line1, const QLine& line2, bool column, int at, int from, int to)
+{
+    SideRange range{from, to};
+    for (const QLine* line : {&line1, &line2}) {
+        const Wide dx = Wide(line->x2()) - line->x1();
+        const Wide dy = Wide(line->y2()) - line->y1();
+        const Wide sx = line->x1();
+        const Wide sy = line->y1();
+        // Along a row: -dy x + dx (y - sy) + dy sx; along a column: dx y - dx sy - dy (x - sx).
+        if (column)
+            clipToHalfLine(dx, -dx * sy - dy * (Wide(at) - sx), &range.lo, &range.hi);
+        else
+            clipToHalfLine(-dy, dx * (Wide(at) - sy) + dy * sx, &range.lo, &range.hi);
+    }
+    return range;
+}
+
+} // namespace
+
+// The search tests the rings of growing Chebyshev distance r around the rounded point in a fixed
+// order: first the top and bottom rows by x (top before bottom at the same x), then the left and
+// right columns by y (left first). Along each side the passing points form one interval, cut out
+// by the two half-planes, so a ring costs constant time however thin the wedge left of both lines
+// is; the answer is the smallest passing position in that order, as a point-by-point walk finds it.
 QPoint PolygonOptimizer::findIntegerPointOnLeftSideOfLines(const QPointF& point, const QLine& line1,
                                                            const QLine& line2, int maxDistance, bool* found)
 {
     const int cx = int(roundHalfAwayFromZero(point.x()));
     const int cy = int(roundHalfAwayFromZero(point.y()));
-    const auto passes = [&](int x, int y) {
-        const QPoint p(x, y);
-        return LineHelper::isOnLeftSide(line1, p) && LineHelper::isOnLeftSide(line2, p);
-    };
     *found = true;
+    const auto firstOf = [](const SideRange& first, const SideRange& second) {
+        // 0: none, 1: the first side, 2: the second side
+        if (first.isEmpty())
+            return second.isEmpty() ? 0 : 2;
+        return (second.isEmpty() || first.lo <= second.lo) ? 1 : 2;
+    };
     for (int r = 0; r < maxDistance; ++r) {
-        for (int x = cx - r; x <= cx + r; ++x) {
-            if (passes(x, cy - r))
-                return QPoint(x, cy - r);
-            if (passes(x, cy + r))
-                return QPoint(x, cy + r);
+        const SideRange top = leftOfBothAlong(line1, line2, false, cy - r, cx - r, cx + r);
+        const SideRange bottom = leftOfBothAlong(line1, line2, false, cy + r, cx - r, cx + r);
+        switch (firstOf(top, bottom)) {
+        case 1:
+            return QPoint(int(top.lo), cy - r);
+        case 2:
+            return QPoint(int(bottom.lo), cy + r);
+        default:
+            break;
         }
-        for (int y = cy - r; y <= cy + r; ++y) {
-            if (passes(cx - r, y))
-                return QPoint(cx - r, y);
-            if (passes(cx + r, y))
-                return QPoint(cx + r, y);
+        const SideRange left = leftOfBothAlong(line1, line2, true, cx - r, cy - r, cy + r);
+        const SideRange right = leftOfBothAlong(line1, line2, true, cx + r, cy - r, cy + r);
+        switch (firstOf(left, right)) {
+        case 1:
+            return QPoint(cx - r, int(left.lo));
+        case 2:
+            return QPoint(cx + r, int(right.lo));
+        default:
+            break;
         }
     }
     *found = false;

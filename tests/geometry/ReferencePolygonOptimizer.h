@@ -73,4 +73,32 @@ public:
         if (op.size() < 3)
             op.clear();
     }
+
+    // The integer point search, point by point around each ring.
+    static QPoint ringScan(const QPointF& point, const QLine& line1, const QLine& line2, int maxDistance, bool* found)
+    {
+        const int cx = int(roundHalfAwayFromZero(point.x()));
+        const int cy = int(roundHalfAwayFromZero(point.y()));
+        const auto passes = [&](int x, int y) {
+            const QPoint p(x, y);
+            return LineHelper::isOnLeftSide(line1, p) && LineHelper::isOnLeftSide(line2, p);
+        };
+        *found = true;
+        for (int r = 0; r < maxDistance; ++r) {
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if (passes(x, cy - r))
+                    return QPoint(x, cy - r);
+                if (passes(x, cy + r))
+                    return QPoint(x, cy + r);
+            }
+            for (int y = cy - r; y <= cy + r; ++y) {
+                if (passes(cx - r, y))
+                    return QPoint(cx - r, y);
+                if (passes(cx + r, y))
+                    return QPoint(cx + r, y);
+            }
+        }
+        *found = false;
+        return QPoint(cx, cy);
+    }
 };
