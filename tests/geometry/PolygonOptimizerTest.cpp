@@ -107,6 +107,19 @@ TEST(PolygonOptimizer, PixelStepsAreCutTowardsTheMaterial)
         EXPECT_EQ(PolygonOptimizer::isPixelStep(s.a, s.b, s.c), s.step) << s.a.x() << "," << s.a.y();
 }
 
+TEST(PolygonOptimizer, CutChannelsClosesNarrowInlets)
+{
+    // A square with an inlet one unit wide and five deep from the bottom; the inlet's doubled area is 10,
+    // allowed for its four points from level 3 on.
+    const GPolygon inlet{{0, 0}, {10, 0}, {10, 10}, {6, 10}, {6, 5}, {5, 5}, {5, 10}, {0, 10}};
+    OptimizablePolygon narrow(inlet);
+    PolygonOptimizer().cutChannels(narrow, QSize(20, 20), 3);
+    EXPECT_EQ(narrow.polygon().areaTimes2(), 200) << text(narrow.polygon());
+    OptimizablePolygon kept(inlet);
+    PolygonOptimizer().cutChannels(kept, QSize(20, 20), 2);
+    EXPECT_EQ(text(kept.polygon()), text(inlet));
+}
+
 TEST(PolygonOptimizer, IntegerPointSearchStartsAtTheRoundedPoint)
 {
     bool found = false;
