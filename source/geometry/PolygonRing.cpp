@@ -16,8 +16,8 @@ qint64 floorDiv(qint64 a, qint64 b)  // b > 0
 
 // Cells per vertex: enough that a small triangle meets only a few vertices of a long outline, few
 // enough that building the grid stays a small part of a pass.
-constexpr double kCellsPerVertex = 1.0;
-constexpr int kMaxCells = 1 << 22;
+constexpr double kCellsPerVertex = 0.5;
+constexpr int kMaxCells = 1 << 20;
 
 } // namespace
 
