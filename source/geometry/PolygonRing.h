@@ -22,7 +22,8 @@ class TriangleCheck;
 class PolygonRing
 {
 public:
-    // `withGrid` false gives the ring alone, for passes that make no geometric queries.
+    // Without the grid the queries scan the whole ring, which is cheaper for a few dozen vertices or
+    // for passes that make no queries.
     PolygonRing(const GPolygon& polygon, bool withGrid);
 
     int size() const { return mSize; }
