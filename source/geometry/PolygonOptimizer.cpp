@@ -242,6 +242,8 @@ namespace {
 
 using Wide = __int128;
 
+constexpr int kPointByPointRings = 4;
+
 Wide floorDiv(Wide a, Wide b)  // b > 0
 {
     const Wide q = a / b;
@@ -310,7 +312,27 @@ QPoint PolygonOptimizer::findIntegerPointOnLeftSideOfLines(const QPointF& point,
             return second.isEmpty() ? 0 : 2;
         return (second.isEmpty() || first.lo <= second.lo) ? 1 : 2;
     };
+    const auto passes = [&](int x, int y) {
+        return LineHelper::isOnLeftSide(line1, QPoint(x, y)) && LineHelper::isOnLeftSide(line2, QPoint(x, y));
+    };
     for (int r = 0; r < maxDistance; ++r) {
+        // Near rings have few points, and most searches end in them: testing those points is cheaper
+        // than the divisions of the side intervals.
+        if (r < kPointByPointRings) {
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if (passes(x, cy - r))
+                    return QPoint(x, cy - r);
+                if (passes(x, cy + r))
+                    return QPoint(x, cy + r);
+            }
+            for (int y = cy - r; y <= cy + r; ++y) {
+                if (passes(cx - r, y))
+                    return QPoint(cx - r, y);
+                if (passes(cx + r, y))
+                    return QPoint(cx + r, y);
+            }
+            continue;
+        }
         const SideRange top = leftOfBothAlong(line1, line2, false, cy - r, cx - r, cx + r);
         const SideRange bottom = leftOfBothAlong(line1, line2, false, cy + r, cx - r, cx + r);
         switch (firstOf(top, bottom)) {
