@@ -295,6 +295,23 @@ SideRange leftOfBothAlong(const QLine& line1, const QLine& line2, bool column, i
 
 } // namespace
 
+bool PolygonOptimizer::firstPointOnRing(int cx, int cy, int r, const QLine& line1, const QLine& line2, QPoint* result)
+{
+    const auto passes = [&](int x, int y) {
+        *result = QPoint(x, y);
+        return LineHelper::isOnLeftSide(line1, *result) && LineHelper::isOnLeftSide(line2, *result);
+    };
+    for (int x = cx - r; x <= cx + r; ++x) {
+        if (passes(x, cy - r) || passes(x, cy + r))
+            return true;
+    }
+    for (int y = cy - r; y <= cy + r; ++y) {
+        if (passes(cx - r, y) || passes(cx + r, y))
+            return true;
+    }
+    return false;
+}
+
 // The search tests the rings of growing Chebyshev distance r around the rounded point in a fixed
 // order: first the top and bottom rows by x (top before bottom at the same x), then the left and
 // right columns by y (left first). Along each side the passing points form one interval, cut out
@@ -312,25 +329,13 @@ QPoint PolygonOptimizer::findIntegerPointOnLeftSideOfLines(const QPointF& point,
             return second.isEmpty() ? 0 : 2;
         return (second.isEmpty() || first.lo <= second.lo) ? 1 : 2;
     };
-    const auto passes = [&](int x, int y) {
-        return LineHelper::isOnLeftSide(line1, QPoint(x, y)) && LineHelper::isOnLeftSide(line2, QPoint(x, y));
-    };
     for (int r = 0; r < maxDistance; ++r) {
         // Near rings have few points, and most searches end in them: testing those points is cheaper
         // than the divisions of the side intervals.
         if (r < kPointByPointRings) {
-            for (int x = cx - r; x <= cx + r; ++x) {
-                if (passes(x, cy - r))
-                    return QPoint(x, cy - r);
-                if (passes(x, cy + r))
-                    return QPoint(x, cy + r);
-            }
-            for (int y = cy - r; y <= cy + r; ++y) {
-                if (passes(cx - r, y))
-                    return QPoint(cx - r, y);
-                if (passes(cx + r, y))
-                    return QPoint(cx + r, y);
-            }
+            QPoint hit;
+            if (firstPointOnRing(cx, cy, r, line1, line2, &hit))
+                return hit;
             continue;
         }
         const SideRange top = leftOfBothAlong(line1, line2, false, cy - r, cx - r, cx + r);

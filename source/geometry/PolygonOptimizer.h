@@ -60,6 +60,10 @@ public:
                                               const QPoint& p3, const QSize& imageSize, long long level);
 
 protected:
+    // Tests the points of the ring at Chebyshev distance r around (cx, cy) one by one, in the order of
+    // the search; true with the first that lies on or left of both lines.
+    static bool firstPointOnRing(int cx, int cy, int r, const QLine& line1, const QLine& line2, QPoint* result);
+
     // The passes the stages run; a second set of passes can be run through the same stages.
     struct Passes
     {

@@ -79,25 +79,11 @@ public:
     {
         const int cx = int(roundHalfAwayFromZero(point.x()));
         const int cy = int(roundHalfAwayFromZero(point.y()));
-        const auto passes = [&](int x, int y) {
-            const QPoint p(x, y);
-            return LineHelper::isOnLeftSide(line1, p) && LineHelper::isOnLeftSide(line2, p);
-        };
+        QPoint result;
         *found = true;
-        for (int r = 0; r < maxDistance; ++r) {
-            for (int x = cx - r; x <= cx + r; ++x) {
-                if (passes(x, cy - r))
-                    return QPoint(x, cy - r);
-                if (passes(x, cy + r))
-                    return QPoint(x, cy + r);
-            }
-            for (int y = cy - r; y <= cy + r; ++y) {
-                if (passes(cx - r, y))
-                    return QPoint(cx - r, y);
-                if (passes(cx + r, y))
-                    return QPoint(cx + r, y);
-            }
-        }
+        for (int r = 0; r < maxDistance; ++r)
+            if (firstPointOnRing(cx, cy, r, line1, line2, &result))
+                return result;
         *found = false;
         return QPoint(cx, cy);
     }
