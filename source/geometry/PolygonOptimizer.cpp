@@ -197,15 +197,15 @@ void PolygonOptimizer::cutChannels(OptimizablePolygon& op, const QSize& /*imageS
 }
 
 std::optional<QPoint> PolygonOptimizer::convexCorner(const QPoint& p0, const QPoint& p1, const QPoint& p2,
-                                                    const QPoint& p3, const QSize& imageSize, long long level)
+                                                    const QPoint& p3, const QSize& imageSize, long long level,
+                                                    PointSearch search)
 {
     QPointF x;
     const QLineF::IntersectionType type = QLineF(p0, p1).intersects(QLineF(p2, p3), &x);
     if (type == QLineF::NoIntersection || !QRectF(0, 0, imageSize.width(), imageSize.height()).contains(x))
         return std::nullopt;
     bool found = false;
-    const QPoint q = findIntegerPointOnLeftSideOfLines(x, QLine(p0, p1), QLine(p2, p3),
-                                                       std::max(imageSize.width(), imageSize.height()), &found);
+    const QPoint q = search(x, QLine(p0, p1), QLine(p2, p3), std::max(imageSize.width(), imageSize.height()), &found);
     if (q.x() < 0 || q.x() > imageSize.width() || q.y() < 0 || q.y() > imageSize.height())
         return std::nullopt;
     // The corner must lie beyond both pairs of points on the extended edges (so the meeting point of

@@ -56,8 +56,11 @@ public:
     // The single corner that may replace the corners p1 and p2: the integer point on the outer side of
     // both neighbouring edges next to where their extensions meet, when that lies in the image, beyond
     // p1 and before p3 along the edges, and adds a triangle below the level; nothing otherwise.
+    // `search` finds the integer point (findIntegerPointOnLeftSideOfLines or an equivalent).
+    using PointSearch = QPoint (*)(const QPointF&, const QLine&, const QLine&, int, bool*);
     static std::optional<QPoint> convexCorner(const QPoint& p0, const QPoint& p1, const QPoint& p2,
-                                              const QPoint& p3, const QSize& imageSize, long long level);
+                                              const QPoint& p3, const QSize& imageSize, long long level,
+                                              PointSearch search = findIntegerPointOnLeftSideOfLines);
 
 protected:
     // Tests the points of the ring at Chebyshev distance r around (cx, cy) one by one, in the order of

@@ -59,7 +59,7 @@ public:
             const QPoint p1 = op[i + 1];
             const QPoint p2 = op[i + 2];
             const QPoint p3 = op[i + 3];
-            const std::optional<QPoint> q = convexCorner(p0, p1, p2, p3, imageSize, level);
+            const std::optional<QPoint> q = convexCorner(p0, p1, p2, p3, imageSize, level, ringScan);
             if (!q)
                 continue;
             const GPolygon rest = op.subPolygon(i + 3, i);
