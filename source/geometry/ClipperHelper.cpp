@@ -1,6 +1,7 @@
 #include "geometry/ClipperHelper.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
 
 #include <QCoreApplication>
 
@@ -407,4 +408,13 @@ ShapeWithHoles ClipperHelper::offsetShape(const ShapeWithHoles& shape, int delta
         ++i;
     }
     return ShapeWithHoles(outer, polygons, shape.imageSize());
+}
+
+GDebug operator<<(GDebug record, const IntPoint& point)
+{
+    const QString text = QStringLiteral("(%1,%2)")
+                             .arg(double(point.X) / ClipperHelper::kPixelScale, 0, 'g', -1)
+                             .arg(double(point.Y) / ClipperHelper::kPixelScale, 0, 'g', -1);
+    record.nospace() << text.toUtf8().constData();
+    return record.space();
 }

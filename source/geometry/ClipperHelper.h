@@ -11,6 +11,8 @@
 
 #include <vector>
 
+class GDebug;
+
 // Conversions between the integer polygon types and Clipper paths (64-bit points), and the boolean,
 // offset, area and bounding-box operations built on them. Two coordinate spaces meet here:
 // - the merge grid (2^20 units per texture side), converted at scale 1;
@@ -88,3 +90,6 @@ public:
     // polygon, earlier clockwise pieces are dropped, the rest are offered as holes.
     static ShapeWithHoles offsetShape(const ShapeWithHoles& shape, int delta, int miterLimit);
 };
+
+// Writes the point in pixels, "(x,y)" with x and y divided by kPixelScale, followed by one blank.
+GDebug operator<<(GDebug record, const ClipperLib::IntPoint& point);

@@ -4,6 +4,9 @@
 #include "GeometryPrinters.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
+
+#include "../core/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +318,13 @@ TEST(ClipperHelper, TreeWithIslandInHoleListsIslandFirst)
     EXPECT_EQ(shapes[1].areaTimes2(), 2 * (100 - 36));
     EXPECT_EQ(shapes[1].holeList().size(), 1);
     EXPECT_EQ(ShapeWithHoles::sortPolygon(shapes[1].polygon()), square(0, 0, 10));
+}
+
+TEST(ClipperHelper, PointInLogRecordIsWrittenInPixels)
+{
+    LogCapture capture;
+    GDebug(DEBG, "ClipperHelperTest") << IntPoint{15000, -25000} << IntPoint{123456789, 0} << "end";
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("(1.5,-2.5) (12345.7,0) end ")});
 }
 
 } // namespace

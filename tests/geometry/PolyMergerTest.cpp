@@ -4,9 +4,13 @@
 #include "geometry/LineHelper.h"
 
 #include "GeometryPrinters.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <cmath>
 #include <random>
 
 namespace {
@@ -229,6 +233,52 @@ TEST(PolyMerger, MergeConnectedPolygons)
     EXPECT_EQ(PolyMerger::mergeConnectedPolygons({c, a}), (QList<GPolygon>{c, a}));
 }
 
+// An island whose corner meets the rim of the hole it lies in is joined with the hole: the keyhole
+// hole leaves the island out.
+TEST(PolyMerger, IslandTouchingItsHoleJoinsTheHole)
+{
+    const GPolygon outer = square(0, 0, 40);
+    const GPolygon hole = square(10, 10, 20).reversed();
+    const GPolygon island{{10, 10}, {20, 15}, {15, 20}};
+    const QList<GPolygon> joined = PolyMerger::mergeConnectedPolygons({outer, hole, island});
+    ASSERT_EQ(joined.size(), 2);
+    EXPECT_EQ(joined[0], outer);
+    EXPECT_EQ(joined[1].size(), 7);
+    EXPECT_EQ(joined[1].areaTimes2(), hole.areaTimes2() + island.areaTimes2());
+}
+
+// A shape, a hole of it and a second shape outside all meeting at one vertex: the second shape used to
+// be joined with the hole, so that it was lost from the coverage while the hole was filled.
+TEST(PolyMerger, ShapeTouchingAHoleAtTheRimKeepsItsArea)
+{
+    const GPolygon outer{{0, 0}, {15, 0}, {30, 0}, {30, 30}, {0, 30}};
+    const GPolygon hole{{20, 10}, {15, 0}, {10, 10}};
+    const GPolygon above{{15, 0}, {10, -10}, {20, -10}};
+    for (const QList<GPolygon>& order : {QList<GPolygon>{outer, hole, above}, QList<GPolygon>{hole, above, outer},
+                                         QList<GPolygon>{hole, outer, above}}) {
+        QList<ShapeWithHoles> shapes;
+        QList<GPolygon> holes;
+        PolyMerger::collectShapesAndHoles(PolyMerger::mergeConnectedPolygons(order), shapes, holes);
+        PolyMerger::assignHolesToShapes(shapes, holes);
+        qint64 area = 0;
+        for (const ShapeWithHoles& shape : shapes)
+            area += shape.areaTimes2();
+        EXPECT_EQ(area, 1800 - 100 + 100);
+        // Covered: inside some outer polygon (odd-even, so a hole joined into the outline as a keyhole
+        // counts as open) and inside none of its holes.
+        const auto covered = [&shapes](const QPoint& p) {
+            return std::any_of(shapes.begin(), shapes.end(), [&p](const ShapeWithHoles& shape) {
+                return shape.polygon().containsPoint(p, Qt::OddEvenFill)
+                    && std::none_of(shape.holeList().begin(), shape.holeList().end(),
+                                    [&p](const GPolygon& h) { return h.containsPoint(p, Qt::OddEvenFill); });
+            });
+        };
+        EXPECT_TRUE(covered(QPoint(15, -5)));
+        EXPECT_TRUE(covered(QPoint(5, 20)));
+        EXPECT_FALSE(covered(QPoint(15, 7)));
+    }
+}
+
 TEST(PolyMerger, InnerShapeAndContainment)
 {
     ShapeWithHoles outer(square(0, 0, 100), {}, QSize(0, 0));
@@ -298,6 +348,82 @@ TEST(PolyMerger, RandomMeshCoversTheUnionArea)
             for (const GPolygon& hole : shape.holeList())
                 EXPECT_LT(hole.areaTimes2(), 0);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The UV triangles of the artist-made models in the shared benchmark data ("SET name", then
+// "T u1 v1 u2 v2 u3 v3" per triangle), on the merge grid of 2^20 units per side, made clockwise.
+// VX_SHARED_DIR in the environment overrides the shared folder (worktrees outside the main tree).
+QList<QList<GPolygon>> realUvSets()
+{
+    const QString relative = QStringLiteral("bench/uv/real.tri");
+    const QString shared = qEnvironmentVariable("VX_SHARED_DIR");
+    QFile file(shared.isEmpty() ? vxtest::sharedPath(relative) : shared + QLatin1Char('/') + relative);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QList<QList<GPolygon>> sets;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.first() == "SET") {
+            sets.append(QList<GPolygon>());
+        } else if (fields.size() == 7 && fields.first() == "T" && !sets.isEmpty()) {
+            GPolygon triangle;
+            for (int i = 0; i < 3; ++i)
+                triangle.append(QPoint(toCoordinate(fields[1 + 2 * i].toDouble() * (1 << 20)),
+                                       toCoordinate((1.0 - fields[2 + 2 * i].toDouble()) * (1 << 20))));
+            sets.last().append(triangle.makeClockwise());
+        }
+    }
+    return sets;
+}
+
+// On real meshes the merged shapes cover the region that one Clipper union of all faces and
+// placeholders covers, up to less than one texel: Clipper's rounding and the bridges over shared
+// horizontal edges differ a little between one union over all faces and the union of the fused
+// outlines. The region is compared, not only the area: a hole given to the wrong shape or an outline
+// joined into a hole keeps the total area but not the covered texels.
+TEST(PolyMerger, RealUvSetsCoverTheSameRegionAsOneUnion)
+{
+    const QList<QList<GPolygon>> sets = realUvSets();
+    if (sets.isEmpty())
+        GTEST_SKIP() << "shared UV data not found";
+    constexpr int pixelSize = (1 << 20) / 1024;
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QList<GPolygon>& faces = sets.at(i);
+        ClipperLib::Paths reference;
+        ClipperHelper::polygonList2Paths(ClipperHelper::removeSelfIntersections(faces)
+                                             + PolyMerger::placeholdersForCollapsedPolygons(faces, pixelSize),
+                                         reference, 1);
+        ClipperLib::SimplifyPolygons(reference, ClipperLib::pftPositive);
+
+        const ShapeList shapes = PolyMerger::run(faces, pixelSize);
+        ClipperLib::Paths merged;
+        ClipperLib::Path path;
+        for (const ShapeWithHoles& shape : shapes) {
+            EXPECT_TRUE(shape.polygon().isClockwise());
+            EXPECT_EQ(shape.imageSize(), QSize(0, 0));
+            ClipperHelper::polygon2Path(shape.polygon(), path, 1);
+            merged.push_back(path);
+            for (const GPolygon& hole : shape.holeList()) {
+                EXPECT_LT(hole.areaTimes2(), 0);
+                ClipperHelper::polygon2Path(hole, path, 1);
+                merged.push_back(path);
+            }
+        }
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(merged, ClipperLib::ptSubject, true);
+        clipper.AddPaths(reference, ClipperLib::ptClip, true);
+        ClipperLib::Paths difference;
+        clipper.Execute(ClipperLib::ctXor, difference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        double differenceArea = 0;
+        for (const ClipperLib::Path& p : difference)
+            differenceArea += std::abs(ClipperLib::Area(p));
+        EXPECT_LT(differenceArea, double(pixelSize) * pixelSize);
     }
 }
 
