@@ -310,6 +310,7 @@ bool exportScene(const Scene& scene, const QString& path, const ExportOptions& o
             for (const fbx::Node& node : original.root().children())
                 out.root().addChild(node);
         SceneWriter(scene, out, options, warnings).apply();
+        QDir().mkpath(QFileInfo(path).absolutePath());
         out.save(QFile::encodeName(path).toStdString());
         return true;
     } catch (const fbx::FormatError& e) {
