@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "platform/fbxscene/DocumentTypes.h"
 
@@ -371,8 +370,6 @@ ImportResult importScene(const QString& path, const QString& mediaFolder);
 struct ExportOptions
 {
     bool embedMedia = false;
-    // Another encoding than the input's (the version stays); for tools that read only one of them.
-    std::optional<Encoding> encoding;
 };
 
 // Writes the scene, with its changed UVs and texture names, to `path` in the encoding and version it was

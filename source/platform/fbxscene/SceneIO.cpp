@@ -298,17 +298,10 @@ bool exportScene(const Scene& scene, const QString& path, const ExportOptions& o
                  QStringList* warnings)
 {
     try {
-        // The input's own encoding and version unless asked otherwise: binary stays binary, ASCII
-        // stays ASCII, so that whatever read the original reads the copy.
-        const fbx::Document& original = scene.document();
-        const bool convert = options.encoding.has_value() && *options.encoding != scene.encoding();
-        fbx::Document out = convert ? fbx::Document(*options.encoding == Encoding::Ascii ? fbx::Document::Format::Ascii
-                                                                                          : fbx::Document::Format::Binary,
-                                                    original.version())
-                                    : original;
-        if (convert)
-            for (const fbx::Node& node : original.root().children())
-                out.root().addChild(node);
+        // The input's own encoding and version: binary stays binary and ASCII stays ASCII, so that
+        // whatever read the original reads the copy, and the copy keeps the original's layout and
+        // every value nobody changed. (Converting would need every name and number re-typed.)
+        fbx::Document out = scene.document();
         SceneWriter(scene, out, options, warnings).apply();
         QDir().mkpath(QFileInfo(path).absolutePath());
         out.save(QFile::encodeName(path).toStdString());
