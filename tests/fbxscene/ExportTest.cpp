@@ -85,11 +85,22 @@ TEST_P(FixtureExport, UnchangedSceneReimportsTheSameWithAndWithoutMedia)
     }
 }
 
-TEST_P(FixtureExport, UnchangedSceneWithoutMediaSavesTheSameBytes)
+// Files without embedded media (which an export without embedding drops).
+class FixtureWithoutMediaExport : public FixtureExport
 {
-    for (const Video* video : scene->videos())
-        if (video->hasContent())
-            GTEST_SKIP() << "media are dropped without embedding";
+};
+
+std::vector<int> fixturesWithoutMedia()
+{
+    std::vector<int> result;
+    for (int i = 0; i < fixtureCount; ++i)
+        if (fixtureFacts[i].embedded == 0)
+            result.push_back(i);
+    return result;
+}
+
+TEST_P(FixtureWithoutMediaExport, UnchangedSceneSavesTheSameBytes)
+{
     QString error;
     const QString out = dir.filePath(QStringLiteral("same.fbx"));
     ASSERT_TRUE(exportScene(*scene, out, {}, &error)) << qPrintable(error);
@@ -128,5 +139,6 @@ TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureExport, ::testing::Range(0, fixtureCount), fixtureTestName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWithoutMediaExport, ::testing::ValuesIn(fixturesWithoutMedia()), fixtureTestName);
 
 } // namespace
