@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace fbx {
 
@@ -207,6 +208,14 @@ private:
             while (mPos < mSize && ((mText[mPos] >= 'A' && mText[mPos] <= 'Z') || (mText[mPos] >= 'a' && mText[mPos] <= 'z')
                                     || (mText[mPos] >= '0' && mText[mPos] <= '9') || mText[mPos] == '_'))
                 ++mPos;
+            const std::string_view word(mText + begin, mPos - begin);
+            if (word == "inf" || word == "nan" || word == "infinity") {
+                // Written by C libraries for values out of range; "-inf" takes the number path.
+                p.mType = Property::Double;
+                p.mValue.d = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
+                                           : std::numeric_limits<double>::infinity();
+                return;
+            }
             p.mFlags |= Property::BareWord;
             if (mPos - begin == 1) {
                 p.mType = Property::Bool;
@@ -344,7 +353,7 @@ private:
             std::int64_t whole = 0;
             double value = 0;
             const char c = mText[mPos];
-            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'n'))
                 fail(std::string("unexpected character '") + c + "' in the array", mPos);
             parseNumber(isReal, whole, value);
             if (isReal && !real) {

@@ -115,7 +115,7 @@ public:
                                   + std::to_string(limit) + ")",
                               pos);
         const std::uint64_t nameStart = pos + headerLength();
-        if (h.nameLength > h.end - nameStart || h.propertyBytes > h.end - nameStart - h.nameLength)
+        if (h.end < nameStart || h.nameLength > h.end - nameStart || h.propertyBytes > h.end - nameStart - h.nameLength)
             throw FormatError("name and properties of the record" + at(pos) + " overrun its end", pos);
         node.mHasSource = true;
         node.mBegin = pos;

@@ -51,9 +51,12 @@ public:
         number<std::uint32_t>(d.mVersion);
         for (const Node& node : d.mRoot.mChildren)
             writeNode(node);
-        if (d.mTopNullRecord || d.mRoot.mChildren.empty() || !d.mSource)
+        if (d.mTopNullRecord || !d.mSource)
             nullRecord();
-        writeFooter(d.mSource ? d.mFooter : std::string(), d.mSource ? d.mFooterOffset : mOut.written());
+        if (d.mSource)
+            writeFooter(d.mFooter, d.mFooterOffset);
+        else
+            writeFooter(std::string(), mOut.written());
         if (d.mHasExtension) {
             for (const Node& node : d.mExtension.mChildren)
                 writeNode(node);
@@ -234,7 +237,7 @@ private:
     {
         const std::uint64_t offset = mOut.written();
         std::string footer = original;
-        if (footer.empty()) {
+        if (!mDocument.mSource) {
             footer.assign(reinterpret_cast<const char*>(defaultFooterId), 16);
             const std::size_t pad = 16 - (offset + 16 + 4) % 16;
             footer.append(4 + pad, '\0');
