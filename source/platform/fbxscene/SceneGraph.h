@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/fbxscene/DocumentTypes.h"
 
@@ -378,5 +379,8 @@ struct ExportOptions
 // Returns false with a reason in `error`. Media that could not be embedded are listed in `warnings`.
 bool exportScene(const Scene& scene, const QString& path, const ExportOptions& options, QString* error,
                  QStringList* warnings = nullptr);
+// The same document as bytes in memory; nullopt with a reason in `error` on failure.
+std::optional<QByteArray> exportSceneToBytes(const Scene& scene, const ExportOptions& options, QString* error,
+                                             QStringList* warnings = nullptr);
 
 } // namespace fbxscene

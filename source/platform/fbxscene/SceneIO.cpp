@@ -87,12 +87,19 @@ void setOwnStringProperty(doc::Node& object, const QString& name, const QString&
     }
 }
 
+// Media larger than this are not embedded (the binary format stores a raw value's length in 32 bits).
+constexpr qint64 MaxMediaSize = qint64(1) << 31;
+
+// Only regular files: a texture name from the file could name a device or a pipe that never ends.
 QByteArray readFile(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() >= MaxMediaSize)
         return QByteArray();
-    return file.readAll();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(MaxMediaSize - 1);
 }
 
 } // namespace
@@ -292,6 +299,22 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
         result.error = QStringLiteral("out of memory");
     }
     return result;
+}
+
+std::optional<QByteArray> exportSceneToBytes(const Scene& scene, const ExportOptions& options, QString* error,
+                                             QStringList* warnings)
+{
+    try {
+        fbx::Document out = scene.document();
+        SceneWriter(scene, out, options, warnings).apply();
+        const std::string bytes = out.toBytes();
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    } catch (const fbx::FormatError& e) {
+        *error = QString::fromStdString(e.what());
+    } catch (const std::bad_alloc&) {
+        *error = QStringLiteral("out of memory");
+    }
+    return std::nullopt;
 }
 
 bool exportScene(const Scene& scene, const QString& path, const ExportOptions& options, QString* error,
