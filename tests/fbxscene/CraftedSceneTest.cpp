@@ -50,9 +50,11 @@ public:
         mObjects.addChild(video);
     }
 
-    void addTexture(int64_t id, const std::string& name, const std::string& fileName)
+    void addTexture(int64_t id, const std::string& name, const std::string& fileName, const std::string& media = "")
     {
         fbx::Node texture = object("Texture", id, name, "");
+        if (!media.empty())
+            texture.addChild(stringNode("Media", key(media, "Video")));
         texture.addChild(stringNode("FileName", fileName));
         texture.addChild(stringNode("RelativeFilename", fileName));
         mObjects.addChild(texture);
@@ -114,6 +116,22 @@ const FileTexture* textureNamed(const Scene& scene, const QString& name)
     return nullptr;
 }
 
+// The video name a texture's "Media" record gives.
+QString mediaOf(const Scene& scene, const QString& textureName)
+{
+    const fbx::Node* objects = scene.document().root().findChild("Objects");
+    for (const fbx::Node& node : objects->children()) {
+        if (node.name() != "Texture")
+            continue;
+        const std::size_t nameIndex = node.property(0).isString() ? 0 : 1;
+        if (QString::fromStdString(fbx::Property::splitObjectName(node.property(nameIndex).toString()).first) != textureName)
+            continue;
+        const fbx::Node* media = node.findChild("Media");
+        return media ? QString::fromStdString(fbx::Property::splitObjectName(media->property(0).toString()).first) : QString();
+    }
+    return QString();
+}
+
 struct SplitCase
 {
     fbx::Document::Format format;
@@ -129,8 +147,8 @@ TEST_P(SharedVideoSplit, RenamingOneTextureGivesItAVideoOfItsOwn)
     QTemporaryDir dir;
     DocumentMaker maker(GetParam().format, GetParam().version);
     maker.addVideo(10, "clip", "wood.png", "");
-    maker.addTexture(20, "first", "wood.png");
-    maker.addTexture(30, "second", "wood.png");
+    maker.addTexture(20, "first", "wood.png", "clip");
+    maker.addTexture(30, "second", "wood.png", "clip");
     maker.connect(10, "clip", "Video", 20, "first", "Texture");
     maker.connect(10, "clip", "Video", 30, "second", "Texture");
     const QString path = maker.save(dir.filePath(QStringLiteral("shared.fbx")));
@@ -157,6 +175,9 @@ TEST_P(SharedVideoSplit, RenamingOneTextureGivesItAVideoOfItsOwn)
     EXPECT_EQ(renamed->video()->relativeFileName(), QStringLiteral("atlas.png"));
     EXPECT_EQ(kept->storedFileName(), QStringLiteral("wood.png"));
     EXPECT_EQ(kept->video()->fileName(), QStringLiteral("wood.png"));
+    // Each texture's "Media" names its own video.
+    for (const FileTexture* texture : {renamed, kept})
+        EXPECT_EQ(mediaOf(*again.scene, texture->name()), texture->video()->name()) << qPrintable(texture->name());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SharedVideoSplit,

@@ -43,6 +43,7 @@ private:
     void writeVideo(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
     void writeContent(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
     void reconnect(const Video& video, const FileTexture& texture, int64_t newId, const QByteArray& newKey);
+    void renameMedia(doc::Node& objects);
     void warn(const QString& text)
     {
         if (mWarnings)
@@ -54,6 +55,7 @@ private:
     const ExportOptions& mOptions;
     QStringList* mWarnings;
     bool mLegacy;
+    QList<std::pair<const FileTexture*, QByteArray>> mMediaRenames; // 6.x textures name their video
 };
 
 namespace {
@@ -183,7 +185,29 @@ void SceneWriter::apply()
         }
         writeVideo(doc::childAt(*objects, objectIndex), video, uses.first(), hadContent);
     }
+    renameMedia(*objects);
 
+}
+
+void SceneWriter::renameMedia(doc::Node& objects)
+{
+    // Done last: copies inserted above moved the objects after them, so textures are found by name
+    // (unique in 6.x files, which key objects by name).
+    for (const auto& [texture, newKey] : std::as_const(mMediaRenames))
+        for (int i = 0; i < doc::childCount(objects); ++i) {
+            doc::Node& node = doc::childAt(objects, i);
+            QString name, className;
+            ObjectGraph::splitName(doc::rawString(node, 0), &name, &className);
+            doc::Node* media = doc::findChild(node, "Media");
+            if (doc::name(node) != QLatin1String("Texture") || name != texture->name() || !media)
+                continue;
+            // Written in the form the file uses there, which need not be that of the object names.
+            QString videoName, videoClass;
+            ObjectGraph::splitName(newKey, &videoName, &videoClass);
+            const bool binaryForm = doc::rawString(*media, 0).contains(QByteArray("\x00\x01", 2));
+            setChildString(node, "Media", binaryForm ? QString::fromUtf8(videoName.toUtf8() + QByteArray("\x00\x01Video", 7))
+                                                     : QStringLiteral("Video::") + videoName);
+        }
 }
 
 void SceneWriter::writeUvs(doc::Node& objects)
@@ -248,7 +272,6 @@ void SceneWriter::reconnect(const Video& video, const FileTexture& texture, int6
     doc::Node* connections = doc::findTop(mOut, "Connections");
     if (!connections)
         return;
-    doc::Node* objects = doc::findTop(mOut, "Objects");
     for (int i = 0; i < doc::childCount(*connections); ++i) {
         doc::Node& connection = doc::childAt(*connections, i);
         if (doc::string(connection, 0) != QLatin1String("OO") || doc::valueCount(connection) < 3)
@@ -260,19 +283,8 @@ void SceneWriter::reconnect(const Video& video, const FileTexture& texture, int6
             if (sourceClass != QLatin1String("Video") || sourceName != video.name()
                 || destinationClass != QLatin1String("Texture") || destinationName != texture.name())
                 continue;
-            const QByteArray raw = doc::rawString(connection, 1);
-            const bool binaryForm = raw.contains(QByteArray("\x00\x01", 2));
-            QString name, className;
-            ObjectGraph::splitName(newKey, &name, &className);
-            doc::setString(connection, 1, binaryForm ? QString::fromUtf8(name.toUtf8() + QByteArray("\x00\x01Video", 7))
-                                                     : QStringLiteral("Video::") + name);
-            // The texture names its media too.
-            if (objects && texture.mObjectIndex >= 0 && texture.mObjectIndex < doc::childCount(*objects)) {
-                doc::Node& textureNode = doc::childAt(*objects, texture.mObjectIndex);
-                if (doc::findChild(textureNode, "Media"))
-                    setChildString(textureNode, "Media", binaryForm ? QString::fromUtf8(name.toUtf8() + QByteArray("\x00\x01Video", 7))
-                                                                    : QStringLiteral("Video::") + name);
-            }
+            doc::setString(connection, 1, QString::fromUtf8(newKey));
+            mMediaRenames.append({&texture, newKey});
         } else {
             if (doc::integer(connection, 1) != video.id() || doc::integer(connection, 2) != texture.id())
                 continue;
