@@ -64,7 +64,7 @@ TEST_P(FbxEdit, ChangedUvArrayAndStringReadBackWithEverythingElseUnchanged)
     }();
     fbx::Property* name = relativeFilename(document);
     ASSERT_NE(name, nullptr);
-    const std::string oldName = name->toString();
+    const std::string oldName(name->toString());
     name->setString("atlas/sheet \"0\".png");
 
     const std::string written = document.toBytes();

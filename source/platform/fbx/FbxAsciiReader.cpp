@@ -239,9 +239,7 @@ private:
                 p.mValue.i = static_cast<unsigned char>(c);
             } else {
                 p.mType = Property::String;
-                auto payload = std::make_shared<Property::Payload>();
-                payload->text.assign(mText + begin, mPos - begin);
-                p.mPayload = std::move(payload);
+                p.viewText(mDocument.mSource, mText + begin, mPos - begin);
             }
         } else {
             fail("unexpected " + quoted(c), mPos);
@@ -255,19 +253,24 @@ private:
         if (!close)
             fail("unterminated string", begin);
         const std::uint64_t end = static_cast<const char*>(close) - mText;
-        auto payload = std::make_shared<Property::Payload>();
-        std::string& text = payload->text;
-        text.reserve(end - begin - 1);
-        for (std::uint64_t i = begin + 1; i < end; ++i) {
-            if (mText[i] == '&' && end - i >= 6 && std::memcmp(mText + i, "&quot;", 6) == 0) {
-                text.push_back('"');
-                i += 5;
-            } else {
-                text.push_back(mText[i]);
-            }
-        }
         p.mType = Property::String;
-        p.mPayload = std::move(payload);
+        const char* body = mText + begin + 1;
+        const std::size_t length = end - begin - 1;
+        if (!std::memchr(body, '&', length)) {
+            p.viewText(mDocument.mSource, body, length);
+        } else {
+            std::string text;
+            text.reserve(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                if (body[i] == '&' && length - i >= 6 && std::memcmp(body + i, "&quot;", 6) == 0) {
+                    text.push_back('"');
+                    i += 5;
+                } else {
+                    text.push_back(body[i]);
+                }
+            }
+            p.setText(std::move(text));
+        }
         mPos = end + 1;
     }
 
@@ -343,9 +346,10 @@ private:
             p.mPayload = std::move(payload);
             p.mType = Property::Int32Array;
         }
-        if (p.mPayload->count != declared)
-            fail("array declares " + std::to_string(declared) + " values but holds " + std::to_string(p.mPayload->count)
-                     + (p.mPayload->count > declared ? " (are decimal commas used?)" : ""),
+        const std::uint32_t count = p.payload()->count;
+        if (count != declared)
+            fail("array declares " + std::to_string(declared) + " values but holds " + std::to_string(count)
+                     + (count > declared ? " (are decimal commas used?)" : ""),
                  begin);
     }
 

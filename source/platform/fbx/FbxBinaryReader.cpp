@@ -186,9 +186,7 @@ public:
             const std::uint32_t length = number<std::uint32_t>(p);
             p += 4;
             need(p, length, limit, type == 'S' ? "string" : "raw data");
-            auto payload = std::make_shared<Property::Payload>();
-            payload->text.assign(reinterpret_cast<const char*>(mData + p), length);
-            property.mPayload = std::move(payload);
+            property.viewText(mDocument.mSource, reinterpret_cast<const char*>(mData + p), length);
             p += length;
             break;
         }
