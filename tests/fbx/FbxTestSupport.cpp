@@ -41,4 +41,37 @@ std::string readFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+static std::vector<double> numbers(const fbx::Property& p)
+{
+    if (p.isArray())
+        return p.toDoubles();
+    return {p.toDouble()};
+}
+
+std::string valueDifference(const fbx::Node& a, const fbx::Node& b)
+{
+    if (a.name() != b.name())
+        return "names " + a.name() + " and " + b.name();
+    const std::string where = "node " + a.name() + " at offset " + std::to_string(a.offset());
+    if (a.propertyCount() != b.propertyCount())
+        return "property counts of " + where;
+    for (std::size_t i = 0; i < a.propertyCount(); ++i) {
+        const fbx::Property& p = a.property(i);
+        const fbx::Property& q = b.property(i);
+        const bool text = p.isString() || p.isRaw();
+        if (text != (q.isString() || q.isRaw()))
+            return "kinds of property " + std::to_string(i) + " of " + where;
+        if (text ? p.toString() != q.toString() : numbers(p) != numbers(q))
+            return "values of property " + std::to_string(i) + " of " + where;
+    }
+    if (a.childCount() != b.childCount())
+        return "child counts of " + where;
+    for (std::size_t i = 0; i < a.childCount(); ++i) {
+        std::string difference = valueDifference(a.child(i), b.child(i));
+        if (!difference.empty())
+            return difference;
+    }
+    return std::string();
+}
+
 } // namespace fbxtest

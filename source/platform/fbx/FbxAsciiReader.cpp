@@ -11,11 +11,26 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
 namespace fbx {
+
+namespace {
+
+// A character for a message: itself when printable, else its code.
+std::string quoted(char c)
+{
+    if (static_cast<unsigned char>(c) >= ' ' && static_cast<unsigned char>(c) < 0x7f)
+        return std::string("'") + c + "'";
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned char>(c));
+    return std::string("byte ") + code;
+}
+
+} // namespace
 
 class AsciiParser
 {
@@ -31,6 +46,8 @@ public:
         root.mHasSource = true;
         root.mHasBlock = false;
         parseChildren(root, 0, true);
+        if (root.mChildren.empty())
+            fail("no FBX records in the file", mPos);
         root.mTailBegin = root.mChildren.empty() ? 0 : root.mChildren.back().mEnd;
         root.mEnd = mSize;
         mDocument.mFormat = Document::Format::Ascii;
@@ -107,8 +124,8 @@ private:
         while (mPos < mSize && isNameChar(mText[mPos]))
             ++mPos;
         if (mPos == node.mBegin || mPos >= mSize || mText[mPos] != ':') {
-            if (mPos < mSize && static_cast<unsigned char>(mText[mPos]) >= ' ' && mText[mPos] != ':')
-                fail(std::string("expected a node name, found '") + mText[mPos] + "'", mPos);
+            if (mPos < mSize && mText[mPos] != ':')
+                fail("expected a node name, found " + quoted(mText[mPos]), mPos);
             fail("expected a node name followed by ':'", node.mBegin);
         }
         node.mName.assign(mText + node.mBegin, mPos - node.mBegin);
@@ -178,7 +195,7 @@ private:
             }
             afterComma = false;
             if (mPos < mSize && mText[mPos] != '\n' && mText[mPos] != ';' && mText[mPos] != '{' && mText[mPos] != '}')
-                fail(std::string("expected ',' or the end of the line, found '") + mText[mPos] + "'", mPos);
+                fail("expected ',' or the end of the line, found " + quoted(mText[mPos]), mPos);
         }
     }
 
@@ -222,12 +239,10 @@ private:
                 p.mValue.i = static_cast<unsigned char>(c);
             } else {
                 p.mType = Property::String;
-                auto payload = std::make_shared<Property::Payload>();
-                payload->text.assign(mText + begin, mPos - begin);
-                p.mPayload = std::move(payload);
+                p.viewText(mDocument.mSource, mText + begin, mPos - begin);
             }
         } else {
-            fail(std::string("unexpected character '") + c + "'", mPos);
+            fail("unexpected " + quoted(c), mPos);
         }
     }
 
@@ -238,19 +253,24 @@ private:
         if (!close)
             fail("unterminated string", begin);
         const std::uint64_t end = static_cast<const char*>(close) - mText;
-        auto payload = std::make_shared<Property::Payload>();
-        std::string& text = payload->text;
-        text.reserve(end - begin - 1);
-        for (std::uint64_t i = begin + 1; i < end; ++i) {
-            if (mText[i] == '&' && end - i >= 6 && std::memcmp(mText + i, "&quot;", 6) == 0) {
-                text.push_back('"');
-                i += 5;
-            } else {
-                text.push_back(mText[i]);
-            }
-        }
         p.mType = Property::String;
-        p.mPayload = std::move(payload);
+        const char* body = mText + begin + 1;
+        const std::size_t length = end - begin - 1;
+        if (!std::memchr(body, '&', length)) {
+            p.viewText(mDocument.mSource, body, length);
+        } else {
+            std::string text;
+            text.reserve(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                if (body[i] == '&' && length - i >= 6 && std::memcmp(body + i, "&quot;", 6) == 0) {
+                    text.push_back('"');
+                    i += 5;
+                } else {
+                    text.push_back(body[i]);
+                }
+            }
+            p.setText(std::move(text));
+        }
         mPos = end + 1;
     }
 
@@ -326,9 +346,10 @@ private:
             p.mPayload = std::move(payload);
             p.mType = Property::Int32Array;
         }
-        if (p.mPayload->count != declared)
-            fail("array declares " + std::to_string(declared) + " values but holds " + std::to_string(p.mPayload->count)
-                     + (p.mPayload->count > declared ? " (are decimal commas used?)" : ""),
+        const std::uint32_t count = p.payload()->count;
+        if (count != declared)
+            fail("array declares " + std::to_string(declared) + " values but holds " + std::to_string(count)
+                     + (count > declared ? " (are decimal commas used?)" : ""),
                  begin);
     }
 
@@ -354,7 +375,7 @@ private:
             double value = 0;
             const char c = mText[mPos];
             if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'n'))
-                fail(std::string("unexpected character '") + c + "' in the array", mPos);
+                fail(std::string("unexpected ") + quoted(c) + " in the array", mPos);
             parseNumber(isReal, whole, value);
             if (isReal && !real) {
                 real = true;

@@ -13,7 +13,7 @@ namespace fbx {
 
 namespace {
 
-std::string base64(const std::string& bytes)
+std::string base64(std::string_view bytes)
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -156,7 +156,7 @@ private:
         mOut.write(buffer, result.ptr - buffer);
     }
 
-    void writeString(const std::string& text)
+    void writeString(std::string_view text)
     {
         mOut.put('"');
         std::size_t from = 0;
@@ -194,12 +194,12 @@ private:
             break;
         case Property::String:
             if (p.mFlags & Property::BareWord)
-                mOut.write(p.mPayload->text);
+                mOut.write(p.mValue.text, p.mTextLen);
             else
-                writeString(p.mPayload->text);
+                writeString(p.text());
             break;
         case Property::Raw:
-            writeString(base64(p.mPayload->text));
+            writeString(base64(p.text()));
             break;
         default:
             writeArray(p, depth);
@@ -209,15 +209,13 @@ private:
 
     void writeArray(const Property& p, int depth)
     {
-        // FBX 6 has no array syntax: its arrays are plain value lists.
-        const bool wrapped = mDocument.mVersion >= 7000 || mDocument.mVersion == 0;
-        if (wrapped) {
-            mOut.put('*');
-            integer(p.arraySize());
-            mOut.write(" {\n");
-            indent(depth + 1);
-            mOut.write("a: ");
-        }
+        // Arrays always take the 7.x form: documents read from 6.x text hold none (their numbers
+        // are single values), and a plain list could not express an empty array.
+        mOut.put('*');
+        integer(p.arraySize());
+        mOut.write(" {\n");
+        indent(depth + 1);
+        mOut.write("a: ");
         switch (p.mType) {
         case Property::DoubleArray:
             list(p.toDoubles(), [this](double v) { real(v); });
@@ -229,11 +227,9 @@ private:
             list(p.toInt64s(), [this](std::int64_t v) { integer(v); });
             break;
         }
-        if (wrapped) {
-            mOut.put('\n');
-            indent(depth);
-            mOut.put('}');
-        }
+        mOut.put('\n');
+        indent(depth);
+        mOut.put('}');
     }
 
     template <class T, class F> void list(const std::vector<T>& values, F write)

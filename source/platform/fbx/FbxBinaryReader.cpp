@@ -186,9 +186,7 @@ public:
             const std::uint32_t length = number<std::uint32_t>(p);
             p += 4;
             need(p, length, limit, type == 'S' ? "string" : "raw data");
-            auto payload = std::make_shared<Property::Payload>();
-            payload->text.assign(reinterpret_cast<const char*>(mData + p), length);
-            property.mPayload = std::move(payload);
+            property.viewText(mDocument.mSource, reinterpret_cast<const char*>(mData + p), length);
             p += length;
             break;
         }
@@ -239,7 +237,10 @@ public:
         Document& d = mDocument;
         bool nullRecord = false;
         std::uint64_t pos = readList(d.mRoot, headerSize, mSize, 1, nullRecord);
-        d.mTopNullRecord = nullRecord;
+        // Without the closing null record the file was cut short, even if it ends between records.
+        if (!nullRecord)
+            throw FormatError("truncated file: the record list has no end" + at(pos), pos);
+        d.mTopNullRecord = true;
         d.mFooterOffset = pos;
         d.mFooter.assign(reinterpret_cast<const char*>(mData + pos), mSize - pos);
         if (d.mVersion >= 7000 || !nullRecord)
@@ -286,7 +287,9 @@ void BinaryReader::read(Document& document, const ReadOptions& options)
 {
     const std::string& bytes = *document.mSource;
     if (bytes.size() < headerSize)
-        throw FormatError("truncated header: the file has only " + std::to_string(bytes.size()) + " bytes", 0);
+        throw FormatError("truncated header at offset " + std::to_string(bytes.size()) + ": the file has only "
+                              + std::to_string(bytes.size()) + " bytes",
+                          bytes.size());
     document.mFormat = Document::Format::Binary;
     document.mHeaderTail = bytes.substr(sizeof binaryMagic, 2);
     document.mBigEndian = bytes[22] != 0;

@@ -89,7 +89,7 @@ private:
 
     bool copiesVerbatim(const Property& p) const
     {
-        const auto& payload = p.mPayload;
+        const auto* payload = p.payload();
         return payload && !payload->decoded && payload->source && payload->bigEndian == mBig;
     }
 
@@ -101,18 +101,18 @@ private:
         if (found != mEncoded.end())
             return found->second;
         const std::size_t size = Property::elementSize(p.mType);
-        std::vector<unsigned char> host(std::size_t(p.mPayload->count) * size);
+        std::vector<unsigned char> host(std::size_t(p.payload()->count) * size);
         p.decodeInto(host.data(), host.size());
         if (mBig)
             swapElements(host.data(), host.size(), size);
         std::string encoded;
-        if (p.mPayload->encoding == 1) {
+        if (p.payload()->encoding == 1) {
             uLongf length = compressBound(static_cast<uLong>(host.size()));
             encoded.resize(length);
             if (compress2(reinterpret_cast<Bytef*>(&encoded[0]), &length, host.data(), static_cast<uLong>(host.size()),
                           Z_DEFAULT_COMPRESSION)
                 != Z_OK)
-                throw FormatError("cannot compress an array of " + std::to_string(p.mPayload->count) + " values");
+                throw FormatError("cannot compress an array of " + std::to_string(p.payload()->count) + " values");
             encoded.resize(length);
         } else {
             encoded.assign(reinterpret_cast<const char*>(host.data()), host.size());
@@ -135,9 +135,9 @@ private:
             return 9;
         case Property::String:
         case Property::Raw:
-            return 5 + p.mPayload->text.size();
+            return 5 + p.mTextLen;
         default:
-            return 13 + (copiesVerbatim(p) ? p.mPayload->dataLength : encodedArray(p).size());
+            return 13 + (copiesVerbatim(p) ? p.payload()->dataLength : encodedArray(p).size());
         }
     }
 
@@ -211,11 +211,11 @@ private:
             break;
         case Property::String:
         case Property::Raw:
-            number<std::uint32_t>(static_cast<std::uint32_t>(p.mPayload->text.size()));
-            mOut.write(p.mPayload->text);
+            number<std::uint32_t>(p.mTextLen);
+            mOut.write(p.mValue.text, p.mTextLen);
             break;
         default: {
-            const auto& payload = *p.mPayload;
+            const auto& payload = *p.payload();
             number<std::uint32_t>(payload.count);
             number<std::uint32_t>(payload.encoding);
             if (copiesVerbatim(p)) {

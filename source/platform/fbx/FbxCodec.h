@@ -72,7 +72,7 @@ public:
     std::uint64_t written() const { return mWritten; }
 
 private:
-    static constexpr std::size_t capacity = 1 << 20;
+    static constexpr std::size_t capacity = 1 << 18;
     Sink& mSink;
     std::string mBuffer;
     std::uint64_t mWritten = 0;

@@ -104,13 +104,24 @@ Property Property::fromDouble(double value)
     return p;
 }
 
+void Property::setText(std::string text)
+{
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    viewText(owned, owned->data(), owned->size());
+}
+
+void Property::viewText(std::shared_ptr<const void> owner, const char* data, std::size_t size)
+{
+    mValue.text = data;
+    mTextLen = static_cast<std::uint32_t>(size);
+    mPayload = std::move(owner);
+}
+
 Property Property::fromString(std::string value)
 {
     Property p;
     p.mType = String;
-    auto payload = std::make_shared<Payload>();
-    payload->text = std::move(value);
-    p.mPayload = std::move(payload);
+    p.setText(std::move(value));
     return p;
 }
 
@@ -126,7 +137,7 @@ void Property::setArrayBytes(Type type, std::vector<unsigned char> hostBytes, st
     auto payload = std::make_shared<Payload>();
     // Keep the encoding of the array this replaces; a new array is compressed when that pays.
     if (mPayload && isArray())
-        payload->encoding = mPayload->encoding;
+        payload->encoding = this->payload()->encoding;
     else
         payload->encoding = hostBytes.size() > 128 ? 1 : 0;
     payload->values = std::move(hostBytes);
@@ -211,7 +222,7 @@ std::size_t Property::elementSize(Type type)
 
 std::uint64_t Property::offset() const
 {
-    if (mSrcLen != 0 || (mPayload && mPayload->source))
+    if (mSrcLen != 0)
         return mSrcBegin;
     return FormatError::noOffset;
 }
@@ -261,23 +272,23 @@ bool Property::toBool() const
     return toDouble() != 0.0;
 }
 
-const std::string& Property::toString() const
+std::string_view Property::toString() const
 {
     if (mType != String && mType != Raw)
         throw FormatError("expected a string" + offsetText(offset()) + ", found " + describeKind(), offset());
-    return mPayload->text;
+    return text();
 }
 
 std::size_t Property::arraySize() const
 {
     if (!isArray())
         throw FormatError("expected an array" + offsetText(offset()) + ", found " + describeKind(), offset());
-    return mPayload->count;
+    return payload()->count;
 }
 
 void Property::decodeInto(unsigned char* out, std::size_t bytes) const
 {
-    const Payload& p = *mPayload;
+    const Payload& p = *payload();
     if (p.decoded) {
         if (bytes)
             std::memcpy(out, p.values.data(), bytes);
@@ -396,9 +407,9 @@ std::vector<std::int64_t> Property::toInt64s() const { return arrayAs<std::int64
 
 void Property::checkArray() const
 {
-    if (!isArray() || mPayload->decoded || mPayload->encoding == 0)
+    if (!isArray() || payload()->decoded || payload()->encoding == 0)
         return;
-    std::vector<unsigned char> bytes(mPayload->count * elementSize(mType));
+    std::vector<unsigned char> bytes(payload()->count * elementSize(mType));
     decodeInto(bytes.data(), bytes.size());
 }
 
@@ -495,9 +506,7 @@ void Property::setString(std::string value)
             bare = false;
     if (!bare)
         mFlags &= ~BareWord;
-    auto payload = std::make_shared<Payload>();
-    payload->text = std::move(value);
-    mPayload = std::move(payload);
+    setText(std::move(value));
     markModified();
 }
 
@@ -591,7 +600,7 @@ bool Property::operator==(const Property& other) const
     if (isNumber())
         return mValue.i == other.mValue.i;
     if (mType == String || mType == Raw)
-        return mPayload->text == other.mPayload->text;
+        return text() == other.text();
     if (arraySize() != other.arraySize())
         return false;
     const std::size_t bytes = arraySize() * elementSize(mType);
@@ -601,15 +610,15 @@ bool Property::operator==(const Property& other) const
     return a == b;
 }
 
-std::pair<std::string, std::string> Property::splitObjectName(const std::string& value)
+std::pair<std::string, std::string> Property::splitObjectName(std::string_view value)
 {
-    const std::size_t binary = value.find(std::string("\x00\x01", 2));
-    if (binary != std::string::npos)
-        return {value.substr(0, binary), value.substr(binary + 2)};
+    const std::size_t binary = value.find(std::string_view("\x00\x01", 2));
+    if (binary != std::string_view::npos)
+        return {std::string(value.substr(0, binary)), std::string(value.substr(binary + 2))};
     const std::size_t ascii = value.find("::");
-    if (ascii != std::string::npos)
-        return {value.substr(ascii + 2), value.substr(0, ascii)};
-    return {value, std::string()};
+    if (ascii != std::string_view::npos)
+        return {std::string(value.substr(ascii + 2)), std::string(value.substr(0, ascii))};
+    return {std::string(value), std::string()};
 }
 
 } // namespace fbx

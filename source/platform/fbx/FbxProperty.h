@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,7 +68,8 @@ public:
     double toDouble() const;
     bool toBool() const;
     // Text of 'S' and bytes of 'R' (binary strings keep the "Name\x00\x01Class" form as it is).
-    const std::string& toString() const;
+    // The view stays valid as long as the property (or a copy of it) exists.
+    std::string_view toString() const;
 
     // Arrays: the number of elements, and the elements converted to the type asked for.
     std::size_t arraySize() const;
@@ -97,7 +99,7 @@ public:
 
     // Splits an object name of either form, "Name\x00\x01Class" (binary) or "Class::Name" (ASCII),
     // into its name and class; a string of neither form is all name.
-    static std::pair<std::string, std::string> splitObjectName(const std::string& value);
+    static std::pair<std::string, std::string> splitObjectName(std::string_view value);
 
 private:
     friend class BinaryReader;
@@ -116,10 +118,9 @@ private:
         BareWord = 4,  // ASCII text written without quotes
     };
 
-    // Heavy content, shared between copies of a property and replaced (never changed) by setters.
+    // Array content, shared between copies of a property and replaced (never changed) by setters.
     struct Payload
     {
-        std::string text;                  // 'S' and 'R'
         std::vector<unsigned char> values; // decoded array elements, host byte order
         bool decoded = false;
         std::uint32_t count = 0;           // array elements
@@ -138,6 +139,11 @@ private:
     std::string describeKind() const;
     void setArrayBytes(Type asciiType, std::vector<unsigned char> hostBytes, std::uint32_t count);
     void markModified() { mFlags |= Modified; }
+    const Payload* payload() const { return static_cast<const Payload*>(mPayload.get()); }
+    std::string_view text() const { return std::string_view(mValue.text, mTextLen); }
+    void setText(std::string text);
+    // Text that lives in bytes owned elsewhere (usually the file the document was read from).
+    void viewText(std::shared_ptr<const void> owner, const char* data, std::size_t size);
     bool hasSource() const { return mSrcLen != 0; }
     std::uint64_t srcEnd() const { return mSrcBegin + mSrcLen; }
 
@@ -147,12 +153,15 @@ private:
     // bytes of separators and comments; for binary, the offset of the type code.
     std::uint32_t mSrcLen = 0;
     std::uint32_t mGapLen = 0;
+    std::uint32_t mTextLen = 0;
     std::uint64_t mSrcBegin = 0;
     union {
         std::int64_t i;
         double d;
+        const char* text; // 'S', 'R'
     } mValue{};
-    std::shared_ptr<const Payload> mPayload;
+    // What the value's content lives in: an array's Payload, or the bytes a string points into.
+    std::shared_ptr<const void> mPayload;
 };
 
 } // namespace fbx
