@@ -88,7 +88,8 @@ QString string(const Node& node, int index)
     const fbx::Property* value = valueAt(node, index);
     if (!value || !value->isString())
         return QString();
-    return QString::fromStdString(value->toString());
+    const std::string_view text = value->toString();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QByteArray rawString(const Node& node, int index)
@@ -96,7 +97,7 @@ QByteArray rawString(const Node& node, int index)
     const fbx::Property* value = valueAt(node, index);
     if (!value || !value->isString())
         return QByteArray();
-    const std::string& text = value->toString();
+    const std::string_view text = value->toString();
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
@@ -156,10 +157,11 @@ QByteArray bytes(const Node& node)
 {
     QByteArray base64;
     for (const fbx::Property& value : node.properties()) {
+        const std::string_view text = value.isRaw() || value.isString() ? value.toString() : std::string_view();
         if (value.isRaw())
-            return QByteArray(value.toString().data(), qsizetype(value.toString().size()));
+            return QByteArray(text.data(), qsizetype(text.size()));
         if (value.isString())
-            base64.append(value.toString().data(), qsizetype(value.toString().size()));
+            base64.append(text.data(), qsizetype(text.size()));
     }
     if (base64.isEmpty())
         return QByteArray();
