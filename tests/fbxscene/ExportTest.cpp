@@ -122,6 +122,10 @@ TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
     if (renamed) {
         renamed->setFileName(atlas);
         renamed->setRelativeFileName(QStringLiteral("textures/000-albedo.png"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(atlas).absolutePath()));
+        QFile file(atlas);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("atlas bytes");
     }
     std::unique_ptr<Scene> again = exportAndReimport({}, QStringLiteral("changed.fbx"));
     ASSERT_TRUE(again);
@@ -135,6 +139,17 @@ TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
             EXPECT_EQ(texture->video()->fileName(), atlas);
             EXPECT_EQ(texture->video()->relativeFileName(), QStringLiteral("textures/000-albedo.png"));
         }
+    }
+    // Embedded, the renamed texture's video carries the bytes of the file it now names.
+    ExportOptions embed;
+    embed.embedMedia = true;
+    std::unique_ptr<Scene> embedded = exportAndReimport(embed, QStringLiteral("changed-embedded.fbx"));
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(dumpScene(*embedded, comparable), dumpScene(*scene, comparable));
+    if (renamed && renamed->video()) {
+        const Video* video = embedded->fileTextures().first()->video();
+        ASSERT_TRUE(video && video->hasContent());
+        EXPECT_EQ(fileBytes(video->extractedFile()), QByteArray("atlas bytes"));
     }
 }
 
