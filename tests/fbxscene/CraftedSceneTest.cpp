@@ -264,3 +264,27 @@ TEST(MediaExtraction, SameNameTwiceGetsTwoFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MediaEmbedding, TextureNamingADeviceIsNotEmbedded)
+{
+    QTemporaryDir dir;
+    DocumentMaker maker(fbx::Document::Format::Binary, 7400);
+    maker.addVideo(10, "clip", "/dev/zero", "");
+    maker.addTexture(20, "endless", "/dev/zero", "clip");
+    maker.connect(10, "clip", "Video", 20, "endless", "Texture");
+    const ImportResult result = importScene(maker.save(dir.filePath(QStringLiteral("device.fbx"))), QString());
+    ASSERT_TRUE(result.scene) << qPrintable(result.error);
+    ExportOptions options;
+    options.embedMedia = true;
+    QString error;
+    QStringList warnings;
+    ASSERT_TRUE(exportScene(*result.scene, dir.filePath(QStringLiteral("out.fbx")), options, &error, &warnings)) << qPrintable(error);
+    EXPECT_EQ(warnings.size(), 1);
+    const ImportResult again = importScene(dir.filePath(QStringLiteral("out.fbx")), QString());
+    ASSERT_TRUE(again.scene) << qPrintable(again.error);
+    EXPECT_FALSE(again.scene->videos().first()->hasContent());
+}
+
+} // namespace

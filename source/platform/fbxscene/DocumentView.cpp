@@ -153,6 +153,17 @@ QVector<int64_t> integers(const Node& node)
     }
 }
 
+int64_t numberCount(const Node& node)
+{
+    int64_t count = 0;
+    for (const fbx::Property& value : node.properties()) {
+        if (value.isArray())
+            return int64_t(value.arraySize());
+        count += value.isNumber() ? 1 : 0;
+    }
+    return count;
+}
+
 QByteArray bytes(const Node& node)
 {
     QByteArray base64;

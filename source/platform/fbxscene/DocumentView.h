@@ -42,6 +42,8 @@ double number(const Node& node, int index, double fallback = 0.0);
 // (6.x ASCII lists and short 7.x lists such as "Cropping: 0,0,0,0").
 QVector<double> numbers(const Node& node);
 QVector<int64_t> integers(const Node& node);
+// How many numbers numbers(node) holds, without decoding an array.
+int64_t numberCount(const Node& node);
 // Bytes of a "Content"-like node: a raw value, or base64 text spread over one or more strings.
 QByteArray bytes(const Node& node);
 

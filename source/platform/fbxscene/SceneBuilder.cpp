@@ -293,7 +293,7 @@ void SceneBuilder::buildMaterials()
 void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectIndex)
 {
     if (const doc::Node* vertices = doc::findChild(node, "Vertices"))
-        mesh.mControlPointCount = int(std::min<qsizetype>(doc::numbers(*vertices).size() / 3, INT32_MAX));
+        mesh.mControlPointCount = int(std::min<int64_t>(doc::numberCount(*vertices) / 3, INT32_MAX));
     mesh.mPolygonStart.append(0);
     if (const doc::Node* indices = doc::findChild(node, "PolygonVertexIndex")) {
         const QVector<int64_t> values = doc::integers(*indices);

@@ -11,8 +11,8 @@ namespace fbxscene {
 class SceneBuilder
 {
 public:
-    // Takes the document; `fbxFolder` resolves relative texture names; embedded media go into
-    // `mediaFolder` unless it is empty.
+    // Takes the document read from `filePath` (whose folder resolves relative texture names);
+    // embedded media go into `mediaFolder` unless it is empty.
     static std::unique_ptr<Scene> build(std::unique_ptr<doc::Document> document, const QString& filePath,
                                         const QString& mediaFolder);
 
