@@ -197,6 +197,16 @@ void setNumbers(Node& node, const QVector<double>& values)
     node.setValues(std::vector<double>(values.begin(), values.end()));
 }
 
+void setIntegers(Node& node, const QVector<int>& values, bool arrayForm)
+{
+    const std::vector<std::int32_t> numbers(values.begin(), values.end());
+    if (node.propertyCount() == 0 && arrayForm) {
+        node.addProperty(fbx::Property::fromInt32s(numbers));
+        return;
+    }
+    node.setValues(numbers);
+}
+
 void setBytes(Node& node, const QByteArray& data)
 {
     while (node.propertyCount() > 0)

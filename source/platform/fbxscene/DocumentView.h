@@ -52,6 +52,9 @@ void setString(Node& node, int index, const QString& value);
 void setInteger(Node& node, int index, int64_t value);
 // Replaces the numbers in place; the count must equal numbers(node).size().
 void setNumbers(Node& node, const QVector<double>& values);
+// Replaces a node's numbers with integers; a node without values gets one array value when
+// `arrayForm` is set (numbers written one by one otherwise).
+void setIntegers(Node& node, const QVector<int>& values, bool arrayForm);
 // Replaces a node's values with one raw byte value (written as base64 text in ASCII documents).
 void setBytes(Node& node, const QByteArray& data);
 Node& appendChild(Node& parent, const QString& childName);

@@ -24,6 +24,44 @@ bool UvElement::setDirectAt(int i, double u, double v)
     return true;
 }
 
+int UvElement::appendDirect(double u, double v)
+{
+    mDirect.append(u);
+    mDirect.append(v);
+    mHasDirect = true;
+    mModified = true;
+    return directCount() - 1;
+}
+
+void UvElement::makePolygonVertexIndexed(const Mesh& mesh)
+{
+    if (mMapping == MappingMode::ByPolygonVertex && mReference == ReferenceMode::IndexToDirect)
+        return;
+    QVector<int> index;
+    for (int p = 0; p < mesh.polygonCount(); ++p)
+        for (int v = 0; v < mesh.polygonSize(p); ++v) {
+            const int entry = uvIndex(mesh.polygonVertexIndex(p, v), mesh.polygonVertex(p, v));
+            index.append(entry < 0 ? 0 : entry);
+        }
+    mIndex = index;
+    mMapping = MappingMode::ByPolygonVertex;
+    mReference = ReferenceMode::IndexToDirect;
+    mRemapped = true;
+    mModified = true;
+}
+
+bool UvElement::setIndexAt(int polygonVertexIndex, int directIndex)
+{
+    if (mMapping != MappingMode::ByPolygonVertex || mReference != ReferenceMode::IndexToDirect)
+        return false;
+    if (polygonVertexIndex < 0 || polygonVertexIndex >= mIndex.size() || directIndex < 0 || directIndex >= directCount())
+        return false;
+    mIndex[polygonVertexIndex] = directIndex;
+    mRemapped = true;
+    mModified = true;
+    return true;
+}
+
 int UvElement::uvIndex(int polygonVertexIndex, int controlPoint) const
 {
     int key;

@@ -33,6 +33,7 @@ class ObjectGraph;
 class SceneBuilder;
 class SceneWriter;
 class Node;
+class Mesh;
 class Material;
 class FileTexture;
 
@@ -80,6 +81,17 @@ public:
     bool setDirectAt(int i, double u, double v);
     bool isModified() const { return mModified; }
 
+    // Appends a pair to the direct array and returns its index.
+    int appendDirect(double u, double v);
+    // Rewrites the element to map by polygon vertex through an index array, every polygon vertex of
+    // `mesh` reading the entry it read before (0 where it read none), so that single polygon vertices
+    // can be given entries of their own with setIndexAt. Written on export with the new modes.
+    void makePolygonVertexIndexed(const Mesh& mesh);
+    // Points one polygon vertex at a direct entry; false unless the element maps by polygon vertex
+    // through an index array and both indices are in range.
+    bool setIndexAt(int polygonVertexIndex, int directIndex);
+    bool isRemapped() const { return mRemapped; }
+
     // The direct-array index that a polygon vertex reads (by this element's mapping and reference
     // mode); -1 when the element maps some other way or the index lies outside the arrays.
     int uvIndex(int polygonVertexIndex, int controlPoint) const;
@@ -89,6 +101,7 @@ private:
     friend class SceneWriter;
     bool mHasDirect = false;
     bool mModified = false;
+    bool mRemapped = false;
     QVector<double> mDirect; // u0, v0, u1, v1, ...
     QVector<DocumentPlace> mPlaces; // the "UV" arrays this set is stored in (6.x may repeat it per channel)
 };

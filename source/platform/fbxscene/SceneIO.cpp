@@ -39,6 +39,7 @@ private:
     };
 
     void writeUvs(doc::Node& objects);
+    void writeUvLayout(doc::Node& layerElement, const UvElement& element);
     void writeTextureNames(doc::Node& objects);
     void writeVideo(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
     void writeContent(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
@@ -220,11 +221,29 @@ void SceneWriter::writeUvs(doc::Node& objects)
                 if (place.objectIndex < 0 || place.objectIndex >= doc::childCount(objects))
                     continue;
                 doc::Node* node = &doc::childAt(objects, place.objectIndex);
-                for (int step : place.path)
+                doc::Node* layerElement = node;
+                for (int step : place.path) {
+                    layerElement = node;
                     node = &doc::childAt(*node, step);
+                }
                 doc::setNumbers(*node, element->mDirect);
+                if (element->isRemapped())
+                    writeUvLayout(*layerElement, *element);
             }
         }
+}
+
+void SceneWriter::writeUvLayout(doc::Node& layerElement, const UvElement& element)
+{
+    // Entries given to single polygon vertices need an index array and by-polygon-vertex mapping.
+    setChildString(layerElement, "MappingInformationType", QStringLiteral("ByPolygonVertex"));
+    setChildString(layerElement, "ReferenceInformationType", QStringLiteral("IndexToDirect"));
+    doc::Node* index = doc::findChild(layerElement, "UVIndex");
+    // ASCII 6.x lists numbers one by one; every other form holds them in one array value.
+    const bool arrayForm = !(mLegacy && doc::isAscii(mOut));
+    if (!index)
+        index = &doc::appendChild(layerElement, QStringLiteral("UVIndex"));
+    doc::setIntegers(*index, element.mIndex, arrayForm);
 }
 
 void SceneWriter::writeTextureNames(doc::Node& objects)
