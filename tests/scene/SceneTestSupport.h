@@ -6,6 +6,14 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace scenetest {
 
 // The path of a fixture below the shared FBX fixture folder.

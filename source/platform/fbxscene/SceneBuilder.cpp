@@ -73,6 +73,18 @@ ReferenceMode SceneBuilder::referenceMode(const QString& text)
     return ReferenceMode::Direct;
 }
 
+const Video* SceneBuilder::embeddedCopyOf(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        return nullptr;
+    for (const Video* video : mScene.mVideoRefs) {
+        const QString name = QString(video->mFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!video->mExtractedFile.isEmpty() && name == fileName)
+            return video;
+    }
+    return nullptr;
+}
+
 QString SceneBuilder::channelOfTextureElement(const QString& elementName)
 {
     static const QHash<QString, QString> channels = {
@@ -187,6 +199,9 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
         else if (!storedSlashed.isEmpty() && QFileInfo(storedSlashed).isRelative()
                  && isFile(QDir(fbxFolder).filePath(storedSlashed)))
             texture->mFileName = QDir::cleanPath(QDir(fbxFolder).filePath(storedSlashed));
+        else if (const Video* copy = embeddedCopyOf(storedSlashed))
+            // Exporters may embed a file once, in another video of the same name than the texture's.
+            texture->mFileName = copy->mExtractedFile;
         else
             texture->mFileName = stored;
 
