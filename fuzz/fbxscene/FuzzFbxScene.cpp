@@ -56,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QString error;
     exportSceneToBytes(*scene, ExportOptions{}, &error);
+    (void)sink;
     return 0;
 }
