@@ -47,10 +47,10 @@ bool isTextureClass(const QString& className)
     return className.contains(QLatin1String("Texture"));
 }
 
-// Exists as a file (not a folder) at that path.
+// Exists as a file (not a folder) at that path. A name from the file may hold a NUL, which no path can.
 bool isFile(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
 }
 
 } // namespace

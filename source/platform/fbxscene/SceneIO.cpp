@@ -95,8 +95,10 @@ constexpr qint64 MaxMediaSize = qint64(1) << 31;
 // Only regular files: a texture name from the file could name a device or a pipe that never ends.
 QByteArray readFile(const QString& path)
 {
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return QByteArray();
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() >= MaxMediaSize)
+    if (!info.isFile() || info.size() >= MaxMediaSize)
         return QByteArray();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
