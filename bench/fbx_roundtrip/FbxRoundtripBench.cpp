@@ -101,11 +101,11 @@ void run(const std::string& path, const std::string& outputFolder)
         }
         const double megabytes = static_cast<double>(fileSize) / 1e6;
         const double size = static_cast<double>(fileSize);
-        std::printf("%-36s %6s %8.2f MB  read %7.1f ms %6.0f MB/s  write %7.1f ms %6.0f MB/s  peak %4.2fx"
-                    "  decode all %6.1f ms, peak %4.2fx  %s\n",
+        std::printf("%-36s %6s %8.2f MB  read %7.1f ms %6.0f MB/s  write %7.1f ms %6.0f MB/s  peak %6.1f MB %5.2fx"
+                    "  decode all %6.1f ms, peak %5.2fx  %s\n",
                     baseName(path).c_str(), document.format() == fbx::Document::Format::Binary ? "binary" : "ascii",
                     megabytes, readTime * 1e3, megabytes / readTime, writeTime * 1e3, megabytes / writeTime,
-                    static_cast<double>(peak) / size, decodeTime * 1e3, static_cast<double>(decodePeak) / size,
+                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size, decodeTime * 1e3, static_cast<double>(decodePeak) / size,
                     identical ? "identical" : "DIFFERENT");
     } catch (const fbx::FormatError& e) {
         std::printf("%-36s %8.2f MB  read error: %s\n", baseName(path).c_str(), static_cast<double>(fileSize) / 1e6,

@@ -157,3 +157,37 @@ TEST(FbxFormat, SaveReplacesTheFileOnlyWhenWritingSucceeded)
 }
 
 } // namespace
+
+namespace {
+
+struct Media
+{
+    const char* file;
+    std::string signature;
+};
+
+TEST(FbxFormat, EmbeddedMediaDecodeFromBinaryAndBase64)
+{
+    const Media cases[] = {
+        {"blender_embedded_jpg/blender_embedded_jpg.fbx", "\xff\xd8\xff"},
+        {"ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx", "\x89PNG"},
+        {"ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx", "\x89PNG"},
+    };
+    for (const Media& media : cases) {
+        SCOPED_TRACE(media.file);
+        const fbx::Document document = fbx::Document::load(fbxtest::fixture(media.file));
+        int found = 0;
+        for (const fbx::Node* video : document.root().findChild("Objects")->findChildren("Video"))
+            if (const fbx::Node* content = video->findChild("Content")) {
+                const std::string bytes = content->rawBytes();
+                if (bytes.empty())
+                    continue;
+                EXPECT_EQ(bytes.compare(0, media.signature.size(), media.signature), 0);
+                ++found;
+            }
+        EXPECT_GT(found, 0);
+    }
+    EXPECT_THROW(fbx::Document::parse("Content: \"not base64!\"\n").root().child(0).rawBytes(), fbx::FormatError);
+}
+
+} // namespace

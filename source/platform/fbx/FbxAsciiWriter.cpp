@@ -2,6 +2,7 @@
 // copied from that file (so comments, spacing and the spelling of numbers survive); changed values
 // and new nodes are written in the layout FBX SDK files use (tabs, "*N { a: ... }" arrays in 7.x).
 
+#include "platform/fbx/Base64.h"
 #include "platform/fbx/FbxCodec.h"
 #include "platform/fbx/FbxError.h"
 
@@ -11,34 +12,6 @@
 
 namespace fbx {
 
-namespace {
-
-std::string base64(std::string_view bytes)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = (unsigned char)bytes[i] << 16;
-        if (i + 1 < bytes.size())
-            v |= (unsigned char)bytes[i + 1] << 8;
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-} // namespace
 
 class AsciiEncoder
 {
@@ -199,7 +172,7 @@ private:
                 writeString(p.text());
             break;
         case Property::Raw:
-            writeString(base64(p.text()));
+            writeString(encodeBase64(p.text()));
             break;
         default:
             writeArray(p, depth);

@@ -240,7 +240,6 @@ public:
         // Without the closing null record the file was cut short, even if it ends between records.
         if (!nullRecord)
             throw FormatError("truncated file: the record list has no end" + at(pos), pos);
-        d.mTopNullRecord = true;
         d.mFooterOffset = pos;
         d.mFooter.assign(reinterpret_cast<const char*>(mData + pos), mSize - pos);
 

@@ -80,7 +80,6 @@ private:
     // Binary layout kept for exact output.
     std::uint32_t mReadVersion = 0;
     std::string mHeaderTail;    // the two bytes after the magic (0x1A, byte order)
-    bool mTopNullRecord = true; // top-level list ends with a null record
     std::uint64_t mFooterOffset = 0;
     std::string mFooter;        // bytes after the top-level null record (up to the extension)
     bool mHasExtension = false;
