@@ -100,7 +100,9 @@ TEST(FbxFormat, AsciiValueForms)
     const fbx::Node& content = document.root().child(1);
     ASSERT_EQ(content.propertyCount(), 2u);
     EXPECT_EQ(content.property(1).toString(), "Aw==");
-    EXPECT_EQ(document.root().child(2).valuesAsInt32s(), (std::vector<std::int32_t>{1, 2, 3, 4}));
+    // An FBX 6 list of numbers is one array, as binary files hold it.
+    EXPECT_EQ(document.root().child(2).propertyCount(), 1u);
+    EXPECT_EQ(document.root().child(2).property(0).toInt32s(), (std::vector<std::int32_t>{1, 2, 3, 4}));
     EXPECT_THROW(values.property(7).toDouble(), fbx::FormatError);
     EXPECT_THROW(values.property(0).toString(), fbx::FormatError);
     EXPECT_THROW(values.property(10), fbx::FormatError);
@@ -115,6 +117,11 @@ TEST(FbxFormat, ChangedAsciiValuesKeepTheirSpelling)
     a.property(2).setBool(false);
     document.root().child(1).property(0).setDoubles({0.5, 1.0 / 3.0});
     EXPECT_EQ(document.toBytes(), "A: 0.1, \"say &quot;hi&quot;\", F\nB: *2 {\n\ta: 0.5,0.3333333333333333\n}\n");
+
+    fbx::Document old = fbx::Document::parse("; FBX 6.1.0 project file\nV: 1,2,\n 3 ; wrapped\nW: 5\n");
+    old.root().child(0).setValues(std::vector<double>{0.5, -2});
+    old.root().child(1).setValues(std::vector<double>{6, 7});
+    EXPECT_EQ(old.toBytes(), "; FBX 6.1.0 project file\nV: 0.5,-2 ; wrapped\nW: 6,7\n");
 }
 
 TEST(FbxFormat, NodeHelpersReadOldAndNewLayoutsAlike)

@@ -182,13 +182,17 @@ private:
 
     void writeArray(const Property& p, int depth)
     {
-        // Arrays always take the 7.x form: documents read from 6.x text hold none (their numbers
-        // are single values), and a plain list could not express an empty array.
-        mOut.put('*');
-        integer(p.arraySize());
-        mOut.write(" {\n");
-        indent(depth + 1);
-        mOut.write("a: ");
+        // FBX 6 writes arrays as plain lists of numbers; such a list cannot say "empty" or "one
+        // value", so those take the 7.x form "*N { a: ... }" (which this reader takes in any version).
+        const bool plain = (p.mFlags & Property::PlainList)
+                           || (mDocument.mVersion != 0 && mDocument.mVersion < 7000 && p.arraySize() >= 2);
+        if (!plain) {
+            mOut.put('*');
+            integer(p.arraySize());
+            mOut.write(" {\n");
+            indent(depth + 1);
+            mOut.write("a: ");
+        }
         switch (p.mType) {
         case Property::DoubleArray:
             list(p.toDoubles(), [this](double v) { real(v); });
@@ -200,9 +204,11 @@ private:
             list(p.toInt64s(), [this](std::int64_t v) { integer(v); });
             break;
         }
-        mOut.put('\n');
-        indent(depth);
-        mOut.put('}');
+        if (!plain) {
+            mOut.put('\n');
+            indent(depth);
+            mOut.put('}');
+        }
     }
 
     template <class T, class F> void list(const std::vector<T>& values, F write)

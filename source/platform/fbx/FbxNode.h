@@ -72,6 +72,7 @@ private:
     friend class BinaryReader;
     friend class BinaryParser;
     friend class AsciiParser;
+    friend class NumberList;
     friend class BinaryWriter;
     friend class BinaryEncoder;
     friend class AsciiEncoder;

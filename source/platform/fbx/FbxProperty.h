@@ -105,6 +105,7 @@ private:
     friend class BinaryReader;
     friend class BinaryParser;
     friend class AsciiParser;
+    friend class NumberList;
     friend class BinaryWriter;
     friend class BinaryEncoder;
     friend class AsciiEncoder;
@@ -116,6 +117,7 @@ private:
         Modified = 1,
         FromAscii = 2, // read from an ASCII document: setters may change the number kind
         BareWord = 4,  // ASCII text written without quotes
+        PlainList = 8, // ASCII array written as a plain list of numbers (FBX 6)
     };
 
     // Array content, shared between copies of a property and replaced (never changed) by setters.
