@@ -168,6 +168,8 @@ private:
         ++mPos;
         node.mNameEnd = mPos;
         parseProperties(node);
+        if (node.mName == "P" || node.mName == "Property")
+            checkTypedValueCount(node);
         skipBlanks();
         if (mPos < mSize && mText[mPos] == '{') {
             ++mPos;
@@ -180,6 +182,38 @@ private:
         } else {
             node.mBodyOpen = node.mTailBegin = node.mEnd = node.mPropsEnd;
         }
+    }
+
+    // Writers that print numbers in a locale with decimal commas ("0,5") make lists that cannot
+    // be told apart from two numbers. Typed property lines show it: more numbers than their type
+    // holds. Such a file is refused rather than read with wrong values.
+    void checkTypedValueCount(const Node& node) const
+    {
+        const auto& props = node.mProperties;
+        std::size_t strings = 0;
+        while (strings < props.size() && props[strings].mType == Property::String)
+            ++strings;
+        if (strings < 3 || props.size() == strings)
+            return;
+        const std::string_view type = props[1].text();
+        std::size_t expected = 0;
+        if (type == "Vector3D" || type == "Vector" || type == "ColorRGB" || type == "Color" || type == "Lcl Translation"
+            || type == "Lcl Rotation" || type == "Lcl Scaling")
+            expected = 3;
+        else if (type == "double" || type == "int" || type == "bool" || type == "enum" || type == "KTime")
+            expected = 1;
+        // Each decimal comma adds one number at most. (User properties such as 3ds Max's
+        // "Integer" and "Number" lines may hold three values; they are not checked.)
+        const std::size_t numbers = props.size() - strings;
+        if (expected == 0 || numbers <= expected || numbers > 2 * expected)
+            return;
+        for (std::size_t i = strings; i < props.size(); ++i)
+            if (!props[i].isNumber())
+                return;
+        fail("property '" + std::string(props[0].text()) + "' of type " + std::string(type) + " holds "
+                 + std::to_string(numbers) + " numbers where " + std::to_string(expected)
+                 + " are expected (are decimal commas used?)",
+             node.mBegin);
     }
 
     // Moves to the next value of a list; false at its end. After a comma the list goes on over
