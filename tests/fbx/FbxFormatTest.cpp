@@ -198,3 +198,26 @@ TEST(FbxFormat, EmbeddedMediaDecodeFromBinaryAndBase64)
 }
 
 } // namespace
+
+namespace {
+
+// The seed files of the binary fuzz target were written by a separate script from the format's
+// description, one document in four layouts: all must read to the same tree.
+TEST(FbxFormat, IndependentlyWrittenLayoutsReadAlike)
+{
+    const std::string folder = VX_SOURCE_DIR "/fuzz/corpus/fbx_binary/";
+    const fbx::Document little = fbx::Document::load(folder + "seed_7400_le.fbx", {true});
+    for (const char* name : {"seed_7400_be.fbx", "seed_7500_le.fbx", "seed_6100_extension.fbx"}) {
+        SCOPED_TRACE(name);
+        const fbx::Document other = fbx::Document::load(folder + name, {true});
+        EXPECT_TRUE(other.root() == little.root());
+    }
+    const fbx::Node& flags = *little.root().findChild("Objects")->child(0).findChild("Flags");
+    EXPECT_EQ(flags.property(1).toInt64s(), (std::vector<std::int64_t>{1LL << 40, 2}));
+    EXPECT_EQ(flags.property(2).toFloats(), (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(little.root().findChild("Objects")->child(0).findChild("Vertices")->valuesAsDoubles(),
+              (std::vector<double>{0.0, 1.5, -2.25, 3.0, 4.0, 5.0}));
+    EXPECT_EQ(fbx::Document::load(folder + "seed_7400_be.fbx").isBigEndian(), true);
+}
+
+} // namespace
