@@ -299,9 +299,9 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
 {
     ImportResult result;
     try {
-        fbx::ReadOptions options;
-        options.checkArrays = true; // a corrupt array fails the import, not a later read
-        auto document = std::make_unique<fbx::Document>(fbx::Document::load(QFile::encodeName(path).toStdString(), options));
+        // Arrays are decoded when the scene reads them: a corrupt one that the scene needs fails the
+        // import here; one it does not need (animation, say) is written back as it was read.
+        auto document = std::make_unique<fbx::Document>(fbx::Document::load(QFile::encodeName(path).toStdString()));
         if (!doc::findTop(*document, "Objects") && !doc::findTop(*document, "FBXHeaderExtension")) {
             result.error = QStringLiteral("not an FBX file");
             return result;
