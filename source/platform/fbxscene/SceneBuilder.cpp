@@ -36,15 +36,21 @@ QVector<int> intArray(const doc::Node* node)
     return result;
 }
 
+// QList's == hands two empty lists to memcmp, one of them possibly without storage (a null pointer).
+template <class T> bool sameValues(const QVector<T>& a, const QVector<T>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+
 bool isTextureClass(const QString& className)
 {
     return className.contains(QLatin1String("Texture"));
 }
 
-// Exists as a file (not a folder) at that path.
+// Exists as a file (not a folder) at that path. A name from the file may hold a NUL, which no path can.
 bool isFile(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
 }
 
 } // namespace
@@ -363,7 +369,7 @@ void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectInd
         bool merged = false;
         for (UvElement* e : std::as_const(seen)) {
             if (e->mName == element->mName && e->mMapping == element->mMapping && e->mReference == element->mReference
-                && e->mIndex == element->mIndex && e->mDirect == element->mDirect) {
+                && sameValues(e->mIndex, element->mIndex) && sameValues(e->mDirect, element->mDirect)) {
                 if (element->mHasDirect)
                     e->mPlaces.append(place);
                 merged = true;
