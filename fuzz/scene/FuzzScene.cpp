@@ -57,5 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QString error;
     fbxscene::exportSceneToBytes(*fbx, fbxscene::ExportOptions{}, &error);
+    (void)sink;
     return 0;
 }
