@@ -55,19 +55,6 @@ struct CountingObserver : Observer
     void observedObjectChanged(const Observable*) override { ++calls; }
 };
 
-// A custom texture record for the first material of a loaded model, under a type the model lacks.
-CustomTexture* addCustomTexture(Project& project, GraphicsModelFile* file, const QString& type)
-{
-    auto* record = new CustomTexture(&project);
-    record->property<PropertyFilename>(QStringLiteral("model_file_name"))
-        ->setValueWithoutUndoAndAnnounceChange(GFileName(file->filename(false)));
-    record->property<PropertyString>(QStringLiteral("material_name"))
-        ->setValueWithoutUndoAndAnnounceChange(file->scene()->allMaterials().first()->name());
-    record->property<PropertyString>(QStringLiteral("texture_type"))->setValueWithoutUndoAndAnnounceChange(type);
-    project.customTextures()->addWithoutUndo(record);
-    return record;
-}
-
 } // namespace
 
 TEST(ModelFile, LoadSelectsFbxByEndingInAnyCaseAndFailuresChangeNothing)

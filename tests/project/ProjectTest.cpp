@@ -19,12 +19,6 @@ using namespace projecttest;
 
 namespace {
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A copy of a fixture model with its textures folder, so that the test can move it away.
 QString copyModelFolder(const QString& name, const QString& targetFolder)
 {
@@ -35,18 +29,6 @@ QString copyModelFolder(const QString& name, const QString& targetFolder)
     for (const QString& texture : textures)
         QFile::copy(source + QStringLiteral("/textures/") + texture, targetFolder + QStringLiteral("/textures/") + texture);
     return targetFolder + QLatin1Char('/') + name + QStringLiteral(".fbx");
-}
-
-void addCustomTexture(Project& project, GraphicsModelFile* file, const QString& type)
-{
-    auto* record = new CustomTexture(&project);
-    record->property<PropertyFilename>(QStringLiteral("model_file_name"))
-        ->setValueWithoutUndoAndAnnounceChange(GFileName(file->filename(false)));
-    record->property<PropertyString>(QStringLiteral("material_name"))
-        ->setValueWithoutUndoAndAnnounceChange(file->scene()->allMaterials().first()->name());
-    record->property<PropertyString>(QStringLiteral("texture_type"))->setValueWithoutUndoAndAnnounceChange(type);
-    project.customTextures()->addWithoutUndo(record);
-    ASSERT_TRUE(file->load(file->filename(false)));
 }
 
 int entriesOf(Project& project, const QString& modelPath)
@@ -110,6 +92,7 @@ TEST(Project, UnloadableModelKeepsItsSetUpThroughASave)
     GraphicsModelFile* shared = addModel(project, fixture(QStringLiteral("blender_multi_material")));
     ASSERT_TRUE(moved && shared);
     addCustomTexture(project, moved, QStringLiteral("MyMask"));
+    ASSERT_TRUE(moved->load(model));
     ASSERT_GT(entriesOf(project, model), 1);
     project.removeUnusedEntries();
     project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(projectPath));
@@ -145,9 +128,11 @@ TEST(Project, SaveDropsTheEntriesOfRemovedModelsAndStaleCustomTextures)
     ASSERT_TRUE(cube && multi);
     const QString cubePath = cube->filename(false);
     addCustomTexture(project, cube, QStringLiteral("MyMask"));
+    ASSERT_TRUE(cube->load(cubePath));
     // A record whose type the material already serves from the model is not presented: dropped.
     const QString servedType = cube->scene()->allMaterials().first()->origTextureTypes().first();
     addCustomTexture(project, cube, servedType);
+    ASSERT_TRUE(cube->load(cubePath));
     // A record for a material the model does not have: dropped.
     auto* stray = new CustomTexture(&project);
     stray->property<PropertyFilename>(QStringLiteral("model_file_name"))->setValueWithoutUndoAndAnnounceChange(GFileName(cubePath));
