@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace QtUniversalImageLoader;
 
 namespace {
@@ -288,6 +290,32 @@ TEST(ImageLoader, FailedTgaWriteIsReportedAndKeepsTheOldFile)
 
     // Missing folders are created.
     EXPECT_TRUE(saveImage(small, dir.filePath(QStringLiteral("new/sub/atlas.tga")), QStringLiteral("tga"), 0));
+}
+
+// The GUI thread (image cache) and the packing thread use the one loader at the same time.
+TEST(ImageLoader, ThreadsShareTheLoader)
+{
+    QTemporaryDir dir;
+    const QStringList formats = {QStringLiteral("tga"), QStringLiteral("png"), QStringLiteral("webp"),
+                                 QStringLiteral("tiff")};
+    std::vector<std::thread> threads;
+    std::vector<int> failures(formats.size(), 0);
+    for (int t = 0; t < formats.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                // Opaque: Qt's TIFF writer stores premultiplied colour.
+                const QImage image = imagetest::randomImage(20 + round, 9, 50, unsigned(t * 100 + round))
+                                         .convertToFormat(QImage::Format_RGB32);
+                const QString path = dir.filePath(QStringLiteral("t%1_%2.%3").arg(t).arg(round).arg(formats[t]));
+                if (!saveImage(image, path, formats[t], 101)
+                    || imagetest::pixels(loadImage(path)) != imagetest::pixels(image))
+                    ++failures[size_t(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(formats.size(), 0));
 }
 
 TEST(ImageLoader, DeletingAPluginUnregistersIt)

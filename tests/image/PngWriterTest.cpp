@@ -97,20 +97,35 @@ class PngLevel : public ::testing::TestWithParam<int>
 {
 };
 
+QImage stripes(int width, int height, int colors)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(40 * ((x / 7) % colors), 255 - 3 * ((x / 7) % colors), y % 2 ? 0 : 255, 180));
+    return image;
+}
+
 // Every level writes a file that decodes to exactly the pixels given, and from level 2 on is no
 // larger than Qt's own encoding of what was written.
 TEST_P(PngLevel, WritesLosslesslyAndNoLargerThanQt)
 {
     const int level = GetParam();
     QTemporaryDir dir;
+    enum class Recompressed { Smaller, SmallerFromLevel3, NotSmaller, Either };
     struct Source
     {
         QImage image;
         bool paletteAtLevel1;
+        Recompressed recompressed;
     };
-    const QList<Source> sources = {{imagetest::randomImage(61, 33, 100, 1), true},
-                                   {imagetest::randomImage(40, 40, 2000, 2), false},
-                                   {imagetest::randomImage(1, 1, 1, 3), true}};
+    const QList<Source> sources = {
+        // Palette noise: ZopfliPNG (which must keep the palette) gains nothing; Qt's bytes are written.
+        {imagetest::randomImage(61, 33, 100, 1), true, Recompressed::NotSmaller},
+        {imagetest::randomImage(40, 40, 2000, 2), false, Recompressed::Smaller},
+        {imagetest::randomImage(1, 1, 1, 3), true, Recompressed::NotSmaller},
+        {stripes(300, 40, 30), true, Recompressed::SmallerFromLevel3},
+        {stripes(300, 40, 30).convertToFormat(QImage::Format_RGB32), true, Recompressed::Either}};
     int index = 0;
     for (const Source& source : sources) {
         const QString path = dir.filePath(QStringLiteral("image%1.png").arg(index++));
@@ -118,20 +133,21 @@ TEST_P(PngLevel, WritesLosslesslyAndNoLargerThanQt)
         options.pngOptimizationLevel = level;
         ImageLoader::instance()->write(path, QStringLiteral("png"), source.image, options);
         const QByteArray bytes = imagetest::fileBytes(path);
-        const QImage back = readBack(path);
-        EXPECT_EQ(imagetest::pixels(back), imagetest::pixels(source.image)) << path.toStdString();
+        EXPECT_EQ(imagetest::pixels(readBack(path)), imagetest::pixels(source.image)) << index;
         const bool palette = level >= 1 && source.paletteAtLevel1;
-        if (level <= 1) {
-            EXPECT_EQ(pngColorType(bytes), palette ? 3 : 6);
-        }
         if (palette) {
-            EXPECT_EQ(pngColorType(bytes), 3) << "a palette image stays one";
-        }
-        const QImage written = palette ? GTo8BitLossless().convertTo8BitLossLess(source.image) : source.image;
-        if (level >= 2) {
-            EXPECT_LE(bytes.size(), qtPng(written).size());
+            EXPECT_EQ(pngColorType(bytes), 3) << index << ": a palette image stays one";
         } else {
-            EXPECT_EQ(bytes, qtPng(written));
+            EXPECT_NE(pngColorType(bytes), 3) << index;
+        }
+        const QByteArray qt = qtPng(palette ? GTo8BitLossless().convertTo8BitLossLess(source.image) : source.image);
+        if (level <= 1 || source.recompressed == Recompressed::NotSmaller) {
+            EXPECT_EQ(bytes, qt) << index;
+        } else if (source.recompressed == Recompressed::Smaller
+                   || (source.recompressed == Recompressed::SmallerFromLevel3 && level >= 3)) {
+            EXPECT_LT(bytes.size(), qt.size()) << index;
+        } else {
+            EXPECT_LE(bytes.size(), qt.size()) << index;
         }
     }
 }

@@ -117,6 +117,7 @@ TEST(TransparencyFill, MatchesThePlainFormOnRandomImages)
         {64, 3, 5, 9, 4},    {65, 40, 2, 6, 4},  {130, 70, 1, 40, 4}, {70, 130, 30, 3, 0},
         {31, 47, 50, 5, 1},  {47, 31, 8, 7, 2},  {100, 100, 3, 12, 3}, {129, 64, 6, 5, 7},
         {40, 40, 90, 4, 5},  {33, 65, 0, 5, 4},  {200, 150, 1, 1000, 4}, {50, 50, 20, 8, 8},
+        {190, 70, 40, 3, 4}, {257, 9, 50, 2, 4},
     };
     unsigned seed = 1;
     for (const Case& c : cases) {
@@ -268,8 +269,10 @@ TEST(PixelQueue, GivesBackWhatWasPushedAcrossChunksAndLongJumps)
             x = int(random() % 100000);
             y = int(random() % 100000);
         } else {
-            x = (random() & 1) ? 2147483647 : -2147483647 - 1;
-            y = 0;
+            // A coordinate at either end of the range, between two ordinary ones.
+            const int extreme = (random() & 1) ? 2147483647 : -2147483647 - 1;
+            queue.push(extreme, -extreme - 1);
+            expected.emplace_back(extreme, -extreme - 1);
         }
         queue.push(x, y);
         expected.emplace_back(x, y);

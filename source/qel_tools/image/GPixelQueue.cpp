@@ -9,7 +9,7 @@ namespace {
 // A short step: both components in -7..7, stored biased by 8 in the two nibbles, so the byte is never 0.
 constexpr uchar kEscape = 0;
 
-bool isShort(int d)
+bool isShort(qint64 d)
 {
     return d >= -7 && d <= 7;
 }
@@ -50,8 +50,9 @@ uchar GPixelQueue::takeByte()
 
 void GPixelQueue::push(int x, int y)
 {
-    const int dx = x - mLastPushX;
-    const int dy = y - mLastPushY;
+    // In 64 bits: the step between two far-apart 32-bit coordinates does not fit in 32.
+    const qint64 dx = qint64(x) - mLastPushX;
+    const qint64 dy = qint64(y) - mLastPushY;
     if (isShort(dx) && isShort(dy)) {
         putByte(uchar(((dx + 8) << 4) | (dy + 8)));
     } else {

@@ -73,7 +73,8 @@ public:
     static QImage convertTo8BitLossLess(const QImage& image);
 
     // Gives the fully transparent pixels within `rounds` pixels of the visible ones the average colour
-    // of their already coloured neighbours, one ring per round.
+    // of their already coloured neighbours, one ring per round. A caller that no longer needs its image
+    // passes it with std::move, so the fill works on its pixels without a copy.
     static QImage transparencyFill(QImage image, PixelFormat format, uint rounds);
     // The bounding box of the pixels whose alpha is above the threshold; a null rectangle when none is.
     static QRect nonTransparentArea(const QImage& image, int threshold);

@@ -11,9 +11,10 @@
 // take the rounded average colour of their coloured neighbours (the 3 x 3 block around them), one
 // ring of pixels per round, and keep alpha 0 unless the pixel format makes them opaque.
 //
-// Memory: besides the image, two bits per pixel and a queue of the pixels waiting for the current and
-// the next round, at about one byte each (GPixelQueue). The first round is gathered from the bit sets
-// rather than kept from the start, so a full queue of every pixel never exists.
+// Memory: besides the image, two bits per pixel, a queue of the pixels waiting for the current and
+// the next round at about one byte each (GPixelQueue), and a copy of 66 columns. The first round,
+// which can hold nearly every pixel of an image with ragged alpha, is read from the bit sets strip by
+// strip instead of being queued, so a queue of every pixel never exists.
 class GTransparencyFill
 {
 public:
@@ -47,11 +48,23 @@ private:
         size_t mWordsPerRow = 0;
     };
 
+    // Where one step of the fill reads and writes: the image with the bit sets, or a strip of
+    // columns buffered column-major.
+    class ImageView;
+    class StripView;
+
     void initProcessBuffer();
-    void queueFirstRound();
-    QRgb avgSurroundingColor(int x, int y) const;
-    void addUnprocessedNeighborsToNextRound(int x, int y);
-    QRgb* pixel(int x, int y) { return mPixels + size_t(y) * mStride + size_t(x); }
+    void fillFirstRound();
+    void fillQueuedRounds();
+    template <typename View>
+    void fillPixel(View& view, int x, int y);
+    // The rounded average colour of the processed pixels around (x, y), alpha 0.
+    template <typename View>
+    QRgb avgSurroundingColor(const View& view, int x, int y) const;
+    template <typename View>
+    void addUnprocessedNeighborsToNextRound(View& view, int x, int y);
+    void prefetchNeighbourhood(int x, int y) const;
+    QRgb* pixel(int x, int y) const { return mPixels + size_t(y) * mStride + size_t(x); }
 
     QImage mImage;
     QRgb* mPixels = nullptr;
