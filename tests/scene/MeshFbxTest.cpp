@@ -40,13 +40,6 @@ protected:
     int mCount = 0;
 };
 
-QString fileTexture(int id, const QString& name, const QString& properties = QString())
-{
-    return QStringLiteral(" Texture: %1, \"Texture::%2\", \"\" {\n  Properties70:  {\n%3  }\n  FileName: \"%2.png\"\n }\n")
-        .arg(id)
-        .arg(name, properties);
-}
-
 } // namespace
 
 TEST_F(MeshFbxTest, PolygonsPerMaterialWithFlippedV)

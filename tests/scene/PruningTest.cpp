@@ -10,15 +10,6 @@
 
 using namespace scenetest;
 
-namespace {
-
-QString texture(int id, const QString& name)
-{
-    return QStringLiteral(" Texture: %1, \"Texture::%2\", \"\" {\n  FileName: \"%2.png\"\n }\n").arg(id).arg(name);
-}
-
-} // namespace
-
 // Regression: a blocked material that no mesh uses stays for its messages, but its textures were
 // pruned as unused and the material pointed at deleted textures.
 TEST(Pruning, BlockedUnusedMaterialKeepsItsTextures)
@@ -28,8 +19,8 @@ TEST(Pruning, BlockedUnusedMaterialKeepsItsTextures)
                                    QStringLiteral("IndexToDirect"), QStringLiteral("0,0,1,0,1,1,0,1"),
                                    QStringLiteral("0,1,2,0,2,3"));
     crafted.objects = QStringLiteral(" Material: 32, \"Material::c\", \"\" {\n  ShadingModel: \"phong\"\n }\n")
-                      + texture(40, QStringLiteral("kept")) + texture(41, QStringLiteral("twin1"))
-                      + texture(42, QStringLiteral("twin2")) + texture(43, QStringLiteral("loose"));
+                      + fileTexture(40, QStringLiteral("kept")) + fileTexture(41, QStringLiteral("twin1"))
+                      + fileTexture(42, QStringLiteral("twin2")) + fileTexture(43, QStringLiteral("loose"));
     crafted.connections = QStringLiteral(" C: \"OP\",40,32, \"DiffuseColor\"\n C: \"OP\",41,32, \"SpecularColor\"\n"
                                          " C: \"OP\",42,32, \"SpecularColor\"\n");
     QTemporaryDir dir;
