@@ -1,6 +1,12 @@
 #include "scene/TextureFileMapping.h"
 
+#include "project/Project.h"
 #include "qel_tools/property/PropertyLeaves.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <QSet>
 
 namespace {
 const QString kModelFile = QStringLiteral("model_file_name");
@@ -36,6 +42,11 @@ QString TextureFileMapping::textureId() const
     return model + QLatin1Char(':') + property<PropertyString>(kTexture)->value();
 }
 
+QString TextureFileMapping::modelFileName() const
+{
+    return property<PropertyFilename>(kModelFile)->value();
+}
+
 QString TextureFileMapping::mappedFileName() const
 {
     return property<PropertyFilename>(kMapped)->value();
@@ -54,4 +65,24 @@ double TextureFileMapping::scaleFactor() const
 TextureFileList::TextureFileList(GProject* project, const QString& name)
     : PropertyListT<TextureFileMapping>(project, name, false)
 {
+}
+
+void TextureFileList::scanProjectRemoveUnusedMappings(Project* project)
+{
+    QSet<QString> used;
+    QSet<QString> unloaded;
+    for (GraphicsModelFile* file : project->graphicsModelFiles(true)) {
+        if (Scene* scene = file->scene()) {
+            for (Texture* texture : scene->allTextures())
+                used.insert(texture->textureId());
+        } else {
+            unloaded.insert(file->filename(false));
+        }
+    }
+    for (int i = count() - 1; i >= 0; --i) {
+        TextureFileMapping* mapping = at(i);
+        const QString id = mapping->textureId();
+        if (id.isEmpty() || !(used.contains(id) || unloaded.contains(mapping->modelFileName())))
+            removeWithoutUndo(i);
+    }
 }
