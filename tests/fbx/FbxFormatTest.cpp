@@ -81,7 +81,8 @@ TEST(FbxFormat, AsciiValueForms)
     const std::string text = "; FBX 7.5.0 project file\n"
                              "Values: 12, -7, 4294967296, 1.5, -1e-05, 1.#INF, -1.#IND, \"a &quot;b&quot;\", T, Word\n"
                              "Content: ,\n \"AAEC\",\n \"Aw==\"\n"
-                             "Old: 1,2,\n 3\n ,4\n";
+                             "Old: 1,2,\n 3\n ,4,5,6,7,8,9,10,11,12,13,14,15,16,17\n"
+                             "Tuple: 1,2,3\n";
     const fbx::Document document = fbx::Document::parse(text);
     EXPECT_EQ(document.version(), 7500u);
     EXPECT_EQ(document.toBytes(), text);
@@ -100,9 +101,11 @@ TEST(FbxFormat, AsciiValueForms)
     const fbx::Node& content = document.root().child(1);
     ASSERT_EQ(content.propertyCount(), 2u);
     EXPECT_EQ(content.property(1).toString(), "Aw==");
-    // An FBX 6 list of numbers is one array, as binary files hold it.
+    // A long FBX 6 list of numbers is one array, as binary files hold it; a short one stays values.
     EXPECT_EQ(document.root().child(2).propertyCount(), 1u);
-    EXPECT_EQ(document.root().child(2).property(0).toInt32s(), (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(document.root().child(2).property(0).toInt32s().size(), 17u);
+    EXPECT_EQ(document.root().child(3).propertyCount(), 3u);
+    EXPECT_EQ(document.root().child(3).valuesAsInt32s(), (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_THROW(values.property(7).toDouble(), fbx::FormatError);
     EXPECT_THROW(values.property(0).toString(), fbx::FormatError);
     EXPECT_THROW(values.property(10), fbx::FormatError);
@@ -122,6 +125,12 @@ TEST(FbxFormat, ChangedAsciiValuesKeepTheirSpelling)
     old.root().child(0).setValues(std::vector<double>{0.5, -2});
     old.root().child(1).setValues(std::vector<double>{6, 7});
     EXPECT_EQ(old.toBytes(), "; FBX 6.1.0 project file\nV: 0.5,-2 ; wrapped\nW: 6,7\n");
+
+    fbx::Document list = fbx::Document::parse("; FBX 6.1.0 project file\nL: 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n");
+    std::vector<double> values(17, 0.5);
+    values[16] = 2;
+    list.root().child(0).setValues(values);
+    EXPECT_EQ(list.toBytes(), "; FBX 6.1.0 project file\nL: 0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,2\n");
 }
 
 TEST(FbxFormat, NodeHelpersReadOldAndNewLayoutsAlike)

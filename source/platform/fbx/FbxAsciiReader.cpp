@@ -71,6 +71,8 @@ private:
 class AsciiParser
 {
 public:
+    static constexpr std::size_t maxTupleSize = 16;
+
     explicit AsciiParser(Document& document)
         : mDocument(document), mText(document.mSource->data()), mSize(document.mSource->size())
     {
@@ -282,9 +284,10 @@ private:
         }
     }
 
-    // FBX 6 writes arrays as lists of numbers ("Vertices: 1,2,3,..."). A list of two or more
-    // numbers and nothing else becomes one array property, as binary files hold it, kept in little
-    // memory; the writer gives it back as a list. False (and nothing read) for any other list.
+    // FBX 6 writes arrays as lists of numbers ("Vertices: 1,2,3,..."). A list of more numbers than
+    // any tuple holds (a 4x4 matrix has 16), and nothing else, becomes one array property, as
+    // binary files hold it, kept in little memory; the writer gives it back as a list. False (and
+    // nothing read) for any other list.
     bool parseNumberList(Node& node, bool afterComma)
     {
         NumberList numbers(0);
@@ -304,7 +307,7 @@ private:
             last = mPos;
             afterComma = passComma();
         }
-        if (numbers.size() < 2 || last - first > std::numeric_limits<std::uint32_t>::max()
+        if (numbers.size() <= maxTupleSize || last - first > std::numeric_limits<std::uint32_t>::max()
             || first - node.mNameEnd > std::numeric_limits<std::uint32_t>::max())
             return false;
         node.mProperties.emplace_back();

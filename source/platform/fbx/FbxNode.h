@@ -43,8 +43,9 @@ public:
     Node& insertChild(std::size_t index, Node child);
     void removeChild(std::size_t index);
 
-    // All numbers of the node as one list: the elements of its single array property, or, in
-    // documents that write numbers one by one (ASCII 6.x), every numeric property in order.
+    // All numbers of the node as one list: the elements of its single array property, or, where
+    // numbers are written one by one (ASCII 6.x lists of up to 16), every numeric property in
+    // order. Use these for geometry data, so that every version and form reads alike.
     std::vector<double> valuesAsDoubles() const;
     std::vector<std::int32_t> valuesAsInt32s() const;
     // Replaces the numbers the two functions above read, in the form the node has.

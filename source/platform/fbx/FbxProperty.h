@@ -14,7 +14,7 @@ using SharedBytes = std::shared_ptr<const std::string>;
 // One value of a node: a typed scalar, a string, raw bytes or an array. The type code is the
 // one-letter code of the binary format; ASCII documents map their text onto the same codes
 // (whole numbers to 'I' or 'L', other numbers to 'D', single-letter words to 'C', quoted text to
-// 'S', "*N { a: ... }" and FBX 6 lists of two or more numbers to 'i', 'l' or 'd').
+// 'S', "*N { a: ... }" and FBX 6 lists of more than 16 numbers to 'i', 'l' or 'd').
 //
 // Arrays of binary documents stay encoded (as read, zlib-compressed or raw) until a caller asks for
 // their values; asking decodes them afresh each time and may throw FormatError when the stored data
