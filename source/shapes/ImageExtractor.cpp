@@ -64,8 +64,12 @@ void ImageExtractor::processMeshes(Scene* scene)
 {
     for (Mesh* mesh : scene->meshes()) {
         for (Material* material : mesh->materials()) {
-            for (const QString& type : material->textureTypes()) {
-                Texture* texture = material->textureByType(type);
+            // Until the project has mapped a material's texture types, its textures are found under
+            // the types the model gave them.
+            const bool mapped = !material->textureTypes().isEmpty();
+            const QStringList types = mapped ? material->textureTypes() : material->origTextureTypes();
+            for (const QString& type : types) {
+                Texture* texture = mapped ? material->textureByType(type) : material->textureByOrigType(type);
                 if (!texture)
                     continue;
                 const QString path = texture->fileName(false);
