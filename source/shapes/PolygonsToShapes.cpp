@@ -43,6 +43,47 @@ bool shapeBefore(const PolyShape& a, const PolyShape& b)
     return fa.x() < fb.x() || (fa.x() == fb.x() && fa.y() < fb.y());
 }
 
+// A shape's outlines as Clipper paths, converted once for all the polygons tested against it.
+class ShapePaths
+{
+public:
+    explicit ShapePaths(const ShapeWithHoles& shape)
+    {
+        ClipperHelper::polygon2Path(shape.polygon(), mOuter, 1);
+        mHoles.resize(shape.holeList().size());
+        for (qsizetype i = 0; i < shape.holeList().size(); ++i)
+            ClipperHelper::polygon2Path(shape.holeList().at(i).makeClockwise(), mHoles[size_t(i)], 1);
+    }
+
+    bool contains(const GPolygon& polygon) const
+    {
+        if (!pathContainsPolygon(mOuter, polygon))
+            return false;
+        for (const ClipperHelper::Path& hole : mHoles) {
+            if (pathContainsPolygon(hole, polygon))
+                return false;
+        }
+        return true;
+    }
+
+    // Decided by the first point of the polygon that is not on the path's outline.
+    static bool pathContainsPolygon(const ClipperHelper::Path& path, const GPolygon& polygon)
+    {
+        for (const QPoint& point : polygon) {
+            const int answer = ClipperLib::PointInPolygon(ClipperLib::IntPoint(point.x(), point.y()), path);
+            if (answer == 1)
+                return true;
+            if (answer == 0)
+                return false;
+        }
+        return false;
+    }
+
+private:
+    ClipperHelper::Path mOuter;
+    ClipperHelper::Paths mHoles;
+};
+
 } // namespace
 
 QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists, int pixelSize)
@@ -91,6 +132,7 @@ void PolygonsToShapes::initBoundingBoxes(const QList<QList<GPolygon>>& polygons)
 {
     mListRects.clear();
     mPolygonRects.clear();
+    mGrids.clear();
     for (const QList<GPolygon>& list : polygons)
         appendBoundingBoxes(list);
 }
@@ -106,6 +148,54 @@ void PolygonsToShapes::appendBoundingBoxes(const QList<GPolygon>& polygons)
     }
     mPolygonRects.append(rects);
     mListRects.append(united);
+    mGrids.append(buildGrid(united, rects));
+}
+
+PolygonsToShapes::CellGrid PolygonsToShapes::buildGrid(const QRect& area, const QList<QRect>& rects)
+{
+    constexpr int kCellsPerSide = 64;
+    CellGrid grid;
+    if (area.isNull())
+        return grid;
+    grid.area = area;
+    grid.cellWidth = std::max(1, int((qint64(area.width()) + kCellsPerSide - 1) / kCellsPerSide));
+    grid.cellHeight = std::max(1, int((qint64(area.height()) + kCellsPerSide - 1) / kCellsPerSide));
+    grid.columns = int((qint64(area.width()) + grid.cellWidth - 1) / grid.cellWidth);
+    grid.rows = int((qint64(area.height()) + grid.cellHeight - 1) / grid.cellHeight);
+    grid.cells.resize(qsizetype(grid.columns) * grid.rows);
+    for (qsizetype j = 0; j < rects.size(); ++j) {
+        const QRect& rect = rects.at(j);
+        if (!rect.isValid())
+            continue;
+        const int x0 = (rect.left() - area.left()) / grid.cellWidth;
+        const int x1 = (rect.right() - area.left()) / grid.cellWidth;
+        const int y0 = (rect.top() - area.top()) / grid.cellHeight;
+        const int y1 = (rect.bottom() - area.top()) / grid.cellHeight;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                grid.cells[qsizetype(y) * grid.columns + x].append(int(j));
+    }
+    return grid;
+}
+
+std::vector<int> PolygonsToShapes::candidates(const CellGrid& grid, const QRect& rect)
+{
+    std::vector<int> result;
+    const QRect clipped = rect & grid.area;
+    if (clipped.isEmpty())
+        return result;
+    const int x0 = (clipped.left() - grid.area.left()) / grid.cellWidth;
+    const int x1 = (clipped.right() - grid.area.left()) / grid.cellWidth;
+    const int y0 = (clipped.top() - grid.area.top()) / grid.cellHeight;
+    const int y1 = (clipped.bottom() - grid.area.top()) / grid.cellHeight;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const QList<int>& cell = grid.cells.at(qsizetype(y) * grid.columns + x);
+            result.insert(result.end(), cell.begin(), cell.end());
+        }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
 }
 
 void PolygonsToShapes::clearAssignedPolygons(int reserve)
@@ -120,20 +210,20 @@ QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& 
 {
     const ShapeWithHoles grown = ClipperHelper::offsetShape(shape, 2, 2);
     const QRect shapeRect = grown.polygon().boundingRect();
+    const ShapePaths paths(grown);
     QList<PolygonSubList> result;
     for (qsizetype i = 0; i < polygonLists.size(); ++i) {
         const QList<GPolygon>& list = polygons.at(i);
         if (list.isEmpty() || !shapeRect.intersects(mListRects.at(i)))
             continue;
         QList<int> indices;
-        indices.reserve(list.size());
         const QList<QRect>& rects = mPolygonRects.at(i);
-        for (qsizetype j = 0; j < list.size(); ++j) {
+        for (const int j : candidates(mGrids.at(i), shapeRect)) {
             // UV write-back moves a polygon's current coordinates, so a polygon may move with one
             // shape only: the first that claims it.
-            if (mAssigned.contains({polygonLists.at(i), int(j)}))
+            if (!shapeRect.intersects(rects.at(j)) || mAssigned.contains({polygonLists.at(i), int(j)}))
                 continue;
-            if (shapeRect.intersects(rects.at(j)) && shapeContainsPolygon(grown, list.at(j)))
+            if (paths.contains(list.at(j)))
                 indices.append(int(j));
         }
         if (!indices.isEmpty())
@@ -188,25 +278,12 @@ bool PolygonsToShapes::polygonContainsPolygon(const GPolygon& outer, const GPoly
 {
     ClipperHelper::Path path;
     ClipperHelper::polygon2Path(outer, path, 1);
-    for (const QPoint& point : inner) {
-        const int answer = ClipperLib::PointInPolygon(ClipperLib::IntPoint(point.x(), point.y()), path);
-        if (answer == 1)
-            return true;
-        if (answer == 0)
-            return false;
-    }
-    return false;
+    return ShapePaths::pathContainsPolygon(path, inner);
 }
 
 bool PolygonsToShapes::shapeContainsPolygon(const ShapeWithHoles& shape, const GPolygon& polygon)
 {
-    if (!polygonContainsPolygon(shape.polygon(), polygon))
-        return false;
-    for (const GPolygon& hole : shape.holeList()) {
-        if (polygonContainsPolygon(hole.makeClockwise(), polygon))
-            return false;
-    }
-    return true;
+    return ShapePaths(shape).contains(polygon);
 }
 
 bool PolygonsToShapes::checkMergeResult(const QList<PolygonList*>& polygonLists, const QList<PolyShape>& shapes)

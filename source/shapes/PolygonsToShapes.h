@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 class PolygonList;
 
@@ -52,7 +53,23 @@ public:
     static bool shapeContainsPolygon(const ShapeWithHoles& shape, const GPolygon& polygon);
 
 private:
+    // Buckets of polygon indices over a list's rectangle, so that a shape visits only the polygons
+    // near it rather than every polygon of the set.
+    struct CellGrid
+    {
+        QRect area;
+        int cellWidth = 1;
+        int cellHeight = 1;
+        int columns = 0;
+        int rows = 0;
+        QList<QList<int>> cells;
+    };
+    static CellGrid buildGrid(const QRect& area, const QList<QRect>& rects);
+    // The indices of the rectangles the grid holds near `rect`, ascending and without repeats.
+    static std::vector<int> candidates(const CellGrid& grid, const QRect& rect);
+
     QList<QRect> mListRects;
     QList<QList<QRect>> mPolygonRects;
     QSet<std::pair<PolygonList*, int>> mAssigned;
+    QList<CellGrid> mGrids;
 };
