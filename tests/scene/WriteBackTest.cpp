@@ -2,6 +2,7 @@
 // entries shared by differently placed polygon vertices are split so every corner keeps its place.
 #include "SceneTestSupport.h"
 
+#include "platform/fbxscene/SceneGraph.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonListFbx.h"
 #include "scene/Scene.h"
@@ -77,8 +78,13 @@ void placeSaveAndCheck(const QString& path, const QString& savedName)
                 EXPECT_TRUE(insideCell(read.at(i).at(p), k))
                     << savedName.toStdString() << " list " << l << " polygon " << i << " point " << p << ": "
                     << read.at(i).at(p).x() << "," << read.at(i).at(p).y();
-                EXPECT_NEAR(read.at(i).at(p).x(), moved.at(i).at(p).x(), 1e-12);
-                EXPECT_NEAR(read.at(i).at(p).y(), moved.at(i).at(p).y(), 1e-12);
+                // The file holds exactly the moved point with v flipped back.
+                const auto* readList = dynamic_cast<PolygonListFbx*>(after.at(l));
+                double u = 0.0;
+                double v = 0.0;
+                ASSERT_TRUE(readList->uvElement()->directAt(readList->uvIndices().at(i).at(p), &u, &v));
+                EXPECT_EQ(u, moved.at(i).at(p).x());
+                EXPECT_EQ(v, 1.0 - moved.at(i).at(p).y());
             }
         }
     }
