@@ -1,0 +1,88 @@
+#include "scene/TextureFileMapping.h"
+
+#include "project/Project.h"
+#include "qel_tools/property/PropertyLeaves.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <QSet>
+
+namespace {
+const QString kModelFile = QStringLiteral("model_file_name");
+const QString kTexture = QStringLiteral("texture");
+const QString kMapped = QStringLiteral("mapped_file_name");
+const QString kScale = QStringLiteral("scale_factor");
+} // namespace
+
+TextureFileMapping::TextureFileMapping(GProject* project) : PropertyStruct(project, QStringLiteral("texture_file"))
+{
+    addProperty(new PropertyFilename(project, kModelFile, QString()));
+    addProperty(new PropertyString(project, kTexture, QString()));
+    addProperty(new PropertyFilename(project, kMapped, QString()));
+    addProperty(new PropertyDouble(project, kScale, 1.0));
+}
+
+TextureFileMapping::TextureFileMapping(GProject* project, const QString& textureId) : TextureFileMapping(project)
+{
+    const int colon = textureId.lastIndexOf(QLatin1Char(':'));
+    const QString model = colon < 0 ? textureId : textureId.left(colon);
+    const QString texture = colon < 0 ? textureId : textureId.mid(colon + 1);
+    property<PropertyFilename>(kModelFile)->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+    property<PropertyString>(kTexture)->setValueWithoutUndoAndAnnounceChange(texture);
+}
+
+TextureFileMapping::~TextureFileMapping() = default;
+
+QString TextureFileMapping::textureId() const
+{
+    const QString model = property<PropertyFilename>(kModelFile)->value();
+    if (model.isEmpty())
+        return QString();
+    return model + QLatin1Char(':') + property<PropertyString>(kTexture)->value();
+}
+
+QString TextureFileMapping::modelFileName() const
+{
+    return property<PropertyFilename>(kModelFile)->value();
+}
+
+QString TextureFileMapping::mappedFileName() const
+{
+    return property<PropertyFilename>(kMapped)->value();
+}
+
+void TextureFileMapping::setMappedFileName(const QString& fileName)
+{
+    property<PropertyFilename>(kMapped)->setValue(GFileName(fileName), QStringLiteral("change texture file name"));
+}
+
+double TextureFileMapping::scaleFactor() const
+{
+    return property<PropertyDouble>(kScale)->value();
+}
+
+TextureFileList::TextureFileList(GProject* project, const QString& name)
+    : PropertyListT<TextureFileMapping>(project, name, false)
+{
+}
+
+void TextureFileList::scanProjectRemoveUnusedMappings(Project* project)
+{
+    QSet<QString> used;
+    QSet<QString> unloaded;
+    for (GraphicsModelFile* file : project->graphicsModelFiles(true)) {
+        if (Scene* scene = file->scene()) {
+            for (Texture* texture : scene->allTextures())
+                used.insert(texture->textureId());
+        } else {
+            unloaded.insert(file->filename(false));
+        }
+    }
+    for (int i = count() - 1; i >= 0; --i) {
+        TextureFileMapping* mapping = at(i);
+        const QString id = mapping->textureId();
+        if (id.isEmpty() || !(used.contains(id) || unloaded.contains(mapping->modelFileName())))
+            removeWithoutUndo(i);
+    }
+}
