@@ -56,11 +56,13 @@ public:
 private:
     void enqueue(const QString& folder, int depth)
     {
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        // Visited by real path, listed under the path the user sees.
+        const QFileInfo info(folder);
+        const QString canonical = info.canonicalFilePath();
         if (canonical.isEmpty() || mVisited.contains(canonical))
             return;
         mVisited.insert(canonical);
-        mQueue.enqueue({canonical, depth});
+        mQueue.enqueue({QDir::cleanPath(info.absoluteFilePath()), depth});
     }
 
     int mMaxDepth;
