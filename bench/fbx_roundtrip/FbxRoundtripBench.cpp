@@ -7,8 +7,9 @@
 // error. Each file runs in a child process of its own, so that
 // its peak memory is its own.
 //
-// --generate N first writes a binary (7400) and an ASCII (7400) file of a grid mesh with N
-// triangles into OUTPUT_FOLDER/generated (generated_N.fbx, generated_N_ascii.fbx) and includes them.
+// --generate N first writes a binary 7400, an ASCII 7400 and an ASCII 6100 file of a grid mesh with N
+// triangles into OUTPUT_FOLDER/generated (generated_N.fbx, generated_N_ascii.fbx,
+// generated_N_ascii61.fbx) and includes them.
 
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbx/FbxError.h"
@@ -101,11 +102,11 @@ void run(const std::string& path, const std::string& outputFolder)
         }
         const double megabytes = static_cast<double>(fileSize) / 1e6;
         const double size = static_cast<double>(fileSize);
-        std::printf("%-36s %6s %8.2f MB  read %7.1f ms %6.0f MB/s  write %7.1f ms %6.0f MB/s  peak %4.2fx"
-                    "  decode all %6.1f ms, peak %4.2fx  %s\n",
+        std::printf("%-36s %6s %8.2f MB  read %7.1f ms %6.0f MB/s  write %7.1f ms %6.0f MB/s  peak %6.1f MB %5.2fx"
+                    "  decode all %6.1f ms, peak %5.2fx  %s\n",
                     baseName(path).c_str(), document.format() == fbx::Document::Format::Binary ? "binary" : "ascii",
                     megabytes, readTime * 1e3, megabytes / readTime, writeTime * 1e3, megabytes / writeTime,
-                    static_cast<double>(peak) / size, decodeTime * 1e3, static_cast<double>(decodePeak) / size,
+                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size, decodeTime * 1e3, static_cast<double>(decodePeak) / size,
                     identical ? "identical" : "DIFFERENT");
     } catch (const fbx::FormatError& e) {
         std::printf("%-36s %8.2f MB  read error: %s\n", baseName(path).c_str(), static_cast<double>(fileSize) / 1e6,
@@ -116,7 +117,7 @@ void run(const std::string& path, const std::string& outputFolder)
 
 // A height field of (columns x rows) quads split into triangles, with per-corner normals and UVs
 // indexed like exporters write them.
-fbx::Document generate(fbx::Document::Format format, long long triangles)
+fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long long triangles)
 {
     const int columns = static_cast<int>(std::sqrt(static_cast<double>(triangles) / 2.0));
     const int rows = static_cast<int>(triangles / 2 / columns);
@@ -153,7 +154,7 @@ fbx::Document generate(fbx::Document::Format format, long long triangles)
     for (std::size_t i = 0; i < polygons.size(); ++i)
         uvIndex[i] = polygons[i] < 0 ? ~polygons[i] : polygons[i];
 
-    fbx::Document document(format, 7400);
+    fbx::Document document(format, version);
     auto leaf = [](fbx::Node& parent, const char* name, fbx::Property value) -> fbx::Node& {
         fbx::Node& node = parent.addChild(fbx::Node(name));
         node.addProperty(std::move(value));
@@ -222,14 +223,16 @@ int main(int argc, char** argv)
         const std::string stem = folder + "/generated_" + std::to_string(triangles);
         const pid_t child = fork();
         if (child == 0) {
-            generate(fbx::Document::Format::Binary, triangles).save(stem + ".fbx");
-            generate(fbx::Document::Format::Ascii, triangles).save(stem + "_ascii.fbx");
+            generate(fbx::Document::Format::Binary, 7400, triangles).save(stem + ".fbx");
+            generate(fbx::Document::Format::Ascii, 7400, triangles).save(stem + "_ascii.fbx");
+            generate(fbx::Document::Format::Ascii, 6100, triangles).save(stem + "_ascii61.fbx");
             std::_Exit(0);
         }
         int status = 0;
         waitpid(child, &status, 0);
         files.push_back(stem + ".fbx");
         files.push_back(stem + "_ascii.fbx");
+        files.push_back(stem + "_ascii61.fbx");
     }
     for (const std::string& file : files) {
         const pid_t child = fork();

@@ -16,10 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::unique_ptr<Scene> scene;
     try {
-        fbx::ReadOptions options;
-        options.checkArrays = true;
         auto document = std::make_unique<fbx::Document>(
-            fbx::Document::parse(std::string(reinterpret_cast<const char*>(data), size), options));
+            fbx::Document::parse(std::string(reinterpret_cast<const char*>(data), size)));
         scene = SceneBuilder::build(std::move(document), QStringLiteral("/nonexistent/fuzz.fbx"), QString());
     } catch (const fbx::FormatError&) {
         return 0;
@@ -56,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QString error;
     exportSceneToBytes(*scene, ExportOptions{}, &error);
+    (void)sink;
     return 0;
 }

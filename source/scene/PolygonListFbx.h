@@ -26,6 +26,7 @@ public:
     void updatePolygon(int index, const ShapePlacement& placement) override;
     bool checkIfAllPointsHaveBeenUpdatedExactlyOnce() const;
 
+    const fbxscene::UvElement* uvElement() const { return mUv; }
     // For each polygon, the direct-array index of each of its points.
     QList<QList<int>> uvIndices() const { return mUvIndices; }
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-fbx::Node* findPath(fbx::Node& node, std::initializer_list<const char*> names)
+template <class N> N* findPath(N& node, std::initializer_list<const char*> names)
 {
-    fbx::Node* at = &node;
+    N* at = &node;
     for (const char* name : names) {
         at = at->findChild(name);
         if (!at)
@@ -48,6 +48,7 @@ TEST_P(FbxEdit, ChangedUvArrayAndStringReadBackWithEverythingElseUnchanged)
     const std::string original = fbxtest::readFile(path);
     fbx::Document document = fbx::Document::load(path);
     const fbx::Node before = document.root();
+    const fbx::Node extensionBefore = document.extension();
 
     fbx::Node* uv = findPath(document.root(), {"Objects", GetParam().geometry, "LayerElementUV", "UV"});
     ASSERT_NE(uv, nullptr);
@@ -86,13 +87,15 @@ TEST_P(FbxEdit, ChangedUvArrayAndStringReadBackWithEverythingElseUnchanged)
 
     // Everything else: put the old values back in the re-read document and compare whole trees
     // (ASCII numbers carry no width, so there the comparison is by value).
-    const fbx::Node* uvBefore = findPath(const_cast<fbx::Node&>(before), {"Objects", GetParam().geometry, "LayerElementUV", "UV"});
+    const fbx::Node* uvBefore = findPath(before, {"Objects", GetParam().geometry, "LayerElementUV", "UV"});
     uvAgain->setValues(uvBefore->valuesAsDoubles());
     relativeFilename(again)->setString(oldName);
-    if (again.format() == fbx::Document::Format::Binary)
+    if (again.format() == fbx::Document::Format::Binary) {
         EXPECT_TRUE(again.root() == before);
-    else
+        EXPECT_TRUE(again.extension() == extensionBefore) << "the records after an FBX 6 footer move along";
+    } else {
         EXPECT_EQ(fbxtest::valueDifference(again.root(), before), "");
+    }
     // The text before the first change is untouched.
     if (again.format() == fbx::Document::Format::Ascii) {
         const std::size_t firstChange = std::min(uv->offset(), name->offset());

@@ -2,6 +2,7 @@
 // and embedded media its records hold; the 6.x files present their layer-element textures as
 // material channel bindings.
 #include "SceneDump.h"
+#include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/SceneGraph.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,66 @@ TEST(SceneImport, UnreadableFilesFailWithAReason)
         EXPECT_FALSE(result.error.isEmpty()) << c.name;
     }
     EXPECT_FALSE(importScene(dir.filePath(QStringLiteral("missing.fbx")), QString()).error.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Corrupts the compressed data of the first array named `arrayNode` in the fixture and saves the bytes.
+QString withCorruptArray(const QTemporaryDir& dir, const char* fixture, const char* arrayNode)
+{
+    const QString source = fixturePath(fixture);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = in.readAll();
+    const fbx::Document document = fbx::Document::load(QFile::encodeName(source).toStdString());
+    std::vector<const fbx::Node*> stack{&document.root()};
+    while (!stack.empty()) {
+        const fbx::Node* node = stack.back();
+        stack.pop_back();
+        if (node->name() == arrayNode && node->propertyCount() == 1 && node->property(0).isArray()) {
+            // type code, element count, encoding, stored length, then the zlib stream
+            const qsizetype at = qsizetype(node->property(0).offset());
+            if (bytes.at(at + 5) != 1)
+                return QString(); // stored raw: nothing to break
+            for (qsizetype i = at + 13 + 2; i < at + 13 + 12 && i < bytes.size(); ++i)
+                bytes[i] = char(~bytes[i]);
+            const QString path = dir.filePath(QString::fromLatin1(arrayNode) + QStringLiteral(".fbx"));
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly))
+                return QString();
+            out.write(bytes);
+            return path;
+        }
+        for (const fbx::Node& child : node->children())
+            stack.push_back(&child);
+    }
+    return QString();
+}
+
+TEST(SceneImport, CorruptArrayFailsOnlyWhenTheSceneNeedsIt)
+{
+    QTemporaryDir dir;
+    const char* fixture = "blender_pbr_channels/blender_pbr_channels.fbx";
+    const QString brokenUvs = withCorruptArray(dir, fixture, "UV");
+    ASSERT_FALSE(brokenUvs.isEmpty());
+    const ImportResult failed = importScene(brokenUvs, QString());
+    EXPECT_FALSE(failed.scene);
+    EXPECT_FALSE(failed.error.isEmpty());
+
+    // Normals are not the scene's business: the file imports and saves them back as they were.
+    const QString brokenNormals = withCorruptArray(dir, fixture, "Normals");
+    ASSERT_FALSE(brokenNormals.isEmpty());
+    const ImportResult result = importScene(brokenNormals, QString());
+    ASSERT_TRUE(result.scene) << qPrintable(result.error);
+    QString error;
+    const QString out = dir.filePath(QStringLiteral("out.fbx"));
+    ASSERT_TRUE(exportScene(*result.scene, out, {}, &error)) << qPrintable(error);
+    QFile a(brokenNormals), b(out);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
 }
 
 } // namespace

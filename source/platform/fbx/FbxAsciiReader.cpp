@@ -32,6 +32,42 @@ std::string quoted(char c)
 
 } // namespace
 
+// Numbers of a list or array, kept as whole numbers until the first one that is not.
+class NumberList
+{
+public:
+    explicit NumberList(std::size_t hint) : mHint(hint) { mWholes.reserve(hint); }
+
+    std::size_t size() const { return mReal ? mReals.size() : mWholes.size(); }
+
+    void add(bool real, std::int64_t whole, double value)
+    {
+        if (real && !mReal) {
+            mReal = true;
+            mReals.reserve(std::max(mHint, mWholes.size() + 1));
+            mReals.assign(mWholes.begin(), mWholes.end());
+            std::vector<std::int64_t>().swap(mWholes);
+        }
+        if (mReal) {
+            mReals.push_back(real ? value : static_cast<double>(whole));
+        } else {
+            mFits32 = mFits32 && whole >= std::numeric_limits<std::int32_t>::min()
+                      && whole <= std::numeric_limits<std::int32_t>::max();
+            mWholes.push_back(whole);
+        }
+    }
+
+    // Makes p an array of the narrowest type that holds every number.
+    void store(Property& p);
+
+private:
+    std::size_t mHint;
+    std::vector<std::int64_t> mWholes;
+    std::vector<double> mReals;
+    bool mReal = false;
+    bool mFits32 = true;
+};
+
 class AsciiParser
 {
 public:
@@ -132,6 +168,8 @@ private:
         ++mPos;
         node.mNameEnd = mPos;
         parseProperties(node);
+        if (node.mName == "P" || node.mName == "Property")
+            checkTypedValueCount(node);
         skipBlanks();
         if (mPos < mSize && mText[mPos] == '{') {
             ++mPos;
@@ -146,29 +184,88 @@ private:
         }
     }
 
+    // Writers that print numbers in a locale with decimal commas ("0,5") make lists that cannot
+    // be told apart from two numbers. Typed property lines show it: more numbers than their type
+    // holds. Such a file is refused rather than read with wrong values.
+    void checkTypedValueCount(const Node& node) const
+    {
+        const auto& props = node.mProperties;
+        std::size_t strings = 0;
+        while (strings < props.size() && props[strings].mType == Property::String)
+            ++strings;
+        if (strings < 3 || props.size() == strings)
+            return;
+        const std::string_view type = props[1].text();
+        std::size_t expected = 0;
+        if (type == "Vector3D" || type == "Vector" || type == "ColorRGB" || type == "Color" || type == "Lcl Translation"
+            || type == "Lcl Rotation" || type == "Lcl Scaling")
+            expected = 3;
+        else if (type == "double" || type == "int" || type == "bool" || type == "enum" || type == "KTime")
+            expected = 1;
+        // Each decimal comma adds one number at most. (User properties such as 3ds Max's
+        // "Integer" and "Number" lines may hold three values; they are not checked.)
+        const std::size_t numbers = props.size() - strings;
+        if (expected == 0 || numbers <= expected || numbers > 2 * expected)
+            return;
+        for (std::size_t i = strings; i < props.size(); ++i)
+            if (!props[i].isNumber())
+                return;
+        fail("property '" + std::string(props[0].text()) + "' of type " + std::string(type) + " holds "
+                 + std::to_string(numbers) + " numbers where " + std::to_string(expected)
+                 + " are expected (are decimal commas used?)",
+             node.mBegin);
+    }
+
+    // Moves to the next value of a list; false at its end. After a comma the list goes on over
+    // line ends and comments.
+    bool nextValue(bool afterComma)
+    {
+        if (afterComma)
+            skipTrivia();
+        else
+            skipBlanks();
+        if (mPos >= mSize)
+            return false;
+        const char c = mText[mPos];
+        if (c == '\n' || c == ';' || c == '{' || c == '}')
+            return false;
+        if (c == ',')
+            fail("empty value", mPos);
+        return true;
+    }
+
+    // After a value: passes the comma before the next one, if any.
+    bool passComma()
+    {
+        skipBlanks();
+        // FBX 6 writers wrap long lists with the comma at the start of the next line.
+        std::uint64_t ahead = mPos;
+        while (ahead < mSize && isSpace(mText[ahead]))
+            ++ahead;
+        if (ahead < mSize && mText[ahead] == ',') {
+            mPos = ahead + 1;
+            return true;
+        }
+        if (mPos < mSize && mText[mPos] != '\n' && mText[mPos] != ';' && mText[mPos] != '{' && mText[mPos] != '}')
+            fail("expected ',' or the end of the line, found " + quoted(mText[mPos]), mPos);
+        return false;
+    }
+
     void parseProperties(Node& node)
     {
         node.mPropsEnd = node.mNameEnd;
-        std::uint64_t gapBegin = node.mNameEnd;
-        bool afterComma = false;
         skipBlanks();
         // "Content: ," starts its list with a comma.
-        if (mPos < mSize && mText[mPos] == ',') {
+        const bool leadingComma = mPos < mSize && mText[mPos] == ',';
+        if (leadingComma)
             ++mPos;
-            afterComma = true;
-        }
-        for (;;) {
-            if (afterComma)
-                skipTrivia();
-            else
-                skipBlanks();
-            if (mPos >= mSize)
-                return;
-            const char c = mText[mPos];
-            if (c == '\n' || c == ';' || c == '{' || c == '}')
-                return;
-            if (c == ',')
-                fail("empty value", mPos);
+        const std::uint64_t listStart = mPos;
+        if (parseNumberList(node, leadingComma))
+            return;
+        mPos = listStart;
+        std::uint64_t gapBegin = node.mNameEnd;
+        bool afterComma = leadingComma;
+        while (nextValue(afterComma)) {
             node.mProperties.emplace_back();
             Property& p = node.mProperties.back();
             const std::uint64_t begin = mPos;
@@ -181,22 +278,44 @@ private:
             p.mGapLen = static_cast<std::uint32_t>(begin - gapBegin);
             p.mFlags |= Property::FromAscii;
             gapBegin = node.mPropsEnd = mPos;
-            skipBlanks();
-            // FBX 6 writers wrap long lists with the comma at the start of the next line.
-            std::uint64_t ahead = mPos;
-            while (ahead < mSize && isSpace(mText[ahead]))
-                ++ahead;
-            if (ahead < mSize && mText[ahead] == ',')
-                mPos = ahead;
-            if (mPos < mSize && mText[mPos] == ',') {
-                ++mPos;
-                afterComma = true;
-                continue;
-            }
-            afterComma = false;
-            if (mPos < mSize && mText[mPos] != '\n' && mText[mPos] != ';' && mText[mPos] != '{' && mText[mPos] != '}')
-                fail("expected ',' or the end of the line, found " + quoted(mText[mPos]), mPos);
+            afterComma = passComma();
         }
+    }
+
+    // FBX 6 writes arrays as lists of numbers ("Vertices: 1,2,3,..."). A list of two or more
+    // numbers and nothing else becomes one array property, as binary files hold it, kept in little
+    // memory; the writer gives it back as a list. False (and nothing read) for any other list.
+    bool parseNumberList(Node& node, bool afterComma)
+    {
+        NumberList numbers(0);
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        while (nextValue(afterComma)) {
+            const char c = mText[mPos];
+            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+                return false;
+            if (numbers.size() == 0)
+                first = mPos;
+            bool real = false;
+            std::int64_t whole = 0;
+            double value = 0;
+            parseNumber(real, whole, value);
+            numbers.add(real, whole, value);
+            last = mPos;
+            afterComma = passComma();
+        }
+        if (numbers.size() < 2 || last - first > std::numeric_limits<std::uint32_t>::max()
+            || first - node.mNameEnd > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        node.mProperties.emplace_back();
+        Property& p = node.mProperties.back();
+        numbers.store(p);
+        p.mSrcBegin = first;
+        p.mSrcLen = static_cast<std::uint32_t>(last - first);
+        p.mGapLen = static_cast<std::uint32_t>(first - node.mNameEnd);
+        p.mFlags |= Property::FromAscii | Property::PlainList;
+        node.mPropsEnd = last;
+        return true;
     }
 
     void parseValue(Property& p)
@@ -356,12 +475,7 @@ private:
     void readArrayValues(Property& p, std::uint64_t begin, std::uint64_t declared)
     {
         // The declared count only hints at the size: the text bounds what is reserved.
-        const std::size_t hint = static_cast<std::size_t>(std::min<std::uint64_t>(declared, (mSize - mPos) / 2 + 1));
-        std::vector<std::int64_t> wholes;
-        std::vector<double> reals;
-        bool real = false;
-        wholes.reserve(hint);
-        bool fits32 = true;
+        NumberList numbers(static_cast<std::size_t>(std::min<std::uint64_t>(declared, (mSize - mPos) / 2 + 1)));
         for (;;) {
             skipTrivia();
             if (mPos >= mSize)
@@ -370,55 +484,21 @@ private:
                 ++mPos;
                 break;
             }
-            bool isReal = false;
-            std::int64_t whole = 0;
-            double value = 0;
             const char c = mText[mPos];
             if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'n'))
-                fail(std::string("unexpected ") + quoted(c) + " in the array", mPos);
-            parseNumber(isReal, whole, value);
-            if (isReal && !real) {
-                real = true;
-                reals.reserve(hint);
-                reals.assign(wholes.begin(), wholes.end());
-                std::vector<std::int64_t>().swap(wholes);
-            }
-            if (real) {
-                reals.push_back(isReal ? value : static_cast<double>(whole));
-            } else {
-                fits32 = fits32 && whole >= std::numeric_limits<std::int32_t>::min()
-                         && whole <= std::numeric_limits<std::int32_t>::max();
-                wholes.push_back(whole);
-            }
+                fail("unexpected " + quoted(c) + " in the array", mPos);
+            bool real = false;
+            std::int64_t whole = 0;
+            double value = 0;
+            parseNumber(real, whole, value);
+            numbers.add(real, whole, value);
             skipTrivia();
             if (mPos < mSize && mText[mPos] == ',')
                 ++mPos;
             else if (mPos < mSize && mText[mPos] != '}')
                 fail("expected ',' between array values", mPos);
         }
-        auto payload = std::make_shared<Property::Payload>();
-        payload->decoded = true;
-        if (real) {
-            p.mType = Property::DoubleArray;
-            payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(reals.size(), 0xffffffffu));
-            payload->values.resize(reals.size() * sizeof(double));
-            if (!reals.empty())
-                std::memcpy(payload->values.data(), reals.data(), payload->values.size());
-        } else if (fits32) {
-            p.mType = Property::Int32Array;
-            payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(wholes.size(), 0xffffffffu));
-            payload->values.resize(wholes.size() * sizeof(std::int32_t));
-            auto* out = reinterpret_cast<std::int32_t*>(payload->values.data());
-            for (std::size_t i = 0; i < wholes.size(); ++i)
-                out[i] = static_cast<std::int32_t>(wholes[i]);
-        } else {
-            p.mType = Property::Int64Array;
-            payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(wholes.size(), 0xffffffffu));
-            payload->values.resize(wholes.size() * sizeof(std::int64_t));
-            if (!wholes.empty())
-                std::memcpy(payload->values.data(), wholes.data(), payload->values.size());
-        }
-        p.mPayload = std::move(payload);
+        numbers.store(p);
     }
 
     // "; FBX 7.3.0 project file" on the first line, else FBXHeaderExtension/FBXVersion.
@@ -453,6 +533,31 @@ private:
     std::uint64_t mSize;
     std::uint64_t mPos = 0;
 };
+
+void NumberList::store(Property& p)
+{
+    auto payload = std::make_shared<Property::Payload>();
+    payload->decoded = true;
+    payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(size(), 0xffffffffu));
+    if (mReal) {
+        p.mType = Property::DoubleArray;
+        payload->values.resize(mReals.size() * sizeof(double));
+        if (!mReals.empty())
+            std::memcpy(payload->values.data(), mReals.data(), payload->values.size());
+    } else if (mFits32) {
+        p.mType = Property::Int32Array;
+        payload->values.resize(mWholes.size() * sizeof(std::int32_t));
+        auto* out = reinterpret_cast<std::int32_t*>(payload->values.data());
+        for (std::size_t i = 0; i < mWholes.size(); ++i)
+            out[i] = static_cast<std::int32_t>(mWholes[i]);
+    } else {
+        p.mType = Property::Int64Array;
+        payload->values.resize(mWholes.size() * sizeof(std::int64_t));
+        if (!mWholes.empty())
+            std::memcpy(payload->values.data(), mWholes.data(), payload->values.size());
+    }
+    p.mPayload = std::move(payload);
+}
 
 void AsciiReader::read(Document& document, const ReadOptions&)
 {

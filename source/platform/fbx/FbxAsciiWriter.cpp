@@ -2,6 +2,7 @@
 // copied from that file (so comments, spacing and the spelling of numbers survive); changed values
 // and new nodes are written in the layout FBX SDK files use (tabs, "*N { a: ... }" arrays in 7.x).
 
+#include "platform/fbx/Base64.h"
 #include "platform/fbx/FbxCodec.h"
 #include "platform/fbx/FbxError.h"
 
@@ -11,34 +12,6 @@
 
 namespace fbx {
 
-namespace {
-
-std::string base64(std::string_view bytes)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = (unsigned char)bytes[i] << 16;
-        if (i + 1 < bytes.size())
-            v |= (unsigned char)bytes[i + 1] << 8;
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-} // namespace
 
 class AsciiEncoder
 {
@@ -199,7 +172,7 @@ private:
                 writeString(p.text());
             break;
         case Property::Raw:
-            writeString(base64(p.text()));
+            writeString(encodeBase64(p.text()));
             break;
         default:
             writeArray(p, depth);
@@ -209,13 +182,17 @@ private:
 
     void writeArray(const Property& p, int depth)
     {
-        // Arrays always take the 7.x form: documents read from 6.x text hold none (their numbers
-        // are single values), and a plain list could not express an empty array.
-        mOut.put('*');
-        integer(p.arraySize());
-        mOut.write(" {\n");
-        indent(depth + 1);
-        mOut.write("a: ");
+        // FBX 6 writes arrays as plain lists of numbers; such a list cannot say "empty" or "one
+        // value", so those take the 7.x form "*N { a: ... }" (which this reader takes in any version).
+        const bool plain = (p.mFlags & Property::PlainList)
+                           || (mDocument.mVersion != 0 && mDocument.mVersion < 7000 && p.arraySize() >= 2);
+        if (!plain) {
+            mOut.put('*');
+            integer(p.arraySize());
+            mOut.write(" {\n");
+            indent(depth + 1);
+            mOut.write("a: ");
+        }
         switch (p.mType) {
         case Property::DoubleArray:
             list(p.toDoubles(), [this](double v) { real(v); });
@@ -227,9 +204,11 @@ private:
             list(p.toInt64s(), [this](std::int64_t v) { integer(v); });
             break;
         }
-        mOut.put('\n');
-        indent(depth);
-        mOut.put('}');
+        if (!plain) {
+            mOut.put('\n');
+            indent(depth);
+            mOut.put('}');
+        }
     }
 
     template <class T, class F> void list(const std::vector<T>& values, F write)

@@ -240,13 +240,12 @@ public:
         // Without the closing null record the file was cut short, even if it ends between records.
         if (!nullRecord)
             throw FormatError("truncated file: the record list has no end" + at(pos), pos);
-        d.mTopNullRecord = true;
         d.mFooterOffset = pos;
         d.mFooter.assign(reinterpret_cast<const char*>(mData + pos), mSize - pos);
-        if (d.mVersion >= 7000 || !nullRecord)
-            return;
-        // FBX 6: the footer is followed by a second record section (closed by a null record) and a
-        // second footer. Anything else after the footer stays raw bytes.
+
+        // FBX 6 files follow the footer with a second record section (closed by a null record) and a
+        // second footer; it is looked for in every version, so that converted files read back.
+        // Anything else after the footer stays raw bytes.
         const std::string magic(reinterpret_cast<const char*>(footerMagic), sizeof footerMagic);
         const std::size_t found = d.mFooter.find(magic);
         if (found == std::string::npos)

@@ -51,8 +51,7 @@ public:
         number<std::uint32_t>(d.mVersion);
         for (const Node& node : d.mRoot.mChildren)
             writeNode(node);
-        if (d.mTopNullRecord || !d.mSource)
-            nullRecord();
+        nullRecord();
         if (d.mSource)
             writeFooter(d.mFooter, d.mFooterOffset);
         else

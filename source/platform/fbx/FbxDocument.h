@@ -65,6 +65,7 @@ private:
     friend class BinaryReader;
     friend class BinaryParser;
     friend class AsciiParser;
+    friend class NumberList;
     friend class BinaryWriter;
     friend class BinaryEncoder;
     friend class AsciiEncoder;
@@ -80,7 +81,6 @@ private:
     // Binary layout kept for exact output.
     std::uint32_t mReadVersion = 0;
     std::string mHeaderTail;    // the two bytes after the magic (0x1A, byte order)
-    bool mTopNullRecord = true; // top-level list ends with a null record
     std::uint64_t mFooterOffset = 0;
     std::string mFooter;        // bytes after the top-level null record (up to the extension)
     bool mHasExtension = false;

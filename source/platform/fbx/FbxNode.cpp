@@ -1,5 +1,6 @@
 #include "platform/fbx/FbxNode.h"
 
+#include "platform/fbx/Base64.h"
 #include "platform/fbx/FbxError.h"
 
 namespace fbx {
@@ -209,6 +210,22 @@ void Node::setValues(const std::vector<std::int32_t>& values)
         kept.push_back(std::move(p));
     }
     mProperties = std::move(kept);
+}
+
+std::string Node::rawBytes() const
+{
+    for (const Property& p : mProperties)
+        if (p.isRaw())
+            return std::string(p.toString());
+    std::string text;
+    for (const Property& p : mProperties)
+        if (p.isString())
+            text += p.toString();
+    const std::string where = mHasSource ? " at offset " + std::to_string(mBegin) : std::string();
+    std::optional<std::string> bytes = decodeBase64(text);
+    if (!bytes)
+        throw FormatError("node '" + mName + "'" + where + " holds no valid base64 text", offset());
+    return std::move(*bytes);
 }
 
 bool Node::operator==(const Node& other) const

@@ -51,6 +51,11 @@ public:
     void setValues(const std::vector<double>& values);
     void setValues(const std::vector<std::int32_t>& values);
 
+    // Embedded bytes (a Video's Content): the node's raw property in binary files, or its strings
+    // joined and decoded from base64 in ASCII files; empty for a node without values. Throws
+    // FormatError when the text is not base64.
+    std::string rawBytes() const;
+
     // Whether the record ends with a block: a null record in binary, braces in ASCII. A node with
     // children always gets one when written.
     bool hasBlock() const { return mHasBlock || !mChildren.empty(); }
@@ -67,6 +72,7 @@ private:
     friend class BinaryReader;
     friend class BinaryParser;
     friend class AsciiParser;
+    friend class NumberList;
     friend class BinaryWriter;
     friend class BinaryEncoder;
     friend class AsciiEncoder;

@@ -475,24 +475,20 @@ void Property::setDouble(double value)
 
 void Property::setBool(bool value)
 {
-    if (mType != Bool)
-        mPayload.reset();
-    // ASCII files spell booleans as letters.
-    if (mFlags & FromAscii) {
-        const bool letters = mType == Bool && (mValue.i == 'T' || mValue.i == 'F');
-        const bool yesNo = mType == Bool && (mValue.i == 'Y' || mValue.i == 'N');
-        if (letters || yesNo) {
-            mValue.i = letters ? (value ? 'T' : 'F') : (value ? 'Y' : 'N');
-            markModified();
-            return;
-        }
-        mType = Int32;
+    // Some flags are spelled as letters ("Shading: T", "Y"/"N"), in ASCII and binary alike: keep
+    // the spelling.
+    const bool letters = mType == Bool && (mValue.i == 'T' || mValue.i == 'F');
+    const bool yesNo = mType == Bool && (mValue.i == 'Y' || mValue.i == 'N');
+    if (letters || yesNo) {
+        mValue.i = letters ? (value ? 'T' : 'F') : (value ? 'Y' : 'N');
+    } else {
+        if (mType != Bool)
+            mPayload.reset();
+        // ASCII has no boolean type apart from letters: write 1 or 0.
+        mType = (mFlags & FromAscii) ? Int32 : Bool;
         mValue.i = value ? 1 : 0;
-        markModified();
-        return;
     }
-    mType = Bool;
-    mValue.i = value ? 1 : 0;
+    mFlags &= ~BareWord;
     markModified();
 }
 

@@ -14,7 +14,7 @@ using SharedBytes = std::shared_ptr<const std::string>;
 // One value of a node: a typed scalar, a string, raw bytes or an array. The type code is the
 // one-letter code of the binary format; ASCII documents map their text onto the same codes
 // (whole numbers to 'I' or 'L', other numbers to 'D', single-letter words to 'C', quoted text to
-// 'S', "*N { a: ... }" to 'i', 'l' or 'd').
+// 'S', "*N { a: ... }" and FBX 6 lists of two or more numbers to 'i', 'l' or 'd').
 //
 // Arrays of binary documents stay encoded (as read, zlib-compressed or raw) until a caller asks for
 // their values; asking decodes them afresh each time and may throw FormatError when the stored data
@@ -105,6 +105,7 @@ private:
     friend class BinaryReader;
     friend class BinaryParser;
     friend class AsciiParser;
+    friend class NumberList;
     friend class BinaryWriter;
     friend class BinaryEncoder;
     friend class AsciiEncoder;
@@ -116,6 +117,7 @@ private:
         Modified = 1,
         FromAscii = 2, // read from an ASCII document: setters may change the number kind
         BareWord = 4,  // ASCII text written without quotes
+        PlainList = 8, // ASCII array written as a plain list of numbers (FBX 6)
     };
 
     // Array content, shared between copies of a property and replaced (never changed) by setters.

@@ -127,30 +127,22 @@ double number(const Node& node, int index, double fallback)
 
 QVector<double> numbers(const Node& node)
 {
-    try {
-        const std::vector<double> values = node.valuesAsDoubles();
-        return QVector<double>(values.begin(), values.end());
-    } catch (const fbx::FormatError&) {
-        return {};
-    }
+    const std::vector<double> values = node.valuesAsDoubles();
+    return QVector<double>(values.begin(), values.end());
 }
 
 QVector<int64_t> integers(const Node& node)
 {
-    try {
-        for (const fbx::Property& value : node.properties())
-            if (value.isArray()) {
-                const std::vector<int64_t> values = value.toInt64s();
-                return QVector<int64_t>(values.begin(), values.end());
-            }
-        QVector<int64_t> result;
-        for (const fbx::Property& value : node.properties())
-            if (value.isNumber())
-                result.append(value.toInt64());
-        return result;
-    } catch (const fbx::FormatError&) {
-        return {};
-    }
+    for (const fbx::Property& value : node.properties())
+        if (value.isArray()) {
+            const std::vector<int64_t> values = value.toInt64s();
+            return QVector<int64_t>(values.begin(), values.end());
+        }
+    QVector<int64_t> result;
+    for (const fbx::Property& value : node.properties())
+        if (value.isNumber())
+            result.append(value.toInt64());
+    return result;
 }
 
 int64_t numberCount(const Node& node)

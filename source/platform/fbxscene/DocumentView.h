@@ -4,6 +4,8 @@
 // graph code reads the same for binary and ASCII documents of every version: a node's name, its
 // children, its values as strings, integers, numbers or bytes, and the handful of edits an export makes.
 // Every reader here is safe on any node: a missing value reads as empty or as the given fallback.
+// Only the array readers (numbers, integers) throw fbx::FormatError, for an array whose stored data
+// does not decode or whose values do not fit the type asked for.
 
 #include <QByteArray>
 #include <QString>

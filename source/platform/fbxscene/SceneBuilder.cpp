@@ -36,15 +36,21 @@ QVector<int> intArray(const doc::Node* node)
     return result;
 }
 
+// QList's == hands two empty lists to memcmp, one of them possibly without storage (a null pointer).
+template <class T> bool sameValues(const QVector<T>& a, const QVector<T>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+
 bool isTextureClass(const QString& className)
 {
     return className.contains(QLatin1String("Texture"));
 }
 
-// Exists as a file (not a folder) at that path.
+// Exists as a file (not a folder) at that path. A name from the file may hold a NUL, which no path can.
 bool isFile(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
 }
 
 } // namespace
@@ -71,6 +77,18 @@ ReferenceMode SceneBuilder::referenceMode(const QString& text)
     if (text == QLatin1String("IndexToDirect") || text == QLatin1String("Index"))
         return ReferenceMode::IndexToDirect;
     return ReferenceMode::Direct;
+}
+
+const Video* SceneBuilder::embeddedCopyOf(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        return nullptr;
+    for (const Video* video : mScene.mVideoRefs) {
+        const QString name = QString(video->mFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!video->mExtractedFile.isEmpty() && name == fileName)
+            return video;
+    }
+    return nullptr;
 }
 
 QString SceneBuilder::channelOfTextureElement(const QString& elementName)
@@ -187,6 +205,9 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
         else if (!storedSlashed.isEmpty() && QFileInfo(storedSlashed).isRelative()
                  && isFile(QDir(fbxFolder).filePath(storedSlashed)))
             texture->mFileName = QDir::cleanPath(QDir(fbxFolder).filePath(storedSlashed));
+        else if (const Video* copy = embeddedCopyOf(storedSlashed))
+            // Exporters may embed a file once, in another video of the same name than the texture's.
+            texture->mFileName = copy->mExtractedFile;
         else
             texture->mFileName = stored;
 
@@ -348,7 +369,7 @@ void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectInd
         bool merged = false;
         for (UvElement* e : std::as_const(seen)) {
             if (e->mName == element->mName && e->mMapping == element->mMapping && e->mReference == element->mReference
-                && e->mIndex == element->mIndex && e->mDirect == element->mDirect) {
+                && sameValues(e->mIndex, element->mIndex) && sameValues(e->mDirect, element->mDirect)) {
                 if (element->mHasDirect)
                     e->mPlaces.append(place);
                 merged = true;

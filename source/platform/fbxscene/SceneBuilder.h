@@ -27,6 +27,8 @@ private:
 
     void buildVideos(const QString& mediaFolder);
     void buildTextures(const QString& fbxFolder);
+    // The first video, in file order, whose media were extracted and whose file name is `fileName`.
+    const Video* embeddedCopyOf(const QString& fileName) const;
     void buildMaterials();
     void buildMeshes();
     void buildNodes();

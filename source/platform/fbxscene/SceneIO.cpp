@@ -96,8 +96,10 @@ constexpr qint64 MaxMediaSize = qint64(1) << 31;
 // Only regular files: a texture name from the file could name a device or a pipe that never ends.
 QByteArray readFile(const QString& path)
 {
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return QByteArray();
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() >= MaxMediaSize)
+    if (!info.isFile() || info.size() >= MaxMediaSize)
         return QByteArray();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -316,9 +318,9 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
 {
     ImportResult result;
     try {
-        fbx::ReadOptions options;
-        options.checkArrays = true; // a corrupt array fails the import, not a later read
-        auto document = std::make_unique<fbx::Document>(fbx::Document::load(QFile::encodeName(path).toStdString(), options));
+        // Arrays are decoded when the scene reads them: a corrupt one that the scene needs fails the
+        // import here; one it does not need (animation, say) is written back as it was read.
+        auto document = std::make_unique<fbx::Document>(fbx::Document::load(QFile::encodeName(path).toStdString()));
         if (!doc::findTop(*document, "Objects") && !doc::findTop(*document, "FBXHeaderExtension")) {
             result.error = QStringLiteral("not an FBX file");
             return result;
