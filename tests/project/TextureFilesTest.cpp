@@ -217,17 +217,18 @@ TEST(TextureFiles, SaveDropsMappingsOfRemovedModelsAndEmptyIds)
 TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
 {
     QTemporaryDir temp;
-    touch(temp.filePath("lib/a/GridGrey.tga"));
-    touch(temp.filePath("lib/z/other.tga"));
+    copyTo(vxtest::sharedPath(kSpider + "spider.fbx"), temp.filePath("model/spider.fbx"));
+    copyTo(vxtest::sharedPath(kSpider + "drkwood2.jpg"), temp.filePath("lib/a/drkwood2.jpg"));
+    touch(temp.filePath("lib/z/other.jpg"));
     ASSERT_TRUE(QFile::link(temp.filePath("lib"), temp.filePath("lib/a/loop")));
     Project project;
-    GraphicsModelFile* box = addModel(
-        project,
-        vxtest::sharedPath("fixtures/fbx/assimp_box_orphant_embedded_texture_7500_ascii/box_orphant_embedded_texture.fbx"));
-    ASSERT_NE(box, nullptr);
-    Texture* grid = textureNamed(box, "GridGrey.tga");
-    ASSERT_NE(grid, nullptr);
-    ASSERT_FALSE(QFileInfo::exists(grid->fileName(false)));
+    GraphicsModelFile* spider = addModel(project, temp.filePath("model/spider.fbx"));
+    ASSERT_NE(spider, nullptr);
+    Texture* wood = textureNamed(spider, "drkwood2.jpg");
+    Texture* skin = textureNamed(spider, "SpiderTex.jpg");
+    ASSERT_TRUE(wood && skin);
+    ASSERT_FALSE(QFileInfo::exists(wood->fileName(false)));
     project.textureFiles()->mapMissingTextures(&project, temp.filePath("lib"));
-    EXPECT_EQ(grid->fileName(false), temp.filePath("lib/a/GridGrey.tga"));
+    EXPECT_EQ(wood->fileName(false), temp.filePath("lib/a/drkwood2.jpg"));
+    EXPECT_EQ(skin->fileMapping()->mappedFileName(), QString());
 }
