@@ -184,3 +184,15 @@ TEST(TextureTypes, SecondModelSharesMappingsAndUnusedOnesArePruned)
     project.textureTypes()->scanProjectRemoveUnusedMappings(&project);
     EXPECT_EQ(originalNames(project.textureTypes()), (QStringList{"DiffuseColor", "NormalMap", "ShininessExponent"}));
 }
+
+// A clone reads the project's lists only; a type the list lacks still gets its default output type.
+TEST(TextureTypes, CloneMissingAMappingStillGetsTheDefaultOutputType)
+{
+    Project project;
+    GraphicsModelFile model(&project);
+    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(fixture(QStringLiteral("blender_pbr_channels"))));
+    const QSharedPointer<GraphicsModelFile> clone = model.clone();
+    EXPECT_EQ(clone->scene()->allMaterials().first()->textureTypes(),
+              (QStringList{"Albedo", "NormalMap", "ShininessExponent"}));
+    EXPECT_EQ(project.textureTypes()->count(), 0);
+}
