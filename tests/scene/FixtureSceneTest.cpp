@@ -158,7 +158,7 @@ TEST(FixtureScene, EmbeddedOnlyTexturesAreFound)
     }
 }
 
-TEST(FixtureScene, EveryTextureHasASizeExceptThoseFoundOnlyByName)
+TEST(FixtureScene, EveryTextureHasASizeOnceMissingFilesAreSearched)
 {
     // The spider's textures carry absolute paths of their author's machine and lie beside the model
     // under their base name: the project's search for missing texture files maps them.
@@ -177,9 +177,7 @@ TEST(FixtureScene, EveryTextureHasASizeExceptThoseFoundOnlyByName)
         }
     }
     unreadable.sort();
-    EXPECT_EQ(unreadable, (QStringList{QStringLiteral("spider.fbx:SpiderTex.jpg"), QStringLiteral("spider.fbx:drkwood2.jpg"),
-                                       QStringLiteral("spider.fbx:engineflare1.jpg"),
-                                       QStringLiteral("spider.fbx:wal67ar_small.jpg")}));
+    EXPECT_EQ(unreadable, QStringList());
 }
 
 TEST(FixtureScene, MayaShaderImplementations)
