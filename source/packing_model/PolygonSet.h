@@ -1,6 +1,7 @@
 #pragma once
 
 #include "packing_model/TextureSet.h"
+#include "shapes/PolyShape.h"
 
 #include <QHash>
 #include <QList>
@@ -19,6 +20,12 @@ public:
     void addPolygonList(PolygonList* list);
     QList<PolygonList*> polygonLists() const { return mPolygonLists; }
     TextureSet textureSet() const { return mTextureSet; }
+    // The shapes merged from the lists; empty until mergePolygonsToShapes.
+    QList<PolyShape> polyShapes() const { return mPolyShapes; }
+
+    // Merges the lists' polygons into shapes, judged at the texel size of the set's smallest texture,
+    // and measures their area. Needs at least one texture file of positive size.
+    void mergePolygonsToShapes();
 
     // Total area of the merged shapes in square grid units; 0 until merged.
     quint64 area() const { return mArea; }
@@ -30,6 +37,7 @@ public:
 
 private:
     QList<PolygonList*> mPolygonLists; // owned by the cloned scenes
+    QList<PolyShape> mPolyShapes;
     quint64 mArea = 0;
     TextureSet mTextureSet;
 };
@@ -53,6 +61,8 @@ public:
     QList<TextureSet> textureSets() const { return mTextureSets; }
     QStringList textureFiles() const { return mTextureFiles; }
 
+    // Merges the shapes of every polygon set, in the order of textureSets().
+    void mergePolygonsToShapes();
     void clear();
 
 private:

@@ -110,6 +110,10 @@ private:
 class FakeList : public PolygonList
 {
 public:
+    FakeList(Mesh* mesh, Material* material, const QList<QPolygonF>& polygons)
+        : PolygonList(mesh), mMaterial(material), mPolygons(polygons)
+    {
+    }
     FakeList(Mesh* mesh, Material* material, bool tiling = false)
         : PolygonList(mesh), mMaterial(material),
           mPolygons{tiling ? QPolygonF({QPointF(0, 0), QPointF(1.5, 0), QPointF(0, 1)})

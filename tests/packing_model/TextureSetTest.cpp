@@ -149,3 +149,31 @@ TEST(TextureTypeSizeRatioList, SizeRatioRatioUsesTheFirstCommonType)
     EXPECT_EQ(sheet.sizeRatioRatio(TextureTypeSizeRatioList{ratio(roughness, 1, 4)}), 1.0);
     EXPECT_EQ(sheet.sizeRatioRatio(sheet), 1.0);
 }
+
+TEST(PolygonSet, MergesItsListsIntoShapesAndSumsTheirArea)
+{
+    FakeTexture a(QStringLiteral("a.png"), QSize(256, 256));
+    FakeTexture n(QStringLiteral("n.png"), QSize(64, 128));
+    FakeMaterial material({{albedo, &a}, {normal, &n}});
+    auto square = [](double x, double y) {
+        return QPolygonF({QPointF(x, y), QPointF(x + 0.25, y), QPointF(x + 0.25, y + 0.25), QPointF(x, y + 0.25)});
+    };
+    FakeList left(nullptr, &material, {square(0.0, 0.0), square(0.25, 0.0)});
+    FakeList right(nullptr, &material, {square(0.75, 0.75)});
+    PolygonsByTextureSet grouping;
+    ASSERT_TRUE(grouping.addPolygonList(&left));
+    ASSERT_TRUE(grouping.addPolygonList(&right));
+    grouping.mergePolygonsToShapes();
+
+    const PolygonSetPtr set = grouping.polygonSet(TextureSet(&material));
+    const QList<PolyShape> shapes = set->polyShapes();
+    ASSERT_EQ(shapes.size(), 2); // the two touching squares of `left` merge, `right` stays apart
+    // A quarter by a quarter of the 2^20 grid is 2^36 square units; three of them.
+    EXPECT_EQ(set->area(), 3 * (quint64(1) << 36));
+    int polygons = 0;
+    for (const PolyShape& shape : shapes) {
+        for (const PolygonSubList& sub : shape.polygonLists())
+            polygons += int(sub.polygonIndices().size());
+    }
+    EXPECT_EQ(polygons, 3);
+}
