@@ -1,0 +1,420 @@
+#include "geometry/ClipperHelper.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace ClipperLib;
+
+namespace {
+
+constexpr double kArcTolerance = 0.25;
+constexpr double kSquarePixel = double(ClipperHelper::kPixelScale) * ClipperHelper::kPixelScale;
+
+// Division rounding half away from zero; C++ integer division truncates towards zero.
+cInt divideRounded(cInt value, cInt divisor)
+{
+    const cInt half = divisor / 2;
+    return value >= 0 ? (value + half) / divisor : (value - half) / divisor;
+}
+
+int narrowedCoordinate(cInt value)
+{
+    if (value > kMaxCoordinate || value < -cInt(kMaxCoordinate))
+        throw Error(QCoreApplication::translate("ClipperHelper",
+                                                "Clipper result coordinate %1 is outside the supported range of -%2 to %2")
+                        .arg(value)
+                        .arg(kMaxCoordinate));
+    return int(value);
+}
+
+ClipperOffset makeOffset(double miterLimit)
+{
+    return ClipperOffset(miterLimit, kArcTolerance);
+}
+
+cInt pixelsToUnits(int pixels)
+{
+    return cInt(pixels) * ClipperHelper::kPixelScale;
+}
+
+void executeDifference(const Paths& subject, const Paths& clip, PolyTree* tree, Paths* paths)
+{
+    Clipper clipper;
+    clipper.AddPaths(subject, ptSubject, true);
+    clipper.AddPaths(clip, ptClip, true);
+    if (tree)
+        clipper.Execute(ctDifference, *tree, pftPositive, pftPositive);
+    else
+        clipper.Execute(ctDifference, *paths, pftPositive, pftPositive);
+}
+
+struct HorizEdge
+{
+    int left;
+    int right;
+    int y;
+    int path;
+};
+
+} // namespace
+
+// ---- Conversions
+
+void ClipperHelper::polygon2Path(const GPolygon& polygon, Path& path, int scale)
+{
+    path.clear();
+    path.reserve(size_t(polygon.size()));
+    for (const QPoint& p : polygon)
+        path.emplace_back(cInt(p.x()) * scale, cInt(p.y()) * scale);
+}
+
+void ClipperHelper::polygonList2Paths(const QList<GPolygon>& polygons, Paths& paths, int scale)
+{
+    paths.resize(size_t(polygons.size()));
+    for (qsizetype i = 0; i < polygons.size(); ++i)
+        polygon2Path(polygons.at(i), paths[size_t(i)], scale);
+}
+
+GPolygon ClipperHelper::path2Polygon(const Path& path, int scale)
+{
+    GPolygon polygon;
+    polygon.reserve(qsizetype(path.size()));
+    for (const IntPoint& p : path)
+        polygon.append(QPoint(narrowedCoordinate(divideRounded(p.X, scale)), narrowedCoordinate(divideRounded(p.Y, scale))));
+    return polygon;
+}
+
+QList<GPolygon> ClipperHelper::paths2PolygonList(const Paths& paths, int scale)
+{
+    QList<GPolygon> polygons;
+    polygons.reserve(qsizetype(paths.size()));
+    for (const Path& path : paths)
+        polygons.append(path2Polygon(path, scale));
+    return polygons;
+}
+
+QList<ShapeWithHoles> ClipperHelper::polyTreeToShapeList(const PolyTree& tree, const QSize& imageSize)
+{
+    return polyNodesToShapeList(tree.Childs, imageSize);
+}
+
+QList<ShapeWithHoles> ClipperHelper::polyNodesToShapeList(const std::vector<PolyNode*>& nodes, const QSize& imageSize)
+{
+    QList<ShapeWithHoles> shapes;
+    for (const PolyNode* node : nodes) {
+        const GPolygon outer = path2Polygon(node->Contour, kPixelScale);
+        QList<GPolygon> holes;
+        holes.reserve(qsizetype(node->Childs.size()));
+        for (const PolyNode* hole : node->Childs) {
+            GPolygon holePolygon = path2Polygon(hole->Contour, kPixelScale);
+            if (holePolygon.size() >= 3)
+                holes.append(holePolygon);
+            shapes += polyNodesToShapeList(hole->Childs, imageSize);
+        }
+        shapes.append(ShapeWithHoles(outer, holes, imageSize));
+    }
+    return shapes;
+}
+
+// ---- Pixel space
+
+void ClipperHelper::createRect(Path& path, int x, int y, int width, int height)
+{
+    // 64-bit throughout: x + width may exceed 32 bits before scaling, and the scaled values do anyway.
+    const cInt left = pixelsToUnits(x);
+    const cInt top = pixelsToUnits(y);
+    const cInt right = (cInt(x) + width) * kPixelScale;
+    const cInt bottom = (cInt(y) + height) * kPixelScale;
+    path.clear();
+    path.reserve(4);
+    path.emplace_back(left, top);
+    path.emplace_back(right, top);
+    path.emplace_back(right, bottom);
+    path.emplace_back(left, bottom);
+}
+
+void ClipperHelper::translatePaths(Paths& paths, const IntPoint& offset)
+{
+    for (Path& path : paths)
+        translatePath(path, offset);
+}
+
+void ClipperHelper::translatePath(Path& path, const IntPoint& offset)
+{
+    for (IntPoint& p : path) {
+        p.X += offset.X;
+        p.Y += offset.Y;
+    }
+}
+
+double ClipperHelper::areaForPaths(const Paths& paths)
+{
+    double area = 0.0;
+    for (const Path& path : paths)
+        area += Area(path);
+    return area / kSquarePixel;
+}
+
+double ClipperHelper::overlappingArea(const Paths& a, const Paths& b)
+{
+    Paths intersection;
+    calculatePathIntersection(a, b, intersection);
+    return areaForPaths(intersection);
+}
+
+QRect ClipperHelper::AABB(const Path& path)
+{
+    if (path.empty())
+        return QRect(0, 0, 0, 0);
+    double minX = double(path.front().X);
+    double maxX = minX;
+    double minY = double(path.front().Y);
+    double maxY = minY;
+    for (const IntPoint& p : path) {
+        minX = std::min(minX, double(p.X));
+        maxX = std::max(maxX, double(p.X));
+        minY = std::min(minY, double(p.Y));
+        maxY = std::max(maxY, double(p.Y));
+    }
+    // The extent is measured from the exact minimum, not from the floored one.
+    return QRect(int(std::floor(minX / kPixelScale)), int(std::floor(minY / kPixelScale)),
+                 int(std::ceil((maxX - minX) / kPixelScale)), int(std::ceil((maxY - minY) / kPixelScale)));
+}
+
+QRect ClipperHelper::AABB(const Paths& paths)
+{
+    if (paths.empty())
+        return QRect(0, 0, 0, 0);
+    QRect box = AABB(paths.front());
+    for (size_t i = 1; i < paths.size(); ++i) {
+        const QRect next = AABB(paths[i]);
+        if (!next.isNull())
+            box |= next;
+    }
+    return box;
+}
+
+void ClipperHelper::roundToScaleFactor(Paths& paths)
+{
+    for (Path& path : paths) {
+        for (IntPoint& p : path) {
+            p.X = divideRounded(p.X, kPixelScale) * kPixelScale;
+            p.Y = divideRounded(p.Y, kPixelScale) * kPixelScale;
+        }
+    }
+}
+
+int ClipperHelper::vertexCount(const Paths& paths)
+{
+    size_t count = 0;
+    for (const Path& path : paths)
+        count += path.size();
+    return int(count);
+}
+
+void ClipperHelper::makeClockwise(Path& path)
+{
+    if (!Orientation(path))
+        ReversePath(path);
+}
+
+// ---- Offsets and booleans
+
+void ClipperHelper::offsetPath(const Path& path, Paths& result, int pixels, JoinType joinType, double miterLimit)
+{
+    if (pixels == 0) {
+        result = Paths{path};
+        return;
+    }
+    ClipperOffset offset = makeOffset(miterLimit);
+    offset.AddPath(path, joinType, etClosedPolygon);
+    offset.Execute(result, double(pixelsToUnits(pixels)));
+}
+
+void ClipperHelper::offsetPaths(const Paths& paths, Paths& result, int pixels, JoinType joinType, double miterLimit)
+{
+    if (pixels == 0) {
+        result = paths;
+        return;
+    }
+    ClipperOffset offset = makeOffset(miterLimit);
+    offset.AddPaths(paths, joinType, etClosedPolygon);
+    offset.Execute(result, double(pixelsToUnits(pixels)));
+}
+
+void ClipperHelper::offsetPaths(const Paths& paths, PolyTree& result, int pixels, JoinType joinType, double miterLimit)
+{
+    ClipperOffset offset = makeOffset(miterLimit);
+    offset.AddPaths(paths, joinType, etClosedPolygon);
+    offset.Execute(result, double(pixelsToUnits(pixels)));
+}
+
+void ClipperHelper::offsetPathsDouble(const Paths& paths, Paths& result, double pixels, JoinType joinType,
+                                      double miterLimit)
+{
+    if (pixels == 0.0) {
+        result = paths;
+        return;
+    }
+    ClipperOffset offset = makeOffset(miterLimit);
+    offset.AddPaths(paths, joinType, etClosedPolygon);
+    offset.Execute(result, pixels * kPixelScale);
+}
+
+void ClipperHelper::calculatePathIntersection(const Paths& subject, const Paths& clip, Paths& result)
+{
+    Clipper clipper;
+    clipper.AddPaths(subject, ptSubject, true);
+    clipper.AddPaths(clip, ptClip, true);
+    clipper.Execute(ctIntersection, result, pftPositive, pftPositive);
+}
+
+void ClipperHelper::calculatePathDifference(const Paths& subject, const Paths& clip, PolyTree& result)
+{
+    executeDifference(subject, clip, &result, nullptr);
+}
+
+void ClipperHelper::calculatePathDifference(const Paths& subject, const Paths& clip, Paths& result)
+{
+    executeDifference(subject, clip, nullptr, &result);
+}
+
+void ClipperHelper::calculatePathDifference(const Paths& subject, const Path& clip, Paths& result)
+{
+    executeDifference(subject, Paths{clip}, nullptr, &result);
+}
+
+// ---- Merge grid
+
+QList<GPolygon> ClipperHelper::offsetPolygon(const GPolygon& polygon, int delta, int miterLimit)
+{
+    if (delta == 0)
+        return {polygon};
+    Path path;
+    polygon2Path(polygon, path, 1);
+    ClipperOffset offset = makeOffset(double(miterLimit));
+    offset.AddPath(path, jtMiter, etClosedPolygon);
+    Paths result;
+    offset.Execute(result, double(delta));
+    return paths2PolygonList(result, 1);
+}
+
+QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& polygons)
+{
+    QList<GPolygon> result;
+    result.reserve(polygons.size());
+    Path path;
+    Paths solution;
+    for (const GPolygon& polygon : polygons) {
+        polygon2Path(polygon, path, 1);
+        Clipper clipper;
+        clipper.AddPath(path, ptSubject, true);
+        clipper.Execute(ctUnion, solution, pftNonZero, pftEvenOdd);
+        result += paths2PolygonList(solution, 1);
+    }
+    return result;
+}
+
+QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons)
+{
+    Paths paths;
+    polygonList2Paths(polygons, paths, 1);
+    SimplifyPolygons(paths, pftPositive);
+    const Paths placeholders = placeholdersForHorizontalOverlaps(paths);
+    if (!placeholders.empty()) {
+        paths.insert(paths.end(), placeholders.begin(), placeholders.end());
+        SimplifyPolygons(paths, pftPositive);
+    }
+    return paths2PolygonList(paths, 1);
+}
+
+// Clipper's strictly simple output still lets two contours run along the same horizontal line (a hole
+// edge on top of an outer edge, or two outer contours touching along a row). Such edges make the
+// later tracing steps ambiguous, so a tiny slanted quadrilateral either joins the two sides across
+// the line or cuts them apart, leaving no horizontal edge shared.
+ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Paths& paths)
+{
+    std::vector<HorizEdge> edges;
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const Path& path = paths[k];
+        const size_t n = path.size();
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint& p = path[i];
+            const IntPoint& q = path[(i + 1) % n];
+            // The merge grid stays within 32 bits, so narrowing is exact here.
+            if (p.X != q.X && p.Y == q.Y)
+                edges.push_back({int(std::min(p.X, q.X)), int(std::max(p.X, q.X)), int(p.Y), int(k)});
+        }
+    }
+    Paths placeholders;
+    if (edges.size() < 2)
+        return placeholders;
+    std::stable_sort(edges.begin(), edges.end(), [](const HorizEdge& a, const HorizEdge& b) {
+        return a.y < b.y || (a.y == b.y && a.left < b.left);
+    });
+
+    std::vector<signed char> orientation(paths.size(), -1); // computed on first use
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const HorizEdge& e = edges[i];
+        for (size_t j = i + 1; j < edges.size() && edges[j].y == e.y; ++j) {
+            const HorizEdge& f = edges[j];
+            // Sorted by left x: once f starts at or beyond e's end, so do all later edges.
+            if (e.right <= f.left)
+                break;
+            const qint64 a = f.left;
+            const qint64 b = std::min(e.right, f.right);
+            const qint64 length = std::max<qint64>(b - a, 2);
+            const qint64 margin = (length - 2) / 2;
+            const cInt left = a + margin;
+            const cInt right = b - margin;
+            const cInt y = e.y;
+            signed char& clockwise = orientation[size_t(e.path)];
+            if (clockwise < 0)
+                clockwise = Orientation(paths[size_t(e.path)]) ? 1 : 0;
+            if (clockwise)
+                placeholders.push_back({{left, y - 2}, {right, y - 1}, {right, y + 2}, {left, y + 1}});
+            else
+                placeholders.push_back({{left, y - 2}, {left, y + 1}, {right, y + 2}, {right, y - 1}});
+        }
+    }
+    return placeholders;
+}
+
+ShapeWithHoles ClipperHelper::offsetShape(const ShapeWithHoles& shape, int delta, int miterLimit)
+{
+    ClipperOffset offset = makeOffset(double(miterLimit));
+    Path path;
+    polygon2Path(shape.polygon(), path, 1);
+    offset.AddPath(path, jtMiter, etClosedPolygon);
+    for (const GPolygon& hole : shape.holeList()) {
+        polygon2Path(hole, path, 1);
+        offset.AddPath(path, jtMiter, etClosedPolygon);
+    }
+    Paths result;
+    offset.Execute(result, double(delta));
+    QList<GPolygon> polygons = paths2PolygonList(result, 1);
+
+    GPolygon outer;
+    for (qsizetype i = 0; i < polygons.size();) {
+        if (polygons.at(i).isClockwise()) {
+            outer = polygons.takeAt(i);
+            continue;
+        }
+        ++i;
+    }
+    return ShapeWithHoles(outer, polygons, shape.imageSize());
+}
+
+GDebug operator<<(GDebug record, const IntPoint& point)
+{
+    const QString text = QStringLiteral("(%1,%2)")
+                             .arg(double(point.X) / ClipperHelper::kPixelScale, 0, 'g', -1)
+                             .arg(double(point.Y) / ClipperHelper::kPixelScale, 0, 'g', -1);
+    record.nospace() << text.toUtf8().constData();
+    return record.space();
+}

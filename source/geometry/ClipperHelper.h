@@ -1,0 +1,95 @@
+#pragma once
+
+#include "geometry/GPolygon.h"
+#include "geometry/ShapeWithHoles.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+#include <vector>
+
+class GDebug;
+
+// Conversions between the integer polygon types and Clipper paths (64-bit points), and the boolean,
+// offset, area and bounding-box operations built on them. Two coordinate spaces meet here:
+// - the merge grid (2^20 units per texture side), converted at scale 1;
+// - texture pixels times kPixelScale, used by packing and by the overlap merge of traced shapes.
+// Orientation matches GPolygon: Clipper's Area() is half the doubled signed area S, Orientation() is
+// S >= 0, and Clipper returns outer contours clockwise (y down) and holes counter-clockwise.
+//
+// Clipper throws clipperException for coordinates beyond its range; those pass through unchanged.
+class ClipperHelper
+{
+public:
+    using IntPoint = ClipperLib::IntPoint;
+    using Path = ClipperLib::Path;
+    using Paths = ClipperLib::Paths;
+    using PolyTree = ClipperLib::PolyTree;
+    using PolyNode = ClipperLib::PolyNode;
+    using JoinType = ClipperLib::JoinType;
+
+    // Path units per texture pixel in pixel space; a square pixel is kPixelScale^2 square units.
+    static constexpr int kPixelScale = 10000;
+
+    // ---- Conversions at a scale k: a point (x, y) becomes (x * k, y * k).
+    static void polygon2Path(const GPolygon& polygon, Path& path, int scale);
+    static void polygonList2Paths(const QList<GPolygon>& polygons, Paths& paths, int scale);
+    // Each coordinate divided by the scale, rounded half away from zero. Throws Error when a result lies
+    // outside the supported coordinate range (kMaxCoordinate) instead of wrapping to 32 bits.
+    static GPolygon path2Polygon(const Path& path, int scale);
+    static QList<GPolygon> paths2PolygonList(const Paths& paths, int scale);
+    // Pixel space: shapes of the tree; a shape inside a hole comes before the shape holding the hole.
+    static QList<ShapeWithHoles> polyTreeToShapeList(const PolyTree& tree, const QSize& imageSize);
+    static QList<ShapeWithHoles> polyNodesToShapeList(const std::vector<PolyNode*>& nodes, const QSize& imageSize);
+
+    // ---- Pixel space (kPixelScale units per pixel).
+    // Clockwise rectangle of x, y, width, height pixels.
+    static void createRect(Path& path, int x, int y, int width, int height);
+    static void translatePaths(Paths& paths, const IntPoint& offset);
+    static void translatePath(Path& path, const IntPoint& offset);
+    // Signed area in square pixels (holes count negative).
+    static double areaForPaths(const Paths& paths);
+    static double overlappingArea(const Paths& a, const Paths& b);
+    // Pixel bounding box: x and y floored, width and height measured from the exact minimum and
+    // rounded up. An empty path (or list) gives the null rectangle.
+    static QRect AABB(const Path& path);
+    static QRect AABB(const Paths& paths);
+    // Every coordinate to the nearest whole pixel, halves away from zero.
+    static void roundToScaleFactor(Paths& paths);
+    static int vertexCount(const Paths& paths);
+    static void makeClockwise(Path& path);
+
+    // ---- Offsets (arc tolerance 0.25, closed polygons) and booleans (fill rule positive).
+    // Zero pixels copy the input (the tree form runs the offset all the same).
+    static void offsetPath(const Path& path, Paths& result, int pixels, JoinType joinType, double miterLimit);
+    static void offsetPaths(const Paths& paths, Paths& result, int pixels, JoinType joinType, double miterLimit);
+    static void offsetPaths(const Paths& paths, PolyTree& result, int pixels, JoinType joinType, double miterLimit);
+    static void offsetPathsDouble(const Paths& paths, Paths& result, double pixels, JoinType joinType,
+                                  double miterLimit);
+    static void calculatePathIntersection(const Paths& subject, const Paths& clip, Paths& result);
+    static void calculatePathDifference(const Paths& subject, const Paths& clip, PolyTree& result);
+    static void calculatePathDifference(const Paths& subject, const Paths& clip, Paths& result);
+    static void calculatePathDifference(const Paths& subject, const Path& clip, Paths& result);
+
+    // ---- Merge grid (scale 1).
+    // A delta of 0 returns the polygon itself; otherwise it is offset with mitred joins.
+    static QList<GPolygon> offsetPolygon(const GPolygon& polygon, int delta, int miterLimit);
+    // Each polygon replaced by the simple polygons of its non-zero filling, in order.
+    static QList<GPolygon> removeSelfIntersections(const QList<GPolygon>& polygons);
+    // Union with fill rule positive into strictly simple polygons, with placeholders that bridge
+    // horizontal edges lying on top of each other (see placeholdersForHorizontalOverlaps).
+    static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons);
+    // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high
+    // around the overlap, clockwise (fills a bridge) when the first edge's path is an outer contour,
+    // counter-clockwise (cuts a notch) when it is a hole.
+    static Paths placeholdersForHorizontalOverlaps(const Paths& paths);
+    // The outer polygon and holes offset together; the last clockwise result polygon becomes the outer
+    // polygon, earlier clockwise pieces are dropped, the rest are offered as holes.
+    static ShapeWithHoles offsetShape(const ShapeWithHoles& shape, int delta, int miterLimit);
+};
+
+// Writes the point in pixels, "(x,y)" with x and y divided by kPixelScale, followed by one blank.
+GDebug operator<<(GDebug record, const ClipperLib::IntPoint& point);

@@ -1,0 +1,319 @@
+#include "geometry/PolyMerger.h"
+
+#include "geometry/ClipperHelper.h"
+#include "geometry/LineHelper.h"
+
+#include <QHash>
+#include <QRect>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct Edge
+{
+    QPoint from;
+    QPoint to;
+};
+
+bool pointLess(const QPoint& a, const QPoint& b)
+{
+    return a < b;
+}
+
+// contains(O, H) of the merger: the boxes meet and the first point of H that lies inside O (odd-even
+// rule) decides. outerBox is O's bounding rectangle, computed once by callers that test many holes.
+bool containsWithBox(const GPolygon& outer, const QRect& outerBox, const GPolygon& inner)
+{
+    if (inner.isEmpty() || !outerBox.intersects(inner.boundingRect()))
+        return false;
+    for (const QPoint& p : inner) {
+        if (outer.containsPoint(p, Qt::OddEvenFill))
+            return true;
+    }
+    return false;
+}
+
+// Directed edges left after cancelling each edge against one running the other way. The net number
+// of edges between two points does not depend on the order in which they cancel, so instead of a
+// hash table of edges this sorts undirected keys and keeps |forward - backward| copies of the dominant
+// direction (zero-length edges cancel in pairs).
+std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons)
+{
+    struct Keyed
+    {
+        QPoint low;
+        QPoint high;
+        int direction; // +1: low -> high, -1: high -> low, 0: zero length
+    };
+    std::vector<Keyed> keyed;
+    qsizetype total = 0;
+    for (const GPolygon& polygon : polygons)
+        total += polygon.size();
+    keyed.reserve(size_t(total));
+    for (const GPolygon& polygon : polygons) {
+        const qsizetype n = polygon.size();
+        for (qsizetype i = 1; i <= n; ++i) {
+            const QPoint& a = polygon.at(i - 1);
+            const QPoint& b = polygon.at(i % n);
+            if (a == b)
+                keyed.push_back({a, b, 0});
+            else if (a < b)
+                keyed.push_back({a, b, 1});
+            else
+                keyed.push_back({b, a, -1});
+        }
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        return x.low < y.low || (x.low == y.low && x.high < y.high);
+    });
+
+    std::vector<Edge> edges;
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i;
+        int net = 0;
+        int zeroLength = 0;
+        for (; j < keyed.size() && keyed[j].low == keyed[i].low && keyed[j].high == keyed[i].high; ++j) {
+            net += keyed[j].direction;
+            zeroLength += keyed[j].direction == 0 ? 1 : 0;
+        }
+        const Keyed& k = keyed[i];
+        if (zeroLength % 2 == 1)
+            edges.push_back({k.low, k.low});
+        for (int c = 0; c < net; ++c)
+            edges.push_back({k.low, k.high});
+        for (int c = 0; c < -net; ++c)
+            edges.push_back({k.high, k.low});
+        i = j;
+    }
+    return edges;
+}
+
+// Whether a clockwise polygon touching a hole at a vertex lies inside that hole (an island whose corner
+// meets the hole's rim), judged by its first point that is not a vertex of the hole. Joining such an
+// island with the hole gives a keyhole-shaped hole that leaves the island out, which is right. Joining
+// an outer polygon that only meets the hole at a vertex it shares with the surrounding shape would
+// instead turn the outer polygon into part of a hole: its area would be lost and the hole filled.
+bool liesInsideHole(const GPolygon& polygon, const GPolygon& hole)
+{
+    for (const QPoint& p : polygon) {
+        if (!hole.contains(p))
+            return hole.containsPoint(p, Qt::OddEvenFill);
+    }
+    return false;
+}
+
+} // namespace
+
+ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize)
+{
+    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize);
+    const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons);
+    QList<GPolygon> fused = mergeMeshPolygons(cleaned);
+    fused += placeholders;
+    const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused);
+    const QList<GPolygon> joined = mergeConnectedPolygons(united);
+    QList<ShapeWithHoles> shapes;
+    QList<GPolygon> holes;
+    collectShapesAndHoles(joined, shapes, holes);
+    assignHolesToShapes(shapes, holes);
+    return ShapeList(shapes);
+}
+
+QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize)
+{
+    // The doubled area of one texel.
+    const qint64 minimumAreaTimes2 = 2 * qint64(pixelSize) * pixelSize;
+    const double toTexels = 1.0 / pixelSize;
+    QList<GPolygon> placeholders;
+    for (const GPolygon& polygon : polygons) {
+        // Never passed by the program; nothing to keep alive.
+        if (polygon.isEmpty())
+            continue;
+        const qint64 areaTimes2 = polygon.areaTimes2();
+        if (areaTimes2 != 0) {
+            bool collapsed = areaTimes2 < minimumAreaTimes2;
+            if (!collapsed) {
+                // At texel resolution the polygon may fold over or vanish although its grid area is
+                // large enough; the union would then lose faces the packer must still cover.
+                const GPolygon texels = polygon * toTexels;
+                collapsed = texels.areaTimes2() <= 0 || texels.isSelfIntersecting();
+            }
+            if (collapsed)
+                placeholders += ClipperHelper::offsetPolygon(polygon, pixelSize, 2);
+        }
+        const QPoint first = polygon.first();
+        const bool singlePoint = std::all_of(polygon.begin(), polygon.end(), [&](const QPoint& p) { return p == first; });
+        if (singlePoint)
+            placeholders.append(LineHelper::expandPoint(first, pixelSize));
+        else
+            placeholders += stalkPlaceholders(polygon, pixelSize);
+    }
+    return placeholders;
+}
+
+QList<GPolygon> stalkPlaceholders(const GPolygon& polygon, int pixelSize)
+{
+    QList<GPolygon> placeholders;
+    for (const QLine& stalk : polygon.findStalks())
+        placeholders.append(LineHelper::expandLine(stalk, pixelSize));
+    return placeholders;
+}
+
+// Faces of a consistently oriented mesh run along a shared edge in opposite directions, so cancelling
+// those pairs leaves exactly the boundary of each connected patch; chaining the rest gives the patch
+// outlines (clockwise) and the outlines of their holes (counter-clockwise) without any Clipper work.
+QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
+{
+    std::vector<Edge> edges = uncancelledEdges(polygons);
+    // Of several edges leaving one point the one with the greatest end point is followed first.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+        return a.from < b.from || (a.from == b.from && b.to < a.to);
+    });
+    // Groups of edges with one start point: their start point, first index, and a cursor to the next
+    // unused edge. Start points are sorted, so a lookup is a binary search.
+    struct Group
+    {
+        QPoint from;
+        size_t next;
+        size_t end;
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (groups.empty() || groups.back().from != edges[i].from)
+            groups.push_back({edges[i].from, i, i});
+        groups.back().end = i + 1;
+    }
+    const auto groupOf = [&groups](const QPoint& p) -> Group* {
+        auto it = std::lower_bound(groups.begin(), groups.end(), p,
+                                   [](const Group& g, const QPoint& q) { return pointLess(g.from, q); });
+        return (it != groups.end() && it->from == p) ? &*it : nullptr;
+    };
+
+    QList<GPolygon> result;
+    size_t firstGroup = 0;
+    while (true) {
+        while (firstGroup < groups.size() && groups[firstGroup].next == groups[firstGroup].end)
+            ++firstGroup;
+        if (firstGroup == groups.size())
+            break;
+        const QPoint start = groups[firstGroup].from;
+        QPoint current = start;
+        GPolygon polygon;
+        while (true) {
+            Group* group = groupOf(current);
+            if (!group || group->next == group->end)
+                break;
+            polygon.append(current);
+            current = edges[group->next++].to;
+            if (current == start)
+                break;
+        }
+        if (polygon.size() >= 3)
+            result.append(polygon);
+    }
+    return result;
+}
+
+QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygons)
+{
+    QList<GPolygon> result;
+    result.reserve(polygons.size());
+    QHash<QPoint, int> owner;
+    QList<std::pair<QPoint, int>> touches;
+    for (const GPolygon& polygon : polygons) {
+        touches.clear();
+        if (polygon.isClockwise()) {
+            for (const QPoint& p : polygon) {
+                const int k = owner.value(p, -1);
+                if (k == -1)
+                    continue;
+                const bool known = std::any_of(touches.begin(), touches.end(), [k](const auto& t) { return t.second == k; });
+                if (!known && (result.at(k).isClockwise() || liesInsideHole(polygon, result.at(k))))
+                    touches.append({p, k});
+            }
+        }
+        if (touches.isEmpty()) {
+            // A hole takes over the points it shares with an earlier shape.
+            const int index = int(result.size());
+            for (const QPoint& p : polygon)
+                owner.insert(p, index);
+            result.append(polygon);
+            continue;
+        }
+        GPolygon merged = polygon;
+        for (const auto& [p, k] : touches)
+            merged = mergeConnectedPolygons(merged, result.at(k), p);
+        const int first = touches.first().second;
+        // Emptied rather than removed, so that the indices in the owner table stay valid.
+        for (const auto& touch : touches)
+            result[touch.second] = GPolygon();
+        for (const QPoint& p : merged)
+            owner.insert(p, first);
+        result[first] = merged;
+    }
+    result.removeIf([](const GPolygon& p) { return p.isEmpty(); });
+    return result;
+}
+
+GPolygon PolyMerger::mergeConnectedPolygons(const GPolygon& a, const GPolygon& b, const QPoint& p)
+{
+    const qsizetype ia = a.indexOf(p);
+    const qsizetype ib = b.indexOf(p);
+    GPolygon result;
+    result.reserve(a.size() + b.size());
+    result += a.mid(0, ia);
+    result += b.mid(ib);
+    result += b.mid(0, ib);
+    result += a.mid(ia);
+    return result;
+}
+
+void PolyMerger::collectShapesAndHoles(const QList<GPolygon>& polygons, QList<ShapeWithHoles>& shapes,
+                                       QList<GPolygon>& holes)
+{
+    shapes.reserve(shapes.size() + polygons.size());
+    for (const GPolygon& polygon : polygons) {
+        if (polygon.isClockwise())
+            shapes.append(ShapeWithHoles(polygon, {}, QSize(0, 0)));
+        else
+            holes.append(polygon);
+    }
+}
+
+void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes)
+{
+    if (holes.isEmpty())
+        return;
+    // Adding holes leaves the outer polygons alone, so their boxes are computed once.
+    QList<QRect> boxes;
+    boxes.reserve(shapes.size());
+    for (const ShapeWithHoles& shape : shapes)
+        boxes.append(shape.polygon().boundingRect());
+    QList<ShapeWithHoles*> candidates;
+    for (const GPolygon& hole : holes) {
+        candidates.clear();
+        for (qsizetype i = 0; i < shapes.size(); ++i) {
+            if (containsWithBox(shapes.at(i).polygon(), boxes.at(i), hole))
+                candidates.append(&shapes[i]);
+        }
+        if (!candidates.isEmpty())
+            innerShape(candidates)->addHole(hole);
+    }
+}
+
+ShapeWithHoles* PolyMerger::innerShape(const QList<ShapeWithHoles*>& candidates)
+{
+    ShapeWithHoles* best = candidates.first();
+    for (qsizetype i = 1; i < candidates.size(); ++i) {
+        if (polygonContainsPolygon(best->polygon(), candidates.at(i)->polygon()))
+            best = candidates.at(i);
+    }
+    return best;
+}
+
+bool PolyMerger::polygonContainsPolygon(const GPolygon& outer, const GPolygon& inner)
+{
+    return containsWithBox(outer, outer.boundingRect(), inner);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "geometry/GPolygon.h"
+#include "geometry/ShapeWithHoles.h"
+
+#include <QList>
+#include <QPoint>
+
+// Turns the polygons of one texture set (merge grid units, or texture pixels with a pixel size of 1)
+// into shapes: clockwise outer polygons with their counter-clockwise holes. Neighbouring faces are
+// fused by cancelling the edges they share; faces that collapse to a point, a line or less than one
+// texel are kept alive by small placeholder areas, so that they still lie inside some shape; pieces
+// touching at a single vertex are joined into one polygon; every hole goes to the innermost shape
+// that contains it. Stateless; exceptions of the Clipper operations pass through.
+class PolyMerger
+{
+public:
+    // pixelSize: grid units per texel, at least 1. Every returned shape has an image size of 0 x 0.
+    static ShapeList run(const QList<GPolygon>& polygons, int pixelSize);
+
+    // The areas that keep collapsed, sub-texel and thin polygons alive in the union.
+    static QList<GPolygon> placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize);
+    // Cancels every edge against an edge running the other way, then chains the remaining edges
+    // into polygons.
+    static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons);
+    // Joins each clockwise polygon with the earlier polygons it shares a vertex with; with a hole only
+    // when the polygon lies inside that hole.
+    static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons);
+    // a up to p, once round b starting at p, then the rest of a; p must occur in both.
+    static GPolygon mergeConnectedPolygons(const GPolygon& a, const GPolygon& b, const QPoint& p);
+    // Clockwise polygons become shapes (appended to shapes), all others are appended to holes.
+    static void collectShapesAndHoles(const QList<GPolygon>& polygons, QList<ShapeWithHoles>& shapes,
+                                      QList<GPolygon>& holes);
+    // Gives each hole to the innermost shape whose outer polygon contains it; a hole that no shape
+    // contains is dropped.
+    static void assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes);
+    // Of shapes nested in one another, the innermost (candidates must not be empty).
+    static ShapeWithHoles* innerShape(const QList<ShapeWithHoles*>& candidates);
+    // The bounding rectangles meet and some point of inner lies inside outer (odd-even rule).
+    static bool polygonContainsPolygon(const GPolygon& outer, const GPolygon& inner);
+};
+
+// The quadrilaterals around the stretches where the polygon runs back over itself (GPolygon::findStalks),
+// each grown by pixelSize.
+QList<GPolygon> stalkPlaceholders(const GPolygon& polygon, int pixelSize);

@@ -1,0 +1,136 @@
+#include "qel_tools/app/GUrlProvider.h"
+
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/core/SystemInquiry.h"
+
+#include <QCoreApplication>
+#include <QUrlQuery>
+
+const char* const GUrlProvider::DefaultBaseUrl = "https://www.vellumix3d.com";
+const char* const GUrlProvider::DefaultSecureUrl = "https://secure.vellumix3d.com";
+
+namespace {
+
+QString baseSetting(const QString& key, const char* defaultValue)
+{
+    QString value = GSettings().value(key, QString::fromLatin1(defaultValue)).toString();
+    while (value.endsWith(QLatin1Char('/')))
+        value.chop(1);
+    return value;
+}
+
+} // namespace
+
+GUrlProvider::GUrlProvider(const QString& applicationName)
+    : mApplicationName(applicationName)
+{
+    mApplicationName.remove(QLatin1Char(' '));
+}
+
+GUrlProvider::~GUrlProvider() = default;
+
+QUrl GUrlProvider::url(const QString& section, const QMap<QString, QString>& parameters) const
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("s"), section);
+    addApplicationName(query);
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        query.addQueryItem(it.key(), it.value());
+    QUrl result(secureUrlString() + QStringLiteral("/api/redirect"), QUrl::TolerantMode);
+    result.setQuery(query);
+    return result;
+}
+
+QUrl GUrlProvider::downloadUrl() const
+{
+    return url(QStringLiteral("download"), {});
+}
+
+QUrl GUrlProvider::feedBackUrl() const
+{
+    QUrlQuery query;
+    addApplicationName(query);
+    QUrl result(secureUrlString() + QStringLiteral("/api/feedback"), QUrl::TolerantMode);
+    result.setQuery(query);
+    return result;
+}
+
+QUrl GUrlProvider::updateCheckUrl(bool betaUpdates) const
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("v"), QCoreApplication::applicationVersion());
+    query.addQueryItem(QStringLiteral("b"), betaUpdates ? QStringLiteral("yes") : QStringLiteral("no"));
+    // The update service is told the platform this build runs on.
+    query.addQueryItem(QStringLiteral("o"), theSystemInquiry()->osType());
+    query.addQueryItem(QStringLiteral("ov"), theSystemInquiry()->osVersion());
+    query.addQueryItem(QStringLiteral("lang"), GTranslationLoader::instance()->languageCode());
+    QUrl result(QStringLiteral("%1/releases/%2/updatecheck.php").arg(baseUrlString(), mApplicationName.toLower()),
+                QUrl::TolerantMode);
+    result.setQuery(query);
+    return result;
+}
+
+QUrl GUrlProvider::documentationUrl() const
+{
+    QMap<QString, QString> parameters;
+    addExporter(parameters, QString());
+    return url(QStringLiteral("documentation"), parameters);
+}
+
+QUrl GUrlProvider::tutorialsUrl(bool gettingStarted, const QString& exporter) const
+{
+    QMap<QString, QString> parameters;
+    addExporter(parameters, exporter);
+    return url(gettingStarted ? QStringLiteral("getting-started") : QStringLiteral("tutorials"), parameters);
+}
+
+QUrl GUrlProvider::shareUrl(const QString& service) const
+{
+    QMap<QString, QString> parameters;
+    parameters.insert(QStringLiteral("service"), service);
+    addExporter(parameters, QString());
+    return url(QStringLiteral("share"), parameters);
+}
+
+QUrl GUrlProvider::licenseAgreementUrl() const
+{
+    const QString path =
+        GApplicationAddons::resourcesDirectory().absoluteFilePath(QStringLiteral("documents/LicenseAgreement.html"));
+    return QUrl::fromLocalFile(GTranslationLoader::instance()->localizedFilename(path));
+}
+
+QUrl GUrlProvider::acknowledgementsUrl() const
+{
+    return QUrl::fromLocalFile(
+        GApplicationAddons::resourcesDirectory().absoluteFilePath(QStringLiteral("documents/Acknowledgements.html")));
+}
+
+QString GUrlProvider::baseUrlString() const
+{
+    return baseSetting(QStringLiteral("services/baseUrl"), DefaultBaseUrl);
+}
+
+QString GUrlProvider::secureUrlString() const
+{
+    return baseSetting(QStringLiteral("services/secureUrl"), DefaultSecureUrl);
+}
+
+void GUrlProvider::addApplicationName(QUrlQuery& query) const
+{
+    query.addQueryItem(QStringLiteral("p"), mApplicationName);
+    query.addQueryItem(QStringLiteral("utm_source"), mApplicationName);
+    query.addQueryItem(QStringLiteral("lang"), GTranslationLoader::instance()->languageCode());
+}
+
+void GUrlProvider::addExporter(QMap<QString, QString>& parameters, const QString& exporter) const
+{
+    if (!exporter.isEmpty()) {
+        parameters.insert(QStringLiteral("exporter"), exporter);
+        return;
+    }
+    const QString format = GApplicationAddons::currentDataFormat();
+    if (!format.isEmpty())
+        parameters.insert(QStringLiteral("exporter"), format);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+class QUrlQuery;
+
+// Builds the web addresses of the maker's services by role. Every operation is virtual so that a
+// program can register a subclass with other addresses under GApplicationAddons::di_UrlProvider.
+class GUrlProvider
+{
+public:
+    explicit GUrlProvider(const QString& applicationName);
+    virtual ~GUrlProvider();
+
+    // A redirect link into the web site: section "s", the application and language items, then the
+    // parameters in ascending key order.
+    virtual QUrl url(const QString& section, const QMap<QString, QString>& parameters) const;
+    virtual QUrl downloadUrl() const;
+    virtual QUrl feedBackUrl() const;
+    virtual QUrl updateCheckUrl(bool betaUpdates) const;
+    virtual QUrl documentationUrl() const;
+    virtual QUrl tutorialsUrl(bool gettingStarted, const QString& exporter) const;
+    virtual QUrl shareUrl(const QString& service) const;
+    virtual QUrl licenseAgreementUrl() const;
+    virtual QUrl acknowledgementsUrl() const;
+    // The two base addresses, without a trailing slash. They are settings ("services/baseUrl" and
+    // "services/secureUrl") with the public addresses as defaults, so a staging set-up or a test can
+    // point them elsewhere.
+    virtual QString baseUrlString() const;
+    virtual QString secureUrlString() const;
+
+    void addApplicationName(QUrlQuery& query) const;
+    void addExporter(QMap<QString, QString>& parameters, const QString& exporter) const;
+
+    static const char* const DefaultBaseUrl;
+    static const char* const DefaultSecureUrl;
+
+private:
+    QString mApplicationName;
+};

@@ -1,0 +1,110 @@
+#include "qel_tools/core/GLogServer.h"
+
+#include "qel_tools/core/GDebug.h"
+
+#include <QFile>
+#include <QMutexLocker>
+#include <QTime>
+
+GLogServer::GLogServer() = default;
+
+// The output file is left open on purpose: records may still arrive from static destructors that run
+// after this object is gone, and every record is flushed as it is written.
+GLogServer::~GLogServer() = default;
+
+void GLogServer::setGlobalLogLevel(int mask)
+{
+    GDebug::mGlobalLogLevel = mask;
+}
+
+void GLogServer::setLogLevelForFacility(const char* facility, int mask)
+{
+    const QString name = QString::fromUtf8(facility);
+    QMutexLocker locker(&mMutex);
+    mFacilityMasks.insert(name, mask);
+}
+
+int GLogServer::logLevelForFacility(const QString& facility) const
+{
+    QMutexLocker locker(&mMutex);
+    return mFacilityMasks.value(facility, AllLevels);
+}
+
+bool GLogServer::canLog(const char* facility, int level)
+{
+    QString name = QString::fromUtf8(facility);
+    QMutexLocker locker(&mMutex);
+    mKnownFacilities.insert(name);
+    // The first of the facility and its "/"-separated parents that has a mask decides.
+    while (!name.isEmpty()) {
+        const auto found = mFacilityMasks.constFind(name);
+        if (found != mFacilityMasks.cend())
+            return (found.value() & level) != 0;
+        const int slash = name.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        name.truncate(slash);
+    }
+    const auto root = mFacilityMasks.constFind(QStringLiteral("/"));
+    if (root != mFacilityMasks.cend())
+        return (root.value() & level) != 0;
+    return true;
+}
+
+QList<QString> GLogServer::knownFacilities() const
+{
+    QMutexLocker locker(&mMutex);
+    return mKnownFacilities.values();
+}
+
+void GLogServer::addSuppression(const QString& text)
+{
+    mSuppressions.insert(text);
+}
+
+void GLogServer::setFacilityWidth(int width)
+{
+    mFacilityWidth = width;
+}
+
+void GLogServer::setOutputFile(const QString& path)
+{
+    if (mOutput != stderr)
+        fclose(mOutput);
+    mOutput = fopen(QFile::encodeName(path).constData(), "w+");
+    if (!mOutput)
+        mOutput = stderr;
+}
+
+QString GLogServer::levelName(int level)
+{
+    static const char* const names[8] = {"DEBG", "WARN", "", "CRIT", "", "", "", "FUNC"};
+    if (level < 1 || level > 8)
+        return QString();
+    return QString::fromLatin1(names[level - 1]);
+}
+
+void GLogServer::logMessage(const char* facility, int level, QString text)
+{
+    if (!mSuppressions.isEmpty() && mSuppressions.contains(text.trimmed()))
+        return;
+
+    // The multi-argument arg() inserts each field literally, so a "%2" inside a facility stays as it is.
+    const QString header = QStringLiteral("%1 | %2 | %3")
+                               .arg(levelName(level),
+                                    QTime::currentTime().toString(QStringLiteral("ss.zzz")),
+                                    QString::fromUtf8(facility).rightJustified(mFacilityWidth, QLatin1Char(' ')));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\n') + header + QStringLiteral(" + "));
+    const QString line = header + QStringLiteral(" | ") + text + QLatin1Char('\n');
+
+    // One fputs per record keeps the lines of records from different threads apart. The flush makes sure
+    // a record written just before the process aborts (a fatal Qt message) reaches a log file.
+    fputs(line.toUtf8().constData(), mOutput);
+    fflush(mOutput);
+}
+
+GLogServer* theLogServer()
+{
+    static GLogServer server;
+    return &server;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QBasicMutex>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <cstdio>
+
+// Log levels are single bits so that a mask can hold any combination of them.
+enum GLogLevel : int {
+    DEBG = 1,
+    WARN = 2,
+    CRIT = 4,
+    FUNC = 8,
+};
+
+// The process-wide sink of the diagnostic log. It decides per facility whether a level is written and
+// formats each finished record into lines of a fixed layout. A facility "a/b" is the child of "a";
+// "/" is the root of all facilities.
+class GLogServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int AllLevels = 0x7fffffff;
+
+    GLogServer();
+    ~GLogServer() override;
+
+    void setGlobalLogLevel(int mask);
+    void setLogLevelForFacility(const char* facility, int mask);
+    // The mask stored for exactly this name, without the parent fallback.
+    int logLevelForFacility(const QString& facility) const;
+    // Remembers the facility as known and decides with the parent fallback.
+    bool canLog(const char* facility, int level);
+    QList<QString> knownFacilities() const;
+
+    // Records whose trimmed text equals a suppression are never written.
+    void addSuppression(const QString& text);
+    void setFacilityWidth(int width);
+    int facilityWidth() const { return mFacilityWidth; }
+    // Sends the records to a file (created or emptied); on failure they go to standard error.
+    void setOutputFile(const QString& path);
+
+    void logMessage(const char* facility, int level, QString text);
+
+    static QString levelName(int level);
+
+private:
+    QHash<QString, int> mFacilityMasks;
+    mutable QBasicMutex mMutex;
+    int mFacilityWidth = 16;
+    QSet<QString> mKnownFacilities;
+    QSet<QString> mSuppressions;
+    FILE* mOutput = stderr;
+};
+
+GLogServer* theLogServer();

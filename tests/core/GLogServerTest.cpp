@@ -1,0 +1,188 @@
+#include "LogCapture.h"
+
+#include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/GLogServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct FallbackCase
+{
+    std::vector<std::pair<const char*, int>> masks;
+    const char* facility;
+    int level;
+    bool expected;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os)
+{
+    *os << c.facility << " level " << c.level;
+}
+
+class CanLogFallback : public ::testing::TestWithParam<FallbackCase>
+{
+};
+
+TEST_P(CanLogFallback, FirstMaskOnTheParentPathDecides)
+{
+    const FallbackCase& c = GetParam();
+    GLogServer server;
+    for (const auto& [facility, mask] : c.masks)
+        server.setLogLevelForFacility(facility, mask);
+    EXPECT_EQ(server.canLog(c.facility, c.level), c.expected) << c.facility << " level " << c.level;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, CanLogFallback,
+    ::testing::Values(FallbackCase{{}, "anything/at/all", DEBG, true}, FallbackCase{{}, "", FUNC, true},
+                      FallbackCase{{{"a", WARN}}, "a/b", DEBG, false}, FallbackCase{{{"a", WARN}}, "a/b", WARN, true},
+                      FallbackCase{{{"a", WARN}}, "ab", DEBG, true}, FallbackCase{{{"a", WARN}}, "a", CRIT, false},
+                      FallbackCase{{{"/", 0}}, "x", CRIT, false}, FallbackCase{{{"/", 0}}, "", DEBG, false},
+                      FallbackCase{{{"/", 0}}, "/x", DEBG, false}, FallbackCase{{{"/", 0}, {"/x", 1}}, "/x/y", DEBG, true},
+                      FallbackCase{{{"a", 0}, {"a/b", DEBG}}, "a/b/c", DEBG, true},
+                      FallbackCase{{{"a", 0}, {"a/b", DEBG}}, "a/x", DEBG, false},
+                      FallbackCase{{{"a", 0}, {"/", GLogServer::AllLevels}}, "a/x", DEBG, false}));
+
+TEST(GLogServer, MaskLookupHasNoParentFallback)
+{
+    GLogServer server;
+    server.setLogLevelForFacility("a", WARN);
+    EXPECT_EQ(server.logLevelForFacility(QStringLiteral("a")), int(WARN));
+    EXPECT_EQ(server.logLevelForFacility(QStringLiteral("a/b")), GLogServer::AllLevels);
+    server.setLogLevelForFacility("a", CRIT | FUNC);
+    EXPECT_EQ(server.logLevelForFacility(QStringLiteral("a")), CRIT | FUNC);
+}
+
+TEST(GLogServer, RemembersEveryFacilityItWasAskedAbout)
+{
+    GLogServer server;
+    server.setLogLevelForFacility("/", 0);
+    server.canLog("one", DEBG);
+    server.canLog("two/three", WARN);
+    server.canLog("one", CRIT);
+    QList<QString> known = server.knownFacilities();
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(known, (QList<QString>{QStringLiteral("one"), QStringLiteral("two/three")}));
+}
+
+// Writes records through a server of its own into a temporary file and reads the lines back.
+class LogLines : public ::testing::Test
+{
+protected:
+    QStringList lines() const { return capture.lines(); }
+
+    QTemporaryDir dir;
+    GLogServer server;
+    LogCapture capture{&server};
+};
+
+TEST_F(LogLines, HeaderAlignsFacilityAndContinuesFurtherLines)
+{
+    server.logMessage("PolyShape", WARN, QStringLiteral("first\nsecond"));
+    const QStringList got = lines();
+    ASSERT_EQ(got.size(), 2);
+    const QString header = QStringLiteral("WARN \\| \\d\\d\\.\\d\\d\\d \\|  {11}PolyShape");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\| first$").arg(header)).match(got[0]).hasMatch()) << qPrintable(got[0]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\+ second$").arg(header)).match(got[1]).hasMatch()) << qPrintable(got[1]);
+    EXPECT_EQ(got[1].left(36), got[0].left(36));
+}
+
+TEST_F(LogLines, EdgesOfLevelFacilityAndText)
+{
+    server.logMessage("f", 3, QStringLiteral("no name"));
+    server.logMessage("a_facility_longer_than_twenty", DEBG, QStringLiteral("%1 %2"));
+    server.logMessage("g", FUNC, QStringLiteral("a\n\nb"));
+    server.logMessage("h", CRIT, QStringLiteral("ends\n"));
+    const QStringList got = lines();
+    ASSERT_EQ(got.size(), 7);
+    EXPECT_TRUE(got[0].startsWith(QStringLiteral(" | ")));
+    EXPECT_TRUE(got[0].endsWith(QStringLiteral(" | %1f | no name").arg(QString(19, QLatin1Char(' ')))));
+    EXPECT_TRUE(got[1].startsWith(QStringLiteral("DEBG | ")));
+    EXPECT_TRUE(got[1].endsWith(QStringLiteral(" | a_facility_longer_than_twenty | %1 %2")));
+    EXPECT_TRUE(got[2].startsWith(QStringLiteral("FUNC | ")) && got[2].endsWith(QStringLiteral("g | a")));
+    EXPECT_TRUE(got[3].endsWith(QStringLiteral("g + ")));
+    EXPECT_TRUE(got[4].endsWith(QStringLiteral("g + b")));
+    EXPECT_TRUE(got[5].startsWith(QStringLiteral("CRIT | ")) && got[5].endsWith(QStringLiteral("h | ends")));
+    EXPECT_TRUE(got[6].endsWith(QStringLiteral("h + ")));
+}
+
+TEST_F(LogLines, SuppressionMatchesTrimmedTextExactly)
+{
+    server.addSuppression(QStringLiteral("noisy warning"));
+    server.logMessage("f", WARN, QStringLiteral("  noisy warning \n"));
+    server.logMessage("f", WARN, QStringLiteral("noisy warning"));
+    server.logMessage("f", WARN, QStringLiteral("Noisy Warning"));
+    server.logMessage("f", WARN, QStringLiteral("noisy warning, again"));
+    const QStringList got = lines();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(got[0].endsWith(QStringLiteral("Noisy Warning")));
+    EXPECT_TRUE(got[1].endsWith(QStringLiteral("noisy warning, again")));
+}
+
+TEST_F(LogLines, NewOutputFileStartsEmpty)
+{
+    server.logMessage("f", WARN, QStringLiteral("old"));
+    server.setOutputFile(capture.path());
+    server.logMessage("f", WARN, QStringLiteral("new"));
+    const QStringList got = lines();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].endsWith(QStringLiteral("new")));
+}
+
+// Standard error is redirected into a file for the duration of one call.
+template <typename Body>
+QString captureStderr(const QString& path, Body body)
+{
+    fflush(stderr);
+    const int saved = dup(fileno(stderr));
+    FILE* file = fopen(QFile::encodeName(path).constData(), "w");
+    dup2(fileno(file), fileno(stderr));
+    body();
+    fflush(stderr);
+    dup2(saved, fileno(stderr));
+    close(saved);
+    fclose(file);
+    QFile read(path);
+    read.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(read.readAll());
+}
+
+TEST_F(LogLines, UnopenableFileLeavesRecordsOnStandardError)
+{
+    server.setOutputFile(dir.filePath(QStringLiteral("missing/folder/log.txt")));
+    const QString err = captureStderr(dir.filePath(QStringLiteral("stderr.txt")),
+                                      [&] { server.logMessage("f", WARN, QStringLiteral("to stderr")); });
+    EXPECT_TRUE(err.endsWith(QStringLiteral("f | to stderr\n"))) << qPrintable(err);
+    EXPECT_TRUE(lines().isEmpty());
+}
+
+// A record logged just before abort() on a fatal Qt message was lost when the log went to a file, since
+// abort() does not flush the standard I/O buffers.
+TEST(GLogServerDeathTest, FatalMessageReachesLogFileBeforeAbort)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    LogCapture capture;
+    EXPECT_DEATH(
+        {
+            qInstallMessageHandler(GDebug::redirectQDebug);
+            qFatal("last words before abort");
+        },
+        "");
+    const QStringList got = capture.lines();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].startsWith(QStringLiteral("CRIT | "))) << qPrintable(got[0]);
+    EXPECT_TRUE(got[0].endsWith(QStringLiteral(" | last words before abort "))) << qPrintable(got[0]);
+}
+
+} // namespace

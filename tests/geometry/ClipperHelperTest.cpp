@@ -1,0 +1,330 @@
+#include "geometry/ClipperHelper.h"
+#include "geometry/LineHelper.h"
+
+#include "GeometryPrinters.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
+
+#include "../core/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+namespace ClipperLib {
+// Readable failure messages for paths.
+inline void PrintTo(const IntPoint& p, std::ostream* os)
+{
+    *os << "(" << p.X << "," << p.Y << ")";
+}
+} // namespace ClipperLib
+
+namespace {
+
+constexpr int kScale = ClipperHelper::kPixelScale;
+
+GPolygon square(int x, int y, int side)
+{
+    return GPolygon{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
+
+Path pixelRect(int x, int y, int w, int h)
+{
+    Path path;
+    ClipperHelper::createRect(path, x, y, w, h);
+    return path;
+}
+
+// Outlines compared independently of the vertex Clipper starts them at.
+QList<GPolygon> sorted(QList<GPolygon> polygons)
+{
+    for (GPolygon& p : polygons)
+        p = ShapeWithHoles::sortPolygon(p);
+    return polygons;
+}
+
+TEST(ClipperHelper, PathToPolygonRoundsHalfAwayFromZero)
+{
+    const struct
+    {
+        ClipperLib::cInt value;
+        int scale;
+        int expected;
+    } cases[] = {
+        {4999, kScale, 0},   {5000, kScale, 1},    {14999, kScale, 1},   {15000, kScale, 2},
+        {-4999, kScale, 0},  {-5000, kScale, -1},  {-15000, kScale, -2}, {-14999, kScale, -1},
+        {7, 1, 7},           {-7, 1, -7},          {5, 2, 3},            {-5, 2, -3},
+        {5368709120000LL, kScale, kMaxCoordinate}, {-5368709120000LL, kScale, -kMaxCoordinate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " / " << c.scale);
+        const GPolygon p = ClipperHelper::path2Polygon(Path{{c.value, -c.value}}, c.scale);
+        ASSERT_EQ(p.size(), 1);
+        EXPECT_EQ(p.first(), QPoint(c.expected, -c.expected));
+    }
+}
+
+TEST(ClipperHelper, PathToPolygonRefusesWhatDoesNotFit)
+{
+    // Narrowing to 32 bits would wrap 2^32 to 0; the supported range ends at kMaxCoordinate anyway.
+    EXPECT_THROW(ClipperHelper::path2Polygon(Path{{ClipperLib::cInt(1) << 32, 0}}, 1), Error);
+    EXPECT_THROW(ClipperHelper::path2Polygon(Path{{0, kMaxCoordinate + 1LL}}, 1), Error);
+    EXPECT_THROW(ClipperHelper::path2Polygon(Path{{0, (kMaxCoordinate + 1LL) * kScale}}, kScale), Error);
+}
+
+TEST(ClipperHelper, ConversionsRoundTripAndKeepOrder)
+{
+    const QList<GPolygon> polygons{square(0, 0, 3), GPolygon{}, GPolygon{{-4, 5}, {6, -7}, {1, 1}}};
+    Paths paths{Path{{1, 1}}, Path{}, Path{}, Path{}};
+    ClipperHelper::polygonList2Paths(polygons, paths, kScale);
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(paths[2], (Path{{-40000, 50000}, {60000, -70000}, {10000, 10000}}));
+    EXPECT_EQ(ClipperHelper::paths2PolygonList(paths, kScale), polygons);
+
+    Path path{{9, 9}};
+    ClipperHelper::polygon2Path(square(1, 2, 1), path, 1);
+    EXPECT_EQ(path, (Path{{1, 2}, {2, 2}, {2, 3}, {1, 3}}));
+    EXPECT_EQ(ClipperHelper::vertexCount(paths), 7);
+}
+
+TEST(ClipperHelper, RoundToScaleFactor)
+{
+    const struct
+    {
+        ClipperLib::cInt value;
+        ClipperLib::cInt expected;
+    } cases[] = {{4999, 0}, {5000, 10000}, {15000, 20000}, {-4999, 0}, {-5000, -10000}, {-15000, -20000}, {20000, 20000}};
+    for (const auto& c : cases) {
+        Paths paths{Path{{c.value, c.value}}};
+        ClipperHelper::roundToScaleFactor(paths);
+        EXPECT_EQ(paths[0][0], (IntPoint{c.expected, c.expected})) << c.value;
+    }
+}
+
+TEST(ClipperHelper, BoundingBoxes)
+{
+    EXPECT_EQ(ClipperHelper::AABB(Path{{5000, 5000}, {25000, 15000}}), QRect(0, 0, 2, 1));
+    // Width from the exact minimum: 0.5 .. 2.0 px spans 1.5 px, rounded up to 2, while x is floored to 0.
+    EXPECT_EQ(ClipperHelper::AABB(Path{{5000, -5000}, {20000, 0}}), QRect(0, -1, 2, 1));
+    EXPECT_EQ(ClipperHelper::AABB(Path{}), QRect(0, 0, 0, 0));
+    EXPECT_EQ(ClipperHelper::AABB(Paths{}), QRect(0, 0, 0, 0));
+    EXPECT_EQ(ClipperHelper::AABB(Paths{pixelRect(0, 0, 2, 2), Path{}, pixelRect(5, 6, 1, 1)}), QRect(0, 0, 6, 7));
+}
+
+TEST(ClipperHelper, RectanglesAndAreas)
+{
+    EXPECT_EQ(pixelRect(1, 2, 3, 4), (Path{{10000, 20000}, {40000, 20000}, {40000, 60000}, {10000, 60000}}));
+    // x + width passes 2^31: the sum must not wrap before scaling.
+    const Path wide = pixelRect(2147483000, 0, 1000, 1);
+    EXPECT_EQ(wide[1].X, (2147483000LL + 1000) * kScale);
+
+    Paths shapes{pixelRect(0, 0, 4, 4), pixelRect(1, 1, 2, 2)};
+    ClipperHelper::makeClockwise(shapes[0]);
+    std::reverse(shapes[1].begin(), shapes[1].end());
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(shapes), 12.0);
+    ClipperHelper::makeClockwise(shapes[1]);
+    EXPECT_TRUE(ClipperLib::Orientation(shapes[1]));
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(shapes), 20.0);
+
+    EXPECT_DOUBLE_EQ(ClipperHelper::overlappingArea({pixelRect(0, 0, 4, 4)}, {pixelRect(2, 3, 4, 4)}), 2.0);
+    EXPECT_DOUBLE_EQ(ClipperHelper::overlappingArea({pixelRect(0, 0, 4, 4)}, {pixelRect(4, 0, 4, 4)}), 0.0);
+
+    Paths moved{pixelRect(0, 0, 1, 1)};
+    ClipperHelper::translatePaths(moved, IntPoint{30000, -10000});
+    EXPECT_EQ(moved[0], pixelRect(3, -1, 1, 1));
+}
+
+TEST(ClipperHelper, Differences)
+{
+    const Paths big{pixelRect(0, 0, 4, 4)};
+    const Path middle = pixelRect(1, 1, 2, 2);
+    Paths paths;
+    ClipperHelper::calculatePathDifference(big, middle, paths);
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(paths), 12.0);
+    ClipperHelper::calculatePathDifference(big, Paths{middle}, paths);
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(paths), 12.0);
+
+    ClipperLib::PolyTree tree;
+    ClipperHelper::calculatePathDifference(big, Paths{middle}, tree);
+    const QList<ShapeWithHoles> shapes = ClipperHelper::polyTreeToShapeList(tree, QSize(8, 8));
+    ASSERT_EQ(shapes.size(), 1);
+    EXPECT_EQ(shapes[0].holeList().size(), 1);
+    EXPECT_EQ(shapes[0].areaTimes2(), 24);
+    EXPECT_EQ(shapes[0].imageSize(), QSize(8, 8));
+
+    Paths intersection;
+    ClipperHelper::calculatePathIntersection(big, Paths{middle}, intersection);
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(intersection), 4.0);
+}
+
+TEST(ClipperHelper, PixelOffsets)
+{
+    const Path rect = pixelRect(0, 0, 2, 3);
+    Paths result;
+    ClipperHelper::offsetPath(rect, result, 1, ClipperLib::jtMiter, 2.0);
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(result), 4.0 * 5.0);
+    ClipperHelper::offsetPaths(Paths{rect}, result, -1, ClipperLib::jtSquare, 2.0);
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(result), 0.0);
+    ClipperHelper::offsetPathsDouble(Paths{rect}, result, 0.5, ClipperLib::jtMiter, 2.0);
+    EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(result), 3.0 * 4.0);
+
+    // Zero copies the input untouched, overlaps and all; only the tree form runs the offset (a union).
+    const Paths overlapping{rect, pixelRect(1, 0, 2, 3)};
+    ClipperHelper::offsetPath(rect, result, 0, ClipperLib::jtMiter, 2.0);
+    EXPECT_EQ(result, Paths{rect});
+    ClipperHelper::offsetPaths(overlapping, result, 0, ClipperLib::jtMiter, 2.0);
+    EXPECT_EQ(result, overlapping);
+    ClipperHelper::offsetPathsDouble(overlapping, result, 0.0, ClipperLib::jtMiter, 2.0);
+    EXPECT_EQ(result, overlapping);
+    ClipperLib::PolyTree tree;
+    ClipperHelper::offsetPaths(overlapping, tree, 0, ClipperLib::jtMiter, 2.0);
+    ASSERT_EQ(tree.ChildCount(), 1);
+    EXPECT_DOUBLE_EQ(ClipperLib::Area(tree.Childs[0]->Contour) / (double(kScale) * kScale), 9.0);
+}
+
+TEST(ClipperHelper, OffsetPolygonOnMergeGrid)
+{
+    const GPolygon triangle{{0, 0}, {10, 0}, {0, 10}};
+    EXPECT_EQ(ClipperHelper::offsetPolygon(triangle, 0, 2), QList<GPolygon>{triangle});
+    const QList<GPolygon> grown = ClipperHelper::offsetPolygon(square(0, 0, 10), 3, 2);
+    EXPECT_EQ(sorted(grown), QList<GPolygon>{square(-3, -3, 16)});
+    // A counter-clockwise polygon is grown outwards as well and comes back clockwise.
+    EXPECT_EQ(sorted(ClipperHelper::offsetPolygon(square(0, 0, 10).reversed(), 3, 2)), QList<GPolygon>{square(-3, -3, 16)});
+    EXPECT_TRUE(ClipperHelper::offsetPolygon(square(0, 0, 10), -6, 2).isEmpty());
+}
+
+TEST(ClipperHelper, PlaceholdersForHorizontalOverlaps)
+{
+    // Triangles whose only horizontal edge lies on y = 10, below it (clockwise) or above it.
+    const auto clockwiseWithTop = [](int left, int right) {
+        return Path{{left, 10}, {right, 10}, {(left + right) / 2, 20}};
+    };
+    const auto counterClockwiseWithTop = [](int left, int right) {
+        return Path{{left, 10}, {right, 10}, {(left + right) / 2, 0}};
+    };
+    const struct
+    {
+        const char* name;
+        Paths paths;
+        Paths expected;
+    } cases[] = {
+        {"overlap", {clockwiseWithTop(0, 10), counterClockwiseWithTop(4, 20)}, {{{6, 8}, {8, 9}, {8, 12}, {6, 11}}}},
+        {"touching ends", {clockwiseWithTop(0, 10), clockwiseWithTop(10, 20)}, {}},
+        {"overlap of one unit", {clockwiseWithTop(0, 10), clockwiseWithTop(9, 20)}, {{{9, 8}, {10, 9}, {10, 12}, {9, 11}}}},
+        {"overlap of three units", {clockwiseWithTop(0, 10), clockwiseWithTop(7, 20)}, {{{7, 8}, {10, 9}, {10, 12}, {7, 11}}}},
+        {"hole owns the first edge",
+         {counterClockwiseWithTop(0, 10), clockwiseWithTop(4, 20)},
+         {{{6, 8}, {6, 11}, {8, 12}, {8, 9}}}},
+        {"edge inside another", {clockwiseWithTop(0, 30), clockwiseWithTop(10, 15)}, {{{11, 8}, {14, 9}, {14, 12}, {11, 11}}}},
+        {"different rows", {clockwiseWithTop(0, 10), Path{{0, 11}, {10, 11}, {11, 20}}}, {}},
+        {"single path", {clockwiseWithTop(0, 10)}, {}},
+        {"no paths", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ClipperHelper::placeholdersForHorizontalOverlaps(c.paths), c.expected);
+    }
+
+    // Three edges on one row: every overlapping pair gets its placeholder, in sorted order.
+    const Paths three{clockwiseWithTop(20, 40), clockwiseWithTop(0, 30), clockwiseWithTop(25, 50)};
+    const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(three);
+    ASSERT_EQ(placeholders.size(), 3u);
+    EXPECT_EQ(placeholders[0][0], (IntPoint{24, 8}));  // 0..30 with 20..40: overlap 20..30
+    EXPECT_EQ(placeholders[1][0], (IntPoint{26, 8}));  // 0..30 with 25..50: overlap 25..30
+    EXPECT_EQ(placeholders[2][0], (IntPoint{31, 8}));  // 20..40 with 25..50: overlap 25..40
+}
+
+TEST(ClipperHelper, RemoveSelfIntersections)
+{
+    // A bow tie: two triangles meeting at (5, 5), one of them wound the other way.
+    const GPolygon bowTie{{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+    const QList<GPolygon> result = ClipperHelper::removeSelfIntersections({bowTie});
+    ASSERT_EQ(result.size(), 2);
+    for (const GPolygon& p : result) {
+        EXPECT_TRUE(p.isClockwise());
+        EXPECT_EQ(p.size(), 3);
+        EXPECT_EQ(p.areaTimes2(), 50);
+    }
+    const GPolygon triangle{{0, 0}, {10, 0}, {0, 10}};
+    EXPECT_EQ(sorted(ClipperHelper::removeSelfIntersections({triangle.reversed(), GPolygon{{0, 0}, {5, 0}, {9, 0}}, GPolygon{}})),
+              QList<GPolygon>{triangle});
+    // A square passing one corner twice keeps its filling.
+    const GPolygon twice{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const QList<GPolygon> filled = ClipperHelper::removeSelfIntersections({twice});
+    ASSERT_EQ(filled.size(), 1);
+    EXPECT_EQ(filled[0].areaTimes2(), 200);
+}
+
+TEST(ClipperHelper, MergeAndSimplifyPolygons)
+{
+    EXPECT_TRUE(ClipperHelper::mergeAndSimplifyPolygons({}).isEmpty());
+    // A counter-clockwise square subtracts.
+    // Side by side: one rectangle (Clipper keeps the vertices where the squares met).
+    const QList<GPolygon> merged = ClipperHelper::mergeAndSimplifyPolygons({square(0, 0, 10), square(10, 0, 10)});
+    ASSERT_EQ(merged.size(), 1);
+    EXPECT_EQ(sorted({LineHelper::cleanColinearPoints(merged[0])}), QList<GPolygon>({GPolygon{{0, 0}, {20, 0}, {20, 10}, {0, 10}}}));
+    const QList<GPolygon> withHole = ClipperHelper::mergeAndSimplifyPolygons({square(0, 0, 30), square(10, 10, 10).reversed()});
+    ASSERT_EQ(withHole.size(), 2);
+    qint64 total = 0;
+    for (const GPolygon& p : withHole)
+        total += p.areaTimes2();
+    EXPECT_EQ(total, 2 * (900 - 100));
+
+}
+
+TEST(ClipperHelper, OffsetShape)
+{
+    const ShapeWithHoles frame(square(0, 0, 30), {square(10, 10, 10).reversed()}, QSize(7, 9));
+    const ShapeWithHoles grown = ClipperHelper::offsetShape(frame, 2, 2);
+    EXPECT_EQ(ShapeWithHoles::sortPolygon(grown.polygon()), square(-2, -2, 34));
+    ASSERT_EQ(grown.holeList().size(), 1);
+    EXPECT_EQ(ShapeWithHoles::sortPolygon(grown.holeList()[0]), ShapeWithHoles::sortPolygon(square(12, 12, 6).reversed()));
+    EXPECT_EQ(grown.imageSize(), QSize(7, 9));
+
+    // Two squares joined by a thin bar: shrinking splits them, and only the piece Clipper lists last
+    // survives as the outer polygon.
+    const GPolygon dumbbell{{0, 0}, {20, 0}, {20, 8}, {40, 8}, {40, 0}, {60, 0}, {60, 20}, {40, 20}, {40, 12}, {20, 12}, {20, 20}, {0, 20}};
+    Path path;
+    ClipperHelper::polygon2Path(dumbbell, path, 1);
+    ClipperLib::ClipperOffset offset(2.0, 0.25);
+    offset.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    Paths pieces;
+    offset.Execute(pieces, -3.0);
+    ASSERT_EQ(pieces.size(), 2u);
+    const ShapeWithHoles shrunk = ClipperHelper::offsetShape(ShapeWithHoles(dumbbell, {}, QSize()), -3, 2);
+    EXPECT_EQ(shrunk.polygon(), ClipperHelper::path2Polygon(pieces.back(), 1));
+    EXPECT_EQ(shrunk.areaTimes2(), 2 * 14 * 14);
+
+    EXPECT_TRUE(ClipperHelper::offsetShape(ShapeWithHoles(square(0, 0, 4), {}, QSize()), -3, 2).polygon().isEmpty());
+}
+
+TEST(ClipperHelper, TreeWithIslandInHoleListsIslandFirst)
+{
+    // Outer 0..10 px with a hole 2..8, an island 4..6 inside the hole.
+    Paths paths{pixelRect(0, 0, 10, 10), pixelRect(2, 2, 6, 6), pixelRect(4, 4, 2, 2)};
+    std::reverse(paths[1].begin(), paths[1].end());
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    const QList<ShapeWithHoles> shapes = ClipperHelper::polyTreeToShapeList(tree, QSize(16, 16));
+    ASSERT_EQ(shapes.size(), 2);
+    EXPECT_EQ(shapes[0].areaTimes2(), 2 * 4);
+    EXPECT_TRUE(shapes[0].holeList().isEmpty());
+    EXPECT_EQ(shapes[1].areaTimes2(), 2 * (100 - 36));
+    EXPECT_EQ(shapes[1].holeList().size(), 1);
+    EXPECT_EQ(ShapeWithHoles::sortPolygon(shapes[1].polygon()), square(0, 0, 10));
+}
+
+TEST(ClipperHelper, PointInLogRecordIsWrittenInPixels)
+{
+    LogCapture capture;
+    GDebug(DEBG, "ClipperHelperTest") << IntPoint{15000, -25000} << IntPoint{123456789, 0} << "end";
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("(1.5,-2.5) (12345.7,0) end ")});
+}
+
+} // namespace

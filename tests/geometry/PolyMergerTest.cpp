@@ -1,0 +1,409 @@
+#include "geometry/PolyMerger.h"
+
+#include "geometry/ClipperHelper.h"
+#include "geometry/LineHelper.h"
+
+#include "GeometryPrinters.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <random>
+
+namespace {
+
+// Grid units per texel in these tests.
+constexpr int kTexel = 10;
+
+GPolygon square(int x, int y, int side)
+{
+    return GPolygon{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
+
+GPolygon sorted(const GPolygon& p)
+{
+    return ShapeWithHoles::sortPolygon(p);
+}
+
+// Outlines compared without the points where Clipper's output runs straight on (it keeps the points
+// where input polygons met) and independently of the start vertex.
+GPolygon outline(const GPolygon& p)
+{
+    return sorted(LineHelper::cleanColinearPoints(p));
+}
+
+QList<GPolygon> outlines(const QList<GPolygon>& polygons)
+{
+    QList<GPolygon> result;
+    for (const GPolygon& p : polygons)
+        result.append(outline(p));
+    return result;
+}
+
+
+qint64 totalAreaTimes2(const ShapeList& shapes)
+{
+    qint64 area = 0;
+    for (const ShapeWithHoles& s : shapes)
+        area += s.areaTimes2();
+    return area;
+}
+
+TEST(PolyMerger, EmptyInput)
+{
+    EXPECT_TRUE(PolyMerger::run({}, kTexel).isEmpty());
+    EXPECT_TRUE(PolyMerger::run({GPolygon{}}, kTexel).isEmpty());
+}
+
+TEST(PolyMerger, Cases)
+{
+    // Eight texels around a missing ninth.
+    QList<GPolygon> ring;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            if (x != 1 || y != 1)
+                ring.append(square(x * kTexel, y * kTexel, kTexel));
+    const GPolygon smallTriangle{{0, 0}, {8, 0}, {0, 8}}; // doubled area 64 < 2 * 10 * 10
+    const QList<GPolygon> grownTriangle = ClipperHelper::offsetPolygon(smallTriangle, kTexel, 2);
+    const GPolygon stalk{{0, 0}, {50, 0}};
+
+    const struct
+    {
+        const char* name;
+        QList<GPolygon> input;
+        GPolygon outer;
+        QList<GPolygon> holes;
+    } cases[] = {
+        {"one texel", {square(0, 0, kTexel)}, square(0, 0, kTexel), {}},
+        {"neighbours sharing an edge", {square(0, 0, kTexel), square(kTexel, 0, kTexel)}, GPolygon{{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {}},
+        {"two triangles of a square", {GPolygon{{0, 0}, {30, 0}, {30, 30}}, GPolygon{{0, 0}, {30, 30}, {0, 30}}}, square(0, 0, 30), {}},
+        // Wrongly wound faces are turned round; each also gets a placeholder one texel wider.
+        {"counter-clockwise neighbours", {square(0, 0, 30).reversed(), square(30, 0, 30).reversed()},
+         GPolygon{{-10, -10}, {70, -10}, {70, 40}, {-10, 40}}, {}},
+        {"overlapping", {square(0, 0, 30), square(20, 0, 30)}, GPolygon{{0, 0}, {50, 0}, {50, 30}, {0, 30}}, {}},
+        {"same polygon twice", {square(0, 0, 30), square(0, 0, 30)}, square(0, 0, 30), {}},
+        {"ring around a missing texel", ring, square(0, 0, 30), {sorted(square(10, 10, 10).reversed())}},
+        {"collapsed to a point", {GPolygon{{50, 60}, {50, 60}, {50, 60}}}, square(40, 50, 20), {}},
+        {"single point", {GPolygon{{50, 60}}}, square(40, 50, 20), {}},
+        {"sub-texel triangle", {smallTriangle}, sorted(grownTriangle.value(0)), {}},
+        {"two distinct points", {stalk}, sorted(LineHelper::expandLine(QLine(0, 0, 50, 0), kTexel)), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShapeList shapes = PolyMerger::run(c.input, kTexel);
+        ASSERT_EQ(shapes.size(), 1);
+        EXPECT_EQ(outline(shapes[0].polygon()), c.outer);
+        EXPECT_EQ(outlines(shapes[0].holeList()), c.holes);
+        EXPECT_EQ(shapes[0].imageSize(), QSize(0, 0));
+    }
+}
+
+TEST(PolyMerger, CornerTouchingSquaresBecomeOneShape)
+{
+    const ShapeList shapes = PolyMerger::run({square(0, 0, 20), square(20, 20, 20)}, kTexel);
+    ASSERT_EQ(shapes.size(), 1);
+    const GPolygon& outer = shapes[0].polygon();
+    EXPECT_EQ(outer.size(), 8);
+    EXPECT_EQ(outer.count(QPoint(20, 20)), 2);
+    EXPECT_EQ(shapes[0].areaTimes2(), 2 * 800);
+    EXPECT_TRUE(shapes[0].holeList().isEmpty());
+}
+
+TEST(PolyMerger, NestedShapesGetTheirOwnHoles)
+{
+    // A frame 0..100 with a hole 10..90; inside the hole a frame 30..70 with a hole 40..60. Each frame
+    // is made of four clockwise bars (the merger's callers pass clockwise faces only).
+    const auto frame = [](int at, int size, int bar) {
+        const int end = at + size - bar;
+        return QList<GPolygon>{
+            GPolygon{{at, at}, {at + size, at}, {at + size, at + bar}, {at, at + bar}},
+            GPolygon{{at, end}, {at + size, end}, {at + size, at + size}, {at, at + size}},
+            GPolygon{{at, at + bar}, {at + bar, at + bar}, {at + bar, end}, {at, end}},
+            GPolygon{{end, at + bar}, {at + size, at + bar}, {at + size, end}, {end, end}},
+        };
+    };
+    ShapeList shapes = PolyMerger::run(frame(0, 100, 10) + frame(30, 40, 10), kTexel);
+    ASSERT_EQ(shapes.size(), 2);
+    if (outline(shapes[0].polygon()) != square(0, 0, 100))
+        std::swap(shapes[0], shapes[1]);
+    EXPECT_EQ(outline(shapes[0].polygon()), square(0, 0, 100));
+    EXPECT_EQ(outlines(shapes[0].holeList()), QList<GPolygon>{sorted(square(10, 10, 80).reversed())});
+    EXPECT_EQ(outline(shapes[1].polygon()), square(30, 30, 40));
+    EXPECT_EQ(outlines(shapes[1].holeList()), QList<GPolygon>{sorted(square(40, 40, 20).reversed())});
+}
+
+TEST(PolyMerger, PlaceholdersForCollapsedPolygons)
+{
+    const GPolygon big = square(0, 0, 30);
+    // Large enough on the grid, but flat at texel resolution.
+    const GPolygon thin{{0, 0}, {100, 0}, {0, 3}};
+    // Large enough, but at texel resolution its notch touches the top edge.
+    const GPolygon foldsAtTexels{{0, 0}, {100, 0}, {100, 100}, {52, 4}, {0, 100}};
+    const struct
+    {
+        const char* name;
+        GPolygon polygon;
+        QList<GPolygon> expected;
+    } cases[] = {
+        {"large clockwise", big, {}},
+        {"exactly one texel", square(0, 0, kTexel), {}},
+        {"below one texel", square(0, 0, 9), ClipperHelper::offsetPolygon(square(0, 0, 9), kTexel, 2)},
+        {"counter-clockwise", big.reversed(), ClipperHelper::offsetPolygon(big.reversed(), kTexel, 2)},
+        {"single point", GPolygon{{5, 5}, {5, 5}}, {LineHelper::expandPoint(QPoint(5, 5), kTexel)}},
+        {"stalk", GPolygon{{0, 0}, {30, 0}}, {LineHelper::expandLine(QLine(0, 0, 30, 0), kTexel)}},
+        {"empty", GPolygon{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PolyMerger::placeholdersForCollapsedPolygons({c.polygon}, kTexel), c.expected);
+    }
+    for (const GPolygon& p : {thin, foldsAtTexels}) {
+        ASSERT_GE(p.areaTimes2(), 2 * kTexel * kTexel);
+        EXPECT_EQ(PolyMerger::placeholdersForCollapsedPolygons({p}, kTexel), ClipperHelper::offsetPolygon(p, kTexel, 2));
+    }
+}
+
+TEST(PolyMerger, MergeMeshPolygons)
+{
+    const struct
+    {
+        const char* name;
+        QList<GPolygon> input;
+        QList<GPolygon> expected;
+    } cases[] = {
+        {"shared diagonal cancels", {GPolygon{{0, 0}, {10, 0}, {10, 10}}, GPolygon{{0, 0}, {10, 10}, {0, 10}}},
+         {GPolygon{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}},
+        {"two points cancel themselves", {GPolygon{{0, 0}, {10, 0}}}, {}},
+        {"same polygon twice is traced twice", {square(0, 0, 10), square(0, 0, 10)}, {square(0, 0, 10), square(0, 0, 10)}},
+        {"zero-length edges cancel in pairs", {GPolygon{{0, 0}, {0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+         {square(0, 0, 10)}},
+        {"polygon and its reverse vanish", {square(0, 0, 10), square(0, 0, 10).reversed()}, {}},
+        // At (10, 10) the edge to the greatest end point, (20, 10), is followed first: one outline
+        // passes the corner twice.
+        {"corner touch", {square(0, 0, 10), square(10, 10, 10)},
+         {GPolygon{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}}},
+        {"empty", {GPolygon{}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PolyMerger::mergeMeshPolygons(c.input), c.expected);
+    }
+
+    // A hole keeps its own outline, counter-clockwise.
+    QList<GPolygon> ring;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            if (x != 1 || y != 1)
+                ring.append(square(x * 10, y * 10, 10));
+    const QList<GPolygon> fused = PolyMerger::mergeMeshPolygons(ring);
+    ASSERT_EQ(fused.size(), 2);
+    EXPECT_EQ(fused[0].areaTimes2(), 2 * 900);
+    EXPECT_EQ(fused[1].areaTimes2(), -2 * 100);
+}
+
+TEST(PolyMerger, JoinTwoPolygonsAtAPoint)
+{
+    const GPolygon a{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const GPolygon b{{20, 10}, {20, 20}, {10, 20}, {10, 10}};
+    const GPolygon joined = PolyMerger::mergeConnectedPolygons(a, b, QPoint(10, 10));
+    EXPECT_EQ(joined, GPolygon({{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}));
+    EXPECT_EQ(joined.areaTimes2(), a.areaTimes2() + b.areaTimes2());
+}
+
+TEST(PolyMerger, MergeConnectedPolygons)
+{
+    const GPolygon a = square(0, 0, 10);
+    const GPolygon b = square(10, 10, 10);
+    const GPolygon c = square(20, 0, 10);
+    // c touches b at (20, 10) and a at nothing; b touches a at (10, 10): all end up in one polygon.
+    const QList<GPolygon> joined = PolyMerger::mergeConnectedPolygons({a, c, b});
+    ASSERT_EQ(joined.size(), 1);
+    EXPECT_EQ(joined[0].size(), 12);
+    EXPECT_EQ(joined[0].areaTimes2(), 3 * 200);
+
+    // A hole never looks for touches, and takes over the points it shares.
+    const GPolygon hole = square(10, 10, 5).reversed();
+    const QList<GPolygon> withHole = PolyMerger::mergeConnectedPolygons({a, hole, GPolygon{}});
+    EXPECT_EQ(withHole, (QList<GPolygon>{a, hole}));
+
+    // Separate polygons stay apart and keep their order.
+    EXPECT_EQ(PolyMerger::mergeConnectedPolygons({c, a}), (QList<GPolygon>{c, a}));
+}
+
+// An island whose corner meets the rim of the hole it lies in is joined with the hole: the keyhole
+// hole leaves the island out.
+TEST(PolyMerger, IslandTouchingItsHoleJoinsTheHole)
+{
+    const GPolygon outer = square(0, 0, 40);
+    const GPolygon hole = square(10, 10, 20).reversed();
+    const GPolygon island{{10, 10}, {20, 15}, {15, 20}};
+    const QList<GPolygon> joined = PolyMerger::mergeConnectedPolygons({outer, hole, island});
+    ASSERT_EQ(joined.size(), 2);
+    EXPECT_EQ(joined[0], outer);
+    EXPECT_EQ(joined[1].size(), 7);
+    EXPECT_EQ(joined[1].areaTimes2(), hole.areaTimes2() + island.areaTimes2());
+}
+
+// A shape, a hole of it and a second shape outside all meeting at one vertex: the second shape used to
+// be joined with the hole, so that it was lost from the coverage while the hole was filled.
+TEST(PolyMerger, ShapeTouchingAHoleAtTheRimKeepsItsArea)
+{
+    const GPolygon outer{{0, 0}, {15, 0}, {30, 0}, {30, 30}, {0, 30}};
+    const GPolygon hole{{20, 10}, {15, 0}, {10, 10}};
+    const GPolygon above{{15, 0}, {10, -10}, {20, -10}};
+    for (const QList<GPolygon>& order : {QList<GPolygon>{outer, hole, above}, QList<GPolygon>{hole, above, outer},
+                                         QList<GPolygon>{hole, outer, above}}) {
+        QList<ShapeWithHoles> shapes;
+        QList<GPolygon> holes;
+        PolyMerger::collectShapesAndHoles(PolyMerger::mergeConnectedPolygons(order), shapes, holes);
+        PolyMerger::assignHolesToShapes(shapes, holes);
+        qint64 area = 0;
+        bool aboveCovered = false;
+        bool holeOpen = false;
+        for (const ShapeWithHoles& shape : shapes) {
+            area += shape.areaTimes2();
+            aboveCovered = aboveCovered || shape.polygon().containsPoint(QPoint(15, -5), Qt::OddEvenFill);
+            for (const GPolygon& h : shape.holeList())
+                holeOpen = holeOpen || h.containsPoint(QPoint(15, 7), Qt::OddEvenFill);
+        }
+        EXPECT_EQ(area, 1800 - 100 + 100);
+        EXPECT_TRUE(aboveCovered);
+        EXPECT_TRUE(holeOpen);
+    }
+}
+
+TEST(PolyMerger, InnerShapeAndContainment)
+{
+    ShapeWithHoles outer(square(0, 0, 100), {}, QSize(0, 0));
+    ShapeWithHoles middle(square(10, 10, 80), {}, QSize(0, 0));
+    ShapeWithHoles inner(square(20, 20, 10), {}, QSize(0, 0));
+    EXPECT_EQ(PolyMerger::innerShape({&outer}), &outer);
+    EXPECT_EQ(PolyMerger::innerShape({&outer, &middle, &inner}), &inner);
+    EXPECT_EQ(PolyMerger::innerShape({&inner, &outer}), &inner);
+
+    EXPECT_TRUE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), square(2, 2, 2)));
+    EXPECT_FALSE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), square(20, 2, 2)));
+    EXPECT_FALSE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), GPolygon{}));
+    // Any point inside suffices.
+    EXPECT_TRUE(PolyMerger::polygonContainsPolygon(square(0, 0, 10), square(5, 5, 20)));
+}
+
+TEST(PolyMerger, HoleWithoutShapeIsDropped)
+{
+    QList<ShapeWithHoles> shapes{ShapeWithHoles(square(0, 0, 10), {}, QSize(0, 0))};
+    PolyMerger::assignHolesToShapes(shapes, {square(50, 50, 5).reversed()});
+    EXPECT_TRUE(shapes[0].holeList().isEmpty());
+
+    QList<GPolygon> holes;
+    PolyMerger::collectShapesAndHoles({square(0, 0, 10), square(2, 2, 2).reversed(), GPolygon{{1, 1}, {2, 2}}}, shapes, holes);
+    EXPECT_EQ(shapes.size(), 2);
+    EXPECT_EQ(holes.size(), 2);
+}
+
+// A jittered grid mesh with faces left out: the shapes must cover exactly the faces' total area (their
+// interiors are disjoint), with outer polygons clockwise and holes counter-clockwise. Faces are large
+// enough that no placeholder is made. (One Clipper union of all faces can come out a few units short.)
+TEST(PolyMerger, RandomMeshCoversTheUnionArea)
+{
+    std::mt19937 random(4711);
+    for (int round = 0; round < 20; ++round) {
+        constexpr int n = 12;
+        constexpr int step = 1000;
+        std::uniform_int_distribution<int> jitter(-250, 250);
+        std::bernoulli_distribution keep(0.8);
+        QPoint grid[n + 1][n + 1];
+        for (int y = 0; y <= n; ++y)
+            for (int x = 0; x <= n; ++x)
+                grid[y][x] = QPoint(x * step + jitter(random), y * step + jitter(random));
+        QList<GPolygon> faces;
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                if (!keep(random))
+                    continue;
+                const QPoint a = grid[y][x], b = grid[y][x + 1], c = grid[y + 1][x + 1], d = grid[y + 1][x];
+                if ((x + y + round) % 3 == 0)
+                    faces.append(GPolygon{a, b, c, d});
+                else {
+                    faces.append(GPolygon{a, b, c});
+                    faces.append(GPolygon{a, c, d});
+                }
+            }
+        }
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(PolyMerger::placeholdersForCollapsedPolygons(faces, 100).isEmpty());
+        qint64 facesAreaTimes2 = 0;
+        for (const GPolygon& face : faces)
+            facesAreaTimes2 += face.areaTimes2();
+        const ShapeList shapes = PolyMerger::run(faces, 100);
+        EXPECT_EQ(totalAreaTimes2(shapes), facesAreaTimes2);
+        for (const ShapeWithHoles& shape : shapes) {
+            EXPECT_TRUE(shape.polygon().isClockwise());
+            for (const GPolygon& hole : shape.holeList())
+                EXPECT_LT(hole.areaTimes2(), 0);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The UV triangles of the artist-made models in the shared benchmark data ("SET name", then
+// "T u1 v1 u2 v2 u3 v3" per triangle), on the merge grid of 2^20 units per side, made clockwise.
+// VX_SHARED_DIR in the environment overrides the shared folder (worktrees outside the main tree).
+QList<QList<GPolygon>> realUvSets()
+{
+    const QString relative = QStringLiteral("bench/uv/real.tri");
+    const QString shared = qEnvironmentVariable("VX_SHARED_DIR");
+    QFile file(shared.isEmpty() ? vxtest::sharedPath(relative) : shared + QLatin1Char('/') + relative);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QList<QList<GPolygon>> sets;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.first() == "SET") {
+            sets.append(QList<GPolygon>());
+        } else if (fields.size() == 7 && fields.first() == "T" && !sets.isEmpty()) {
+            GPolygon triangle;
+            for (int i = 0; i < 3; ++i)
+                triangle.append(QPoint(toCoordinate(fields[1 + 2 * i].toDouble() * (1 << 20)),
+                                       toCoordinate((1.0 - fields[2 + 2 * i].toDouble()) * (1 << 20))));
+            sets.last().append(triangle.makeClockwise());
+        }
+    }
+    return sets;
+}
+
+// On real meshes the merged shapes cover what one Clipper union of all faces and placeholders covers,
+// up to less than one texel: Clipper's rounding and the bridges over shared horizontal edges differ a
+// little between one union over all faces and the union of the fused outlines.
+TEST(PolyMerger, RealUvSetsCoverTheSameAreaAsOneUnion)
+{
+    const QList<QList<GPolygon>> sets = realUvSets();
+    if (sets.isEmpty())
+        GTEST_SKIP() << "shared UV data not found";
+    constexpr int pixelSize = (1 << 20) / 1024;
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QList<GPolygon>& faces = sets.at(i);
+        ClipperLib::Paths paths;
+        ClipperHelper::polygonList2Paths(ClipperHelper::removeSelfIntersections(faces)
+                                             + PolyMerger::placeholdersForCollapsedPolygons(faces, pixelSize),
+                                         paths, 1);
+        ClipperLib::SimplifyPolygons(paths, ClipperLib::pftPositive);
+        double unionAreaTimes2 = 0;
+        for (const ClipperLib::Path& path : paths)
+            unionAreaTimes2 += 2 * ClipperLib::Area(path);
+
+        const ShapeList shapes = PolyMerger::run(faces, pixelSize);
+        EXPECT_NEAR(double(totalAreaTimes2(shapes)), unionAreaTimes2, 2.0 * pixelSize * pixelSize);
+        for (const ShapeWithHoles& shape : shapes) {
+            EXPECT_TRUE(shape.polygon().isClockwise());
+            EXPECT_EQ(shape.imageSize(), QSize(0, 0));
+        }
+    }
+}
+
+} // namespace
