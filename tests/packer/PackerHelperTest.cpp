@@ -27,65 +27,56 @@ Path triangle(cInt x, cInt y, cInt w, cInt h)
     return scaled(Path{{x, y}, {x + w, y + h}, {x, y + h}});
 }
 
-// Sample translations at half pixels, so that most of them lie off every outline.
-template<typename F>
-void forEachGridPoint(cInt from, cInt to, F f)
-{
-    for (cInt y = from; y < to; ++y)
-        for (cInt x = from; x < to; ++x)
-            f(IntPoint(x * kUnit + kUnit / 2, y * kUnit + kUnit / 2));
-}
-
 double overlap(const Paths& a, const Paths& b)
 {
     return resultArea(ClipperLib::ctIntersection, a, b, ClipperLib::pftPositive);
 }
 
-// Brute-force test of an inner-fit region: at every sample off the region's outline, the translated
-// sprite lies inside the polygon exactly when the sample lies inside the region.
-void expectInnerFitRegion(const Paths& sprite, const Path& polygon, const Paths& region, cInt from, cInt to)
+// Samples translations at half pixels from `from` to `to` (so that most lie off every outline) and, at
+// each sample off the region's outline, expects it inside the region exactly when `holds` is true of
+// the sprite moved there.
+template<typename Predicate>
+void expectRegionOnGrid(const Paths& sprite, const Paths& region, cInt from, cInt to, Predicate holds)
 {
-    const double spriteArea = filledArea(sprite);
     int inside = 0;
-    forEachGridPoint(from, to, [&](const IntPoint& t) {
-        const int in = pointInPaths(t, region);
-        if (in < 0)
-            return;
-        const Paths moved = translated(sprite, t.X, t.Y);
-        const bool fits = overlap(moved, Paths{polygon}) == spriteArea;
-        EXPECT_EQ(in == 1, fits) << "translation " << t.X << "," << t.Y;
-        inside += in;
-    });
+    for (cInt y = from; y < to; ++y) {
+        for (cInt x = from; x < to; ++x) {
+            const IntPoint t(x * kUnit + kUnit / 2, y * kUnit + kUnit / 2);
+            const int in = pointInPaths(t, region);
+            if (in < 0)
+                continue;
+            EXPECT_EQ(in == 1, holds(translated(sprite, t.X, t.Y))) << "translation " << t.X << "," << t.Y;
+            inside += in;
+        }
+    }
     EXPECT_GT(inside, 0);
 }
 
-// Brute-force test of a no-fit polygon. At every sample off its outline: inside exactly when the
-// outline of some sprite path meets the obstacle's outline, that is when the two overlap without one
-// holding the other; with `overlapOnly`, inside exactly when the sprite overlaps the obstacle.
+// Inner-fit region: the moved sprite lies inside the polygon.
+void expectInnerFitRegion(const Paths& sprite, const Path& polygon, const Paths& region, cInt from, cInt to)
+{
+    const double spriteArea = filledArea(sprite);
+    expectRegionOnGrid(sprite, region, from, to,
+                       [&](const Paths& moved) { return overlap(moved, Paths{polygon}) == spriteArea; });
+}
+
+// No-fit polygon: the outline of some sprite path meets the obstacle's outline, that is the two overlap
+// without one holding the other; with `overlapOnly`, simply the sprite overlaps the obstacle.
 void expectNoFitPolygon(const Paths& sprite, const Path& obstacle, const Paths& nfp, cInt from, cInt to, bool overlapOnly)
 {
     const double obstacleArea = filledArea(Paths{obstacle});
-    int inside = 0;
-    forEachGridPoint(from, to, [&](const IntPoint& t) {
-        const int in = pointInPaths(t, nfp);
-        if (in < 0)
-            return;
-        const Paths moved = translated(sprite, t.X, t.Y);
-        bool expected = false;
-        if (overlapOnly) {
-            expected = overlap(moved, Paths{obstacle}) > 0;
-        } else {
-            for (Path path : moved) {
-                if (!ClipperLib::Orientation(path))
-                    ClipperLib::ReversePath(path);
-                const double common = overlap(Paths{path}, Paths{obstacle});
-                expected = expected || (common > 0 && common < obstacleArea && common < ClipperLib::Area(path));
-            }
+    expectRegionOnGrid(sprite, nfp, from, to, [&](const Paths& moved) {
+        if (overlapOnly)
+            return overlap(moved, Paths{obstacle}) > 0;
+        bool meets = false;
+        for (Path path : moved) {
+            if (!ClipperLib::Orientation(path))
+                ClipperLib::ReversePath(path);
+            const double common = overlap(Paths{path}, Paths{obstacle});
+            meets = meets || (common > 0 && common < obstacleArea && common < ClipperLib::Area(path));
         }
-        EXPECT_EQ(in == 1, expected) << "translation " << t.X << "," << t.Y;
-        inside += in;
+        return meets;
     });
-    EXPECT_GT(inside, 0);
 }
 
 TEST(PackerHelper, ShapesBecomeOuterPathsFollowedByTheirHoles)
