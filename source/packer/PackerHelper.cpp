@@ -71,6 +71,9 @@ void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const P
             possiblePlacementsInPolygon(spritePaths[i], polygon, result);
             continue;
         }
+        // Nothing left to intersect: the remaining Minkowski differences cannot change the result.
+        if (result.empty())
+            break;
         onePath.clear();
         possiblePlacementsInPolygon(spritePaths[i], polygon, onePath);
         ClipperHelper::calculatePathIntersection(result, onePath, result);

@@ -227,6 +227,10 @@ TEST(PackerHelper, SquareInSquareFitsAtTheTranslationsOfTheRemainingSpace)
     PackerHelper::possiblePlacementsInPolygon(Paths{rectPath(0, 0, 40, 40)}, rectPath(0, 0, 30, 100), none);
     EXPECT_TRUE(none.empty());
     none = {rectPath(0, 0, 1, 1)};
+    PackerHelper::possiblePlacementsInPolygon(Paths{rectPath(0, 0, 40, 40), reversed(rectPath(10, 10, 5, 5))},
+                                              rectPath(0, 0, 30, 100), none);
+    EXPECT_TRUE(none.empty());
+    none = {rectPath(0, 0, 1, 1)};
     PackerHelper::possiblePlacementsInPolygon(Paths{}, rectPath(0, 0, 30, 100), none);
     EXPECT_TRUE(none.empty());
 }
