@@ -17,11 +17,6 @@ struct Edge
     QPoint to;
 };
 
-bool pointLess(const QPoint& a, const QPoint& b)
-{
-    return a < b;
-}
-
 // contains(O, H) of the merger: the boxes meet and the first point of H that lies inside O (odd-even
 // rule) decides. outerBox is O's bounding rectangle, computed once by callers that test many holes.
 bool containsWithBox(const GPolygon& outer, const QRect& outerBox, const GPolygon& inner)
@@ -90,18 +85,24 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons)
     return edges;
 }
 
-// Whether a clockwise polygon touching a hole at a vertex lies inside that hole (an island whose corner
-// meets the hole's rim), judged by its first point that is not a vertex of the hole. Joining such an
-// island with the hole gives a keyhole-shaped hole that leaves the island out, which is right. Joining
-// an outer polygon that only meets the hole at a vertex it shares with the surrounding shape would
-// instead turn the outer polygon into part of a hole: its area would be lost and the hole filled.
-bool liesInsideHole(const GPolygon& polygon, const GPolygon& hole)
+// Whether polygon a lies inside polygon b, judged by a's first point that is not a vertex of b.
+bool liesInside(const GPolygon& a, const GPolygon& b)
 {
-    for (const QPoint& p : polygon) {
-        if (!hole.contains(p))
-            return hole.containsPoint(p, Qt::OddEvenFill);
+    for (const QPoint& p : a) {
+        if (!b.contains(p))
+            return b.containsPoint(p, Qt::OddEvenFill);
     }
     return false;
+}
+
+// A clockwise polygon meeting a hole at a vertex is joined with it when the hole is one of its own
+// (Clipper lists such holes before their outer polygon at times; joined, the hole becomes a keyhole of
+// the outline) or when the polygon is an island inside the hole (the keyhole hole leaves the island
+// out). A polygon that meets the hole only where the hole touches the rim of another shape must stay
+// apart: joined, its area would turn into part of a hole and the hole would be filled.
+bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
+{
+    return liesInside(hole, polygon) || liesInside(polygon, hole);
 }
 
 } // namespace
@@ -187,7 +188,7 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
     }
     const auto groupOf = [&groups](const QPoint& p) -> Group* {
         auto it = std::lower_bound(groups.begin(), groups.end(), p,
-                                   [](const Group& g, const QPoint& q) { return pointLess(g.from, q); });
+                                   [](const Group& g, const QPoint& q) { return g.from < q; });
         return (it != groups.end() && it->from == p) ? &*it : nullptr;
     };
 
@@ -230,7 +231,7 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
                 if (k == -1)
                     continue;
                 const bool known = std::any_of(touches.begin(), touches.end(), [k](const auto& t) { return t.second == k; });
-                if (!known && (result.at(k).isClockwise() || liesInsideHole(polygon, result.at(k))))
+                if (!known && (result.at(k).isClockwise() || joinsHole(polygon, result.at(k))))
                     touches.append({p, k});
             }
         }

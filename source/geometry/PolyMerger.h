@@ -24,7 +24,7 @@ public:
     // into polygons.
     static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons);
     // Joins each clockwise polygon with the earlier polygons it shares a vertex with; with a hole only
-    // when the polygon lies inside that hole.
+    // when one of the two lies inside the other.
     static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons);
     // a up to p, once round b starting at p, then the rest of a; p must occur in both.
     static GPolygon mergeConnectedPolygons(const GPolygon& a, const GPolygon& b, const QPoint& p);

@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -260,17 +261,21 @@ TEST(PolyMerger, ShapeTouchingAHoleAtTheRimKeepsItsArea)
         PolyMerger::collectShapesAndHoles(PolyMerger::mergeConnectedPolygons(order), shapes, holes);
         PolyMerger::assignHolesToShapes(shapes, holes);
         qint64 area = 0;
-        bool aboveCovered = false;
-        bool holeOpen = false;
-        for (const ShapeWithHoles& shape : shapes) {
+        for (const ShapeWithHoles& shape : shapes)
             area += shape.areaTimes2();
-            aboveCovered = aboveCovered || shape.polygon().containsPoint(QPoint(15, -5), Qt::OddEvenFill);
-            for (const GPolygon& h : shape.holeList())
-                holeOpen = holeOpen || h.containsPoint(QPoint(15, 7), Qt::OddEvenFill);
-        }
         EXPECT_EQ(area, 1800 - 100 + 100);
-        EXPECT_TRUE(aboveCovered);
-        EXPECT_TRUE(holeOpen);
+        // Covered: inside some outer polygon (odd-even, so a hole joined into the outline as a keyhole
+        // counts as open) and inside none of its holes.
+        const auto covered = [&shapes](const QPoint& p) {
+            return std::any_of(shapes.begin(), shapes.end(), [&p](const ShapeWithHoles& shape) {
+                return shape.polygon().containsPoint(p, Qt::OddEvenFill)
+                    && std::none_of(shape.holeList().begin(), shape.holeList().end(),
+                                    [&p](const GPolygon& h) { return h.containsPoint(p, Qt::OddEvenFill); });
+            });
+        };
+        EXPECT_TRUE(covered(QPoint(15, -5)));
+        EXPECT_TRUE(covered(QPoint(5, 20)));
+        EXPECT_FALSE(covered(QPoint(15, 7)));
     }
 }
 
@@ -376,10 +381,12 @@ QList<QList<GPolygon>> realUvSets()
     return sets;
 }
 
-// On real meshes the merged shapes cover what one Clipper union of all faces and placeholders covers,
-// up to less than one texel: Clipper's rounding and the bridges over shared horizontal edges differ a
-// little between one union over all faces and the union of the fused outlines.
-TEST(PolyMerger, RealUvSetsCoverTheSameAreaAsOneUnion)
+// On real meshes the merged shapes cover the region that one Clipper union of all faces and
+// placeholders covers, up to less than one texel: Clipper's rounding and the bridges over shared
+// horizontal edges differ a little between one union over all faces and the union of the fused
+// outlines. The region is compared, not only the area: a hole given to the wrong shape or an outline
+// joined into a hole keeps the total area but not the covered texels.
+TEST(PolyMerger, RealUvSetsCoverTheSameRegionAsOneUnion)
 {
     const QList<QList<GPolygon>> sets = realUvSets();
     if (sets.isEmpty())
@@ -388,21 +395,35 @@ TEST(PolyMerger, RealUvSetsCoverTheSameAreaAsOneUnion)
     for (qsizetype i = 0; i < sets.size(); ++i) {
         SCOPED_TRACE(i);
         const QList<GPolygon>& faces = sets.at(i);
-        ClipperLib::Paths paths;
+        ClipperLib::Paths reference;
         ClipperHelper::polygonList2Paths(ClipperHelper::removeSelfIntersections(faces)
                                              + PolyMerger::placeholdersForCollapsedPolygons(faces, pixelSize),
-                                         paths, 1);
-        ClipperLib::SimplifyPolygons(paths, ClipperLib::pftPositive);
-        double unionAreaTimes2 = 0;
-        for (const ClipperLib::Path& path : paths)
-            unionAreaTimes2 += 2 * ClipperLib::Area(path);
+                                         reference, 1);
+        ClipperLib::SimplifyPolygons(reference, ClipperLib::pftPositive);
 
         const ShapeList shapes = PolyMerger::run(faces, pixelSize);
-        EXPECT_NEAR(double(totalAreaTimes2(shapes)), unionAreaTimes2, 2.0 * pixelSize * pixelSize);
+        ClipperLib::Paths merged;
+        ClipperLib::Path path;
         for (const ShapeWithHoles& shape : shapes) {
             EXPECT_TRUE(shape.polygon().isClockwise());
             EXPECT_EQ(shape.imageSize(), QSize(0, 0));
+            ClipperHelper::polygon2Path(shape.polygon(), path, 1);
+            merged.push_back(path);
+            for (const GPolygon& hole : shape.holeList()) {
+                EXPECT_LT(hole.areaTimes2(), 0);
+                ClipperHelper::polygon2Path(hole, path, 1);
+                merged.push_back(path);
+            }
         }
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(merged, ClipperLib::ptSubject, true);
+        clipper.AddPaths(reference, ClipperLib::ptClip, true);
+        ClipperLib::Paths difference;
+        clipper.Execute(ClipperLib::ctXor, difference, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        double differenceArea = 0;
+        for (const ClipperLib::Path& p : difference)
+            differenceArea += std::abs(ClipperLib::Area(p));
+        EXPECT_LT(differenceArea, double(pixelSize) * pixelSize);
     }
 }
 

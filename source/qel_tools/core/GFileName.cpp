@@ -1,0 +1,24 @@
+#include "qel_tools/core/GFileName.h"
+
+int GFileName::registerMetaType()
+{
+    static const int id = qRegisterMetaType<GFileName>("GFileName");
+    return id;
+}
+
+QString relativeFileName(const QDir& baseDir, const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return QString();
+    const QString relative = baseDir.relativeFilePath(fileName);
+    if (relative.isEmpty() || relative == QLatin1String("."))
+        return QStringLiteral("./");
+    return relative;
+}
+
+QString absoluteFileName(const QDir& baseDir, const QString& storedName)
+{
+    if (storedName.isEmpty())
+        return QString();
+    return QDir::cleanPath(baseDir.absoluteFilePath(storedName));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDir>
+#include <QMetaType>
+#include <QString>
+
+// The value type of file paths in properties: a path held in a QString. It compares, orders and
+// streams exactly as a QString does; it is a type of its own so that editors can tell paths apart.
+class GFileName : public QString
+{
+public:
+    GFileName() = default;
+    GFileName(const QString& path) : QString(path) {}
+
+    QString path() const { return *this; }
+
+    // Makes the type known by name to Qt's meta-type system (QVariant, QObject::setProperty).
+    static int registerMetaType();
+};
+
+Q_DECLARE_METATYPE(GFileName)
+
+// How documents store file names: relative to the document's folder. An empty name stays empty and
+// the folder itself is "./" (QDir::relativeFilePath gives "." there).
+QString relativeFileName(const QDir& baseDir, const QString& fileName);
+// The inverse: empty stays empty, anything else is resolved against the folder and cleaned
+// (an absolute path stays absolute).
+QString absoluteFileName(const QDir& baseDir, const QString& storedName);

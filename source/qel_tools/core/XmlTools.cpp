@@ -1,0 +1,231 @@
+#include "qel_tools/core/XmlTools.h"
+
+#include "qel_tools/core/Error.h"
+
+#include <QCoreApplication>
+#include <QDomCDATASection>
+#include <QDomComment>
+#include <QDomEntityReference>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+QString XmlAttributeOrder::key(const QString& elementName, QList<QString> names)
+{
+    std::sort(names.begin(), names.end());
+    return elementName + QLatin1Char(':') + names.join(QLatin1Char(','));
+}
+
+void XmlAttributeOrder::addElement(const QString& elementName, const QXmlStreamAttributes& attributes)
+{
+    QList<QString> names;
+    names.reserve(attributes.size());
+    for (const QXmlStreamAttribute& attribute : attributes)
+        names.append(attribute.qualifiedName().toString());
+    mOrder.insert(key(elementName, names), names);
+}
+
+QXmlStreamAttributes XmlAttributeOrder::getOrderedAttributeNames(const QDomElement& element) const
+{
+    const QDomNamedNodeMap attributes = element.attributes();
+    QList<QString> names;
+    for (int i = 0; i < attributes.count(); ++i)
+        names.append(attributes.item(i).toAttr().name());
+    std::sort(names.begin(), names.end());
+    const QList<QString> ordered = mOrder.value(key(element.tagName(), names), names);
+
+    QDomElement handle = element; // attributeNode is not const; the handle shares the node
+    QXmlStreamAttributes result;
+    for (const QString& name : ordered) {
+        const QDomAttr attribute = handle.attributeNode(name);
+        if (attribute.namespaceURI().isEmpty())
+            result.append(name, attribute.value());
+        else
+            result.append(attribute.namespaceURI(), name, attribute.value());
+    }
+    return result;
+}
+
+namespace {
+
+void checkEncoding(const QByteArray& data)
+{
+    const qsizetype end = data.indexOf("?>");
+    const QString head = QString::fromUtf8(end < 0 ? data.left(1) : data.left(end + 2));
+    static const QRegularExpression encoding(QStringLiteral("encoding=[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch match = encoding.match(head);
+    if (match.hasMatch() && match.captured(1).toUpper() != QLatin1String("UTF-8")) {
+        throw Error(QStringLiteral("Encoding '%1' is not supported in XML files, please use UTF-8").arg(match.captured(1)));
+    }
+}
+
+} // namespace
+
+bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
+                     QString* errorMessage, int* errorLine, int* errorColumn)
+{
+    checkEncoding(data);
+    document = QDomDocument();
+
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
+    QDomNode current;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (++depth > kMaxDepth) {
+                reader.raiseError(QCoreApplication::translate("XmlTools", "elements nested deeper than %1 levels")
+                                      .arg(kMaxDepth));
+                break;
+            }
+            QDomElement element = document.createElement(reader.qualifiedName().toString());
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute& attribute : attributes)
+                element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+            if (current.isNull())
+                document.appendChild(element);
+            else
+                current.appendChild(element);
+            current = element;
+            if (order)
+                order->addElement(element.tagName(), attributes);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            --depth;
+            current = current.parentNode();
+            if (current.isDocument())
+                current = QDomNode();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!current.isNull()) {
+                if (reader.isCDATA())
+                    current.appendChild(document.createCDATASection(reader.text().toString()));
+                else
+                    current.appendChild(document.createTextNode(reader.text().toString()));
+            }
+            break;
+        case QXmlStreamReader::Comment: {
+            QDomComment comment = document.createComment(reader.text().toString());
+            if (!current.isNull())
+                current.appendChild(comment);
+            else if (!document.documentElement().isNull())
+                document.appendChild(comment);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) {
+        if (errorMessage)
+            *errorMessage = reader.errorString();
+        if (errorLine)
+            *errorLine = int(reader.lineNumber());
+        if (errorColumn)
+            *errorColumn = int(reader.columnNumber());
+        return false;
+    }
+    return true;
+}
+
+void XmlTools::parseOrThrow(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
+                            const QString& sourceName)
+{
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!parse(document, data, order, &message, &line, &column)) {
+        throw Error(QCoreApplication::translate("XmlTools", "%1: XML error in line %2, column %3: %4")
+                        .arg(sourceName, QString::number(line), QString::number(column), message));
+    }
+}
+
+QByteArray XmlTools::serialize(const QDomDocument& document, XmlAttributeOrder* order,
+                               const QList<QString>& unformatted, int indent)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.setAutoFormatting(true);
+    writer.setAutoFormattingIndent(indent);
+    serialize(writer, document, order, unformatted);
+    return bytes;
+}
+
+void XmlTools::serialize(QXmlStreamWriter& writer, const QDomNode& node, XmlAttributeOrder* order,
+                         const QList<QString>& unformatted)
+{
+    switch (node.nodeType()) {
+    case QDomNode::DocumentNode:
+        writer.writeStartDocument(QStringLiteral("1.0"));
+        writer.writeCharacters(QStringLiteral("\n"));
+        serialize(writer, node.toDocument().documentElement(), order, unformatted);
+        writer.writeEndDocument();
+        break;
+    case QDomNode::ElementNode: {
+        const QDomElement element = node.toElement();
+        const QString tag = element.tagName();
+        const bool verbatim = unformatted.contains(tag);
+        writer.writeStartElement(tag);
+        if (verbatim)
+            writer.setAutoFormatting(false);
+        writer.writeAttributes(order->getOrderedAttributeNames(element));
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            serialize(writer, child, order, unformatted);
+        writer.writeEndElement();
+        if (verbatim)
+            writer.setAutoFormatting(true);
+        break;
+    }
+    case QDomNode::TextNode: {
+        const QString text = node.toText().data();
+        if (!(writer.autoFormatting() && text.simplified().isEmpty()))
+            writer.writeCharacters(text);
+        break;
+    }
+    case QDomNode::CDATASectionNode:
+        writer.writeCDATA(node.toCDATASection().data());
+        break;
+    case QDomNode::EntityReferenceNode:
+        writer.writeEntityReference(node.nodeName());
+        break;
+    case QDomNode::CommentNode:
+        writer.writeComment(node.toComment().data());
+        break;
+    case QDomNode::AttributeNode:
+        writer.writeAttribute(node.toAttr().name(), node.toAttr().value());
+        break;
+    default:
+        break;
+    }
+}
+
+QString XmlTools::xmlContent(QDomElement& element)
+{
+    QByteArray bytes;
+    {
+        QTextStream stream(&bytes);
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            child.save(stream, -1);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+void XmlTools::setXmlContent(QDomDocument& document, QDomElement& element, const QString& content)
+{
+    while (!element.firstChild().isNull())
+        element.removeChild(element.firstChild());
+    QDomDocument temporary;
+    const QByteArray wrapped = QByteArrayLiteral("<root>") + content.toUtf8() + QByteArrayLiteral("</root>");
+    if (!parse(temporary, wrapped, nullptr, nullptr, nullptr)) {
+        element.appendChild(document.createTextNode(content));
+        return;
+    }
+    const QDomElement root = temporary.documentElement();
+    for (QDomNode child = root.firstChild(); !child.isNull(); child = child.nextSibling())
+        element.appendChild(document.importNode(child, true));
+}

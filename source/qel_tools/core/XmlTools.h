@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDomDocument>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QXmlStreamAttributes>
+
+class QXmlStreamWriter;
+
+// Remembers, per element name and attribute set, the order in which a parsed document wrote the
+// attributes, and hands them back in that order (or sorted by name) when the document is written.
+class XmlAttributeOrder
+{
+public:
+    void addElement(const QString& elementName, const QXmlStreamAttributes& attributes);
+    QXmlStreamAttributes getOrderedAttributeNames(const QDomElement& element) const;
+    void clear() { mOrder.clear(); }
+
+private:
+    static QString key(const QString& elementName, QList<QString> names);
+
+    QHash<QString, QList<QString>> mOrder;
+};
+
+// Parsing into and serialising out of Qt's DOM in the project file's form.
+class XmlTools
+{
+public:
+    // Parses data into document. Returns false for malformed XML, with the reader's error text and
+    // 1-based line and column where pointers are given; the nodes read before the error stay.
+    // Throws Error when the XML declaration names an encoding other than UTF-8.
+    static bool parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
+                      QString* errorMessage, int* errorLine, int* errorColumn = nullptr);
+    // As parse, but malformed XML throws an Error naming the source, line and column.
+    static void parseOrThrow(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
+                             const QString& sourceName);
+
+    // Auto-formatted with indent spaces per level; attributes in the remembered order or sorted.
+    // Inside the elements named in unformatted, content is written exactly as stored.
+    static QByteArray serialize(const QDomDocument& document, XmlAttributeOrder* order,
+                                const QList<QString>& unformatted, int indent);
+    static void serialize(QXmlStreamWriter& writer, const QDomNode& node, XmlAttributeOrder* order,
+                          const QList<QString>& unformatted);
+
+    // The element's inner XML, and its replacement (content that does not parse is kept as text).
+    static QString xmlContent(QDomElement& element);
+    static void setXmlContent(QDomDocument& document, QDomElement& element, const QString& content);
+
+    // Elements nested deeper than this are refused by parse: the DOM and everything that walks it
+    // recurse per level.
+    static constexpr int kMaxDepth = 512;
+};

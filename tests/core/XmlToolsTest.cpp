@@ -1,0 +1,143 @@
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/XmlTools.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray roundTrip(const QByteArray& input, XmlAttributeOrder* order, const QList<QString>& unformatted = {})
+{
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    EXPECT_TRUE(XmlTools::parse(document, input, order, &message, &line)) << message.toStdString();
+    XmlAttributeOrder empty;
+    return XmlTools::serialize(document, order ? order : &empty, unformatted, 4);
+}
+
+} // namespace
+
+TEST(XmlTools, EmptyRootIsDeclarationLineFeedEmptyTagLineFeed)
+{
+    QDomDocument document;
+    document.appendChild(document.createElement(QStringLiteral("root")));
+    XmlAttributeOrder order;
+    EXPECT_EQ(XmlTools::serialize(document, &order, {}, 4), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n"));
+}
+
+TEST(XmlTools, LayoutOfNestedElementsTextAndEscapes)
+{
+    const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<project a=\"x&quot;&#10;\" b=\"2\">\n"
+                                "    <name>a &amp; b &lt;c&gt; &quot;d&quot;</name>\n"
+                                "    <list>\n"
+                                "        <item/>\n"
+                                "    </list>\n"
+                                "    <multi>line one\nline two</multi>\n"
+                                "</project>\n";
+    const QByteArray input = "<project b=\"2\" a=\"x&quot;&#10;\">\n  <name>a &amp; b &lt;c> \"d\"</name>\n"
+                             "<list>  <item/> </list><multi>line one\nline two</multi></project>";
+    EXPECT_EQ(roundTrip(input, nullptr).toStdString(), expected.toStdString());
+}
+
+TEST(XmlTools, AttributesSortedByCodeUnitsUnlessAnOrderWasRecorded)
+{
+    EXPECT_EQ(roundTrip("<e b=\"1\" A=\"2\" a=\"3\"/>", nullptr),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<e A=\"2\" a=\"3\" b=\"1\"/>\n"));
+
+    XmlAttributeOrder order;
+    EXPECT_EQ(roundTrip("<r><e b=\"1\" a=\"2\"/><f y=\"1\" x=\"2\"/></r>", &order),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n    <e b=\"1\" a=\"2\"/>\n"
+                         "    <f y=\"1\" x=\"2\"/>\n</r>\n"));
+    order.clear();
+    // The last element of a name and attribute set decides the order of all of them.
+    EXPECT_EQ(roundTrip("<r><e b=\"1\" a=\"2\"/><e a=\"3\" b=\"4\"/></r>", &order),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n    <e a=\"2\" b=\"1\"/>\n"
+                         "    <e a=\"3\" b=\"4\"/>\n</r>\n"));
+}
+
+TEST(XmlTools, UnformattedElementsKeepTheirWhitespace)
+{
+    const QByteArray input = "<r><raw>\n  <x/>\n</raw><f>\n  <y/>\n</f></r>";
+    EXPECT_EQ(roundTrip(input, nullptr, {QStringLiteral("raw")}),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n    <raw>\n  <x/>\n</raw>\n"
+                         "    <f>\n        <y/>\n    </f>\n</r>\n"));
+}
+
+TEST(XmlTools, CommentsInsideSurviveCommentsBeforeTheRootAreDropped)
+{
+    EXPECT_EQ(roundTrip("<!-- lost --><r><!-- kept --></r>", nullptr),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n    <!-- kept -->\n</r>\n"));
+}
+
+TEST(XmlTools, OnlyUtf8MayBeDeclared)
+{
+    struct Case
+    {
+        const char* data;
+        const char* error; // nullptr: parses
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", nullptr},
+        {"<?xml version=\"1.0\"?><r/>", nullptr},
+        {"<r/>", nullptr},
+        {"<?xml version=\"1.0\" encoding='UTF8'?><r/>", "Encoding 'UTF8' is not supported in XML files, please use UTF-8"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
+         "Encoding 'ISO-8859-1' is not supported in XML files, please use UTF-8"},
+    };
+    for (const Case& c : cases) {
+        QDomDocument document;
+        QString thrown;
+        try {
+            XmlTools::parse(document, QByteArray(c.data), nullptr, nullptr, nullptr);
+        } catch (const Error& e) {
+            thrown = e.toString();
+        }
+        EXPECT_EQ(thrown, c.error ? QString::fromUtf8(c.error) : QString()) << c.data;
+    }
+}
+
+TEST(XmlTools, MalformedInputReportsLineAndColumnAndKeepsWhatWasRead)
+{
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    EXPECT_FALSE(XmlTools::parse(document, "<r>\n<a>x</a>\n<b>", nullptr, &message, &line, &column));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(line, 3);
+    EXPECT_FALSE(document.documentElement().firstChildElement(QStringLiteral("a")).isNull());
+
+    try {
+        XmlTools::parseOrThrow(document, "<r>\n  <a></b>", nullptr, QStringLiteral("p.vx3d"));
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.toString().startsWith(QStringLiteral("p.vx3d: XML error in line 2, column "))) << e.toString().toStdString();
+    }
+}
+
+TEST(XmlTools, TooDeepNestingIsRefused)
+{
+    QByteArray deep;
+    for (int i = 0; i <= XmlTools::kMaxDepth; ++i)
+        deep += "<a>";
+    QDomDocument document;
+    QString message;
+    EXPECT_FALSE(XmlTools::parse(document, deep, nullptr, &message, nullptr));
+    EXPECT_TRUE(message.contains(QStringLiteral("nested deeper")));
+}
+
+TEST(XmlTools, InnerXmlReadAndReplaced)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("e"));
+    document.appendChild(element);
+    XmlTools::setXmlContent(document, element, QStringLiteral("x<y>z</y>"));
+    EXPECT_EQ(element.firstChild().toText().data(), QStringLiteral("x"));
+    EXPECT_EQ(element.firstChildElement(QStringLiteral("y")).text(), QStringLiteral("z"));
+    EXPECT_EQ(XmlTools::xmlContent(element), QStringLiteral("x<y>z</y>"));
+
+    XmlTools::setXmlContent(document, element, QStringLiteral("<open>"));
+    ASSERT_EQ(element.childNodes().count(), 1);
+    EXPECT_EQ(element.firstChild().toText().data(), QStringLiteral("<open>"));
+}
