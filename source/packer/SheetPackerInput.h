@@ -23,7 +23,8 @@ public:
     // Shape `index` rendered and re-traced at a texture size in pixels, outer outline clockwise and holes
     // counter-clockwise in pixel coordinates of that size. Empty when the shape covers no pixel.
     virtual ShapeWithHoles pixelShape(int index, const QSize& textureSize) const = 0;
-    // The bounding rectangle of shape `index` in the UV grid of gridSize() units per texture side.
+    // The extent of shape `index` in the UV grid of gridSize() units per texture side: left and top the
+    // smallest coordinates, right and bottom the largest.
     virtual QRect gridBounds(int index) const = 0;
     virtual int gridSize() const = 0;
 };
