@@ -188,6 +188,8 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
         packer.pack(size, size, false);
         if (packer.results().isEmpty())
             break;
+        if (qEnvironmentVariableIsSet("VX_PACKER_STATS"))
+            std::printf("    %s\n", qPrintable(packer.stats()));
         run.sheets.append(Sheet{packer.size(), packer.results()});
         pending = packer.unpackedSprites();
     }
