@@ -1,0 +1,214 @@
+#include "qel_tools/image/ImageCache.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageLoader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QThread>
+
+ImageCache::ImageCache() : mImages(kMaxCostMiB)
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        // The first use may come from the packing job's pool thread; the cache belongs to the
+        // application's thread like every other long-lived object.
+        if (thread() != app->thread())
+            moveToThread(app->thread());
+        // The application class lives in a library above this one, so it is found by its class name.
+        // The slot runs directly in the emitting (GUI) thread and takes the lock itself.
+        if (app->inherits("GApplication"))
+            connect(app, SIGNAL(activate()), this, SLOT(validateCache()), Qt::DirectConnection);
+    }
+    QImageReader::setAllocationLimit(kMaxCostMiB);
+}
+
+ImageCache::~ImageCache() = default;
+
+ImageCache* ImageCache::instance()
+{
+    static ImageCache cache;
+    return &cache;
+}
+
+int ImageCache::cost(const QImage& image)
+{
+    return int(image.sizeInBytes() / (1024 * 1024));
+}
+
+ImageCache::MetaData ImageCache::fileMetaData(const QString& path)
+{
+    const QFileInfo info(path);
+    MetaData metaData;
+    if (info.exists()) {
+        metaData.fileSize = info.size();
+        metaData.lastModified = info.fileTime(QFileDevice::FileModificationTime);
+    }
+    return metaData;
+}
+
+void ImageCache::insertLocked(const QString& path, QImage* image, const MetaData& metaData)
+{
+    mMetaData.insert(path, metaData);
+    // QCache deletes an image whose cost exceeds the limit at once; its record stays.
+    mImages.insert(path, image, cost(*image));
+}
+
+void ImageCache::addToCache(const QString& path, QImage* image)
+{
+    if (!image)
+        image = new QImage();
+    MetaData metaData = fileMetaData(path);
+    metaData.size = image->size();
+    std::unique_lock<std::mutex> lock(mMutex);
+    insertLocked(path, image, metaData);
+}
+
+QImage ImageCache::fetch(const QString& path)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        if (const QImage* hit = mImages.object(path))
+            return *hit;
+        if (!mLoading.contains(path))
+            break;
+        mLoadFinished.wait(lock);
+    }
+    mLoading.insert(path);
+    lock.unlock();
+
+    // The file's record is taken before the read: a file rewritten while it is decoded then looks
+    // changed at the next validation, instead of the old pixels passing for the new file.
+    MetaData metaData;
+    QImage image;
+    try {
+        metaData = fileMetaData(path);
+        image = QtUniversalImageLoader::loadImage(path);
+    } catch (...) {
+        lock.lock();
+        mLoading.remove(path);
+        mLoadFinished.notify_all();
+        throw;
+    }
+    metaData.size = image.size();
+
+    lock.lock();
+    insertLocked(path, new QImage(image), metaData);
+    mLoading.remove(path);
+    mLoadFinished.notify_all();
+    return image;
+}
+
+QImage ImageCache::loadImage(const QString& path)
+{
+    return instance()->fetch(path);
+}
+
+QSize ImageCache::imageSize(const QString& path)
+{
+    ImageCache* cache = instance();
+    QSize size;
+    bool known = false;
+    {
+        std::unique_lock<std::mutex> lock(cache->mMutex);
+        const auto it = cache->mMetaData.constFind(path);
+        if (it != cache->mMetaData.constEnd()) {
+            size = it->size;
+            known = true;
+        }
+    }
+    if (!known)
+        size = cache->fetch(path).size();
+    if (size.width() == 0 && size.height() == 0)
+        throw Error(QStringLiteral("Failed to read image data from ") + path);
+    return size;
+}
+
+int ImageCache::loadImages(const QStringList& paths)
+{
+    ImageCache* cache = instance();
+    int available = 0;
+    QSet<QString> seen;
+    QStringList toLoad;
+    {
+        std::unique_lock<std::mutex> lock(cache->mMutex);
+        for (const QString& path : paths) {
+            if (cache->mImages.contains(path) || seen.contains(path)) {
+                ++available;
+                continue;
+            }
+            seen.insert(path);
+            toLoad.append(path);
+        }
+    }
+    // Through the image loader, so that formats only its plug-ins read (PSD) are not cached as
+    // unreadable for the rest of the session.
+    for (const QString& path : toLoad) {
+        if (!cache->fetch(path).isNull())
+            ++available;
+    }
+    return available;
+}
+
+QStringList ImageCache::supportedFileExtensions()
+{
+    QStringList extensions;
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    for (const QByteArray& format : formats)
+        extensions.append(QString::fromLatin1(format));
+    // The loader's own readers (PSD, TGA, WebP) come after Qt's formats, so that texture drops and
+    // searches take every file the cache can decode.
+    const QList<QtUniversalImageLoader::ImageLoaderPlugin*> plugins =
+        QtUniversalImageLoader::ImageLoader::instance()->registeredPlugins();
+    for (const QtUniversalImageLoader::ImageLoaderPlugin* plugin : plugins) {
+        if (!plugin->readingSupported())
+            continue;
+        const QStringList own = plugin->supportedExtensions();
+        for (const QString& extension : own) {
+            if (!extensions.contains(extension))
+                extensions.append(extension);
+        }
+    }
+    return extensions;
+}
+
+void ImageCache::clear()
+{
+    ImageCache* cache = instance();
+    std::unique_lock<std::mutex> lock(cache->mMutex);
+    cache->mImages.clear();
+    cache->mMetaData.clear();
+}
+
+void ImageCache::validateCache()
+{
+    QHash<QString, MetaData> recorded;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        recorded = mMetaData;
+    }
+    // The files are looked at without the lock; a record replaced meanwhile by a fresh decode is kept.
+    QStringList changed;
+    for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it) {
+        const QFileInfo info(it.key());
+        if (!info.exists() || info.size() != it->fileSize
+            || info.fileTime(QFileDevice::FileModificationTime) != it->lastModified)
+            changed.append(it.key());
+    }
+    int removed = 0;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (const QString& path : changed) {
+            const auto current = mMetaData.find(path);
+            const MetaData old = recorded.value(path);
+            if (current == mMetaData.end() || current->fileSize != old.fileSize
+                || current->lastModified != old.lastModified || current->size != old.size)
+                continue;
+            mImages.remove(path);
+            mMetaData.erase(current);
+            ++removed;
+        }
+    }
+    if (removed > 0)
+        emit imagesChangedOnDisk();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QCache>
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QStringList>
+
+#include <condition_variable>
+#include <mutex>
+
+// The process-wide cache of decoded texture images, keyed by the path exactly as the caller spells
+// it, with each file's size and modification time so that images changed on disk can be dropped.
+// Holds up to 1 GiB of pixel data (cost in whole MiB; images under 1 MiB cost nothing).
+//
+// Used at the same time by the GUI thread and by the packing job's pool thread: every operation is
+// safe to call from any thread. One mutex guards the cache; files are decoded outside it, and a
+// second caller asking for a path that is being decoded waits for that decode instead of repeating it.
+class ImageCache : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct MetaData
+    {
+        qint64 fileSize = 0;     // 0 for a missing file
+        QDateTime lastModified;  // invalid for a missing file
+        QSize size;              // 0 x 0 for an image that failed to load
+    };
+
+    static constexpr int kMaxCostMiB = 1024;
+
+    ImageCache();
+    ~ImageCache() override;
+
+    static ImageCache* instance();
+
+    // The decoded image; a null image when the file cannot be read (that result is cached as well).
+    static QImage loadImage(const QString& path);
+    // The pixel size, from the record of an earlier decode when there is one.
+    // Throws Error "Failed to read image data from <path>" for an image that cannot be read.
+    static QSize imageSize(const QString& path);
+    // Loads every listed path that is not cached yet; returns how many of the paths are available.
+    static int loadImages(const QStringList& paths);
+    // File extensions of the image files the program can read.
+    static QStringList supportedFileExtensions();
+    static void clear();
+
+    // Caches the image (taking ownership) with the file's present size and modification time.
+    void addToCache(const QString& path, QImage* image);
+
+    // The cost of an image in the cache: its pixel data in whole MiB.
+    static int cost(const QImage& image);
+
+public slots:
+    // Drops every image whose file is missing or has another size or modification time than when
+    // it was cached, and then emits imagesChangedOnDisk once.
+    void validateCache();
+
+signals:
+    void imagesChangedOnDisk();
+
+private:
+    static MetaData fileMetaData(const QString& path);
+    QImage fetch(const QString& path);
+    void insertLocked(const QString& path, QImage* image, const MetaData& metaData);
+
+    // Standard primitives rather than Qt's: thread checkers see every lock and wait through them.
+    std::mutex mMutex;
+    std::condition_variable mLoadFinished;
+    QSet<QString> mLoading; // paths being decoded outside the lock
+    QCache<QString, QImage> mImages;
+    QHash<QString, MetaData> mMetaData;
+};

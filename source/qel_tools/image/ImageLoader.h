@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// Reading and writing image files through a registry of format plug-ins. Every failure inside the
+// loader is an Error with a plain (untranslated) text that names the file; the two free functions at
+// the end are what the rest of the program calls, and they swallow failures.
+namespace QtUniversalImageLoader {
+
+class ImageLoader;
+
+struct WriteOptions
+{
+    // Writer quality; its meaning depends on the plug-in (Qt writer quality, WebP quality where a
+    // value above 100 means lossless).
+    uint32_t quality = 0;
+    // 0: Qt's PNG writer; 1: lossless palette reduction first; 2 and above: recompression as well.
+    int32_t pngOptimizationLevel = 0;
+};
+
+struct ReadOptions
+{
+};
+
+struct FileDetails
+{
+    // Lower-case format of the file read ("tga", "psd", "webp", or the file name's suffix).
+    QString fileFormat;
+};
+
+class ImageLoaderPlugin
+{
+public:
+    ImageLoaderPlugin(ImageLoader* loader, const QStringList& extensions, const QString& formatName);
+    virtual ~ImageLoaderPlugin();
+
+    virtual void write(const QString& fileName, const QImage& image, const QString& format,
+                       const WriteOptions& options) = 0;
+    virtual QImage read(const QString& fileName, const ReadOptions& options, FileDetails& details) = 0;
+    virtual bool readingSupported() const = 0;
+    virtual bool writingSupported() const = 0;
+    virtual QMap<QString, QString> description() const = 0;
+
+    QStringList supportedExtensions() const { return mExtensions; }
+    QString formatName() const { return mFormatName; }
+    ImageLoader* loader() const { return mLoader; }
+
+private:
+    friend class ImageLoader;
+
+    ImageLoader* mLoader;
+    QStringList mExtensions;
+    QString mFormatName;
+};
+
+class ImageLoader
+{
+public:
+    ImageLoader();
+    virtual ~ImageLoader();
+
+    ImageLoader(const ImageLoader&) = delete;
+    ImageLoader& operator=(const ImageLoader&) = delete;
+
+    // The process-wide loader, created on first use; with destroy it is deleted and null returned.
+    static ImageLoader* instance(bool destroy = false);
+    static void deleteInstance();
+
+    void registerPlugin(ImageLoaderPlugin* plugin);
+    void unregisterPlugin(ImageLoaderPlugin* plugin);
+    QList<ImageLoaderPlugin*> registeredPlugins() const { return mPlugins; }
+
+    // The plug-in for a file name's extension. When none supports the requested direction, the first
+    // plug-in whose extension matched is returned anyway, so callers can tell an unknown type from one
+    // that is known but not supported that way; null when no extension matches.
+    ImageLoaderPlugin* pluginForFileName(const QString& fileName, bool reading, bool writing) const;
+
+    QImage read(const QString& fileName, const ReadOptions& options, FileDetails* details = nullptr) const;
+    // The format, not the file name, chooses the plug-in.
+    void write(const QString& fileName, const QString& format, const QImage& image,
+               const WriteOptions& options) const;
+
+    bool readingSupported(const QString& extension) const;
+    bool writingSupported(const QString& extension) const;
+    QStringList supportedExtensions() const;
+    QMap<QString, QString> supportedFormats(bool reading) const;
+
+private:
+    QList<ImageLoaderPlugin*> mPlugins;
+};
+
+// Reads an image; any failure gives a null image.
+QImage loadImage(const QString& fileName);
+// Writes an image in the given format ("png", "jpeg", "tiff", "tga", ...); false on any failure.
+bool saveImage(const QImage& image, const QString& fileName, const QString& format, uint32_t quality);
+
+} // namespace QtUniversalImageLoader

@@ -1,0 +1,67 @@
+#include "qel_tools/image/PNGLoaderPlugin.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
+#include "qel_tools/image/GTo8BitLossless.h"
+#include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/ZopfliPng.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+
+namespace QtUniversalImageLoader {
+
+namespace {
+
+// Qt's PNG writer at its strongest compression; false when it fails.
+bool encodeWithQt(const QImage& image, QByteArray& bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setCompression(100);
+    return writer.write(image);
+}
+
+} // namespace
+
+PNGLoaderPlugin::PNGLoaderPlugin(ImageLoader* loader)
+    : ImageLoaderPlugin(loader, {QStringLiteral("png")}, QStringLiteral("PNG"))
+{
+}
+
+QImage PNGLoaderPlugin::read(const QString&, const ReadOptions&, FileDetails&)
+{
+    throw Error(QStringLiteral("This plugin only supports writing PNG files."));
+}
+
+void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&,
+                            const WriteOptions& options)
+{
+    const int level = options.pngOptimizationLevel;
+    QImage copy = image;
+    if (level >= 1 && copy.format() != QImage::Format_Indexed8)
+        copy = GTo8BitLossless().convertTo8BitLossLess(copy);
+
+    QByteArray qtBytes;
+    const bool encoded = encodeWithQt(copy, qtBytes);
+    if (level <= 1) {
+        if (!encoded)
+            throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+        writeImageFile(fileName, qtBytes);
+        return;
+    }
+
+    // An empty encoding fails here with ZopfliPNG's decoding error.
+    QByteArray recompressed;
+    if (recompressPng(qtBytes, level, copy.format() == QImage::Format_Indexed8, recompressed) != 0)
+        throw Error(QStringLiteral("%1: PNG compression error").arg(fileName));
+    FileTools::writeAll(fileName, recompressed.size() < qtBytes.size() ? recompressed : qtBytes, FileTools::Binary);
+}
+
+QMap<QString, QString> PNGLoaderPlugin::description() const
+{
+    return {{QStringLiteral("png"), QStringLiteral("PNG file format")}};
+}
+
+} // namespace QtUniversalImageLoader

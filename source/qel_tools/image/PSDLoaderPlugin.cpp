@@ -1,0 +1,43 @@
+#include "qel_tools/image/PSDLoaderPlugin.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/PsdCodec.h"
+
+namespace QtUniversalImageLoader {
+
+PSDLoaderPlugin::PSDLoaderPlugin(ImageLoader* loader)
+    : ImageLoaderPlugin(loader, {QStringLiteral("psd")}, QStringLiteral("PSD"))
+{
+}
+
+QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
+{
+    QByteArray bytes;
+    if (!readImageFile(fileName, bytes))
+        throw Error(QStringLiteral("Failed to open psd file: ") + fileName);
+    UilImage decoded;
+    if (!PsdCodec::decode(bytes, decoded))
+        throw Error(QStringLiteral("Failed to decode psd file: ") + fileName);
+    QImage image;
+    try {
+        image = uilImageToQImage(decoded);
+    } catch (const Error&) {
+        throw Error(QStringLiteral("Out of memory while loading psd file: ") + fileName);
+    }
+    PsdCodec::unmatteFromWhite(image);
+    details.fileFormat = QStringLiteral("psd");
+    return image;
+}
+
+void PSDLoaderPlugin::write(const QString&, const QImage&, const QString&, const WriteOptions&)
+{
+    throw Error(QStringLiteral("PSD files are only supported for reading."));
+}
+
+QMap<QString, QString> PSDLoaderPlugin::description() const
+{
+    return {{QStringLiteral("psd"), QStringLiteral("Photoshop image format")}};
+}
+
+} // namespace QtUniversalImageLoader

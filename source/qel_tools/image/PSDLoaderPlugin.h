@@ -1,0 +1,20 @@
+#pragma once
+
+#include "qel_tools/image/ImageLoader.h"
+
+namespace QtUniversalImageLoader {
+
+class PSDLoaderPlugin : public ImageLoaderPlugin
+{
+public:
+    explicit PSDLoaderPlugin(ImageLoader* loader);
+
+    void write(const QString& fileName, const QImage& image, const QString& format,
+               const WriteOptions& options) override;
+    QImage read(const QString& fileName, const ReadOptions& options, FileDetails& details) override;
+    bool readingSupported() const override { return true; }
+    bool writingSupported() const override { return false; }
+    QMap<QString, QString> description() const override;
+};
+
+} // namespace QtUniversalImageLoader

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "qel_tools/image/UilImage.h"
+
+#include <QByteArray>
+#include <QImage>
+
+namespace QtUniversalImageLoader {
+
+// The merged (composite) image of a Photoshop file (Adobe Photoshop File Formats Specification: file
+// header, colour mode data, image resources, layer and mask information, image data). RGB and
+// greyscale documents of 8 or 16 bits per channel, raw or PackBits-compressed, are read; the first
+// extra channel is the alpha channel. Layers are not read.
+class PsdCodec
+{
+public:
+    // False when the bytes are not a complete composite image of a supported kind, or too large.
+    static bool decode(const QByteArray& bytes, UilImage& image);
+
+    // Photoshop stores the composite of a transparent document matted against white. With alpha a > 0
+    // each colour channel c becomes ((a + c - 255) * 255) / a, clamped to 0..255; a fully transparent
+    // pixel becomes transparent black. Alpha is kept.
+    static void unmatteFromWhite(QImage& image);
+};
+
+} // namespace QtUniversalImageLoader

@@ -1,0 +1,39 @@
+#include "qel_tools/image/TGALoaderPlugin.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/TgaCodec.h"
+
+namespace QtUniversalImageLoader {
+
+TGALoaderPlugin::TGALoaderPlugin(ImageLoader* loader)
+    : ImageLoaderPlugin(loader, {QStringLiteral("tga")}, QStringLiteral("TGA"))
+{
+}
+
+QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
+{
+    details.fileFormat = QStringLiteral("tga");
+    QByteArray bytes;
+    if (!readImageFile(fileName, bytes))
+        throw Error(QStringLiteral("%1: Failed to open file for reading").arg(fileName));
+    UilImage image;
+    if (!TgaCodec::decode(bytes, image))
+        throw Error(QStringLiteral("%1: Failed to decode TGA data").arg(fileName));
+    return uilImageToQImage(image);
+}
+
+void TGALoaderPlugin::write(const QString& fileName, const QImage& image, const QString&, const WriteOptions&)
+{
+    const QByteArray bytes = TgaCodec::encode(QImageToUilImage(image));
+    if (bytes.isEmpty())
+        throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+    writeImageFile(fileName, bytes);
+}
+
+QMap<QString, QString> TGALoaderPlugin::description() const
+{
+    return {{QStringLiteral("tga"), QStringLiteral("Targa image format")}};
+}
+
+} // namespace QtUniversalImageLoader

@@ -1,0 +1,135 @@
+#include "qel_tools/image/TgaCodec.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#define STBI_MAX_DIMENSIONS 65535
+#include <stb_image.h>
+
+#include <memory>
+
+namespace QtUniversalImageLoader {
+
+namespace {
+
+constexpr int headerSize = 18;
+
+int byteAt(const QByteArray& bytes, int index)
+{
+    return static_cast<unsigned char>(bytes[index]);
+}
+
+int wordAt(const QByteArray& bytes, int index)
+{
+    return byteAt(bytes, index) | (byteAt(bytes, index + 1) << 8);
+}
+
+// stb_image reads past the end of truncated pixel data as zeros; a file must instead hold every pixel
+// its header promises. This walks the pixel data (raw, or run-length packets of at most 128 pixels,
+// each a repeated pixel or a run of literal pixels) and checks that it ends inside the file. It also
+// bounds the decoded size by the file size before anything is allocated.
+bool pixelDataComplete(const QByteArray& bytes)
+{
+    if (bytes.size() < headerSize)
+        return false;
+    const int idLength = byteAt(bytes, 0);
+    const int colorMapType = byteAt(bytes, 1);
+    const int imageType = byteAt(bytes, 2);
+    const int colorMapLength = wordAt(bytes, 5);
+    const int colorMapDepth = byteAt(bytes, 7);
+    const int64_t width = wordAt(bytes, 12);
+    const int64_t height = wordAt(bytes, 14);
+    const int64_t bytesPerPixel = (byteAt(bytes, 16) + 7) / 8;
+    if (width == 0 || height == 0 || bytesPerPixel == 0 || !fitsAllocationLimit(width, height))
+        return false;
+
+    int64_t offset = headerSize + idLength;
+    if (colorMapType == 1)
+        offset += int64_t(colorMapLength) * ((colorMapDepth + 7) / 8);
+    const int64_t size = bytes.size();
+    const int64_t pixels = width * height;
+    if (imageType < 8)
+        return offset + pixels * bytesPerPixel <= size;
+
+    int64_t decoded = 0;
+    while (decoded < pixels) {
+        if (offset >= size)
+            return false;
+        const int packet = byteAt(bytes, int(offset++));
+        const int64_t count = (packet & 0x7f) + 1;
+        offset += (packet & 0x80) ? bytesPerPixel : count * bytesPerPixel;
+        if (offset > size)
+            return false;
+        decoded += count;
+    }
+    return true;
+}
+
+struct StbFree
+{
+    void operator()(unsigned char* data) const { stbi_image_free(data); }
+};
+
+} // namespace
+
+bool TgaCodec::decode(const QByteArray& bytes, UilImage& image)
+{
+    if (!pixelDataComplete(bytes))
+        return false;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::unique_ptr<unsigned char, StbFree> rgba(
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.constData()), int(bytes.size()), &width,
+                              &height, &channels, 4));
+    if (!rgba || width <= 0 || height <= 0)
+        return false;
+
+    // Grey with alpha (2) and RGBA (4) keep their alpha; grey, 15/16-bit and 24-bit colour are opaque.
+    image.format = (channels == 2 || channels == 4) ? UilImage::Format::ARGB : UilImage::Format::RGB;
+    image.width = width;
+    image.height = height;
+    const size_t count = size_t(width) * size_t(height);
+    image.pixels.resize(count);
+    const unsigned char* p = rgba.get();
+    for (size_t i = 0; i < count; ++i, p += 4)
+        image.pixels[i] = (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    return true;
+}
+
+QByteArray TgaCodec::encode(const UilImage& image)
+{
+    if (image.width <= 0 || image.height <= 0 || image.width > 0xffff || image.height > 0xffff
+        || image.pixels.size() != size_t(image.width) * size_t(image.height))
+        return QByteArray();
+    const bool alpha = image.format == UilImage::Format::ARGB;
+    const int bytesPerPixel = alpha ? 4 : 3;
+
+    QByteArray out;
+    out.reserve(headerSize + qsizetype(image.pixels.size()) * bytesPerPixel);
+    const char header[headerSize] = {
+        0,                                       // no image id
+        0,                                       // no colour map
+        2,                                       // uncompressed true-colour
+        0, 0, 0, 0, 0,                           // colour map specification (unused)
+        0, 0, 0, 0,                              // x and y origin
+        char(image.width & 0xff), char(image.width >> 8),
+        char(image.height & 0xff), char(image.height >> 8),
+        char(bytesPerPixel * 8),
+        char(0x20 | (alpha ? 8 : 0)),            // top-left origin, alpha bits
+    };
+    out.append(header, headerSize);
+    for (uint32_t pixel : image.pixels) {
+        out.append(char(pixel & 0xff));
+        out.append(char((pixel >> 8) & 0xff));
+        out.append(char((pixel >> 16) & 0xff));
+        if (alpha)
+            out.append(char(pixel >> 24));
+    }
+    return out;
+}
+
+} // namespace QtUniversalImageLoader

@@ -1,0 +1,29 @@
+#include "qel_tools/image/WebpLoaderPlugin.h"
+
+#include "qel_tools/image/WebPWrapper.h"
+
+namespace QtUniversalImageLoader {
+
+WebpLoaderPlugin::WebpLoaderPlugin(ImageLoader* loader)
+    : ImageLoaderPlugin(loader, {QStringLiteral("webp")}, QStringLiteral("WEBP"))
+{
+}
+
+QImage WebpLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
+{
+    details.fileFormat = QStringLiteral("webp");
+    return WebPWrapper::read(fileName);
+}
+
+void WebpLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&,
+                             const WriteOptions& options)
+{
+    WebPWrapper::write(fileName, image, options.quality);
+}
+
+QMap<QString, QString> WebpLoaderPlugin::description() const
+{
+    return {{QStringLiteral("webp"), QStringLiteral("WebP format")}};
+}
+
+} // namespace QtUniversalImageLoader

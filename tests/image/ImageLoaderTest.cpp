@@ -1,0 +1,337 @@
+#include "ImageTestSupport.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace QtUniversalImageLoader;
+
+namespace {
+
+ImageLoader* loader()
+{
+    return ImageLoader::instance();
+}
+
+QString pluginName(const QString& fileName, bool reading, bool writing)
+{
+    ImageLoaderPlugin* plugin = loader()->pluginForFileName(fileName, reading, writing);
+    return plugin ? plugin->formatName() : QStringLiteral("none");
+}
+
+TEST(ImageLoader, RegistersFivePluginsInOrder)
+{
+    QStringList names;
+    for (ImageLoaderPlugin* plugin : loader()->registeredPlugins()) {
+        names.append(plugin->formatName());
+        EXPECT_EQ(plugin->loader(), loader());
+    }
+    EXPECT_EQ(names, (QStringList{"TGA", "PSD", "PNG", "WEBP", "qt-fallback"}));
+
+    const QStringList fallback = loader()->registeredPlugins().last()->supportedExtensions();
+    EXPECT_FALSE(fallback.contains(QStringLiteral("tga")));
+    EXPECT_FALSE(fallback.contains(QStringLiteral("webp")));
+    EXPECT_TRUE(fallback.contains(QStringLiteral("png")));
+    EXPECT_TRUE(fallback.contains(QStringLiteral("jpg")));
+    EXPECT_TRUE(fallback.contains(QStringLiteral("tiff")));
+    EXPECT_EQ(loader()->supportedExtensions().count(QStringLiteral("png")), 2);
+}
+
+struct ChoiceCase
+{
+    const char* fileName;
+    bool reading;
+    bool writing;
+    const char* plugin;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os)
+{
+    *os << "'" << c.fileName << "'" << (c.reading ? " read" : "") << (c.writing ? " write" : "");
+}
+
+class PluginChoice : public ::testing::TestWithParam<ChoiceCase>
+{
+};
+
+TEST_P(PluginChoice, ByExtension)
+{
+    const ChoiceCase& c = GetParam();
+    EXPECT_EQ(pluginName(QString::fromLatin1(c.fileName), c.reading, c.writing), QString::fromLatin1(c.plugin));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PluginChoice,
+                         ::testing::Values(ChoiceCase{"a.PNG", true, false, "qt-fallback"},
+                                           ChoiceCase{"a.png", false, true, "PNG"},
+                                           ChoiceCase{"a.png", false, false, "PNG"},
+                                           ChoiceCase{"dir.x/A.TGA", true, false, "TGA"},
+                                           ChoiceCase{"a.tga", true, true, "TGA"},
+                                           ChoiceCase{"a.psd", true, false, "PSD"},
+                                           ChoiceCase{"a.psd", false, true, "PSD"}, // known, cannot write
+                                           ChoiceCase{"a.psd", true, true, "PSD"},
+                                           ChoiceCase{"a.webp", true, false, "WEBP"},
+                                           ChoiceCase{"a.jpeg", false, true, "qt-fallback"},
+                                           ChoiceCase{"filepng", true, false, "none"},
+                                           ChoiceCase{"notes.txt", true, false, "none"},
+                                           ChoiceCase{"", true, false, "none"}));
+
+TEST(ImageLoader, SupportDirectionsAndDescriptions)
+{
+    EXPECT_TRUE(loader()->readingSupported(QStringLiteral("psd")));
+    EXPECT_FALSE(loader()->writingSupported(QStringLiteral("psd")));
+    EXPECT_TRUE(loader()->readingSupported(QStringLiteral("png")));
+    EXPECT_TRUE(loader()->writingSupported(QStringLiteral("png")));
+    EXPECT_FALSE(loader()->readingSupported(QStringLiteral("xyz")));
+
+    const QMap<QString, QString> writing = loader()->supportedFormats(false);
+    EXPECT_EQ(writing.value(QStringLiteral("png")), QStringLiteral("Portable Network Graphics"));
+    EXPECT_EQ(writing.value(QStringLiteral("tga")), QStringLiteral("Targa image format"));
+    EXPECT_FALSE(writing.contains(QStringLiteral("psd")));
+    const QMap<QString, QString> reading = loader()->supportedFormats(true);
+    EXPECT_EQ(reading.value(QStringLiteral("psd")), QStringLiteral("Photoshop image format"));
+    EXPECT_EQ(reading.value(QStringLiteral("webp")), QStringLiteral("WebP format"));
+    EXPECT_EQ(reading.value(QStringLiteral("jpg")), QStringLiteral("Joint Photographic Experts Group"));
+    EXPECT_FALSE(reading.contains(QStringLiteral("wbmp"))) << "extensions without a description are left out";
+}
+
+TEST(ImageLoader, ErrorTexts)
+{
+    const QImage image = imagetest::randomImage(2, 2, 2, 1);
+    const WriteOptions options;
+    EXPECT_EQ(imagetest::errorText([&] { loader()->write(QString(), QStringLiteral("png"), image, options); }),
+              QStringLiteral("No filename set for writing image data."));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->write(QString(), QStringLiteral("xyz"), image, options); }),
+              QStringLiteral("No filename set for writing image data."));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->write(QStringLiteral("a.xyz"), QStringLiteral("xyz"), image, options); }),
+              QStringLiteral("Unsupported file format for writing: 'xyz'"));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->write(QStringLiteral("a.psd"), QStringLiteral("psd"), image, options); }),
+              QStringLiteral("Format 'psd' is only supported for reading."));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->read(QStringLiteral("notes.txt"), ReadOptions()); }),
+              QStringLiteral("notes.txt: Unknown file type"));
+
+    QTemporaryDir dir;
+    const QString missingTga = dir.filePath(QStringLiteral("missing.tga"));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->read(missingTga, ReadOptions()); }),
+              missingTga + QStringLiteral(": Failed to open file for reading"));
+    const QString missingPsd = dir.filePath(QStringLiteral("missing.psd"));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->read(missingPsd, ReadOptions()); }),
+              QStringLiteral("Failed to open psd file: ") + missingPsd);
+    const QString missingPng = dir.filePath(QStringLiteral("missing.png"));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->read(missingPng, ReadOptions()); }),
+              QStringLiteral("Failed to open file: ") + missingPng);
+
+    // Content that is no image, under each extension.
+    const struct
+    {
+        const char* name;
+        const char* prefix;
+        const char* suffix;
+    } garbage[] = {{"bad.tga", "", ": Failed to decode TGA data"},
+                   {"bad.psd", "Failed to decode psd file: ", ""},
+                   {"bad.png", "Failed to decode file: ", ""},
+                   {"bad.webp", "Failed to decode webp data: ", ""}};
+    for (const auto& g : garbage) {
+        const QString path = dir.filePath(QString::fromLatin1(g.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not an image at all");
+        file.close();
+        EXPECT_EQ(imagetest::errorText([&] { loader()->read(path, ReadOptions()); }),
+                  QString::fromLatin1(g.prefix) + path + QString::fromLatin1(g.suffix));
+    }
+}
+
+TEST(ImageLoader, FreeFunctionsSwallowFailures)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(loadImage(dir.filePath(QStringLiteral("missing.png"))).isNull());
+    const QImage image = imagetest::randomImage(3, 3, 4, 2);
+    const QString blocked = dir.filePath(QStringLiteral("file"));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const char* format : {"png", "tga", "jpeg", "tiff"})
+        EXPECT_FALSE(saveImage(image, blocked + QStringLiteral("/inside.") + QLatin1String(format),
+                               QString::fromLatin1(format), 90))
+            << format;
+    EXPECT_FALSE(saveImage(image, dir.filePath(QStringLiteral("a.xyz")), QStringLiteral("xyz"), 90));
+}
+
+struct FixtureCase
+{
+    const char* path;
+    int width;
+    int height;
+    const char* format;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os)
+{
+    *os << c.path;
+}
+
+class FixtureTexture : public ::testing::TestWithParam<FixtureCase>
+{
+};
+
+TEST_P(FixtureTexture, ReadsRealFiles)
+{
+    const FixtureCase& c = GetParam();
+    const QString path = imagetest::sharedPath(QStringLiteral("fixtures/fbx/") + QString::fromLatin1(c.path));
+    FileDetails details;
+    const QImage image = loader()->read(path, ReadOptions(), &details);
+    EXPECT_EQ(image.size(), QSize(c.width, c.height));
+    EXPECT_EQ(details.fileFormat, QString::fromLatin1(c.format));
+    EXPECT_EQ(loadImage(path), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FixtureTexture,
+    ::testing::Values(FixtureCase{"blender_multi_material/textures/mm_blue.tga", 64, 32, "tga"},
+                      FixtureCase{"blender_multi_material/textures/mm_red.png", 64, 64, "png"},
+                      FixtureCase{"blender_multi_material/textures/mm_green.jpg", 96, 64, "jpg"},
+                      FixtureCase{"blender_psd_texture/textures/crate_rgb.psd", 64, 64, "psd"},
+                      FixtureCase{"blender_psd_texture/textures/decal_rgba_rle.psd", 64, 32, "psd"},
+                      FixtureCase{"fbxconv_3dsmax_textured_6100_binary/mineShaftWall001.png", 512, 512, "png"}));
+
+// Pixels of the real run-length, bottom-left-origin TGA, taken from its packets by hand.
+TEST(ImageLoader, TgaFixturePixels)
+{
+    const QImage image =
+        loadImage(imagetest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/textures/mm_blue.tga")));
+    ASSERT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(image.pixel(0, 0), 0xff141414u);
+    EXPECT_EQ(image.pixel(63, 31), 0xff141414u);
+    EXPECT_EQ(image.pixel(31, 15), 0xff4aa0d3u);
+    EXPECT_EQ(image.pixel(10, 20), 0xff4391bfu);
+}
+
+struct RoundTripCase
+{
+    const char* format;
+    bool keepsAlpha;
+    bool exactWithAlpha; // every pixel, hidden colours under full transparency included
+    bool exactOpaque;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.format;
+}
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{
+};
+
+TEST_P(RoundTrip, WritesWhatItReads)
+{
+    const RoundTripCase& c = GetParam();
+    const QString format = QString::fromLatin1(c.format);
+    // WebP is written losslessly above quality 100.
+    const uint32_t quality = format == QLatin1String("webp") ? 101 : 95;
+    QTemporaryDir dir;
+    QImage image = imagetest::randomImage(33, 17, 12, 11);
+    image.setPixel(0, 0, 0x00abcdef);
+    const QString path = dir.filePath(QStringLiteral("out.") + format.toLower());
+    ASSERT_TRUE(saveImage(image, path, format, quality));
+    const QImage back = loadImage(path);
+    ASSERT_EQ(back.size(), image.size());
+    EXPECT_EQ(back.hasAlphaChannel(), c.keepsAlpha);
+    if (c.exactWithAlpha) {
+        EXPECT_EQ(imagetest::pixels(back.convertToFormat(QImage::Format_ARGB32)), imagetest::pixels(image));
+    }
+
+    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(saveImage(opaque, path, format, quality));
+    const QImage opaqueBack = loadImage(path);
+    EXPECT_FALSE(opaqueBack.hasAlphaChannel());
+    if (c.exactOpaque) {
+        EXPECT_EQ(imagetest::pixels(opaqueBack), imagetest::pixels(opaque));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
+                         ::testing::Values(RoundTripCase{"tga", true, true, true}, RoundTripCase{"TGA", true, true, true},
+                                           RoundTripCase{"png", true, true, true},
+                                           RoundTripCase{"webp", true, true, true},
+                                           RoundTripCase{"tiff", true, false, true},
+                                           RoundTripCase{"jpeg", false, false, false},
+                                           RoundTripCase{"bmp", false, false, true}));
+
+TEST(ImageLoader, FailedTgaWriteIsReportedAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("atlas.tga"));
+    const QImage small = imagetest::randomImage(2, 2, 2, 12);
+    ASSERT_TRUE(saveImage(small, path, QStringLiteral("tga"), 0));
+    const QByteArray before = imagetest::fileBytes(path);
+    {
+        imagetest::FileSizeLimit diskFull(1000);
+        EXPECT_EQ(imagetest::errorText([&] {
+                      loader()->write(path, QStringLiteral("tga"), imagetest::randomImage(100, 100, 9, 13),
+                                      WriteOptions());
+                  }),
+                  path + QStringLiteral(": Failed to write file"));
+    }
+    EXPECT_EQ(imagetest::fileBytes(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("atlas.tga")});
+
+    const QString noFolder = dir.filePath(QStringLiteral("atlas.tga/x.tga"));
+    EXPECT_EQ(imagetest::errorText([&] { loader()->write(noFolder, QStringLiteral("tga"), small, WriteOptions()); }),
+              noFolder + QStringLiteral(": Failed to write file"));
+
+    // Missing folders are created.
+    EXPECT_TRUE(saveImage(small, dir.filePath(QStringLiteral("new/sub/atlas.tga")), QStringLiteral("tga"), 0));
+}
+
+// The GUI thread (image cache) and the packing thread use the one loader at the same time.
+TEST(ImageLoader, ThreadsShareTheLoader)
+{
+    QTemporaryDir dir;
+    const QStringList formats = {QStringLiteral("tga"), QStringLiteral("png"), QStringLiteral("webp"),
+                                 QStringLiteral("tiff")};
+    std::vector<std::thread> threads;
+    std::vector<int> failures(formats.size(), 0);
+    for (int t = 0; t < formats.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                // Opaque: Qt's TIFF writer stores premultiplied colour.
+                const QImage image = imagetest::randomImage(20 + round, 9, 50, unsigned(t * 100 + round))
+                                         .convertToFormat(QImage::Format_RGB32);
+                const QString path = dir.filePath(QStringLiteral("t%1_%2.%3").arg(t).arg(round).arg(formats[t]));
+                if (!saveImage(image, path, formats[t], 101)
+                    || imagetest::pixels(loadImage(path)) != imagetest::pixels(image))
+                    ++failures[size_t(t)];
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(formats.size(), 0));
+}
+
+TEST(ImageLoader, DeletingAPluginUnregistersIt)
+{
+    ImageLoader own;
+    ImageLoaderPlugin* psd = own.pluginForFileName(QStringLiteral("a.psd"), true, false);
+    ASSERT_NE(psd, nullptr);
+    delete psd;
+    EXPECT_EQ(own.registeredPlugins().size(), 4);
+    EXPECT_EQ(own.pluginForFileName(QStringLiteral("a.psd"), true, false), nullptr);
+
+    ImageLoaderPlugin* tga = own.registeredPlugins().first();
+    own.unregisterPlugin(tga);
+    EXPECT_EQ(tga->loader(), nullptr);
+    EXPECT_EQ(own.registeredPlugins().size(), 3);
+    delete tga;
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "ImageTestSupport.h"
+
+#include "qel_tools/core/Error.h"
+
+#include <QFile>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
+namespace imagetest {
+
+QString dataPath(const QString& name)
+{
+    return QStringLiteral(VX_IMAGE_TEST_DATA "/") + name;
+}
+
+QString sharedPath(const QString& relative)
+{
+    return QStringLiteral(VX_IMAGE_SHARED_DIR "/") + relative;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QString errorText(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.toString();
+    }
+    return QString();
+}
+
+QList<QRgb> pixels(const QImage& image)
+{
+    QList<QRgb> result;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            result.append(image.pixel(x, y));
+    return result;
+}
+
+QImage randomImage(int width, int height, int colors, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QList<QRgb> palette;
+    for (int i = 0; i < colors; ++i)
+        palette.append(QRgb(random()));
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, palette[int(random() % unsigned(colors))]);
+    return image;
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit then fails with EFBIG
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    mOld[0] = old.rlim_cur;
+    mOld[1] = old.rlim_max;
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit old{};
+    old.rlim_cur = rlim_t(mOld[0]);
+    old.rlim_max = rlim_t(mOld[1]);
+    setrlimit(RLIMIT_FSIZE, &old);
+}
+
+} // namespace imagetest

@@ -1,0 +1,246 @@
+#include "ImageTestSupport.h"
+
+#include "qel_tools/image/ImageLoader.h"
+#include "qel_tools/image/PsdCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace QtUniversalImageLoader;
+
+namespace {
+
+void appendBig(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xff));
+}
+
+// PackBits of one row: literal runs only, in pieces of at most 128 bytes.
+QByteArray packRow(const QByteArray& row)
+{
+    QByteArray out;
+    for (int at = 0; at < row.size(); at += 128) {
+        const QByteArray piece = row.mid(at, 128);
+        out.append(char(piece.size() - 1));
+        out.append(piece);
+    }
+    return out;
+}
+
+// A flattened document: channel planes given as rows of samples (1 or 2 bytes each).
+QByteArray makePsd(int width, int height, int mode, int depth, const QList<QByteArray>& planes, bool packBits)
+{
+    QByteArray out("8BPS");
+    appendBig(out, 1, 2);
+    out.append(6, '\0');
+    appendBig(out, quint32(planes.size()), 2);
+    appendBig(out, quint32(height), 4);
+    appendBig(out, quint32(width), 4);
+    appendBig(out, quint32(depth), 2);
+    appendBig(out, quint32(mode), 2);
+    appendBig(out, 0, 4);           // colour mode data
+    appendBig(out, 4, 4);           // image resources, with 4 bytes that must be skipped
+    out.append("junk");
+    appendBig(out, 0, 4);           // layers
+    appendBig(out, packBits ? 1 : 0, 2);
+    const int rowBytes = width * depth / 8;
+    if (!packBits) {
+        for (const QByteArray& plane : planes)
+            out.append(plane);
+        return out;
+    }
+    QByteArray counts;
+    QByteArray data;
+    for (const QByteArray& plane : planes) {
+        for (int y = 0; y < height; ++y) {
+            const QByteArray packed = packRow(plane.mid(y * rowBytes, rowBytes));
+            appendBig(counts, quint32(packed.size()), 2);
+            data.append(packed);
+        }
+    }
+    return out + counts + data;
+}
+
+QByteArray plane(int width, int height, int depth, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes;
+    for (int i = 0; i < width * height * depth / 8; ++i)
+        bytes.append(char(random()));
+    return bytes;
+}
+
+uchar sample(const QByteArray& plane, int index, int depth)
+{
+    return uchar(plane[index * depth / 8]); // the high byte of a 16-bit sample
+}
+
+struct PsdCase
+{
+    int mode;
+    int depth;
+    int channels;
+    bool packBits;
+};
+
+void PrintTo(const PsdCase& c, std::ostream* os)
+{
+    *os << "mode" << c.mode << "_" << c.depth << "bit_" << c.channels << "ch" << (c.packBits ? "_packbits" : "_raw");
+}
+
+class PsdComposite : public ::testing::TestWithParam<PsdCase>
+{
+};
+
+TEST_P(PsdComposite, DecodesPlanesIntoPixels)
+{
+    const PsdCase& c = GetParam();
+    const int width = 130; // more than one PackBits piece per row
+    const int height = 3;
+    QList<QByteArray> planes;
+    for (int i = 0; i < c.channels; ++i)
+        planes.append(plane(width, height, c.depth, unsigned(i + 1)));
+    const QByteArray bytes = makePsd(width, height, c.mode, c.depth, planes, c.packBits);
+
+    UilImage image;
+    ASSERT_TRUE(PsdCodec::decode(bytes, image));
+    const int colorChannels = c.mode == 3 ? 3 : 1;
+    const bool alpha = c.channels > colorChannels;
+    EXPECT_EQ(image.format, alpha ? UilImage::Format::ARGB : UilImage::Format::RGB);
+    ASSERT_EQ(image.width, width);
+    ASSERT_EQ(image.height, height);
+    for (int i = 0; i < width * height; ++i) {
+        const uchar r = sample(planes[0], i, c.depth);
+        const uchar g = colorChannels == 3 ? sample(planes[1], i, c.depth) : r;
+        const uchar b = colorChannels == 3 ? sample(planes[2], i, c.depth) : r;
+        const uchar a = alpha ? sample(planes[colorChannels], i, c.depth) : 0xff;
+        ASSERT_EQ(image.pixels[size_t(i)], qRgba(r, g, b, a)) << i;
+    }
+
+    for (int size = 0; size < bytes.size(); size += (size < 200 ? 1 : 37)) {
+        UilImage cut;
+        EXPECT_FALSE(PsdCodec::decode(bytes.left(size), cut)) << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PsdComposite,
+                         ::testing::Values(PsdCase{3, 8, 3, false}, PsdCase{3, 8, 4, true},
+                                           PsdCase{3, 8, 5, true}, PsdCase{3, 16, 4, false},
+                                           PsdCase{3, 16, 3, true}, PsdCase{1, 8, 1, true},
+                                           PsdCase{1, 8, 2, false}));
+
+TEST(PsdCodec, RefusesWhatItDoesNotRead)
+{
+    const QList<QByteArray> planes = {plane(2, 2, 8, 1), plane(2, 2, 8, 2), plane(2, 2, 8, 3)};
+    UilImage image;
+    ASSERT_TRUE(PsdCodec::decode(makePsd(2, 2, 3, 8, planes, false), image));
+    EXPECT_FALSE(PsdCodec::decode(makePsd(2, 2, 4, 8, planes, false), image));  // CMYK
+    EXPECT_FALSE(PsdCodec::decode(makePsd(2, 2, 3, 32, planes, false), image)); // 32-bit float
+    EXPECT_FALSE(PsdCodec::decode(makePsd(2, 2, 3, 8, planes.mid(0, 2), false), image));
+    QByteArray zip = makePsd(2, 2, 3, 8, planes, false);
+    zip[26 + 4 + 4 + 4 + 4 + 1] = 2; // compression: ZIP
+    EXPECT_FALSE(PsdCodec::decode(zip, image));
+    QByteArray version2 = makePsd(2, 2, 3, 8, planes, false);
+    version2[5] = 2; // large document format
+    EXPECT_FALSE(PsdCodec::decode(version2, image));
+}
+
+TEST(PsdCodec, PackBitsRowsMustDecodeToTheirWidth)
+{
+    QList<QByteArray> planes = {plane(4, 1, 8, 1), plane(4, 1, 8, 2), plane(4, 1, 8, 3)};
+    QByteArray bytes = makePsd(4, 1, 3, 8, planes, true);
+    UilImage image;
+    ASSERT_TRUE(PsdCodec::decode(bytes, image));
+    // The first row's literal run claims 5 bytes of a 4-pixel row.
+    const int firstRow = bytes.size() - 3 * 5;
+    bytes[firstRow] = 4;
+    EXPECT_FALSE(PsdCodec::decode(bytes, image));
+}
+
+struct UnmatteCase
+{
+    int alpha;
+    int channel;
+    int expected;
+};
+
+void PrintTo(const UnmatteCase& c, std::ostream* os)
+{
+    *os << "a" << c.alpha << "_c" << c.channel;
+}
+
+class Unmatte : public ::testing::TestWithParam<UnmatteCase>
+{
+};
+
+TEST_P(Unmatte, RemovesTheWhiteMatte)
+{
+    const UnmatteCase& c = GetParam();
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgba(c.channel, c.channel, 255, c.alpha));
+    PsdCodec::unmatteFromWhite(image);
+    const QRgb pixel = image.pixel(0, 0);
+    EXPECT_EQ(qRed(pixel), c.expected);
+    EXPECT_EQ(qGreen(pixel), c.expected);
+    EXPECT_EQ(qAlpha(pixel), c.alpha);
+    EXPECT_EQ(qBlue(pixel), c.alpha == 0 ? 0 : 255);
+}
+
+// alpha 128, channel 0 gives -253: it is clamped to 0 (keeping the low 8 bits would give 3).
+INSTANTIATE_TEST_SUITE_P(Values, Unmatte,
+                         ::testing::Values(UnmatteCase{0, 200, 0}, UnmatteCase{255, 37, 37},
+                                           UnmatteCase{128, 255, 255}, UnmatteCase{128, 128, 1},
+                                           UnmatteCase{128, 0, 0}, UnmatteCase{1, 254, 0},
+                                           UnmatteCase{1, 255, 255}, UnmatteCase{200, 50, 0}));
+
+struct PsdFixture
+{
+    const char* file;
+    int width;
+    int height;
+    bool alpha;
+};
+
+void PrintTo(const PsdFixture& c, std::ostream* os)
+{
+    *os << c.file;
+}
+
+class PsdFile : public ::testing::TestWithParam<PsdFixture>
+{
+};
+
+TEST_P(PsdFile, ReadsThroughTheLoader)
+{
+    const QString path = imagetest::sharedPath(QStringLiteral("fixtures/fbx/blender_psd_texture/textures/")
+                                            + QString::fromLatin1(GetParam().file));
+    FileDetails details;
+    const QImage image = ImageLoader::instance()->read(path, ReadOptions(), &details);
+    EXPECT_EQ(details.fileFormat, QStringLiteral("psd"));
+    EXPECT_EQ(image.size(), QSize(GetParam().width, GetParam().height));
+    EXPECT_EQ(image.format(), GetParam().alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // The same composite without un-matting: every pixel differs only as the un-matte says.
+    UilImage raw;
+    ASSERT_TRUE(PsdCodec::decode(imagetest::fileBytes(path), raw));
+    QImage matted = uilImageToQImage(raw);
+    PsdCodec::unmatteFromWhite(matted);
+    EXPECT_EQ(imagetest::pixels(image), imagetest::pixels(matted));
+    if (GetParam().alpha) {
+        // Stored as (212, 74, 105) at alpha 156: green un-mattes to -25 and is clamped to 0.
+        EXPECT_EQ(image.pixel(32, 16), qRgba(184, 0, 9, 156));
+        EXPECT_EQ(image.pixel(0, 0), qRgba(20, 20, 20, 255));
+    }
+    const QByteArray bytes = imagetest::fileBytes(path);
+    for (int size = 0; size < bytes.size(); size += 7) {
+        UilImage cut;
+        EXPECT_FALSE(PsdCodec::decode(bytes.left(size), cut)) << size;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PsdFile,
+                         ::testing::Values(PsdFixture{"crate_rgb.psd", 64, 64, false},
+                                           PsdFixture{"decal_rgba_rle.psd", 64, 32, true}));
+
+} // namespace
