@@ -4,19 +4,22 @@
 // pool runs are started from a task of the same pool, as the packing job is, so "1 thread" is the caller
 // alone and "2 threads" the caller plus one pool thread (a two-core machine).
 //
-// Usage: bench_minkowski [--quick]   (--quick: only the smaller sizes)
+// Usage: bench_minkowski [--quick] [--sizes 50x1000,200x10000] [--clipper-limit QUADS]
+//   --quick: only the smaller sizes; --sizes: sprite x block vertex counts to time instead of the
+//   default list; --clipper-limit: largest number of quads timed with Clipper's one-call union
+//   (default 1,000,000; it grows much faster than linearly).
 
 #include "packer/ParallelMinkowski.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <random>
 
@@ -76,7 +79,11 @@ double chunkedFromPoolTask(const Path& sprite, const Path& block, int threads, i
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const qsizetype sizesAt = arguments.indexOf(QStringLiteral("--sizes"));
+    const qsizetype limitAt = arguments.indexOf(QStringLiteral("--clipper-limit"));
+    const std::size_t clipperLimit = limitAt > 0 ? arguments.value(limitAt + 1).toULongLong() : 1000000;
     const int allThreads = QThread::idealThreadCount();
 
     struct Size
@@ -85,7 +92,19 @@ int main(int argc, char** argv)
         int block;
     };
     std::vector<Size> sizes{{50, 1000}, {200, 1000}, {50, 3000}, {500, 1000}, {200, 3000}};
-    if (!quick) {
+    if (sizesAt > 0) {
+        sizes.clear();
+        for (const QString& item : arguments.value(sizesAt + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList parts = item.split(QLatin1Char('x'));
+            const int sprite = parts.value(0).toInt();
+            const int block = parts.value(1).toInt();
+            if (parts.size() != 2 || sprite < 1 || block < 1) {
+                std::fprintf(stderr, "bad size %s: expected <sprite vertices>x<block vertices>\n", qPrintable(item));
+                return 1;
+            }
+            sizes.push_back({sprite, block});
+        }
+    } else if (!quick) {
         sizes.push_back({50, 10000});
         sizes.push_back({500, 3000});
         sizes.push_back({200, 10000});
@@ -102,11 +121,10 @@ int main(int argc, char** argv)
         const Path sprite = wavyOutline(random, size.sprite, 0, 0, 40, 6, 7);
         const Path block = wavyOutline(random, size.block, 600, 600, 500, 25, 40);
         const std::size_t quads = std::size_t(size.sprite) * std::size_t(size.block);
-        const int runs = quads > 2000000 ? 1 : 3;
+        const int runs = quads > 500000 ? 1 : 3;
 
-        // Clipper's one-call union grows much faster than linearly; it is timed up to a million quads.
         double clipper = -1;
-        if (quads <= 1000000)
+        if (quads <= clipperLimit)
             clipper = bestOf(1, [&] {
                 Paths solution;
                 ClipperLib::MinkowskiDiff(sprite, block, solution);

@@ -1,0 +1,86 @@
+#include "geometry/ShapeOverlap.h"
+
+#include "geometry/ClipperHelper.h"
+#include "geometry/PolyCleaner.h"
+
+namespace {
+
+using ClipperLib::Clipper;
+
+ClipperHelper::Path imageRect(const QSize& imageSize)
+{
+    ClipperHelper::Path rect;
+    ClipperHelper::createRect(rect, 0, 0, imageSize.width() + 1, imageSize.height() + 1);
+    return rect;
+}
+
+// Outer polygon, then its holes, shape after shape.
+ClipperHelper::Paths outlinePaths(const QList<ShapeWithHoles>& shapes)
+{
+    ClipperHelper::Paths paths;
+    for (const ShapeWithHoles& shape : shapes) {
+        paths.emplace_back();
+        ClipperHelper::polygon2Path(shape.polygon(), paths.back(), ClipperHelper::kPixelScale);
+        for (const GPolygon& hole : shape.holeList()) {
+            paths.emplace_back();
+            ClipperHelper::polygon2Path(hole, paths.back(), ClipperHelper::kPixelScale);
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes)
+{
+    if (shapes.isEmpty())
+        return;
+    const QSize imageSize = shapes.first().imageSize();
+
+    Clipper clipper(ClipperLib::ioStrictlySimple);
+    // Holes run counter-clockwise, so under the positive fill rule they cut out of their outer polygon.
+    clipper.AddPaths(outlinePaths(shapes), ClipperLib::ptSubject, true);
+    clipper.AddPath(imageRect(imageSize), ClipperLib::ptClip, true);
+    ClipperHelper::Paths clipped;
+    clipper.Execute(ClipperLib::ctIntersection, clipped, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    clipper.Clear();
+
+    // Rounding to whole pixels can make an outline touch itself; the cleaner splits such outlines
+    // into simple loops before the union.
+    for (const ClipperHelper::Path& path : clipped) {
+        PolyCleaner cleaner;
+        for (const GPolygon& loop : cleaner.cleanPolygon(ClipperHelper::path2Polygon(path, ClipperHelper::kPixelScale))) {
+            ClipperHelper::Path loopPath;
+            ClipperHelper::polygon2Path(loop, loopPath, ClipperHelper::kPixelScale);
+            clipper.AddPath(loopPath, ClipperLib::ptSubject, true);
+        }
+    }
+    ClipperHelper::PolyTree tree;
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    shapes = ClipperHelper::polyTreeToShapeList(tree, imageSize);
+}
+
+void ShapeOverlap::blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels)
+{
+    if (shapes.isEmpty())
+        return;
+    const QSize imageSize = shapes.first().imageSize();
+    const ClipperHelper::Paths paths = outlinePaths(shapes);
+
+    ClipperLib::ClipperOffset offset(2.0, 0.25);
+    offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+    ClipperHelper::Paths grown;
+    offset.Execute(grown, double(pixels) * ClipperHelper::kPixelScale);
+    offset.Clear();
+    offset.AddPaths(grown, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+    ClipperHelper::Paths shrunk;
+    offset.Execute(shrunk, -double(pixels) * ClipperHelper::kPixelScale);
+
+    Clipper clipper;
+    clipper.AddPath(imageRect(imageSize), ClipperLib::ptClip, true);
+    clipper.AddPaths(shrunk, ClipperLib::ptSubject, true);
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperHelper::PolyTree tree;
+    clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    shapes = ClipperHelper::polyTreeToShapeList(tree, imageSize);
+}

@@ -1,0 +1,567 @@
+// ASCII FBX reading. The text form of the same node tree: "Name: value, value {" opens a node with
+// children, a line "Name: values" is a leaf, "}" closes, ";" starts a comment. Strings are quoted
+// (a quote inside is written "&quot;"); numbers are written as C numbers; 7.x writes arrays as
+// "*count { a: v,v,... }" while 6.x writes long value lists, which may continue on the next line
+// after a comma. Every node and value keeps its place in the text so that the writer can copy what
+// did not change.
+
+#include "platform/fbx/FbxCodec.h"
+#include "platform/fbx/FbxError.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace fbx {
+
+namespace {
+
+// A character for a message: itself when printable, else its code.
+std::string quoted(char c)
+{
+    if (static_cast<unsigned char>(c) >= ' ' && static_cast<unsigned char>(c) < 0x7f)
+        return std::string("'") + c + "'";
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned char>(c));
+    return std::string("byte ") + code;
+}
+
+} // namespace
+
+// Numbers of a list or array, kept as whole numbers until the first one that is not.
+class NumberList
+{
+public:
+    explicit NumberList(std::size_t hint) : mHint(hint) { mWholes.reserve(hint); }
+
+    std::size_t size() const { return mReal ? mReals.size() : mWholes.size(); }
+
+    void add(bool real, std::int64_t whole, double value)
+    {
+        if (real && !mReal) {
+            mReal = true;
+            mReals.reserve(std::max(mHint, mWholes.size() + 1));
+            mReals.assign(mWholes.begin(), mWholes.end());
+            std::vector<std::int64_t>().swap(mWholes);
+        }
+        if (mReal) {
+            mReals.push_back(real ? value : static_cast<double>(whole));
+        } else {
+            mFits32 = mFits32 && whole >= std::numeric_limits<std::int32_t>::min()
+                      && whole <= std::numeric_limits<std::int32_t>::max();
+            mWholes.push_back(whole);
+        }
+    }
+
+    // Makes p an array of the narrowest type that holds every number.
+    void store(Property& p);
+
+private:
+    std::size_t mHint;
+    std::vector<std::int64_t> mWholes;
+    std::vector<double> mReals;
+    bool mReal = false;
+    bool mFits32 = true;
+};
+
+class AsciiParser
+{
+public:
+    explicit AsciiParser(Document& document)
+        : mDocument(document), mText(document.mSource->data()), mSize(document.mSource->size())
+    {
+    }
+
+    void run()
+    {
+        Node& root = mDocument.mRoot;
+        root.mHasSource = true;
+        root.mHasBlock = false;
+        parseChildren(root, 0, true);
+        if (root.mChildren.empty())
+            fail("no FBX records in the file", mPos);
+        root.mTailBegin = root.mChildren.empty() ? 0 : root.mChildren.back().mEnd;
+        root.mEnd = mSize;
+        mDocument.mFormat = Document::Format::Ascii;
+        mDocument.mVersion = detectVersion();
+        mDocument.mReadVersion = mDocument.mVersion;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what, std::uint64_t at) const
+    {
+        const std::uint64_t line = 1 + std::count(mText, mText + std::min<std::uint64_t>(at, mSize), '\n');
+        throw FormatError(what + " at line " + std::to_string(line) + " (offset " + std::to_string(at) + ")", at);
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+    static bool isNameChar(char c)
+    {
+        return static_cast<unsigned char>(c) > ' ' && c != ':' && c != ',' && c != '{' && c != '}' && c != '"'
+               && c != ';' && c != 0x7f;
+    }
+
+    void skipBlanks()
+    {
+        while (mPos < mSize && isBlank(mText[mPos]))
+            ++mPos;
+    }
+
+    // Whitespace, line ends and comments.
+    void skipTrivia()
+    {
+        while (mPos < mSize) {
+            const char c = mText[mPos];
+            if (isSpace(c)) {
+                ++mPos;
+            } else if (c == ';') {
+                const void* end = std::memchr(mText + mPos, '\n', mSize - mPos);
+                mPos = end ? static_cast<const char*>(end) - mText + 1 : mSize;
+            } else {
+                break;
+            }
+        }
+    }
+
+    void parseChildren(Node& parent, int depth, bool top)
+    {
+        std::uint64_t gapBegin = parent.mBodyOpen;
+        for (;;) {
+            skipTrivia();
+            if (mPos >= mSize) {
+                if (!top)
+                    fail("missing '}' closing node '" + parent.mName + "' opened", parent.mBegin);
+                return;
+            }
+            if (mText[mPos] == '}') {
+                if (top)
+                    fail("unexpected '}'", mPos);
+                return;
+            }
+            parent.mChildren.emplace_back();
+            Node& child = parent.mChildren.back();
+            child.mGapBegin = gapBegin;
+            parseNode(child, depth + 1);
+            gapBegin = child.mEnd;
+        }
+    }
+
+    void parseNode(Node& node, int depth)
+    {
+        if (depth > maxNodeDepth)
+            fail("nodes nested deeper than " + std::to_string(maxNodeDepth), mPos);
+        node.mHasSource = true;
+        node.mBegin = mPos;
+        while (mPos < mSize && isNameChar(mText[mPos]))
+            ++mPos;
+        if (mPos == node.mBegin || mPos >= mSize || mText[mPos] != ':') {
+            if (mPos < mSize && mText[mPos] != ':')
+                fail("expected a node name, found " + quoted(mText[mPos]), mPos);
+            fail("expected a node name followed by ':'", node.mBegin);
+        }
+        node.mName.assign(mText + node.mBegin, mPos - node.mBegin);
+        ++mPos;
+        node.mNameEnd = mPos;
+        parseProperties(node);
+        if (node.mName == "P" || node.mName == "Property")
+            checkTypedValueCount(node);
+        skipBlanks();
+        if (mPos < mSize && mText[mPos] == '{') {
+            ++mPos;
+            node.mBodyOpen = mPos;
+            node.mHasBlock = true;
+            parseChildren(node, depth, false);
+            node.mTailBegin = node.mChildren.empty() ? node.mBodyOpen : node.mChildren.back().mEnd;
+            ++mPos; // the '}' parseChildren stopped at
+            node.mEnd = mPos;
+        } else {
+            node.mBodyOpen = node.mTailBegin = node.mEnd = node.mPropsEnd;
+        }
+    }
+
+    // Writers that print numbers in a locale with decimal commas ("0,5") make lists that cannot
+    // be told apart from two numbers. Typed property lines show it: more numbers than their type
+    // holds. Such a file is refused rather than read with wrong values.
+    void checkTypedValueCount(const Node& node) const
+    {
+        const auto& props = node.mProperties;
+        std::size_t strings = 0;
+        while (strings < props.size() && props[strings].mType == Property::String)
+            ++strings;
+        if (strings < 3 || props.size() == strings)
+            return;
+        const std::string_view type = props[1].text();
+        std::size_t expected = 0;
+        if (type == "Vector3D" || type == "Vector" || type == "ColorRGB" || type == "Color" || type == "Lcl Translation"
+            || type == "Lcl Rotation" || type == "Lcl Scaling")
+            expected = 3;
+        else if (type == "double" || type == "int" || type == "bool" || type == "enum" || type == "KTime")
+            expected = 1;
+        // Each decimal comma adds one number at most. (User properties such as 3ds Max's
+        // "Integer" and "Number" lines may hold three values; they are not checked.)
+        const std::size_t numbers = props.size() - strings;
+        if (expected == 0 || numbers <= expected || numbers > 2 * expected)
+            return;
+        for (std::size_t i = strings; i < props.size(); ++i)
+            if (!props[i].isNumber())
+                return;
+        fail("property '" + std::string(props[0].text()) + "' of type " + std::string(type) + " holds "
+                 + std::to_string(numbers) + " numbers where " + std::to_string(expected)
+                 + " are expected (are decimal commas used?)",
+             node.mBegin);
+    }
+
+    // Moves to the next value of a list; false at its end. After a comma the list goes on over
+    // line ends and comments.
+    bool nextValue(bool afterComma)
+    {
+        if (afterComma)
+            skipTrivia();
+        else
+            skipBlanks();
+        if (mPos >= mSize)
+            return false;
+        const char c = mText[mPos];
+        if (c == '\n' || c == ';' || c == '{' || c == '}')
+            return false;
+        if (c == ',')
+            fail("empty value", mPos);
+        return true;
+    }
+
+    // After a value: passes the comma before the next one, if any.
+    bool passComma()
+    {
+        skipBlanks();
+        // FBX 6 writers wrap long lists with the comma at the start of the next line.
+        std::uint64_t ahead = mPos;
+        while (ahead < mSize && isSpace(mText[ahead]))
+            ++ahead;
+        if (ahead < mSize && mText[ahead] == ',') {
+            mPos = ahead + 1;
+            return true;
+        }
+        if (mPos < mSize && mText[mPos] != '\n' && mText[mPos] != ';' && mText[mPos] != '{' && mText[mPos] != '}')
+            fail("expected ',' or the end of the line, found " + quoted(mText[mPos]), mPos);
+        return false;
+    }
+
+    void parseProperties(Node& node)
+    {
+        node.mPropsEnd = node.mNameEnd;
+        skipBlanks();
+        // "Content: ," starts its list with a comma.
+        const bool leadingComma = mPos < mSize && mText[mPos] == ',';
+        if (leadingComma)
+            ++mPos;
+        const std::uint64_t listStart = mPos;
+        if (parseNumberList(node, leadingComma))
+            return;
+        mPos = listStart;
+        std::uint64_t gapBegin = node.mNameEnd;
+        bool afterComma = leadingComma;
+        while (nextValue(afterComma)) {
+            node.mProperties.emplace_back();
+            Property& p = node.mProperties.back();
+            const std::uint64_t begin = mPos;
+            parseValue(p);
+            if (begin - gapBegin > std::numeric_limits<std::uint32_t>::max()
+                || mPos - begin > std::numeric_limits<std::uint32_t>::max())
+                fail("value too long", begin);
+            p.mSrcBegin = begin;
+            p.mSrcLen = static_cast<std::uint32_t>(mPos - begin);
+            p.mGapLen = static_cast<std::uint32_t>(begin - gapBegin);
+            p.mFlags |= Property::FromAscii;
+            gapBegin = node.mPropsEnd = mPos;
+            afterComma = passComma();
+        }
+    }
+
+    // FBX 6 writes arrays as lists of numbers ("Vertices: 1,2,3,..."). A list of two or more
+    // numbers and nothing else becomes one array property, as binary files hold it, kept in little
+    // memory; the writer gives it back as a list. False (and nothing read) for any other list.
+    bool parseNumberList(Node& node, bool afterComma)
+    {
+        NumberList numbers(0);
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+        while (nextValue(afterComma)) {
+            const char c = mText[mPos];
+            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+                return false;
+            if (numbers.size() == 0)
+                first = mPos;
+            bool real = false;
+            std::int64_t whole = 0;
+            double value = 0;
+            parseNumber(real, whole, value);
+            numbers.add(real, whole, value);
+            last = mPos;
+            afterComma = passComma();
+        }
+        if (numbers.size() < 2 || last - first > std::numeric_limits<std::uint32_t>::max()
+            || first - node.mNameEnd > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        node.mProperties.emplace_back();
+        Property& p = node.mProperties.back();
+        numbers.store(p);
+        p.mSrcBegin = first;
+        p.mSrcLen = static_cast<std::uint32_t>(last - first);
+        p.mGapLen = static_cast<std::uint32_t>(first - node.mNameEnd);
+        p.mFlags |= Property::FromAscii | Property::PlainList;
+        node.mPropsEnd = last;
+        return true;
+    }
+
+    void parseValue(Property& p)
+    {
+        const char c = mText[mPos];
+        if (c == '"') {
+            parseString(p);
+        } else if (c == '*') {
+            parseArray(p);
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+            bool real = false;
+            std::int64_t whole = 0;
+            double value = 0;
+            parseNumber(real, whole, value);
+            if (real) {
+                p.mType = Property::Double;
+                p.mValue.d = value;
+            } else {
+                p.mType = whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()
+                              ? Property::Int32
+                              : Property::Int64;
+                p.mValue.i = whole;
+            }
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
+            const std::uint64_t begin = mPos;
+            while (mPos < mSize && ((mText[mPos] >= 'A' && mText[mPos] <= 'Z') || (mText[mPos] >= 'a' && mText[mPos] <= 'z')
+                                    || (mText[mPos] >= '0' && mText[mPos] <= '9') || mText[mPos] == '_'))
+                ++mPos;
+            const std::string_view word(mText + begin, mPos - begin);
+            if (word == "inf" || word == "nan" || word == "infinity") {
+                // Written by C libraries for values out of range; "-inf" takes the number path.
+                p.mType = Property::Double;
+                p.mValue.d = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
+                                           : std::numeric_limits<double>::infinity();
+                return;
+            }
+            p.mFlags |= Property::BareWord;
+            if (mPos - begin == 1) {
+                p.mType = Property::Bool;
+                p.mValue.i = static_cast<unsigned char>(c);
+            } else {
+                p.mType = Property::String;
+                p.viewText(mDocument.mSource, mText + begin, mPos - begin);
+            }
+        } else {
+            fail("unexpected " + quoted(c), mPos);
+        }
+    }
+
+    void parseString(Property& p)
+    {
+        const std::uint64_t begin = mPos;
+        const void* close = std::memchr(mText + begin + 1, '"', mSize - begin - 1);
+        if (!close)
+            fail("unterminated string", begin);
+        const std::uint64_t end = static_cast<const char*>(close) - mText;
+        p.mType = Property::String;
+        const char* body = mText + begin + 1;
+        const std::size_t length = end - begin - 1;
+        if (!std::memchr(body, '&', length)) {
+            p.viewText(mDocument.mSource, body, length);
+        } else {
+            std::string text;
+            text.reserve(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                if (body[i] == '&' && length - i >= 6 && std::memcmp(body + i, "&quot;", 6) == 0) {
+                    text.push_back('"');
+                    i += 5;
+                } else {
+                    text.push_back(body[i]);
+                }
+            }
+            p.setText(std::move(text));
+        }
+        mPos = end + 1;
+    }
+
+    // A number as C writes it, plus the "1.#INF" / "-1.#IND" forms of some Windows writers.
+    void parseNumber(bool& real, std::int64_t& whole, double& value)
+    {
+        const char* begin = mText + mPos;
+        const char* end = mText + mSize;
+        const char* start = (*begin == '+') ? begin + 1 : begin;
+        auto intResult = std::from_chars(start, end, whole);
+        const char* after = intResult.ptr;
+        if (intResult.ec == std::errc() && (after == end || (*after != '.' && *after != 'e' && *after != 'E'))) {
+            real = false;
+            mPos = after - mText;
+            return;
+        }
+        auto realResult = std::from_chars(start, end, value);
+        if (realResult.ec == std::errc::result_out_of_range) {
+            // Too large or too small for a double: parse for the position, keep the limit value.
+            value = std::strtod(std::string(start, std::min<std::size_t>(end - start, 64)).c_str(), nullptr);
+        } else if (realResult.ec != std::errc()) {
+            fail("malformed number", mPos);
+        }
+        real = true;
+        after = realResult.ptr;
+        if (after < end && *after == '#') {
+            const char* word = after + 1;
+            while (after < end && (*after == '#' || (*after >= 'A' && *after <= 'Z') || (*after >= 'a' && *after <= 'z')
+                                   || (*after >= '0' && *after <= '9')))
+                ++after;
+            const std::string tag(word, after);
+            if (tag.compare(0, 3, "INF") == 0)
+                value = std::copysign(std::numeric_limits<double>::infinity(), value);
+            else if (tag.compare(0, 3, "IND") == 0 || tag.compare(0, 3, "NAN") == 0 || tag.compare(0, 4, "QNAN") == 0
+                     || tag.compare(0, 4, "SNAN") == 0)
+                value = std::numeric_limits<double>::quiet_NaN();
+            else
+                fail("malformed number", mPos);
+        }
+        mPos = after - mText;
+    }
+
+    void parseArray(Property& p)
+    {
+        const std::uint64_t begin = mPos;
+        ++mPos;
+        std::uint64_t declared = 0;
+        auto countResult = std::from_chars(mText + mPos, mText + mSize, declared);
+        if (countResult.ec != std::errc() || declared > std::numeric_limits<std::uint32_t>::max())
+            fail("malformed array count", begin);
+        mPos = countResult.ptr - mText;
+        skipTrivia();
+        if (mPos >= mSize || mText[mPos] != '{')
+            fail("expected '{' after the array count", mPos);
+        ++mPos;
+        skipTrivia();
+        if (mPos < mSize && mText[mPos] == '}') {
+            // "*0 {}" without the "a:" line
+            ++mPos;
+        } else {
+            if (mPos >= mSize || mText[mPos] != 'a')
+                fail("expected 'a:' in the array", mPos);
+            ++mPos;
+            skipBlanks();
+            if (mPos >= mSize || mText[mPos] != ':')
+                fail("expected 'a:' in the array", mPos);
+            ++mPos;
+            readArrayValues(p, begin, declared);
+        }
+        if (p.mPayload == nullptr) {
+            auto payload = std::make_shared<Property::Payload>();
+            payload->decoded = true;
+            p.mPayload = std::move(payload);
+            p.mType = Property::Int32Array;
+        }
+        const std::uint32_t count = p.payload()->count;
+        if (count != declared)
+            fail("array declares " + std::to_string(declared) + " values but holds " + std::to_string(count)
+                     + (count > declared ? " (are decimal commas used?)" : ""),
+                 begin);
+    }
+
+    void readArrayValues(Property& p, std::uint64_t begin, std::uint64_t declared)
+    {
+        // The declared count only hints at the size: the text bounds what is reserved.
+        NumberList numbers(static_cast<std::size_t>(std::min<std::uint64_t>(declared, (mSize - mPos) / 2 + 1)));
+        for (;;) {
+            skipTrivia();
+            if (mPos >= mSize)
+                fail("unterminated array", begin);
+            if (mText[mPos] == '}') {
+                ++mPos;
+                break;
+            }
+            const char c = mText[mPos];
+            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'n'))
+                fail("unexpected " + quoted(c) + " in the array", mPos);
+            bool real = false;
+            std::int64_t whole = 0;
+            double value = 0;
+            parseNumber(real, whole, value);
+            numbers.add(real, whole, value);
+            skipTrivia();
+            if (mPos < mSize && mText[mPos] == ',')
+                ++mPos;
+            else if (mPos < mSize && mText[mPos] != '}')
+                fail("expected ',' between array values", mPos);
+        }
+        numbers.store(p);
+    }
+
+    // "; FBX 7.3.0 project file" on the first line, else FBXHeaderExtension/FBXVersion.
+    std::uint32_t detectVersion() const
+    {
+        const char prefix[] = "; FBX ";
+        if (mSize > sizeof prefix && std::memcmp(mText, prefix, sizeof prefix - 1) == 0) {
+            unsigned parts[3] = {0, 0, 0};
+            std::uint64_t pos = sizeof prefix - 1;
+            for (int i = 0; i < 3 && pos < mSize; ++i) {
+                auto result = std::from_chars(mText + pos, mText + mSize, parts[i]);
+                if (result.ec != std::errc() || parts[i] > 9)
+                    break;
+                pos = result.ptr - mText;
+                if (i == 2 || pos >= mSize || mText[pos] != '.') {
+                    if (i >= 1)
+                        return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10;
+                    break;
+                }
+                ++pos;
+            }
+        }
+        if (const Node* header = mDocument.mRoot.findChild("FBXHeaderExtension"))
+            if (const Node* version = header->findChild("FBXVersion"))
+                if (!version->properties().empty() && version->properties()[0].isNumber())
+                    return static_cast<std::uint32_t>(version->properties()[0].mValue.i);
+        return 0;
+    }
+
+    Document& mDocument;
+    const char* mText;
+    std::uint64_t mSize;
+    std::uint64_t mPos = 0;
+};
+
+void NumberList::store(Property& p)
+{
+    auto payload = std::make_shared<Property::Payload>();
+    payload->decoded = true;
+    payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(size(), 0xffffffffu));
+    if (mReal) {
+        p.mType = Property::DoubleArray;
+        payload->values.resize(mReals.size() * sizeof(double));
+        if (!mReals.empty())
+            std::memcpy(payload->values.data(), mReals.data(), payload->values.size());
+    } else if (mFits32) {
+        p.mType = Property::Int32Array;
+        payload->values.resize(mWholes.size() * sizeof(std::int32_t));
+        auto* out = reinterpret_cast<std::int32_t*>(payload->values.data());
+        for (std::size_t i = 0; i < mWholes.size(); ++i)
+            out[i] = static_cast<std::int32_t>(mWholes[i]);
+    } else {
+        p.mType = Property::Int64Array;
+        payload->values.resize(mWholes.size() * sizeof(std::int64_t));
+        if (!mWholes.empty())
+            std::memcpy(payload->values.data(), mWholes.data(), payload->values.size());
+    }
+    p.mPayload = std::move(payload);
+}
+
+void AsciiReader::read(Document& document, const ReadOptions&)
+{
+    AsciiParser(document).run();
+}
+
+} // namespace fbx

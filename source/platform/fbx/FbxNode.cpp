@@ -1,0 +1,236 @@
+#include "platform/fbx/FbxNode.h"
+
+#include "platform/fbx/Base64.h"
+#include "platform/fbx/FbxError.h"
+
+namespace fbx {
+
+Node::Node(std::string name) : mName(std::move(name)) {}
+
+void Node::setName(std::string name)
+{
+    mName = std::move(name);
+    mNameChanged = true;
+}
+
+const Property& Node::property(std::size_t index) const
+{
+    if (index >= mProperties.size()) {
+        std::string where = mHasSource ? " at offset " + std::to_string(mBegin) : std::string();
+        throw FormatError("node '" + mName + "'" + where + " has " + std::to_string(mProperties.size())
+                              + " properties; property " + std::to_string(index) + " is missing",
+                          offset());
+    }
+    return mProperties[index];
+}
+
+Property& Node::property(std::size_t index)
+{
+    return const_cast<Property&>(static_cast<const Node*>(this)->property(index));
+}
+
+void Node::addProperty(Property property)
+{
+    insertProperty(mProperties.size(), std::move(property));
+}
+
+void Node::insertProperty(std::size_t index, Property property)
+{
+    // A property from elsewhere has no place in this node's text.
+    property.mSrcLen = 0;
+    property.mGapLen = 0;
+    property.markModified();
+    mProperties.insert(mProperties.begin() + static_cast<std::ptrdiff_t>(std::min(index, mProperties.size())),
+                       std::move(property));
+}
+
+void Node::removeProperty(std::size_t index)
+{
+    if (index < mProperties.size())
+        mProperties.erase(mProperties.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+const Node* Node::findChild(std::string_view name) const
+{
+    for (const Node& child : mChildren)
+        if (child.mName == name)
+            return &child;
+    return nullptr;
+}
+
+Node* Node::findChild(std::string_view name)
+{
+    return const_cast<Node*>(static_cast<const Node*>(this)->findChild(name));
+}
+
+std::vector<const Node*> Node::findChildren(std::string_view name) const
+{
+    std::vector<const Node*> found;
+    for (const Node& child : mChildren)
+        if (child.mName == name)
+            found.push_back(&child);
+    return found;
+}
+
+std::vector<Node*> Node::findChildren(std::string_view name)
+{
+    std::vector<Node*> found;
+    for (Node& child : mChildren)
+        if (child.mName == name)
+            found.push_back(&child);
+    return found;
+}
+
+void Node::forgetSource()
+{
+    mHasSource = false;
+    for (Property& p : mProperties) {
+        p.mSrcLen = 0;
+        p.mGapLen = 0;
+    }
+    for (Node& child : mChildren)
+        child.forgetSource();
+}
+
+Node& Node::addChild(Node child)
+{
+    return insertChild(mChildren.size(), std::move(child));
+}
+
+Node& Node::insertChild(std::size_t index, Node child)
+{
+    child.forgetSource();
+    index = std::min(index, mChildren.size());
+    mChildren.insert(mChildren.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+    return mChildren[index];
+}
+
+void Node::removeChild(std::size_t index)
+{
+    if (index < mChildren.size())
+        mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+int Node::singleArrayIndex() const
+{
+    int found = -1;
+    for (std::size_t i = 0; i < mProperties.size(); ++i)
+        if (mProperties[i].isArray()) {
+            if (found >= 0)
+                return -1;
+            found = static_cast<int>(i);
+        }
+    return found;
+}
+
+std::vector<double> Node::valuesAsDoubles() const
+{
+    const int array = singleArrayIndex();
+    if (array >= 0)
+        return mProperties[array].toDoubles();
+    std::vector<double> values;
+    values.reserve(mProperties.size());
+    for (const Property& p : mProperties)
+        if (p.isNumber())
+            values.push_back(p.toDouble());
+    return values;
+}
+
+std::vector<std::int32_t> Node::valuesAsInt32s() const
+{
+    const int array = singleArrayIndex();
+    if (array >= 0)
+        return mProperties[array].toInt32s();
+    std::vector<std::int32_t> values;
+    values.reserve(mProperties.size());
+    for (const Property& p : mProperties)
+        if (p.isNumber())
+            values.push_back(p.toInt32());
+    return values;
+}
+
+void Node::setValues(const std::vector<double>& values)
+{
+    const int array = singleArrayIndex();
+    if (array >= 0) {
+        mProperties[array].setDoubles(values);
+        return;
+    }
+    // Numbers written one by one: change those that stay in place, then add or drop the rest.
+    std::size_t next = 0;
+    std::vector<Property> kept;
+    kept.reserve(values.size());
+    for (Property& p : mProperties) {
+        if (!p.isNumber()) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        if (next < values.size()) {
+            if (p.toDouble() != values[next] || p.type() == Property::Bool)
+                p.setDouble(values[next]);
+            kept.push_back(std::move(p));
+            ++next;
+        }
+    }
+    for (; next < values.size(); ++next) {
+        Property p = Property::fromDouble(values[next]);
+        p.mFlags |= Property::FromAscii;
+        p.markModified();
+        kept.push_back(std::move(p));
+    }
+    mProperties = std::move(kept);
+}
+
+void Node::setValues(const std::vector<std::int32_t>& values)
+{
+    const int array = singleArrayIndex();
+    if (array >= 0) {
+        mProperties[array].setInt32s(values);
+        return;
+    }
+    std::size_t next = 0;
+    std::vector<Property> kept;
+    kept.reserve(values.size());
+    for (Property& p : mProperties) {
+        if (!p.isNumber()) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        if (next < values.size()) {
+            if (p.type() == Property::Float || p.type() == Property::Double || p.toInt64() != values[next])
+                p.setInt64(values[next]);
+            kept.push_back(std::move(p));
+            ++next;
+        }
+    }
+    for (; next < values.size(); ++next) {
+        Property p = Property::fromInt32(values[next]);
+        p.mFlags |= Property::FromAscii;
+        p.markModified();
+        kept.push_back(std::move(p));
+    }
+    mProperties = std::move(kept);
+}
+
+std::string Node::rawBytes() const
+{
+    for (const Property& p : mProperties)
+        if (p.isRaw())
+            return std::string(p.toString());
+    std::string text;
+    for (const Property& p : mProperties)
+        if (p.isString())
+            text += p.toString();
+    const std::string where = mHasSource ? " at offset " + std::to_string(mBegin) : std::string();
+    std::optional<std::string> bytes = decodeBase64(text);
+    if (!bytes)
+        throw FormatError("node '" + mName + "'" + where + " holds no valid base64 text", offset());
+    return std::move(*bytes);
+}
+
+bool Node::operator==(const Node& other) const
+{
+    return mName == other.mName && mProperties == other.mProperties && mChildren == other.mChildren;
+}
+
+} // namespace fbx

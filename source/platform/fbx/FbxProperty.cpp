@@ -1,0 +1,620 @@
+#include "platform/fbx/FbxProperty.h"
+
+#include "platform/fbx/ByteOrder.h"
+#include "platform/fbx/FbxError.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fbx {
+
+namespace {
+
+std::string offsetText(std::uint64_t offset)
+{
+    return offset == FormatError::noOffset ? std::string() : " at offset " + std::to_string(offset);
+}
+
+template <class Int> Int checkedWhole(double value, std::uint64_t offset)
+{
+    // Accept exactly the doubles that convert without loss; NaN fails both comparisons.
+    if (!(value >= static_cast<double>(std::numeric_limits<Int>::min())
+          && value <= static_cast<double>(std::numeric_limits<Int>::max()))
+        || std::trunc(value) != value)
+        throw FormatError("value " + std::to_string(value) + offsetText(offset) + " is not a whole number in range",
+                          offset);
+    return static_cast<Int>(value);
+}
+
+template <class Int> Int checkedNarrow(std::int64_t value, std::uint64_t offset)
+{
+    if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max())
+        throw FormatError("value " + std::to_string(value) + offsetText(offset) + " is out of range", offset);
+    return static_cast<Int>(value);
+}
+
+template <class T> std::vector<unsigned char> toBytes(const std::vector<T>& values)
+{
+    std::vector<unsigned char> bytes(values.size() * sizeof(T));
+    if (!bytes.empty())
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+} // namespace
+
+Property::Property() = default;
+
+Property Property::fromInt16(std::int16_t value)
+{
+    Property p;
+    p.mType = Int16;
+    p.mValue.i = value;
+    return p;
+}
+
+Property Property::fromBool(bool value)
+{
+    Property p;
+    p.mType = Bool;
+    p.mValue.i = value ? 1 : 0;
+    return p;
+}
+
+Property Property::fromChar(char value)
+{
+    Property p;
+    p.mType = Bool;
+    p.mValue.i = static_cast<unsigned char>(value);
+    return p;
+}
+
+Property Property::fromInt32(std::int32_t value)
+{
+    Property p;
+    p.mType = Int32;
+    p.mValue.i = value;
+    return p;
+}
+
+Property Property::fromInt64(std::int64_t value)
+{
+    Property p;
+    p.mType = Int64;
+    p.mValue.i = value;
+    return p;
+}
+
+Property Property::fromFloat(float value)
+{
+    Property p;
+    p.mType = Float;
+    p.mValue.d = value;
+    return p;
+}
+
+Property Property::fromDouble(double value)
+{
+    Property p;
+    p.mType = Double;
+    p.mValue.d = value;
+    return p;
+}
+
+void Property::setText(std::string text)
+{
+    auto owned = std::make_shared<const std::string>(std::move(text));
+    viewText(owned, owned->data(), owned->size());
+}
+
+void Property::viewText(std::shared_ptr<const void> owner, const char* data, std::size_t size)
+{
+    mValue.text = data;
+    mTextLen = static_cast<std::uint32_t>(size);
+    mPayload = std::move(owner);
+}
+
+Property Property::fromString(std::string value)
+{
+    Property p;
+    p.mType = String;
+    p.setText(std::move(value));
+    return p;
+}
+
+Property Property::fromRaw(std::string bytes)
+{
+    Property p = fromString(std::move(bytes));
+    p.mType = Raw;
+    return p;
+}
+
+void Property::setArrayBytes(Type type, std::vector<unsigned char> hostBytes, std::uint32_t count)
+{
+    auto payload = std::make_shared<Payload>();
+    // Keep the encoding of the array this replaces; a new array is compressed when that pays.
+    if (mPayload && isArray())
+        payload->encoding = this->payload()->encoding;
+    else
+        payload->encoding = hostBytes.size() > 128 ? 1 : 0;
+    payload->values = std::move(hostBytes);
+    payload->decoded = true;
+    payload->count = count;
+    mType = type;
+    mPayload = std::move(payload);
+}
+
+Property Property::fromDoubles(const std::vector<double>& values)
+{
+    Property p;
+    p.setArrayBytes(DoubleArray, toBytes(values), static_cast<std::uint32_t>(values.size()));
+    return p;
+}
+
+Property Property::fromFloats(const std::vector<float>& values)
+{
+    Property p;
+    p.setArrayBytes(FloatArray, toBytes(values), static_cast<std::uint32_t>(values.size()));
+    return p;
+}
+
+Property Property::fromInt32s(const std::vector<std::int32_t>& values)
+{
+    Property p;
+    p.setArrayBytes(Int32Array, toBytes(values), static_cast<std::uint32_t>(values.size()));
+    return p;
+}
+
+Property Property::fromInt64s(const std::vector<std::int64_t>& values)
+{
+    Property p;
+    p.setArrayBytes(Int64Array, toBytes(values), static_cast<std::uint32_t>(values.size()));
+    return p;
+}
+
+bool Property::isArray() const
+{
+    switch (mType) {
+    case FloatArray:
+    case DoubleArray:
+    case Int64Array:
+    case Int32Array:
+    case BoolArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Property::isNumber() const
+{
+    switch (mType) {
+    case Int16:
+    case Bool:
+    case Int32:
+    case Float:
+    case Double:
+    case Int64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::size_t Property::elementSize(Type type)
+{
+    switch (type) {
+    case FloatArray:
+    case Int32Array:
+        return 4;
+    case DoubleArray:
+    case Int64Array:
+        return 8;
+    case BoolArray:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+std::uint64_t Property::offset() const
+{
+    if (mSrcLen != 0)
+        return mSrcBegin;
+    return FormatError::noOffset;
+}
+
+std::string Property::describeKind() const
+{
+    if (isArray())
+        return "an array";
+    if (mType == String)
+        return "a string";
+    if (mType == Raw)
+        return "raw bytes";
+    return "a number";
+}
+
+std::int64_t Property::toInt64() const
+{
+    switch (mType) {
+    case Float:
+    case Double:
+        return checkedWhole<std::int64_t>(mValue.d, offset());
+    default:
+        if (isNumber())
+            return mValue.i;
+    }
+    throw FormatError("expected a number" + offsetText(offset()) + ", found " + describeKind(), offset());
+}
+
+std::int32_t Property::toInt32() const
+{
+    return checkedNarrow<std::int32_t>(toInt64(), offset());
+}
+
+double Property::toDouble() const
+{
+    if (mType == Float || mType == Double)
+        return mValue.d;
+    if (isNumber())
+        return static_cast<double>(mValue.i);
+    throw FormatError("expected a number" + offsetText(offset()) + ", found " + describeKind(), offset());
+}
+
+bool Property::toBool() const
+{
+    if (mType == Bool)
+        return mValue.i != 0 && mValue.i != 'F' && mValue.i != 'N';
+    return toDouble() != 0.0;
+}
+
+std::string_view Property::toString() const
+{
+    if (mType != String && mType != Raw)
+        throw FormatError("expected a string" + offsetText(offset()) + ", found " + describeKind(), offset());
+    return text();
+}
+
+std::size_t Property::arraySize() const
+{
+    if (!isArray())
+        throw FormatError("expected an array" + offsetText(offset()) + ", found " + describeKind(), offset());
+    return payload()->count;
+}
+
+void Property::decodeInto(unsigned char* out, std::size_t bytes) const
+{
+    const Payload& p = *payload();
+    if (p.decoded) {
+        if (bytes)
+            std::memcpy(out, p.values.data(), bytes);
+        return;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(p.source->data()) + p.dataOffset;
+    if (p.encoding == 0) {
+        if (bytes)
+            std::memcpy(out, data, bytes);
+    } else {
+        const std::string where = " at offset " + std::to_string(p.headerOffset);
+        z_stream stream{};
+        if (inflateInit(&stream) != Z_OK)
+            throw FormatError("cannot start decompressing the array" + where, p.headerOffset);
+        stream.next_in = const_cast<unsigned char*>(data);
+        stream.avail_in = p.dataLength;
+        // The output is bounded by the declared size: a stream that would write more is an error.
+        stream.next_out = out;
+        stream.avail_out = static_cast<uInt>(bytes);
+        int status = inflate(&stream, Z_FINISH);
+        const std::size_t produced = bytes - stream.avail_out;
+        unsigned char extra;
+        if (status == Z_BUF_ERROR && stream.avail_out == 0 && stream.avail_in > 0) {
+            // Output full: see whether the stream really holds more.
+            stream.next_out = &extra;
+            stream.avail_out = 1;
+            status = inflate(&stream, Z_FINISH);
+            inflateEnd(&stream);
+            if (stream.avail_out == 0)
+                throw FormatError("compressed array" + where + " holds more than its declared "
+                                      + std::to_string(p.count) + " values",
+                                  p.headerOffset);
+        } else {
+            inflateEnd(&stream);
+        }
+        if (status != Z_STREAM_END) {
+            if (status == Z_DATA_ERROR || status == Z_NEED_DICT)
+                throw FormatError("corrupt compressed array" + where, p.headerOffset);
+            if (produced < bytes)
+                throw FormatError("compressed array" + where + " holds fewer than its declared "
+                                      + std::to_string(p.count) + " values",
+                                  p.headerOffset);
+            throw FormatError("truncated compressed array" + where, p.headerOffset);
+        }
+        if (produced != bytes)
+            throw FormatError("compressed array" + where + " holds fewer than its declared "
+                                  + std::to_string(p.count) + " values",
+                              p.headerOffset);
+    }
+    if (p.bigEndian)
+        swapElements(out, bytes, elementSize(mType));
+}
+
+template <class Out> std::vector<Out> Property::arrayAs() const
+{
+    const std::size_t n = arraySize();
+    const std::size_t size = elementSize(mType);
+    std::vector<Out> out(n);
+    const bool same = (std::is_same<Out, double>::value && mType == DoubleArray)
+                      || (std::is_same<Out, float>::value && mType == FloatArray)
+                      || (std::is_same<Out, std::int32_t>::value && mType == Int32Array)
+                      || (std::is_same<Out, std::int64_t>::value && mType == Int64Array);
+    if (same) {
+        decodeInto(reinterpret_cast<unsigned char*>(out.data()), n * size);
+        return out;
+    }
+    std::vector<unsigned char> bytes(n * size);
+    decodeInto(bytes.data(), bytes.size());
+    const unsigned char* at = bytes.data();
+    for (std::size_t i = 0; i < n; ++i, at += size) {
+        switch (mType) {
+        case FloatArray:
+        case DoubleArray: {
+            double v;
+            if (mType == FloatArray) {
+                float f;
+                std::memcpy(&f, at, 4);
+                v = f;
+            } else {
+                std::memcpy(&v, at, 8);
+            }
+            if constexpr (std::is_floating_point<Out>::value)
+                out[i] = static_cast<Out>(v);
+            else
+                out[i] = checkedWhole<Out>(v, offset());
+            break;
+        }
+        case Int32Array:
+        case Int64Array: {
+            std::int64_t v;
+            if (mType == Int32Array) {
+                std::int32_t w;
+                std::memcpy(&w, at, 4);
+                v = w;
+            } else {
+                std::memcpy(&v, at, 8);
+            }
+            if constexpr (std::is_floating_point<Out>::value)
+                out[i] = static_cast<Out>(v);
+            else
+                out[i] = checkedNarrow<Out>(v, offset());
+            break;
+        }
+        default:
+            out[i] = static_cast<Out>(*at);
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<double> Property::toDoubles() const { return arrayAs<double>(); }
+std::vector<float> Property::toFloats() const { return arrayAs<float>(); }
+std::vector<std::int32_t> Property::toInt32s() const { return arrayAs<std::int32_t>(); }
+std::vector<std::int64_t> Property::toInt64s() const { return arrayAs<std::int64_t>(); }
+
+void Property::checkArray() const
+{
+    if (!isArray() || payload()->decoded || payload()->encoding == 0)
+        return;
+    std::vector<unsigned char> bytes(payload()->count * elementSize(mType));
+    decodeInto(bytes.data(), bytes.size());
+}
+
+void Property::setInt64(std::int64_t value)
+{
+    const bool ascii = mFlags & FromAscii;
+    if (ascii || !isNumber()) {
+        mType = ascii && value >= std::numeric_limits<std::int32_t>::min()
+                        && value <= std::numeric_limits<std::int32_t>::max()
+                    ? Int32
+                    : Int64;
+        mPayload.reset();
+    }
+    switch (mType) {
+    case Int16:
+        mValue.i = checkedNarrow<std::int16_t>(value, offset());
+        break;
+    case Int32:
+        mValue.i = checkedNarrow<std::int32_t>(value, offset());
+        break;
+    case Float:
+    case Double:
+        mValue.d = static_cast<double>(value);
+        break;
+    default:
+        mValue.i = value;
+        break;
+    }
+    mFlags &= ~BareWord;
+    markModified();
+}
+
+void Property::setDouble(double value)
+{
+    const bool ascii = mFlags & FromAscii;
+    if (ascii || !isNumber()) {
+        mType = Double;
+        mPayload.reset();
+    }
+    switch (mType) {
+    case Float:
+        mValue.d = static_cast<float>(value);
+        break;
+    case Double:
+        mValue.d = value;
+        break;
+    case Int16:
+        mValue.i = checkedWhole<std::int16_t>(value, offset());
+        break;
+    case Int32:
+        mValue.i = checkedWhole<std::int32_t>(value, offset());
+        break;
+    case Bool:
+        mValue.i = value != 0.0;
+        break;
+    default:
+        mValue.i = checkedWhole<std::int64_t>(value, offset());
+        break;
+    }
+    mFlags &= ~BareWord;
+    markModified();
+}
+
+void Property::setBool(bool value)
+{
+    // Some flags are spelled as letters ("Shading: T", "Y"/"N"), in ASCII and binary alike: keep
+    // the spelling.
+    const bool letters = mType == Bool && (mValue.i == 'T' || mValue.i == 'F');
+    const bool yesNo = mType == Bool && (mValue.i == 'Y' || mValue.i == 'N');
+    if (letters || yesNo) {
+        mValue.i = letters ? (value ? 'T' : 'F') : (value ? 'Y' : 'N');
+    } else {
+        if (mType != Bool)
+            mPayload.reset();
+        // ASCII has no boolean type apart from letters: write 1 or 0.
+        mType = (mFlags & FromAscii) ? Int32 : Bool;
+        mValue.i = value ? 1 : 0;
+    }
+    mFlags &= ~BareWord;
+    markModified();
+}
+
+void Property::setString(std::string value)
+{
+    if (mType != String && mType != Raw)
+        mType = String;
+    bool bare = (mFlags & BareWord) && !value.empty();
+    for (char c : value)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            bare = false;
+    if (!bare)
+        mFlags &= ~BareWord;
+    setText(std::move(value));
+    markModified();
+}
+
+void Property::setDoubles(const std::vector<double>& values)
+{
+    const auto count = static_cast<std::uint32_t>(values.size());
+    if ((mFlags & FromAscii) || !isArray()) {
+        setArrayBytes(DoubleArray, toBytes(values), count);
+    } else {
+        switch (mType) {
+        case FloatArray:
+            setArrayBytes(mType, toBytes(std::vector<float>(values.begin(), values.end())), count);
+            break;
+        case DoubleArray:
+            setArrayBytes(mType, toBytes(values), count);
+            break;
+        case Int32Array: {
+            std::vector<std::int32_t> ints(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                ints[i] = checkedWhole<std::int32_t>(values[i], offset());
+            setArrayBytes(mType, toBytes(ints), count);
+            break;
+        }
+        case Int64Array: {
+            std::vector<std::int64_t> ints(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                ints[i] = checkedWhole<std::int64_t>(values[i], offset());
+            setArrayBytes(mType, toBytes(ints), count);
+            break;
+        }
+        default: {
+            std::vector<unsigned char> bools(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                bools[i] = values[i] != 0.0;
+            setArrayBytes(mType, std::move(bools), count);
+            break;
+        }
+        }
+    }
+    markModified();
+}
+
+void Property::setInt64s(const std::vector<std::int64_t>& values)
+{
+    const auto count = static_cast<std::uint32_t>(values.size());
+    const bool ascii = mFlags & FromAscii;
+    Type type = (ascii || !isArray()) ? Int64Array : mType;
+    if (ascii) {
+        bool fits = true;
+        for (std::int64_t v : values)
+            fits = fits && v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+        type = fits ? Int32Array : Int64Array;
+    }
+    switch (type) {
+    case FloatArray:
+        setArrayBytes(type, toBytes(std::vector<float>(values.begin(), values.end())), count);
+        break;
+    case DoubleArray:
+        setArrayBytes(type, toBytes(std::vector<double>(values.begin(), values.end())), count);
+        break;
+    case Int32Array: {
+        std::vector<std::int32_t> ints(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ints[i] = checkedNarrow<std::int32_t>(values[i], offset());
+        setArrayBytes(type, toBytes(ints), count);
+        break;
+    }
+    case Int64Array:
+        setArrayBytes(type, toBytes(values), count);
+        break;
+    default: {
+        std::vector<unsigned char> bools(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            bools[i] = values[i] != 0;
+        setArrayBytes(type, std::move(bools), count);
+        break;
+    }
+    }
+    markModified();
+}
+
+void Property::setInt32s(const std::vector<std::int32_t>& values)
+{
+    setInt64s(std::vector<std::int64_t>(values.begin(), values.end()));
+}
+
+bool Property::operator==(const Property& other) const
+{
+    if (mType != other.mType)
+        return false;
+    if (isNumber())
+        return mValue.i == other.mValue.i;
+    if (mType == String || mType == Raw)
+        return text() == other.text();
+    if (arraySize() != other.arraySize())
+        return false;
+    const std::size_t bytes = arraySize() * elementSize(mType);
+    std::vector<unsigned char> a(bytes), b(bytes);
+    decodeInto(a.data(), bytes);
+    other.decodeInto(b.data(), bytes);
+    return a == b;
+}
+
+std::pair<std::string, std::string> Property::splitObjectName(std::string_view value)
+{
+    const std::size_t binary = value.find(std::string_view("\x00\x01", 2));
+    if (binary != std::string_view::npos)
+        return {std::string(value.substr(0, binary)), std::string(value.substr(binary + 2))};
+    const std::size_t ascii = value.find("::");
+    if (ascii != std::string_view::npos)
+        return {std::string(value.substr(ascii + 2)), std::string(value.substr(0, ascii))};
+    return {std::string(value), std::string()};
+}
+
+} // namespace fbx

@@ -1,0 +1,97 @@
+#include "platform/fbxscene/MediaFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fbxscene {
+
+namespace {
+
+constexpr int MaxNameLength = 200;
+constexpr int MaxAttempts = 10000;
+
+bool writeAll(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, p, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+QString safeMediaFileName(const QString& storedName, const QString& fallback)
+{
+    QString name = storedName;
+    const int slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    // A bare drive ("C:name") leaves its letter behind the colon.
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        name = name.mid(2);
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : std::as_const(name)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control
+            || c.category() == QChar::Other_Format || QStringLiteral(":*?\"<>|").contains(c))
+            continue;
+        clean.append(c);
+    }
+    while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char(' ')))
+        clean.remove(0, 1);
+    while (clean.endsWith(QLatin1Char('.')) || clean.endsWith(QLatin1Char(' ')))
+        clean.chop(1);
+    while (clean.toUtf8().size() > MaxNameLength)
+        clean.remove(0, 1);
+    return clean.isEmpty() ? fallback : clean;
+}
+
+QString writeMediaFile(const QString& folder, const QString& fileName, const QByteArray& data, QString* error)
+{
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot create folder %1").arg(folder);
+        return QString();
+    }
+    const QFileInfo info(fileName);
+    const QString stem = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        const QString candidate = attempt == 0 ? fileName : QStringLiteral("%1-%2%3").arg(stem).arg(attempt).arg(suffix);
+        const QString path = QDir(folder).filePath(candidate);
+        const QByteArray native = QFile::encodeName(path);
+        // O_EXCL refuses any existing entry, a link included, so nothing outside the folder is touched.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }
+        const bool ok = writeAll(fd, data);
+        const int savedErrno = errno;
+        if (::close(fd) != 0 || !ok) {
+            ::unlink(native.constData());
+            *error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(ok ? errno : savedErrno)));
+            return QString();
+        }
+        return path;
+    }
+    *error = QStringLiteral("no free file name for %1 in %2").arg(fileName, folder);
+    return QString();
+}
+
+} // namespace fbxscene

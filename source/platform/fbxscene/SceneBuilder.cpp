@@ -1,0 +1,513 @@
+#include "platform/fbxscene/SceneBuilder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include "platform/fbx/FbxDocument.h"
+#include "platform/fbxscene/DocumentView.h"
+#include "platform/fbxscene/MediaFiles.h"
+#include "platform/fbxscene/ObjectGraph.h"
+
+namespace fbxscene {
+
+namespace {
+
+QString childString(const doc::Node& node, const char* childName)
+{
+    const doc::Node* child = doc::findChild(node, childName);
+    return child && doc::valueCount(*child) > 0 ? doc::string(*child, 0) : QString();
+}
+
+int clampToInt(int64_t value)
+{
+    return value < INT32_MIN || value > INT32_MAX ? -1 : int(value);
+}
+
+QVector<int> intArray(const doc::Node* node)
+{
+    QVector<int> result;
+    if (!node)
+        return result;
+    const QVector<int64_t> values = doc::integers(*node);
+    result.reserve(values.size());
+    for (int64_t value : values)
+        result.append(clampToInt(value));
+    return result;
+}
+
+// QList's == hands two empty lists to memcmp, one of them possibly without storage (a null pointer).
+template <class T> bool sameValues(const QVector<T>& a, const QVector<T>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+
+bool isTextureClass(const QString& className)
+{
+    return className.contains(QLatin1String("Texture"));
+}
+
+// Exists as a file (not a folder) at that path. A name from the file may hold a NUL, which no path can.
+bool isFile(const QString& path)
+{
+    return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+MappingMode SceneBuilder::mappingMode(const QString& text)
+{
+    if (text == QLatin1String("ByPolygonVertex"))
+        return MappingMode::ByPolygonVertex;
+    if (text == QLatin1String("ByVertice") || text == QLatin1String("ByVertex")
+        || text == QLatin1String("ByControlPoint"))
+        return MappingMode::ByControlPoint;
+    if (text == QLatin1String("ByPolygon"))
+        return MappingMode::ByPolygon;
+    if (text == QLatin1String("ByEdge"))
+        return MappingMode::ByEdge;
+    if (text == QLatin1String("AllSame"))
+        return MappingMode::AllSame;
+    return MappingMode::None;
+}
+
+ReferenceMode SceneBuilder::referenceMode(const QString& text)
+{
+    // "Index" is the older spelling of index-to-direct.
+    if (text == QLatin1String("IndexToDirect") || text == QLatin1String("Index"))
+        return ReferenceMode::IndexToDirect;
+    return ReferenceMode::Direct;
+}
+
+const Video* SceneBuilder::embeddedCopyOf(const QString& fileName) const
+{
+    if (fileName.isEmpty())
+        return nullptr;
+    for (const Video* video : mScene.mVideoRefs) {
+        const QString name = QString(video->mFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!video->mExtractedFile.isEmpty() && name == fileName)
+            return video;
+    }
+    return nullptr;
+}
+
+QString SceneBuilder::channelOfTextureElement(const QString& elementName)
+{
+    static const QHash<QString, QString> channels = {
+        {QStringLiteral("LayerElementTexture"), QStringLiteral("DiffuseColor")},
+        {QStringLiteral("LayerElementDiffuseTextures"), QStringLiteral("DiffuseColor")},
+        {QStringLiteral("LayerElementDiffuseFactorTextures"), QStringLiteral("DiffuseFactor")},
+        {QStringLiteral("LayerElementEmissive_Textures"), QStringLiteral("EmissiveColor")},
+        {QStringLiteral("LayerElementEmissiveTextures"), QStringLiteral("EmissiveColor")},
+        {QStringLiteral("LayerElementEmissiveFactorTextures"), QStringLiteral("EmissiveFactor")},
+        {QStringLiteral("LayerElementAmbientTextures"), QStringLiteral("AmbientColor")},
+        {QStringLiteral("LayerElementAmbientFactorTextures"), QStringLiteral("AmbientFactor")},
+        {QStringLiteral("LayerElementSpecularTextures"), QStringLiteral("SpecularColor")},
+        {QStringLiteral("LayerElementSpecularFactorTextures"), QStringLiteral("SpecularFactor")},
+        {QStringLiteral("LayerElementShininessExponentTextures"), QStringLiteral("ShininessExponent")},
+        {QStringLiteral("LayerElementNormalMapTextures"), QStringLiteral("NormalMap")},
+        {QStringLiteral("LayerElementBumpTextures"), QStringLiteral("Bump")},
+        {QStringLiteral("LayerElementTransparentTextures"), QStringLiteral("TransparentColor")},
+        {QStringLiteral("LayerElementTransparencyFactorTextures"), QStringLiteral("TransparencyFactor")},
+        {QStringLiteral("LayerElementReflectionTextures"), QStringLiteral("ReflectionColor")},
+        {QStringLiteral("LayerElementReflectionFactorTextures"), QStringLiteral("ReflectionFactor")},
+        {QStringLiteral("LayerElementDisplacementTextures"), QStringLiteral("DisplacementColor")},
+        {QStringLiteral("LayerElementVectorDisplacementTextures"), QStringLiteral("VectorDisplacementColor")},
+    };
+    return channels.value(elementName);
+}
+
+std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> document, const QString& filePath,
+                                           const QString& mediaFolder)
+{
+    std::unique_ptr<Scene> scene(new Scene);
+    scene->mFilePath = filePath;
+    scene->mVersion = doc::formatVersion(*document);
+    scene->mEncoding = doc::isAscii(*document) ? Encoding::Ascii : Encoding::Binary;
+    scene->mDocument = std::move(document);
+    scene->mName = QStringLiteral("scene");
+
+    const ObjectGraph graph(*scene->mDocument);
+    SceneBuilder builder(*scene, graph);
+    builder.buildVideos(mediaFolder);
+    builder.buildTextures(QFileInfo(filePath).absolutePath());
+    builder.buildMaterials();
+    builder.buildMeshes();
+    builder.buildNodes();
+    if (graph.isLegacy())
+        builder.bindLegacyTextures();
+    return scene;
+}
+
+void SceneBuilder::buildVideos(const QString& mediaFolder)
+{
+    for (const GraphObject* object : mGraph.objects()) {
+        if (object->className != QLatin1String("Video"))
+            continue;
+        auto video = std::make_unique<Video>();
+        video->mName = object->name;
+        video->mId = object->id;
+        video->mObjectIndex = object->objectIndex;
+        video->mFileName = childString(*object->node, "Filename");
+        if (video->mFileName.isEmpty())
+            video->mFileName = object->properties.string(QStringLiteral("Path"), QString());
+        video->mRelativeFileName = childString(*object->node, "RelativeFilename");
+        if (video->mRelativeFileName.isEmpty())
+            video->mRelativeFileName = object->properties.string(QStringLiteral("RelPath"), QString());
+        if (const doc::Node* content = doc::findChild(*object->node, "Content")) {
+            const QByteArray data = doc::bytes(*content);
+            video->mContentSize = data.size();
+            if (!data.isEmpty() && !mediaFolder.isEmpty()) {
+                QString stored = video->mFileName.isEmpty() ? video->mRelativeFileName : video->mFileName;
+                const QString name = safeMediaFileName(stored, QStringLiteral("embedded-%1").arg(mScene.mVideos.size()));
+                QString error;
+                video->mExtractedFile = writeMediaFile(mediaFolder, name, data, &error);
+                if (video->mExtractedFile.isEmpty())
+                    mScene.mWarnings.append(QStringLiteral("Embedded media of video %1 not extracted: %2").arg(object->name, error));
+            }
+        }
+        mVideos.insert(object->id, video.get());
+        mScene.mVideoRefs.append(video.get());
+        mScene.mVideos.push_back(std::move(video));
+    }
+}
+
+void SceneBuilder::buildTextures(const QString& fbxFolder)
+{
+    for (const GraphObject* object : mGraph.objects()) {
+        if (object->className != QLatin1String("Texture"))
+            continue;
+        auto texture = std::make_unique<FileTexture>();
+        texture->mName = object->name;
+        texture->mId = object->id;
+        texture->mObjectIndex = object->objectIndex;
+        const QList<const GraphObject*> videos = mGraph.sources(object->id, QStringLiteral("Video"));
+        texture->mVideo = videos.isEmpty() ? nullptr : mVideos.value(videos.first()->id);
+
+        texture->mStoredFileName = childString(*object->node, "FileName");
+        texture->mStoredRelativeFileName = childString(*object->node, "RelativeFilename");
+        if (texture->mStoredFileName.isEmpty() && texture->mVideo)
+            texture->mStoredFileName = texture->mVideo->mFileName;
+        if (texture->mStoredRelativeFileName.isEmpty() && texture->mVideo)
+            texture->mStoredRelativeFileName = texture->mVideo->mRelativeFileName;
+        texture->mRelativeFileName = texture->mStoredRelativeFileName;
+
+        // The file to read: embedded media first, then the stored name, then the relative name.
+        const QString stored = texture->mStoredFileName;
+        const QString relative = QString(texture->mStoredRelativeFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString storedSlashed = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (texture->mVideo && !texture->mVideo->mExtractedFile.isEmpty())
+            texture->mFileName = texture->mVideo->mExtractedFile;
+        else if (QFileInfo(stored).isAbsolute() && isFile(stored))
+            texture->mFileName = stored;
+        else if (!relative.isEmpty() && !QFileInfo(relative).isAbsolute() && isFile(QDir(fbxFolder).filePath(relative)))
+            texture->mFileName = QDir::cleanPath(QDir(fbxFolder).filePath(relative));
+        else if (!storedSlashed.isEmpty() && QFileInfo(storedSlashed).isRelative()
+                 && isFile(QDir(fbxFolder).filePath(storedSlashed)))
+            texture->mFileName = QDir::cleanPath(QDir(fbxFolder).filePath(storedSlashed));
+        else if (const Video* copy = embeddedCopyOf(storedSlashed))
+            // Exporters may embed a file once, in another video of the same name than the texture's.
+            texture->mFileName = copy->mExtractedFile;
+        else
+            texture->mFileName = stored;
+
+        const PropertyTable& p = object->properties;
+        for (int i = 0; i < 2; ++i) {
+            texture->mScale[i] = p.number(QStringLiteral("Scaling"), i, 1.0);
+            texture->mTranslation[i] = p.number(QStringLiteral("Translation"), i, 0.0);
+        }
+        for (int i = 0; i < 3; ++i)
+            texture->mRotation[i] = p.number(QStringLiteral("Rotation"), i, 0.0);
+        texture->mSwapUV = p.number(QStringLiteral("UVSwap"), 0, 0.0) != 0.0;
+        texture->mUvSet = p.string(QStringLiteral("UVSet"), QStringLiteral("default"));
+        if (const doc::Node* cropping = doc::findChild(*object->node, "Cropping")) {
+            const QVector<int64_t> values = doc::integers(*cropping);
+            for (int i = 0; i < 4 && i < values.size(); ++i)
+                texture->mCropping[i] = clampToInt(values[i]);
+        }
+        mTextures.insert(object->id, texture.get());
+        mScene.mTextureRefs.append(texture.get());
+        mScene.mTextures.push_back(std::move(texture));
+    }
+}
+
+QList<TextureSource> SceneBuilder::textureSources(int64_t destination, const QString& property) const
+{
+    QList<TextureSource> result;
+    for (const GraphObject* source : mGraph.sources(destination, QString(), property)) {
+        if (!isTextureClass(source->className))
+            continue; // animation curves and the like also connect to properties
+        TextureSource entry;
+        if (source->className == QLatin1String("Texture")) {
+            entry.kind = TextureSource::File;
+            entry.file = mTextures.value(source->id);
+        } else if (source->className == QLatin1String("LayeredTexture")) {
+            entry.kind = TextureSource::Layered;
+        }
+        result.append(entry);
+    }
+    return result;
+}
+
+void SceneBuilder::buildMaterials()
+{
+    for (const GraphObject* object : mGraph.objects()) {
+        if (object->className != QLatin1String("Material"))
+            continue;
+        auto material = std::make_unique<Material>();
+        material->mName = object->name;
+        material->mId = object->id;
+        material->mShadingModel = childString(*object->node, "ShadingModel");
+        if (material->mShadingModel.isEmpty())
+            material->mShadingModel = object->properties.string(QStringLiteral("ShadingModel"), QString());
+        material->mOwnProperties = object->properties.names();
+        for (const QString& property : mGraph.connectedProperties(object->id)) {
+            const QList<TextureSource> sources = textureSources(object->id, property);
+            if (!sources.isEmpty())
+                material->mSources.insert(property, sources);
+        }
+
+        QList<const GraphObject*> implementations = mGraph.destinations(object->id, QStringLiteral("Implementation"));
+        implementations += mGraph.sources(object->id, QStringLiteral("Implementation"));
+        if (!implementations.isEmpty()) {
+            const GraphObject* implObject = implementations.first();
+            auto implementation = std::make_unique<Implementation>();
+            const PropertyTable& p = implObject->properties;
+            implementation->mName = implObject->name;
+            implementation->mLanguage = p.string(QStringLiteral("ShaderLanguage"), QString());
+            implementation->mLanguageVersion = p.string(QStringLiteral("ShaderLanguageVersion"), QString());
+            implementation->mRenderApi = p.string(QStringLiteral("RenderAPI"), QString());
+            implementation->mRenderApiVersion = p.string(QStringLiteral("RenderAPIVersion"), QString());
+            implementation->mConstants = p.names();
+            const QString rootName = p.string(QStringLiteral("RootBindingName"), QString());
+            for (const GraphObject* tableObject : mGraph.sources(implObject->id, QStringLiteral("BindingTable"))) {
+                auto table = std::make_unique<BindingTable>();
+                table->mName = tableObject->name;
+                for (int i = 0; i < doc::childCount(*tableObject->node); ++i) {
+                    const doc::Node& entry = doc::childAt(*tableObject->node, i);
+                    if (doc::name(entry) != QLatin1String("Entry") || doc::valueCount(entry) < 4)
+                        continue;
+                    table->mEntries.append({doc::string(entry, 0), doc::string(entry, 1), doc::string(entry, 2),
+                                            doc::string(entry, 3)});
+                }
+                const QString target = tableObject->properties.string(QStringLiteral("TargetName"), QString());
+                if (!implementation->mRootTable && !rootName.isEmpty() && target == rootName)
+                    implementation->mRootTable = table.get();
+                implementation->mTables.push_back(std::move(table));
+            }
+            if (!implementation->mRootTable && !implementation->mTables.empty())
+                implementation->mRootTable = implementation->mTables.front().get();
+            for (const QString& property : mGraph.connectedProperties(implObject->id)) {
+                const QList<TextureSource> sources = textureSources(implObject->id, property);
+                if (!sources.isEmpty())
+                    implementation->mConstantSources.insert(property, sources);
+            }
+            material->mImplementation = implementation.get();
+            mScene.mImplementations.push_back(std::move(implementation));
+        }
+        mMaterials.insert(object->id, material.get());
+        mScene.mMaterialRefs.append(material.get());
+        mScene.mMaterials.push_back(std::move(material));
+    }
+}
+
+void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectIndex)
+{
+    if (const doc::Node* vertices = doc::findChild(node, "Vertices"))
+        mesh.mControlPointCount = int(std::min<int64_t>(doc::numberCount(*vertices) / 3, INT32_MAX));
+    mesh.mPolygonStart.append(0);
+    if (const doc::Node* indices = doc::findChild(node, "PolygonVertexIndex")) {
+        const QVector<int64_t> values = doc::integers(*indices);
+        mesh.mPolygonVertices.reserve(values.size());
+        for (int64_t value : values) {
+            // A negative index closes a polygon and stands for the bitwise complement of the last vertex.
+            const bool last = value < 0;
+            const int64_t controlPoint = last ? ~value : value;
+            mesh.mPolygonVertices.append(controlPoint < mesh.mControlPointCount ? int(controlPoint) : -1);
+            if (last)
+                mesh.mPolygonStart.append(mesh.mPolygonVertices.size());
+        }
+        if (mesh.mPolygonStart.last() != mesh.mPolygonVertices.size())
+            mesh.mPolygonStart.append(mesh.mPolygonVertices.size()); // an unterminated last polygon
+    }
+
+    QList<UvElement*> seen;
+    for (int i = 0; i < doc::childCount(node); ++i) {
+        const doc::Node& child = doc::childAt(node, i);
+        const QString tag = doc::name(child);
+        const bool mainUv = tag == QLatin1String("LayerElementUV");
+        const bool channelUv = !mainUv && tag.startsWith(QLatin1String("LayerElement")) && tag.endsWith(QLatin1String("UV"));
+        if (tag == QLatin1String("LayerElementMaterial")) {
+            auto element = std::make_unique<MaterialElement>();
+            element->mName = childString(child, "Name");
+            element->mMapping = mappingMode(childString(child, "MappingInformationType"));
+            element->mReference = referenceMode(childString(child, "ReferenceInformationType"));
+            element->mIndex = intArray(doc::findChild(child, "Materials"));
+            mesh.mMaterialRefs.append(element.get());
+            mesh.mMaterialElements.push_back(std::move(element));
+            continue;
+        }
+        if (!mainUv && !channelUv)
+            continue;
+        auto element = std::make_unique<UvElement>();
+        element->mName = childString(child, "Name");
+        element->mMapping = mappingMode(childString(child, "MappingInformationType"));
+        element->mReference = referenceMode(childString(child, "ReferenceInformationType"));
+        element->mIndex = intArray(doc::findChild(child, "UVIndex"));
+        DocumentPlace place{objectIndex, {i}};
+        for (int k = 0; k < doc::childCount(child); ++k)
+            if (doc::name(doc::childAt(child, k)) == QLatin1String("UV")) {
+                element->mHasDirect = true;
+                element->mDirect = doc::numbers(doc::childAt(child, k));
+                if (element->mDirect.size() % 2)
+                    element->mDirect.removeLast();
+                place.path.append(k);
+                break;
+            }
+        // A 6.x per-channel copy of a UV set already seen (same name, same data) is the same set;
+        // writes to the set go to every copy.
+        bool merged = false;
+        for (UvElement* e : std::as_const(seen)) {
+            if (e->mName == element->mName && e->mMapping == element->mMapping && e->mReference == element->mReference
+                && sameValues(e->mIndex, element->mIndex) && sameValues(e->mDirect, element->mDirect)) {
+                if (element->mHasDirect)
+                    e->mPlaces.append(place);
+                merged = true;
+                break;
+            }
+        }
+        if (merged)
+            continue;
+        if (element->mHasDirect)
+            element->mPlaces.append(place);
+        seen.append(element.get());
+        mesh.mUvRefs.append(element.get());
+        mesh.mUvElements.push_back(std::move(element));
+    }
+}
+
+void SceneBuilder::buildMeshes()
+{
+    const bool legacy = mGraph.isLegacy();
+    for (const GraphObject* object : mGraph.objects()) {
+        const bool isMesh = object->subClass == QLatin1String("Mesh")
+                            && object->className == (legacy ? QLatin1String("Model") : QLatin1String("Geometry"));
+        if (!isMesh)
+            continue;
+        auto mesh = std::make_unique<Mesh>();
+        mesh->mName = object->name;
+        mesh->mId = object->id;
+        readGeometry(*mesh, *object->node, object->objectIndex);
+        mMeshes.insert(object->id, mesh.get());
+        mScene.mMeshRefs.append(mesh.get());
+        mScene.mMeshes.push_back(std::move(mesh));
+    }
+}
+
+void SceneBuilder::buildNodes()
+{
+    const bool legacy = mGraph.isLegacy();
+    mScene.mRoot = std::make_unique<Node>();
+    mScene.mRoot->mName = QStringLiteral("RootNode");
+    for (const GraphObject* object : mGraph.objects()) {
+        if (object->className != QLatin1String("Model"))
+            continue;
+        auto node = std::make_unique<Node>();
+        node->mName = object->name;
+        node->mId = object->id;
+        node->mAttributeType = object->subClass;
+        if (legacy) {
+            node->mMesh = mMeshes.value(object->id);
+        } else {
+            for (const GraphObject* attribute : mGraph.sources(object->id)) {
+                if (attribute->className == QLatin1String("Geometry") || attribute->className == QLatin1String("NodeAttribute")) {
+                    node->mMesh = mMeshes.value(attribute->id);
+                    break;
+                }
+            }
+        }
+        for (const GraphObject* material : mGraph.sources(object->id, QStringLiteral("Material")))
+            if (Material* m = mMaterials.value(material->id))
+                node->mMaterials.append(m);
+        mNodes.insert(object->id, node.get());
+        mScene.mNodes.push_back(std::move(node));
+    }
+
+    // The hierarchy, from the root down; a model reached twice (or through a cycle) keeps its first place.
+    QSet<int64_t> placed;
+    QList<std::pair<Node*, int64_t>> queue{{mScene.mRoot.get(), ObjectGraph::RootId}};
+    while (!queue.isEmpty()) {
+        auto [parent, parentId] = queue.takeFirst();
+        for (const GraphObject* child : mGraph.sources(parentId, QStringLiteral("Model"))) {
+            Node* node = mNodes.value(child->id);
+            if (!node || placed.contains(child->id))
+                continue;
+            placed.insert(child->id);
+            node->mParent = parent;
+            parent->mChildren.append(node);
+            queue.append(std::make_pair(node, child->id));
+        }
+    }
+
+    // A mesh's nodes in the order the geometry is connected to them (its first node names it).
+    for (Mesh* mesh : std::as_const(mScene.mMeshRefs)) {
+        if (legacy) {
+            if (Node* node = mNodes.value(mesh->mId))
+                mesh->mNodes.append(node);
+            continue;
+        }
+        for (const GraphObject* model : mGraph.destinations(mesh->mId, QStringLiteral("Model")))
+            if (Node* node = mNodes.value(model->id); node && node->mMesh == mesh)
+                mesh->mNodes.append(node);
+    }
+}
+
+void SceneBuilder::bindLegacyTextures()
+{
+    for (Mesh* mesh : std::as_const(mScene.mMeshRefs)) {
+        Node* node = mNodes.value(mesh->mId);
+        const GraphObject* object = mGraph.object(mesh->mId);
+        if (!node || !object)
+            continue;
+        QList<FileTexture*> textures;
+        for (const GraphObject* texture : mGraph.sources(object->id, QStringLiteral("Texture")))
+            textures.append(mTextures.value(texture->id));
+        const MaterialElement* materialElement = mesh->mMaterialRefs.isEmpty() ? nullptr : mesh->mMaterialRefs.first();
+        auto materialOf = [&](int polygon) -> Material* {
+            if (!materialElement)
+                return node->mMaterials.size() == 1 ? node->mMaterials.first() : nullptr;
+            int index = -1;
+            if (materialElement->mappingMode() == MappingMode::AllSame)
+                index = materialElement->indexAt(0);
+            else if (materialElement->mappingMode() == MappingMode::ByPolygon)
+                index = materialElement->indexAt(polygon);
+            return index >= 0 && index < node->mMaterials.size() ? node->mMaterials.at(index) : nullptr;
+        };
+        auto bind = [&](Material* material, const QString& channel, int textureIndex) {
+            if (!material || textureIndex < 0 || textureIndex >= textures.size() || !textures.at(textureIndex))
+                return;
+            QList<TextureSource>& sources = material->mSources[channel];
+            for (const TextureSource& source : std::as_const(sources))
+                if (source.file == textures.at(textureIndex))
+                    return;
+            sources.append({TextureSource::File, textures.at(textureIndex)});
+        };
+        for (int i = 0; i < doc::childCount(*object->node); ++i) {
+            const doc::Node& element = doc::childAt(*object->node, i);
+            const QString channel = channelOfTextureElement(doc::name(element));
+            if (channel.isEmpty())
+                continue;
+            const MappingMode mapping = mappingMode(childString(element, "MappingInformationType"));
+            const QVector<int> ids = intArray(doc::findChild(element, "TextureId"));
+            if (mapping == MappingMode::AllSame && !ids.isEmpty()) {
+                for (Material* material : std::as_const(node->mMaterials))
+                    bind(material, channel, ids.first());
+            } else if (mapping == MappingMode::ByPolygon) {
+                for (int p = 0; p < ids.size() && p < mesh->polygonCount(); ++p)
+                    bind(materialOf(p), channel, ids.at(p));
+            }
+        }
+    }
+}
+
+} // namespace fbxscene

@@ -1,0 +1,48 @@
+#pragma once
+
+// Builds a Scene from a document's object graph (see SceneGraph.h for what the scene presents).
+
+#include <QString>
+
+#include "platform/fbxscene/SceneGraph.h"
+
+namespace fbxscene {
+
+class SceneBuilder
+{
+public:
+    // Takes the document read from `filePath` (whose folder resolves relative texture names);
+    // embedded media go into `mediaFolder` unless it is empty.
+    static std::unique_ptr<Scene> build(std::unique_ptr<doc::Document> document, const QString& filePath,
+                                        const QString& mediaFolder);
+
+    static MappingMode mappingMode(const QString& text);
+    static ReferenceMode referenceMode(const QString& text);
+    // The material channel property that a 6.x texture layer element binds ("LayerElementTexture" is
+    // the diffuse colour); empty for other element names.
+    static QString channelOfTextureElement(const QString& elementName);
+
+private:
+    SceneBuilder(Scene& scene, const ObjectGraph& graph) : mScene(scene), mGraph(graph) {}
+
+    void buildVideos(const QString& mediaFolder);
+    void buildTextures(const QString& fbxFolder);
+    // The first video, in file order, whose media were extracted and whose file name is `fileName`.
+    const Video* embeddedCopyOf(const QString& fileName) const;
+    void buildMaterials();
+    void buildMeshes();
+    void buildNodes();
+    void bindLegacyTextures();
+    void readGeometry(Mesh& mesh, const doc::Node& node, int objectIndex);
+    QList<TextureSource> textureSources(int64_t destination, const QString& property) const;
+
+    Scene& mScene;
+    const ObjectGraph& mGraph;
+    QHash<int64_t, Video*> mVideos;
+    QHash<int64_t, FileTexture*> mTextures;
+    QHash<int64_t, Material*> mMaterials;
+    QHash<int64_t, Mesh*> mMeshes;
+    QHash<int64_t, Node*> mNodes;
+};
+
+} // namespace fbxscene

@@ -1,0 +1,399 @@
+#pragma once
+
+// The scene of one FBX file as the model-file code walks it: the node hierarchy, meshes with their
+// polygons and UV and material layer elements, surface materials with the textures bound to their
+// channel properties (or to the entries of a shader implementation's binding table), file textures
+// and the video clips that hold their media.
+//
+// Reading is side-effect free. The only edits are the ones the packer makes: UV values and texture
+// file names. They live in these objects until exportScene() writes them into a copy of the document,
+// so one scene can be exported several times, and every value nobody touched is written back as read.
+//
+// 6.x files are presented the way 7.x files are: textures that a 6.x mesh binds through per-channel
+// texture layer elements appear as textures connected to the channel properties of the materials of
+// those polygons, and per-channel UV elements that repeat the main UV element (same name, same data)
+// are one UV set.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/fbxscene/DocumentTypes.h"
+
+namespace fbxscene {
+
+class ObjectGraph;
+class SceneBuilder;
+class SceneWriter;
+class Node;
+class Mesh;
+class Material;
+class FileTexture;
+
+enum class MappingMode { None, ByControlPoint, ByPolygonVertex, ByPolygon, ByEdge, AllSame };
+enum class ReferenceMode { Direct, IndexToDirect };
+
+// Where a value lives in the document: the object's position among the children of "Objects",
+// then child positions below it.
+struct DocumentPlace
+{
+    int objectIndex = -1;
+    QVector<int> path;
+};
+
+class LayerElement
+{
+public:
+    QString name() const { return mName; }
+    MappingMode mappingMode() const { return mMapping; }
+    ReferenceMode referenceMode() const { return mReference; }
+    int indexCount() const { return int(mIndex.size()); }
+    // The index array entry, or -1 outside the array.
+    int indexAt(int i) const { return i >= 0 && i < mIndex.size() ? mIndex[i] : -1; }
+
+protected:
+    friend class SceneBuilder;
+    QString mName;
+    MappingMode mMapping = MappingMode::None;
+    ReferenceMode mReference = ReferenceMode::Direct;
+    QVector<int> mIndex;
+};
+
+class MaterialElement : public LayerElement
+{
+};
+
+class UvElement : public LayerElement
+{
+public:
+    bool hasDirectArray() const { return mHasDirect; }
+    int directCount() const { return int(mDirect.size() / 2); }
+    // The (u, v) pair at i; false (and nothing written) outside the array.
+    bool directAt(int i, double* u, double* v) const;
+    // Changes the pair at i; false outside the array.
+    bool setDirectAt(int i, double u, double v);
+    bool isModified() const { return mModified; }
+
+    // Appends a pair to the direct array and returns its index.
+    int appendDirect(double u, double v);
+    // Rewrites the element to map by polygon vertex through an index array, every polygon vertex of
+    // `mesh` reading the entry it read before (0 where it read none), so that single polygon vertices
+    // can be given entries of their own with setIndexAt. Written on export with the new modes.
+    void makePolygonVertexIndexed(const Mesh& mesh);
+    // Points one polygon vertex at a direct entry; false unless the element maps by polygon vertex
+    // through an index array and both indices are in range.
+    bool setIndexAt(int polygonVertexIndex, int directIndex);
+    bool isRemapped() const { return mRemapped; }
+
+    // The direct-array index that a polygon vertex reads (by this element's mapping and reference
+    // mode); -1 when the element maps some other way or the index lies outside the arrays.
+    int uvIndex(int polygonVertexIndex, int controlPoint) const;
+
+private:
+    friend class SceneBuilder;
+    friend class SceneWriter;
+    bool mHasDirect = false;
+    bool mModified = false;
+    bool mRemapped = false;
+    QVector<double> mDirect; // u0, v0, u1, v1, ...
+    QVector<DocumentPlace> mPlaces; // the "UV" arrays this set is stored in (6.x may repeat it per channel)
+};
+
+class Mesh
+{
+public:
+    QString name() const { return mName; } // the geometry object's name
+    int64_t id() const { return mId; }
+    // The model nodes that use this mesh, in connection order; the first is the mesh's own node.
+    const QList<Node*>& nodes() const { return mNodes; }
+
+    int controlPointCount() const { return mControlPointCount; }
+    int polygonCount() const { return int(mPolygonStart.size()) - 1; }
+    int polygonSize(int polygon) const;
+    // The control point of vertex v of the polygon, or -1 when it is out of range.
+    int polygonVertex(int polygon, int vertex) const;
+    // The position of vertex v of the polygon in the polygon-vertex arrays, or -1.
+    int polygonVertexIndex(int polygon, int vertex) const;
+
+    const QList<UvElement*>& uvElements() const { return mUvRefs; }
+    const QList<MaterialElement*>& materialElements() const { return mMaterialRefs; }
+    // The UV index of a polygon vertex in the main (diffuse) UV element; -1 without one.
+    int textureUVIndex(int polygon, int vertex) const;
+
+private:
+    friend class SceneBuilder;
+    QString mName;
+    int64_t mId = 0;
+    QList<Node*> mNodes;
+    int mControlPointCount = 0;
+    QVector<int> mPolygonVertices; // control point per polygon vertex, -1 when invalid
+    QVector<int> mPolygonStart;    // polygon p spans [start[p], start[p+1])
+    std::vector<std::unique_ptr<UvElement>> mUvElements;
+    std::vector<std::unique_ptr<MaterialElement>> mMaterialElements;
+    QList<UvElement*> mUvRefs;
+    QList<MaterialElement*> mMaterialRefs;
+};
+
+class Node
+{
+public:
+    QString name() const { return mName; }
+    int64_t id() const { return mId; }
+    Node* parent() const { return mParent; }
+    const QList<Node*>& children() const { return mChildren; }
+    // The mesh attribute of the node, or null when it carries none (or another kind of attribute).
+    Mesh* mesh() const { return mMesh; }
+    QString attributeType() const { return mAttributeType; } // "Mesh", "Camera", "Light", "Null", ...
+    // Materials connected to the node, in connection order: a mesh's material index i is the i-th.
+    const QList<Material*>& materials() const { return mMaterials; }
+
+private:
+    friend class SceneBuilder;
+    QString mName;
+    int64_t mId = 0;
+    Node* mParent = nullptr;
+    QList<Node*> mChildren;
+    Mesh* mMesh = nullptr;
+    QString mAttributeType;
+    QList<Material*> mMaterials;
+};
+
+// What is connected to a material property: a file texture, a layered texture or another kind.
+struct TextureSource
+{
+    enum Kind { File, Layered, Other };
+    Kind kind = Other;
+    FileTexture* file = nullptr; // set for File
+};
+
+class BindingTable
+{
+public:
+    struct Entry
+    {
+        QString source;
+        QString sourceType; // "FbxPropertyEntry", "FbxConstantEntry", ...
+        QString destination;
+        QString destinationType;
+    };
+    QString name() const { return mName; }
+    const QList<Entry>& entries() const { return mEntries; }
+
+private:
+    friend class SceneBuilder;
+    QString mName;
+    QList<Entry> mEntries;
+};
+
+class Implementation
+{
+public:
+    QString name() const { return mName; }
+    QString shadingLanguage() const { return mLanguage; }
+    QString shadingLanguageVersion() const { return mLanguageVersion; }
+    QString renderApi() const { return mRenderApi; }
+    QString renderApiVersion() const { return mRenderApiVersion; }
+    // The table named by "RootBindingName", else the first table; null when there is none.
+    const BindingTable* rootTable() const { return mRootTable; }
+    // Whether the implementation has a constant of that name, and what is connected to it.
+    bool hasConstant(const QString& name) const;
+    QList<TextureSource> constantSources(const QString& name) const { return mConstantSources.value(name); }
+
+private:
+    friend class SceneBuilder;
+    QString mName;
+    QString mLanguage, mLanguageVersion, mRenderApi, mRenderApiVersion;
+    std::vector<std::unique_ptr<BindingTable>> mTables;
+    const BindingTable* mRootTable = nullptr;
+    QStringList mConstants;
+    QHash<QString, QList<TextureSource>> mConstantSources;
+};
+
+class Material
+{
+public:
+    QString name() const { return mName; }
+    int64_t id() const { return mId; }
+    QString shadingModel() const { return mShadingModel; } // as stored, e.g. "phong", "lambert", "unknown"
+    // The first shader implementation of the material, or null.
+    const Implementation* implementation() const { return mImplementation; }
+    // Whether the material has a property of that name (its own, its template's or a connected one).
+    bool hasProperty(const QString& name) const;
+    // Textures connected to a property, in connection order.
+    QList<TextureSource> textureSources(const QString& property) const { return mSources.value(property); }
+
+    // The 17 texture channel property names of a surface material, in their customary order.
+    static const QStringList& textureChannelNames();
+
+private:
+    friend class SceneBuilder;
+    QString mName;
+    int64_t mId = 0;
+    QString mShadingModel;
+    const Implementation* mImplementation = nullptr;
+    QStringList mOwnProperties;
+    QHash<QString, QList<TextureSource>> mSources;
+};
+
+class Video
+{
+public:
+    QString name() const { return mName; }
+    int64_t id() const { return mId; }
+    QString fileName() const { return mFileName; }
+    QString relativeFileName() const { return mRelativeFileName; }
+    bool hasContent() const { return mContentSize > 0; }
+    // Where the embedded media was extracted to at import; empty when there was none or it failed.
+    QString extractedFile() const { return mExtractedFile; }
+
+private:
+    friend class SceneBuilder;
+    friend class SceneWriter;
+    QString mName;
+    int64_t mId = 0;
+    int mObjectIndex = -1;
+    QString mFileName;
+    QString mRelativeFileName;
+    qint64 mContentSize = 0;
+    QString mExtractedFile;
+};
+
+class FileTexture
+{
+public:
+    QString name() const { return mName; }
+    int64_t id() const { return mId; }
+
+    // The file to read the image from: the extracted embedded media, else the stored file name when it
+    // exists, else the relative file name resolved against the FBX file's folder when that exists,
+    // else the stored file name as it is. After setFileName, the name set.
+    QString fileName() const { return mFileName; }
+    QString relativeFileName() const { return mRelativeFileName; }
+    // The file name as the document stores it.
+    QString storedFileName() const { return mStoredFileName; }
+    // New names for the texture (and its video); written on export.
+    void setFileName(const QString& fileName);
+    void setRelativeFileName(const QString& relativeFileName);
+    bool isRenamed() const { return mRenamed; }
+
+    double scaleU() const { return mScale[0]; }
+    double scaleV() const { return mScale[1]; }
+    double translationU() const { return mTranslation[0]; }
+    double translationV() const { return mTranslation[1]; }
+    double rotationU() const { return mRotation[0]; }
+    double rotationV() const { return mRotation[1]; }
+    double rotationW() const { return mRotation[2]; }
+    int croppingBottom() const { return mCropping[0]; }
+    int croppingLeft() const { return mCropping[1]; }
+    int croppingTop() const { return mCropping[2]; }
+    int croppingRight() const { return mCropping[3]; }
+    bool swapUV() const { return mSwapUV; }
+    QString uvSet() const { return mUvSet; } // "default" when the file names none
+    const Video* video() const { return mVideo; }
+
+private:
+    friend class SceneBuilder;
+    friend class SceneWriter;
+    QString mName;
+    int64_t mId = 0;
+    int mObjectIndex = -1;
+    QString mFileName;
+    QString mStoredFileName;
+    QString mRelativeFileName;
+    QString mStoredRelativeFileName;
+    bool mRenamed = false;
+    double mScale[2] = {1.0, 1.0};
+    double mTranslation[2] = {0.0, 0.0};
+    double mRotation[3] = {0.0, 0.0, 0.0};
+    int mCropping[4] = {0, 0, 0, 0};
+    bool mSwapUV = false;
+    QString mUvSet;
+    Video* mVideo = nullptr;
+};
+
+enum class Encoding { Binary, Ascii };
+
+class Scene
+{
+public:
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    QString name() const { return mName; }
+    QString filePath() const { return mFilePath; }
+    int version() const { return mVersion; }
+    Encoding encoding() const { return mEncoding; }
+
+    const Node* rootNode() const { return mRoot.get(); }
+    // Every node below the root, the root first, children in order (pre-order).
+    QList<const Node*> nodesInPreOrder() const;
+    const QList<Mesh*>& meshes() const { return mMeshRefs; }
+    // Surface materials in file order.
+    const QList<Material*>& materials() const { return mMaterialRefs; }
+    // File textures in file order.
+    const QList<FileTexture*>& fileTextures() const { return mTextureRefs; }
+    const QList<Video*>& videos() const { return mVideoRefs; }
+    // Problems that did not stop the import (media that could not be extracted, odd references).
+    const QStringList& warnings() const { return mWarnings; }
+
+    const doc::Document& document() const { return *mDocument; }
+
+private:
+    friend class SceneBuilder;
+    friend class SceneWriter;
+    Scene();
+
+    QString mName;
+    QString mFilePath;
+    int mVersion = 0;
+    Encoding mEncoding = Encoding::Binary;
+    std::unique_ptr<doc::Document> mDocument;
+    std::unique_ptr<Node> mRoot;
+    std::vector<std::unique_ptr<Node>> mNodes;
+    std::vector<std::unique_ptr<Mesh>> mMeshes;
+    std::vector<std::unique_ptr<Implementation>> mImplementations;
+    std::vector<std::unique_ptr<Material>> mMaterials;
+    std::vector<std::unique_ptr<FileTexture>> mTextures;
+    std::vector<std::unique_ptr<Video>> mVideos;
+    QList<Mesh*> mMeshRefs;
+    QList<Material*> mMaterialRefs;
+    QList<FileTexture*> mTextureRefs;
+    QList<Video*> mVideoRefs;
+    QStringList mWarnings;
+};
+
+struct ImportResult
+{
+    std::unique_ptr<Scene> scene; // null on failure
+    QString error;                // why it failed
+};
+
+// Reads the FBX file at `path` (binary or ASCII, detected from its bytes) into a scene. Embedded media
+// are written into `mediaFolder` (created when missing) under safe, unique names, and the textures
+// that use them point at those files; with an empty folder nothing is extracted.
+ImportResult importScene(const QString& path, const QString& mediaFolder);
+
+struct ExportOptions
+{
+    bool embedMedia = false;
+};
+
+// Writes the scene, with its changed UVs and texture names, to `path` in the encoding and version it was
+// read in, through a temporary file that replaces `path` only when complete. With embedMedia each video
+// used by a texture carries the bytes of the file the texture names; without, no video carries any.
+// Returns false with a reason in `error`. Media that could not be embedded are listed in `warnings`.
+bool exportScene(const Scene& scene, const QString& path, const ExportOptions& options, QString* error,
+                 QStringList* warnings = nullptr);
+// The same document as bytes in memory; nullopt with a reason in `error` on failure.
+std::optional<QByteArray> exportSceneToBytes(const Scene& scene, const ExportOptions& options, QString* error,
+                                             QStringList* warnings = nullptr);
+
+} // namespace fbxscene

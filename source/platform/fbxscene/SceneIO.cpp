@@ -1,0 +1,375 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <new>
+
+#include "platform/fbx/FbxDocument.h"
+#include "platform/fbx/FbxError.h"
+#include "platform/fbxscene/DocumentView.h"
+#include "platform/fbxscene/ObjectGraph.h"
+#include "platform/fbxscene/SceneBuilder.h"
+#include "platform/fbxscene/SceneGraph.h"
+
+namespace fbxscene {
+
+// Applies a scene's edits to a copy of its document.
+class SceneWriter
+{
+public:
+    SceneWriter(const Scene& scene, doc::Document& out, const ExportOptions& options, QStringList* warnings)
+        : mScene(scene), mOut(out), mOptions(options), mWarnings(warnings),
+          mLegacy(doc::formatVersion(out) < 7000)
+    {
+    }
+
+    void apply();
+
+private:
+    struct VideoUse
+    {
+        QString fileName;         // the name written into the video
+        QString relativeFileName;
+        QString readFrom;         // the file whose bytes the video embeds
+        bool renamed = false;
+        QList<const FileTexture*> textures;
+    };
+
+    void writeUvs(doc::Node& objects);
+    void writeUvLayout(doc::Node& layerElement, const UvElement& element);
+    void writeTextureNames(doc::Node& objects);
+    void writeVideo(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
+    void writeContent(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
+    void reconnect(const Video& video, const FileTexture& texture, int64_t newId, const QByteArray& newKey);
+    void renameMedia(doc::Node& objects);
+    void warn(const QString& text)
+    {
+        if (mWarnings)
+            mWarnings->append(text);
+    }
+
+    const Scene& mScene;
+    doc::Document& mOut;
+    const ExportOptions& mOptions;
+    QStringList* mWarnings;
+    bool mLegacy;
+    QList<std::pair<const FileTexture*, QByteArray>> mMediaRenames; // 6.x textures name their video
+};
+
+namespace {
+
+void setChildString(doc::Node& parent, const char* childName, const QString& value)
+{
+    doc::Node* child = doc::findChild(parent, childName);
+    if (!child) {
+        doc::appendString(doc::appendChild(parent, QString::fromLatin1(childName)), value);
+        return;
+    }
+    if (doc::valueCount(*child) == 0)
+        doc::appendString(*child, value);
+    else
+        doc::setString(*child, 0, value);
+}
+
+// Changes a string property record ("P" of 7.x, "Property" of 6.x) that the object itself holds.
+void setOwnStringProperty(doc::Node& object, const QString& name, const QString& value)
+{
+    for (const char* block : {"Properties70", "Properties60"}) {
+        doc::Node* properties = doc::findChild(object, block);
+        if (!properties)
+            continue;
+        for (int i = 0; i < doc::childCount(*properties); ++i) {
+            doc::Node& record = doc::childAt(*properties, i);
+            const int first = doc::name(record) == QLatin1String("P") ? 4 : 3;
+            if (doc::string(record, 0) == name && doc::isString(record, first))
+                doc::setString(record, first, value);
+        }
+    }
+}
+
+// Media larger than this are not embedded (the binary format stores a raw value's length in 32 bits).
+constexpr qint64 MaxMediaSize = qint64(1) << 31;
+
+// Only regular files: a texture name from the file could name a device or a pipe that never ends.
+QByteArray readFile(const QString& path)
+{
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return QByteArray();
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() >= MaxMediaSize)
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(MaxMediaSize - 1);
+}
+
+} // namespace
+
+void SceneWriter::apply()
+{
+    doc::Node* objects = doc::findTop(mOut, "Objects");
+    if (!objects)
+        return;
+    writeUvs(*objects);
+    writeTextureNames(*objects);
+    if (!mOptions.embedMedia)
+        for (int i = 0; i < doc::childCount(*objects); ++i)
+            if (doc::name(doc::childAt(*objects, i)) == QLatin1String("Video"))
+                doc::removeChildren(doc::childAt(*objects, i), "Content");
+
+    // Videos: the textures that use each one, grouped by the names they now want. The group holding
+    // an untouched texture keeps the video; every other group gets a copy of its own.
+    QSet<QString> usedVideoNames;
+    int64_t largestId = 0;
+    for (const Video* video : mScene.videos())
+        usedVideoNames.insert(video->name());
+    for (int i = 0; i < doc::childCount(*objects); ++i)
+        if (!mLegacy && doc::isNumber(doc::childAt(*objects, i), 0))
+            largestId = std::max(largestId, doc::integer(doc::childAt(*objects, i), 0));
+
+    std::map<int, std::pair<const Video*, QList<VideoUse>>> plans; // by object index, so copies go in last-first
+    for (const FileTexture* texture : mScene.fileTextures()) {
+        const Video* video = texture->video();
+        if (!video)
+            continue;
+        QList<VideoUse>& uses = plans[video->mObjectIndex].second;
+        plans[video->mObjectIndex].first = video;
+        const QString file = texture->isRenamed() ? texture->storedFileName() : video->fileName();
+        const QString relative = texture->isRenamed() ? texture->relativeFileName() : video->relativeFileName();
+        auto it = std::find_if(uses.begin(), uses.end(), [&](const VideoUse& use) {
+            return use.fileName == file && use.relativeFileName == relative;
+        });
+        if (it == uses.end()) {
+            VideoUse use{file, relative, texture->fileName(), texture->isRenamed(), {}};
+            // An untouched texture's group stays with the original video.
+            if (!texture->isRenamed())
+                uses.prepend(use), it = uses.begin();
+            else
+                uses.append(use), it = uses.end() - 1;
+        }
+        it->textures.append(texture);
+    }
+
+    for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
+        const int objectIndex = plan->first;
+        const Video& video = *plan->second.first;
+        const QList<VideoUse>& uses = plan->second.second;
+        if (objectIndex < 0 || objectIndex >= doc::childCount(*objects))
+            continue;
+        const bool hadContent = video.hasContent();
+        // Copies first (inserted right after the original, which keeps its place and index).
+        for (int k = int(uses.size()) - 1; k >= 1; --k) {
+            doc::Node& copy = doc::duplicateChild(*objects, objectIndex);
+            int64_t newId = 0;
+            QByteArray newKey;
+            if (mLegacy) {
+                QString name;
+                for (int n = 1;; ++n) {
+                    name = QStringLiteral("%1_%2").arg(video.name()).arg(n);
+                    if (!usedVideoNames.contains(name))
+                        break;
+                }
+                usedVideoNames.insert(name);
+                const QByteArray raw = doc::rawString(copy, 0);
+                newKey = raw.contains(QByteArray("\x00\x01", 2)) ? name.toUtf8() + QByteArray("\x00\x01Video", 7)
+                                                                 : "Video::" + name.toUtf8();
+                doc::setString(copy, 0, QString::fromUtf8(newKey));
+            } else {
+                newId = ++largestId;
+                doc::setInteger(copy, 0, newId);
+            }
+            writeVideo(copy, video, uses.at(k), hadContent);
+            for (const FileTexture* texture : uses.at(k).textures)
+                reconnect(video, *texture, newId, newKey);
+        }
+        writeVideo(doc::childAt(*objects, objectIndex), video, uses.first(), hadContent);
+    }
+    renameMedia(*objects);
+
+}
+
+void SceneWriter::renameMedia(doc::Node& objects)
+{
+    // Done last: copies inserted above moved the objects after them, so textures are found by name
+    // (unique in 6.x files, which key objects by name).
+    for (const auto& [texture, newKey] : std::as_const(mMediaRenames))
+        for (int i = 0; i < doc::childCount(objects); ++i) {
+            doc::Node& node = doc::childAt(objects, i);
+            QString name, className;
+            ObjectGraph::splitName(doc::rawString(node, 0), &name, &className);
+            doc::Node* media = doc::findChild(node, "Media");
+            if (doc::name(node) != QLatin1String("Texture") || name != texture->name() || !media)
+                continue;
+            // Written in the form the file uses there, which need not be that of the object names.
+            QString videoName, videoClass;
+            ObjectGraph::splitName(newKey, &videoName, &videoClass);
+            const bool binaryForm = doc::rawString(*media, 0).contains(QByteArray("\x00\x01", 2));
+            setChildString(node, "Media", binaryForm ? QString::fromUtf8(videoName.toUtf8() + QByteArray("\x00\x01Video", 7))
+                                                     : QStringLiteral("Video::") + videoName);
+        }
+}
+
+void SceneWriter::writeUvs(doc::Node& objects)
+{
+    for (const Mesh* mesh : mScene.meshes())
+        for (const UvElement* element : mesh->uvElements()) {
+            if (!element->isModified())
+                continue;
+            for (const DocumentPlace& place : element->mPlaces) {
+                if (place.objectIndex < 0 || place.objectIndex >= doc::childCount(objects))
+                    continue;
+                doc::Node* node = &doc::childAt(objects, place.objectIndex);
+                doc::Node* layerElement = node;
+                for (int step : place.path) {
+                    layerElement = node;
+                    node = &doc::childAt(*node, step);
+                }
+                doc::setNumbers(*node, element->mDirect);
+                if (element->isRemapped())
+                    writeUvLayout(*layerElement, *element);
+            }
+        }
+}
+
+void SceneWriter::writeUvLayout(doc::Node& layerElement, const UvElement& element)
+{
+    // Entries given to single polygon vertices need an index array and by-polygon-vertex mapping.
+    setChildString(layerElement, "MappingInformationType", QStringLiteral("ByPolygonVertex"));
+    setChildString(layerElement, "ReferenceInformationType", QStringLiteral("IndexToDirect"));
+    doc::Node* index = doc::findChild(layerElement, "UVIndex");
+    // ASCII 6.x lists numbers one by one; every other form holds them in one array value.
+    const bool arrayForm = !(mLegacy && doc::isAscii(mOut));
+    if (!index)
+        index = &doc::appendChild(layerElement, QStringLiteral("UVIndex"));
+    doc::setIntegers(*index, element.mIndex, arrayForm);
+}
+
+void SceneWriter::writeTextureNames(doc::Node& objects)
+{
+    for (const FileTexture* texture : mScene.fileTextures()) {
+        if (!texture->isRenamed() || texture->mObjectIndex < 0 || texture->mObjectIndex >= doc::childCount(objects))
+            continue;
+        doc::Node& node = doc::childAt(objects, texture->mObjectIndex);
+        setChildString(node, "FileName", texture->storedFileName());
+        setChildString(node, "RelativeFilename", texture->relativeFileName());
+    }
+}
+
+void SceneWriter::writeVideo(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent)
+{
+    if (use.renamed) {
+        setChildString(video, "Filename", use.fileName);
+        setChildString(video, "RelativeFilename", use.relativeFileName);
+        setOwnStringProperty(video, QStringLiteral("Path"), use.fileName);
+        setOwnStringProperty(video, QStringLiteral("RelPath"), use.relativeFileName);
+    }
+    writeContent(video, source, use, hadContent);
+}
+
+void SceneWriter::writeContent(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent)
+{
+    if (!mOptions.embedMedia)
+        return;
+    const QByteArray data = readFile(use.readFrom);
+    if (data.isEmpty()) {
+        // Keep media that were embedded and still belong to the same name; drop what no longer fits.
+        if (!(hadContent && !use.renamed))
+            doc::removeChildren(video, "Content");
+        warn(QStringLiteral("Media of video %1 not embedded: cannot read %2").arg(source.name(), use.readFrom));
+        return;
+    }
+    doc::Node* content = doc::findChild(video, "Content");
+    if (!content)
+        content = &doc::appendChild(video, QStringLiteral("Content"));
+    doc::setBytes(*content, data);
+}
+
+void SceneWriter::reconnect(const Video& video, const FileTexture& texture, int64_t newId, const QByteArray& newKey)
+{
+    doc::Node* connections = doc::findTop(mOut, "Connections");
+    if (!connections)
+        return;
+    for (int i = 0; i < doc::childCount(*connections); ++i) {
+        doc::Node& connection = doc::childAt(*connections, i);
+        if (doc::string(connection, 0) != QLatin1String("OO") || doc::valueCount(connection) < 3)
+            continue;
+        if (mLegacy) {
+            QString sourceName, sourceClass, destinationName, destinationClass;
+            ObjectGraph::splitName(doc::rawString(connection, 1), &sourceName, &sourceClass);
+            ObjectGraph::splitName(doc::rawString(connection, 2), &destinationName, &destinationClass);
+            if (sourceClass != QLatin1String("Video") || sourceName != video.name()
+                || destinationClass != QLatin1String("Texture") || destinationName != texture.name())
+                continue;
+            doc::setString(connection, 1, QString::fromUtf8(newKey));
+            mMediaRenames.append({&texture, newKey});
+        } else {
+            if (doc::integer(connection, 1) != video.id() || doc::integer(connection, 2) != texture.id())
+                continue;
+            doc::setInteger(connection, 1, newId);
+        }
+    }
+}
+
+ImportResult importScene(const QString& path, const QString& mediaFolder)
+{
+    ImportResult result;
+    try {
+        // Arrays are decoded when the scene reads them: a corrupt one that the scene needs fails the
+        // import here; one it does not need (animation, say) is written back as it was read.
+        auto document = std::make_unique<fbx::Document>(fbx::Document::load(QFile::encodeName(path).toStdString()));
+        if (!doc::findTop(*document, "Objects") && !doc::findTop(*document, "FBXHeaderExtension")) {
+            result.error = QStringLiteral("not an FBX file");
+            return result;
+        }
+        result.scene = SceneBuilder::build(std::move(document), path, mediaFolder);
+    } catch (const fbx::FormatError& error) {
+        result.error = QString::fromStdString(error.what());
+    } catch (const std::bad_alloc&) {
+        result.error = QStringLiteral("out of memory");
+    }
+    return result;
+}
+
+std::optional<QByteArray> exportSceneToBytes(const Scene& scene, const ExportOptions& options, QString* error,
+                                             QStringList* warnings)
+{
+    try {
+        fbx::Document out = scene.document();
+        SceneWriter(scene, out, options, warnings).apply();
+        const std::string bytes = out.toBytes();
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    } catch (const fbx::FormatError& e) {
+        *error = QString::fromStdString(e.what());
+    } catch (const std::bad_alloc&) {
+        *error = QStringLiteral("out of memory");
+    }
+    return std::nullopt;
+}
+
+bool exportScene(const Scene& scene, const QString& path, const ExportOptions& options, QString* error,
+                 QStringList* warnings)
+{
+    try {
+        // The input's own encoding and version: binary stays binary and ASCII stays ASCII, so that
+        // whatever read the original reads the copy, and the copy keeps the original's layout and
+        // every value nobody changed. (Converting would need every name and number re-typed.)
+        fbx::Document out = scene.document();
+        SceneWriter(scene, out, options, warnings).apply();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        out.save(QFile::encodeName(path).toStdString());
+        return true;
+    } catch (const fbx::FormatError& e) {
+        *error = QString::fromStdString(e.what());
+    } catch (const std::bad_alloc&) {
+        *error = QStringLiteral("out of memory");
+    } catch (const std::exception& e) {
+        *error = QString::fromStdString(e.what());
+    }
+    return false;
+}
+
+} // namespace fbxscene

@@ -1,0 +1,13 @@
+#include "scene/Mesh.h"
+
+#include "scene/Material.h"
+
+Mesh::Mesh(SceneNode* parent) : SceneNode(parent, QStringLiteral("Mesh")) {}
+
+bool Mesh::hasBlockedChildren() const
+{
+    for (Material* material : materials())
+        if (material->isBlocked() || material->hasBlockedChildren())
+            return true;
+    return false;
+}

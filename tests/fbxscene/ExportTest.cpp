@@ -1,0 +1,159 @@
+// Export writes the input's encoding and version, keeps every value nobody changed, and carries the
+// changed UVs and texture names (and, on request, the media) into a file that imports to the same scene.
+#include "SceneDump.h"
+#include "platform/fbxscene/SceneGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace fbxscene;
+using namespace fbxscenetest;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::string fixtureTestName(const ::testing::TestParamInfo<int>& info)
+{
+    QString name = QFileInfo(QString::fromUtf8(fixtureFacts[info.param].file)).completeBaseName();
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    return name.toStdString();
+}
+
+const DumpOptions comparable{true, false, false};
+
+class FixtureExport : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        const ImportResult result = importScene(fixturePath(fixtureFacts[GetParam()].file), dir.filePath(QStringLiteral("media")));
+        ASSERT_TRUE(result.scene) << qPrintable(result.error);
+        scene = std::move(const_cast<ImportResult&>(result).scene);
+    }
+
+    std::unique_ptr<Scene> exportAndReimport(const ExportOptions& options, const QString& name)
+    {
+        const QString out = dir.filePath(QStringLiteral("out/") + name);
+        QString error;
+        if (!exportScene(*scene, out, options, &error)) {
+            ADD_FAILURE() << qPrintable(error);
+            return nullptr;
+        }
+        ImportResult again = importScene(out, dir.filePath(QStringLiteral("media-") + name));
+        if (!again.scene)
+            ADD_FAILURE() << qPrintable(again.error);
+        return std::move(again.scene);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_P(FixtureExport, UnchangedSceneReimportsTheSameWithAndWithoutMedia)
+{
+    for (bool embed : {false, true}) {
+        ExportOptions options;
+        options.embedMedia = embed;
+        std::unique_ptr<Scene> again = exportAndReimport(options, embed ? QStringLiteral("embed.fbx") : QStringLiteral("plain.fbx"));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->version(), scene->version());
+        EXPECT_EQ(again->encoding(), scene->encoding());
+        EXPECT_EQ(dumpScene(*again, comparable), dumpScene(*scene, comparable)) << "embed " << embed;
+        for (const FileTexture* texture : again->fileTextures()) {
+            const FileTexture* before = scene->fileTextures().at(again->fileTextures().indexOf(const_cast<FileTexture*>(texture)));
+            const Video* video = texture->video();
+            if (!video)
+                continue;
+            if (!embed) {
+                EXPECT_FALSE(video->hasContent()) << qPrintable(video->name());
+            } else if (QFileInfo(before->fileName()).isFile()) {
+                // The media are the bytes of the file the texture reads.
+                ASSERT_TRUE(video->hasContent()) << qPrintable(video->name());
+                EXPECT_EQ(fileBytes(video->extractedFile()), fileBytes(before->fileName())) << qPrintable(video->name());
+            }
+        }
+    }
+}
+
+// Files without embedded media (which an export without embedding drops).
+class FixtureWithoutMediaExport : public FixtureExport
+{
+};
+
+std::vector<int> fixturesWithoutMedia()
+{
+    std::vector<int> result;
+    for (int i = 0; i < fixtureCount; ++i)
+        if (fixtureFacts[i].embedded == 0)
+            result.push_back(i);
+    return result;
+}
+
+TEST_P(FixtureWithoutMediaExport, UnchangedSceneSavesTheSameBytes)
+{
+    QString error;
+    const QString out = dir.filePath(QStringLiteral("same.fbx"));
+    ASSERT_TRUE(exportScene(*scene, out, {}, &error)) << qPrintable(error);
+    EXPECT_TRUE(fileBytes(out) == fileBytes(fixturePath(fixtureFacts[GetParam()].file)));
+}
+
+TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
+{
+    // Move every UV of every set, as the packer does, and point the first texture elsewhere.
+    for (Mesh* mesh : scene->meshes())
+        for (UvElement* uv : mesh->uvElements())
+            for (int i = 0; i < uv->directCount(); ++i) {
+                double u = 0, v = 0;
+                ASSERT_TRUE(uv->directAt(i, &u, &v));
+                ASSERT_TRUE(uv->setDirectAt(i, 0.5 + u / 4, 0.125 + v / 8));
+            }
+    FileTexture* renamed = scene->fileTextures().isEmpty() ? nullptr : scene->fileTextures().first();
+    const QString atlas = dir.filePath(QStringLiteral("out/textures/000-albedo.png"));
+    if (renamed) {
+        renamed->setFileName(atlas);
+        renamed->setRelativeFileName(QStringLiteral("textures/000-albedo.png"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(atlas).absolutePath()));
+        QFile file(atlas);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("atlas bytes");
+    }
+    std::unique_ptr<Scene> again = exportAndReimport({}, QStringLiteral("changed.fbx"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(dumpScene(*again, comparable), dumpScene(*scene, comparable));
+    if (renamed) {
+        const FileTexture* texture = again->fileTextures().first();
+        EXPECT_EQ(texture->storedFileName(), atlas);
+        EXPECT_EQ(texture->relativeFileName(), QStringLiteral("textures/000-albedo.png"));
+        ASSERT_EQ(bool(texture->video()), bool(renamed->video()));
+        if (texture->video()) {
+            EXPECT_EQ(texture->video()->fileName(), atlas);
+            EXPECT_EQ(texture->video()->relativeFileName(), QStringLiteral("textures/000-albedo.png"));
+        }
+    }
+    // Embedded, the renamed texture's video carries the bytes of the file it now names.
+    ExportOptions embed;
+    embed.embedMedia = true;
+    std::unique_ptr<Scene> embedded = exportAndReimport(embed, QStringLiteral("changed-embedded.fbx"));
+    ASSERT_TRUE(embedded);
+    EXPECT_EQ(dumpScene(*embedded, comparable), dumpScene(*scene, comparable));
+    if (renamed && renamed->video()) {
+        const Video* video = embedded->fileTextures().first()->video();
+        ASSERT_TRUE(video && video->hasContent());
+        EXPECT_EQ(fileBytes(video->extractedFile()), QByteArray("atlas bytes"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureExport, ::testing::Range(0, fixtureCount), fixtureTestName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWithoutMediaExport, ::testing::ValuesIn(fixturesWithoutMedia()), fixtureTestName);
+
+} // namespace

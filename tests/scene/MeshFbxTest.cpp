@@ -1,0 +1,277 @@
+// Meshes, UV polygon lists and materials of small crafted models: what is read, what blocks a mesh,
+// and what a broken file cannot do.
+#include "SceneTestSupport.h"
+
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/PolygonListFbx.h"
+#include "scene/Scene.h"
+#include "scene/ShapePlacement.h"
+#include "scene/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace scenetest;
+
+namespace {
+
+const QString kQuadUvs = QStringLiteral("0,0,1,0,1,1,0,1");
+
+class MeshFbxTest : public ::testing::Test
+{
+protected:
+    LoadedModel load(const CraftedModel& model)
+    {
+        const QString path = writeFile(mDir.path(), QStringLiteral("model%1.fbx").arg(mCount++), craftedText(model));
+        return loadModel(path);
+    }
+    static Mesh* onlyMesh(const LoadedModel& model)
+    {
+        EXPECT_TRUE(model.file);
+        if (!model.file)
+            return nullptr;
+        EXPECT_EQ(model.file->scene()->meshes().size(), 1);
+        return model.file->scene()->meshes().value(0);
+    }
+
+    QTemporaryDir mDir;
+    int mCount = 0;
+};
+
+QString fileTexture(int id, const QString& name, const QString& properties = QString())
+{
+    return QStringLiteral(" Texture: %1, \"Texture::%2\", \"\" {\n  Properties70:  {\n%3  }\n  FileName: \"%2.png\"\n }\n")
+        .arg(id)
+        .arg(name, properties);
+}
+
+} // namespace
+
+TEST_F(MeshFbxTest, PolygonsPerMaterialWithFlippedV)
+{
+    CraftedModel crafted;
+    crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                   QStringLiteral("IndexToDirect"), QStringLiteral("0,0,1,0,1,0.25,0,1"),
+                                   QStringLiteral("0,1,2,0,2,3"));
+    const LoadedModel model = load(crafted);
+    Mesh* mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    EXPECT_FALSE(mesh->isBlocked());
+    EXPECT_EQ(mesh->name(), QStringLiteral("quad"));
+    EXPECT_EQ(mesh->uvSetNames(), QStringList{QStringLiteral("map1")});
+    ASSERT_EQ(mesh->polygonLists().size(), 2);
+    PolygonList* a = mesh->polygonLists().at(0);
+    EXPECT_EQ(a->material()->name(), QStringLiteral("a"));
+    EXPECT_EQ(a->uvSet(), QStringLiteral("map1"));
+    EXPECT_EQ(a->polygons(), QList<QPolygonF>{QPolygonF({QPointF(0, 1), QPointF(1, 1), QPointF(1, 0.75)})});
+    EXPECT_EQ(mesh->polygonLists().at(1)->polygons(),
+              QList<QPolygonF>{QPolygonF({QPointF(0, 1), QPointF(1, 0.75), QPointF(0, 0)})});
+    EXPECT_EQ(a->namePath(), QStringLiteral("model0.fbx: Mesh 'quad': Polygon[1]: "));
+}
+
+TEST_F(MeshFbxTest, UvByControlPointDirectReadsTheControlPointsEntry)
+{
+    CraftedModel crafted;
+    crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByVertice"), QStringLiteral("Direct"),
+                                   QStringLiteral("0.25,0.1,1,0,1,1,0,1"));
+    const LoadedModel model = load(crafted);
+    Mesh* mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->polygonLists().size(), 2);
+    EXPECT_EQ(mesh->polygonLists().at(0)->polygons().at(0).at(0), QPointF(0.25, 0.9));
+}
+
+// Regression: an index beyond the UV array was read from outside it. Now the vertex is skipped.
+TEST_F(MeshFbxTest, UvIndexOutsideTheArraySkipsTheVertex)
+{
+    CraftedModel crafted;
+    crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                   QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,9,-7,2,3"));
+    const LoadedModel model = load(crafted);
+    Mesh* mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->polygonLists().size(), 2);
+    auto* first = dynamic_cast<PolygonListFbx*>(mesh->polygonLists().at(0));
+    auto* second = dynamic_cast<PolygonListFbx*>(mesh->polygonLists().at(1));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->polygons().at(0).size(), 2);
+    EXPECT_EQ(second->polygons().at(0).size(), 2);
+    EXPECT_EQ(first->uvIndices().at(0), (QList<int>{0, 1}));
+    // The polygon keeps one counter per mesh vertex, so a full update cannot count as complete.
+    first->updatePolygon(0, ShapePlacement());
+    EXPECT_FALSE(first->checkIfAllPointsHaveBeenUpdatedExactlyOnce());
+}
+
+// Regression: a UV set without its coordinate array threw std::runtime_error past the callers that
+// catch Error. Now the mesh is blocked and the file loads.
+TEST_F(MeshFbxTest, UvSetWithoutCoordinatesBlocksTheMesh)
+{
+    CraftedModel crafted;
+    crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                   QStringLiteral("IndexToDirect"), QString(), QStringLiteral("0,1,2,0,2,3"));
+    const LoadedModel model = load(crafted);
+    Mesh* mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    EXPECT_TRUE(mesh->isBlocked());
+    EXPECT_EQ(mesh->errorMessages(), QStringList{QStringLiteral("uv set 'map1' has no uv coordinates")});
+    EXPECT_TRUE(mesh->polygonLists().isEmpty());
+}
+
+TEST_F(MeshFbxTest, MaterialMappings)
+{
+    const QString byPolygon = QStringLiteral("ByPolygon");
+    struct Case
+    {
+        QString mapping;
+        QString reference;
+        QString indices;
+        QList<int> polygonsPerList; // one entry per polygon list
+        QString message;            // blocking message, or empty
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("AllSame"), QStringLiteral("IndexToDirect"), QStringLiteral("0"), {2}, QString()},
+        {QStringLiteral("AllSame"), QStringLiteral("IndexToDirect"), QStringLiteral("1"), {2}, QString()},
+        {QStringLiteral("AllSame"), QStringLiteral("IndexToDirect"), QStringLiteral("5"), {}, QString()},
+        {byPolygon, QStringLiteral("IndexToDirect"), QStringLiteral("-1,1"), {1}, QString()},
+        {byPolygon, QStringLiteral("IndexToDirect"), QStringLiteral("0"), {},
+         QStringLiteral("unsupported material/polygon mapping")},
+        {QStringLiteral("ByPolygonVertex"), QStringLiteral("IndexToDirect"), QStringLiteral("0,0,0,0,0,0"), {},
+         QStringLiteral("unsupported material/polygon mapping")},
+        {byPolygon, QStringLiteral("Direct"), QStringLiteral("0,1"), {},
+         QStringLiteral("unsupported material/polygon mapping")},
+    };
+    for (const Case& c : cases) {
+        CraftedModel crafted;
+        crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                       QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
+        crafted.materialElement = QStringLiteral(" LayerElementMaterial: 0 {\n MappingInformationType: \"%1\"\n "
+                                                 "ReferenceInformationType: \"%2\"\n Materials: *%3 {\n a: %4\n }\n }\n")
+                                      .arg(c.mapping, c.reference)
+                                      .arg(c.indices.split(QLatin1Char(',')).size())
+                                      .arg(c.indices);
+        const LoadedModel model = load(crafted);
+        Mesh* mesh = onlyMesh(model);
+        ASSERT_TRUE(mesh);
+        const std::string what = (c.mapping + QLatin1Char(' ') + c.indices).toStdString();
+        QList<int> sizes;
+        for (PolygonList* list : mesh->polygonLists())
+            sizes.append(int(list->polygons().size()));
+        EXPECT_EQ(sizes, c.polygonsPerList) << what;
+        EXPECT_EQ(mesh->isBlocked(), !c.message.isEmpty()) << what;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(mesh->errorMessages(), QStringList{c.message}) << what;
+        }
+    }
+}
+
+TEST_F(MeshFbxTest, TwoMaterialElementsBlockButStillSortByTheFirst)
+{
+    CraftedModel crafted;
+    crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                   QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
+    crafted.materialElement += crafted.materialElement;
+    const LoadedModel model = load(crafted);
+    Mesh* mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->errorMessages(), QStringList{QStringLiteral("2 FbxGeometryElementMaterial objects found (expected: 1)")});
+    EXPECT_EQ(mesh->polygonLists().size(), 2);
+}
+
+TEST_F(MeshFbxTest, UvSetChecks)
+{
+    const QString map1 = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                   QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
+    const QString map2 = uvElement(1, QStringLiteral("map2"), QStringLiteral("ByVertice"), QStringLiteral("Direct"),
+                                   QStringLiteral("0,0,1,0,1,1,0,0.5"));
+    const QString texture = fileTexture(40, QStringLiteral("wood"));
+    const QString bound = QStringLiteral(" C: \"OP\",40,30, \"DiffuseColor\"\n");
+
+    CraftedModel two;
+    two.uvElements = map1 + map2;
+    LoadedModel model = load(two);
+    Mesh* mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->errorMessages(), QStringList{QStringLiteral("mesh defines multiple uv sets")});
+    EXPECT_EQ(mesh->uvSetNames(), (QStringList{QStringLiteral("map1"), QStringLiteral("map2")}));
+    EXPECT_TRUE(mesh->polygonLists().isEmpty());
+    EXPECT_TRUE(model.file->scene()->hasBlockedChildren());
+
+    CraftedModel none;
+    model = load(none);
+    mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    EXPECT_FALSE(mesh->isBlocked());
+    EXPECT_TRUE(mesh->polygonLists().isEmpty());
+
+    CraftedModel textured;
+    textured.objects = texture;
+    textured.connections = bound;
+    model = load(textured);
+    mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->errorMessages(), QStringList{QStringLiteral("mesh uses textures without defining uv set")});
+}
+
+TEST_F(MeshFbxTest, MaterialBindings)
+{
+    CraftedModel crafted;
+    crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                   QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
+    crafted.objects = fileTexture(40, QStringLiteral("wood")) + fileTexture(41, QStringLiteral("bark"))
+                      + fileTexture(42, QStringLiteral("normal"));
+    // Material a binds two textures to one property; b binds one each to two properties.
+    crafted.connections = QStringLiteral(" C: \"OP\",40,30, \"DiffuseColor\"\n C: \"OP\",41,30, \"DiffuseColor\"\n"
+                                         " C: \"OP\",41,31, \"DiffuseColor\"\n C: \"OP\",42,31, \"NormalMap\"\n");
+    const LoadedModel model = load(crafted);
+    ASSERT_TRUE(model.file);
+    Scene* scene = model.file->scene();
+    Material* a = scene->allMaterials().at(0);
+    Material* b = scene->allMaterials().at(1);
+    EXPECT_EQ(a->errorMessages(), QStringList{QStringLiteral("DiffuseColor: more than one FbxTexture object found")});
+    EXPECT_EQ(a->textureCount(), 0);
+    EXPECT_FALSE(b->isBlocked());
+    EXPECT_EQ(b->origTextureTypes(), (QStringList{QStringLiteral("DiffuseColor"), QStringLiteral("NormalMap")}));
+    EXPECT_EQ(b->textureByOrigType(QStringLiteral("NormalMap"))->fileName(true), QStringLiteral("normal.png"));
+    EXPECT_EQ(b->shaderInfo(), QStringLiteral("Shading model: phong"));
+    EXPECT_EQ(b->namePath(), QStringLiteral("model0.fbx: Material 'b': "));
+    // A blocked material makes the mesh report blocked children, not itself blocked.
+    Mesh* mesh = scene->meshes().at(0);
+    EXPECT_FALSE(mesh->isBlocked());
+    EXPECT_TRUE(mesh->hasBlockedChildren());
+    EXPECT_TRUE(scene->hasBlockedChildren());
+}
+
+TEST_F(MeshFbxTest, TextureTransformChecks)
+{
+    struct Case
+    {
+        QString property;
+        QStringList messages;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("P: \"Scaling\", \"Vector\", \"\", \"A\",1.000005,1,1"), {}},
+        {QStringLiteral("P: \"Scaling\", \"Vector\", \"\", \"A\",1.00001,1,1"),
+         {QStringLiteral("uv scale factors != 1 not supported")}},
+        {QStringLiteral("P: \"Scaling\", \"Vector\", \"\", \"A\",1,0.99999,1"),
+         {QStringLiteral("uv scale factors != 1 not supported")}},
+        {QStringLiteral("P: \"Scaling\", \"Vector\", \"\", \"A\",-1,1,1"),
+         {QStringLiteral("uv scale factors != 1 not supported")}},
+        {QStringLiteral("P: \"Translation\", \"Vector\", \"\", \"A\",1e-50,0,0"), {}},
+        {QStringLiteral("P: \"Translation\", \"Vector\", \"\", \"A\",0,1e-6,0"),
+         {QStringLiteral("uv translation offsets not supported")}},
+        {QStringLiteral("P: \"Rotation\", \"Vector\", \"\", \"A\",0,0,90"), {QStringLiteral("uv rotation not supported")}},
+        {QStringLiteral("P: \"UVSwap\", \"bool\", \"\", \"\",1"), {QStringLiteral("uv swapping not supported")}},
+    };
+    for (const Case& c : cases) {
+        CraftedModel crafted;
+        crafted.objects = fileTexture(40, QStringLiteral("wood"), QStringLiteral("   ") + c.property + QLatin1Char('\n'));
+        const LoadedModel model = load(crafted);
+        ASSERT_TRUE(model.file);
+        Texture* texture = model.file->scene()->allTextures().value(0);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->errorMessages(), c.messages) << c.property.toStdString();
+        EXPECT_EQ(texture->isBlocked(), !c.messages.isEmpty());
+    }
+}

@@ -1,0 +1,81 @@
+// The FBX model file: failed imports, name path, and the private extraction area of embedded media.
+#include "SceneTestSupport.h"
+
+#include "scene/GraphicsModelFileFbx.h"
+#include "scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace scenetest;
+
+TEST(ModelFileFbx, UnreadableFilesAreNotLoaded)
+{
+    QTemporaryDir dir;
+    const QString broken = writeFile(dir.path(), QStringLiteral("broken.fbx"), QStringLiteral("not an fbx file"));
+    EXPECT_FALSE(loadModel(broken).file);
+    EXPECT_FALSE(loadModel(dir.path() + QStringLiteral("/missing.fbx")).file);
+    const QString text = writeFile(dir.path(), QStringLiteral("model.obj"), QStringLiteral("v 0 0 0"));
+    EXPECT_FALSE(loadModel(text).file);
+
+    Project project;
+    GraphicsModelFileFbx node(&project, nullptr);
+    EXPECT_FALSE(node.load(broken));
+    EXPECT_EQ(node.scene(), nullptr);
+    EXPECT_FALSE(node.fileTimestamp().isValid());
+    EXPECT_FALSE(node.saveAs(dir.path() + QStringLiteral("/out.fbx"), false));
+}
+
+TEST(ModelFileFbx, NamePathAndTimestamp)
+{
+    const QString path = fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    Project project;
+    GraphicsModelFileFbx node(&project, nullptr);
+    ASSERT_TRUE(node.load(path));
+    EXPECT_EQ(node.namePath(), QStringLiteral("blender_cube_png.fbx: "));
+    EXPECT_EQ(node.fileTimestamp(), QFileInfo(path).lastModified());
+    ASSERT_TRUE(node.scene());
+    EXPECT_EQ(node.scene()->namePath(), QStringLiteral("blender_cube_png.fbx: "));
+}
+
+// Regression: the extraction area was one fixed folder under the temporary folder, shared by every
+// running instance, and each instance removed it (with the others' media) when it quit.
+TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
+{
+    const QString area = GraphicsModelFileFbx::tempDirectory();
+    ASSERT_FALSE(area.isEmpty());
+    const QString privateFolder = QFileInfo(area).path();
+    const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    EXPECT_EQ(QFileInfo(privateFolder).path(), QDir(temp).absolutePath());
+    EXPECT_EQ(QFileInfo(privateFolder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                                       | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
+
+    // Two loads of one file extract into two folders, numbered by the import counter.
+    const QString path = fixture(QStringLiteral("blender_embedded_jpg/blender_embedded_jpg.fbx"));
+    const QString first = GraphicsModelFileFbx::setTempDirectory(path);
+    const QString second = GraphicsModelFileFbx::setTempDirectory(path);
+    EXPECT_TRUE(first.startsWith(area + QLatin1Char('/')));
+    const int n = QFileInfo(first).fileName().section(QLatin1Char('-'), 0, 0).toInt();
+    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("%1-blender_embedded_jpg.fbx").arg(n));
+    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("%1-blender_embedded_jpg.fbx").arg(n + 1));
+
+    // Clearing removes this process's folder and nothing beside it.
+    QTemporaryDir neighbour(temp + QStringLiteral("/vellumix3d-neighbour-XXXXXX"));
+    ASSERT_TRUE(neighbour.isValid());
+    GraphicsModelFileFbx::clearTempDirectory();
+    EXPECT_FALSE(QFileInfo::exists(privateFolder));
+    EXPECT_TRUE(QFileInfo::exists(neighbour.path()));
+
+    // A later import gets a fresh private folder.
+    LoadedModel model = loadModel(path);
+    ASSERT_TRUE(model.file);
+    const QString again = GraphicsModelFileFbx::tempDirectory();
+    EXPECT_NE(again, area);
+    EXPECT_TRUE(QFileInfo::exists(again));
+}

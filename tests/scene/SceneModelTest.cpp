@@ -1,0 +1,193 @@
+// The format-independent scene model: blocked state, name paths and messages, UV set choice, pixel
+// polygons and tiling, and what a material does with custom textures.
+#include "SceneTestSupport.h"
+
+#include "qel_tools/core/Error.h"
+#include "scene/Logger.h"
+#include "scene/Material.h"
+#include "scene/MaterialFbx.h"
+#include "scene/Mesh.h"
+#include "scene/PolygonList.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+#include "scene/TextureTypeMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+using namespace scenetest;
+
+namespace {
+
+class FakeMesh : public Mesh
+{
+public:
+    FakeMesh(SceneNode* parent, const QStringList& uvSets) : Mesh(parent), mUvSets(uvSets) {}
+    QString namePath() const override { return QStringLiteral("file.fbx: Mesh 'm': "); }
+    QString name() const override { return QStringLiteral("m"); }
+    QList<Material*> materials() const override { return {}; }
+    QList<PolygonList*> polygonLists() const override { return {}; }
+    QStringList uvSetNames() const override { return mUvSets; }
+
+private:
+    QStringList mUvSets;
+};
+
+class FakeTexture : public Texture
+{
+public:
+    FakeTexture(Scene* scene, const QString& uvSet) : Texture(scene), mUvSet(uvSet) {}
+    QString namePath() const override { return QString(); }
+    QString fileName(bool) const override { return QString(); }
+    QString origFileName() const override { return QString(); }
+    QString textureId() const override { return QString(); }
+    int channels() const override { return 5; }
+    QString uvSet() const override { return mUvSet; }
+    double scaleFactor() const override { return 1.0; }
+    QSize textureSize() const override { return QSize(); }
+    void setOrigFileName(const QString&) override {}
+
+private:
+    QString mUvSet;
+};
+
+class FakeList : public PolygonList
+{
+public:
+    explicit FakeList(const QList<QPolygonF>& polygons) : PolygonList(static_cast<SceneNode*>(nullptr)), mPolygons(polygons) {}
+    QString namePath() const override { return QString(); }
+    QList<QPolygonF> polygons() const override { return mPolygons; }
+    Material* material() const override { return nullptr; }
+    QString uvSet() const override { return QString(); }
+    void updatePolygon(int, const ShapePlacement&) override {}
+
+private:
+    QList<QPolygonF> mPolygons;
+};
+
+class NamedNode : public SceneNode
+{
+public:
+    NamedNode() : SceneNode(static_cast<GProject*>(nullptr), QStringLiteral("node")) {}
+    QString namePath() const override { return QStringLiteral("a.fbx: "); }
+};
+
+} // namespace
+
+TEST(SceneModel, BlockedStateAndMessages)
+{
+    NamedNode node;
+    EXPECT_FALSE(node.isBlocked());
+    node.setBlocked(QString());
+    EXPECT_TRUE(node.isBlocked());
+    EXPECT_TRUE(node.errorMessages().isEmpty());
+    node.setBlocked(QStringLiteral("x"));
+    node.setBlocked(QStringLiteral("x"));
+    EXPECT_EQ(node.errorMessages(), (QStringList{QStringLiteral("x"), QStringLiteral("x")}));
+    node.setWarning(QStringLiteral("note"));
+    EXPECT_EQ(node.errorMessages().size(), 2);
+}
+
+TEST(SceneModel, ErrorMessagesSkipEmptyArguments)
+{
+    const QString message = QStringLiteral("A %1 B %2");
+    EXPECT_EQ(Logger::errMsg(nullptr, message, QString(), QStringLiteral("x")), QStringLiteral("A x B %2"));
+    EXPECT_EQ(Logger::errMsg(nullptr, message, QStringLiteral("x"), QString()), QStringLiteral("A x B %2"));
+    NamedNode node;
+    EXPECT_EQ(Logger::errMsg(&node, message, QStringLiteral("x"), QStringLiteral("y")), QStringLiteral("a.fbx: A x B y"));
+    EXPECT_THROW(Logger::throwError(&node, message, QStringLiteral("x")), Error);
+}
+
+TEST(SceneModel, UvSetToUse)
+{
+    Scene scene(nullptr);
+    FakeMesh two(&scene, {QStringLiteral("map1"), QStringLiteral("map2")});
+    FakeMesh none(&scene, {});
+    FakeMesh onlyDefault(&scene, {QStringLiteral("default")});
+    struct Case
+    {
+        Mesh* mesh;
+        QString wanted;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {&two, QStringLiteral("default"), QStringLiteral("map1")}, {&two, QString(), QStringLiteral("map1")},
+        {&two, QStringLiteral("map2"), QStringLiteral("map2")},    {&two, QStringLiteral("uv3"), QString()},
+        {&none, QStringLiteral("default"), QString()},             {&none, QString(), QString()},
+        {&onlyDefault, QStringLiteral("default"), QStringLiteral("default")},
+    };
+    for (const Case& c : cases) {
+        FakeTexture texture(&scene, c.wanted);
+        EXPECT_EQ(texture.uvSetToUse(c.mesh), c.expected) << c.wanted.toStdString();
+    }
+}
+
+TEST(SceneModel, PixelPolygonsRoundHalfAwayFromZero)
+{
+    FakeList list({QPolygonF({QPointF(0.25, 0.75), QPointF(-0.25, 0)}), QPolygonF()});
+    const QList<GPolygon> pixels = list.pixelPolygons(QSize(2, 2));
+    ASSERT_EQ(pixels.size(), 2);
+    EXPECT_EQ(pixels.at(0), GPolygon({QPoint(1, 2), QPoint(-1, 0)}));
+    EXPECT_TRUE(pixels.at(1).isEmpty());
+    EXPECT_EQ(list.pixelPolygons(QSize(0, 0)).at(0), GPolygon({QPoint(0, 0), QPoint(0, 0)}));
+}
+
+TEST(SceneModel, TilingAndValuesThatCannotBePacked)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        QPointF point;
+        bool tiling;
+    };
+    const QList<Case> cases = {
+        {QPointF(0, 1), false},         {QPointF(1, 0), false},    {QPointF(1.0000001, 0.5), true},
+        {QPointF(0.5, -0.001), true},   {QPointF(nan, 0.5), true}, {QPointF(0.5, inf), true},
+        {QPointF(-inf, 0.5), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FakeList({QPolygonF({QPointF(0.5, 0.5), c.point})}).usesTiling(), c.tiling)
+            << c.point.x() << "," << c.point.y();
+    EXPECT_FALSE(FakeList({}).usesTiling());
+
+    // Regression: such values reached the integer grid through an undefined conversion.
+    EXPECT_THROW(FakeList({QPolygonF({QPointF(nan, 0)})}).pixelPolygons(QSize(64, 64)), Error);
+    EXPECT_THROW(FakeList({QPolygonF({QPointF(0, inf)})}).pixelPolygons(QSize(64, 64)), Error);
+    EXPECT_THROW(FakeList({QPolygonF({QPointF(1e12, 0)})}).pixelPolygons(QSize(64, 64)), Error);
+}
+
+TEST(SceneModel, CustomTexturesOnAnFbxMaterial)
+{
+    LoadedModel model = loadModel(fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
+    ASSERT_TRUE(model.file);
+    Scene* scene = model.file->scene();
+    Material* material = scene->allMaterials().at(0);
+    Texture* fileTexture = material->textureByOrigType(QStringLiteral("DiffuseColor"));
+    ASSERT_TRUE(fileTexture);
+
+    auto* custom = new FakeTexture(scene, QString());
+    material->addTexture(custom, QStringLiteral("NormalMap"));
+    EXPECT_EQ(scene->allTextures().count(custom), 1);
+    material->addTexture(custom, QStringLiteral("NormalMap"));
+    EXPECT_EQ(scene->allTextures().count(custom), 1);
+    EXPECT_EQ(material->typeMappings().size(), 2);
+    EXPECT_EQ(model.project->textureTypes()->count(), 1);
+
+    model.project->textureTypes()->at(0)->setMappedTypeName(QStringLiteral("Normal"), QString());
+    EXPECT_EQ(material->textureByType(QStringLiteral("Normal")), custom);
+    EXPECT_EQ(material->textureTypes(), (QStringList{QStringLiteral("Normal"), QStringLiteral("Normal")}));
+
+    EXPECT_THROW(material->removeTexture(QStringLiteral("DiffuseColor")), Error);
+    EXPECT_THROW(material->removeTexture(QStringLiteral("Bump")), Error);
+    material->removeTexture(QStringLiteral("NormalMap"));
+    EXPECT_EQ(material->textureByOrigType(QStringLiteral("NormalMap")), nullptr);
+    EXPECT_EQ(material->typeMappings().size(), 1);
+    EXPECT_EQ(material->textureCount(), 1);
+    scene->removeTexture(custom);
+    delete custom;
+}
