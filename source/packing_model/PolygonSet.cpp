@@ -31,6 +31,21 @@ void PolygonSet::mergePolygonsToShapes()
         mArea = quint64(std::max(0.0f, float(mArea) + shape.shape().area()));
 }
 
+ShapeWithHoles PolygonSet::pixelShape(int index, const QSize& textureSize) const
+{
+    return mPolyShapes.at(index).pixelShape(textureSize, 10);
+}
+
+QRect PolygonSet::gridBounds(int index) const
+{
+    return mPolyShapes.at(index).shape().polygon().boundingRect();
+}
+
+int PolygonSet::gridSize() const
+{
+    return int(PolygonsToShapes::integerScaleFactor());
+}
+
 bool PolygonSet::usesTiling() const
 {
     for (const PolygonList* list : mPolygonLists) {

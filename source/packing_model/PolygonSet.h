@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packer/SheetPackerInput.h"
 #include "packing_model/TextureSet.h"
 #include "shapes/PolyShape.h"
 
@@ -11,8 +12,9 @@
 class PolygonList;
 
 // The polygon lists of a run that use one texture set. They are merged into shapes together and
-// travel together through bucketing, packing and export. Always held by QSharedPointer.
-class PolygonSet
+// travel together through bucketing, packing and export. Always held by QSharedPointer; the sheet
+// packer reads its shapes through the shape-source interface.
+class PolygonSet : public PackerShapeSource
 {
 public:
     explicit PolygonSet(const TextureSet& textureSet);
@@ -31,6 +33,12 @@ public:
     quint64 area() const { return mArea; }
     // For sets whose shapes were measured elsewhere (tools, tests).
     void setArea(quint64 area) { mArea = area; }
+
+    int shapeCount() const override { return int(mPolyShapes.size()); }
+    // Simplified at level 10, the level at which the packer takes shapes.
+    ShapeWithHoles pixelShape(int index, const QSize& textureSize) const override;
+    QRect gridBounds(int index) const override;
+    int gridSize() const override;
 
     // Whether any of the lists leaves the unit square, so that its textures cannot be cut up.
     bool usesTiling() const;

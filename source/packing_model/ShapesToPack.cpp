@@ -97,9 +97,17 @@ ShapesToPackList::ShapesToPackList(const QList<ShapesToPackTogetherPtr>& buckets
 QList<ShapesToPack> ShapesToPackList::unpackedShapesWithSmallerTextureSets(const ShapesToPack& group) const
 {
     QList<ShapesToPack> result;
-    for (const ShapesToPack& candidate : *this) {
-        if (candidate.containsUnpacked() && candidate.isValidSubsetOf(group))
-            result.append(candidate);
+    for (int index : indicesOfUnpackedShapesWithSmallerTextureSets(group))
+        result.append(at(index));
+    return result;
+}
+
+QList<int> ShapesToPackList::indicesOfUnpackedShapesWithSmallerTextureSets(const ShapesToPack& group) const
+{
+    QList<int> result;
+    for (int i = 0; i < size(); ++i) {
+        if (at(i).containsUnpacked() && at(i).isValidSubsetOf(group))
+            result.append(i);
     }
     return result;
 }

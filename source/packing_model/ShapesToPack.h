@@ -39,4 +39,6 @@ public:
     // The groups, in list order, that still hold unpacked packable buckets and whose types are a valid
     // subset of the given group's: they may fill the space left on its sheets.
     QList<ShapesToPack> unpackedShapesWithSmallerTextureSets(const ShapesToPack& group) const;
+    // The same groups as positions in this list.
+    QList<int> indicesOfUnpackedShapesWithSmallerTextureSets(const ShapesToPack& group) const;
 };

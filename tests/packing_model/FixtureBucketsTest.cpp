@@ -1,6 +1,8 @@
 #include "FakeScene.h"
 #include "TestSupport.h"
 
+#include "packer/ShapePacker.h"
+#include "packing_model/PackerInput.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 #include "packing_model/ShapesToPackTogether.h"
@@ -13,6 +15,7 @@
 #include "scene/Scene.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -129,4 +132,39 @@ TEST(FixtureBuckets, ModelsSharingTexturesShareBuckets)
         "  set lists=1 shapes=1 Maya|baseColor:chart_bright_blue_srgb.png\n"
         "  meshes Standard_BaseTextureFactor\n");
     EXPECT_EQ(bucketsOf(files), expected);
+}
+
+TEST(FixtureBuckets, TheSheetPackerPacksEveryPackableBucketOfTheModel)
+{
+    Project project;
+    QSharedPointer<GraphicsModelFile> file(new GraphicsModelFile(&project));
+    ASSERT_TRUE(file->load(fixture(QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary"))));
+    PolygonsByTextureSet grouping;
+    for (Mesh* mesh : file->scene()->meshes()) {
+        for (PolygonList* list : mesh->polygonLists())
+            grouping.addPolygonList(byOriginalTypes(list->material()), list);
+    }
+    grouping.mergePolygonsToShapes();
+    const QList<ShapesToPackTogetherPtr> buckets = ShapesToPackTogether::buildBuckets(grouping);
+    const ShapesToPackList groups(buckets);
+
+    ShapePacker packer(256, 2);
+    const QList<PackedTextureSet> sheets = packer.packShapes(PackerGroupsView(groups));
+    ASSERT_FALSE(sheets.isEmpty());
+    // Every bucket was packed through the views, and every sheet's sets are the model's polygon sets
+    // with one placement per shape.
+    QSet<PackerShapeSource*> placed;
+    for (const PackedTextureSet& sheet : sheets) {
+        for (const PackerShapeSourcePtr& source : sheet.polygonSets()) {
+            const auto set = qSharedPointerDynamicCast<PolygonSet>(source);
+            ASSERT_TRUE(set);
+            EXPECT_EQ(sheet.placement(source).size(), set->polyShapes().size());
+            placed.insert(source.data());
+        }
+    }
+    for (const ShapesToPackTogetherPtr& bucket : buckets) {
+        EXPECT_TRUE(bucket->isPacked());
+        for (const PolygonSetPtr& set : bucket->polygonSets())
+            EXPECT_TRUE(placed.contains(set.data()));
+    }
 }
