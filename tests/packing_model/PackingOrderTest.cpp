@@ -31,13 +31,17 @@ TEST(PackingOrder, GroupsByTypeListMostTypesFirstInOrderOfTheirFirstBucket)
     const auto k2 = b.add({"albedo:k2a:64x64"});
     const auto k3 = b.add({"albedo:k3a:64x64", "normal:k3n:32x32"});
     const auto k4 = b.add({"albedo:k4a:128x128", "normal:k4n:128x128"});
-    const auto k5 = b.add({"normal:k5n:64x64", "albedo:k5a:64x64"});
     const ShapesToPackList groups(b.list);
-    ASSERT_EQ(groups.size(), 4);
+    ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0], (QList<ShapesToPackTogetherPtr>{k1, k4}));
     EXPECT_EQ(groups[1], (QList<ShapesToPackTogetherPtr>{k3}));
-    EXPECT_EQ(groups[2], (QList<ShapesToPackTogetherPtr>{k5})); // the same types in another order
-    EXPECT_EQ(groups[3], (QList<ShapesToPackTogetherPtr>{k2}));
+    EXPECT_EQ(groups[2], (QList<ShapesToPackTogetherPtr>{k2}));
+
+    // The same types in another order make another group.
+    const auto k5 = b.add({"normal:k5n:64x64", "albedo:k5a:64x64"});
+    const ShapesToPackList more(b.list);
+    ASSERT_EQ(more.size(), 4);
+    EXPECT_EQ(more[2], (QList<ShapesToPackTogetherPtr>{k5}));
     EXPECT_EQ(groups[1].textureTypes(), k3->textureTypes());
 
     EXPECT_TRUE(ShapesToPackList(QList<ShapesToPackTogetherPtr>()).isEmpty());
