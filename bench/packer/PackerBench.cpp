@@ -1,0 +1,385 @@
+// Packing bench on the shared shape sets (bench/shapes/*.shapes, merged UV islands in pixels of a
+// 1024 x 1024 texture). Every island becomes a sprite as the packer's input shapes are made: whole
+// pixels, outer outline clockwise, holes counter-clockwise.
+//
+//   packer_bench [--threads N] [--out DIR] [--mode sheets|square|both] [FILE ...]
+//
+// sheets: sheets of at most 1024 x 1024 (power-of-two sizes, distance 2), as many as needed; prints
+//         the sheets, their sizes and utilisation (island area / sheet area), the time and core count.
+// square: one 4096 x 4096 sheet per set (distance 2) with a square size constraint; prints the square
+//         density: island area / (larger side of the placed outlines' bounding box)^2.
+// Both modes pack with one thread and with all threads and report whether the placements are
+// identical, check every sheet for overlaps and gaps independently, and write every placed outline in
+// sheet pixels to DIR/<file>.<mode>.placed ("S <sheet> <shape-index> <angle>" then "R n x y ..." rings).
+
+#include "packer/PlacementCheck.h"
+#include "packer/PolyPacker.h"
+#include "packer/PolySprite.h"
+
+#include "geometry/ClipperHelper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kDistance = 2;
+constexpr int kSheetSize = 1024;
+constexpr int kSquareSheetSize = 4096;
+constexpr int kTextureSize = 1024;
+
+struct Island
+{
+    QString set;
+    int index = 0;
+    double area = 0.0; // from the decimal rings
+    ShapeWithHoles shape;
+};
+
+class IslandSprite : public PolySprite
+{
+public:
+    explicit IslandSprite(const Island& island) : mIsland(island) {}
+    ShapeList shapes() const override { return ShapeList(QList<ShapeWithHoles>{mIsland.shape}); }
+    int extrude() const override { return 0; }
+    QRect sourceRect() const override { return mIsland.shape.polygon().boundingRect().adjusted(0, 0, -1, -1); }
+    const Island& island() const { return mIsland; }
+
+private:
+    Island mIsland;
+};
+
+double ringArea(const QList<QPointF>& ring)
+{
+    double a = 0.0;
+    for (int i = 0; i < ring.size(); ++i) {
+        const QPointF& p = ring.at(i);
+        const QPointF& q = ring.at((i + 1) % ring.size());
+        a += p.x() * q.y() - q.x() * p.y();
+    }
+    return a * 0.5;
+}
+
+GPolygon wholePixels(const QList<QPointF>& ring)
+{
+    GPolygon polygon;
+    for (const QPointF& p : ring) {
+        const QPoint q(int(std::round(p.x())), int(std::round(p.y())));
+        if (polygon.isEmpty() || polygon.last() != q)
+            polygon.append(q);
+    }
+    if (polygon.size() > 1 && polygon.first() == polygon.last())
+        polygon.removeLast();
+    return polygon;
+}
+
+// A one-pixel box where rounding leaves no outline, as the input shapes do for shapes below a pixel.
+GPolygon pixelBox(const QList<QPointF>& ring)
+{
+    double x = ring.isEmpty() ? 0 : ring.first().x();
+    double y = ring.isEmpty() ? 0 : ring.first().y();
+    for (const QPointF& p : ring) {
+        x = std::min(x, p.x());
+        y = std::min(y, p.y());
+    }
+    const int l = int(std::floor(x));
+    const int t = int(std::floor(y));
+    return GPolygon{QPoint(l, t), QPoint(l + 1, t), QPoint(l + 1, t + 1), QPoint(l, t + 1)};
+}
+
+QList<Island> readIslands(const QString& fileName)
+{
+    QList<Island> islands;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(fileName));
+        return islands;
+    }
+    QTextStream in(&file);
+    QList<QList<QPointF>> rings;
+    QString set;
+    int ringCount = 0;
+    auto finish = [&]() {
+        if (rings.isEmpty())
+            return;
+        Island island;
+        island.set = set;
+        island.index = int(islands.size());
+        island.area = std::abs(ringArea(rings.first()));
+        GPolygon outer = wholePixels(rings.first()).makeClockwise();
+        QList<GPolygon> holes;
+        for (int i = 1; i < rings.size(); ++i) {
+            island.area -= std::abs(ringArea(rings.at(i)));
+            holes.append(wholePixels(rings.at(i)).makeCounterClockwise());
+        }
+        if (!outer.isClockwise()) {
+            outer = pixelBox(rings.first());
+            holes.clear();
+        }
+        island.shape = ShapeWithHoles(outer, holes, QSize(kTextureSize, kTextureSize));
+        islands.append(island);
+        rings.clear();
+    };
+    while (!in.atEnd()) {
+        const QStringList parts = in.readLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        if (parts.first() == QLatin1String("S") && parts.size() >= 3) {
+            finish();
+            set = parts.at(1);
+            ringCount = parts.at(2).toInt();
+        } else if (parts.first() == QLatin1String("R") && parts.size() >= 2) {
+            const int n = parts.at(1).toInt();
+            if (n < 0 || parts.size() < 2 + 2 * n)
+                continue;
+            QList<QPointF> ring;
+            for (int i = 0; i < n; ++i)
+                ring.append(QPointF(parts.at(2 + 2 * i).toDouble(), parts.at(3 + 2 * i).toDouble()));
+            if (rings.size() < ringCount)
+                rings.append(ring);
+        }
+    }
+    finish();
+    return islands;
+}
+
+struct Sheet
+{
+    QSize size;
+    QList<PolyPacker::PlacedSprite> placed;
+};
+
+struct Run
+{
+    QList<Sheet> sheets;
+    double seconds = 0.0;
+    int unplaced = 0;
+};
+
+void configure(PolyPacker& packer, bool square)
+{
+    packer.setSizeConstraints(square, !square, QSize(-1, -1), 1);
+    packer.setAllowRotation(true);
+    packer.setPaddings(kDistance, kDistance);
+}
+
+// Sheets of at most `size`: everything is offered to a sheet, what does not fit goes to the next one.
+Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets)
+{
+    Run run;
+    QElapsedTimer timer;
+    timer.start();
+    QList<const PolySprite*> pending = sprites;
+    while (!pending.isEmpty() && run.sheets.size() < maxSheets) {
+        PolyPacker packer;
+        configure(packer, square);
+        packer.addPolySprites(pending);
+        packer.pack(size, size, false);
+        if (packer.results().isEmpty())
+            break;
+        if (qEnvironmentVariableIsSet("VX_PACKER_STATS"))
+            std::printf("    %s\n", qPrintable(packer.stats()));
+        run.sheets.append(Sheet{packer.size(), packer.results()});
+        pending = packer.unpackedSprites();
+    }
+    run.unplaced = int(pending.size());
+    run.seconds = double(timer.nsecsElapsed()) * 1e-9;
+    return run;
+}
+
+// Runs on a thread of the global pool, as the packing job does, with the pool limited to `threads`.
+Run packOnPool(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets, int threads)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    return QtConcurrent::run([&]() { return packSheets(sprites, size, square, maxSheets); }).result();
+}
+
+bool samePlacements(const Run& a, const Run& b)
+{
+    if (a.sheets.size() != b.sheets.size())
+        return false;
+    for (int s = 0; s < a.sheets.size(); ++s) {
+        const Sheet& x = a.sheets.at(s);
+        const Sheet& y = b.sheets.at(s);
+        if (x.size != y.size || x.placed.size() != y.placed.size())
+            return false;
+        for (int i = 0; i < x.placed.size(); ++i) {
+            if (x.placed.at(i).sprite() != y.placed.at(i).sprite()
+                || x.placed.at(i).position() != y.placed.at(i).position()
+                || x.placed.at(i).angle() != y.placed.at(i).angle())
+                return false;
+        }
+    }
+    return true;
+}
+
+int checkRun(const Run& run)
+{
+    int faults = 0;
+    for (const Sheet& sheet : run.sheets) {
+        QList<ClipperLib::Paths> outlines;
+        for (const PolyPacker::PlacedSprite& placed : sheet.placed)
+            outlines.append(PlacementCheck::placedOutline(placed));
+        const QStringList found = PlacementCheck::findFaults(outlines, sheet.size, kDistance);
+        for (int i = 0; i < std::min<int>(3, int(found.size())); ++i)
+            std::printf("    FAULT: %s\n", qPrintable(found.at(i)));
+        faults += int(found.size());
+    }
+    return faults;
+}
+
+void writePlacements(const Run& run, const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(fileName));
+        return;
+    }
+    QTextStream out(&file);
+    for (int s = 0; s < run.sheets.size(); ++s) {
+        for (const PolyPacker::PlacedSprite& placed : run.sheets.at(s).placed) {
+            const auto* sprite = static_cast<const IslandSprite*>(placed.sprite());
+            const ClipperLib::Paths outline = PlacementCheck::placedOutline(placed);
+            out << "S " << s << ' ' << sprite->island().index << ' ' << placed.angle() << '\n';
+            for (const ClipperLib::Path& ring : outline) {
+                out << "R " << ring.size();
+                for (const ClipperLib::IntPoint& p : ring)
+                    out << ' ' << p.X / ClipperHelper::kPixelScale << ' ' << p.Y / ClipperHelper::kPixelScale;
+                out << '\n';
+            }
+        }
+    }
+}
+
+double islandArea(const QList<const PolySprite*>& sprites)
+{
+    double area = 0.0;
+    for (const PolySprite* sprite : sprites)
+        area += static_cast<const IslandSprite*>(sprite)->island().area;
+    return area;
+}
+
+// Larger side of the bounding box of all placed outlines on the first sheet, in pixels.
+double placedSide(const Sheet& sheet)
+{
+    ClipperLib::Paths all;
+    for (const PolyPacker::PlacedSprite& placed : sheet.placed) {
+        const ClipperLib::Paths outline = PlacementCheck::placedOutline(placed);
+        all.insert(all.end(), outline.begin(), outline.end());
+    }
+    const QRect box = ClipperHelper::AABB(all);
+    return std::max(box.width(), box.height());
+}
+
+struct Result
+{
+    Run one;
+    Run many;
+    bool identical = false;
+    int faults = 0;
+};
+
+Result measure(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets, int threads)
+{
+    Result result;
+    result.one = packOnPool(sprites, size, square, maxSheets, 1);
+    result.many = packOnPool(sprites, size, square, maxSheets, threads);
+    result.identical = samePlacements(result.one, result.many);
+    result.faults = checkRun(result.many);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int threads = QThread::idealThreadCount();
+    QString outDir = QDir::tempPath() + QStringLiteral("/packer_bench");
+    QString mode = QStringLiteral("both");
+    QStringList files;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--threads") && i + 1 < args.size())
+            threads = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--out") && i + 1 < args.size())
+            outDir = args.at(++i);
+        else if (args.at(i) == QLatin1String("--mode") && i + 1 < args.size())
+            mode = args.at(++i);
+        else
+            files.append(args.at(i));
+    }
+    if (files.isEmpty()) {
+        const QDir dir(QStringLiteral(VX_SHARED_DIR "/bench/shapes"));
+        for (const QString& name : dir.entryList({QStringLiteral("*.shapes")}, QDir::Files, QDir::Name))
+            files.append(dir.filePath(name));
+    }
+    QDir().mkpath(outDir);
+    std::printf("cores: %d, threads: %d, distance %d px, placements in %s\n", QThread::idealThreadCount(), threads,
+                kDistance, qPrintable(outDir));
+
+    for (const QString& fileName : std::as_const(files)) {
+        const QList<Island> islands = readIslands(fileName);
+        std::vector<std::unique_ptr<IslandSprite>> owned;
+        QList<const PolySprite*> sprites;
+        QMap<QString, QList<const PolySprite*>> bySet;
+        QStringList setOrder;
+        for (const Island& island : islands) {
+            owned.push_back(std::make_unique<IslandSprite>(island));
+            sprites.append(owned.back().get());
+            if (!bySet.contains(island.set))
+                setOrder.append(island.set);
+            bySet[island.set].append(owned.back().get());
+        }
+        const QString base = QFileInfo(fileName).completeBaseName();
+        std::printf("\n%s: %lld shapes, %lld sets, island area %.0f px^2\n", qPrintable(base),
+                    qint64(islands.size()), qint64(setOrder.size()), islandArea(sprites));
+
+        if (mode != QLatin1String("square")) {
+            const Result r = measure(sprites, kSheetSize, false, 64, threads);
+            std::printf("  sheets: %lld (unplaced %d)", qint64(r.many.sheets.size()), r.many.unplaced);
+            for (const Sheet& sheet : r.many.sheets) {
+                double area = 0.0;
+                for (const PolyPacker::PlacedSprite& placed : sheet.placed)
+                    area += static_cast<const IslandSprite*>(placed.sprite())->island().area;
+                std::printf(" | %dx%d %lld shapes util %.3f", sheet.size.width(), sheet.size.height(),
+                            qint64(sheet.placed.size()), area / (double(sheet.size.width()) * sheet.size.height()));
+            }
+            std::printf("\n  sheets time: 1 thread %.2f s, %d threads %.2f s (%.2f s per 1000 shapes); identical: %s; "
+                        "faults: %d\n",
+                        r.one.seconds, threads, r.many.seconds, r.many.seconds * 1000.0 / islands.size(),
+                        r.identical ? "yes" : "NO", r.faults);
+            writePlacements(r.many, outDir + QLatin1Char('/') + base + QStringLiteral(".sheets.placed"));
+        }
+        if (mode != QLatin1String("sheets")) {
+            for (const QString& set : std::as_const(setOrder)) {
+                const QList<const PolySprite*>& setSprites = bySet[set];
+                const Result r = measure(setSprites, kSquareSheetSize, true, 1, threads);
+                if (r.many.sheets.isEmpty() || r.many.unplaced > 0) {
+                    std::printf("  square %s: %d shapes unplaced\n", qPrintable(set), r.many.unplaced);
+                    continue;
+                }
+                const double side = placedSide(r.many.sheets.first());
+                std::printf("  square %s: %lld shapes, side %.0f px, density %.3f; 1 thread %.2f s, %d threads %.2f s; "
+                            "identical: %s; faults: %d\n",
+                            qPrintable(set), qint64(setSprites.size()), side, islandArea(setSprites) / (side * side),
+                            r.one.seconds, threads, r.many.seconds, r.identical ? "yes" : "NO", r.faults);
+                writePlacements(r.many, outDir + QLatin1Char('/') + base + QLatin1Char('.') + set
+                                            + QStringLiteral(".square.placed"));
+            }
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}

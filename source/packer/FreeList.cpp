@@ -1,0 +1,168 @@
+#include "packer/FreeList.h"
+
+#include "packer/PackerHelper.h"
+#include "packer/SpriteToPack.h"
+
+#include "geometry/ClipperHelper.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kUnit = ClipperHelper::kPixelScale;
+// The cut-out outline is grown by this much more than the padded outline the occupied space records,
+// so that its vertex reduction may move edges by up to kReductionTolerance without freeing space that
+// the occupied space still forbids. Positions found in a block are verified against the occupied space
+// in any case; the margin keeps the blocks from offering positions that would be rejected.
+constexpr double kCutMarginPixels = 0.4;
+constexpr double kReductionTolerance = 0.35 * kUnit;
+constexpr double kMiterLimit = 2.0;
+
+bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
+{
+    if (a->area() != b->area())
+        return a->area() < b->area();
+    if (a->boundingBox().left() != b->boundingBox().left())
+        return a->boundingBox().left() < b->boundingBox().left();
+    return a->boundingBox().top() < b->boundingBox().top();
+}
+
+} // namespace
+
+FreeBlock::FreeBlock(const Paths& paths)
+    : mBoundingBox(ClipperHelper::AABB(paths)), mArea(ClipperHelper::areaForPaths(paths)), mPaths(paths)
+{
+}
+
+void FreeList::init(int width, int height, int padding, bool allowRotation)
+{
+    mWidth = width;
+    mHeight = height;
+    mPadding = padding;
+    mAllowRotation = allowRotation;
+    mCurrentIndex = 0;
+    mCurrentSprite = nullptr;
+    mBlocks.clear();
+    mBlocks.append(FreeBlockPtr(new FreeBlock(createInitialRect())));
+}
+
+FreeList::Paths FreeList::createInitialRect() const
+{
+    Path rect;
+    ClipperHelper::createRect(rect, mPadding, mPadding, mWidth - 2 * mPadding, mHeight - 2 * mPadding);
+    return Paths{rect};
+}
+
+void FreeList::shrinkMaxSize(int width, int height)
+{
+    if (width > mWidth || height > mHeight || (width == mWidth && height == mHeight))
+        return;
+    mWidth = width;
+    mHeight = height;
+    const Paths initial = createInitialRect();
+    for (FreeBlockPtr& block : mBlocks) {
+        const QRect& box = block->boundingBox();
+        if (box.right() + 1 <= width && box.bottom() + 1 <= height)
+            continue;
+        Paths clipped;
+        ClipperHelper::calculatePathIntersection(block->paths(), initial, clipped);
+        ClipperHelper::roundToScaleFactor(clipped);
+        block = FreeBlockPtr::create(clipped);
+    }
+}
+
+void FreeList::sortFreeListBySize()
+{
+    std::sort(mBlocks.begin(), mBlocks.end(), blockLess);
+}
+
+FreeBlockPtr FreeList::findPlaceFor(const SpriteToPack* sprite)
+{
+    mCurrentSprite = sprite;
+    return matchingBlock(sprite, 0);
+}
+
+FreeBlockPtr FreeList::next()
+{
+    return matchingBlock(mCurrentSprite, mCurrentIndex + 1);
+}
+
+FreeBlockPtr FreeList::matchingBlock(const SpriteToPack* sprite, int start)
+{
+    for (mCurrentIndex = start; mCurrentIndex < mBlocks.size(); ++mCurrentIndex) {
+        if (fitsByAreaAndAABB(sprite, mBlocks.at(mCurrentIndex)))
+            return mBlocks.at(mCurrentIndex);
+    }
+    return {};
+}
+
+bool FreeList::fitsByAreaAndAABB(const SpriteToPack* sprite, const FreeBlockPtr& block) const
+{
+    if (!sprite || !block || sprite->area() > block->area())
+        return false;
+    const QRect& b = block->boundingBox();
+    const QRect s = sprite->AABB();
+    if (b.width() >= s.width() && b.height() >= s.height())
+        return true;
+    return mAllowRotation && b.width() >= s.height() && b.height() >= s.width();
+}
+
+void FreeList::placeSprite(const SpriteToPack* sprite, const QPoint& position, int shapePadding)
+{
+    if (mCurrentIndex < 0 || mCurrentIndex >= mBlocks.size())
+        return;
+    const FreeBlockPtr block = mBlocks.at(mCurrentIndex);
+
+    Paths moved = sprite->paths();
+    ClipperHelper::translatePaths(moved, ClipperLib::IntPoint(ClipperLib::cInt(position.x()) * kUnit,
+                                                               ClipperLib::cInt(position.y()) * kUnit));
+    Paths occupied;
+    ClipperHelper::offsetPathsDouble(moved, occupied, shapePadding + kCutMarginPixels, ClipperLib::jtMiter,
+                                     kMiterLimit);
+    // Fewer vertices in the cut keep the free blocks, and every no-fit polygon computed on them, small.
+    // Removing a vertex moves the outline by at most the tolerance, which the margin above absorbs.
+    ClipperLib::CleanPolygons(occupied, kReductionTolerance);
+
+    replace(block, splitFrame(block, occupied));
+}
+
+QList<FreeBlockPtr> FreeList::splitFrame(const FreeBlockPtr& block, const Paths& occupied) const
+{
+    ClipperLib::PolyTree tree;
+    ClipperHelper::calculatePathDifference(block->paths(), occupied, tree);
+    QList<Paths> groups;
+    SimplifyFreePolygon(mWidth, mHeight).simplify(tree, groups);
+    QList<FreeBlockPtr> pieces;
+    for (Paths& group : groups) {
+        ClipperHelper::roundToScaleFactor(group);
+        pieces.append(FreeBlockPtr::create(group));
+    }
+    return pieces;
+}
+
+void FreeList::replace(const FreeBlockPtr& block, const QList<FreeBlockPtr>& newBlocks)
+{
+    mBlocks.removeAll(block);
+    mBlocks.append(newBlocks);
+    sortFreeListBySize();
+}
+
+QString FreeList::stats() const
+{
+    int paths = 0;
+    int vertices = 0;
+    int maxVertices = 0;
+    for (const FreeBlockPtr& block : mBlocks) {
+        paths += int(block->paths().size());
+        const int count = ClipperHelper::vertexCount(block->paths());
+        vertices += count;
+        maxVertices = std::max(maxVertices, count);
+    }
+    const int average = mBlocks.isEmpty() ? 0 : vertices / int(mBlocks.size());
+    return QStringLiteral("Free blocks:%1, paths:%2, vertices:%3 (max/avg vertices per block:%4/%5)")
+        .arg(mBlocks.size(), 3)
+        .arg(paths, 3)
+        .arg(vertices, 3)
+        .arg(maxVertices, 3)
+        .arg(average, 3);
+}

@@ -1,0 +1,125 @@
+#include "packer/SpriteToPack.h"
+
+#include "packer/PackerDebugImageSVG.h"
+#include "packer/PackerHelper.h"
+
+#include "geometry/ClipperHelper.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// How far the walls reach beyond the sheet, so that halos of sprites at an edge meet wall all along.
+constexpr int kWallOverhang = 20;
+constexpr double kSquareJoinMiterLimit = 2.0;
+
+ClipperLib::IntPoint toUnits(const QPoint& position)
+{
+    return ClipperLib::IntPoint(ClipperLib::cInt(position.x()) * ClipperHelper::kPixelScale,
+                                ClipperLib::cInt(position.y()) * ClipperHelper::kPixelScale);
+}
+
+// A wall between two pixel corners.
+OccupiedSpace::Entry wall(int left, int top, int right, int bottom)
+{
+    ClipperLib::Path path;
+    ClipperHelper::createRect(path, left, top, right - left, bottom - top);
+    return OccupiedSpace::Entry::create(path);
+}
+
+} // namespace
+
+OccupiedSpace::PathWithBoundingBox::PathWithBoundingBox(const Path& path)
+    : boundingBox(ClipperHelper::AABB(path)), path(path)
+{
+}
+
+void OccupiedSpace::init(int width, int height, bool closeRight, bool closeBottom, int padding)
+{
+    mPlaced.clear();
+    mBorder.clear();
+    mPadding = padding;
+    updateTextureSize(width, height, closeRight, closeBottom);
+}
+
+void OccupiedSpace::updateTextureSize(int width, int height, bool closeRight, bool closeBottom)
+{
+    mWidth = width;
+    mHeight = height;
+    mPlaced.removeIf([this](const Entry& entry) { return mBorder.contains(entry); });
+    mBorder.clear();
+
+    const int p = mPadding;
+    const int o = kWallOverhang;
+    mBorder.append(wall(-o, -o, p, height + o));
+    mBorder.append(wall(0, -o, width, p));
+    if (closeRight)
+        mBorder.append(wall(width - p, -o, width + o, height + o));
+    if (closeBottom)
+        mBorder.append(wall(0, height - p, width, height + o));
+    mPlaced.append(mBorder);
+}
+
+void OccupiedSpace::addPath(const SpriteToPack* sprite, const QPoint& position, int shapePadding)
+{
+    Paths padded;
+    ClipperHelper::offsetPaths(sprite->pathsRef(), padded, shapePadding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    ClipperHelper::translatePaths(padded, toUnits(position));
+    for (const Path& path : padded)
+        mPlaced.append(Entry::create(path));
+}
+
+void OccupiedSpace::selectSurroundingPlacedPaths(const Paths& paths, Paths& result) const
+{
+    const QRect box = ClipperHelper::AABB(paths);
+    for (const Entry& entry : mPlaced) {
+        if (entry->boundingBox.intersects(box))
+            result.push_back(entry->path);
+    }
+}
+
+double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPack* sprite, const QPoint& position) const
+{
+    Paths halo = sprite->extrudedPathForScoring();
+    ClipperHelper::translatePaths(halo, toUnits(position));
+    Paths near;
+    selectSurroundingPlacedPaths(halo, near);
+    if (near.empty())
+        return 0.0;
+    if (doesIntersect(sprite, position, near))
+        return -std::numeric_limits<double>::infinity();
+    return ClipperHelper::overlappingArea(halo, near);
+}
+
+bool OccupiedSpace::doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const
+{
+    Paths moved = sprite->paths();
+    ClipperHelper::translatePaths(moved, toUnits(position));
+    return PackerHelper::doesIntersect(moved, placedPaths);
+}
+
+QString OccupiedSpace::stats() const
+{
+    qsizetype vertices = 0;
+    qsizetype maxVertices = 0;
+    for (const Entry& entry : mPlaced) {
+        const qsizetype count = qsizetype(entry->path.size());
+        vertices += count;
+        maxVertices = std::max(maxVertices, count);
+    }
+    const qsizetype average = mPlaced.isEmpty() ? 0 : vertices / mPlaced.size();
+    return QStringLiteral("Occupied paths:%1, vertices:%2 (max/avg vertices per path:%3/%4)")
+        .arg(mPlaced.size(), 3)
+        .arg(vertices, 3)
+        .arg(maxVertices, 3)
+        .arg(average, 3);
+}
+
+void OccupiedSpace::saveAsSvg(const QString& fileName) const
+{
+    PackerDebugImageSVG image(mWidth, mHeight);
+    for (const Entry& entry : mPlaced)
+        image.drawPath(entry->path, QColor());
+    image.save(fileName);
+}

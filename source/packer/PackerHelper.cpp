@@ -1,0 +1,183 @@
+#include "packer/PackerHelper.h"
+
+#include "packer/ParallelMinkowski.h"
+
+#include "geometry/ClipperHelper.h"
+#include "geometry/Coordinates.h"
+
+#include <algorithm>
+
+namespace {
+
+// Overlap below this many square pixels is taken as touching: intersection points are rounded to whole
+// units, so outlines that only share an edge can leave slivers of a few square units.
+constexpr double kIntersectionTolerance = 1e-5;
+
+void appendPath(const GPolygon& polygon, ClipperLib::Paths& out)
+{
+    ClipperLib::Path path;
+    ClipperHelper::polygon2Path(polygon, path, ClipperHelper::kPixelScale);
+    if (!path.empty())
+        out.push_back(std::move(path));
+}
+
+} // namespace
+
+void PackerHelper::addShapesWithHolesToPaths(const ShapeList& shapes, Paths& outers, Paths& holes)
+{
+    for (const ShapeWithHoles& shape : shapes)
+        addShapeWithHolesToPaths(shape, outers, holes);
+}
+
+void PackerHelper::addShapeWithHolesToPaths(const ShapeWithHoles& shape, Paths& outers, Paths& holes)
+{
+    appendPath(shape.polygon(), outers);
+    for (const GPolygon& hole : shape.holeList())
+        appendPath(hole, holes);
+}
+
+void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle, Paths& out)
+{
+    Paths result;
+    for (const Path& spritePath : spritePaths) {
+        ClipperLib::MinkowskiDiff(spritePath, obstacle, result, ClipperLib::thParallel);
+        out.insert(out.end(), result.begin(), result.end());
+    }
+}
+
+void PackerHelper::appendHolesAsPolygons(const Paths& paths, Paths& out)
+{
+    for (const Path& path : paths) {
+        if (!ClipperLib::Orientation(path)) {
+            out.push_back(path);
+            ClipperLib::ReversePath(out.back());
+        }
+    }
+}
+
+void PackerHelper::possiblePlacementsInPolygon(const Path& spritePath, const Path& polygon, Paths& out)
+{
+    Paths difference;
+    ClipperLib::MinkowskiDiff(spritePath, polygon, difference, ClipperLib::thParallel);
+    appendHolesAsPolygons(difference, out);
+}
+
+void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out)
+{
+    Paths result;
+    Paths onePath;
+    for (std::size_t i = 0; i < spritePaths.size(); ++i) {
+        if (i == 0) {
+            possiblePlacementsInPolygon(spritePaths[i], polygon, result);
+            continue;
+        }
+        // Nothing left to intersect: the remaining Minkowski differences cannot change the result.
+        if (result.empty())
+            break;
+        onePath.clear();
+        possiblePlacementsInPolygon(spritePaths[i], polygon, onePath);
+        ClipperHelper::calculatePathIntersection(result, onePath, result);
+    }
+    out = std::move(result);
+}
+
+bool PackerHelper::doesIntersect(const Paths& a, const Paths& b)
+{
+    return ClipperHelper::overlappingArea(a, b) > kIntersectionTolerance;
+}
+
+bool PackerHelper::doesIntersect(const Path& path, const Paths& b)
+{
+    return doesIntersect(Paths{path}, b);
+}
+
+void PackerHelper::rotatePaths(const Paths& paths, int angle, Paths& out)
+{
+    const int a = normalizedQuarterTurn(angle);
+    if (a == 0) {
+        out = paths;
+        return;
+    }
+    Paths turned(paths.size());
+    if (a > 0) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            Path& target = turned[i];
+            target.reserve(paths[i].size());
+            for (const ClipperLib::IntPoint& p : paths[i]) {
+                switch (a) {
+                case 90:
+                    target.emplace_back(-p.Y, p.X);
+                    break;
+                case 180:
+                    target.emplace_back(-p.X, -p.Y);
+                    break;
+                default:
+                    target.emplace_back(p.Y, -p.X);
+                    break;
+                }
+            }
+        }
+    }
+    out = std::move(turned);
+}
+
+QRect PackerHelper::rotateBox(const QRect& box, int angle)
+{
+    const int l = box.left();
+    const int t = box.top();
+    const int r = box.right();
+    const int b = box.bottom();
+    switch (normalizedQuarterTurn(angle)) {
+    case 0:
+        return box;
+    case 90:
+        return QRect(QPoint(-b - 1, l), QPoint(-t - 1, r));
+    case 180:
+        return QRect(QPoint(-r - 1, -b - 1), QPoint(-l - 1, -t - 1));
+    case 270:
+        return QRect(QPoint(t, -r - 1), QPoint(b, -l - 1));
+    default:
+        return QRect();
+    }
+}
+
+SimplifyFreePolygon::SimplifyFreePolygon(int width, int height) : mWidth(width), mHeight(height) {}
+
+void SimplifyFreePolygon::simplify(const PolyTree& polyTree, QList<Paths>& out) const
+{
+    QList<Paths> groups;
+    createIndependentPathsFromPolyTree(polyTree, groups);
+    appendOptimizedPaths(groups, out);
+}
+
+void SimplifyFreePolygon::createIndependentPathsFromPolyTree(const PolyTree& polyTree, QList<Paths>& out) const
+{
+    polynode2paths(polyTree.Childs, out);
+}
+
+void SimplifyFreePolygon::polynode2paths(const std::vector<PolyNode*>& nodes, QList<Paths>& out) const
+{
+    for (const PolyNode* node : nodes) {
+        Paths group{node->Contour};
+        for (const PolyNode* hole : node->Childs) {
+            group.push_back(hole->Contour);
+            polynode2paths(hole->Childs, out);
+        }
+        out.append(std::move(group));
+    }
+}
+
+void SimplifyFreePolygon::appendOptimizedPaths(QList<Paths>& groups, QList<Paths>& out) const
+{
+    for (Paths& group : groups) {
+        optimizePaths(group);
+        if (!group.empty())
+            out.append(group);
+    }
+}
+
+void SimplifyFreePolygon::optimizePaths(Paths& paths)
+{
+    paths.erase(std::remove_if(paths.begin(), paths.end(), [](const Path& path) { return path.empty(); }),
+                paths.end());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "geometry/ShapeWithHoles.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <QList>
+#include <QRect>
+
+// Geometry of the polygon packer on Clipper paths in packing units (ClipperHelper::kPixelScale per
+// pixel). A path whose Clipper orientation is true (signed area >= 0, clockwise on screen with y down)
+// is an outer boundary, one whose orientation is false a hole; ShapeWithHoles keeps the same convention,
+// so shapes convert without reversing anything. Output parameters are appended to unless said otherwise.
+class PackerHelper
+{
+public:
+    using Path = ClipperLib::Path;
+    using Paths = ClipperLib::Paths;
+
+    // Per shape: the outer polygon into outers, then its holes into holes, each at kPixelScale; empty
+    // conversions are skipped. outers and holes may be the same list, which then holds shape after shape
+    // the outer path followed by its holes.
+    static void addShapesWithHolesToPaths(const ShapeList& shapes, Paths& outers, Paths& holes);
+    static void addShapeWithHolesToPaths(const ShapeWithHoles& shape, Paths& outers, Paths& holes);
+
+    // No-fit polygons of a sprite around an obstacle (an occupied area): per sprite path, the Minkowski
+    // difference obstacle - sprite path, united by itself, outer paths and holes alike. The results of
+    // different sprite paths are concatenated, not united.
+    //
+    // Each difference is the set of translations at which that sprite path's outline meets the
+    // obstacle's outline. Translations at which a sprite path lies wholly inside the obstacle, or the
+    // obstacle wholly inside a sprite path, come out as holes of the difference and so are not covered:
+    // the packer's overlap test against the placed outlines rejects those positions. Keeping the holes
+    // is what lets a ring-shaped sprite go around an obstacle that fits in its hole.
+    static void nonFitPolygon(const Paths& spritePaths, const Path& obstacle, Paths& out);
+
+    // Appends a reversed copy of every hole (orientation false); outer paths, also those of zero area,
+    // are dropped.
+    static void appendHolesAsPolygons(const Paths& paths, Paths& out);
+
+    // Inner-fit region: the translations at which the sprite path lies inside the polygon without
+    // touching its outline. They are the holes of the Minkowski difference polygon - sprite path (the
+    // other kind of hole, the polygon inside the sprite path, exists only for a sprite at least as large
+    // as the polygon, which the packer rules out beforehand). Appended to out.
+    static void possiblePlacementsInPolygon(const Path& spritePath, const Path& polygon, Paths& out);
+    // The same for all paths of a sprite: the intersection of their one-path regions. Replaces out; a
+    // sprite without paths gives an empty out.
+    static void possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out);
+
+    // More than 1e-5 square pixels of overlap (positive fill rule for both); touching is no intersection.
+    static bool doesIntersect(const Paths& a, const Paths& b);
+    static bool doesIntersect(const Path& path, const Paths& b);
+
+    // Quarter turns about the origin: 90 maps (x, y) to (-y, x), 180 to (-x, -y), 270 to (y, -x).
+    // The angle is taken as (angle + 360) rem 360. Replaces out by as many paths as paths holds; an
+    // angle that is no quarter turn (or lies below -360) gives that many empty paths.
+    static void rotatePaths(const Paths& paths, int angle, Paths& out);
+    // The same turn of a pixel box, taken as the area of its pixels (a pixel at x goes to -x - 1); an
+    // angle that is no quarter turn gives the null box QRect().
+    static QRect rotateBox(const QRect& box, int angle);
+};
+
+// Turns the free space left in a free block, which Clipper delivers as a polygon tree, into independent
+// groups, each one outer path followed by its holes. The groups of islands inside a hole come before the
+// group of the outer path around that hole.
+class SimplifyFreePolygon
+{
+public:
+    using Path = ClipperLib::Path;
+    using Paths = ClipperLib::Paths;
+    using PolyNode = ClipperLib::PolyNode;
+    using PolyTree = ClipperLib::PolyTree;
+
+    // The size in pixels of the area worked on (the free list's sheet).
+    SimplifyFreePolygon(int width, int height);
+
+    // Appends the groups of the tree to out, without empty paths or empty groups.
+    void simplify(const PolyTree& polyTree, QList<Paths>& out) const;
+    void createIndependentPathsFromPolyTree(const PolyTree& polyTree, QList<Paths>& out) const;
+    // The grouping walk over a list of outer nodes; contours are taken as they are, empty ones included.
+    void polynode2paths(const std::vector<PolyNode*>& nodes, QList<Paths>& out) const;
+    // optimizePaths on each group, then appends the groups that still hold a path.
+    void appendOptimizedPaths(QList<Paths>& groups, QList<Paths>& out) const;
+    // Removes the empty paths, keeping the order of the others.
+    static void optimizePaths(Paths& paths);
+
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+
+private:
+    int mWidth;
+    int mHeight;
+};

@@ -1,0 +1,97 @@
+#include "packer/PackerInputShape.h"
+
+#include <cmath>
+
+namespace {
+
+// floor(a * b / c) and ceil(a * b / c) for non-negative c, in 64 bits.
+qint64 floorMulDiv(qint64 a, qint64 b, qint64 c)
+{
+    const qint64 n = a * b;
+    return n >= 0 ? n / c : -((-n + c - 1) / c);
+}
+
+qint64 ceilMulDiv(qint64 a, qint64 b, qint64 c)
+{
+    return -floorMulDiv(-a, b, c);
+}
+
+// The pixels a shape too small to survive rendering lies on, at least one: it still needs a place on the
+// sheet, or its bucket could never be packed and the run would blame the maximum texture size.
+ShapeWithHoles pixelBoxShape(const QRect& gridBounds, int gridSize, const QSize& textureSize)
+{
+    const qint64 grid = qMax(1, gridSize);
+    const qint64 left = floorMulDiv(gridBounds.left(), textureSize.width(), grid);
+    const qint64 top = floorMulDiv(gridBounds.top(), textureSize.height(), grid);
+    const qint64 right = qMax(left + 1, ceilMulDiv(gridBounds.right(), textureSize.width(), grid));
+    const qint64 bottom = qMax(top + 1, ceilMulDiv(gridBounds.bottom(), textureSize.height(), grid));
+    const GPolygon outline{QPoint(int(left), int(top)), QPoint(int(right), int(top)),
+                           QPoint(int(right), int(bottom)), QPoint(int(left), int(bottom))};
+    return ShapeWithHoles(outline, {}, textureSize);
+}
+
+} // namespace
+
+PackerInputShape::PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize)
+    : mPolygonSet(polygonSet), mShapeIndex(shapeIndex), mTextureSize(textureSize)
+{
+    mShape = polygonSet->pixelShape(shapeIndex, textureSize);
+    if (mShape.polygon().isEmpty())
+        mShape = pixelBoxShape(polygonSet->gridBounds(shapeIndex), polygonSet->gridSize(), textureSize);
+}
+
+ShapeList PackerInputShape::shapes() const
+{
+    return ShapeList(QList<ShapeWithHoles>{mShape});
+}
+
+QRect PackerInputShape::sourceRect() const
+{
+    return mShape.polygon().boundingRect().adjusted(0, 0, -1, -1);
+}
+
+ShapePlacement::ShapePlacement(const PolyPacker::PlacedSprite& placed, const QSize& sheet)
+    : mUOffset(double(placed.position().x()) / sheet.width()),
+      mVOffset(double(placed.position().y()) / sheet.height()),
+      mAngle(placed.angle())
+{
+    // The shape's texels are copied at the size it was packed at, which differs from its own largest
+    // texture when its bucket or sheet holds a larger texture of a type the shape's set lacks: the UVs
+    // must follow that size, or they would cover only part of the copied texels.
+    const auto* shape = static_cast<const PackerInputShape*>(placed.sprite());
+    const QSize l = shape->textureSize();
+    if (mAngle == 90 || mAngle == 270) {
+        mUScale = double(l.height()) / sheet.width();
+        mVScale = double(l.width()) / sheet.height();
+    } else {
+        mUScale = double(l.width()) / sheet.width();
+        mVScale = double(l.height()) / sheet.height();
+    }
+}
+
+PackedTextureSet::PackedTextureSet(const QList<PolyPacker::PlacedSprite>& placed,
+                                   const PackerTextureTypes& outputTextureTypes, const QSize& sheet)
+    : mOutputTextureTypes(outputTextureTypes)
+{
+    for (const PolyPacker::PlacedSprite& sprite : placed) {
+        const auto* shape = static_cast<const PackerInputShape*>(sprite.sprite());
+        QList<ShapePlacement>& list = getOrInitPlacement(shape->polgonSet());
+        if (shape->shapeIndex() >= 0 && shape->shapeIndex() < list.size())
+            list[shape->shapeIndex()] = ShapePlacement(sprite, sheet);
+    }
+}
+
+QList<ShapePlacement>& PackedTextureSet::getOrInitPlacement(const PackerShapeSourcePtr& polygonSet)
+{
+    QList<ShapePlacement>& list = mPlacements[polygonSet.data()];
+    if (list.isEmpty()) {
+        mPolygonSets.append(polygonSet);
+        list.resize(polygonSet->shapeCount());
+    }
+    return list;
+}
+
+QList<ShapePlacement> PackedTextureSet::placement(const PackerShapeSourcePtr& polygonSet) const
+{
+    return mPlacements.value(polygonSet.data());
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "packer/PolyPacker.h"
+#include "packer/PolySprite.h"
+#include "packer/SheetPackerInput.h"
+
+#include <QHash>
+#include <QList>
+#include <QSize>
+
+// The sprite of one merged shape of a polygon set, as the polygon packer places it: the shape rendered
+// and re-traced at the texture size it is packed at.
+class PackerInputShape : public PolySprite
+{
+public:
+    PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize);
+
+    ShapeList shapes() const override;
+    int extrude() const override { return 0; }
+    // The pixel box of the outer outline: left and top the smallest coordinates, width and height the
+    // extents, so the box covers exactly the pixels between the outline's grid lines.
+    QRect sourceRect() const override;
+
+    PackerShapeSourcePtr polgonSet() const { return mPolygonSet; }
+    int shapeIndex() const { return mShapeIndex; }
+    // The texture size the shape was rendered at; texels are copied to the sheet at this scale.
+    QSize textureSize() const { return mTextureSize; }
+    const ShapeWithHoles& shape() const { return mShape; }
+
+private:
+    PackerShapeSourcePtr mPolygonSet;
+    int mShapeIndex;
+    ShapeWithHoles mShape;
+    QSize mTextureSize;
+};
+
+// Where one shape landed on its sheet, in sheet coordinates from 0 to 1: a UV point (u, v) goes to
+// (uOffset + uScale * a, vOffset + vScale * b), with (a, b) = (u, v) turned about the origin by the angle
+// ((u, v), (-v, u), (-u, -v), (v, -u) for 0, 90, 180, 270 degrees).
+class ShapePlacement
+{
+public:
+    ShapePlacement() = default;
+    ShapePlacement(const PolyPacker::PlacedSprite& placed, const QSize& sheet);
+
+    double uOffset() const { return mUOffset; }
+    double vOffset() const { return mVOffset; }
+    double uScale() const { return mUScale; }
+    double vScale() const { return mVScale; }
+    int angle() const { return mAngle; }
+
+private:
+    double mUOffset = 0.0;
+    double mVOffset = 0.0;
+    double mUScale = 1.0;
+    double mVScale = 1.0;
+    int mAngle = 0;
+};
+
+// One finished sheet: the polygon sets on it (in the order their first shape was placed), one placement
+// per shape of each, and the sheet's output texture types with their pixel sizes.
+class PackedTextureSet
+{
+public:
+    PackedTextureSet() = default;
+    PackedTextureSet(const QList<PolyPacker::PlacedSprite>& placed, const PackerTextureTypes& outputTextureTypes,
+                     const QSize& sheet);
+
+    QList<ShapePlacement>& getOrInitPlacement(const PackerShapeSourcePtr& polygonSet);
+    // Empty for a set that has no shape on this sheet.
+    QList<ShapePlacement> placement(const PackerShapeSourcePtr& polygonSet) const;
+    QList<PackerShapeSourcePtr> polygonSets() const { return mPolygonSets; }
+    PackerTextureTypes outputTextureTypes() const { return mOutputTextureTypes; }
+
+private:
+    QList<PackerShapeSourcePtr> mPolygonSets;
+    QHash<PackerShapeSource*, QList<ShapePlacement>> mPlacements;
+    PackerTextureTypes mOutputTextureTypes;
+};

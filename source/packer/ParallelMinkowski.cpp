@@ -1,0 +1,190 @@
+#include "packer/ParallelMinkowski.h"
+
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <atomic>
+#include <exception>
+
+namespace ClipperLib {
+
+namespace {
+
+constexpr std::size_t kPointsPerChunk = 500;
+constexpr std::size_t kMinimumChunksForPool = 4;
+
+void translatePath(const Path& input, Path& output, const IntPoint& delta)
+{
+    output.resize(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i)
+        output[i] = IntPoint(input[i].X + delta.X, input[i].Y + delta.Y);
+}
+
+// One run of consecutive quads. `claimed` decides which thread unites it: a pool worker of the map or
+// the calling thread, whichever comes first; the other one skips it.
+struct Chunk
+{
+    Paths paths;
+    std::exception_ptr error;
+    std::atomic<bool> claimed{false};
+};
+
+void uniteChunk(Chunk& chunk)
+{
+    try {
+        Clipper clipper;
+        clipper.AddPaths(chunk.paths, ptSubject, true);
+        clipper.Execute(ctUnion, chunk.paths, pftNonZero, pftNonZero);
+    } catch (...) {
+        // Pool threads must not throw (Qt Concurrent would wrap the exception); the caller rethrows it.
+        chunk.error = std::current_exception();
+    }
+}
+
+void claimAndUnite(Chunk& chunk)
+{
+    if (!chunk.claimed.exchange(true, std::memory_order_acq_rel))
+        uniteChunk(chunk);
+}
+
+// Parallel map over the chunks in which the calling thread is a worker too. The packing job calling
+// this runs on the same global pool: waiting idle for the map would leave its own core unused (half of
+// a two-core machine), and with a saturated pool the map would only start once the caller steals it.
+// So the caller claims chunks from the back while the pool's workers take them from the front; when
+// the caller meets claimed chunks, only the unions already running remain to be waited for.
+void uniteChunksInParallel(std::vector<Chunk>& chunks)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QFuture<void> future = QtConcurrent::map(pool, chunks, claimAndUnite);
+    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
+        claimAndUnite(*it);
+    // While this thread sleeps its pool slot is lent out: when the caller holds the pool's last free
+    // thread (one core, or a pool sized down), the map's task is still queued and could never start.
+    pool->releaseThread();
+    future.waitForFinished();
+    pool->reserveThread();
+}
+
+} // namespace
+
+void MinkowskiQuads(const Path& poly, const Path& path, Paths& solution, bool isSum, bool isClosed)
+{
+    solution.clear();
+    const std::size_t m = poly.size();
+    const std::size_t n = path.size();
+    if (m == 0 || n == 0)
+        return;
+
+    std::vector<Path> rows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Path& row = rows[i];
+        row.reserve(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            if (isSum)
+                row.emplace_back(path[i].X + poly[j].X, path[i].Y + poly[j].Y);
+            else
+                row.emplace_back(path[i].X - poly[j].X, path[i].Y - poly[j].Y);
+        }
+    }
+
+    const std::size_t k = isClosed ? 1 : 0;
+    solution.reserve((n + k) * (m + 1));
+    for (std::size_t i = 0; i + 1 < n + k; ++i) {
+        const Path& row0 = rows[i % n];
+        const Path& row1 = rows[(i + 1) % n];
+        for (std::size_t j = 0; j < m; ++j) {
+            Path quad{row0[j], row1[j], row1[(j + 1) % m], row0[(j + 1) % m]};
+            if (!Orientation(quad))
+                ReversePath(quad);
+            solution.push_back(std::move(quad));
+        }
+    }
+}
+
+std::vector<MinkowskiChunkRange> MinkowskiChunkRanges(const Paths& solution)
+{
+    std::size_t points = 0;
+    for (const Path& path : solution)
+        points += path.size();
+    const std::size_t count = points >= kPointsPerChunk ? points / kPointsPerChunk : 1;
+    const std::size_t share = solution.size() / count;
+
+    std::vector<MinkowskiChunkRange> ranges;
+    ranges.reserve(count);
+    for (std::size_t c = 0; c + 1 < count; ++c)
+        ranges.push_back({c * share, (c + 1) * share});
+    ranges.push_back({(count - 1) * share, solution.size()});
+    return ranges;
+}
+
+bool MinkowskiChunksGoToPool(std::size_t chunkCount, Threading threading)
+{
+    return threading != thSingle && chunkCount >= kMinimumChunksForPool;
+}
+
+void Minkowski(Paths& solution, Threading threading)
+{
+    const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(solution);
+    std::vector<Chunk> chunks(ranges.size());
+    for (std::size_t c = 0; c < ranges.size(); ++c) {
+        Paths& target = chunks[c].paths;
+        target.reserve(ranges[c].end - ranges[c].first);
+        for (std::size_t i = ranges[c].first; i < ranges[c].end; ++i)
+            target.push_back(std::move(solution[i]));
+    }
+
+    if (MinkowskiChunksGoToPool(chunks.size(), threading)) {
+        uniteChunksInParallel(chunks);
+    } else {
+        for (Chunk& chunk : chunks)
+            uniteChunk(chunk);
+    }
+
+    std::size_t total = 0;
+    for (const Chunk& chunk : chunks) {
+        if (chunk.error)
+            std::rethrow_exception(chunk.error);
+        total += chunk.paths.size();
+    }
+
+    solution.clear();
+    solution.reserve(total);
+    for (Chunk& chunk : chunks) {
+        for (Path& path : chunk.paths)
+            solution.push_back(std::move(path));
+    }
+    Clipper clipper;
+    clipper.AddPaths(solution, ptSubject, true);
+    clipper.Execute(ctUnion, solution, pftNonZero, pftNonZero);
+}
+
+void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, Threading threading)
+{
+    MinkowskiQuads(pattern, path, solution, true, pathIsClosed);
+    Minkowski(solution, threading);
+}
+
+void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading)
+{
+    MinkowskiQuads(poly1, poly2, solution, false, true);
+    Minkowski(solution, threading);
+}
+
+void MinkowskiSum_slow(const Path& pattern, const Paths& paths, Paths& solution, bool pathIsClosed)
+{
+    Clipper clipper;
+    Paths quads;
+    Path moved;
+    for (const Path& path : paths) {
+        MinkowskiQuads(pattern, path, quads, true, pathIsClosed);
+        clipper.AddPaths(quads, ptSubject, true);
+        if (pathIsClosed) {
+            translatePath(path, moved, pattern.at(0));
+            clipper.AddPath(moved, ptClip, true);
+        }
+    }
+    clipper.Execute(ctUnion, solution, pftNonZero, pftNonZero);
+}
+
+} // namespace ClipperLib

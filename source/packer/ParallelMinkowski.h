@@ -1,0 +1,61 @@
+#pragma once
+
+#include <polyclipping/clipper.hpp>
+
+#include <cstddef>
+#include <vector>
+
+// Minkowski sums and differences of Clipper paths whose final union is computed chunk by chunk.
+//
+// Clipper's own MinkowskiSum/MinkowskiDiff build one four-sided piece (quad) per pair of an edge of one
+// path and an edge of the other and union all of them in one Execute call. For the no-fit polygons of
+// packing that call dominates: the sweep over a few thousand quads is far from linear. Here the quads are
+// cut into runs of about 125, every run is unioned on its own (in parallel on Qt's global thread pool
+// when asked), and the much smaller run results are unioned once more. The region is the same as
+// Clipper's; the result paths are identical whatever the number of threads.
+//
+// Debian's libpolyclipping exports its internal quad builder as ClipperLib::Minkowski(poly, path,
+// solution, isSum, isClosed), and TranslatePath, without declaring them. Defining functions of those
+// signatures here would clash with the library, so the quad builder is MinkowskiQuads and the path
+// translation stays private to the .cpp. Everything else overloads the library's names with an extra
+// threading argument.
+namespace ClipperLib {
+
+enum Threading {
+    thSingle = 0,  // everything on the calling thread
+    thParallel = 1 // chunk unions may run on the global thread pool; any non-zero value means this
+};
+
+// Replaces solution by the quads of the Minkowski sum (isSum) or difference of poly and path, not unioned.
+// A difference's points are path point minus poly point. Every quad is made orientation-true. An empty
+// poly or path gives an empty solution.
+void MinkowskiQuads(const Path& poly, const Path& path, Paths& solution, bool isSum, bool isClosed);
+
+// Replaces solution by the non-zero union of its paths, computed chunk-wise (see MinkowskiChunkRanges).
+// With threading and four or more chunks the chunk unions run on QThreadPool::globalInstance(); the
+// calling thread unites chunks too and returns when all are done. Clipper's exceptions (and
+// std::bad_alloc) reach the caller in both branches, the one of the lowest chunk first.
+void Minkowski(Paths& solution, Threading threading);
+
+void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, Threading threading);
+// The region of poly2 point minus poly1 point, over both closed outlines.
+void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading);
+
+// Sum of the pattern with every path of a set, unioned in one Clipper call; with pathIsClosed each path
+// itself, moved by the pattern's first point, is added as clip so the inside is filled. The pattern must
+// not be empty when pathIsClosed.
+void MinkowskiSum_slow(const Path& pattern, const Paths& paths, Paths& solution, bool pathIsClosed);
+
+// The chunking of Minkowski(solution, threading): for N points in all paths there are N / 500 chunks
+// (one when N < 500); each of the first chunks takes pathCount / chunks consecutive paths, the last one
+// the rest. Returned as [first, end) path index pairs, in order.
+struct MinkowskiChunkRange
+{
+    std::size_t first;
+    std::size_t end;
+};
+std::vector<MinkowskiChunkRange> MinkowskiChunkRanges(const Paths& solution);
+// Whether that many chunks go to the thread pool.
+bool MinkowskiChunksGoToPool(std::size_t chunkCount, Threading threading);
+
+} // namespace ClipperLib

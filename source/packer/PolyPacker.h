@@ -1,0 +1,141 @@
+#pragma once
+
+#include "packer/FreeList.h"
+#include "packer/SpriteToPack.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <QList>
+#include <QPoint>
+#include <QSharedPointer>
+#include <QSize>
+#include <QString>
+
+class IAbortCheck;
+class PolySprite;
+
+// Places polygon sprites (outlines with holes) on one rectangular sheet without overlap, turned by any
+// quarter turn when allowed. A no-fit-polygon packer: for each sprite and free block it computes the exact
+// set of translations at which the sprite fits (inner-fit region of the block minus the no-fit polygons of
+// the block's holes), takes the corners of that set as candidates, and scores each by how much of its
+// surroundings it touches and by how much it would grow the sheet beyond the area the sprites need.
+//
+// Background: J. A. Bennell, J. F. Oliveira, "The geometry of nesting problems: a tutorial", European
+// Journal of Operational Research 184 (2008) 397-415, for no-fit and inner-fit polygons.
+//
+// Copies share the free blocks and occupied outlines (never changed once made), so saving and restoring a
+// packer around a batch is cheap. Copy only while no sprites are pending.
+class PolyPacker
+{
+public:
+    using Paths = ClipperLib::Paths;
+
+    class PlacedSprite
+    {
+    public:
+        PlacedSprite(const PolySprite* sprite, const QPoint& position, int angle)
+            : mSprite(sprite), mPosition(position), mAngle(angle)
+        {
+        }
+        const PolySprite* sprite() const { return mSprite; }
+        // Where the turned sprite's own pixel origin lands on the sheet.
+        QPoint position() const { return mPosition; }
+        int angle() const { return mAngle; }
+
+    private:
+        const PolySprite* mSprite;
+        QPoint mPosition;
+        int mAngle;
+    };
+
+    class ProgressListener
+    {
+    public:
+        virtual ~ProgressListener() = default;
+        virtual void packProgress(PlacedSprite& placed) = 0;
+    };
+
+    struct ScoreKeeper
+    {
+        bool found = false;
+        double bestScore;
+        QPoint bestPosition;
+        const SpriteToPack* bestSprite = nullptr;
+        ScoreKeeper();
+    };
+
+    PolyPacker() = default;
+
+    void addPolySprite(const PolySprite* sprite);
+    void addPolySprites(const QList<const PolySprite*>& sprites);
+
+    void setSizeConstraints(bool square, bool powerOfTwo, const QSize& fixedSize, int sizeMultiple);
+    void setPaddings(int borderPadding, int shapePadding);
+    void setAllowRotation(bool allow);
+    void setGrid(unsigned int grid);
+    void setAbortCheck(const IAbortCheck* abortCheck);
+    void setProgressListener(ProgressListener* listener);
+
+    // Packs all pending sprites into a sheet of at most width x height. The first call (or reinit)
+    // starts the sheet; later calls continue it, and a smaller size shrinks it in place.
+    void pack(int width, int height, bool reinit);
+
+    QList<PlacedSprite> results() const { return mResults; }
+    QList<const PolySprite*> unpackedSprites() const { return mUnpackedSprites; }
+    // The size the sheet must have to hold what is placed.
+    QSize size() const { return mBoundingBox; }
+    QSize maxSize() const { return mMaxSize; }
+    void updateMaxSize(int width, int height);
+
+    QString stats() const;
+
+    // Parts of the placement search, usable on their own.
+    bool findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
+    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlockPtr& block, Paths& result,
+                                bool secondPass) const;
+    double scorePosition(const SpriteToPack* sprite, const QPoint& position) const;
+    QSize adjustedBoundingBox(const SpriteToPack* sprite, const QPoint& position) const;
+    bool pathBoundingBoxIsOutsideTextureRectangle(const SpriteToPack* sprite, const QPoint& position) const;
+    double costForExtendingTheBoundingBox(const SpriteToPack* sprite, const QPoint& position) const;
+    QSize uniteWithBoundingBox(const QRect& rect) const;
+    QSize fixSizeConstraints(const QSize& size) const;
+
+    const FreeList& freeList() const { return mFreeList; }
+    const OccupiedSpace& occupiedSpace() const { return mOccupiedSpace; }
+
+private:
+    using SpritePtr = QSharedPointer<SpriteToPack>;
+
+    void init(int width, int height);
+    void shrink(int width, int height);
+    void updateMinBoundingBox();
+    void sortSpritesToPack();
+    void moveRemainingSpritesToUnpacked();
+    void packSprite(const SpriteToPack* sprite);
+    bool packInFreeBlockList(const SpriteToPack* sprite, bool secondPass);
+    bool packSpriteInFreeBlock(const SpriteToPack* sprite, const FreeBlockPtr& block, bool secondPass);
+    void findBestPositionInPlacementPath(const ClipperLib::Path& path, const SpriteToPack* sprite,
+                                         ScoreKeeper& keeper) const;
+    void findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
+    bool tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
+    void placeSprite(const SpriteToPack* sprite, const QPoint& position);
+
+    OccupiedSpace mOccupiedSpace;
+    FreeList mFreeList;
+    QList<SpritePtr> mPendingSprites;
+    QList<PlacedSprite> mResults;
+    QList<const PolySprite*> mUnpackedSprites;
+    QSize mMaxSize{-1, -1};
+    QSize mFixedSize{-1, -1};
+    double mTotalSpriteArea = 0.0;
+    QSize mBoundingBox{-1, -1};
+    bool mPowerOfTwo = false;
+    bool mSquare = false;
+    int mBorderPadding = 0;
+    int mShapePadding = 0;
+    bool mAllowRotation = false;
+    int mSizeMultiple = 1;
+    const IAbortCheck* mAbortCheck = nullptr;
+    ProgressListener* mProgressListener = nullptr;
+    unsigned int mGrid = 1;
+};

@@ -1,0 +1,183 @@
+#include "packer/ShapePacker.h"
+
+#include "qel_tools/core/Error.h"
+
+#include <cmath>
+
+namespace {
+
+int roundHalfAway(double value)
+{
+    return int(std::round(value));
+}
+
+} // namespace
+
+ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)
+    : mMaximumSize(maxTextureSize, maxTextureSize), mMeshDistance(meshDistance)
+{
+    configure(mPacker);
+}
+
+void ShapePacker::configure(PolyPacker& packer)
+{
+    packer.setSizeConstraints(false, true, QSize(-1, -1), 1);
+    packer.setAllowRotation(true);
+    packer.setPaddings(mMeshDistance, mMeshDistance);
+    packer.setProgressListener(this);
+}
+
+void ShapePacker::init()
+{
+    configure(mPacker);
+}
+
+void ShapePacker::reset()
+{
+    mPacker = PolyPacker();
+    configure(mPacker);
+}
+
+QList<PackedTextureSet> ShapePacker::packShapes(const PackerBucketGroups& groups)
+{
+    mShapesToPack = &groups;
+    mResults.clear();
+    mLastPercent = 0;
+    mTotalShapes = 0;
+    mPackedShapes = 0;
+    updateProgressCounters();
+    reportProgress();
+    for (int group = 0; group < groups.groupCount(); ++group) {
+        while (groups.containsUnpacked(group))
+            mResults.append(packOneSheet(group, groups.fillerGroups(group)));
+    }
+    mShapesToPack = nullptr;
+    return mResults;
+}
+
+PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGroups)
+{
+    const QList<PackerBucketPtr> unpacked = mShapesToPack->unpackedBuckets(group);
+    const PackerBucketPtr first = unpacked.first();
+
+    reset();
+    mSheetTextureTypes = first->textureTypes();
+
+    tryToPack(first, mMaximumSize);
+    if (!first->isPacked()) {
+        throw Error(QStringLiteral("The following meshes can't be packed on one texture.\n"
+                                   "Try to increase maximum texture size.\n\n  - ")
+                    + first->meshNames().join(QStringLiteral("\n  - ")));
+    }
+    for (const PackerBucketPtr& bucket : unpacked)
+        tryToPack(bucket, mMaximumSize);
+
+    const QSize sheet = mPacker.size();
+    for (int filler : fillerGroups) {
+        for (const PackerBucketPtr& bucket : mShapesToPack->unpackedBuckets(filler))
+            tryToPack(bucket, sheet);
+    }
+    return PackedTextureSet(mPacker.results(), calculateOutputTextureSizes(mShapesToPack->textureTypes(group)),
+                            mPacker.size());
+}
+
+void ShapePacker::tryToPack(const PackerBucketPtr& bucket, const QSize& maximum)
+{
+    if (bucket->isPacked())
+        return;
+    const double factor = sizeRatioRatio(mSheetTextureTypes, bucket->textureTypes());
+    const QSize largest = bucket->largestTextureSize();
+    const QSize textureSize(roundHalfAway(largest.width() * factor), roundHalfAway(largest.height() * factor));
+    bucket->setPacked(runPacker(bucket->shapeSources(), textureSize, maximum));
+    updateProgressCounters();
+    reportProgress();
+}
+
+void ShapePacker::tryToPack(const QList<PackerBucketPtr>& buckets, const QSize& maximum)
+{
+    for (const PackerBucketPtr& bucket : buckets)
+        tryToPack(bucket, maximum);
+}
+
+bool ShapePacker::runPacker(const QList<PackerShapeSourcePtr>& polygonSets, const QSize& textureSize,
+                            const QSize& maximum)
+{
+    savePackerState();
+    QList<const PolySprite*> sprites;
+    for (const PackerShapeSourcePtr& set : polygonSets) {
+        for (int i = 0; i < set->shapeCount(); ++i) {
+            mInputShapes.append(QSharedPointer<PackerInputShape>::create(set, i, textureSize));
+            sprites.append(mInputShapes.last().data());
+        }
+    }
+    mPacker.addPolySprites(sprites);
+    mPacker.pack(maximum.width(), maximum.height(), false);
+    const bool allPlaced = mPacker.unpackedSprites().isEmpty();
+    if (!allPlaced)
+        restorePackerState();
+    return allPlaced;
+}
+
+PackerTextureTypes ShapePacker::calculateOutputTextureSizes(const PackerTextureTypes& types) const
+{
+    const QSize s = mPacker.size();
+    PackerTextureTypes result;
+    for (const PackerTextureType& entry : types) {
+        PackerTextureType out;
+        out.type = entry.type;
+        out.size = QSize(roundHalfAway(s.width() * entry.sizeRatio), roundHalfAway(s.height() * entry.sizeRatio));
+        out.sizeRatio = s.width() > 0 ? double(out.size.width()) / s.width() : 0.0;
+        result.append(out);
+    }
+    return result;
+}
+
+void ShapePacker::savePackerState()
+{
+    mSavedPacker = mPacker;
+    mSavedInputShapes = mInputShapes;
+}
+
+void ShapePacker::restorePackerState()
+{
+    mPacker = mSavedPacker;
+    mInputShapes = mSavedInputShapes;
+    mSavedPacker = PolyPacker();
+    mSavedInputShapes.clear();
+}
+
+void ShapePacker::updateProgressCounters()
+{
+    mTotalShapes = 0;
+    mPackedShapes = 0;
+    if (!mShapesToPack)
+        return;
+    for (int group = 0; group < mShapesToPack->groupCount(); ++group) {
+        for (const PackerBucketPtr& bucket : mShapesToPack->buckets(group)) {
+            if (!bucket->isPackable())
+                continue;
+            int n = 0;
+            for (const PackerShapeSourcePtr& set : bucket->shapeSources())
+                n += set->shapeCount();
+            mTotalShapes += n;
+            if (bucket->isPacked())
+                mPackedShapes += n;
+        }
+    }
+}
+
+void ShapePacker::packProgress(PolyPacker::PlacedSprite&)
+{
+    ++mPackedShapes;
+    if (mPackedShapes % 10 == 0)
+        reportProgress();
+}
+
+void ShapePacker::reportProgress()
+{
+    const int percent = mTotalShapes > 0 ? mPackedShapes * 100 / mTotalShapes : 0;
+    if (percent <= mLastPercent)
+        return;
+    mLastPercent = percent;
+    emit progress(percent, QStringLiteral("Packing shape %1/%2...").arg(mPackedShapes).arg(mTotalShapes));
+}

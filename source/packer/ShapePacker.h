@@ -1,0 +1,59 @@
+#pragma once
+
+#include "packer/PackerInputShape.h"
+#include "packer/PolyPacker.h"
+#include "packer/SheetPackerInput.h"
+
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QSize>
+
+// Packs the ordered groups of buckets of a run onto power-of-two sheets no larger than the maximum
+// texture size. Each sheet starts with the first unpacked bucket of a group at the maximum size, takes
+// the group's other unpacked buckets, and is then topped up, within the size it has reached, with
+// buckets of groups whose texture types are a subset of its own. A bucket goes onto a sheet whole or not
+// at all: the packer is copied before each bucket and restored when any of its shapes found no place.
+class ShapePacker : public QObject, public PolyPacker::ProgressListener
+{
+    Q_OBJECT
+
+public:
+    ShapePacker(int maxTextureSize, int meshDistance);
+
+    // Throws Error when the first bucket of a sheet does not fit on an empty sheet of the maximum size.
+    QList<PackedTextureSet> packShapes(const PackerBucketGroups& groups);
+    PackedTextureSet packOneSheet(int group, const QList<int>& fillerGroups);
+    void tryToPack(const PackerBucketPtr& bucket, const QSize& maximum);
+    void tryToPack(const QList<PackerBucketPtr>& buckets, const QSize& maximum);
+    bool runPacker(const QList<PackerShapeSourcePtr>& polygonSets, const QSize& textureSize, const QSize& maximum);
+    PackerTextureTypes calculateOutputTextureSizes(const PackerTextureTypes& types) const;
+
+    void savePackerState();
+    void restorePackerState();
+    void updateProgressCounters();
+    void reportProgress();
+    void packProgress(PolyPacker::PlacedSprite& placed) override;
+
+    void init();
+    void reset();
+
+signals:
+    void progress(int percent, const QString& text);
+
+private:
+    void configure(PolyPacker& packer);
+
+    PolyPacker mPacker;
+    PolyPacker mSavedPacker;
+    PackerTextureTypes mSheetTextureTypes;
+    QList<QSharedPointer<PackerInputShape>> mInputShapes;
+    QList<QSharedPointer<PackerInputShape>> mSavedInputShapes;
+    QSize mMaximumSize;
+    int mMeshDistance;
+    int mTotalShapes = 0;
+    int mPackedShapes = 0;
+    int mLastPercent = 0;
+    const PackerBucketGroups* mShapesToPack = nullptr;
+    QList<PackedTextureSet> mResults;
+};

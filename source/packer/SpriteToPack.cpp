@@ -1,0 +1,103 @@
+#include "packer/SpriteToPack.h"
+
+#include "packer/PackerHelper.h"
+#include "packer/PolySprite.h"
+
+#include "geometry/ClipperHelper.h"
+
+namespace {
+
+constexpr double kSquareJoinMiterLimit = 2.0;
+
+} // namespace
+
+SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
+{
+    PackerHelper::addShapesWithHolesToPaths(sprite->shapes(), mPaths, mPaths);
+
+    const QRect rect = sprite->sourceRect();
+    const int e = sprite->extrude();
+    if (e < 1) {
+        // No extrusion: the offset subtracted from placement positions must be zero as well.
+        mExtrude = 0;
+        mBoundingBox = rect;
+    } else {
+        mExtrude = e;
+        Paths grown;
+        ClipperHelper::offsetPaths(mPaths, grown, e, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+        mPaths = std::move(grown);
+        fixCornerExtrude(e);
+        clipPathsToRect(rect.adjusted(-e, -e, e, e));
+        mBoundingBox = ClipperHelper::AABB(mPaths);
+    }
+
+    ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare,
+                               kSquareJoinMiterLimit);
+    mArea = ClipperHelper::areaForPaths(mPaths);
+}
+
+SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
+    : mSprite(source->mSprite),
+      mArea(source->mArea),
+      mBoundingBox(PackerHelper::rotateBox(source->mBoundingBox, angle)),
+      mExtrude(source->mExtrude),
+      mRotationAngle(angle)
+{
+    PackerHelper::rotatePaths(source->mPaths, angle, mPaths);
+    PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);
+}
+
+void SpriteToPack::fixCornerExtrude(int extrude)
+{
+    const ShapeList shapes = mSprite->shapes();
+    if (shapes.isEmpty())
+        return;
+    const QSize imageSize = shapes.first().imageSize();
+    const int w = imageSize.width();
+    const int h = imageSize.height();
+    const int e = extrude;
+
+    // The square outside each image corner, given by its top-left pixel corner.
+    const struct
+    {
+        QPoint corner;
+        QPoint squareTopLeft;
+    } corners[] = {
+        {QPoint(0, 0), QPoint(-e, -e)},
+        {QPoint(w, 0), QPoint(w, -e)},
+        {QPoint(0, h), QPoint(-e, h)},
+        {QPoint(w, h), QPoint(w, h)},
+    };
+
+    Paths squares;
+    for (const auto& c : corners) {
+        bool reached = false;
+        for (const ShapeWithHoles& shape : shapes)
+            reached = reached || shape.polygon().contains(c.corner);
+        if (reached) {
+            Path square;
+            ClipperHelper::createRect(square, c.squareTopLeft.x(), c.squareTopLeft.y(), e, e);
+            squares.push_back(std::move(square));
+        }
+    }
+
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(mPaths, ClipperLib::ptSubject, true);
+    clipper.AddPaths(squares, ClipperLib::ptClip, true);
+    clipper.Execute(ClipperLib::ctUnion, mPaths, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+}
+
+void SpriteToPack::clipPathsToRect(const QRect& rect)
+{
+    Path clip;
+    ClipperHelper::createRect(clip, rect.left(), rect.top(), rect.width(), rect.height());
+    ClipperHelper::calculatePathIntersection(mPaths, Paths{clip}, mPaths);
+}
+
+QString SpriteToPack::stats() const
+{
+    return QStringLiteral("%1x%2 (%3 vertices)")
+        .arg(mBoundingBox.width())
+        .arg(mBoundingBox.height())
+        .arg(ClipperHelper::vertexCount(mPaths));
+}

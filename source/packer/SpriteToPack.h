@@ -1,0 +1,113 @@
+#pragma once
+
+#include <polyclipping/clipper.hpp>
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSharedPointer>
+#include <QString>
+
+class PolySprite;
+
+// The polygon packer's working copy of one sprite: its outlines as Clipper paths in packing units
+// (ClipperHelper::kPixelScale per pixel) in the sprite's own frame, optionally extruded, with its pixel
+// bounding box, its area, and a halo grown by kScoringHaloPixels that measures contact with what lies
+// around a candidate position. A rotated copy holds the same, turned about the origin.
+class SpriteToPack
+{
+public:
+    using Path = ClipperLib::Path;
+    using Paths = ClipperLib::Paths;
+
+    static constexpr int kScoringHaloPixels = 15;
+
+    explicit SpriteToPack(const PolySprite* sprite);
+    // The source turned by a quarter turn; nothing is recomputed from the shapes.
+    SpriteToPack(const SpriteToPack* source, int angle);
+
+    QRect AABB() const { return mBoundingBox; }
+    // Square pixels; holes subtract.
+    double area() const { return mArea; }
+    Paths paths() const { return mPaths; }
+    Paths extrudedPathForScoring() const { return mScoringPaths; }
+    // Read access without a copy, for the packer's inner loops.
+    const Paths& pathsRef() const { return mPaths; }
+    const Paths& scoringPathsRef() const { return mScoringPaths; }
+    const PolySprite* sprite() const { return mSprite; }
+    // Subtracted from a placement position to give the position of the sprite's own origin.
+    QPoint extrudeOffset() const { return QPoint(mExtrude, mExtrude); }
+    int rotationAngle() const { return mRotationAngle; }
+
+    // Extrusion steps: a square outside each corner of the source image that an outline reaches, so
+    // that extruded borders meet at the image's corners; and clipping of the paths to a pixel rectangle.
+    void fixCornerExtrude(int extrude);
+    void clipPathsToRect(const QRect& rect);
+
+    // "<width>x<height> (<n> vertices)".
+    QString stats() const;
+
+private:
+    const PolySprite* mSprite = nullptr;
+    Paths mPaths;
+    Paths mScoringPaths;
+    double mArea = 0.0;
+    QRect mBoundingBox;
+    int mExtrude = 0;
+    int mRotationAngle = 0;
+};
+
+// What is already on a sheet: the padded outlines of the placed sprites (every path on its own, holes
+// included, so the inside of a placed ring counts as free) and the walls along the sheet's edges.
+// Answers whether a sprite at a position would overlap anything and how much of its surroundings it
+// would touch. Used by one packer on one thread.
+class OccupiedSpace
+{
+public:
+    using Path = ClipperLib::Path;
+    using Paths = ClipperLib::Paths;
+
+    // One recorded path with its whole-pixel bounding box; shared, never changed.
+    struct PathWithBoundingBox
+    {
+        explicit PathWithBoundingBox(const Path& path);
+
+        QRect boundingBox;
+        Path path;
+    };
+    using Entry = QSharedPointer<PathWithBoundingBox>;
+
+    // Forgets everything, sets the border padding and builds the walls.
+    void init(int width, int height, bool closeRight, bool closeBottom, int padding);
+    // Replaces the walls: left and top always, right and bottom when that side can grow no further.
+    // Walls reach 20 pixels beyond the sheet and padding pixels into it.
+    void updateTextureSize(int width, int height, bool closeRight, bool closeBottom);
+    // Records the sprite's paths grown by shapePadding pixels (square joins), moved to position.
+    void addPath(const SpriteToPack* sprite, const QPoint& position, int shapePadding);
+
+    // Appends the placed paths (walls included) whose boxes intersect the box of paths, in placed order.
+    void selectSurroundingPlacedPaths(const Paths& paths, Paths& result) const;
+    // Minus infinity when the sprite at position overlaps a placed path or wall; otherwise the area in
+    // square pixels of the placed paths and walls that lie inside the sprite's scoring halo.
+    double overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPack* sprite, const QPoint& position) const;
+    // Whether the sprite's paths at position overlap placedPaths by more than a trace (touching is fine).
+    bool doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const;
+
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+    int padding() const { return mPadding; }
+    const QList<Entry>& placed() const { return mPlaced; }
+    const QList<Entry>& border() const { return mBorder; }
+
+    QString stats() const;
+    // The placed paths and walls as an SVG picture of the sheet's size; throws Error when the file
+    // cannot be written.
+    void saveAsSvg(const QString& fileName) const;
+
+private:
+    int mWidth = -1;
+    int mHeight = -1;
+    int mPadding = 0;
+    QList<Entry> mPlaced;
+    QList<Entry> mBorder;
+};

@@ -1,0 +1,105 @@
+#include "PackingTestSupport.h"
+
+#include "packer/FreeList.h"
+#include "packer/SpriteToPack.h"
+
+#include "geometry/ClipperHelper.h"
+
+#include <gtest/gtest.h>
+
+using namespace packingtest;
+
+TEST(FreeList, StartsAsTheSheetInsideTheBorderPadding)
+{
+    FreeList list;
+    list.init(256, 256, 2, true);
+    ASSERT_EQ(list.blocks().size(), 1);
+    EXPECT_EQ(list.blocks().first()->boundingBox(), QRect(QPoint(2, 2), QPoint(253, 253)));
+    EXPECT_DOUBLE_EQ(list.blocks().first()->area(), 252.0 * 252.0);
+
+    // A sheet no wider than twice the padding offers nothing to a sprite with an area.
+    TestSprite square(rect(0, 0, 1, 1));
+    SpriteToPack sprite(&square);
+    list.init(4, 256, 2, true);
+    EXPECT_FALSE(list.findPlaceFor(&sprite));
+}
+
+TEST(FreeList, AUprightSpriteMatchesALyingBlockOnlyWithRotation)
+{
+    TestSprite tall(rect(0, 0, 10, 40));
+    SpriteToPack sprite(&tall);
+    for (bool rotation : {false, true}) {
+        FreeList list;
+        list.init(44, 14, 2, rotation); // one block of 40 x 10
+        EXPECT_EQ(bool(list.findPlaceFor(&sprite)), rotation);
+    }
+}
+
+TEST(FreeList, ASpriteLargerInAreaThanABlockNeverMatchesIt)
+{
+    // A ring block: 40 x 40 with a 30 x 30 hole leaves 700 square pixels; the sprite is 20 x 40 = 800.
+    FreeList list;
+    list.init(44, 44, 2, true);
+    TestSprite plug(rect(7, 7, 30, 30));
+    SpriteToPack plugSprite(&plug);
+    ASSERT_TRUE(list.findPlaceFor(&plugSprite));
+    list.placeSprite(&plugSprite, QPoint(0, 0), 0);
+    ASSERT_EQ(list.blocks().size(), 1);
+    EXPECT_LT(list.blocks().first()->area(), 800.0);
+    TestSprite bar(rect(0, 0, 20, 40));
+    SpriteToPack barSprite(&bar);
+    EXPECT_FALSE(list.findPlaceFor(&barSprite));
+}
+
+TEST(FreeList, ASpriteAcrossABlockSplitsItIntoTwoSortedBlocks)
+{
+    FreeList list;
+    list.init(104, 24, 2, false); // one block from (2, 2), 100 x 20
+    TestSprite wall(rect(0, 0, 10, 20));
+    SpriteToPack sprite(&wall);
+    ASSERT_TRUE(list.findPlaceFor(&sprite));
+    list.placeSprite(&sprite, QPoint(62, 2), 2);
+    ASSERT_EQ(list.blocks().size(), 2);
+    // Left piece: x from 2 to 62 - 2.4 (rounded to 60), right piece from 74.4 (74) to 102.
+    EXPECT_LT(list.blocks().at(0)->area(), list.blocks().at(1)->area());
+    EXPECT_EQ(list.blocks().at(0)->boundingBox().left(), 74);
+    EXPECT_EQ(list.blocks().at(1)->boundingBox().left(), 2);
+    EXPECT_EQ(list.blocks().at(1)->boundingBox().right() + 1, 60);
+}
+
+TEST(FreeList, ASpriteFillingItsBlockRemovesIt)
+{
+    FreeList list;
+    list.init(24, 24, 2, false);
+    TestSprite filler(rect(0, 0, 20, 20));
+    SpriteToPack sprite(&filler);
+    ASSERT_TRUE(list.findPlaceFor(&sprite));
+    list.placeSprite(&sprite, QPoint(2, 2), 0);
+    EXPECT_TRUE(list.blocks().isEmpty());
+}
+
+TEST(FreeList, ShrinkingClipsOnlyTheBlocksBeyondTheNewSize)
+{
+    FreeList list;
+    list.init(1024, 1024, 2, false);
+    // A strip across the whole width at y 300 leaves a block above and a block below.
+    TestSprite strip(rect(0, 0, 1020, 10));
+    SpriteToPack sprite(&strip);
+    ASSERT_TRUE(list.findPlaceFor(&sprite));
+    list.placeSprite(&sprite, QPoint(2, 300), 0);
+    ASSERT_EQ(list.blocks().size(), 2);
+    const QList<FreeBlockPtr> before = list.blocks();
+
+    list.shrinkMaxSize(2048, 512); // larger on one side: nothing happens
+    list.shrinkMaxSize(1024, 1024);
+    EXPECT_EQ(list.blocks(), before);
+
+    list.shrinkMaxSize(1024, 512);
+    ASSERT_EQ(list.blocks().size(), 2);
+    for (const FreeBlockPtr& block : list.blocks()) {
+        EXPECT_LE(block->boundingBox().bottom() + 1, 510);
+        if (block->boundingBox().bottom() < 300) {
+            EXPECT_TRUE(before.contains(block)); // the block above stays the same object
+        }
+    }
+}

@@ -1,0 +1,353 @@
+#include "packer/PackerHelper.h"
+
+#include "PathTestSupport.h"
+
+#include "geometry/ClipperHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+#include <random>
+
+using namespace packertest;
+
+namespace {
+
+// A 10 x 5 pixel rectangle turned around, and a sprite of concave and holed shapes for the grid tests,
+// all in packing units.
+Path lShape(cInt x, cInt y, cInt size, cInt arm)
+{
+    return scaled(Path{{x, y}, {x + arm, y}, {x + arm, y + size - arm}, {x + size, y + size - arm},
+                       {x + size, y + size}, {x, y + size}});
+}
+
+Path triangle(cInt x, cInt y, cInt w, cInt h)
+{
+    return scaled(Path{{x, y}, {x + w, y + h}, {x, y + h}});
+}
+
+double overlap(const Paths& a, const Paths& b)
+{
+    return resultArea(ClipperLib::ctIntersection, a, b, ClipperLib::pftPositive);
+}
+
+// Samples translations at half pixels from `from` to `to` (so that most lie off every outline) and, at
+// each sample off the region's outline, expects it inside the region exactly when `holds` is true of
+// the sprite moved there.
+template<typename Predicate>
+void expectRegionOnGrid(const Paths& sprite, const Paths& region, cInt from, cInt to, Predicate holds)
+{
+    int inside = 0;
+    for (cInt y = from; y < to; ++y) {
+        for (cInt x = from; x < to; ++x) {
+            const IntPoint t(x * kUnit + kUnit / 2, y * kUnit + kUnit / 2);
+            const int in = pointInPaths(t, region);
+            if (in < 0)
+                continue;
+            EXPECT_EQ(in == 1, holds(translated(sprite, t.X, t.Y))) << "translation " << t.X << "," << t.Y;
+            inside += in;
+        }
+    }
+    EXPECT_GT(inside, 0);
+}
+
+// Inner-fit region: the moved sprite lies inside the polygon.
+void expectInnerFitRegion(const Paths& sprite, const Path& polygon, const Paths& region, cInt from, cInt to)
+{
+    const double spriteArea = filledArea(sprite);
+    expectRegionOnGrid(sprite, region, from, to,
+                       [&](const Paths& moved) { return overlap(moved, Paths{polygon}) == spriteArea; });
+}
+
+// No-fit polygon: the outline of some sprite path meets the obstacle's outline, that is the two overlap
+// without one holding the other; with `overlapOnly`, simply the sprite overlaps the obstacle.
+void expectNoFitPolygon(const Paths& sprite, const Path& obstacle, const Paths& nfp, cInt from, cInt to, bool overlapOnly)
+{
+    const double obstacleArea = filledArea(Paths{obstacle});
+    expectRegionOnGrid(sprite, nfp, from, to, [&](const Paths& moved) {
+        if (overlapOnly)
+            return overlap(moved, Paths{obstacle}) > 0;
+        bool meets = false;
+        for (Path path : moved) {
+            if (!ClipperLib::Orientation(path))
+                ClipperLib::ReversePath(path);
+            const double common = overlap(Paths{path}, Paths{obstacle});
+            meets = meets || (common > 0 && common < obstacleArea && common < ClipperLib::Area(path));
+        }
+        return meets;
+    });
+}
+
+TEST(PackerHelper, ShapesBecomeOuterPathsFollowedByTheirHoles)
+{
+    const GPolygon outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const GPolygon hole = GPolygon{{2, 2}, {4, 2}, {4, 4}, {2, 4}}.reversed();
+    ShapeWithHoles withoutOuter;
+    withoutOuter.addHole(hole);
+    const ShapeList shapes(QList<ShapeWithHoles>{ShapeWithHoles(outer, {hole}, QSize(16, 16)), withoutOuter,
+                                                 ShapeWithHoles(outer, {}, QSize(16, 16))});
+
+    Paths one;
+    PackerHelper::addShapesWithHolesToPaths(shapes, one, one);
+    ASSERT_EQ(one.size(), 4u);
+    EXPECT_EQ(one[0], rectPath(0, 0, 10, 10));
+    EXPECT_EQ(one[1], reversed(rectPath(2, 2, 2, 2)));
+    EXPECT_EQ(one[2], one[1]); // the shape without outer polygon still gives its hole
+    EXPECT_EQ(one[3], one[0]);
+    EXPECT_TRUE(ClipperLib::Orientation(one[0]));
+    EXPECT_FALSE(ClipperLib::Orientation(one[1]));
+
+    Paths outers;
+    Paths holes;
+    PackerHelper::addShapesWithHolesToPaths(shapes, outers, holes);
+    EXPECT_EQ(outers.size(), 2u);
+    EXPECT_EQ(holes.size(), 2u);
+}
+
+TEST(PackerHelper, HolesBecomePolygonsAndOuterPathsAreDropped)
+{
+    const Path flat{{0, 0}, {10, 0}, {20, 0}};
+    Paths out{rectPath(50, 50, 1, 1)};
+    PackerHelper::appendHolesAsPolygons(Paths{rectPath(0, 0, 5, 5), reversed(rectPath(1, 1, 2, 2)), flat}, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1], rectPath(1, 1, 2, 2));
+}
+
+TEST(PackerHelper, TouchingIsNoIntersection)
+{
+    const Paths square{rectPath(0, 0, 10, 10)};
+    const Paths ring{rectPath(0, 0, 10, 10), reversed(rectPath(1, 1, 5, 5))};
+    const struct
+    {
+        const char* name;
+        Paths a;
+        Path b;
+        bool intersects;
+    } cases[] = {
+        {"shared edge", square, rectPath(10, 0, 10, 10), false},
+        {"shared corner", square, rectPath(10, 10, 5, 5), false},
+        {"one pixel deep", square, rectPath(9, 0, 10, 10), true},
+        {"a sliver of 1e-4 square pixels", square, Path{{99999, 0}, {200000, 0}, {200000, 1}, {99999, 1}}, false},
+        {"inside", square, rectPath(2, 2, 2, 2), true},
+        {"inside a hole", ring, rectPath(2, 2, 2, 2), false},
+        {"across a hole's edge", ring, rectPath(5, 2, 2, 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PackerHelper::doesIntersect(c.a, Paths{c.b}), c.intersects);
+        EXPECT_EQ(PackerHelper::doesIntersect(c.b, c.a), c.intersects);
+    }
+    EXPECT_EQ(ClipperHelper::overlappingArea(square, Paths{rectPath(10, 0, 10, 10)}), 0.0);
+}
+
+TEST(PackerHelper, QuarterTurnsOfPaths)
+{
+    const Paths square{rectPath(0, 0, 1, 1)};
+    const Path turned90{{0, 0}, {0, kUnit}, {-kUnit, kUnit}, {-kUnit, 0}};
+    const Path turned180{{0, 0}, {-kUnit, 0}, {-kUnit, -kUnit}, {0, -kUnit}};
+    const Path turned270{{0, 0}, {0, -kUnit}, {kUnit, -kUnit}, {kUnit, 0}};
+    const struct
+    {
+        int angle;
+        Path expected;
+    } cases[] = {{0, square[0]},    {90, turned90},   {180, turned180}, {270, turned270}, {-90, turned270},
+                 {-270, turned90}, {360, square[0]}, {-360, square[0]}, {450, turned90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        Paths out{rectPath(5, 5, 5, 5), rectPath(6, 6, 6, 6)};
+        PackerHelper::rotatePaths(square, c.angle, out);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0], c.expected);
+        EXPECT_EQ(ClipperLib::Orientation(out[0]), true);
+    }
+    for (const int angle : {45, 1, -450, 100}) {
+        SCOPED_TRACE(angle);
+        Paths out;
+        PackerHelper::rotatePaths(Paths{square[0], square[0]}, angle, out);
+        EXPECT_EQ(out, Paths(2));
+    }
+}
+
+TEST(PackerHelper, FourQuarterTurnsGiveTheOriginalAndBoxesTurnWithTheirPaths)
+{
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> coordinate(-300, 300);
+    std::uniform_int_distribution<int> extent(1, 120);
+    for (int i = 0; i < 50; ++i) {
+        const Paths paths{starPath(random, 9, coordinate(random) * double(kUnit), coordinate(random) * double(kUnit),
+                                   5.0 * kUnit, 50.0 * kUnit),
+                          rectPath(coordinate(random), coordinate(random), extent(random), extent(random))};
+        for (const int step : {90, -90, 180, 270}) {
+            Paths turned = paths;
+            for (int k = 0; k < 4; ++k)
+                PackerHelper::rotatePaths(turned, step, turned);
+            EXPECT_EQ(turned, paths);
+        }
+
+        const Paths rect{paths[1]};
+        const QRect box = ClipperHelper::AABB(rect);
+        QRect turnedBox = box;
+        for (const int angle : {90, 180, 270, -90}) {
+            Paths turned;
+            PackerHelper::rotatePaths(rect, angle, turned);
+            EXPECT_EQ(PackerHelper::rotateBox(box, angle), ClipperHelper::AABB(turned)) << angle;
+        }
+        for (int k = 0; k < 4; ++k)
+            turnedBox = PackerHelper::rotateBox(turnedBox, 90);
+        EXPECT_EQ(turnedBox, box);
+    }
+}
+
+TEST(PackerHelper, QuarterTurnsOfPixelBoxes)
+{
+    const QRect box(QPoint(0, 0), QPoint(9, 4));
+    EXPECT_EQ(PackerHelper::rotateBox(box, 0), box);
+    EXPECT_EQ(PackerHelper::rotateBox(box, 90), QRect(QPoint(-5, 0), QPoint(-1, 9)));
+    EXPECT_EQ(PackerHelper::rotateBox(box, 180), QRect(QPoint(-10, -5), QPoint(-1, -1)));
+    EXPECT_EQ(PackerHelper::rotateBox(box, 270), QRect(QPoint(0, -10), QPoint(4, -1)));
+    EXPECT_EQ(PackerHelper::rotateBox(box, -90), PackerHelper::rotateBox(box, 270));
+    EXPECT_EQ(PackerHelper::rotateBox(box, 30), QRect());
+    EXPECT_EQ(PackerHelper::rotateBox(box, -450), QRect());
+}
+
+TEST(PackerHelper, SquareInSquareFitsAtTheTranslationsOfTheRemainingSpace)
+{
+    Paths out{rectPath(-5, -5, 1, 1)};
+    PackerHelper::possiblePlacementsInPolygon(rectPath(0, 0, 40, 40), rectPath(0, 0, 100, 100), out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(xorArea(Paths{out[1]}, Paths{rectPath(0, 0, 60, 60)}), 0.0);
+    EXPECT_TRUE(ClipperLib::Orientation(out[1]));
+
+    // A region too small for the sprite, in either form.
+    Paths none;
+    PackerHelper::possiblePlacementsInPolygon(rectPath(0, 0, 40, 40), rectPath(0, 0, 30, 100), none);
+    EXPECT_TRUE(none.empty());
+    none = {rectPath(0, 0, 1, 1)};
+    PackerHelper::possiblePlacementsInPolygon(Paths{rectPath(0, 0, 40, 40)}, rectPath(0, 0, 30, 100), none);
+    EXPECT_TRUE(none.empty());
+    none = {rectPath(0, 0, 1, 1)};
+    PackerHelper::possiblePlacementsInPolygon(Paths{rectPath(0, 0, 40, 40), reversed(rectPath(10, 10, 5, 5))},
+                                              rectPath(0, 0, 30, 100), none);
+    EXPECT_TRUE(none.empty());
+    none = {rectPath(0, 0, 1, 1)};
+    PackerHelper::possiblePlacementsInPolygon(Paths{}, rectPath(0, 0, 30, 100), none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(PackerHelper, InnerFitRegionsMatchBruteForce)
+{
+    const Path region = lShape(0, 0, 60, 24);
+    const struct
+    {
+        const char* name;
+        Paths sprite;
+    } cases[] = {
+        {"square", {rectPath(0, 0, 10, 10)}},
+        {"triangle", {triangle(0, 0, 20, 12)}},
+        {"L shape", {lShape(0, 0, 18, 6)}},
+        {"ring", {rectPath(0, 0, 14, 14), reversed(rectPath(4, 4, 6, 6))}},
+        {"sprite off the origin", {triangle(-7, 3, 9, 16)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paths result;
+        PackerHelper::possiblePlacementsInPolygon(c.sprite, region, result);
+        expectInnerFitRegion(c.sprite, region, result, -10, 70);
+    }
+}
+
+TEST(PackerHelper, NoFitPolygonsMatchBruteForce)
+{
+    const struct
+    {
+        const char* name;
+        Paths sprite;
+        Path obstacle;
+        bool overlapOnly;
+    } cases[] = {
+        // Neither can hold the other: the no-fit polygon is exactly the set of overlapping translations.
+        {"square and square", {rectPath(0, 0, 10, 10)}, rectPath(20, 20, 12, 8), true},
+        {"triangle and L shape", {triangle(0, 0, 20, 14)}, lShape(20, 20, 20, 6), true},
+        {"L shape and thinner L shape", {lShape(0, 0, 16, 5)}, lShape(20, 15, 18, 4), true},
+        {"ring and rectangle", {rectPath(0, 0, 14, 14), reversed(rectPath(4, 4, 6, 6))}, rectPath(20, 20, 12, 20), true},
+        // A sprite that fits inside the obstacle, and a ring whose hole the obstacle fits in: only the
+        // translations at which outlines meet are covered.
+        {"small square in large L", {rectPath(0, 0, 4, 4)}, lShape(20, 20, 30, 12), false},
+        {"ring around small square", {rectPath(0, 0, 20, 20), reversed(rectPath(4, 4, 12, 12))}, rectPath(30, 30, 5, 5), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Paths nfp;
+        PackerHelper::nonFitPolygon(c.sprite, c.obstacle, nfp);
+        expectNoFitPolygon(c.sprite, c.obstacle, nfp, -5, 60, c.overlapOnly);
+    }
+}
+
+TEST(PackerHelper, NoFitPolygonsAndInnerFitRegionsAreTheSameOnAnyNumberOfThreads)
+{
+    std::mt19937 random(7);
+    const Paths sprite{starPath(random, 40, 0, 0, 10 * kUnit, 30 * kUnit), reversed(rectPath(-3, -3, 6, 6))};
+    const Path block = starPath(random, 300, 400 * kUnit, 400 * kUnit, 250 * kUnit, 380 * kUnit);
+    const int saved = QThreadPool::globalInstance()->maxThreadCount();
+    Paths nfpReference;
+    Paths ifpReference;
+    for (const int threads : {1, 2, 8}) {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        Paths nfp;
+        Paths ifp;
+        PackerHelper::nonFitPolygon(sprite, block, nfp);
+        PackerHelper::possiblePlacementsInPolygon(sprite, block, ifp);
+        if (threads == 1) {
+            nfpReference = nfp;
+            ifpReference = ifp;
+            EXPECT_FALSE(nfp.empty());
+            EXPECT_FALSE(ifp.empty());
+        }
+        EXPECT_EQ(nfp, nfpReference) << threads;
+        EXPECT_EQ(ifp, ifpReference) << threads;
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(saved);
+}
+
+TEST(SimplifyFreePolygon, IslandsComeBeforeTheOuterPathAroundThem)
+{
+    // An outer square with a hole holding an island, and a second square beside it.
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(Paths{rectPath(0, 0, 100, 100), reversed(rectPath(20, 20, 60, 60)), rectPath(40, 40, 20, 20),
+                           rectPath(200, 0, 10, 10)},
+                     ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
+
+    QList<Paths> groups{Paths{rectPath(1, 1, 1, 1)}};
+    SimplifyFreePolygon(256, 256).simplify(tree, groups);
+    ASSERT_EQ(groups.size(), 4);
+    QList<double> areas;
+    for (const Paths& group : groups)
+        areas.append(filledArea(group) / double(kUnit * kUnit));
+    // Clipper orders the top-level squares by itself; the island always precedes its surrounding square.
+    const qsizetype outerIndex = areas.indexOf(100.0 * 100 - 60 * 60);
+    const qsizetype islandIndex = areas.indexOf(20.0 * 20);
+    ASSERT_GE(outerIndex, 1);
+    ASSERT_GE(islandIndex, 1);
+    EXPECT_LT(islandIndex, outerIndex);
+    EXPECT_EQ(groups[outerIndex].size(), 2u);
+    EXPECT_EQ(groups[islandIndex].size(), 1u);
+
+    ClipperLib::PolyTree empty;
+    QList<Paths> none;
+    SimplifyFreePolygon(256, 256).simplify(empty, none);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(SimplifyFreePolygon, EmptyContoursAndGroupsAreDropped)
+{
+    QList<Paths> groups{Paths{Path{}, rectPath(0, 0, 2, 2), Path{}, rectPath(5, 5, 1, 1)}, Paths{Path{}}, Paths{}};
+    QList<Paths> out;
+    SimplifyFreePolygon(10, 10).appendOptimizedPaths(groups, out);
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0], (Paths{rectPath(0, 0, 2, 2), rectPath(5, 5, 1, 1)}));
+}
+
+} // namespace

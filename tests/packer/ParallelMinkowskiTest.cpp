@@ -1,0 +1,205 @@
+#include "packer/ParallelMinkowski.h"
+
+#include "PathTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <random>
+
+using namespace ClipperLib;
+using namespace packertest;
+
+namespace {
+
+// `count` unit quads side by side, four points each.
+Paths unitQuads(std::size_t count)
+{
+    Paths quads;
+    for (std::size_t i = 0; i < count; ++i) {
+        const cInt x = cInt(i) * 2;
+        quads.push_back(Path{{x, 0}, {x + 1, 0}, {x + 1, 1}, {x, 1}});
+    }
+    return quads;
+}
+
+// Restores the global pool's size after a test changes it.
+class PoolSize
+{
+public:
+    PoolSize() : mSaved(QThreadPool::globalInstance()->maxThreadCount()) {}
+    ~PoolSize() { QThreadPool::globalInstance()->setMaxThreadCount(mSaved); }
+    void set(int threads) { QThreadPool::globalInstance()->setMaxThreadCount(threads); }
+
+private:
+    int mSaved;
+};
+
+TEST(ParallelMinkowski, ChunksCoverAbout125QuadsAndOnlyFourOrMoreGoToThePool)
+{
+    const struct
+    {
+        std::size_t quads;
+        std::vector<std::pair<std::size_t, std::size_t>> chunks;
+        bool pool;
+    } cases[] = {
+        {0, {{0, 0}}, false},
+        {1, {{0, 1}}, false},
+        {249, {{0, 249}}, false},
+        {250, {{0, 125}, {125, 250}}, false},
+        {499, {{0, 166}, {166, 332}, {332, 499}}, false},
+        {500, {{0, 125}, {125, 250}, {250, 375}, {375, 500}}, true},
+        {501, {{0, 125}, {125, 250}, {250, 375}, {375, 501}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quads);
+        const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(unitQuads(c.quads));
+        ASSERT_EQ(ranges.size(), c.chunks.size());
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_EQ(ranges[i].first, c.chunks[i].first);
+            EXPECT_EQ(ranges[i].end, c.chunks[i].second);
+        }
+        EXPECT_EQ(MinkowskiChunksGoToPool(ranges.size(), thParallel), c.pool);
+        EXPECT_EQ(MinkowskiChunksGoToPool(ranges.size(), Threading(7)), c.pool);
+        EXPECT_FALSE(MinkowskiChunksGoToPool(ranges.size(), thSingle));
+    }
+}
+
+TEST(ParallelMinkowski, ChunksFollowPointsNotPaths)
+{
+    // Two paths of 1000 points: four chunks, the first three empty, the last holding both.
+    Paths paths(2, Path(1000, IntPoint(0, 0)));
+    const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(paths);
+    ASSERT_EQ(ranges.size(), 4u);
+    EXPECT_EQ(ranges[2].end, 0u);
+    EXPECT_EQ(ranges[3].first, 0u);
+    EXPECT_EQ(ranges[3].end, 2u);
+}
+
+TEST(ParallelMinkowski, QuadsOfASumAndADifference)
+{
+    const Path poly{{0, 0}, {1, 0}, {1, 1}};
+    const Path path{{10, 10}, {20, 10}};
+    Paths quads;
+    MinkowskiQuads(poly, path, quads, true, false);
+    // One row step (open path of two points) times three poly edges.
+    ASSERT_EQ(quads.size(), 3u);
+    for (const Path& quad : quads) {
+        EXPECT_EQ(quad.size(), 4u);
+        EXPECT_TRUE(Orientation(quad));
+    }
+    EXPECT_EQ(quads[0][0], IntPoint(10, 10));
+
+    MinkowskiQuads(poly, path, quads, false, true);
+    ASSERT_EQ(quads.size(), 6u); // closed: both row steps
+    for (const Path& quad : quads)
+        for (const IntPoint& p : quad)
+            EXPECT_TRUE(p.X >= 9 && p.X <= 20 && p.Y >= 9 && p.Y <= 10) << p.X << "," << p.Y;
+
+    MinkowskiQuads(Path{}, path, quads, false, true);
+    EXPECT_TRUE(quads.empty());
+    MinkowskiQuads(poly, Path{}, quads, true, false);
+    EXPECT_TRUE(quads.empty());
+}
+
+TEST(ParallelMinkowski, DifferenceOfASquareWithItselfIsTheDoubledSquareAboutTheOrigin)
+{
+    const Path square = rectPath(0, 0, 10, 10);
+    for (const Threading threading : {thSingle, thParallel}) {
+        Paths solution;
+        MinkowskiDiff(square, square, solution, threading);
+        ASSERT_EQ(solution.size(), 1u);
+        EXPECT_TRUE(Orientation(solution[0]));
+        EXPECT_EQ(xorArea(solution, Paths{rectPath(-10, -10, 20, 20)}), 0.0);
+        EXPECT_EQ(solution[0].size(), 4u);
+    }
+}
+
+TEST(ParallelMinkowski, EmptySolutionStaysEmpty)
+{
+    for (const Threading threading : {thSingle, thParallel}) {
+        Paths solution;
+        Minkowski(solution, threading);
+        EXPECT_TRUE(solution.empty());
+        MinkowskiDiff(Path{}, rectPath(0, 0, 1, 1), solution, threading);
+        EXPECT_TRUE(solution.empty());
+    }
+}
+
+// The chunked union covers the same region as Clipper's one-call union (up to rounding), and its paths are the same
+// whatever the number of threads, also when the caller is itself a task of the saturated pool (where
+// waiting for the map without lending out the caller's slot deadlocked).
+TEST(ParallelMinkowski, SameRegionAsClipperAndSamePathsOnAnyNumberOfThreads)
+{
+    std::mt19937 random(21);
+    const struct
+    {
+        int spriteVertices;
+        int obstacleVertices;
+    } cases[] = {{3, 5}, {12, 40}, {50, 120}, {60, 200}};
+    PoolSize pool;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.obstacleVertices);
+        const Path sprite = starPath(random, c.spriteVertices, 0, 0, 20 * kUnit, 60 * kUnit);
+        const Path obstacle = starPath(random, c.obstacleVertices, 500 * kUnit, 400 * kUnit, 100 * kUnit, 300 * kUnit);
+
+        Paths reference;
+        ClipperLib::MinkowskiDiff(sprite, obstacle, reference);
+
+        Paths single;
+        MinkowskiDiff(sprite, obstacle, single, thSingle);
+        // Intersection points are rounded to whole units at a different stage of the union, so the
+        // outlines may differ by a unit here and there.
+        EXPECT_LT(xorArea(single, reference), 1e-6 * filledArea(reference));
+
+        for (const int threads : {1, 2, 8}) {
+            SCOPED_TRACE(threads);
+            pool.set(threads);
+            Paths parallel;
+            MinkowskiDiff(sprite, obstacle, parallel, thParallel);
+            EXPECT_EQ(parallel, single);
+
+            Paths fromPoolTask = QtConcurrent::run([&] {
+                                     Paths result;
+                                     MinkowskiDiff(sprite, obstacle, result, thParallel);
+                                     return result;
+                                 }).result();
+            EXPECT_EQ(fromPoolTask, single);
+        }
+    }
+}
+
+TEST(ParallelMinkowski, ClipperRangeErrorsReachTheCallerInBothBranches)
+{
+    for (const std::size_t count : {10u, 600u}) {
+        for (const Threading threading : {thSingle, thParallel}) {
+            Paths quads = unitQuads(count);
+            quads[count / 2][1].X = hiRange + 1;
+            EXPECT_THROW(Minkowski(quads, threading), clipperException);
+        }
+    }
+}
+
+TEST(ParallelMinkowski, SumOfAPatternWithClosedPathsIsFilled)
+{
+    const Path pattern = rectPath(0, 0, 2, 2);
+    const Paths paths{rectPath(0, 0, 10, 10), rectPath(20, 0, 5, 5)};
+    Paths slow;
+    MinkowskiSum_slow(pattern, paths, slow, true);
+    Paths reference;
+    ClipperLib::MinkowskiSum(pattern, paths, reference, true);
+    EXPECT_EQ(xorArea(slow, reference), 0.0);
+    EXPECT_DOUBLE_EQ(filledArea(slow), double((12 * 12 + 7 * 7) * kUnit * kUnit));
+
+    // The one-path sum without the path's inside: a ring.
+    Paths ring;
+    MinkowskiSum(pattern, paths[0], ring, true, thParallel);
+    EXPECT_DOUBLE_EQ(filledArea(ring), double((12 * 12 - 8 * 8) * kUnit * kUnit));
+
+    MinkowskiSum_slow(pattern, Paths{}, slow, true);
+    EXPECT_TRUE(slow.empty());
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "PackingTestSupport.h"
+
+#include "packer/PolyPacker.h"
+
+#include "geometry/ClipperHelper.h"
+#include "qel_tools/core/IAbortCheck.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+using namespace packingtest;
+
+namespace {
+
+constexpr int kDistance = 2;
+
+void configure(PolyPacker& packer)
+{
+    packer.setSizeConstraints(false, true, QSize(-1, -1), 1);
+    packer.setAllowRotation(true);
+    packer.setPaddings(kDistance, kDistance);
+}
+
+QList<const PolySprite*> pointers(const std::vector<std::unique_ptr<TestSprite>>& sprites)
+{
+    QList<const PolySprite*> list;
+    for (const auto& sprite : sprites)
+        list.append(sprite.get());
+    return list;
+}
+
+struct AlwaysAbort : IAbortCheck
+{
+    int shouldAbort() const override { return 1; }
+};
+
+} // namespace
+
+TEST(PolyPacker, ASmallSquareNestsInTheHoleOfARing)
+{
+    // On a 64 x 64 sheet the 56 x 56 ring leaves no room outside it; its 30 x 30 hole takes the square.
+    TestSprite ring(rect(0, 0, 56, 56), {rect(13, 13, 30, 30)});
+    TestSprite square(rect(0, 0, 10, 10));
+    PolyPacker packer;
+    configure(packer);
+    packer.addPolySprites({&square, &ring});
+    packer.pack(64, 64, false);
+    ASSERT_TRUE(packer.unpackedSprites().isEmpty());
+    ASSERT_EQ(packer.results().size(), 2);
+    EXPECT_EQ(packer.results().at(0).sprite(), &ring);
+    EXPECT_EQ(packer.size(), QSize(64, 64));
+    expectSoundSheet(packer.results(), packer.size(), kDistance);
+}
+
+TEST(PolyPacker, ASpriteTooTallForTheSheetIsTurned)
+{
+    TestSprite tall(rect(0, 0, 20, 50));
+    PolyPacker packer;
+    configure(packer);
+    packer.addPolySprite(&tall);
+    packer.pack(64, 32, false);
+    ASSERT_EQ(packer.results().size(), 1);
+    EXPECT_TRUE(packer.results().first().angle() == 90 || packer.results().first().angle() == 270);
+    EXPECT_EQ(packer.size(), QSize(64, 32));
+    expectSoundSheet(packer.results(), packer.size(), kDistance);
+}
+
+TEST(PolyPacker, ASpriteThatFitsNowhereIsReportedUnpacked)
+{
+    TestSprite huge(rect(0, 0, 80, 70));
+    TestSprite small(rect(0, 0, 8, 8));
+    PolyPacker packer;
+    configure(packer);
+    packer.addPolySprites({&huge, &small});
+    packer.pack(64, 64, false);
+    EXPECT_EQ(packer.unpackedSprites(), QList<const PolySprite*>{&huge});
+    ASSERT_EQ(packer.results().size(), 1);
+    expectSoundSheet(packer.results(), packer.size(), kDistance);
+}
+
+TEST(PolyPacker, ASpriteThatTouchesTheBordersExactlyIsPlaced)
+{
+    // 28 x 28 inside a 32 x 32 sheet with a border of 2: the only position is (2, 2), touching all four
+    // borders. Its inner-fit region is a single point, which the second pass finds.
+    TestSprite exact(rect(0, 0, 28, 28));
+    PolyPacker packer;
+    configure(packer);
+    packer.addPolySprite(&exact);
+    packer.pack(32, 32, false);
+    ASSERT_EQ(packer.results().size(), 1);
+    EXPECT_EQ(packer.results().first().position(), QPoint(2, 2));
+    expectSoundSheet(packer.results(), QSize(32, 32), kDistance);
+}
+
+TEST(PolyPacker, TwoSpritesThatFitOnlyTouchingAtTheDistanceAreBothPlaced)
+{
+    // 13 + 2 + 13 = 28: side by side at exactly the mesh distance.
+    TestSprite a(rect(0, 0, 13, 28));
+    TestSprite b(rect(0, 0, 13, 28));
+    PolyPacker packer;
+    configure(packer);
+    packer.addPolySprites({&a, &b});
+    packer.pack(32, 32, false);
+    EXPECT_TRUE(packer.unpackedSprites().isEmpty());
+    EXPECT_EQ(packer.results().size(), 2);
+    expectSoundSheet(packer.results(), QSize(32, 32), kDistance);
+}
+
+TEST(PolyPacker, EmptyPackStartsASheetWithoutResults)
+{
+    PolyPacker packer;
+    configure(packer);
+    packer.pack(256, 128, false);
+    EXPECT_TRUE(packer.results().isEmpty());
+    EXPECT_EQ(packer.size(), QSize(0, 0));
+    EXPECT_EQ(packer.maxSize(), QSize(256, 128));
+}
+
+TEST(PolyPacker, AnAbortLeavesAllSpritesUnpackedSmallestFirst)
+{
+    TestSprite big(rect(0, 0, 30, 30));
+    TestSprite small(rect(0, 0, 5, 5));
+    AlwaysAbort abort;
+    PolyPacker packer;
+    configure(packer);
+    packer.setAbortCheck(&abort);
+    packer.addPolySprites({&big, &small});
+    packer.pack(64, 64, false);
+    EXPECT_TRUE(packer.results().isEmpty());
+    EXPECT_EQ(packer.unpackedSprites(), (QList<const PolySprite*>{&small, &big}));
+}
+
+TEST(PolyPacker, ACopyRestoresTheSheetAsItWas)
+{
+    TestSprite first(rect(0, 0, 20, 20));
+    TestSprite second(rect(0, 0, 30, 30));
+    PolyPacker packer;
+    configure(packer);
+    packer.addPolySprite(&first);
+    packer.pack(64, 64, false);
+    const PolyPacker saved = packer;
+    packer.addPolySprite(&second);
+    packer.pack(64, 64, false);
+    ASSERT_EQ(packer.results().size(), 2);
+    packer = saved;
+    EXPECT_EQ(packer.results().size(), 1);
+    EXPECT_EQ(packer.size(), saved.size());
+    EXPECT_EQ(packer.freeList().blocks(), saved.freeList().blocks());
+}
+
+TEST(PolyPacker, RandomBatchIsSoundAndTheSameOnAnyNumberOfThreads)
+{
+    std::mt19937 random(20261212);
+    std::uniform_int_distribution<int> side(3, 40);
+    std::uniform_int_distribution<int> corner(0, 3);
+    std::vector<std::unique_ptr<TestSprite>> sprites;
+    for (int i = 0; i < 60; ++i) {
+        const int w = side(random);
+        const int h = side(random);
+        // Rectangles, some with a notch cut from one corner (L shapes), some rings.
+        if (i % 5 == 0 && w > 12 && h > 12) {
+            sprites.push_back(std::make_unique<TestSprite>(rect(0, 0, w, h), QList<GPolygon>{rect(3, 3, w - 6, h - 6)}));
+        } else if (i % 3 == 0) {
+            const int c = corner(random);
+            const int nx = w / 2, ny = h / 2;
+            GPolygon l;
+            if (c == 0)
+                l = GPolygon{QPoint(nx, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h), QPoint(0, ny), QPoint(nx, ny)};
+            else
+                l = GPolygon{QPoint(0, 0), QPoint(w, 0), QPoint(w, ny), QPoint(nx, ny), QPoint(nx, h), QPoint(0, h)};
+            sprites.push_back(std::make_unique<TestSprite>(l));
+        } else {
+            sprites.push_back(std::make_unique<TestSprite>(rect(0, 0, w, h)));
+        }
+    }
+    auto run = [&](int threads) {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        return QtConcurrent::run([&]() {
+                   PolyPacker packer;
+                   configure(packer);
+                   packer.addPolySprites(pointers(sprites));
+                   packer.pack(256, 256, false);
+                   return packer;
+               })
+            .result();
+    };
+    const PolyPacker one = run(1);
+    const PolyPacker many = run(8);
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+
+    EXPECT_TRUE(one.unpackedSprites().isEmpty());
+    expectSoundSheet(one.results(), one.size(), kDistance);
+    ASSERT_EQ(one.results().size(), many.results().size());
+    for (int i = 0; i < one.results().size(); ++i) {
+        EXPECT_EQ(one.results().at(i).sprite(), many.results().at(i).sprite());
+        EXPECT_EQ(one.results().at(i).position(), many.results().at(i).position());
+        EXPECT_EQ(one.results().at(i).angle(), many.results().at(i).angle());
+    }
+}
+
+TEST(PlacementCheck, FindsOverlapsGapsAndBorderFaults)
+{
+    auto outline = [](int x, int y, int w, int h) {
+        ClipperLib::Path path;
+        ClipperHelper::createRect(path, x, y, w, h);
+        return ClipperLib::Paths{path};
+    };
+    const QSize sheet(64, 64);
+    EXPECT_TRUE(PlacementCheck::findFaults({outline(2, 2, 10, 10), outline(14, 2, 10, 10)}, sheet, 2).isEmpty());
+    EXPECT_EQ(PlacementCheck::findFaults({outline(2, 2, 10, 10), outline(13, 2, 10, 10)}, sheet, 2).size(), 2);
+    EXPECT_FALSE(PlacementCheck::findFaults({outline(2, 2, 10, 10), outline(8, 8, 10, 10)}, sheet, 2).isEmpty());
+    EXPECT_EQ(PlacementCheck::findFaults({outline(1, 2, 10, 10)}, sheet, 2).size(), 1);
+    EXPECT_EQ(PlacementCheck::findFaults({outline(2, 2, 61, 10)}, sheet, 2).size(), 1);
+    // A square in the hole of a ring, 2 px from its rim, is sound; 1 px is not.
+    ClipperLib::Paths ring = outline(2, 2, 40, 40);
+    ClipperLib::Path hole;
+    ClipperHelper::createRect(hole, 10, 10, 20, 20);
+    ClipperLib::ReversePath(hole);
+    ring.push_back(hole);
+    EXPECT_TRUE(PlacementCheck::findFaults({ring, outline(12, 12, 16, 16)}, sheet, 2).isEmpty());
+    EXPECT_FALSE(PlacementCheck::findFaults({ring, outline(11, 12, 16, 16)}, sheet, 2).isEmpty());
+}

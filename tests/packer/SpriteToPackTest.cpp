@@ -1,0 +1,294 @@
+#include "packer/SpriteToPack.h"
+
+#include "packer/PackerHelper.h"
+#include "packer/PolySprite.h"
+
+#include "PathTestSupport.h"
+
+#include "geometry/ClipperHelper.h"
+#include "qel_tools/core/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+using namespace packertest;
+
+namespace {
+
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+
+class TestSprite : public PolySprite
+{
+public:
+    TestSprite(const ShapeList& shapes, const QRect& sourceRect, int extrude = 0)
+        : mShapes(shapes), mRect(sourceRect), mExtrude(extrude)
+    {
+    }
+    ShapeList shapes() const override { return mShapes; }
+    int extrude() const override { return mExtrude; }
+    QRect sourceRect() const override { return mRect; }
+
+private:
+    ShapeList mShapes;
+    QRect mRect;
+    int mExtrude;
+};
+
+GPolygon squarePolygon(int x, int y, int side)
+{
+    return GPolygon{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
+
+// A square sprite of `side` pixels at the origin of a 64 x 64 image.
+TestSprite squareSprite(int side, int extrude = 0, const QSize& image = QSize(64, 64))
+{
+    return TestSprite(ShapeList({ShapeWithHoles(squarePolygon(0, 0, side), {}, image)}), QRect(0, 0, side, side), extrude);
+}
+
+// A ring: outer square of `side`, square hole of `hole` pixels at `inset`.
+TestSprite ringSprite(int side, int inset, int hole)
+{
+    return TestSprite(
+        ShapeList({ShapeWithHoles(squarePolygon(0, 0, side), {squarePolygon(inset, inset, hole).reversed()}, QSize(256, 256))}),
+        QRect(0, 0, side, side));
+}
+
+IntPoint pixelPoint(double x, double y)
+{
+    return IntPoint(cInt(std::llround(x * kUnit)), cInt(std::llround(y * kUnit)));
+}
+
+// The area that a square join cuts off one right-angled corner of a square grown by d: the grown
+// corner lies d * sqrt(2) from the vertex, the cut d from it.
+double squareJoinCornerCut(double d)
+{
+    const double h = d * (std::sqrt(2.0) - 1.0);
+    return h * h;
+}
+
+TEST(SpriteToPack, WorkingCopyWithoutExtrusion)
+{
+    const GPolygon hole = squarePolygon(4, 4, 2).reversed();
+    // The source rectangle is the box, whatever the paths.
+    const TestSprite sprite(ShapeList({ShapeWithHoles(squarePolygon(0, 0, 10), {hole}, QSize(64, 64))}), QRect(3, 4, 20, 30));
+    const SpriteToPack copy(&sprite);
+    EXPECT_EQ(copy.sprite(), &sprite);
+    EXPECT_EQ(copy.AABB(), QRect(3, 4, 20, 30));
+    EXPECT_EQ(copy.paths(), (Paths{rectPath(0, 0, 10, 10), reversed(rectPath(4, 4, 2, 2))}));
+    EXPECT_DOUBLE_EQ(copy.area(), 100.0 - 4.0);
+    EXPECT_EQ(copy.rotationAngle(), 0);
+    EXPECT_EQ(copy.extrudeOffset(), QPoint(0, 0));
+    EXPECT_EQ(copy.stats(), QStringLiteral("20x30 (8 vertices)"));
+
+    // A negative extrusion means none: positions must not be shifted by it.
+    const TestSprite negativeSprite = squareSprite(10, -3);
+    const SpriteToPack negative(&negativeSprite);
+    EXPECT_EQ(negative.extrudeOffset(), QPoint(0, 0));
+    EXPECT_EQ(negative.AABB(), QRect(0, 0, 10, 10));
+}
+
+TEST(SpriteToPack, ScoringHaloReaches15PixelsWithCornersCutAt15FromTheVertex)
+{
+    const TestSprite sprite = squareSprite(10);
+    const SpriteToPack copy(&sprite);
+    const Paths halo = copy.extrudedPathForScoring();
+    EXPECT_EQ(ClipperHelper::AABB(halo), QRect(-15, -15, 40, 40));
+    EXPECT_NEAR(ClipperHelper::areaForPaths(halo), 40.0 * 40.0 - 4 * squareJoinCornerCut(15), 1e-3);
+
+    const double onDiagonal = 15.0 / std::sqrt(2.0);
+    const struct
+    {
+        double x, y;
+        bool inside;
+    } samples[] = {
+        {-14.9, 5, true},  {-15.1, 5, false}, {24.9, 5, true},   {25.1, 5, false}, {5, -14.9, true},
+        {5, 25.1, false},  {-onDiagonal + 0.1, -onDiagonal + 0.1, true}, {-onDiagonal - 0.1, -onDiagonal - 0.1, false},
+    };
+    for (const auto& s : samples)
+        EXPECT_EQ(pointInPaths(pixelPoint(s.x, s.y), halo), s.inside ? 1 : 0) << s.x << "," << s.y;
+}
+
+TEST(SpriteToPack, RotatedCopiesTurnPathsHaloAndBox)
+{
+    const TestSprite sprite = ringSprite(30, 5, 10);
+    const SpriteToPack copy(&sprite);
+    for (const int angle : {90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        const SpriteToPack turned(&copy, angle);
+        EXPECT_EQ(turned.rotationAngle(), angle);
+        EXPECT_EQ(turned.sprite(), &sprite);
+        EXPECT_DOUBLE_EQ(turned.area(), copy.area());
+        EXPECT_EQ(turned.AABB(), PackerHelper::rotateBox(copy.AABB(), angle));
+        Paths expected;
+        PackerHelper::rotatePaths(copy.paths(), angle, expected);
+        EXPECT_EQ(turned.paths(), expected);
+        PackerHelper::rotatePaths(copy.extrudedPathForScoring(), angle, expected);
+        EXPECT_EQ(turned.extrudedPathForScoring(), expected);
+
+        // Turning back by the rest of the full turn restores the copy.
+        const SpriteToPack back(&turned, 360 - angle);
+        EXPECT_EQ(back.paths(), copy.paths());
+        EXPECT_EQ(back.extrudedPathForScoring(), copy.extrudedPathForScoring());
+        EXPECT_EQ(back.AABB(), copy.AABB());
+    }
+}
+
+TEST(SpriteToPack, ExtrusionFillsTheCornersOfTheImage)
+{
+    // The square covers its whole 10 x 10 image: all four image corners get their square, so the grown
+    // outline is a full 14 x 14 square instead of one with cut corners.
+    const TestSprite whole = squareSprite(10, 2, QSize(10, 10));
+    const SpriteToPack copy(&whole);
+    EXPECT_EQ(copy.extrudeOffset(), QPoint(2, 2));
+    EXPECT_EQ(copy.AABB(), QRect(-2, -2, 14, 14));
+    EXPECT_DOUBLE_EQ(copy.area(), 14.0 * 14.0);
+
+    // A square in the middle of a large image reaches no corner: the square joins stay cut.
+    const TestSprite inner(ShapeList({ShapeWithHoles(squarePolygon(20, 20, 10), {}, QSize(64, 64))}), QRect(20, 20, 10, 10), 2);
+    const SpriteToPack innerCopy(&inner);
+    EXPECT_EQ(innerCopy.AABB(), QRect(18, 18, 14, 14));
+    EXPECT_NEAR(innerCopy.area(), 14.0 * 14.0 - 4 * squareJoinCornerCut(2), 1e-3);
+
+    // The grown outline is clipped to the source rectangle grown by the extrusion.
+    SpriteToPack clipped(&inner);
+    clipped.clipPathsToRect(QRect(18, 18, 7, 14));
+    EXPECT_EQ(ClipperHelper::AABB(clipped.paths()), QRect(18, 18, 7, 14));
+}
+
+TEST(OccupiedSpace, InitBuildsTheLeftAndTopWallsAndResizingReplacesOnlyTheWalls)
+{
+    OccupiedSpace space;
+    EXPECT_EQ(space.stats(), QStringLiteral("Occupied paths:  0, vertices:  0 (max/avg vertices per path:  0/  0)"));
+
+    space.init(256, 256, false, false, 2);
+    ASSERT_EQ(space.placed(), space.border());
+    ASSERT_EQ(space.border().size(), 2);
+    EXPECT_EQ(space.border()[0]->path, rectPath(-20, -20, 22, 296));
+    EXPECT_EQ(space.border()[1]->path, rectPath(0, -20, 256, 22));
+    EXPECT_EQ(space.border()[0]->boundingBox, QRect(-20, -20, 22, 296));
+    EXPECT_EQ(space.stats(), QStringLiteral("Occupied paths:  2, vertices:  8 (max/avg vertices per path:  4/  4)"));
+
+    const TestSprite ring = ringSprite(30, 5, 10);
+    const SpriteToPack copy(&ring);
+    space.addPath(&copy, QPoint(40, 40), 0);
+    space.updateTextureSize(256, 256, true, true);
+    ASSERT_EQ(space.placed().size(), 6);
+    EXPECT_EQ(space.placed()[0]->path, rectPath(40, 40, 30, 30));
+    EXPECT_EQ(space.placed()[1]->path, reversed(rectPath(45, 45, 10, 10)));
+    ASSERT_EQ(space.border().size(), 4);
+    EXPECT_EQ(space.placed().mid(2), space.border());
+    EXPECT_EQ(space.border()[2]->path, rectPath(254, -20, 22, 296));
+    EXPECT_EQ(space.border()[3]->path, rectPath(0, 254, 256, 22));
+
+    space.updateTextureSize(128, 256, true, false);
+    EXPECT_EQ(space.placed().size(), 5);
+    EXPECT_EQ(space.border()[2]->path, rectPath(126, -20, 22, 296));
+
+    space.init(64, 64, false, false, 0);
+    EXPECT_EQ(space.placed().size(), 2);
+}
+
+TEST(OccupiedSpace, ASpriteInTheCornerTouchesTheWallsAndItsHaloOverlapsBoth)
+{
+    OccupiedSpace space;
+    space.init(256, 256, false, false, 0);
+    const TestSprite sprite = squareSprite(10);
+    const SpriteToPack copy(&sprite);
+
+    // Boxes that only share an edge do not count as surroundings; the halo's box reaches both walls.
+    Paths near;
+    space.selectSurroundingPlacedPaths(copy.paths(), near);
+    EXPECT_TRUE(near.empty());
+    space.selectSurroundingPlacedPaths(copy.extrudedPathForScoring(), near);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_FALSE(space.doesIntersect(&copy, QPoint(0, 0), near));
+
+    // The halo spans -15 .. 25 with cut corners; what lies left of x = 0 or above y = 0 is wall.
+    const double halo = 40.0 * 40.0 - 4 * squareJoinCornerCut(15);
+    const double inSheet = 25.0 * 25.0 - squareJoinCornerCut(15);
+    EXPECT_NEAR(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(0, 0)), halo - inSheet, 1e-3);
+    EXPECT_EQ(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(-1, 0)), kMinusInfinity);
+    // Far from everything: no contact.
+    EXPECT_EQ(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(100, 100)), 0.0);
+    // Beside the left wall only: the halo's left strip of 15 x 40 pixels minus its two cut corners.
+    EXPECT_NEAR(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(0, 100)),
+                15.0 * 40.0 - 2 * squareJoinCornerCut(15), 1e-3);
+
+    // With padding the walls reach into the sheet.
+    space.init(256, 256, false, false, 3);
+    EXPECT_EQ(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(2, 50)), kMinusInfinity);
+    EXPECT_GT(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(3, 50)), 0.0);
+}
+
+TEST(OccupiedSpace, SpritesKeepTheShapePaddingAndMayLieInsideAPlacedRing)
+{
+    OccupiedSpace space;
+    space.init(512, 512, false, false, 0);
+    const TestSprite ring = ringSprite(100, 20, 60);
+    const SpriteToPack ringCopy(&ring);
+    space.addPath(&ringCopy, QPoint(100, 100), 3);
+    // The padded ring: outer 97 .. 203, hole 123 .. 177.
+
+    const TestSprite small = squareSprite(10);
+    const SpriteToPack smallCopy(&small);
+    const struct
+    {
+        const char* name;
+        QPoint position;
+        bool intersects;
+    } cases[] = {
+        {"centre of the hole", QPoint(145, 145), false},
+        {"touching the shrunk hole", QPoint(123, 145), false},
+        {"one pixel into the padding inside", QPoint(122, 145), true},
+        {"touching the padded outline outside", QPoint(87, 145), false},
+        {"one pixel into the padding outside", QPoint(88, 145), true},
+        {"on the ring", QPoint(105, 105), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double contact = space.overlappingAreaWithPlacedSpritesOrBorder(&smallCopy, c.position);
+        EXPECT_EQ(contact == kMinusInfinity, c.intersects);
+        if (!c.intersects) {
+            EXPECT_GE(contact, 0.0);
+        }
+    }
+
+    // Only the paths whose boxes meet count as surroundings, in the order they were placed.
+    Paths near;
+    space.selectSurroundingPlacedPaths(Paths{rectPath(130, 130, 5, 5)}, near);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_TRUE(ClipperLib::Orientation(near[0]));
+    EXPECT_FALSE(ClipperLib::Orientation(near[1]));
+    near.clear();
+    space.selectSurroundingPlacedPaths(Paths{rectPath(300, 300, 5, 5)}, near);
+    EXPECT_TRUE(near.empty());
+}
+
+TEST(OccupiedSpace, SavesItsPathsAsSvg)
+{
+    OccupiedSpace space;
+    space.init(64, 32, true, true, 1);
+    const TestSprite ring = ringSprite(10, 3, 4);
+    const SpriteToPack copy(&ring);
+    space.addPath(&copy, QPoint(5, 5), 0);
+
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(QStringLiteral("occupied.svg"));
+    space.saveAsSvg(fileName);
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 32\">\n")));
+    EXPECT_EQ(text.count(QStringLiteral("<polygon ")), 6);
+    EXPECT_EQ(text.count(QStringLiteral("stroke:rgba(255,0,0,1)")), 1); // the ring's hole
+    EXPECT_TRUE(text.contains(QStringLiteral("points=\"5 5 15 5 15 15 5 15\"")));
+
+    EXPECT_THROW(space.saveAsSvg(dir.filePath(QStringLiteral("missing/occupied.svg"))), Error);
+}
+
+} // namespace
