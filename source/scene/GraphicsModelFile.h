@@ -4,14 +4,25 @@
 #include "qel_tools/property/PropertyStruct.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QSharedPointer>
+#include <QStringList>
 
 class GraphicsModelFileFbx;
 class Project;
 class Scene;
+class TextureFileMapping;
+class TextureTypeMapping;
 
 // One model file of a project. The project file stores only its path; once loaded it owns the FBX
 // implementation and through it the scene.
+//
+// Loading ties the scene to the project: every texture gets its file mapping and every material its
+// type mappings, created in the project's lists (as undo steps without text) when missing, and the
+// project's custom textures are attached. A clone is loaded on the packer's worker thread while the
+// window still shows the project, so a clone only reads the project's lists: whatever it misses it
+// keeps as mappings of its own, outside the document.
 class GraphicsModelFile : public PropertyStruct
 {
 public:
@@ -21,14 +32,41 @@ public:
     PropertyFilename* filenameProp() const;
     // The stored path, or only its last component with nameOnly.
     QString filename(bool nameOnly) const;
-    // Loads an FBX file; false (the file stays as it was) when it does not exist or cannot be read.
+    // Loads an FBX file; false (the file stays as it was) when it does not exist, is not named
+    // ".fbx" or cannot be read. Errors of the project scans after a successful import propagate.
     bool load(const QString& path);
     Scene* scene() const;
     GraphicsModelFileFbx* implementation() const { return mImplementation.data(); }
     bool saveAs(const QString& path, bool embedMedia);
     QDateTime fileTimestamp() const;
 
+    // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it
+    // is. Throws Error "Failed to load file <name>" when the file cannot be loaded.
+    QSharedPointer<GraphicsModelFile> clone() const;
+    bool isClone() const { return mClone; }
+
+    // True when not loaded, when the scene is blocked or when it has blocked nodes.
+    bool hasBlockedChildren() const;
+    // The messages of all materials, textures and meshes, sorted, without duplicates.
+    QStringList allErrorMessages() const;
+    void removeEmptyMeshes();
+    void removeUnusedMaterialsAndTextures();
+
+    // The project's mapping of a texture id or of an original texture type. A model file of the
+    // document adds a missing one to the project's list (one undo step without text); a clone makes
+    // one of its own instead.
+    TextureFileMapping* fileMappingFor(const QString& textureId);
+    TextureTypeMapping* typeMappingFor(const QString& originalTypeName);
+
 private:
+    void connectToProject();
+
     Project* mProject;
+    bool mClone = false;
     QSharedPointer<GraphicsModelFileFbx> mImplementation;
+    // Indices over the project's lists, built for one load.
+    QHash<QString, TextureFileMapping*> mFileIndex;
+    QHash<QString, TextureTypeMapping*> mTypeIndex;
+    // A clone's own mappings for what the project lacks; they live as long as the clone.
+    QList<QSharedPointer<PropertyStruct>> mOwnMappings;
 };

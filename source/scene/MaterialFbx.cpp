@@ -3,6 +3,7 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/ChangeManager.h"
+#include "scene/GraphicsModelFile.h"
 #include "scene/Project.h"
 #include "scene/SceneFbx.h"
 #include "scene/TextureFbx.h"
@@ -127,8 +128,8 @@ void MaterialFbx::addTexture(Texture* texture, const QString& origType)
 {
     ChangeManager::instance()->startBulkOperation({});
     mTextures.insert(origType, texture);
-    if (Project* owner = project())
-        mTypeMappings.append(owner->textureTypes()->getOrCreate(origType));
+    if (GraphicsModelFile* file = project() ? modelFile() : nullptr)
+        mTypeMappings.append(file->typeMappingFor(origType));
     if (!mScene->allTextures().contains(texture))
         mScene->addTexture(texture);
     ChangeManager::instance()->finishBulkOperation(true);

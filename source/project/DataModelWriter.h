@@ -1,0 +1,29 @@
+#pragma once
+
+#include "qel_tools/property/PropertyXMLWriter.h"
+
+#include <QByteArray>
+#include <QVersionNumber>
+
+class Project;
+
+// Writes a project as its ".vx3d" file: the property tree's XML form under the root
+// "vellumix3d_project" with the file format's and the program's versions. File paths in the tree are
+// stored relative to the project file's folder, so a project folder can be moved as a whole.
+class DataModelWriter : public PropertyXMLWriter
+{
+public:
+    DataModelWriter();
+    ~DataModelWriter() override;
+
+    // Writes to the path in the project's "filename". The file is replaced only once all bytes are
+    // written, so a failed save leaves the previous file intact. Throws Error.
+    void writeToFile(Project* project);
+    // The bytes writeToFile writes for a project file at `path`.
+    QByteArray toBytes(Project* project, const QString& path);
+
+    static const QVersionNumber Version;
+
+private:
+    PropertySerializer mSerializer;
+};

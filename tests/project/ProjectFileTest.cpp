@@ -1,0 +1,246 @@
+#include "ProjectTestSupport.h"
+
+#include "project/CustomTexture.h"
+#include "project/DataModelReader.h"
+#include "project/OutputSettings.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/property/PropertyLeaves.h"
+#include "scene/TextureFileMapping.h"
+#include "scene/TextureTypeMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace projecttest;
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.toString();
+    }
+    return QStringLiteral("<no error>");
+}
+
+QByteArray projectWithBody(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\">" + body
+           + "</vellumix3d_project>\n";
+}
+
+} // namespace
+
+TEST(ProjectFile, NewProjectIsWrittenInMemberOrderWithBothVersions)
+{
+    QTemporaryDir temp;
+    Project project;
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath(QStringLiteral("new.vx3d"))));
+    DataModelWriter().writeToFile(&project);
+    EXPECT_EQ(contentOf(temp.filePath(QStringLiteral("new.vx3d"))).toStdString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\">\n"
+              "    <preset_collections/>\n"
+              "    <filename>new.vx3d</filename>\n"
+              "    <model_files/>\n"
+              "    <texture_files/>\n"
+              "    <custom_textures/>\n"
+              "    <texture_types/>\n"
+              "    <output_settings>\n"
+              "        <output_directory/>\n"
+              "        <image_format>png</image_format>\n"
+              "        <image_quality>80</image_quality>\n"
+              "        <max_texture_size>2048</max_texture_size>\n"
+              "        <mesh_distance>8</mesh_distance>\n"
+              "        <embed_media>false</embed_media>\n"
+              "    </output_settings>\n"
+              "</vellumix3d_project>\n");
+}
+
+TEST(ProjectFile, SeveralModelsSaveReloadAndSaveAgainByteIdentically)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("projects/scene.vx3d"));
+    Project project;
+    for (const char* name : {"blender_cube_png", "blender_multi_material", "blender_pbr_channels"})
+        ASSERT_NE(addModel(project, fixture(QString::fromLatin1(name))), nullptr) << name;
+    ASSERT_GT(project.textureFiles()->count(), 0);
+    ASSERT_GT(project.textureTypes()->count(), 0);
+    OutputSettings* settings = project.outputSettings();
+    settings->setOutputDirectory(temp.filePath(QStringLiteral("out")));
+    settings->setImageFormat(QStringLiteral("tga"));
+    settings->setMaxTextureSize(4096);
+    settings->setEmbedMedia(true);
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    DataModelWriter().writeToFile(&project);
+    const QByteArray first = contentOf(path);
+    EXPECT_TRUE(first.contains("<output_directory>../out</output_directory>"));
+
+    QSharedPointer<Project> read = DataModelReader().readFromFile(path);
+    EXPECT_EQ(read->filename()->value(), QFileInfo(path).canonicalFilePath());
+    EXPECT_TRUE(read->undoStack()->isClean());
+    ASSERT_EQ(read->graphicsModelFiles(true).size(), 3);
+    EXPECT_TRUE(read->graphicsModelFiles(false).isEmpty()) << "reading loads no model";
+    EXPECT_EQ(read->graphicsModelFiles(true).at(1)->filename(false), fixture(QStringLiteral("blender_multi_material")));
+    EXPECT_EQ(read->outputSettings()->imageFormat(), QStringLiteral("tga"));
+    DataModelWriter().writeToFile(read.data());
+    EXPECT_EQ(contentOf(path).toStdString(), first.toStdString());
+
+    // Loading the models of the read project finds every mapping present and adds nothing.
+    for (GraphicsModelFile* file : read->graphicsModelFiles(true))
+        ASSERT_TRUE(file->load(file->filename(false)));
+    EXPECT_EQ(read->undoStack()->count(), 0);
+    DataModelWriter().writeToFile(read.data());
+    EXPECT_EQ(contentOf(path).toStdString(), first.toStdString());
+}
+
+TEST(ProjectFile, PathsAreStoredRelativeToTheProjectFolder)
+{
+    QTemporaryDir temp;
+    Project project;
+    auto add = [&](const QString& modelPath) {
+        auto* file = new GraphicsModelFile(&project);
+        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(modelPath));
+        project.graphicsModelFilesProp()->addWithoutUndo(file);
+    };
+    add(temp.filePath(QStringLiteral("p/chair.fbx")));
+    add(temp.filePath(QStringLiteral("models/table.fbx")));
+    const QByteArray bytes = projectBytes(project, temp.filePath(QStringLiteral("p/room.vx3d")));
+    EXPECT_TRUE(bytes.contains("<filename>chair.fbx</filename>"));
+    EXPECT_TRUE(bytes.contains("<filename>../models/table.fbx</filename>"));
+
+    // The folder moved as a whole: the models are found beside the file read.
+    const QString moved = temp.filePath(QStringLiteral("elsewhere/deeper/p/room.vx3d"));
+    put(moved, bytes);
+    QSharedPointer<Project> read = DataModelReader().readFromFile(moved);
+    EXPECT_EQ(read->graphicsModelFiles(true).at(0)->filename(false), temp.filePath(QStringLiteral("elsewhere/deeper/p/chair.fbx")));
+    EXPECT_EQ(read->graphicsModelFiles(true).at(1)->filename(false),
+              temp.filePath(QStringLiteral("elsewhere/deeper/models/table.fbx")));
+}
+
+TEST(ProjectFile, SavingWithoutFileNameIsRefused)
+{
+    Project project;
+    EXPECT_EQ(errorOf([&] { DataModelWriter().writeToFile(&project); }), QStringLiteral("No filename set on project"));
+}
+
+// Regression: a save that failed half-way (full disk) must not destroy the project file it replaces.
+TEST(ProjectFile, FailedSaveKeepsThePreviousFile)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("kept.vx3d"));
+    put(path, "previous project");
+    Project project;
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    for (int i = 0; i < 400; ++i) {
+        auto* file = new GraphicsModelFile(&project);
+        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath(QStringLiteral("m%1.fbx").arg(i))));
+        project.graphicsModelFilesProp()->addWithoutUndo(file);
+    }
+
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = 4096; // the file is several times larger
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString text = errorOf([&] { DataModelWriter().writeToFile(&project); });
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(path))) << qPrintable(text);
+    EXPECT_EQ(contentOf(path), QByteArray("previous project"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.vx3d")});
+}
+
+TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray content;
+        const char* expected; // the message after "<path>: ", or the whole text when it names the file itself
+    };
+    const Case cases[] = {
+        {"empty file", "", "XML parser error: "},
+        {"not XML", "this is no project", "XML parser error: "},
+        {"cut off", projectWithBody("<model_files><model_file>").left(90), "XML parser error: "},
+        {"root in other case", "<Vellumix3D_Project/>", "is not a Vellumix3D project file"},
+        {"unknown list item", projectWithBody("<model_files><mesh/></model_files>"),
+         "Failed to read 'model_files' from XML!\n(Unknown list element 'mesh')"},
+        {"item of another list", projectWithBody("<model_files><texture_file/></model_files>"),
+         "Failed to read 'model_files' from XML!\n(cannot add 'texture_file' to list 'model_files', wrong type)"},
+        {"unknown image format", projectWithBody("<output_settings><image_format>bmp</image_format></output_settings>"),
+         "Enumeration type 'image_format' does not have 'bmp' element"},
+        {"size not a power of two",
+         projectWithBody("<output_settings><max_texture_size>1000</max_texture_size></output_settings>"),
+         "Max. texture size must be a power of two, not 1000"},
+        {"quality out of range", projectWithBody("<output_settings><image_quality>0</image_quality></output_settings>"),
+         "Image quality must be between 1 and 100, not 0"},
+        {"distance not a number", projectWithBody("<output_settings><mesh_distance>far</mesh_distance></output_settings>"),
+         "'mesh_distance' holds 'far', which is not a whole number"},
+        {"scale not finite",
+         projectWithBody("<texture_files><texture_file><scale_factor>nan</scale_factor></texture_file></texture_files>"),
+         "'scale_factor' in 'texture_files' holds 'nan', which is not a positive number"},
+    };
+    QTemporaryDir temp;
+    for (const Case& c : cases) {
+        const QString path = temp.filePath(QStringLiteral("bad.vx3d"));
+        put(path, c.content);
+        const QString text = errorOf([&] { DataModelReader().readFromFile(path); });
+        EXPECT_TRUE(text.contains(path)) << c.what << ": " << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << c.what << ": " << qPrintable(text);
+    }
+    const QString missing = temp.filePath(QStringLiteral("missing.vx3d"));
+    EXPECT_EQ(errorOf([&] { DataModelReader().readFromFile(missing); }),
+              QStringLiteral("Failed to open file '%1'").arg(missing));
+}
+
+TEST(ProjectFile, MissingMembersKeepDefaultsAndVersionsAreNotChecked)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("bare.vx3d"));
+    put(path, "<vellumix3d_project version=\"9.0\" vx3d_version=\"7.0.0\"><unknown/></vellumix3d_project>");
+    QSharedPointer<Project> read = DataModelReader().readFromFile(path);
+    EXPECT_EQ(read->filename()->value(), QFileInfo(path).canonicalFilePath());
+    EXPECT_EQ(read->outputSettings()->maxTextureSize(), 2048);
+    EXPECT_EQ(read->graphicsModelFilesProp()->count(), 0);
+}
+
+TEST(ProjectFile, TypeMappingsAreReadBackInOrder)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("types.vx3d"));
+    put(path, projectWithBody("<texture_types>"
+                              "<texture_type><original_type_name>b</original_type_name></texture_type>"
+                              "<texture_type><original_type_name>B</original_type_name></texture_type>"
+                              "<texture_type><original_type_name>a</original_type_name></texture_type>"
+                              "</texture_types>"));
+    QSharedPointer<Project> read = DataModelReader().readFromFile(path);
+    QStringList names;
+    for (int i = 0; i < read->textureTypes()->count(); ++i)
+        names.append(read->textureTypes()->at(i)->originalTypeName());
+    EXPECT_EQ(names, (QStringList{"B", "a", "b"}));
+}
