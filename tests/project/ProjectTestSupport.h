@@ -1,9 +1,15 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "project/CustomTexture.h"
 #include "project/DataModelWriter.h"
 #include "project/Project.h"
+#include "qel_tools/property/PropertyLeaves.h"
 #include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/Scene.h"
+
+#include <QFile>
 
 #include <QSharedPointer>
 #include <QString>
@@ -32,6 +38,26 @@ inline QByteArray projectBytes(Project& project, const QString& path)
 {
     DataModelWriter writer;
     return writer.toBytes(&project, path);
+}
+
+inline QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A custom texture record for the first material of a loaded model; it is attached on the model's
+// next load.
+inline CustomTexture* addCustomTexture(Project& project, GraphicsModelFile* file, const QString& type)
+{
+    auto* record = new CustomTexture(&project);
+    record->property<PropertyFilename>(QStringLiteral("model_file_name"))
+        ->setValueWithoutUndoAndAnnounceChange(GFileName(file->filename(false)));
+    record->property<PropertyString>(QStringLiteral("material_name"))
+        ->setValueWithoutUndoAndAnnounceChange(file->scene()->allMaterials().first()->name());
+    record->property<PropertyString>(QStringLiteral("texture_type"))->setValueWithoutUndoAndAnnounceChange(type);
+    project.customTextures()->addWithoutUndo(record);
+    return record;
 }
 
 } // namespace projecttest

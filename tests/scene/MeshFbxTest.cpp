@@ -40,13 +40,6 @@ protected:
     int mCount = 0;
 };
 
-QString fileTexture(int id, const QString& name, const QString& properties = QString())
-{
-    return QStringLiteral(" Texture: %1, \"Texture::%2\", \"\" {\n  Properties70:  {\n%3  }\n  FileName: \"%2.png\"\n }\n")
-        .arg(id)
-        .arg(name, properties);
-}
-
 } // namespace
 
 TEST_F(MeshFbxTest, PolygonsPerMaterialWithFlippedV)
@@ -152,9 +145,15 @@ TEST_F(MeshFbxTest, MaterialMappings)
                                       .arg(c.indices.split(QLatin1Char(',')).size())
                                       .arg(c.indices);
         const LoadedModel model = load(crafted);
+        const std::string what = (c.mapping + QLatin1Char(' ') + c.indices).toStdString();
+        if (c.polygonsPerList.isEmpty() && c.message.isEmpty()) {
+            // Loading prunes a mesh that is neither packed nor blocked.
+            ASSERT_TRUE(model.file) << what;
+            EXPECT_TRUE(model.file->scene()->meshes().isEmpty()) << what;
+            continue;
+        }
         Mesh* mesh = onlyMesh(model);
         ASSERT_TRUE(mesh);
-        const std::string what = (c.mapping + QLatin1Char(' ') + c.indices).toStdString();
         QList<int> sizes;
         for (PolygonList* list : mesh->polygonLists())
             sizes.append(int(list->polygons().size()));
@@ -198,12 +197,11 @@ TEST_F(MeshFbxTest, UvSetChecks)
     EXPECT_TRUE(mesh->polygonLists().isEmpty());
     EXPECT_TRUE(model.file->scene()->hasBlockedChildren());
 
+    // Without UVs the mesh has no polygon lists and is not blocked, so loading prunes it.
     CraftedModel none;
     model = load(none);
-    mesh = onlyMesh(model);
-    ASSERT_TRUE(mesh);
-    EXPECT_FALSE(mesh->isBlocked());
-    EXPECT_TRUE(mesh->polygonLists().isEmpty());
+    ASSERT_TRUE(model.file);
+    EXPECT_TRUE(model.file->scene()->meshes().isEmpty());
 
     CraftedModel textured;
     textured.objects = texture;
@@ -270,6 +268,11 @@ TEST_F(MeshFbxTest, TextureTransformChecks)
         const LoadedModel model = load(crafted);
         ASSERT_TRUE(model.file);
         Texture* texture = model.file->scene()->allTextures().value(0);
+        if (c.messages.isEmpty()) {
+            // No mesh uses the texture: loading prunes it unless it is blocked.
+            EXPECT_FALSE(texture) << c.property.toStdString();
+            continue;
+        }
         ASSERT_TRUE(texture);
         EXPECT_EQ(texture->errorMessages(), c.messages) << c.property.toStdString();
         EXPECT_EQ(texture->isBlocked(), !c.messages.isEmpty());

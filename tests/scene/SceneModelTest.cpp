@@ -170,23 +170,28 @@ TEST(SceneModel, CustomTexturesOnAnFbxMaterial)
     Texture* fileTexture = material->textureByOrigType(QStringLiteral("DiffuseColor"));
     ASSERT_TRUE(fileTexture);
 
+    // Loading gave the material the project's mapping of its one original type.
+    ASSERT_EQ(material->typeMappings().size(), 1);
+    ASSERT_EQ(model.project->textureTypes()->count(), 1);
+
     auto* custom = new FakeTexture(scene, QString());
     material->addTexture(custom, QStringLiteral("NormalMap"));
     EXPECT_EQ(scene->allTextures().count(custom), 1);
     material->addTexture(custom, QStringLiteral("NormalMap"));
     EXPECT_EQ(scene->allTextures().count(custom), 1);
-    EXPECT_EQ(material->typeMappings().size(), 2);
-    EXPECT_EQ(model.project->textureTypes()->count(), 1);
+    EXPECT_EQ(material->typeMappings().size(), 3);
+    EXPECT_EQ(model.project->textureTypes()->count(), 2);
 
-    model.project->textureTypes()->at(0)->setMappedTypeName(QStringLiteral("Normal"), QString());
+    // The list is sorted by original type: "DiffuseColor", then "NormalMap".
+    model.project->textureTypes()->at(1)->setMappedTypeName(QStringLiteral("Normal"), QString());
     EXPECT_EQ(material->textureByType(QStringLiteral("Normal")), custom);
-    EXPECT_EQ(material->textureTypes(), (QStringList{QStringLiteral("Normal"), QStringLiteral("Normal")}));
+    EXPECT_EQ(material->textureTypes(), (QStringList{QString(), QStringLiteral("Normal"), QStringLiteral("Normal")}));
 
     EXPECT_THROW(material->removeTexture(QStringLiteral("DiffuseColor")), Error);
     EXPECT_THROW(material->removeTexture(QStringLiteral("Bump")), Error);
     material->removeTexture(QStringLiteral("NormalMap"));
     EXPECT_EQ(material->textureByOrigType(QStringLiteral("NormalMap")), nullptr);
-    EXPECT_EQ(material->typeMappings().size(), 1);
+    EXPECT_EQ(material->typeMappings().size(), 2);
     EXPECT_EQ(material->textureCount(), 1);
     scene->removeTexture(custom);
     delete custom;

@@ -101,6 +101,13 @@ QString writeFile(const QString& folder, const QString& fileName, const QString&
     return path;
 }
 
+QString fileTexture(int id, const QString& name, const QString& properties)
+{
+    return QStringLiteral(" Texture: %1, \"Texture::%2\", \"\" {\n  Properties70:  {\n%3  }\n  FileName: \"%2.png\"\n }\n")
+        .arg(id)
+        .arg(name, properties);
+}
+
 QString uvElement(int layer, const QString& name, const QString& mapping, const QString& reference,
                   const QString& uvs, const QString& indices)
 {

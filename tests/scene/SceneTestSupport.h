@@ -51,6 +51,9 @@ QString craftedText(const CraftedModel& model);
 // Writes the text to `fileName` in `folder` and returns the path.
 QString writeFile(const QString& folder, const QString& fileName, const QString& text);
 
+// A file texture object named `name`, reading "<name>.png", with the given Properties70 lines.
+QString fileTexture(int id, const QString& name, const QString& properties = QString());
+
 // A UV layer element in ASCII 7.5 form.
 QString uvElement(int layer, const QString& name, const QString& mapping, const QString& reference,
                   const QString& uvs, const QString& indices = QString());

@@ -1,0 +1,155 @@
+#include "ProjectTestSupport.h"
+
+#include "project/CustomTexture.h"
+#include "project/DataModelReader.h"
+#include "qel_tools/property/PropertyLeaves.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+#include "scene/TextureFileMapping.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace projecttest;
+
+namespace {
+
+// A copy of a fixture model with its textures folder, so that the test can move it away.
+QString copyModelFolder(const QString& name, const QString& targetFolder)
+{
+    const QString source = QFileInfo(fixture(name)).absolutePath();
+    QDir().mkpath(targetFolder + QStringLiteral("/textures"));
+    QFile::copy(fixture(name), targetFolder + QLatin1Char('/') + name + QStringLiteral(".fbx"));
+    const QStringList textures = QDir(source + QStringLiteral("/textures")).entryList(QDir::Files);
+    for (const QString& texture : textures)
+        QFile::copy(source + QStringLiteral("/textures/") + texture, targetFolder + QStringLiteral("/textures/") + texture);
+    return targetFolder + QLatin1Char('/') + name + QStringLiteral(".fbx");
+}
+
+int entriesOf(Project& project, const QString& modelPath)
+{
+    int count = 0;
+    for (int i = 0; i < project.textureFiles()->count(); ++i)
+        count += project.textureFiles()->at(i)->modelFileName() == modelPath;
+    for (int i = 0; i < project.customTextures()->count(); ++i)
+        count += project.customTextures()->at(i)->modelFileName() == modelPath;
+    return count;
+}
+
+} // namespace
+
+TEST(Project, EmptyProjectHasNothingToReport)
+{
+    Project project;
+    EXPECT_TRUE(project.inputTextureTypes().isEmpty());
+    EXPECT_EQ(project.maxInputTextureSize(), QSize(0, 0));
+    EXPECT_TRUE(project.allFilesMeshesAndMaterials().isEmpty());
+    EXPECT_FALSE(project.hasBlockedChildren());
+    EXPECT_EQ(project.propertyNames(),
+              (QList<QString>{"preset_collections", "filename", "model_files", "texture_files", "custom_textures",
+                              "texture_types", "output_settings"}));
+}
+
+TEST(Project, UnloadedModelFilesAreListedAloneAndCountAsBlocked)
+{
+    Project project;
+    GraphicsModelFile* loaded = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    ASSERT_NE(loaded, nullptr);
+    auto* unloaded = new GraphicsModelFile(&project);
+    unloaded->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(QStringLiteral("/nowhere/m.fbx")));
+    project.graphicsModelFilesProp()->addWithoutUndo(unloaded);
+
+    EXPECT_EQ(project.graphicsModelFiles(true), (QList<GraphicsModelFile*>{loaded, unloaded}));
+    EXPECT_EQ(project.graphicsModelFiles(false), QList<GraphicsModelFile*>{loaded});
+    const QList<Property*> all = project.allFilesMeshesAndMaterials();
+    const int expected = 1 + int(loaded->scene()->meshes().size()) + int(loaded->scene()->allMaterials().size()) + 1;
+    ASSERT_EQ(all.size(), expected);
+    EXPECT_EQ(all.first(), loaded);
+    EXPECT_EQ(all.last(), unloaded);
+    EXPECT_TRUE(project.hasBlockedChildren());
+
+    const QStringList types = project.inputTextureTypes();
+    EXPECT_FALSE(types.isEmpty());
+    EXPECT_TRUE(std::is_sorted(types.begin(), types.end()));
+    const QSize largest = project.maxInputTextureSize();
+    EXPECT_GT(largest.width() * largest.height(), 0);
+}
+
+// Regression: a save while a model could not be loaded (a drive not mounted, a folder renamed) used
+// to drop that model's texture mappings and custom textures, so its set-up was gone for good.
+TEST(Project, UnloadableModelKeepsItsSetUpThroughASave)
+{
+    QTemporaryDir temp;
+    const QString model = copyModelFolder(QStringLiteral("blender_cube_png"), temp.filePath(QStringLiteral("drive/cube")));
+    const QString projectPath = temp.filePath(QStringLiteral("work/room.vx3d"));
+    Project project;
+    GraphicsModelFile* moved = addModel(project, model);
+    GraphicsModelFile* shared = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    ASSERT_TRUE(moved && shared);
+    addCustomTexture(project, moved, QStringLiteral("MyMask"));
+    ASSERT_TRUE(moved->load(model));
+    ASSERT_GT(entriesOf(project, model), 1);
+    project.removeUnusedEntries();
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(projectPath));
+    DataModelWriter().writeToFile(&project);
+    const QByteArray saved = contentOf(projectPath);
+
+    // The drive is gone: the project is opened, the model cannot be loaded, and the user saves.
+    ASSERT_TRUE(QDir().rename(temp.filePath(QStringLiteral("drive")), temp.filePath(QStringLiteral("unmounted"))));
+    QSharedPointer<Project> reopened = DataModelReader().readFromFile(projectPath);
+    for (GraphicsModelFile* file : reopened->graphicsModelFiles(true))
+        file->load(file->filename(false));
+    ASSERT_EQ(reopened->graphicsModelFiles(false).size(), 1);
+    reopened->removeUnusedEntries();
+    DataModelWriter().writeToFile(reopened.data());
+    EXPECT_EQ(contentOf(projectPath).toStdString(), saved.toStdString());
+
+    // Back on its drive, the model finds its mappings and its custom texture again.
+    ASSERT_TRUE(QDir().rename(temp.filePath(QStringLiteral("unmounted")), temp.filePath(QStringLiteral("drive"))));
+    QSharedPointer<Project> again = DataModelReader().readFromFile(projectPath);
+    for (GraphicsModelFile* file : again->graphicsModelFiles(true))
+        ASSERT_TRUE(file->load(file->filename(false)));
+    EXPECT_EQ(again->undoStack()->count(), 0) << "nothing had to be added";
+    EXPECT_NE(again->graphicsModelFiles(false).first()->scene()->allMaterials().first()->textureByOrigType(
+                  QStringLiteral("MyMask")),
+              nullptr);
+}
+
+TEST(Project, SaveDropsTheEntriesOfRemovedModelsAndStaleCustomTextures)
+{
+    Project project;
+    GraphicsModelFile* cube = addModel(project, fixture(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* multi = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    ASSERT_TRUE(cube && multi);
+    const QString cubePath = cube->filename(false);
+    addCustomTexture(project, cube, QStringLiteral("MyMask"));
+    ASSERT_TRUE(cube->load(cubePath));
+    // A record whose type the material already serves from the model is not presented: dropped.
+    const QString servedType = cube->scene()->allMaterials().first()->origTextureTypes().first();
+    addCustomTexture(project, cube, servedType);
+    ASSERT_TRUE(cube->load(cubePath));
+    // A record for a material the model does not have: dropped.
+    auto* stray = new CustomTexture(&project);
+    stray->property<PropertyFilename>(QStringLiteral("model_file_name"))->setValueWithoutUndoAndAnnounceChange(GFileName(cubePath));
+    stray->property<PropertyString>(QStringLiteral("material_name"))->setValueWithoutUndoAndAnnounceChange(QStringLiteral("NoSuchMaterial"));
+    project.customTextures()->addWithoutUndo(stray);
+    // A mapping without model file: dropped.
+    project.textureFiles()->addWithoutUndo(new TextureFileMapping(&project));
+
+    project.removeUnusedEntries();
+    EXPECT_EQ(project.customTextures()->count(), 1);
+    EXPECT_EQ(project.customTextures()->at(0)->textureType(), QStringLiteral("MyMask"));
+    for (int i = 0; i < project.textureFiles()->count(); ++i)
+        EXPECT_FALSE(project.textureFiles()->at(i)->textureId().isEmpty());
+
+    project.graphicsModelFilesProp()->remove(cube, QStringLiteral("remove model file"));
+    EXPECT_GT(entriesOf(project, cubePath), 0) << "kept until the save";
+    project.removeUnusedEntries();
+    EXPECT_EQ(entriesOf(project, cubePath), 0);
+    EXPECT_GT(project.textureFiles()->count(), 0) << "the other model keeps its mappings";
+}
