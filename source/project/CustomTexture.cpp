@@ -29,7 +29,37 @@ CustomTexture::CustomTexture(GProject* project) : PropertyStruct(project, QStrin
     addProperty(new PropertyDouble(project, kScale, 1.0));
 }
 
+CustomTexture::CustomTexture(GProject* project, Material* material, const QString& textureType)
+    : CustomTexture(project)
+{
+    GraphicsModelFile* file = material->modelFile();
+    property<PropertyFilename>(kModelFile)->setValueWithoutUndoAndAnnounceChange(
+        GFileName(file ? file->filename(false) : QString()));
+    property<PropertyString>(kMaterial)->setValueWithoutUndoAndAnnounceChange(material->name());
+    property<PropertyString>(kType)->setValueWithoutUndoAndAnnounceChange(textureType);
+}
+
 CustomTexture::~CustomTexture() = default;
+
+void CustomTexture::setFileName(const QString& fileName)
+{
+    property<PropertyFilename>(kTextureFile)->setValue(GFileName(fileName), QStringLiteral("set texture file name"));
+}
+
+void CustomTexture::setTextureType(const QString& type)
+{
+    property<PropertyString>(kType)->setValue(type, QStringLiteral("set texture type"));
+}
+
+void CustomTexture::setUvSet(const QString& uvSet)
+{
+    property<PropertyString>(kUvSet)->setValue(uvSet, QStringLiteral("set uv-set name"));
+}
+
+void CustomTexture::setScaleFactor(double factor)
+{
+    property<PropertyDouble>(kScale)->setValue(factor, QStringLiteral("set scale factor"));
+}
 
 QString CustomTexture::modelFileName() const { return property<PropertyFilename>(kModelFile)->value(); }
 QString CustomTexture::materialName() const { return property<PropertyString>(kMaterial)->value(); }
@@ -95,4 +125,18 @@ void CustomTextureList::deleteUnusedCustomTextures(Project* project)
         if (!adapter || adapter->customTexture() != record)
             removeWithoutUndo(i);
     }
+}
+
+void CustomTextureList::deleteTexture(CustomTexture* customTexture)
+{
+    if (auto* owner = dynamic_cast<Project*>(project())) {
+        // Only this record's own adapter leaves the material: a texture the model brings, or another
+        // record's adapter under the same type, stays.
+        Material* material = customTexture->findMaterial(owner);
+        auto* adapter = material ? dynamic_cast<CustomTextureAdapter*>(material->textureByOrigType(customTexture->textureType()))
+                                 : nullptr;
+        if (adapter && adapter->customTexture() == customTexture)
+            material->removeTexture(customTexture->textureType());
+    }
+    remove(customTexture, QString());
 }

@@ -14,6 +14,8 @@ class CustomTexture : public PropertyStruct
 {
 public:
     explicit CustomTexture(GProject* project);
+    // A record for a material of a loaded model under a type; the caller sets file and UV set.
+    CustomTexture(GProject* project, Material* material, const QString& textureType);
     ~CustomTexture() override;
 
     QString modelFileName() const;
@@ -23,6 +25,12 @@ public:
     QString textureType() const;
     QString uvSet() const;
     double scaleFactor() const;
+
+    // Undoable, mergeable setters; no step when the value does not change.
+    void setFileName(const QString& fileName);
+    void setTextureType(const QString& type);
+    void setUvSet(const QString& uvSet);
+    void setScaleFactor(double factor);
 
     // The material of the record's name in the scene of the record's model file, or null.
     Material* findMaterial(Scene* scene) const;
@@ -45,4 +53,8 @@ public:
     // model files that are in the project but not loaded are kept: a model on a drive that is not
     // mounted must not lose its set-up by a save.
     void deleteUnusedCustomTextures(Project* project);
+
+    // Takes the texture out of its material (when the model is loaded) and removes the record from
+    // the list as one undo step without text.
+    void deleteTexture(CustomTexture* customTexture);
 };

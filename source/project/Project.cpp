@@ -3,6 +3,7 @@
 #include "project/CustomTexture.h"
 #include "project/CustomTextureAdapter.h"
 #include "project/OutputSettings.h"
+#include "project/PolyTable.h"
 #include "qel_tools/image/ImageCache.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/GraphicsModelFileFbx.h"
@@ -122,6 +123,15 @@ void Project::removeUnusedEntries()
 {
     textureFiles()->scanProjectRemoveUnusedMappings(this);
     customTextures()->deleteUnusedCustomTextures(this);
+}
+
+PolyTable& Project::polyTable()
+{
+    if (!mPolyTable)
+        mPolyTable = std::make_unique<PolyTable>(this);
+    else
+        mPolyTable->refresh();
+    return *mPolyTable;
 }
 
 void Project::clearTempDirectory()

@@ -8,9 +8,12 @@
 #include <QSize>
 #include <QStringList>
 
+#include <memory>
+
 class CustomTextureList;
 class GraphicsModelFile;
 class OutputSettings;
+class PolyTable;
 class TextureFileList;
 class TextureTypeList;
 
@@ -50,4 +53,10 @@ public:
 
     // Removes this process's folder of extracted embedded media.
     static void clearTempDirectory();
+
+    // The project's polygon table, rebuilt from the loaded model files on each call.
+    PolyTable& polyTable();
+
+private:
+    std::unique_ptr<PolyTable> mPolyTable;
 };

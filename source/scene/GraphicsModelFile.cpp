@@ -62,6 +62,12 @@ bool GraphicsModelFile::load(const QString& path)
 void GraphicsModelFile::connectToProject()
 {
     Scene* loaded = scene();
+    if (!mClone) {
+        mProject->textureFiles()->scanModelFileAddMissingMappings(this);
+        mProject->customTextures()->attachCustomTexturesToMaterials(loaded);
+        mProject->textureTypes()->scanModelFileAddMissingMappings(this);
+        return;
+    }
     mFileIndex.clear();
     mTypeIndex.clear();
     // Later entries win, as a project file may list one key twice.
@@ -118,6 +124,7 @@ TextureTypeMapping* GraphicsModelFile::typeMappingFor(const QString& originalTyp
     TextureTypeMapping* mapping;
     if (mClone) {
         QSharedPointer<TextureTypeMapping> own(new TextureTypeMapping(nullptr, originalTypeName));
+        mProject->textureTypes()->setDefaultMapping(own.data());
         mOwnMappings.append(own);
         mapping = own.data();
     } else {

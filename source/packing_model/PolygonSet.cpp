@@ -1,0 +1,89 @@
+#include "packing_model/PolygonSet.h"
+
+#include "scene/Material.h"
+#include "shapes/PolygonsToShapes.h"
+
+#include <algorithm>
+#include "scene/PolygonList.h"
+
+PolygonSet::PolygonSet(const TextureSet& textureSet) : mTextureSet(textureSet)
+{
+}
+
+void PolygonSet::addPolygonList(PolygonList* list)
+{
+    mPolygonLists.append(list);
+}
+
+void PolygonSet::mergePolygonsToShapes()
+{
+    const QSize smallest = mTextureSet.smallestTextureSize();
+    // Grid units per texel of the smallest texture: details smaller than that texel cannot be seen in
+    // any texture of the set. A degenerate size (which the run refuses before merging) judges at the
+    // whole grid rather than dividing by zero.
+    const int side = std::min(smallest.width(), smallest.height());
+    const int pixelSize = int(PolygonsToShapes::integerScaleFactor() / uint64_t(std::max(side, 1)));
+    mPolyShapes = PolygonsToShapes().merge(mPolygonLists, pixelSize);
+    // Summed in single precision, as the areas of the shapes come; bucket and group order compare
+    // these sums.
+    mArea = 0;
+    for (const PolyShape& shape : std::as_const(mPolyShapes))
+        mArea = quint64(std::max(0.0f, float(mArea) + shape.shape().area()));
+}
+
+bool PolygonSet::usesTiling() const
+{
+    for (const PolygonList* list : mPolygonLists) {
+        if (list->usesTiling())
+            return true;
+    }
+    return false;
+}
+
+bool PolygonsByTextureSet::addPolygonList(PolygonList* list)
+{
+    Material* material = list->material();
+    if (!material)
+        return false;
+    return addPolygonList(TextureSet(material), list);
+}
+
+bool PolygonsByTextureSet::addPolygonList(const TextureSet& textureSet, PolygonList* list)
+{
+    if (textureSet.files().isEmpty())
+        return false;
+    PolygonSetPtr& entry = mPolygonSets[textureSet];
+    if (!entry) {
+        entry = PolygonSetPtr::create(textureSet);
+        mTextureSets.append(textureSet);
+        addTextureFiles(textureSet.files());
+    }
+    entry->addPolygonList(list);
+    return true;
+}
+
+void PolygonsByTextureSet::addTextureFiles(const QList<TextureFileInfo>& files)
+{
+    for (const TextureFileInfo& file : files) {
+        if (!mTextureFiles.contains(file.fileName()))
+            mTextureFiles.append(file.fileName());
+    }
+}
+
+PolygonSetPtr PolygonsByTextureSet::polygonSet(const TextureSet& textureSet) const
+{
+    return mPolygonSets.value(textureSet);
+}
+
+void PolygonsByTextureSet::mergePolygonsToShapes()
+{
+    for (const TextureSet& set : std::as_const(mTextureSets))
+        mPolygonSets.value(set)->mergePolygonsToShapes();
+}
+
+void PolygonsByTextureSet::clear()
+{
+    mPolygonSets.clear();
+    mTextureSets.clear();
+    mTextureFiles.clear();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "packing_model/TextureSet.h"
+#include "shapes/PolyShape.h"
+
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+#include <QStringList>
+
+class PolygonList;
+
+// The polygon lists of a run that use one texture set. They are merged into shapes together and
+// travel together through bucketing, packing and export. Always held by QSharedPointer.
+class PolygonSet
+{
+public:
+    explicit PolygonSet(const TextureSet& textureSet);
+
+    void addPolygonList(PolygonList* list);
+    QList<PolygonList*> polygonLists() const { return mPolygonLists; }
+    TextureSet textureSet() const { return mTextureSet; }
+    // The shapes merged from the lists; empty until mergePolygonsToShapes.
+    QList<PolyShape> polyShapes() const { return mPolyShapes; }
+
+    // Merges the lists' polygons into shapes, judged at the texel size of the set's smallest texture,
+    // and measures their area. Needs at least one texture file of positive size.
+    void mergePolygonsToShapes();
+
+    // Total area of the merged shapes in square grid units; 0 until merged.
+    quint64 area() const { return mArea; }
+    // For sets whose shapes were measured elsewhere (tools, tests).
+    void setArea(quint64 area) { mArea = area; }
+
+    // Whether any of the lists leaves the unit square, so that its textures cannot be cut up.
+    bool usesTiling() const;
+
+private:
+    QList<PolygonList*> mPolygonLists; // owned by the cloned scenes
+    QList<PolyShape> mPolyShapes;
+    quint64 mArea = 0;
+    TextureSet mTextureSet;
+};
+
+using PolygonSetPtr = QSharedPointer<PolygonSet>;
+
+// Every polygon list of a run, grouped into one polygon set per distinct texture set.
+class PolygonsByTextureSet
+{
+public:
+    // Files the list under the texture set of its material; false (and nothing stored) when the
+    // material has no texture files.
+    bool addPolygonList(PolygonList* list);
+    // Files the list under a texture set given by the caller; false for a set without files.
+    bool addPolygonList(const TextureSet& textureSet, PolygonList* list);
+    void addTextureFiles(const QList<TextureFileInfo>& files);
+
+    // The set for the key; null when there is none.
+    PolygonSetPtr polygonSet(const TextureSet& textureSet) const;
+    // The keys in the order first met.
+    QList<TextureSet> textureSets() const { return mTextureSets; }
+    QStringList textureFiles() const { return mTextureFiles; }
+
+    // Merges the shapes of every polygon set, in the order of textureSets().
+    void mergePolygonsToShapes();
+    void clear();
+
+private:
+    QHash<TextureSet, PolygonSetPtr> mPolygonSets;
+    QList<TextureSet> mTextureSets;
+    QStringList mTextureFiles;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "qel_tools/property/PropertyList.h"
+#include "qel_tools/property/PropertyStruct.h"
+
+#include <QMultiHash>
+
+class GraphicsModelFile;
+class Project;
+
+// The file a model's texture is read from instead of the path the model stores, keyed by the texture
+// id "<model path>:<texture name>".
+class TextureFileMapping : public PropertyStruct
+{
+public:
+    explicit TextureFileMapping(GProject* project);
+    // Splits the id at its last colon into model file and texture name.
+    TextureFileMapping(GProject* project, const QString& textureId);
+    ~TextureFileMapping() override;
+
+    QString textureId() const;
+    QString modelFileName() const;
+    QString mappedFileName() const;
+    // Reports the new file's place relative to the model (trackMapping), then sets it as one
+    // mergeable undo step "change texture file name"; nothing happens for an unchanged name.
+    void setMappedFileName(const QString& fileName);
+    // Sends the usage event "set texture file" when the new file lies near the model: in its folder,
+    // up to two folders below it, in its parent, in a sibling folder or one level below a sibling.
+    void trackMapping(const QString& fileName) const;
+    double scaleFactor() const;
+    void setScaleFactor(double factor);
+};
+
+// The project's texture file mappings, in the order they were added. Look-ups by id take the last
+// mapping of an id, as a project file may list one twice.
+class TextureFileList : public PropertyListT<TextureFileMapping>
+{
+public:
+    TextureFileList(GProject* project, const QString& name);
+
+    // For each mapping, the loaded model files whose textures use it.
+    QMultiHash<TextureFileMapping*, GraphicsModelFile*> modelFiles(Project* project) const;
+
+    // Gives every texture of a freshly loaded model its mapping. A missing mapping is created (an undo
+    // step without text); when the stored path names no file, a file of the same name near the model
+    // becomes its mapped file. Existing mappings are used as they are.
+    void scanModelFileAddMissingMappings(GraphicsModelFile* file);
+
+    // Looks for an entry named `fileName` in the model's folder, then in the sibling folders whose
+    // names hold "tex" or "material" (any case), then level by level below them. In each folder an
+    // exact name wins over one that differs only in letter case. Returns the absolute path, or an
+    // empty string. The walk visits each real folder once (links cannot make it cycle) and stops at a
+    // fixed depth and number of listed entries, so a model in a home folder or "/" cannot hang it.
+    QString searchMissingFileInDefaultLocations(GraphicsModelFile* file, const QString& fileName) const;
+
+    // Drops, without undo, the mappings that a save must not keep: those without an id, those of
+    // model files no longer in the project, and those of loaded model files that no texture of
+    // theirs uses. Mappings of model files that are in the project but not loaded are kept: a model
+    // on a drive that is not mounted must not lose its set-up by a save.
+    void scanProjectRemoveUnusedMappings(Project* project);
+
+    // Maps textures whose file is missing to files of the same name below `folder` (a file met later
+    // in the walk wins). Bounded like the search above.
+    void mapMissingTextures(Project* project, const QString& folder);
+
+    // Bounds of the folder walks: levels below a start folder, and folder entries listed in total.
+    static constexpr int kSearchMaxDepth = 8;
+    static constexpr int kSearchMaxEntries = 50000;
+};

@@ -1,0 +1,160 @@
+#include "shapes/PolyShape.h"
+
+#include "shapes/PolygonsToShapes.h"
+
+#include "geometry/OutlineTracer.h"
+#include "geometry/ShapeOptimizer.h"
+#include "qel_tools/core/GDebug.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The polygon in pixels of the texture, moved by -origin. The coordinates stay exact: snapping them
+// to pixel corners would move edges by up to half a pixel and lose texels the UV polygons touch.
+QPolygonF toPixels(const GPolygon& polygon, double sx, double sy, const QPointF& origin)
+{
+    QPolygonF result;
+    result.reserve(polygon.size());
+    for (const QPoint& point : polygon)
+        result.append(QPointF(point.x() * sx, point.y() * sy) - origin);
+    return result;
+}
+
+QList<ShapeWithHoles> traceMask(const QImage& mask)
+{
+    OutlineTracer tracer;
+    return tracer.trace(mask, 0, 0);
+}
+
+// A solid pixel of a traced part: the top-left corner of its outline is the top-left corner of the
+// left-most pixel of its top row.
+QPoint anchorPixel(const ShapeWithHoles& part)
+{
+    return ShapeWithHoles::sortPolygon(part.polygon()).value(0);
+}
+
+void setPixel(QImage& mask, int x, int y)
+{
+    if (x >= 0 && y >= 0 && x < mask.width() && y < mask.height())
+        mask.scanLine(y)[x] = 0xff;
+}
+
+// Joins the parts into one region of the mask: each part gets a one-pixel path, along a row and then
+// a column, from its anchor to the nearest anchor of the parts before it. The paths only add texels,
+// so the traced outline still covers every pixel the mask touched.
+void bridgeParts(QImage& mask, const QList<ShapeWithHoles>& parts)
+{
+    QList<QPoint> anchors;
+    for (const ShapeWithHoles& part : parts)
+        anchors.append(anchorPixel(part));
+    for (qsizetype k = 1; k < anchors.size(); ++k) {
+        const QPoint a = anchors.at(k);
+        QPoint b = anchors.at(0);
+        for (qsizetype i = 1; i < k; ++i) {
+            if ((anchors.at(i) - a).manhattanLength() < (b - a).manhattanLength())
+                b = anchors.at(i);
+        }
+        for (int x = std::min(a.x(), b.x()); x <= std::max(a.x(), b.x()); ++x)
+            setPixel(mask, x, a.y());
+        for (int y = std::min(a.y(), b.y()); y <= std::max(a.y(), b.y()); ++y)
+            setPixel(mask, b.x(), y);
+    }
+}
+
+} // namespace
+
+QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect) const
+{
+    const double scale = double(PolygonsToShapes::integerScaleFactor());
+    const double sx = textureSize.width() / scale;
+    const double sy = textureSize.height() / scale;
+
+    const QRectF bounds = toPixels(mShape.polygon(), sx, sy, QPointF()).boundingRect();
+    const int left = int(std::floor(bounds.left()));
+    const int top = int(std::floor(bounds.top()));
+    const int right = int(std::ceil(bounds.right()));
+    const int bottom = int(std::ceil(bounds.bottom()));
+    rect = QRect(left, top, right - left, bottom - top);
+    if (mShape.polygon().isEmpty() || rect.isEmpty()) {
+        rect = QRect(left, top, 0, 0);
+        return QImage();
+    }
+
+    QImage mask(rect.size(), QImage::Format_Alpha8);
+    mask.fill(Qt::transparent);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QPointF origin(left, top);
+
+    QPainterPath path;
+    path.addPolygon(toPixels(mShape.polygon(), sx, sy, origin));
+    path.closeSubpath();
+    if (outline) {
+        // The stroke reaches half a pixel beyond the outline and joins parts that come closer than a
+        // pixel; the image is not enlarged for it.
+        painter.setBrush(QBrush(Qt::black));
+        painter.drawPath(path);
+    } else {
+        painter.fillPath(path, QBrush(Qt::black));
+    }
+
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const GPolygon& hole : mShape.holeList()) {
+        QPainterPath holePath;
+        holePath.addPolygon(toPixels(hole, sx, sy, origin));
+        holePath.closeSubpath();
+        painter.fillPath(holePath, QBrush(Qt::transparent));
+    }
+    painter.end();
+    return mask;
+}
+
+ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level) const
+{
+    QRect rect;
+    QImage mask = drawMask(textureSize, false, rect);
+    QList<ShapeWithHoles> shapes;
+    if (!mask.isNull())
+        shapes = traceMask(mask);
+
+    if (shapes.size() > 1) {
+        GDebug(WARN, "PolyShape") << "merging shapes with sub-pixel distance";
+        mask = drawMask(textureSize, true, rect);
+        shapes = traceMask(mask);
+        if (shapes.size() > 1) {
+            // Every part's texels are cut into the atlas and its polygons move with the shape, so
+            // no part may be dropped.
+            bridgeParts(mask, shapes);
+            shapes = traceMask(mask);
+        }
+    }
+
+    if (shapes.isEmpty()) {
+        // Too small to reach the anti-aliasing threshold of any pixel: the pixel it lies in.
+        const int x = std::clamp(rect.left(), 0, std::max(0, textureSize.width() - 1));
+        const int y = std::clamp(rect.top(), 0, std::max(0, textureSize.height() - 1));
+        const GPolygon pixel{QPoint(x, y), QPoint(x + 1, y), QPoint(x + 1, y + 1), QPoint(x, y + 1)};
+        return ShapeWithHoles(pixel, {}, mask.isNull() ? QSize(1, 1) : mask.size());
+    }
+
+    ShapeWithHoles result = shapes.first();
+    if (level != 0) {
+        ShapeOptimizer optimizer{ShapeList(shapes)};
+        optimizer.reduceAndMerge(level);
+        const ShapeList optimized = optimizer.optimizedShapes();
+        // The reduction works on every outline on its own; should it ever leave other than one
+        // shape, the traced outline is the sound answer.
+        if (optimized.size() == 1)
+            result = optimized.first();
+    }
+    result.translate(rect.left(), rect.top());
+    result.sortPolygons();
+    return result;
+}

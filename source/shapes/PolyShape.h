@@ -1,0 +1,42 @@
+#pragma once
+
+#include "geometry/ShapeWithHoles.h"
+#include "shapes/PolygonSubList.h"
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+// One packable shape of a texture set: the merged outline with its holes on the integer UV grid
+// (PolygonsToShapes::integerScaleFactor units per texture side), and the source polygons it stands
+// for. Immutable once made; every operation works on local copies, so shapes can be used from
+// several threads at once.
+class PolyShape
+{
+public:
+    PolyShape() = default;
+    PolyShape(const ShapeWithHoles& shape, const QList<PolygonSubList>& polygonLists)
+        : mPolygonLists(polygonLists), mShape(shape)
+    {
+    }
+
+    QList<PolygonSubList> polygonLists() const { return mPolygonLists; }
+    // In grid units.
+    ShapeWithHoles shape() const { return mShape; }
+
+    // The anti-aliased coverage of the shape at a texture of that size, as an Alpha8 image covering
+    // the pixels the shape touches; `rect` receives the image's place in the texture. A shape that
+    // touches no pixel gives a null image and an empty rect at the shape's place.
+    QImage drawMask(const QSize& textureSize, bool outline, QRect& rect) const;
+
+    // The traced outline of the mask in texture pixels, simplified by ShapeOptimizer unless level is
+    // 0. Always one shape that covers every pixel the mask touches: parts that trace apart are
+    // bridged into one outline, and a shape too small to touch a pixel becomes the 1 x 1 pixel it
+    // lies in. Passes TracerError and Clipper's exceptions on.
+    ShapeWithHoles pixelShape(const QSize& textureSize, int level) const;
+
+private:
+    QList<PolygonSubList> mPolygonLists;
+    ShapeWithHoles mShape;
+};

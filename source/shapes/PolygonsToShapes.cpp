@@ -1,0 +1,337 @@
+#include "shapes/PolygonsToShapes.h"
+
+#include "geometry/ClipperHelper.h"
+#include "geometry/PolyMerger.h"
+#include "qel_tools/core/GDebug.h"
+#include "scene/PolygonList.h"
+
+#include <QSize>
+
+#include <algorithm>
+
+namespace {
+
+QSize gridSize()
+{
+    const int units = int(PolygonsToShapes::integerScaleFactor());
+    return QSize(units, units);
+}
+
+GDebug operator<<(GDebug record, const QPolygonF& polygon)
+{
+    for (const QPointF& point : polygon)
+        record << point;
+    return record;
+}
+
+GDebug operator<<(GDebug record, const GPolygon& polygon)
+{
+    for (const QPoint& point : polygon)
+        record << point;
+    return record;
+}
+
+// Shapes without an outline (from a source polygon without points) sort after all others.
+bool shapeBefore(const PolyShape& a, const PolyShape& b)
+{
+    const GPolygon pa = a.shape().polygon();
+    const GPolygon pb = b.shape().polygon();
+    if (pa.isEmpty() || pb.isEmpty())
+        return !pa.isEmpty() && pb.isEmpty();
+    const QPoint fa = pa.first();
+    const QPoint fb = pb.first();
+    return fa.x() < fb.x() || (fa.x() == fb.x() && fa.y() < fb.y());
+}
+
+// A shape's outlines as Clipper paths, converted once for all the polygons tested against it.
+class ShapePaths
+{
+public:
+    explicit ShapePaths(const ShapeWithHoles& shape)
+    {
+        ClipperHelper::polygon2Path(shape.polygon(), mOuter, 1);
+        mHoles.resize(shape.holeList().size());
+        for (qsizetype i = 0; i < shape.holeList().size(); ++i)
+            ClipperHelper::polygon2Path(shape.holeList().at(i).makeClockwise(), mHoles[size_t(i)], 1);
+    }
+
+    bool contains(const GPolygon& polygon) const
+    {
+        if (!pathContainsPolygon(mOuter, polygon))
+            return false;
+        for (const ClipperHelper::Path& hole : mHoles) {
+            if (pathContainsPolygon(hole, polygon))
+                return false;
+        }
+        return true;
+    }
+
+    // Decided by the first point of the polygon that is not on the path's outline.
+    static bool pathContainsPolygon(const ClipperHelper::Path& path, const GPolygon& polygon)
+    {
+        for (const QPoint& point : polygon) {
+            const int answer = ClipperLib::PointInPolygon(ClipperLib::IntPoint(point.x(), point.y()), path);
+            if (answer == 1)
+                return true;
+            if (answer == 0)
+                return false;
+        }
+        return false;
+    }
+
+private:
+    ClipperHelper::Path mOuter;
+    ClipperHelper::Paths mHoles;
+};
+
+} // namespace
+
+QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists, int pixelSize)
+{
+    const QList<QList<GPolygon>> polygons = uvToIntegerCoordinates(polygonLists);
+    const QList<GPolygon> joined = joinPolygonLists(polygons);
+    ShapeList merged = PolyMerger::run(joined, pixelSize);
+    initBoundingBoxes(polygons);
+    clearAssignedPolygons(int(joined.size()));
+
+    QList<PolyShape> result;
+    result.reserve(merged.size());
+    for (ShapeWithHoles& shape : merged) {
+        const QList<PolygonSubList> subLists = findShapePolygons(shape, polygons, polygonLists);
+        shape.sortPolygons();
+        result.append(PolyShape(shape, subLists));
+        markPolygonsAsAssigned(subLists);
+    }
+    result += createShapesForUnassignedPolygons(polygons, polygonLists);
+    std::stable_sort(result.begin(), result.end(), shapeBefore);
+    return result;
+}
+
+QList<QList<GPolygon>> PolygonsToShapes::uvToIntegerCoordinates(const QList<PolygonList*>& polygonLists)
+{
+    QList<QList<GPolygon>> result;
+    result.reserve(polygonLists.size());
+    for (PolygonList* list : polygonLists) {
+        QList<GPolygon> polygons = list->pixelPolygons(gridSize());
+        for (GPolygon& polygon : polygons)
+            polygon = polygon.makeClockwise();
+        result.append(polygons);
+    }
+    return result;
+}
+
+QList<GPolygon> PolygonsToShapes::joinPolygonLists(const QList<QList<GPolygon>>& polygons)
+{
+    QList<GPolygon> joined;
+    for (const QList<GPolygon>& list : polygons)
+        joined += list;
+    return joined;
+}
+
+void PolygonsToShapes::initBoundingBoxes(const QList<QList<GPolygon>>& polygons)
+{
+    mListRects.clear();
+    mPolygonRects.clear();
+    mGrids.clear();
+    for (const QList<GPolygon>& list : polygons)
+        appendBoundingBoxes(list);
+}
+
+void PolygonsToShapes::appendBoundingBoxes(const QList<GPolygon>& polygons)
+{
+    QList<QRect> rects;
+    rects.reserve(polygons.size());
+    QRect united;
+    for (const GPolygon& polygon : polygons) {
+        rects.append(polygon.boundingRect());
+        united |= rects.last();
+    }
+    mPolygonRects.append(rects);
+    mListRects.append(united);
+    mGrids.append(buildGrid(united, rects));
+}
+
+PolygonsToShapes::CellGrid PolygonsToShapes::buildGrid(const QRect& area, const QList<QRect>& rects)
+{
+    constexpr int kCellsPerSide = 64;
+    CellGrid grid;
+    if (area.isNull())
+        return grid;
+    grid.area = area;
+    grid.cellWidth = std::max(1, int((qint64(area.width()) + kCellsPerSide - 1) / kCellsPerSide));
+    grid.cellHeight = std::max(1, int((qint64(area.height()) + kCellsPerSide - 1) / kCellsPerSide));
+    grid.columns = int((qint64(area.width()) + grid.cellWidth - 1) / grid.cellWidth);
+    grid.rows = int((qint64(area.height()) + grid.cellHeight - 1) / grid.cellHeight);
+    grid.cells.resize(qsizetype(grid.columns) * grid.rows);
+    for (qsizetype j = 0; j < rects.size(); ++j) {
+        const QRect& rect = rects.at(j);
+        if (!rect.isValid())
+            continue;
+        const int x0 = (rect.left() - area.left()) / grid.cellWidth;
+        const int x1 = (rect.right() - area.left()) / grid.cellWidth;
+        const int y0 = (rect.top() - area.top()) / grid.cellHeight;
+        const int y1 = (rect.bottom() - area.top()) / grid.cellHeight;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                grid.cells[qsizetype(y) * grid.columns + x].append(int(j));
+    }
+    return grid;
+}
+
+std::vector<int> PolygonsToShapes::candidates(const CellGrid& grid, const QRect& rect)
+{
+    std::vector<int> result;
+    const QRect clipped = rect & grid.area;
+    if (clipped.isEmpty())
+        return result;
+    const int x0 = (clipped.left() - grid.area.left()) / grid.cellWidth;
+    const int x1 = (clipped.right() - grid.area.left()) / grid.cellWidth;
+    const int y0 = (clipped.top() - grid.area.top()) / grid.cellHeight;
+    const int y1 = (clipped.bottom() - grid.area.top()) / grid.cellHeight;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const QList<int>& cell = grid.cells.at(qsizetype(y) * grid.columns + x);
+            result.insert(result.end(), cell.begin(), cell.end());
+        }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+void PolygonsToShapes::clearAssignedPolygons(int reserve)
+{
+    mAssigned.clear();
+    mAssigned.reserve(reserve);
+}
+
+QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& shape,
+                                                          const QList<QList<GPolygon>>& polygons,
+                                                          const QList<PolygonList*>& polygonLists)
+{
+    const ShapeWithHoles grown = ClipperHelper::offsetShape(shape, 2, 2);
+    const QRect shapeRect = grown.polygon().boundingRect();
+    const ShapePaths paths(grown);
+    QList<PolygonSubList> result;
+    for (qsizetype i = 0; i < polygonLists.size(); ++i) {
+        const QList<GPolygon>& list = polygons.at(i);
+        if (list.isEmpty() || !shapeRect.intersects(mListRects.at(i)))
+            continue;
+        QList<int> indices;
+        const QList<QRect>& rects = mPolygonRects.at(i);
+        for (const int j : candidates(mGrids.at(i), shapeRect)) {
+            // UV write-back moves a polygon's current coordinates, so a polygon may move with one
+            // shape only: the first that claims it.
+            if (!shapeRect.intersects(rects.at(j)) || mAssigned.contains({polygonLists.at(i), int(j)}))
+                continue;
+            if (paths.contains(list.at(j)))
+                indices.append(int(j));
+        }
+        if (!indices.isEmpty())
+            result.append(PolygonSubList(polygonLists.at(i), indices));
+    }
+    return result;
+}
+
+void PolygonsToShapes::markPolygonsAsAssigned(const QList<PolygonSubList>& subLists)
+{
+    for (const PolygonSubList& subList : subLists) {
+        for (int index : subList.polygonIndices())
+            mAssigned.insert({subList.polygonList(), index});
+    }
+}
+
+QList<PolyShape> PolygonsToShapes::createShapesForUnassignedPolygons(const QList<QList<GPolygon>>& polygons,
+                                                                     const QList<PolygonList*>& polygonLists)
+{
+    QList<PolyShape> result;
+    for (qsizetype i = 0; i < polygonLists.size(); ++i) {
+        const QList<GPolygon>& list = polygons.at(i);
+        const qsizetype count = polygonLists.at(i)->polygons().size();
+        for (qsizetype j = 0; j < count && j < list.size(); ++j) {
+            if (mAssigned.contains({polygonLists.at(i), int(j)}))
+                continue;
+            const QRect rect = list.at(j).boundingRect();
+            const GPolygon outline(QPolygon(rect, false));
+            const ShapeWithHoles shape(outline, {}, QSize(0, 0));
+            result.append(PolyShape(shape, {PolygonSubList(polygonLists.at(i), {int(j)})}));
+            GDebug(WARN, "PolygonsToShapes") << "self-intersecting sub-pixel polygon detected; inserting placeholder";
+        }
+    }
+    return result;
+}
+
+int PolygonsToShapes::containsPoint(const GPolygon& polygon, const QPoint& point)
+{
+    ClipperHelper::Path path;
+    ClipperHelper::polygon2Path(polygon, path, 1);
+    switch (ClipperLib::PointInPolygon(ClipperLib::IntPoint(point.x(), point.y()), path)) {
+    case 1:
+        return 0;
+    case -1:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+bool PolygonsToShapes::polygonContainsPolygon(const GPolygon& outer, const GPolygon& inner)
+{
+    ClipperHelper::Path path;
+    ClipperHelper::polygon2Path(outer, path, 1);
+    return ShapePaths::pathContainsPolygon(path, inner);
+}
+
+bool PolygonsToShapes::shapeContainsPolygon(const ShapeWithHoles& shape, const GPolygon& polygon)
+{
+    return ShapePaths(shape).contains(polygon);
+}
+
+bool PolygonsToShapes::checkMergeResult(const QList<PolygonList*>& polygonLists, const QList<PolyShape>& shapes)
+{
+    static const char* const kFacility = "PolygonsToShapes::checkMergeResult";
+    bool ok = true;
+    QHash<PolygonList*, QList<int>> counters;
+    for (PolygonList* list : polygonLists)
+        counters.insert(list, QList<int>(list->polygons().size(), 0));
+
+    for (const PolyShape& shape : shapes) {
+        const GPolygon outer = shape.shape().polygon();
+        const QRect shapeRect = outer.boundingRect();
+        const QList<PolygonSubList> subLists = shape.polygonLists();
+        for (const PolygonSubList& subList : subLists) {
+            const QList<GPolygon> polygons = subList.polygonList()->pixelPolygons(gridSize());
+            QList<int>& counter = counters[subList.polygonList()];
+            for (int k : subList.polygonIndices()) {
+                if (k < 0 || k >= polygons.size() || k >= counter.size()) {
+                    GDebug(WARN, kFacility) << "polygon index out of range:" << k;
+                    ok = false;
+                    continue;
+                }
+                ++counter[k];
+                if (!shapeRect.contains(polygons.at(k).boundingRect(), false)) {
+                    GDebug(WARN, kFacility) << "polygon not in shape:" << polygons.at(k) << outer;
+                    ok = false;
+                }
+            }
+        }
+        if (subLists.isEmpty()) {
+            GDebug(WARN, kFacility) << "shape without polygons:" << outer;
+            ok = false;
+        }
+    }
+
+    for (PolygonList* list : polygonLists) {
+        const QList<QPolygonF> uvPolygons = list->polygons();
+        const QList<int>& counter = counters[list];
+        for (qsizetype k = 0; k < counter.size(); ++k) {
+            if (counter.at(k) == 0) {
+                GDebug(WARN, kFacility) << "polygon not assigned:" << uvPolygons.value(k);
+                ok = false;
+            } else if (counter.at(k) >= 2) {
+                GDebug(WARN, kFacility) << "polygon assigned twice:" << uvPolygons.value(k);
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}

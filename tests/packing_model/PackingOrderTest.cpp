@@ -1,0 +1,114 @@
+#include "FakeScene.h"
+
+#include "packing_model/ShapesToPack.h"
+
+#include <gtest/gtest.h>
+
+using namespace packtest;
+
+namespace {
+
+// Buckets made one by one: each from one texture set of its own files.
+struct Buckets
+{
+    Grouping g;
+    QList<ShapesToPackTogetherPtr> list;
+
+    ShapesToPackTogetherPtr add(const QStringList& entries, quint64 area = 0, bool tiling = false)
+    {
+        const PolygonSetPtr set = g.add(entries, area, tiling);
+        list.append(ShapesToPackTogetherPtr::create(QList<PolygonSetPtr>{set}));
+        return list.last();
+    }
+};
+
+} // namespace
+
+TEST(PackingOrder, GroupsByTypeListMostTypesFirstInOrderOfTheirFirstBucket)
+{
+    Buckets b;
+    const auto k1 = b.add({"albedo:k1a:64x64", "normal:k1n:64x64"});
+    const auto k2 = b.add({"albedo:k2a:64x64"});
+    const auto k3 = b.add({"albedo:k3a:64x64", "normal:k3n:32x32"});
+    const auto k4 = b.add({"albedo:k4a:128x128", "normal:k4n:128x128"});
+    const auto k5 = b.add({"normal:k5n:64x64", "albedo:k5a:64x64"});
+    const ShapesToPackList groups(b.list);
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(groups[0], (QList<ShapesToPackTogetherPtr>{k1, k4}));
+    EXPECT_EQ(groups[1], (QList<ShapesToPackTogetherPtr>{k3}));
+    EXPECT_EQ(groups[2], (QList<ShapesToPackTogetherPtr>{k5})); // the same types in another order
+    EXPECT_EQ(groups[3], (QList<ShapesToPackTogetherPtr>{k2}));
+    EXPECT_EQ(groups[1].textureTypes(), k3->textureTypes());
+
+    EXPECT_TRUE(ShapesToPackList(QList<ShapesToPackTogetherPtr>()).isEmpty());
+    EXPECT_TRUE(ShapesToPack().textureTypes().isEmpty());
+}
+
+TEST(PackingOrder, AGroupTakesAreaTimesFirstWidthLargestFirstAndTiesInArrivalOrder)
+{
+    Buckets b;
+    const auto x = b.add({"albedo:x:1024x1024"}, 100);
+    const auto y = b.add({"albedo:y:256x256"}, 300);
+    const auto tieWithY = b.add({"albedo:t:512x512"}, 150);
+    const auto z = b.add({"albedo:z:2048x2048"}, 60);
+    const auto empty = b.add({"albedo:e:4096x4096"}, 0);
+    const ShapesToPackList groups(b.list);
+    ASSERT_EQ(groups.size(), 1);
+    // Keys 122880, 102400, 76800, 76800, 0.
+    EXPECT_EQ(groups[0], (QList<ShapesToPackTogetherPtr>{z, x, y, tieWithY, empty}));
+
+    // Areas far beyond float precision still order exactly.
+    Buckets big;
+    const auto less = big.add({"albedo:p:16384x16384"}, (quint64(1) << 50));
+    const auto more = big.add({"albedo:q:16384x16384"}, (quint64(1) << 50) + 1);
+    EXPECT_EQ(ShapesToPackList(big.list)[0], (QList<ShapesToPackTogetherPtr>{more, less}));
+}
+
+TEST(PackingOrder, StatesSelectBucketsAsPackingGoesOn)
+{
+    Buckets b;
+    const auto first = b.add({"albedo:a:64x64"}, 30);
+    const auto tiled = b.add({"albedo:b:64x64"}, 20, true);
+    const auto second = b.add({"albedo:c:64x64"}, 10);
+    const ShapesToPackList groups(b.list);
+    ASSERT_EQ(groups.size(), 1);
+    const ShapesToPack group = groups[0];
+    using L = QList<ShapesToPackTogetherPtr>;
+    EXPECT_EQ(group.shapes(AllShapes), (L{first, tiled, second}));
+    EXPECT_EQ(group.shapes(UnpackedShapes), (L{first, second}));
+    EXPECT_EQ(group.shapes(UnpackableShapes), (L{tiled}));
+    EXPECT_TRUE(group.shapes(PackedShapes).isEmpty());
+    EXPECT_TRUE(group.shapes(static_cast<PackState>(7)).isEmpty());
+    EXPECT_TRUE(group.containsUnpacked());
+
+    // Flags set through the bucket list are seen through every copy of the groups.
+    b.list[0]->setPacked(true);
+    EXPECT_EQ(group.shapes(PackedShapes), (L{first}));
+    second->setPacked(true);
+    EXPECT_TRUE(group.shapes(UnpackedShapes).isEmpty());
+    EXPECT_FALSE(groups[0].containsUnpacked());
+}
+
+TEST(PackingOrder, FillerGroupsStillHoldWorkAndFitTheSheetsTypes)
+{
+    Buckets b;
+    const auto sheet = b.add({"albedo:s:64x64", "normal:sn:64x64", "rough:sr:64x64"});
+    const auto half = b.add({"albedo:h:64x64", "normal:hn:32x32"});
+    const auto fits = b.add({"albedo:f:64x64", "normal:fn:64x64"});
+    const auto fitsDone = b.add({"albedo:d:32x32"});
+    const auto fitsTiled = b.add({"rough:t:64x64"}, 0, true);
+    const auto foreign = b.add({"specular:x:64x64"});
+    fitsDone->setPacked(true);
+    const ShapesToPackList groups(b.list);
+    ASSERT_EQ(groups.size(), 6);
+    // Groups: {sheet}, {half}, {fits}, {fitsDone}, {fitsTiled}, {foreign}.
+    const QList<ShapesToPack> fillers = groups.unpackedShapesWithSmallerTextureSets(groups[0]);
+    ASSERT_EQ(fillers.size(), 1); // half's normal map is half as wide as its albedo, the sheet's is not
+    EXPECT_EQ(fillers[0], (QList<ShapesToPackTogetherPtr>{fits}));
+    EXPECT_FALSE(groups[1].isValidSubsetOf(groups[0]));
+    EXPECT_TRUE(groups.unpackedShapesWithSmallerTextureSets(groups[2]).isEmpty());
+    Q_UNUSED(sheet);
+    Q_UNUSED(half);
+    Q_UNUSED(fitsTiled);
+    Q_UNUSED(foreign);
+}

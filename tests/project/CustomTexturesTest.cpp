@@ -1,0 +1,140 @@
+#include "ProjectTestSupport.h"
+
+#include "project/CustomTexture.h"
+#include "project/CustomTextureAdapter.h"
+#include "project/TextureTypeMapping.h"
+#include "scene/Material.h"
+#include "scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+using namespace projecttest;
+
+namespace {
+
+const QString kImage = QStringLiteral("fixtures/fbx/blender_pbr_channels/textures/monkey_normal.png");
+
+CustomTexture* record(Project& project, const QString& model, const QString& material, const QString& type)
+{
+    auto* custom = new CustomTexture(&project);
+    custom->property<PropertyFilename>(QStringLiteral("model_file_name"))->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+    custom->property<PropertyString>(QStringLiteral("material_name"))->setValueWithoutUndoAndAnnounceChange(material);
+    custom->setTextureType(type);
+    custom->setFileName(vxtest::sharedPath(kImage));
+    project.customTextures()->addWithoutUndo(custom);
+    return custom;
+}
+
+CustomTextureAdapter* adapterOf(GraphicsModelFile* file, const QString& type)
+{
+    Material* material = file->scene()->allMaterials().first();
+    return dynamic_cast<CustomTextureAdapter*>(material->textureByOrigType(type));
+}
+
+} // namespace
+
+TEST(CustomTextures, AttachOnEveryLoadOfTheirModelOnly)
+{
+    Project project;
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    CustomTexture* normal = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
+    record(project, cube, QStringLiteral("cubemat"), QStringLiteral("Roughness")); // letter case differs
+
+    GraphicsModelFile* first = addModel(project, cube);
+    ASSERT_NE(first, nullptr);
+    CustomTextureAdapter* adapter = adapterOf(first, QStringLiteral("NormalMap"));
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter->customTexture(), normal);
+    EXPECT_EQ(adapterOf(first, QStringLiteral("Roughness")), nullptr);
+    EXPECT_EQ(adapter->textureId(), QString());
+    EXPECT_EQ(adapter->fileName(true), QStringLiteral("monkey_normal.png"));
+    EXPECT_TRUE(first->scene()->allTextures().contains(adapter));
+    EXPECT_EQ(first->scene()->allMaterials().first()->textureTypes(), (QStringList{"Albedo", "NormalMap"}));
+    EXPECT_NE(project.textureTypes()->getOrCreate(QStringLiteral("NormalMap")), nullptr);
+
+    GraphicsModelFile* second = addModel(project, cube);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(adapterOf(second, QStringLiteral("NormalMap")), nullptr);
+
+    GraphicsModelFile* other = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    ASSERT_NE(other, nullptr);
+    for (Texture* texture : other->scene()->allTextures())
+        EXPECT_EQ(dynamic_cast<CustomTextureAdapter*>(texture), nullptr);
+
+    // The record of the misspelt material is presented by nothing and leaves at the save.
+    project.customTextures()->deleteUnusedCustomTextures(&project);
+    ASSERT_EQ(project.customTextures()->count(), 1);
+    EXPECT_EQ(project.customTextures()->at(0), normal);
+}
+
+TEST(CustomTextures, TypeTheModelBringsOrALaterRecordWinsAndTheOthersDrop)
+{
+    Project project;
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("DiffuseColor"));
+    record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
+    CustomTexture* later = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
+    GraphicsModelFile* file = addModel(project, cube);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(adapterOf(file, QStringLiteral("DiffuseColor")), nullptr);
+    EXPECT_EQ(adapterOf(file, QStringLiteral("NormalMap"))->customTexture(), later);
+    project.customTextures()->deleteUnusedCustomTextures(&project);
+    ASSERT_EQ(project.customTextures()->count(), 1);
+    EXPECT_EQ(project.customTextures()->at(0), later);
+}
+
+TEST(CustomTextures, SaveAfterRemovingTheModelDropsItsRecords)
+{
+    Project project;
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
+    GraphicsModelFile* file = addModel(project, cube);
+    ASSERT_NE(file, nullptr);
+    project.graphicsModelFilesProp()->remove(file, QStringLiteral("remove"));
+    EXPECT_EQ(project.customTextures()->count(), 1);
+    project.customTextures()->deleteUnusedCustomTextures(&project);
+    EXPECT_EQ(project.customTextures()->count(), 0);
+}
+
+TEST(CustomTextures, RecordFromMaterialNamesItsModelAndMaterial)
+{
+    Project project;
+    GraphicsModelFile* file = addModel(project, fixture(QStringLiteral("blender_cube_png")));
+    ASSERT_NE(file, nullptr);
+    Material* material = file->scene()->allMaterials().first();
+    CustomTexture custom(&project, material, QStringLiteral("Roughness"));
+    EXPECT_EQ(custom.modelFileName(), file->filename(false));
+    EXPECT_EQ(custom.materialName(), QStringLiteral("CubeMat"));
+    EXPECT_EQ(custom.textureType(), QStringLiteral("Roughness"));
+    EXPECT_EQ(custom.findMaterial(&project), material);
+    custom.setUvSet(QStringLiteral("UVMap"));
+    EXPECT_EQ(project.undoStack()->undoText(), QStringLiteral("set uv-set name"));
+}
+
+TEST(CustomTextures, DeleteTextureRemovesOnlyItsOwnAdapterAndCanBeUndone)
+{
+    Project project;
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    CustomTexture* shadowed = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
+    CustomTexture* shown = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
+    GraphicsModelFile* file = addModel(project, cube);
+    ASSERT_NE(file, nullptr);
+
+    // The unattached record goes; the material keeps the other record's adapter.
+    project.customTextures()->deleteTexture(shadowed);
+    EXPECT_EQ(project.customTextures()->count(), 1);
+    ASSERT_NE(adapterOf(file, QStringLiteral("NormalMap")), nullptr);
+    EXPECT_EQ(adapterOf(file, QStringLiteral("NormalMap"))->customTexture(), shown);
+
+    project.customTextures()->deleteTexture(shown);
+    EXPECT_EQ(project.customTextures()->count(), 0);
+    EXPECT_EQ(adapterOf(file, QStringLiteral("NormalMap")), nullptr);
+    EXPECT_EQ(file->scene()->allMaterials().first()->textureTypes(), QStringList{"Albedo"});
+    project.undoStack()->undo();
+    EXPECT_EQ(project.customTextures()->count(), 1);
+
+    // A record whose model is not loaded is still removed.
+    CustomTexture* elsewhere = record(project, QStringLiteral("/not/loaded.fbx"), QStringLiteral("M"), QStringLiteral("X"));
+    project.customTextures()->deleteTexture(elsewhere);
+    EXPECT_EQ(project.customTextures()->count(), 1);
+}

@@ -1,0 +1,233 @@
+#include "ProjectTestSupport.h"
+
+#include "project/TextureFileMapping.h"
+#include "qel_tools/metrics/Metrics.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace projecttest;
+
+namespace {
+
+const QString kSpider = QStringLiteral("fixtures/fbx/assimp_spider_7400_binary/");
+
+void copyTo(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
+}
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+Texture* textureNamed(GraphicsModelFile* file, const QString& idSuffix)
+{
+    for (Texture* texture : file->scene()->allTextures())
+        if (texture->textureId().endsWith(QLatin1Char(':') + idSuffix))
+            return texture;
+    return nullptr;
+}
+
+// Records the usage events raised while it lives.
+class EventRecorder
+{
+public:
+    EventRecorder()
+    {
+        Metrics::createInstance(QStringLiteral("test"));
+        mSpy = std::make_unique<QSignalSpy>(Metrics::instance(), &Metrics::threadSafeSubmit);
+    }
+    ~EventRecorder()
+    {
+        mSpy.reset();
+        Metrics::deleteInstance();
+    }
+    // "event=relative path" per recorded event.
+    QStringList events() const
+    {
+        QStringList result;
+        for (const QList<QVariant>& call : *mSpy)
+            result.append(call.at(0).toString() + QLatin1Char('=')
+                          + call.at(1).toJsonObject().value(QStringLiteral("relative path to model file")).toString());
+        return result;
+    }
+
+private:
+    std::unique_ptr<QSignalSpy> mSpy;
+};
+
+} // namespace
+
+TEST(TextureFiles, IdConstructorSplitsAtLastColon)
+{
+    Project project;
+    TextureFileMapping mapping(&project, QStringLiteral("/p/m/model.fbx:wood.png"));
+    EXPECT_EQ(mapping.modelFileName(), QStringLiteral("/p/m/model.fbx"));
+    EXPECT_EQ(mapping.textureId(), QStringLiteral("/p/m/model.fbx:wood.png"));
+    TextureFileMapping empty(&project);
+    EXPECT_EQ(empty.textureId(), QString());
+}
+
+// The spider's textures store absolute Windows paths; copies in a temporary tree are found beside the
+// model, under another letter case, and in a sibling texture folder, but not in the parent folder.
+TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
+{
+    QTemporaryDir temp;
+    const QString p = temp.path();
+    copyTo(vxtest::sharedPath(kSpider + "spider.fbx"), p + "/m/spider.fbx");
+    copyTo(vxtest::sharedPath(kSpider + "drkwood2.jpg"), p + "/m/drkwood2.jpg");
+    copyTo(vxtest::sharedPath(kSpider + "SpiderTex.jpg"), p + "/m/deeper/spidertex.JPG");
+    copyTo(vxtest::sharedPath(kSpider + "wal67ar_small.jpg"), p + "/Textures/wal67ar_small.jpg");
+    copyTo(vxtest::sharedPath(kSpider + "engineflare1.jpg"), p + "/engineflare1.jpg");
+
+    EventRecorder recorder;
+    Project project;
+    GraphicsModelFile* file = addModel(project, p + "/m/spider.fbx");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(textureNamed(file, "drkwood2.jpg")->fileName(false), p + "/m/drkwood2.jpg");
+    EXPECT_EQ(textureNamed(file, "SpiderTex.jpg")->fileName(false), p + "/m/deeper/spidertex.JPG");
+    EXPECT_EQ(textureNamed(file, "wal67ar_small.jpg")->fileName(false), p + "/Textures/wal67ar_small.jpg");
+    EXPECT_EQ(textureNamed(file, "engineflare1.jpg")->fileMapping()->mappedFileName(), QString());
+    EXPECT_EQ(project.textureFiles()->count(), 4);
+    EXPECT_EQ(recorder.events(),
+              (QStringList{"set texture file=.", "set texture file=../Textures", "set texture file=deeper"}));
+
+    // A second load of the same file shares the mappings and searches nothing.
+    GraphicsModelFile* again = addModel(project, p + "/m/spider.fbx");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(project.textureFiles()->count(), 4);
+    EXPECT_EQ(textureNamed(again, "drkwood2.jpg")->fileMapping(), textureNamed(file, "drkwood2.jpg")->fileMapping());
+}
+
+TEST(TextureFiles, ExactNameWinsOverCaseVariantInTheSameFolder)
+{
+    QTemporaryDir temp;
+    touch(temp.filePath("m/model.fbx"));
+    touch(temp.filePath("m/WOOD.png"));
+    touch(temp.filePath("m/wood.png"));
+    Project project;
+    GraphicsModelFile model(&project);
+    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath("m/model.fbx")));
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "wood.png"), temp.filePath("m/wood.png"));
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, ""), QString());
+}
+
+TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
+{
+    EventRecorder recorder;
+    Project project;
+    GraphicsModelFile* file = addModel(project, fixture(QStringLiteral("blender_cube_png")));
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(project.textureFiles()->count(), 1);
+    EXPECT_EQ(project.textureFiles()->at(0)->mappedFileName(), QString());
+    EXPECT_TRUE(recorder.events().isEmpty());
+}
+
+TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
+{
+    QTemporaryDir temp;
+    copyTo(vxtest::sharedPath(kSpider + "spider.fbx"), temp.filePath("spider.fbx"));
+    copyTo(vxtest::sharedPath(kSpider + "drkwood2.jpg"), temp.filePath("drkwood2.jpg"));
+    Project project;
+    auto* saved = new TextureFileMapping(&project, temp.filePath("spider.fbx") + ":drkwood2.jpg");
+    saved->setMappedFileName(temp.filePath("gone/drkwood2.jpg"));
+    project.textureFiles()->addWithoutUndo(saved);
+    GraphicsModelFile* file = addModel(project, temp.filePath("spider.fbx"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(textureNamed(file, "drkwood2.jpg")->fileMapping(), saved);
+    EXPECT_EQ(saved->mappedFileName(), temp.filePath("gone/drkwood2.jpg"));
+}
+
+// A model in a large tree must not hang the load: a link back up the tree and a very deep chain of
+// folders end the walk quickly.
+TEST(TextureFiles, SearchEndsOnLinkCyclesAndDeepTrees)
+{
+    QTemporaryDir temp;
+    const QString m = temp.filePath("m");
+    touch(m + "/model.fbx");
+    ASSERT_TRUE(QFile::link(m, m + "/loop"));
+    ASSERT_TRUE(QFile::link(temp.path(), m + "/up"));
+    QString deep = temp.filePath("textures");
+    for (int level = 0; level < 60; ++level)
+        deep += QStringLiteral("/d");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    touch(deep + "/buried.png");
+    touch(m + "/a/b/c/near.png");
+
+    Project project;
+    GraphicsModelFile model(&project);
+    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(m + "/model.fbx"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "absent.png"), QString());
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "buried.png"), QString());
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "near.png"), m + "/a/b/c/near.png");
+    EXPECT_LT(timer.elapsed(), 5000);
+}
+
+TEST(TextureFiles, TrackMappingReportsOnlyFilesNearTheModel)
+{
+    const QList<QPair<QString, bool>> cases = {
+        {"/p/m/a.png", true},       {"/p/m/s/a.png", true},    {"/p/m/s/t/a.png", true},
+        {"/p/m/s/t/u/a.png", false}, {"/p/a.png", true},        {"/p/sib/a.png", true},
+        {"/p/sib/x/a.png", true},   {"/p/sib/x/y/a.png", false}, {"/a.png", false},
+    };
+    for (const auto& [path, reported] : cases) {
+        EventRecorder recorder;
+        Project project;
+        TextureFileMapping mapping(&project, QStringLiteral("/p/m/model.fbx:a.png"));
+        mapping.setMappedFileName(path);
+        EXPECT_EQ(mapping.mappedFileName(), path);
+        EXPECT_EQ(recorder.events().size(), reported ? 1 : 0) << path.toStdString();
+        const int steps = project.undoStack()->count();
+        mapping.setMappedFileName(path);
+        EXPECT_EQ(recorder.events().size(), reported ? 1 : 0);
+        EXPECT_EQ(project.undoStack()->count(), steps);
+    }
+}
+
+TEST(TextureFiles, SaveDropsMappingsOfRemovedModelsAndEmptyIds)
+{
+    Project project;
+    GraphicsModelFile* cube = addModel(project, fixture(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* pbr = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    ASSERT_TRUE(cube && pbr);
+    project.textureFiles()->addWithoutUndo(new TextureFileMapping(&project));
+    EXPECT_EQ(project.textureFiles()->count(), 5);
+    EXPECT_EQ(project.textureFiles()->modelFiles(&project).size(), 4);
+    project.graphicsModelFilesProp()->remove(pbr, QStringLiteral("remove"));
+    project.textureFiles()->scanProjectRemoveUnusedMappings(&project);
+    ASSERT_EQ(project.textureFiles()->count(), 1);
+    EXPECT_EQ(project.textureFiles()->at(0)->textureId(), cube->filename(false) + ":cube_basecolor.png");
+}
+
+TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
+{
+    QTemporaryDir temp;
+    touch(temp.filePath("lib/a/GridGrey.tga"));
+    touch(temp.filePath("lib/z/other.tga"));
+    ASSERT_TRUE(QFile::link(temp.filePath("lib"), temp.filePath("lib/a/loop")));
+    Project project;
+    GraphicsModelFile* box = addModel(
+        project,
+        vxtest::sharedPath("fixtures/fbx/assimp_box_orphant_embedded_texture_7500_ascii/box_orphant_embedded_texture.fbx"));
+    ASSERT_NE(box, nullptr);
+    Texture* grid = textureNamed(box, "GridGrey.tga");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_FALSE(QFileInfo::exists(grid->fileName(false)));
+    project.textureFiles()->mapMissingTextures(&project, temp.filePath("lib"));
+    EXPECT_EQ(grid->fileName(false), temp.filePath("lib/a/GridGrey.tga"));
+}

@@ -1,0 +1,186 @@
+#include "ProjectTestSupport.h"
+
+#include "project/TextureTypeMapping.h"
+#include "scene/Material.h"
+#include "scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+using namespace projecttest;
+
+namespace {
+
+QString defaultFor(const QString& original)
+{
+    Project project;
+    TextureTypeMapping mapping(&project, original);
+    project.textureTypes()->setDefaultMapping(&mapping);
+    return mapping.mappedTypeName();
+}
+
+QStringList originalNames(const TextureTypeList* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names.append(list->at(i)->originalTypeName());
+    return names;
+}
+
+} // namespace
+
+TEST(TextureTypes, DefaultMappingUsesTableElseDropsMayaPrefix)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {"DiffuseColor", "Albedo"}, {"Maya|DiffuseIBLTexture2D", "IBL"}, {"Maya|baseColor", "Albedo"},
+        {"Maya|opacity", "Transparency"}, {"Maya|Bump", "Bump"}, {"TransparentColor", "TransparentColor"},
+        {"diffusecolor", "diffusecolor"}, {"Maya|Maya|x", "x"},
+    };
+    for (const auto& [original, mapped] : cases)
+        EXPECT_EQ(defaultFor(original), mapped) << original.toStdString();
+}
+
+TEST(TextureTypes, SetDefaultMappingIsOneUndoStep)
+{
+    Project project;
+    TextureTypeMapping mapping(&project, QStringLiteral("NormalMap"));
+    const int before = project.undoStack()->count();
+    project.textureTypes()->setDefaultMapping(&mapping);
+    EXPECT_EQ(project.undoStack()->count(), before + 1);
+    EXPECT_EQ(project.undoStack()->undoText(), QStringLiteral("change texture type"));
+    EXPECT_EQ(mapping.fixedTypeName(), QStringLiteral("NormalMap"));
+}
+
+TEST(TextureTypes, FixedTypeNameFallsBackToOriginal)
+{
+    Project project;
+    TextureTypeMapping mapping(&project, QStringLiteral("Gloss"));
+    EXPECT_EQ(mapping.fixedTypeName(), QStringLiteral("Gloss"));
+    mapping.setMappedTypeName(QStringLiteral("Specular"));
+    EXPECT_EQ(mapping.fixedTypeName(), QStringLiteral("Specular"));
+}
+
+TEST(TextureTypes, AllTypesSortedByCodeUnitsWithoutDuplicates)
+{
+    Project project;
+    const QStringList predefined = {"Albedo",    "AmbientOcclusion", "DetailMask", "Emissive",
+                                    "HeightMap", "IBL",              "Metallic",   "NormalMap",
+                                    "Reflection", "Roughness",       "Specular",   "Transparency"};
+    EXPECT_EQ(project.textureTypes()->allTypes(), predefined);
+    project.textureTypes()->getOrCreate(QStringLiteral("DiffuseColor")); // maps to Albedo: nothing new
+    project.textureTypes()->getOrCreate(QStringLiteral("Maya|glow"));     // lower case: after all capitals
+    project.textureTypes()->getOrCreate(QStringLiteral("Bump"));
+    QStringList expected = predefined;
+    expected.insert(2, QStringLiteral("Bump"));
+    expected.append(QStringLiteral("glow"));
+    EXPECT_EQ(project.textureTypes()->allTypes(), expected);
+}
+
+TEST(TextureTypes, GuessTypeFromFilename)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {"Wall_Diffuse.png", "Albedo"},
+        {"brick_n.tga", "NormalMap"},
+        {"n.png", ""},
+        {"tex_AO.jpg", "AmbientOcclusion"},
+        {"Normal.PNG", "NormalMap"},
+        {"stone_r.png", "Reflection"},
+        {"plain.png", ""},
+        {"wood_gloss.png", "Specular"},
+        {"x-ibl.tif", "IBL"},
+        {"crate_bc.png", "Albedo"},
+        {"ibl", ""},
+        // Names matching keys of two types get the answer of the key tried first.
+        {"metal_rough.png", "Metallic"},
+        {"rough_metal.png", "Metallic"},
+        {"wall_norm_color.png", "Albedo"},
+        {"panel_mask_n.png", "DetailMask"},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(TextureTypeList::guessTypeFromFilename(name), type) << name.toStdString();
+}
+
+TEST(TextureTypes, PatternTableHoldsEveryOrderedKeyOnce)
+{
+    const auto& order = TextureTypeList::filenamePatternOrder();
+    EXPECT_EQ(TextureTypeList::mDetectedFilenamePatterns.size(), order.size());
+    for (const auto& [key, type] : order)
+        EXPECT_EQ(TextureTypeList::mDetectedFilenamePatterns.value(key), type);
+}
+
+TEST(TextureTypes, GetOrCreateIsCaseSensitiveAndKeepsListSorted)
+{
+    Project project;
+    TextureTypeList* list = project.textureTypes();
+    TextureTypeMapping* normal = list->getOrCreate(QStringLiteral("NormalMap"));
+    TextureTypeMapping* diffuse = list->getOrCreate(QStringLiteral("DiffuseColor"));
+    EXPECT_EQ(list->getOrCreate(QStringLiteral("NormalMap")), normal);
+    TextureTypeMapping* lower = list->getOrCreate(QStringLiteral("normalmap"));
+    EXPECT_NE(lower, normal);
+    EXPECT_EQ(originalNames(list), (QStringList{"DiffuseColor", "NormalMap", "normalmap"}));
+    EXPECT_EQ(diffuse->mappedTypeName(), QStringLiteral("Albedo"));
+}
+
+// Original types of real materials from Maya, 3ds Max and Blender exports.
+TEST(TextureTypes, FixtureMaterialsMapToBuiltInTypes)
+{
+    struct Case
+    {
+        const char* fixture;
+        const char* material;
+        QStringList original;
+        QStringList mapped;
+    };
+    const QList<Case> cases = {
+        {"ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx", "phong1",
+         {"AmbientColor", "DiffuseColor", "EmissiveColor", "ReflectionColor", "SpecularColor", "TransparentColor"},
+         {"AmbientColor", "Albedo", "Emissive", "ReflectionColor", "Specular", "TransparentColor"}},
+        {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx", "Standard_BaseTextureMaterial",
+         {"Maya|baseColor"}, {"Albedo"}},
+        {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx",
+         "Standard_EmissiveTextureMaterial", {"Maya|emissionColor"}, {"emissionColor"}},
+        {"ufbx_max2009_cube_texture_6100_binary/max2009_cube_texture_6100_binary.fbx", "Clouds", {"DiffuseColor"},
+         {"Albedo"}},
+        {"fbxconv_3dsmax_textured_6100_binary/textured_bin.FBX", "02 - Default", {"DiffuseColor"}, {"Albedo"}},
+        {"blender_pbr_channels/blender_pbr_channels.fbx", "MonkeyPBR",
+         {"DiffuseColor", "NormalMap", "ShininessExponent"}, {"Albedo", "NormalMap", "ShininessExponent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        Project project;
+        GraphicsModelFile* file = addModel(project, vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + c.fixture));
+        ASSERT_NE(file, nullptr);
+        Material* material = nullptr;
+        for (Material* m : file->scene()->allMaterials())
+            if (m->name() == QLatin1String(c.material))
+                material = m;
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->origTextureTypes(), c.original);
+        EXPECT_EQ(material->textureTypes(), c.mapped);
+        QStringList fromMappings;
+        for (TextureTypeMapping* mapping : material->typeMappings())
+            fromMappings.append(mapping->originalTypeName());
+        EXPECT_EQ(fromMappings, c.original);
+        const QStringList listed = originalNames(project.textureTypes());
+        QStringList sorted = listed;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(listed, sorted);
+    }
+}
+
+TEST(TextureTypes, SecondModelSharesMappingsAndUnusedOnesArePruned)
+{
+    Project project;
+    GraphicsModelFile* first = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    ASSERT_NE(first, nullptr);
+    const int mappings = project.textureTypes()->count();
+    EXPECT_EQ(mappings, 3);
+    GraphicsModelFile* second = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(project.textureTypes()->count(), mappings);
+    EXPECT_EQ(first->scene()->allMaterials().first()->typeMappings(),
+              second->scene()->allMaterials().first()->typeMappings());
+
+    project.textureTypes()->getOrCreate(QStringLiteral("Unused"));
+    project.textureTypes()->scanProjectRemoveUnusedMappings(&project);
+    EXPECT_EQ(originalNames(project.textureTypes()), (QStringList{"DiffuseColor", "NormalMap", "ShininessExponent"}));
+}

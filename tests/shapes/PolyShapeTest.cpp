@@ -1,0 +1,168 @@
+#include "shapes/PolyShape.h"
+
+#include "geometry/OutlineTracer.h"
+
+#include "../core/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kGrid = 1 << 20;
+const QSize kOneToOne(kGrid, kGrid);
+
+GPolygon rect(int left, int top, int right, int bottom)
+{
+    return GPolygon{QPoint(left, top), QPoint(right, top), QPoint(right, bottom), QPoint(left, bottom)};
+}
+
+PolyShape polyShape(const GPolygon& outer, const QList<GPolygon>& holes = {})
+{
+    QList<GPolygon> ccw;
+    for (const GPolygon& hole : holes)
+        ccw.append(hole.makeCounterClockwise());
+    return PolyShape(ShapeWithHoles(outer, ccw, QSize(0, 0)), {});
+}
+
+int alpha(const QImage& image, int x, int y)
+{
+    return image.constScanLine(y)[x];
+}
+
+// Whether the pixel's centre lies inside the shape (vertices on pixel corners, so this is exact).
+bool covers(const ShapeWithHoles& shape, int x, int y)
+{
+    const QPoint centreTimes2(2 * x + 1, 2 * y + 1);
+    auto inside = [&](const GPolygon& polygon) {
+        QPolygon doubled;
+        for (const QPoint& p : polygon)
+            doubled.append(p * 2);
+        return doubled.containsPoint(centreTimes2, Qt::OddEvenFill);
+    };
+    if (!inside(shape.polygon()))
+        return false;
+    for (const GPolygon& hole : shape.holeList()) {
+        if (inside(hole))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PolyShape, MaskCoversTheBoundingRectangle)
+{
+    const PolyShape shape = polyShape(rect(10, 5, 20, 9));
+    QRect place(1, 2, 3, 4);
+    const QImage mask = shape.drawMask(kOneToOne, false, place);
+    EXPECT_EQ(place, QRect(10, 5, 10, 4));
+    ASSERT_EQ(mask.size(), QSize(10, 4));
+    EXPECT_EQ(mask.format(), QImage::Format_Alpha8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(alpha(mask, x, y), 255);
+}
+
+TEST(PolyShape, HolesAreClearedWithAndWithoutOutline)
+{
+    const PolyShape shape = polyShape(rect(0, 0, 20, 20), {rect(5, 5, 15, 15)});
+    for (bool outline : {false, true}) {
+        QRect place;
+        const QImage mask = shape.drawMask(kOneToOne, outline, place);
+        EXPECT_EQ(alpha(mask, 2, 2), 255) << outline;
+        EXPECT_EQ(alpha(mask, 10, 10), 0) << outline;
+        EXPECT_EQ(alpha(mask, 5, 10), 0) << outline;
+        EXPECT_EQ(alpha(mask, 4, 10), 255) << outline;
+    }
+}
+
+TEST(PolyShape, OutlineGrowsTheMaskAlongAnInnerEdge)
+{
+    // A triangle: its slanted edge runs through the image, so the stroke adds coverage there.
+    const PolyShape shape = polyShape(GPolygon{QPoint(0, 0), QPoint(20, 0), QPoint(0, 20)});
+    QRect place;
+    const QImage plain = shape.drawMask(kOneToOne, false, place);
+    const QImage stroked = shape.drawMask(kOneToOne, true, place);
+    int plainSum = 0;
+    int strokedSum = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            plainSum += alpha(plain, x, y);
+            strokedSum += alpha(stroked, x, y);
+            EXPECT_GE(alpha(stroked, x, y), alpha(plain, x, y));
+        }
+    EXPECT_GT(strokedSum, plainSum + 255 * 5);
+}
+
+TEST(PolyShape, MaskKeepsTexelsOfEdgesBetweenPixelCorners)
+{
+    // At 1024 px a pixel is 1024 grid units; the edges lie at 10.25 and 20.75 px.
+    const PolyShape shape = polyShape(rect(10 * 1024 + 256, 1024, 20 * 1024 + 768, 4 * 1024));
+    QRect place;
+    const QImage mask = shape.drawMask(QSize(1024, 1024), false, place);
+    EXPECT_EQ(place, QRect(10, 1, 11, 3));
+    EXPECT_GT(alpha(mask, 0, 1), 0);
+    EXPECT_GT(alpha(mask, 10, 1), 0);
+    const ShapeWithHoles pixels = shape.pixelShape(QSize(1024, 1024), 0);
+    EXPECT_EQ(pixels.polygon(), rect(10, 1, 21, 4));
+}
+
+TEST(PolyShape, PixelShapeLiesInTexturePixels)
+{
+    const PolyShape shape = polyShape(rect(100, 50, 140, 60), {rect(110, 52, 120, 58)});
+    for (int level : {0, 10}) {
+        const ShapeWithHoles pixels = shape.pixelShape(kOneToOne, level);
+        EXPECT_EQ(pixels.polygon(), rect(100, 50, 140, 60)) << level;
+        ASSERT_EQ(pixels.holeList().size(), 1) << level;
+        EXPECT_EQ(pixels.holeList()[0].boundingRect(), QRect(110, 52, 11, 7)) << level;
+    }
+}
+
+TEST(PolyShape, PartsCutApartByAHoleAreKeptAsOneShape)
+{
+    // A hole leaves walls of one grid unit (a thousandth of a pixel) above and below it: the mask
+    // falls apart into a left and a right block, even when stroked.
+    const int px = 1024;
+    const PolyShape shape = polyShape(rect(0, 0, 40 * px, 10 * px), {rect(10 * px, 1, 30 * px, 10 * px - 1)});
+    const QSize size(1024, 1024);
+    QRect strokedPlace;
+    OutlineTracer tracer;
+    ASSERT_EQ(tracer.trace(shape.drawMask(size, true, strokedPlace), 0, 0).size(), 2);
+    LogCapture capture;
+    const ShapeWithHoles pixels = shape.pixelShape(size, 0);
+    EXPECT_EQ(capture.lines().filter(QStringLiteral("merging shapes with sub-pixel distance")).size(), 1);
+
+    QRect place;
+    const QImage mask = shape.drawMask(size, false, place);
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            if (alpha(mask, x, y) > 0) {
+                EXPECT_TRUE(covers(pixels, x + place.left(), y + place.top())) << x << "," << y;
+            }
+    EXPECT_TRUE(covers(pixels, 2, 2));
+    EXPECT_TRUE(covers(pixels, 38, 8));
+    for (int level : {10}) {
+        const ShapeWithHoles simplified = shape.pixelShape(size, level);
+        EXPECT_TRUE(covers(simplified, 2, 2));
+        EXPECT_TRUE(covers(simplified, 38, 8));
+    }
+}
+
+TEST(PolyShape, ShapesTooSmallForAPixelGiveOnePixel)
+{
+    struct Case
+    {
+        const char* name;
+        GPolygon outer;
+        QPoint pixel;
+    };
+    const Case cases[] = {
+        {"sub-pixel triangle", GPolygon{QPoint(5 * 1024 + 10, 7 * 1024 + 10), QPoint(5 * 1024 + 12, 7 * 1024 + 10), QPoint(5 * 1024 + 10, 7 * 1024 + 12)}, QPoint(5, 7)},
+        {"no outline", GPolygon(), QPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        const ShapeWithHoles pixels = polyShape(c.outer).pixelShape(QSize(1024, 1024), 10);
+        EXPECT_EQ(pixels.polygon(), rect(c.pixel.x(), c.pixel.y(), c.pixel.x() + 1, c.pixel.y() + 1)) << c.name;
+        EXPECT_TRUE(pixels.holeList().isEmpty()) << c.name;
+    }
+}
