@@ -96,8 +96,9 @@ TEST(PolyShape, OutlineGrowsTheMaskAlongAnInnerEdge)
 
 TEST(PolyShape, MaskKeepsTexelsOfEdgesBetweenPixelCorners)
 {
-    // At 1024 px a pixel is 1024 grid units; the edges lie at 10.25 and 20.75 px.
-    const PolyShape shape = polyShape(rect(10 * 1024 + 256, 1024, 20 * 1024 + 768, 4 * 1024));
+    // At 1024 px a pixel is 1024 grid units; the edges lie at 10.75 and 20.25 px, so texels 10 and 20
+    // are a quarter covered (rounding the vertices to pixel corners would drop both).
+    const PolyShape shape = polyShape(rect(10 * 1024 + 768, 1024, 20 * 1024 + 256, 4 * 1024));
     QRect place;
     const QImage mask = shape.drawMask(QSize(1024, 1024), false, place);
     EXPECT_EQ(place, QRect(10, 1, 11, 3));
