@@ -24,12 +24,6 @@ QString hex(const void* object)
     return QString::number(quintptr(object), 16);
 }
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct FixtureProject
 {
     FixtureProject()

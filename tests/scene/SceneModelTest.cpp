@@ -183,7 +183,7 @@ TEST(SceneModel, CustomTexturesOnAnFbxMaterial)
     EXPECT_EQ(model.project->textureTypes()->count(), 2);
 
     // The list is sorted by original type: "DiffuseColor", then "NormalMap".
-    model.project->textureTypes()->at(1)->setMappedTypeName(QStringLiteral("Normal"), QString());
+    model.project->textureTypes()->at(1)->setMappedTypeName(QStringLiteral("Normal"));
     EXPECT_EQ(material->textureByType(QStringLiteral("Normal")), custom);
     EXPECT_EQ(material->textureTypes(), (QStringList{QString(), QStringLiteral("Normal"), QStringLiteral("Normal")}));
 
