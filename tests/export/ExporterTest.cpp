@@ -181,6 +181,17 @@ TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)
     EXPECT_EQ(OutputFiles::normalizedPath(reloaded->scene()->allTextures().first()->fileName(false)),
               OutputFiles::normalizedPath(copy));
     EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/blender_cube_png.fbx")));
+    // The saved file names the copy relative to its own folder, so the output folder can move.
+    QFile saved(dir.path() + QStringLiteral("/blender_tiling_uv.fbx"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    // A binary string property: 'S', its 32-bit little-endian length, its bytes.
+    const QByteArray relative = QByteArrayLiteral("textures/u000-") + source.type().toUtf8() + QByteArrayLiteral(".png");
+    QByteArray property("S");
+    const quint32 length = quint32(relative.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        property.append(char((length >> shift) & 0xff));
+    EXPECT_TRUE(bytes.contains(property + relative));
 }
 
 TEST(Exporter, FailedCopyIsAFileError)
