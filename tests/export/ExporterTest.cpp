@@ -210,6 +210,30 @@ TEST(Exporter, FailedCopyIsAFileError)
     EXPECT_EQ(QDir(dir.path() + QStringLiteral("/textures")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// An output folder that cannot be written: a plain file where it should be, and (for users the file
+// system checks) a folder without write permission.
+TEST(Exporter, UnwritableOutputFolderIsAFileError)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("out"));
+    touch(plain);
+    QTemporaryDir locked;
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool lockedWorks = !QFileInfo(locked.path()).isWritable();
+    for (const QString& output : {plain, locked.path()}) {
+        if (output == locked.path() && !lockedWorks)
+            continue; // the file system lets this user write anyway
+        ExportRun run(output, {fixture(QStringLiteral("blender_tiling_uv"))});
+        PolygonsByTextureSet grouping;
+        groupAndMerge(run.files.first().data(), grouping);
+        const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
+        Exporter exporter(run.project, run.files);
+        EXPECT_THROW(exporter.exportUnpackable(list), FileError) << output.toStdString();
+        EXPECT_THROW(exporter.saveUpdatedModelFiles(), FileError) << output.toStdString();
+    }
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST(Exporter, RatiosWithoutAnythingAreZero)
 {
     EXPECT_EQ(Exporter::ratio(0, 0), 0.0);
