@@ -3,6 +3,7 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "scene/Logger.h"
 #include "scene/SceneFbx.h"
+#include "scene/TextureFbx.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +85,11 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
     if (!mScene) {
         error = QStringLiteral("no scene loaded");
     } else {
+        const QString folder = QFileInfo(path).absolutePath();
+        for (Texture* texture : mScene->allTextures()) {
+            if (auto* fbx = dynamic_cast<TextureFbx*>(texture))
+                fbx->rebaseRelativeFileName(folder);
+        }
         fbxscene::ExportOptions options;
         options.embedMedia = embedMedia;
         ok = fbxscene::exportScene(*mScene->fbxScene(), path, options, &error);

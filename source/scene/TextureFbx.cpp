@@ -108,3 +108,10 @@ void TextureFbx::setOrigFileName(const QString& fileName)
     mFbxTexture->setRelativeFileName(relative);
     setFileMapping(nullptr);
 }
+
+void TextureFbx::rebaseRelativeFileName(const QString& folder)
+{
+    if (!mFbxTexture->isRenamed() || mFbxTexture->fileName().isEmpty())
+        return;
+    mFbxTexture->setRelativeFileName(QDir(folder).relativeFilePath(mFbxTexture->fileName()));
+}

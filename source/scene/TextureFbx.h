@@ -23,6 +23,10 @@ public:
     QSize textureSize() const override;
     void setOrigFileName(const QString& fileName) override;
 
+    // A texture given a new file name stores its relative name against the folder of the file being
+    // written, not of the file it was read from, so a saved copy in another folder still finds it.
+    void rebaseRelativeFileName(const QString& folder);
+
     const fbxscene::FileTexture* fbxTexture() const { return mFbxTexture; }
     void checkTextureConfig();
 

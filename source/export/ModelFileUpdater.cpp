@@ -1,0 +1,84 @@
+#include "export/ModelFileUpdater.h"
+
+#include "qel_tools/core/Error.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/PolygonList.h"
+#include "scene/Scene.h"
+#include "scene/ShapePlacement.h"
+#include "scene/Texture.h"
+#include "shapes/PolyShape.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+ModelFileUpdater::ModelFileUpdater(const QSharedPointer<GraphicsModelFile>& modelFile) : mModelFile(modelFile)
+{
+}
+
+QList<Material*> ModelFileUpdater::collectMaterials(const QList<PolygonSetPtr>& polygonSets) const
+{
+    QList<Material*> materials;
+    for (const PolygonSetPtr& set : polygonSets) {
+        for (PolygonList* list : set->polygonLists()) {
+            Material* material = list->material();
+            if (material && material->modelFile() == mModelFile.data() && !materials.contains(material))
+                materials.append(material);
+        }
+    }
+    return materials;
+}
+
+void ModelFileUpdater::updateTexturePaths(const QList<PolygonSetPtr>& polygonSets, const QStringList& types,
+                                          const QStringList& paths)
+{
+    const qsizetype count = std::min(types.size(), paths.size());
+    for (Material* material : collectMaterials(polygonSets)) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (Texture* texture = material->textureByType(types.at(i)))
+                texture->setOrigFileName(paths.at(i));
+        }
+    }
+}
+
+void ModelFileUpdater::updateTexturePaths(const PolygonSetPtr& polygonSet, const QStringList& paths)
+{
+    QStringList types;
+    for (const TextureFileInfo& file : polygonSet->textureSet().files())
+        types.append(file.type());
+    updateTexturePaths(QList<PolygonSetPtr>{polygonSet}, types, paths);
+}
+
+void ModelFileUpdater::updateTexturePaths()
+{
+    Scene* scene = mModelFile->scene();
+    if (!scene)
+        return;
+    for (Texture* texture : scene->allTextures())
+        texture->setOrigFileName(texture->fileName(false));
+}
+
+void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements)
+{
+    const QList<PolyShape> shapes = polygonSet->polyShapes();
+    const qsizetype count = std::min(shapes.size(), placements.size());
+    for (qsizetype k = 0; k < count; ++k) {
+        for (const PolygonSubList& subList : shapes.at(k).polygonLists()) {
+            PolygonList* list = subList.polygonList();
+            if (!list || list->modelFile() != mModelFile.data())
+                continue;
+            const qsizetype polygonCount = list->polygons().size();
+            for (int index : subList.polygonIndices()) {
+                if (index >= 0 && index < polygonCount)
+                    list->updatePolygon(index, placements.at(k));
+            }
+        }
+    }
+}
+
+void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!mModelFile->saveAs(path, embedMedia))
+        throw FileError(QStringLiteral("Failed to save model file"), path, -1);
+}

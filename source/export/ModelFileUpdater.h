@@ -1,0 +1,51 @@
+#pragma once
+
+#include "packing_model/PolygonSet.h"
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+class GraphicsModelFile;
+class Material;
+class ShapePlacement;
+
+// Writes the results of a packing run into one (cloned) model file: the textures of its materials
+// point at the atlases or texture copies, the UVs of its polygons move to where their shapes were
+// placed, and the file is saved under a new path. Polygon sets can be shared by several model files;
+// an updater changes only the materials and polygon lists of its own file. A value type: copies share
+// the model file.
+class ModelFileUpdater
+{
+public:
+    explicit ModelFileUpdater(const QSharedPointer<GraphicsModelFile>& modelFile);
+
+    QSharedPointer<GraphicsModelFile> modelFile() const { return mModelFile; }
+
+    // Points each texture of type types[i] of this file's materials in the sets at paths[i]. A
+    // material without a texture of some type keeps its other updates; no texture is added.
+    void updateTexturePaths(const QList<PolygonSetPtr>& polygonSets, const QStringList& types,
+                            const QStringList& paths);
+    // For an unpackable set: the texture of each file's type points at that file's copy, paths[i]
+    // belonging to file i of the set's texture set.
+    void updateTexturePaths(const PolygonSetPtr& polygonSet, const QStringList& paths);
+    // Writes every texture's current file name (a mapped file included) back as the name the saved
+    // file stores.
+    void updateTexturePaths();
+
+    // Moves every polygon of this file in the set by the placement of the shape that holds it,
+    // placements[k] belonging to shape k. Each polygon moves once: a polygon list belongs to one set,
+    // and a set to one sheet.
+    void updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements);
+
+    // The materials of this file used by the sets' polygon lists, each once, in the order first met.
+    QList<Material*> collectMaterials(const QList<PolygonSetPtr>& polygonSets) const;
+
+    // Saves the model file under path, creating its folder. Throws FileError "Failed to save model
+    // file" with the path; the scene keeps its changes.
+    void saveUpdatedModelAs(const QString& path, bool embedMedia);
+
+private:
+    QSharedPointer<GraphicsModelFile> mModelFile;
+};

@@ -1,0 +1,126 @@
+#include "export/OutputFiles.h"
+
+#include "qel_tools/image/ImageLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool isUnsafeCharacter(QChar c)
+{
+    switch (c.unicode()) {
+    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        return true;
+    default:
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    }
+}
+
+// A name in the target's folder for the bytes being written; the ".part" ending keeps it apart from
+// every name the export writes.
+QString temporaryPathFor(const QString& path)
+{
+    return path + QStringLiteral(".part");
+}
+
+bool moveIntoPlace(const QString& temporary, const QString& path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    if (!QFile::rename(temporary, path)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace OutputFiles {
+
+QString fileNameComponent(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text)
+        result.append(isUnsafeCharacter(c) ? QLatin1Char('_') : c);
+    // "." and ".." (and names a file system would trim) must not survive as a whole component.
+    qsizetype begin = 0;
+    qsizetype end = result.size();
+    while (begin < end && (result.at(begin).isSpace() || result.at(begin) == QLatin1Char('.')))
+        ++begin;
+    while (end > begin && (result.at(end - 1).isSpace() || result.at(end - 1) == QLatin1Char('.')))
+        --end;
+    result = result.mid(begin, end - begin);
+    return result.isEmpty() ? QStringLiteral("_") : result;
+}
+
+QString normalizedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A file that does not exist yet: resolve its folder when that exists.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (!folder.isEmpty())
+        return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    const QString file = normalizedPath(path);
+    QString base = normalizedPath(folder);
+    if (file.isEmpty() || base.isEmpty())
+        return false;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
+    return file.startsWith(base, Qt::CaseInsensitive) && file.size() > base.size();
+#else
+    return file.startsWith(base) && file.size() > base.size();
+#endif
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+#if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
+    return normalizedPath(a).compare(normalizedPath(b), Qt::CaseInsensitive) == 0;
+#else
+    return normalizedPath(a) == normalizedPath(b);
+#endif
+}
+
+bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QString temporary = temporaryPathFor(path);
+    if (!QtUniversalImageLoader::saveImage(image, temporary, format, quality)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return moveIntoPlace(temporary, path);
+}
+
+bool copyFile(const QString& source, const QString& path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QString temporary = temporaryPathFor(path);
+    QFile::remove(temporary);
+    if (!QFile::copy(source, temporary)) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return moveIntoPlace(temporary, path);
+}
+
+} // namespace OutputFiles

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// File-system helpers of the export: names made from outside text, paths compared as the file system
+// sees them, and writes that leave either the complete file or nothing under the target name.
+namespace OutputFiles {
+
+// One file-name component made from a texture type name or file suffix, which come from model files
+// and user mappings: path separators, drive colons, wildcard and quoting characters and control
+// characters become "_", surrounding blanks and dots go, so the result can neither leave its folder
+// nor name a folder. An empty result becomes "_".
+QString fileNameComponent(const QString& text);
+
+// The absolute, cleaned path; for an existing file the canonical one, so that links and "."/".."
+// spellings of the same file compare equal.
+QString normalizedPath(const QString& path);
+// True when path lies strictly below folder (both normalised).
+bool isInsideFolder(const QString& path, const QString& folder);
+// Equality of two normalised paths as the platform's file system compares names.
+bool samePath(const QString& a, const QString& b);
+
+// Writes the image through the image loader to a temporary file beside the target and renames it
+// into place; false (and no file left behind) on any failure. Creates missing folders.
+bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality);
+// Copies a file the same way; false (and no file left behind) on any failure.
+bool copyFile(const QString& source, const QString& path);
+
+} // namespace OutputFiles

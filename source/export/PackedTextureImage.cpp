@@ -1,0 +1,194 @@
+#include "export/PackedTextureImage.h"
+
+#include "export/OutputFiles.h"
+#include "project/OutputSettings.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/GQImageEnhancements.h"
+#include "qel_tools/image/ImageCache.h"
+#include "scene/ShapePlacement.h"
+#include "shapes/PolyShape.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QRgb kNormalMapBackground = 0x007F7FFF; // red 127, green 127, blue 255, alpha 0
+const QString kNormalMapType = QStringLiteral("NormalMap");
+
+QImage asArgb32(const QImage& image)
+{
+    if (image.format() == QImage::Format_ARGB32)
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage blankArgb32(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull() && !size.isEmpty())
+        throw OutOfMemoryError();
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
+
+PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize)
+    : mTypeAndSize(typeAndSize), mTexture(blankArgb32(typeAndSize.size())),
+      mCoverage(blankArgb32(typeAndSize.size()))
+{
+}
+
+void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements)
+{
+    const TextureSet textureSet = polygonSet->textureSet();
+    const int index = textureSet.indexOf(mTypeAndSize.type());
+    if (index < 0)
+        return;
+    const QString fileName = textureSet.files().at(index).fileName();
+    const QImage cached = ImageCache::loadImage(fileName);
+    if (cached.isNull())
+        throw Error(QStringLiteral("Failed to load texture file: ") + fileName);
+    // One conversion per texture, not one per shape.
+    const QImage source = asArgb32(cached);
+
+    const QSize atlas = mTypeAndSize.size();
+    const QList<PolyShape> shapes = polygonSet->polyShapes();
+    const qsizetype count = std::min(placements.size(), shapes.size());
+    for (qsizetype k = 0; k < count; ++k) {
+        const ShapePlacement& placement = placements.at(k);
+        const QPoint position(qRound(placement.uOffset() * atlas.width()), qRound(placement.vOffset() * atlas.height()));
+        copyShapeImage(source, shapes.at(k), position, placement.angle());
+    }
+    if (!mSourceTransparency)
+        mSourceTransparency = hasTransparentPixels(source);
+}
+
+void PackedTextureImage::copyShapeImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle)
+{
+    QRect rect;
+    const QImage mask = shape.drawMask(source.size(), false, rect);
+    if (mask.isNull())
+        return;
+    paintImageOnImage(mask, QPoint(0, 0), mask, mCoverage, rect.topLeft(), angle, position);
+    paintImageOnImage(source, rect.topLeft(), mask, mTexture, rect.topLeft(), angle, position);
+}
+
+void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask,
+                                           QImage& target, const QPoint& origin, int angle, const QPoint& position)
+{
+    if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
+        return;
+    if (source.isNull() || mask.isNull() || target.isNull())
+        return;
+    const QImage alpha = mask.format() == QImage::Format_Alpha8 ? mask : mask.convertToFormat(QImage::Format_Alpha8);
+    // An alpha mask painted onto itself reads as black with the mask's alpha, as QImage::pixel gives it.
+    const bool sourceIsAlpha = source.format() == QImage::Format_Alpha8;
+    const QImage pixels = sourceIsAlpha ? source : asArgb32(source);
+    if (target.format() != QImage::Format_ARGB32 && target.format() != QImage::Format_RGB32)
+        target = target.convertToFormat(QImage::Format_ARGB32);
+
+    const int sourceWidth = pixels.width();
+    const int sourceHeight = pixels.height();
+    const int targetWidth = target.width();
+    const int targetHeight = target.height();
+    for (int my = 0; my < alpha.height(); ++my) {
+        const uchar* maskLine = alpha.constScanLine(my);
+        const int cy = std::clamp(sourceOffset.y() + my, 0, sourceHeight - 1);
+        const uchar* sourceLine = pixels.constScanLine(cy);
+        const int sy = origin.y() + my;
+        for (int mx = 0; mx < alpha.width(); ++mx) {
+            if (maskLine[mx] == 0)
+                continue;
+            const int cx = std::clamp(sourceOffset.x() + mx, 0, sourceWidth - 1);
+            const QRgb value = sourceIsAlpha ? qRgba(0, 0, 0, sourceLine[cx])
+                                             : reinterpret_cast<const QRgb*>(sourceLine)[cx];
+            const int sx = origin.x() + mx;
+            int tx = 0;
+            int ty = 0;
+            switch (angle) {
+            case 0: tx = position.x() + sx; ty = position.y() + sy; break;
+            case 90: tx = position.x() - sy - 1; ty = position.y() + sx; break;
+            case 180: tx = position.x() - sx - 1; ty = position.y() - sy - 1; break;
+            default: tx = position.x() + sy; ty = position.y() - sx - 1; break;
+            }
+            if (tx < 0 || ty < 0 || tx >= targetWidth || ty >= targetHeight)
+                continue;
+            reinterpret_cast<QRgb*>(target.scanLine(ty))[tx] = value;
+        }
+    }
+}
+
+bool PackedTextureImage::hasTransparentPixels(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return false;
+    const QImage argb = asArgb32(image);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) < 255)
+                return true;
+        }
+    }
+    return false;
+}
+
+void PackedTextureImage::postprocessTexture(const OutputSettings* settings)
+{
+    // Half the gap between shapes, in this type's pixels: neighbouring shapes extrude into the gap
+    // from both sides and meet in its middle.
+    const int radius = int(std::ceil(mTypeAndSize.sizeRatio() * (settings->meshDistance() * 0.5)));
+    setTransparencyColor();
+    if (radius != 0) {
+        QImage filled = GQImageEnhancements::transparencyFill(mTexture.copy(), GQImageEnhancements::ARGB8888,
+                                                              uint(radius));
+        if (!mSourceTransparency)
+            mTexture = filled.convertToFormat(QImage::Format_RGB32);
+        else
+            copyExtrudedPixelsToTexture(filled);
+    } else if (!mSourceTransparency) {
+        mTexture = mTexture.convertToFormat(QImage::Format_RGB32);
+    }
+}
+
+void PackedTextureImage::setTransparencyColor()
+{
+    const QRgb background = mTypeAndSize.type() == kNormalMapType ? kNormalMapBackground : QRgb(0);
+    for (int y = 0; y < mTexture.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
+        const QRgb* covered = reinterpret_cast<const QRgb*>(mCoverage.constScanLine(y));
+        for (int x = 0; x < mTexture.width(); ++x) {
+            if (qAlpha(line[x]) == 0 && qAlpha(covered[x]) == 0)
+                line[x] = background;
+        }
+    }
+}
+
+void PackedTextureImage::copyExtrudedPixelsToTexture(const QImage& filled)
+{
+    const QImage source = asArgb32(filled);
+    const int width = std::min(mTexture.width(), source.width());
+    const int height = std::min(mTexture.height(), source.height());
+    for (int y = 0; y < height; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
+        const QRgb* fill = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const QRgb* covered = reinterpret_cast<const QRgb*>(mCoverage.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (qAlpha(covered[x]) == 0)
+                line[x] = fill[x];
+        }
+    }
+}
+
+void PackedTextureImage::saveTexture(const QString& path, const OutputSettings* settings)
+{
+    postprocessTexture(settings);
+    const QString format = settings->imageFormat();
+    const unsigned int quality = format == QLatin1String("jpeg") ? unsigned(settings->imageQuality()) : 100u;
+    if (!OutputFiles::writeImage(mTexture, path, format, quality))
+        throw FileError(QStringLiteral("Failed to save texture file"), path, -1);
+}

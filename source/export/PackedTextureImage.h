@@ -1,0 +1,63 @@
+#pragma once
+
+#include "packing_model/PolygonSet.h"
+#include "packing_model/TextureSet.h"
+
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+class OutputSettings;
+class PolyShape;
+class ShapePlacement;
+
+// The atlas image of one texture type of one packed sheet. Every pixel under a shape is an exact copy
+// of one source texel, turned by the shape's quarter turn: no resampling, no blending. Around the
+// shapes the colours are extruded outward by half the mesh distance, so that filtering and mip-maps do
+// not bleed the background into the shapes; the rest gets the type's background colour.
+class PackedTextureImage
+{
+public:
+    explicit PackedTextureImage(const TextureTypeSizeRatio& typeAndSize);
+
+    // Copies every shape of the polygon set to its place, from the set's texture of this type. A set
+    // without a texture of this type is left out. Throws Error naming the file when the texture
+    // cannot be read: an atlas with holes must not pass for a finished one.
+    void copyShapeImages(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements);
+    // One shape out of its source texture to a pixel position of the atlas at 0, 90, 180 or 270
+    // degrees.
+    void copyShapeImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle);
+
+    // For every mask pixel with some alpha, the source pixel at sourceOffset + mask position (clamped
+    // to the source, so an anti-aliased edge beyond the border repeats the border texel) replaces the
+    // target pixel as it is, alpha included. The pixel's place in its source texture, origin + mask
+    // position, is turned as a pixel area (a pixel at x going to -x - 1) and moved by position.
+    // Target pixels outside the image are skipped; any other angle paints nothing.
+    static void paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask,
+                                  QImage& target, const QPoint& origin, int angle, const QPoint& position);
+    // False for an image without pixels.
+    static bool hasTransparentPixels(const QImage& image);
+
+    // Background colour, transparency fill and alpha handling; see saveTexture.
+    void postprocessTexture(const OutputSettings* settings);
+    // Pixels outside all shapes that are still fully transparent take the type's background colour
+    // (alpha 0): a flat normal for "NormalMap", black for every other type.
+    void setTransparencyColor();
+    // Pixels outside all shapes take the pixel of the filled image.
+    void copyExtrudedPixelsToTexture(const QImage& filled);
+    // Post-processes the atlas and writes it in the settings' format. The file appears under its name
+    // only once completely written. Throws FileError "Failed to save texture file" with the path.
+    void saveTexture(const QString& path, const OutputSettings* settings);
+
+    TextureTypeSizeRatio typeAndSize() const { return mTypeAndSize; }
+    QImage texture() const { return mTexture; }
+    QImage coverage() const { return mCoverage; }
+    bool hasSourceTransparency() const { return mSourceTransparency; }
+
+private:
+    TextureTypeSizeRatio mTypeAndSize;
+    QImage mTexture;
+    QImage mCoverage;
+    bool mSourceTransparency = false;
+};

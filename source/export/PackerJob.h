@@ -1,0 +1,59 @@
+#pragma once
+
+#include "packing_model/PolygonSet.h"
+#include "packing_model/ShapesToPack.h"
+#include "packing_model/ShapesToPackTogether.h"
+
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+class GraphicsModelFile;
+class Project;
+class Scene;
+
+// One packing run over fresh clones of a project's loaded model files, on a thread of the global pool:
+// load and group, merge shapes and order the buckets, pack sheet by sheet, export. Progress goes out as
+// a percentage with a text.
+class PackerJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    PackerJob();
+
+    // Load phase: clones the loaded model files, groups their polygon lists by texture set and checks
+    // that every texture could be read. Throws Error.
+    void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
+    void collectPolygonSets(Scene* scene);
+    // Throws Error "Failed to load texture file: " with the names of the unreadable files.
+    void checkTexturesLoaded() const;
+    // Prepare phase: merges the shapes and builds the buckets in packing order.
+    ShapesToPackList prepareShapes();
+
+    QString shaderInfo(const QSharedPointer<Project>& project) const;
+
+    // A duration for the usage events: whole seconds, rounded, kept to one significant digit.
+    static int bucket(int milliseconds);
+    // Seconds kept to one significant digit, rounded from the seconds themselves at each step.
+    static int oneSignificantDigit(int seconds);
+    // A ratio for the usage events: a percentage in steps of ten; 0 for a ratio that is not a number.
+    static int ratioPercent(double ratio);
+
+    PolygonsByTextureSet inputPolygons() const { return mPolygonsByTextureSet; }
+    QList<ShapesToPackTogetherPtr> shapeSets() const { return mShapeSets; }
+    QList<QSharedPointer<GraphicsModelFile>> modelFiles() const { return mModelFiles; }
+
+signals:
+    void progress(int percent, const QString& text);
+
+public slots:
+    // The sheet packer's 0..100 mapped onto 10..90.
+    void packerProgress(int percent, const QString& text);
+
+private:
+    QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
+    PolygonsByTextureSet mPolygonsByTextureSet;
+    QList<ShapesToPackTogetherPtr> mShapeSets;
+};

@@ -1,0 +1,244 @@
+// Atlas export: output names, the clean-up of earlier outputs, refused output set-ups, copies of
+// unpackable textures and the ratios.
+#include "ExportTestSupport.h"
+
+#include "export/Exporter.h"
+#include "export/OutputFiles.h"
+#include "packing_model/ShapesToPackTogether.h"
+#include "project/OutputSettings.h"
+#include "qel_tools/core/Error.h"
+#include "scene/Material.h"
+#include "scene/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace exporttest;
+
+namespace {
+
+struct ExportRun
+{
+    QSharedPointer<Project> project{new Project()};
+    QList<QSharedPointer<GraphicsModelFile>> files;
+
+    explicit ExportRun(const QString& output, const QStringList& models = {})
+    {
+        project->outputSettings()->setOutputDirectory(output);
+        for (const QString& model : models) {
+            files.append(loadModel(*project, model));
+            EXPECT_TRUE(files.last()) << model.toStdString();
+        }
+    }
+};
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.toString();
+    }
+    return QString();
+}
+
+TEST(Exporter, OutputNamesAreSafeComponentsInsideTheTexturesFolder)
+{
+    QTemporaryDir dir;
+    ExportRun run(dir.path());
+    Exporter exporter(run.project, run.files);
+    const QString textures = dir.path() + QStringLiteral("/textures/");
+    struct Case
+    {
+        int index;
+        QString type;
+        bool unpackable;
+        QString extension;
+        QString name;
+    };
+    const Case cases[] = {
+        {7, QStringLiteral("BaseColor"), false, QString(), QStringLiteral("007-BaseColor.png")},
+        {1234, QStringLiteral("Normal"), false, QString(), QStringLiteral("1234-Normal.png")},
+        {0, QStringLiteral("BaseColor"), true, QStringLiteral("TGA"), QStringLiteral("u000-BaseColor.TGA")},
+        {0, QStringLiteral("Maya|baseColor"), false, QString(), QStringLiteral("000-Maya_baseColor.png")},
+        {1, QStringLiteral("../../evil"), false, QString(), QStringLiteral("001-_.._evil.png")},
+        {2, QStringLiteral("a\\b:c"), true, QStringLiteral("p/ng"), QStringLiteral("u002-a_b_c.p_ng")},
+        {3, QStringLiteral(".."), false, QString(), QStringLiteral("003-_.png")},
+    };
+    for (const Case& c : cases) {
+        const QString path = exporter.textureFilePath(c.index, c.type, c.unpackable, c.extension);
+        EXPECT_EQ(path, textures + c.name);
+        EXPECT_NO_THROW(exporter.checkTextureOutputs({path}));
+    }
+    run.project->outputSettings()->setImageFormat(QStringLiteral("jpeg"));
+    EXPECT_EQ(exporter.textureFilePath(0, QStringLiteral("A"), false, QString()), textures + QStringLiteral("000-A.jpeg"));
+
+    // Two types whose names become one file name.
+    EXPECT_FALSE(errorOf([&] {
+        exporter.checkTextureOutputs({exporter.textureFilePath(0, QStringLiteral("Maya|baseColor"), false, QString()),
+                                      exporter.textureFilePath(0, QStringLiteral("Maya:baseColor"), false, QString())});
+    }).isEmpty());
+    EXPECT_FALSE(errorOf([&] {
+        exporter.checkTextureOutputs({textures + QStringLiteral("000-Normal.png"), textures + QStringLiteral("000-normal.png")});
+    }).isEmpty());
+    EXPECT_FALSE(errorOf([&] { exporter.checkTextureOutputs({dir.path() + QStringLiteral("/000-x.png")}); }).isEmpty());
+}
+
+TEST(Exporter, CleanUpRemovesOnlyWholeOutputNamesAndNeverASourceTexture)
+{
+    QTemporaryDir dir;
+    const QString textures = dir.path() + QStringLiteral("/textures/");
+    const QStringList removed = {QStringLiteral("003-Normal.png"), QStringLiteral("u012-BaseColor.jpg"),
+                                 QStringLiteral("1234-Roughness.tga")};
+    const QStringList kept = {QStringLiteral("readme.txt"), QStringLiteral("rock_001-albedo.png"),
+                              QStringLiteral("12-short.png"), QStringLiteral("x003-Normal.png"),
+                              QStringLiteral("000-BaseColor.png")};
+    for (const QString& name : removed + kept)
+        touch(textures + name);
+    touch(textures + QStringLiteral("007-sub/inner.png"));
+
+    ExportRun run(dir.path(), {fixture(QStringLiteral("blender_cube_png"))});
+    // The model reads its texture from the textures folder under an output-like name.
+    QFile::remove(textures + QStringLiteral("000-BaseColor.png"));
+    ASSERT_TRUE(QFile::copy(run.files.first()->scene()->allTextures().first()->fileName(false),
+                            textures + QStringLiteral("000-BaseColor.png")));
+    run.files.first()->scene()->allTextures().first()->setOrigFileName(textures + QStringLiteral("000-BaseColor.png"));
+
+    Exporter exporter(run.project, run.files);
+    for (const QString& name : removed)
+        EXPECT_FALSE(QFileInfo::exists(textures + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(textures + name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(textures + QStringLiteral("007-sub/inner.png")));
+    // And no output may be written over it.
+    EXPECT_FALSE(errorOf([&] { exporter.checkTextureOutputs({textures + QStringLiteral("000-BaseColor.png")}); }).isEmpty());
+}
+
+TEST(Exporter, RefusesOutputSetUpsThatWouldLoseData)
+{
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    {
+        ExportRun run(QString(), {cube});
+        EXPECT_FALSE(errorOf([&] { Exporter(run.project, run.files); }).isEmpty());
+    }
+    {
+        // The output folder is the model's own folder: the output would replace the source model.
+        ExportRun run(QFileInfo(cube).absolutePath(), {cube});
+        const QString error = errorOf([&] { Exporter(run.project, run.files); });
+        EXPECT_TRUE(error.contains(QStringLiteral("blender_cube_png.fbx"))) << error.toStdString();
+    }
+    {
+        // Two model files of one name.
+        QTemporaryDir dir;
+        ExportRun run(dir.path(), {cube, cube});
+        EXPECT_FALSE(errorOf([&] { Exporter(run.project, run.files); }).isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)
+{
+    QTemporaryDir dir;
+    ExportRun run(dir.path(), {fixture(QStringLiteral("blender_tiling_uv")), fixture(QStringLiteral("blender_cube_png"))});
+    PolygonsByTextureSet grouping;
+    for (const auto& file : run.files)
+        groupAndMerge(file.data(), grouping);
+    const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
+
+    Exporter exporter(run.project, run.files);
+    const QList<PolygonSetPtr> unpackable = Exporter::findUnpackable(list);
+    ASSERT_EQ(unpackable.size(), 1);
+    const TextureFileInfo source = unpackable.first()->textureSet().files().first();
+    exporter.exportUnpackable(list);
+    const QString copy = dir.path() + QStringLiteral("/textures/u000-%1.png").arg(source.type());
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    {
+        QFile a(copy), b(source.fileName());
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll());
+    }
+    EXPECT_DOUBLE_EQ(Exporter::packableRatio(list), 0.5);
+
+    exporter.saveUpdatedModelFiles();
+    Project reloadProject;
+    QSharedPointer<GraphicsModelFile> reloaded =
+        loadModel(reloadProject, dir.path() + QStringLiteral("/blender_tiling_uv.fbx"));
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(OutputFiles::normalizedPath(reloaded->scene()->allTextures().first()->fileName(false)),
+              OutputFiles::normalizedPath(copy));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + QStringLiteral("/blender_cube_png.fbx")));
+    // The saved file names the copy relative to its own folder, so the output folder can move.
+    QFile saved(dir.path() + QStringLiteral("/blender_tiling_uv.fbx"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    // A binary string property: 'S', its 32-bit little-endian length, its bytes.
+    const QByteArray relative = QByteArrayLiteral("textures/u000-") + source.type().toUtf8() + QByteArrayLiteral(".png");
+    QByteArray property("S");
+    const quint32 length = quint32(relative.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        property.append(char((length >> shift) & 0xff));
+    EXPECT_TRUE(bytes.contains(property + relative));
+}
+
+TEST(Exporter, FailedCopyIsAFileError)
+{
+    QTemporaryDir dir;
+    ExportRun run(dir.path());
+    Exporter exporter(run.project, run.files);
+    auto set = QSharedPointer<PolygonSet>::create(
+        TextureSet({TextureFileInfo(QStringLiteral("BaseColor"), QStringLiteral("/nonexistent/wall.png"), QSize(4, 4))}));
+    try {
+        exporter.exportTextures({set});
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.fileName(), dir.path() + QStringLiteral("/textures/u000-BaseColor.png"));
+    }
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/textures")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// An output folder that cannot be written: a plain file where it should be, and (for users the file
+// system checks) a folder without write permission.
+TEST(Exporter, UnwritableOutputFolderIsAFileError)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("out"));
+    touch(plain);
+    QTemporaryDir locked;
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool lockedWorks = !QFileInfo(locked.path()).isWritable();
+    for (const QString& output : {plain, locked.path()}) {
+        if (output == locked.path() && !lockedWorks)
+            continue; // the file system lets this user write anyway
+        ExportRun run(output, {fixture(QStringLiteral("blender_tiling_uv"))});
+        PolygonsByTextureSet grouping;
+        groupAndMerge(run.files.first().data(), grouping);
+        const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
+        Exporter exporter(run.project, run.files);
+        EXPECT_THROW(exporter.exportUnpackable(list), FileError) << output.toStdString();
+        EXPECT_THROW(exporter.saveUpdatedModelFiles(), FileError) << output.toStdString();
+    }
+    QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(Exporter, RatiosWithoutAnythingAreZero)
+{
+    EXPECT_EQ(Exporter::ratio(0, 0), 0.0);
+    EXPECT_EQ(Exporter::packableRatio(ShapesToPackList()), 0.0);
+    EXPECT_DOUBLE_EQ(Exporter::ratio(2, 3), 2.0 / 3.0);
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+// Atlas images: the turned, masked texel copy, the background and extrusion around the shapes, the
+// alpha rules and the write.
+#include "ExportTestSupport.h"
+
+#include "export/PackedTextureImage.h"
+#include "project/OutputSettings.h"
+#include "qel_tools/image/ImageLoader.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/GQImageEnhancements.h"
+#include "shapes/PolyShape.h"
+#include "shapes/PolygonsToShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// Every pixel distinct and opaque.
+QImage numberedImage(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgba(x * 7 + 3, y * 11 + 5, (x * y) & 0xff, 255));
+    return image;
+}
+
+QImage filledImage(const QSize& size, QRgb colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A shape covering the pixel rectangle of a texture of `textureSide` pixels, in grid units.
+PolyShape pixelRectShape(const QRect& pixels, int textureSide)
+{
+    const int unit = PolygonsToShapes::integerScaleFactor() / textureSide;
+    GPolygon outer;
+    outer << QPoint(pixels.left() * unit, pixels.top() * unit) << QPoint((pixels.right() + 1) * unit, pixels.top() * unit)
+          << QPoint((pixels.right() + 1) * unit, (pixels.bottom() + 1) * unit)
+          << QPoint(pixels.left() * unit, (pixels.bottom() + 1) * unit);
+    return PolyShape(ShapeWithHoles(outer, {}, QSize(textureSide, textureSide)), {});
+}
+
+TextureTypeSizeRatio typeRatio(const QString& type, int side, int sheetSide)
+{
+    TextureTypeSizeRatio ratio(type, QSize(side, side));
+    ratio.setLargestTextureSize(QSize(sheetSide, sheetSide));
+    return ratio;
+}
+
+struct TurnCase
+{
+    int angle;
+    QPoint topLeft; // of the turned 10 x 5 block, placed at (20, 20)
+};
+
+class ShapeTurns : public ::testing::TestWithParam<TurnCase>
+{
+};
+
+// The texels of a 10 x 5 block land as the block turned by the image toolbox's own quarter turns, at
+// the place the pixel-area turn about the texture origin gives; nothing else is touched.
+TEST_P(ShapeTurns, CopyIsTheTurnedBlockOfTexels)
+{
+    const TurnCase c = GetParam();
+    const QImage source = numberedImage(QSize(16, 16));
+    const QRect block(1, 2, 10, 5);
+    PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 40, 40));
+    atlas.copyShapeImage(source, pixelRectShape(block, 16), QPoint(20, 20), c.angle);
+
+    QImage expected = source.copy(block);
+    if (c.angle == 90)
+        expected = GQImageEnhancements::rotateCW(expected);
+    else if (c.angle == 180)
+        expected = GQImageEnhancements::rotate180(expected);
+    else if (c.angle == 270)
+        expected = GQImageEnhancements::rotateCCW(expected);
+    const QRect region(c.topLeft, expected.size());
+
+    const QImage texture = atlas.texture();
+    const QImage coverage = atlas.coverage();
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if (region.contains(x, y)) {
+                ASSERT_EQ(texture.pixel(x, y), expected.pixel(x - region.left(), y - region.top())) << x << "," << y;
+                ASSERT_EQ(qAlpha(coverage.pixel(x, y)), 255) << x << "," << y;
+            } else {
+                ASSERT_EQ(texture.pixel(x, y), 0u) << x << "," << y;
+                ASSERT_EQ(coverage.pixel(x, y), 0u) << x << "," << y;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, ShapeTurns,
+                         ::testing::Values(TurnCase{0, QPoint(21, 22)}, TurnCase{90, QPoint(13, 21)},
+                                           TurnCase{180, QPoint(9, 13)}, TurnCase{270, QPoint(22, 9)}));
+
+TEST(PackedTextureImage, TurnedBlockMatchesTheWorkedExample)
+{
+    // Mask over source pixels (0, 0) .. (9, 4), angle 90, position (20, 0): atlas x 15 .. 19, y 0 .. 9.
+    const QImage source = numberedImage(QSize(16, 16));
+    PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
+    atlas.copyShapeImage(source, pixelRectShape(QRect(0, 0, 10, 5), 16), QPoint(20, 0), 90);
+    EXPECT_EQ(atlas.texture().pixel(19, 0), source.pixel(0, 0));
+    EXPECT_EQ(atlas.texture().pixel(15, 9), source.pixel(9, 4));
+}
+
+TEST(PackedTextureImage, MaskBeyondTheSourceRepeatsBorderTexels)
+{
+    const QImage source = numberedImage(QSize(4, 4));
+    QImage mask(6, 6, QImage::Format_Alpha8);
+    mask.fill(Qt::black);
+    QImage target = filledImage(QSize(8, 8), 0);
+    PackedTextureImage::paintImageOnImage(source, QPoint(-1, -1), mask, target, QPoint(-1, -1), 0, QPoint(1, 1));
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(target.pixel(x, y), source.pixel(std::clamp(x - 1, 0, 3), std::clamp(y - 1, 0, 3))) << x << "," << y;
+    EXPECT_EQ(target.pixel(6, 6), 0u);
+}
+
+TEST(PackedTextureImage, MaskAlphaDecidesWhatIsCopiedAndTheCoverageKeepsIt)
+{
+    const QImage source = filledImage(QSize(4, 1), qRgba(10, 20, 30, 40));
+    QImage mask(4, 1, QImage::Format_Alpha8);
+    const uchar alphas[4] = {0, 1, 128, 255};
+    for (int x = 0; x < 4; ++x)
+        mask.scanLine(0)[x] = alphas[x];
+    QImage target = filledImage(QSize(4, 1), qRgba(1, 2, 3, 4));
+    QImage coverage = filledImage(QSize(4, 1), 0);
+    PackedTextureImage::paintImageOnImage(source, QPoint(0, 0), mask, target, QPoint(0, 0), 0, QPoint(0, 0));
+    PackedTextureImage::paintImageOnImage(mask, QPoint(0, 0), mask, coverage, QPoint(0, 0), 0, QPoint(0, 0));
+    EXPECT_EQ(target.pixel(0, 0), qRgba(1, 2, 3, 4));
+    for (int x = 1; x < 4; ++x) {
+        EXPECT_EQ(target.pixel(x, 0), qRgba(10, 20, 30, 40)) << x; // replaced as it is, no blending
+        EXPECT_EQ(coverage.pixel(x, 0), qRgba(0, 0, 0, alphas[x])) << x;
+    }
+    EXPECT_EQ(coverage.pixel(0, 0), 0u);
+
+    // Other angles paint nothing.
+    QImage untouched = filledImage(QSize(4, 1), 0);
+    PackedTextureImage::paintImageOnImage(source, QPoint(0, 0), mask, untouched, QPoint(0, 0), 45, QPoint(0, 0));
+    EXPECT_EQ(untouched, filledImage(QSize(4, 1), 0));
+}
+
+TEST(PackedTextureImage, TransparentPixelsAreFound)
+{
+    EXPECT_FALSE(PackedTextureImage::hasTransparentPixels(QImage()));
+    QImage image = filledImage(QSize(5, 5), qRgba(1, 2, 3, 255));
+    EXPECT_FALSE(PackedTextureImage::hasTransparentPixels(image));
+    image.setPixel(4, 4, qRgba(1, 2, 3, 254));
+    EXPECT_TRUE(PackedTextureImage::hasTransparentPixels(image));
+    EXPECT_FALSE(PackedTextureImage::hasTransparentPixels(image.convertToFormat(QImage::Format_RGB32)));
+}
+
+struct FillCase
+{
+    const char* type;
+    int side;       // of this type's atlas
+    int sheetSide;  // the sheet's size, so the size ratio is side / sheetSide
+    int meshDistance;
+    int radius;     // expected extrusion in this type's pixels
+    QRgb background;
+};
+
+class Extrusion : public ::testing::TestWithParam<FillCase>
+{
+};
+
+// A block of opaque texels is extruded by the radius and the rest shows the type's background; with
+// only opaque sources the atlas is saved without alpha.
+TEST_P(Extrusion, RadiusAndBackground)
+{
+    const FillCase c = GetParam();
+    Project project;
+    OutputSettings* settings = project.outputSettings();
+    settings->setMeshDistance(c.meshDistance);
+
+    const QRgb colour = qRgba(200, 10, 10, 255);
+    const QImage source = filledImage(QSize(c.side, c.side), colour);
+    PackedTextureImage atlas(typeRatio(QString::fromLatin1(c.type), c.side, c.sheetSide));
+    // A block of 4 x 4 texels at (4, 4) of the texture, copied unturned to the same place.
+    atlas.copyShapeImage(source, pixelRectShape(QRect(4, 4, 4, 4), c.side), QPoint(0, 0), 0);
+    atlas.postprocessTexture(settings);
+
+    const QImage texture = atlas.texture();
+    EXPECT_FALSE(texture.hasAlphaChannel());
+    const int edge = 7; // last column of the block
+    for (int d = 1; d <= c.radius; ++d)
+        EXPECT_EQ(texture.pixel(edge + d, 5), colour) << "distance " << d;
+    EXPECT_EQ(texture.pixel(edge + c.radius + 1, 5), c.background | 0xff000000u);
+    EXPECT_EQ(texture.pixel(c.side - 1, c.side - 1), c.background | 0xff000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Extrusion,
+    ::testing::Values(FillCase{"BaseColor", 32, 64, 2, 1, 0x000000}, FillCase{"BaseColor", 32, 32, 3, 2, 0x000000},
+                      FillCase{"BaseColor", 32, 32, 0, 0, 0x000000}, FillCase{"BaseColor", 32, 128, 1, 1, 0x000000},
+                      FillCase{"BaseColor", 32, 32, 16, 8, 0x000000},
+                      FillCase{"NormalMap", 32, 32, 4, 2, 0x7F7FFF}, FillCase{"normalmap", 32, 32, 4, 2, 0x000000}));
+
+// A source texture with one half-transparent pixel anywhere, even outside every shape, keeps the
+// alpha channel of the whole atlas.
+TEST(PackedTextureImage, TransparentSourcesLeaveTheOutsideTransparentButFilled)
+{
+    QTemporaryDir dir;
+    const QString texturePath = dir.filePath(QStringLiteral("leaf.png"));
+    QImage source = filledImage(QSize(32, 32), qRgba(0, 200, 0, 255));
+    source.setPixel(31, 31, qRgba(0, 200, 0, 128));
+    ASSERT_TRUE(source.save(texturePath));
+
+    Project project;
+    OutputSettings* settings = project.outputSettings();
+    settings->setMeshDistance(4);
+    auto set = QSharedPointer<PolygonSet>::create(TextureSet({TextureFileInfo("BaseColor", texturePath, QSize(32, 32))}));
+    // No shapes are merged here, so the copy adds none; the flag still comes from the source.
+    PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
+    atlas.copyShapeImages(set, {});
+    EXPECT_TRUE(atlas.hasSourceTransparency());
+    atlas.copyShapeImage(source, pixelRectShape(QRect(4, 4, 4, 4), 32), QPoint(0, 0), 0);
+    atlas.postprocessTexture(settings);
+
+    const QImage texture = atlas.texture();
+    ASSERT_TRUE(texture.hasAlphaChannel());
+    EXPECT_EQ(texture.pixel(5, 5), qRgba(0, 200, 0, 255));     // under the shape
+    EXPECT_EQ(texture.pixel(9, 5), qRgba(0, 200, 0, 0));       // extruded colour, transparent
+    EXPECT_EQ(texture.pixel(20, 20), qRgba(0, 0, 0, 0));       // beyond the fill
+}
+
+TEST(PackedTextureImage, UnreadableSourceTextureIsAnErrorNamingIt)
+{
+    auto set = QSharedPointer<PolygonSet>::create(
+        TextureSet({TextureFileInfo("BaseColor", "/nonexistent/albedo.png", QSize(32, 32))}));
+    PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
+    try {
+        atlas.copyShapeImages(set, {});
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.toString().contains(QStringLiteral("/nonexistent/albedo.png")));
+    }
+    // A set without this type adds nothing and reads nothing.
+    PackedTextureImage normals(typeRatio(QStringLiteral("NormalMap"), 32, 32));
+    EXPECT_NO_THROW(normals.copyShapeImages(set, {}));
+}
+
+TEST(PackedTextureImage, FailedWriteIsAFileErrorAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    Project project;
+    OutputSettings* settings = project.outputSettings();
+    // A folder where the file should go: the write cannot replace it.
+    const QString blocked = dir.filePath(QStringLiteral("textures/000-BaseColor.png"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 16, 16));
+    try {
+        atlas.saveTexture(blocked, settings);
+        FAIL() << "no error";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.fileName(), blocked);
+        EXPECT_EQ(error.toString(), blocked + QStringLiteral(": Failed to save texture file"));
+    }
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A file where a folder should go.
+    const QString file = dir.filePath(QStringLiteral("plain"));
+    QFile(file).open(QIODevice::WriteOnly);
+    PackedTextureImage second(typeRatio(QStringLiteral("BaseColor"), 16, 16));
+    EXPECT_THROW(second.saveTexture(file + QStringLiteral("/textures/000-BaseColor.png"), settings), FileError);
+}
+
+TEST(PackedTextureImage, WritesTheConfiguredFormat)
+{
+    QTemporaryDir dir;
+    Project project;
+    OutputSettings* settings = project.outputSettings();
+    for (const QString& format : {QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("tiff"), QStringLiteral("tga")}) {
+        settings->setImageFormat(format);
+        const QString path = dir.filePath(QStringLiteral("out/000-BaseColor.") + format);
+        PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 16, 8));
+        atlas.saveTexture(path, settings);
+        const QImage written = QtUniversalImageLoader::loadImage(path);
+        EXPECT_EQ(written.size(), QSize(16, 16)) << format.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".part")));
+    }
+}
+
+} // namespace
