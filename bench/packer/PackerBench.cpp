@@ -6,7 +6,8 @@
 //
 // sheets: sheets of at most 1024 x 1024 (power-of-two sizes, distance 2), as many as needed; prints
 //         the sheets, their sizes and utilisation (island area / sheet area), the time and core count.
-// square: one 4096 x 4096 sheet per set (distance 2) with a square size constraint; prints the square
+// square: one 4096 x 4096 sheet per set (distance 2) with a square size constraint, and for a file of
+//         several sets and at most 500 shapes also all of them together ("all"); prints the square
 //         density: island area / (larger side of the placed outlines' bounding box)^2.
 // Both modes pack with one thread and with all threads and report whether the placements are
 // identical, check every sheet for overlaps and gaps independently, and write every placed outline in
@@ -38,6 +39,7 @@ constexpr int kDistance = 2;
 constexpr int kSheetSize = 1024;
 constexpr int kSquareSheetSize = 4096;
 constexpr int kTextureSize = 1024;
+constexpr qsizetype kWholeFileSquareLimit = 500;
 
 struct Island
 {
@@ -363,7 +365,13 @@ int main(int argc, char** argv)
             writePlacements(r.many, outDir + QLatin1Char('/') + base + QStringLiteral(".sheets.placed"));
         }
         if (mode != QLatin1String("sheets")) {
-            for (const QString& set : std::as_const(setOrder)) {
+            // A file of several sets is also measured as a whole, where that stays quick.
+            QStringList squares = setOrder;
+            if (setOrder.size() > 1 && islands.size() <= kWholeFileSquareLimit) {
+                squares.append(QStringLiteral("all"));
+                bySet[QStringLiteral("all")] = sprites;
+            }
+            for (const QString& set : std::as_const(squares)) {
                 const QList<const PolySprite*>& setSprites = bySet[set];
                 const Result r = measure(setSprites, kSquareSheetSize, true, 1, threads);
                 if (r.many.sheets.isEmpty() || r.many.unplaced > 0) {
