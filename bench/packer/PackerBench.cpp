@@ -2,7 +2,9 @@
 // 1024 x 1024 texture). Every island becomes a sprite as the packer's input shapes are made: whole
 // pixels, outer outline clockwise, holes counter-clockwise.
 //
-//   packer_bench [--threads N] [--out DIR] [--mode sheets|square|both] [FILE ...]
+//   packer_bench [--threads N] [--out DIR] [--mode sheets|square|both] [--no-compare] [FILE ...]
+//
+// --no-compare skips the one-thread run (no time and no identity check for it).
 //
 // sheets: sheets of at most 1024 x 1024 (power-of-two sizes, distance 2), as many as needed; prints
 //         the sheets, their sizes and utilisation (island area / sheet area), the time and core count.
@@ -292,14 +294,23 @@ struct Result
     int faults = 0;
 };
 
+bool gCompare = true;
+
 Result measure(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets, int threads)
 {
     Result result;
-    result.one = packOnPool(sprites, size, square, maxSheets, 1);
     result.many = packOnPool(sprites, size, square, maxSheets, threads);
-    result.identical = samePlacements(result.one, result.many);
+    if (gCompare) {
+        result.one = packOnPool(sprites, size, square, maxSheets, 1);
+        result.identical = samePlacements(result.one, result.many);
+    }
     result.faults = checkRun(result.many);
     return result;
+}
+
+const char* identity(const Result& result)
+{
+    return gCompare ? (result.identical ? "yes" : "NO") : "not compared";
 }
 
 } // namespace
@@ -317,6 +328,8 @@ int main(int argc, char** argv)
             threads = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--out") && i + 1 < args.size())
             outDir = args.at(++i);
+        else if (args.at(i) == QLatin1String("--no-compare"))
+            gCompare = false;
         else if (args.at(i) == QLatin1String("--mode") && i + 1 < args.size())
             mode = args.at(++i);
         else
@@ -361,8 +374,9 @@ int main(int argc, char** argv)
             std::printf("\n  sheets time: 1 thread %.2f s, %d threads %.2f s (%.2f s per 1000 shapes); identical: %s; "
                         "faults: %d\n",
                         r.one.seconds, threads, r.many.seconds, r.many.seconds * 1000.0 / islands.size(),
-                        r.identical ? "yes" : "NO", r.faults);
+                        identity(r), r.faults);
             writePlacements(r.many, outDir + QLatin1Char('/') + base + QStringLiteral(".sheets.placed"));
+            std::fflush(stdout);
         }
         if (mode != QLatin1String("sheets")) {
             // A file of several sets is also measured as a whole, where that stays quick.
@@ -382,9 +396,10 @@ int main(int argc, char** argv)
                 std::printf("  square %s: %lld shapes, side %.0f px, density %.3f; 1 thread %.2f s, %d threads %.2f s; "
                             "identical: %s; faults: %d\n",
                             qPrintable(set), qint64(setSprites.size()), side, islandArea(setSprites) / (side * side),
-                            r.one.seconds, threads, r.many.seconds, r.identical ? "yes" : "NO", r.faults);
+                            r.one.seconds, threads, r.many.seconds, identity(r), r.faults);
                 writePlacements(r.many, outDir + QLatin1Char('/') + base + QLatin1Char('.') + set
                                             + QStringLiteral(".square.placed"));
+                std::fflush(stdout);
             }
         }
         std::fflush(stdout);
