@@ -2,11 +2,14 @@
 // 1024 x 1024 texture). Every island becomes a sprite as the packer's input shapes are made: whole
 // pixels, outer outline clockwise, holes counter-clockwise.
 //
-//   packer_bench [--threads N] [--out DIR] [--mode sheets|square|both] [FILE ...]
+//   packer_bench [--threads N] [--out DIR] [--mode sheets|square|both] [--no-compare] [FILE ...]
+//
+// --no-compare skips the one-thread run (no time and no identity check for it).
 //
 // sheets: sheets of at most 1024 x 1024 (power-of-two sizes, distance 2), as many as needed; prints
 //         the sheets, their sizes and utilisation (island area / sheet area), the time and core count.
-// square: one 4096 x 4096 sheet per set (distance 2) with a square size constraint; prints the square
+// square: one 4096 x 4096 sheet per set (distance 2) with a square size constraint, and for a file of
+//         several sets and at most 500 shapes also all of them together ("all"); prints the square
 //         density: island area / (larger side of the placed outlines' bounding box)^2.
 // Both modes pack with one thread and with all threads and report whether the placements are
 // identical, check every sheet for overlaps and gaps independently, and write every placed outline in
@@ -38,6 +41,7 @@ constexpr int kDistance = 2;
 constexpr int kSheetSize = 1024;
 constexpr int kSquareSheetSize = 4096;
 constexpr int kTextureSize = 1024;
+constexpr qsizetype kWholeFileSquareLimit = 500;
 
 struct Island
 {
@@ -290,14 +294,23 @@ struct Result
     int faults = 0;
 };
 
+bool gCompare = true;
+
 Result measure(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets, int threads)
 {
     Result result;
-    result.one = packOnPool(sprites, size, square, maxSheets, 1);
     result.many = packOnPool(sprites, size, square, maxSheets, threads);
-    result.identical = samePlacements(result.one, result.many);
+    if (gCompare) {
+        result.one = packOnPool(sprites, size, square, maxSheets, 1);
+        result.identical = samePlacements(result.one, result.many);
+    }
     result.faults = checkRun(result.many);
     return result;
+}
+
+const char* identity(const Result& result)
+{
+    return gCompare ? (result.identical ? "yes" : "NO") : "not compared";
 }
 
 } // namespace
@@ -315,6 +328,8 @@ int main(int argc, char** argv)
             threads = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--out") && i + 1 < args.size())
             outDir = args.at(++i);
+        else if (args.at(i) == QLatin1String("--no-compare"))
+            gCompare = false;
         else if (args.at(i) == QLatin1String("--mode") && i + 1 < args.size())
             mode = args.at(++i);
         else
@@ -359,11 +374,18 @@ int main(int argc, char** argv)
             std::printf("\n  sheets time: 1 thread %.2f s, %d threads %.2f s (%.2f s per 1000 shapes); identical: %s; "
                         "faults: %d\n",
                         r.one.seconds, threads, r.many.seconds, r.many.seconds * 1000.0 / islands.size(),
-                        r.identical ? "yes" : "NO", r.faults);
+                        identity(r), r.faults);
             writePlacements(r.many, outDir + QLatin1Char('/') + base + QStringLiteral(".sheets.placed"));
+            std::fflush(stdout);
         }
         if (mode != QLatin1String("sheets")) {
-            for (const QString& set : std::as_const(setOrder)) {
+            // A file of several sets is also measured as a whole, where that stays quick.
+            QStringList squares = setOrder;
+            if (setOrder.size() > 1 && islands.size() <= kWholeFileSquareLimit) {
+                squares.append(QStringLiteral("all"));
+                bySet[QStringLiteral("all")] = sprites;
+            }
+            for (const QString& set : std::as_const(squares)) {
                 const QList<const PolySprite*>& setSprites = bySet[set];
                 const Result r = measure(setSprites, kSquareSheetSize, true, 1, threads);
                 if (r.many.sheets.isEmpty() || r.many.unplaced > 0) {
@@ -374,9 +396,10 @@ int main(int argc, char** argv)
                 std::printf("  square %s: %lld shapes, side %.0f px, density %.3f; 1 thread %.2f s, %d threads %.2f s; "
                             "identical: %s; faults: %d\n",
                             qPrintable(set), qint64(setSprites.size()), side, islandArea(setSprites) / (side * side),
-                            r.one.seconds, threads, r.many.seconds, r.identical ? "yes" : "NO", r.faults);
+                            r.one.seconds, threads, r.many.seconds, identity(r), r.faults);
                 writePlacements(r.many, outDir + QLatin1Char('/') + base + QLatin1Char('.') + set
                                             + QStringLiteral(".square.placed"));
+                std::fflush(stdout);
             }
         }
         std::fflush(stdout);
