@@ -85,6 +85,23 @@ GPolygon wholePixels(const QList<QPointF>& ring)
     }
     if (polygon.size() > 1 && polygon.first() == polygon.last())
         polygon.removeLast();
+    // Rounding can fold a thin tip into a zero-width spike (a, b, a): it covers no pixel, and its tip
+    // would count in the gap check although no packer keeps distance to an outline of no area.
+    bool folded = true;
+    while (folded && polygon.size() > 3) {
+        folded = false;
+        for (int i = 0; i < polygon.size() && polygon.size() > 3; ++i) {
+            const int n = int(polygon.size());
+            if (polygon.at((i + n - 1) % n) == polygon.at((i + 1) % n)) {
+                // Drop the tip and one of the two equal neighbours.
+                const int first = std::min(i, (i + 1) % n);
+                const int second = std::max(i, (i + 1) % n);
+                polygon.remove(second);
+                polygon.remove(first);
+                folded = true;
+            }
+        }
+    }
     return polygon;
 }
 
