@@ -8,6 +8,7 @@
 #include "project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/metrics/Metrics.h"
 #include "scene/Material.h"
 #include "scene/Texture.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -194,6 +196,66 @@ TEST(PackingRun, NothingToPackStillSavesTheModelsAndReportsNoRatio)
     job.run(project);
     EXPECT_EQ(spy.last().at(1).toString(), QStringLiteral("Done!"));
     EXPECT_DOUBLE_EQ(Exporter::packRatio({}), 0.0);
+}
+
+// The usage events a run records, in order, with their properties.
+class RecordedEvents
+{
+public:
+    RecordedEvents()
+    {
+        Metrics::createInstance(QStringLiteral("test"));
+        mSpy.reset(new QSignalSpy(Metrics::instance(), &Metrics::threadSafeSubmit));
+    }
+    ~RecordedEvents()
+    {
+        mSpy.reset();
+        Metrics::deleteInstance();
+    }
+    QStringList names() const
+    {
+        QStringList names;
+        for (const QList<QVariant>& event : *mSpy)
+            names.append(event.at(0).toString());
+        return names;
+    }
+    QJsonObject properties(int index) const { return mSpy->at(index).at(1).toJsonObject(); }
+
+private:
+    QScopedPointer<QSignalSpy> mSpy;
+};
+
+TEST(PackingRun, EventsOfAFinishedAndOfAFailedRun)
+{
+    {
+        QTemporaryDir out;
+        const QSharedPointer<Project> project =
+            projectWith({fixture(QStringLiteral("blender_multi_material"))}, out.path(), 2048);
+        RecordedEvents events;
+        PackerJob job;
+        job.run(project);
+        ASSERT_EQ(events.names(), QStringList({QStringLiteral("packer start"), QStringLiteral("packer succeeded")}));
+        EXPECT_EQ(events.properties(0).value(QStringLiteral("number of model files")).toInt(), 1);
+        EXPECT_EQ(events.properties(0).value(QStringLiteral("max texture size")).toInt(), 2048);
+        const QJsonObject done = events.properties(1);
+        EXPECT_EQ(done.size(), 8);
+        EXPECT_EQ(done.value(QStringLiteral("packable ratio")).toInt(), 100);
+        EXPECT_GT(done.value(QStringLiteral("pack ratio")).toInt(), 0);
+    }
+    {
+        QTemporaryDir models;
+        const QString model = models.filePath(QStringLiteral("blender_cube_png.fbx"));
+        ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
+        QTemporaryDir out;
+        const QSharedPointer<Project> project = projectWith({model}, out.path(), 512);
+        RecordedEvents events;
+        PackerJob job;
+        EXPECT_THROW(job.run(project), Error);
+        ASSERT_EQ(events.names(), QStringList({QStringLiteral("packer start"), QStringLiteral("packer failed")}));
+        const QSize input = project->maxInputTextureSize();
+        EXPECT_EQ(events.properties(1).value(QStringLiteral("max texture size")).toString(),
+                  QStringLiteral("%1x%2 -> 512x512").arg(input.width()).arg(input.height()));
+    }
 }
 
 } // namespace
