@@ -48,6 +48,14 @@ QList<PolygonList*> listsOf(GraphicsModelFile* file)
     return lists;
 }
 
+// The cube model copied into a folder without its textures folder.
+QString cubeWithoutTextures(const QTemporaryDir& folder)
+{
+    const QString model = folder.filePath(QStringLiteral("blender_cube_png.fbx"));
+    EXPECT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
+    return model;
+}
+
 bool isPowerOfTwo(int n)
 {
     return n > 0 && (n & (n - 1)) == 0;
@@ -148,10 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PackingRun,
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
 {
     QTemporaryDir models;
-    const QString model = models.filePath(QStringLiteral("blender_cube_png.fbx"));
-    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
     QTemporaryDir out;
-    const QSharedPointer<Project> project = projectWith({model}, out.path(), 2048);
+    const QSharedPointer<Project> project = projectWith({cubeWithoutTextures(models)}, out.path(), 2048);
     PackerJob job;
     try {
         job.run(project);
@@ -244,10 +250,8 @@ TEST(PackingRun, EventsOfAFinishedAndOfAFailedRun)
     }
     {
         QTemporaryDir models;
-        const QString model = models.filePath(QStringLiteral("blender_cube_png.fbx"));
-        ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
         QTemporaryDir out;
-        const QSharedPointer<Project> project = projectWith({model}, out.path(), 512);
+        const QSharedPointer<Project> project = projectWith({cubeWithoutTextures(models)}, out.path(), 512);
         RecordedEvents events;
         PackerJob job;
         EXPECT_THROW(job.run(project), Error);
