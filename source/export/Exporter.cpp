@@ -1,6 +1,8 @@
 #include "export/Exporter.h"
 
 #include "export/OutputFiles.h"
+#include "export/PackedSheet.h"
+#include "export/PackedTextureImage.h"
 #include "packing_model/ShapesToPackTogether.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
@@ -134,6 +136,63 @@ void Exporter::checkTextureOutputs(const QStringList& paths) const
                             .arg(path));
         seen.insert(key);
     }
+}
+
+QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheets)
+{
+    QList<QStringList> paths;
+    QStringList all;
+    for (int i = 0; i < sheets.size(); ++i) {
+        QStringList sheetPaths;
+        for (const PackerTextureType& type : sheets.at(i).outputTextureTypes())
+            sheetPaths.append(textureFilePath(i, type.type, false, QString()));
+        all += sheetPaths;
+        paths.append(sheetPaths);
+    }
+    checkTextureOutputs(all);
+
+    const OutputSettings* settings = mProject->outputSettings();
+    for (int i = 0; i < sheets.size(); ++i) {
+        const PackerTextureTypes types = sheets.at(i).outputTextureTypes();
+        for (int t = 0; t < types.size(); ++t) {
+            // One atlas in memory at a time: sheets of 8192 pixels take a quarter gigabyte each.
+            PackedTextureImage image(PackedSheet::outputType(types.at(t)));
+            image.copyShapeImages(sheets.at(i));
+            image.saveTexture(paths.at(i).at(t), settings);
+        }
+    }
+    return paths;
+}
+
+void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
+{
+    const QList<QStringList> paths = exportTextures(sheets);
+    for (ModelFileUpdater& updater : mUpdaters) {
+        for (int i = 0; i < sheets.size(); ++i) {
+            updater.updateTexturePaths(sheets.at(i), paths.at(i));
+            updater.updateUVs(sheets.at(i));
+        }
+    }
+}
+
+double Exporter::packRatio(const QList<PackedTextureSet>& sheets)
+{
+    qint64 outputArea = 0;
+    qint64 inputArea = 0;
+    QSet<QString> seen;
+    for (const PackedTextureSet& sheet : sheets) {
+        for (const PackerTextureType& type : sheet.outputTextureTypes())
+            outputArea += qint64(type.size.width()) * type.size.height();
+        for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet)) {
+            for (const TextureFileInfo& file : set->textureSet().files()) {
+                if (seen.contains(file.fileName()))
+                    continue;
+                seen.insert(file.fileName());
+                inputArea += qint64(file.size().width()) * file.size().height();
+            }
+        }
+    }
+    return ratio(double(outputArea), double(inputArea));
 }
 
 QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonSets)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ModelFileUpdater.h"
+#include "packer/PackerInputShape.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 
@@ -27,11 +28,16 @@ public:
     // would overwrite a source model, or two model files with one output path.
     Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles);
 
+    // Writes one atlas per output texture type of each sheet, then points every model file's textures
+    // at them and moves its UVs to the shapes' places.
+    void exportPacked(const QList<PackedTextureSet>& sheets);
     // Copies the textures of the unpackable buckets and points the model files' textures at the copies.
     void exportUnpackable(const ShapesToPackList& list);
     // Saves every model file into the output folder.
     void saveUpdatedModelFiles();
 
+    // Atlas area over the area of the distinct source textures on the sheets; 0 without sheets.
+    static double packRatio(const QList<PackedTextureSet>& sheets);
     // The share of distinct source texture files that lie in packable buckets; 0 without files.
     static double packableRatio(const ShapesToPackList& list);
     // numerator / denominator, and 0 (not NaN) for an empty denominator.
@@ -43,6 +49,10 @@ public:
     // The output name rule; `type` and `extension` are made safe file-name components. An empty
     // extension takes the image format's.
     QString textureFilePath(int index, const QString& type, bool unpackable, const QString& extension) const;
+    // Writes the atlases; per sheet the written paths in output type order. Every name is checked
+    // before the first image is written. Throws Error for an unreadable texture or unusable names,
+    // FileError when an atlas cannot be saved.
+    QList<QStringList> exportTextures(const QList<PackedTextureSet>& sheets);
     // Copies the source textures of each set; per set the written paths in file order. Throws Error
     // when two outputs collide or one would replace a source texture, FileError for a failed copy.
     QList<QStringList> exportTextures(const QList<PolygonSetPtr>& polygonSets);

@@ -1,5 +1,6 @@
 #include "export/ModelFileUpdater.h"
 
+#include "export/PackedSheet.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
@@ -27,6 +28,19 @@ QList<Material*> ModelFileUpdater::collectMaterials(const QList<PolygonSetPtr>& 
         }
     }
     return materials;
+}
+
+QList<Material*> ModelFileUpdater::collectMaterials(const PackedTextureSet& sheet) const
+{
+    return collectMaterials(PackedSheet::polygonSets(sheet));
+}
+
+void ModelFileUpdater::updateTexturePaths(const PackedTextureSet& sheet, const QStringList& paths)
+{
+    QStringList types;
+    for (const PackerTextureType& type : sheet.outputTextureTypes())
+        types.append(type.type);
+    updateTexturePaths(PackedSheet::polygonSets(sheet), types, paths);
 }
 
 void ModelFileUpdater::updateTexturePaths(const QList<PolygonSetPtr>& polygonSets, const QStringList& types,
@@ -74,6 +88,12 @@ void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<Sh
             }
         }
     }
+}
+
+void ModelFileUpdater::updateUVs(const PackedTextureSet& sheet)
+{
+    for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet))
+        updateUVs(set, sheet.placement(set));
 }
 
 void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)

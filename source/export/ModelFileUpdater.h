@@ -9,6 +9,7 @@
 
 class GraphicsModelFile;
 class Material;
+class PackedTextureSet;
 class ShapePlacement;
 
 // Writes the results of a packing run into one (cloned) model file: the textures of its materials
@@ -27,6 +28,8 @@ public:
     // material without a texture of some type keeps its other updates; no texture is added.
     void updateTexturePaths(const QList<PolygonSetPtr>& polygonSets, const QStringList& types,
                             const QStringList& paths);
+    // For a sheet: paths[i] is the atlas of the sheet's output texture type i.
+    void updateTexturePaths(const PackedTextureSet& sheet, const QStringList& paths);
     // For an unpackable set: the texture of each file's type points at that file's copy, paths[i]
     // belonging to file i of the set's texture set.
     void updateTexturePaths(const PolygonSetPtr& polygonSet, const QStringList& paths);
@@ -38,9 +41,12 @@ public:
     // placements[k] belonging to shape k. Each polygon moves once: a polygon list belongs to one set,
     // and a set to one sheet.
     void updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements);
+    // Every polygon set of the sheet by its placements.
+    void updateUVs(const PackedTextureSet& sheet);
 
     // The materials of this file used by the sets' polygon lists, each once, in the order first met.
     QList<Material*> collectMaterials(const QList<PolygonSetPtr>& polygonSets) const;
+    QList<Material*> collectMaterials(const PackedTextureSet& sheet) const;
 
     // Saves the model file under path, creating its folder. Throws FileError "Failed to save model
     // file" with the path; the scene keeps its changes.

@@ -1,6 +1,7 @@
 #include "export/PackedTextureImage.h"
 
 #include "export/OutputFiles.h"
+#include "export/PackedSheet.h"
 #include "project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/GQImageEnhancements.h"
@@ -65,6 +66,12 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     }
     if (!mSourceTransparency)
         mSourceTransparency = hasTransparentPixels(source);
+}
+
+void PackedTextureImage::copyShapeImages(const PackedTextureSet& sheet)
+{
+    for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet))
+        copyShapeImages(set, sheet.placement(set));
 }
 
 void PackedTextureImage::copyShapeImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle)

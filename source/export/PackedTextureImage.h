@@ -9,6 +9,7 @@
 #include <QString>
 
 class OutputSettings;
+class PackedTextureSet;
 class PolyShape;
 class ShapePlacement;
 
@@ -25,6 +26,8 @@ public:
     // without a texture of this type is left out. Throws Error naming the file when the texture
     // cannot be read: an atlas with holes must not pass for a finished one.
     void copyShapeImages(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements);
+    // Every polygon set of the sheet with its placements, in the sheet's order.
+    void copyShapeImages(const PackedTextureSet& sheet);
     // One shape out of its source texture to a pixel position of the atlas at 0, 90, 180 or 270
     // degrees.
     void copyShapeImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle);

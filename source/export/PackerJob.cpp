@@ -1,6 +1,11 @@
 #include "export/PackerJob.h"
 
+#include "export/Exporter.h"
+#include "packer/ShapePacker.h"
+#include "packing_model/PackerInput.h"
+#include "project/OutputSettings.h"
 #include "project/Project.h"
+#include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
@@ -8,9 +13,98 @@
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QThread>
+#include <QVariant>
+
 #include <cmath>
+#include <exception>
+#include <new>
 
 PackerJob::PackerJob() = default;
+
+namespace {
+
+void recordFailure(const QSharedPointer<Project>& project)
+{
+    const QSize input = project->maxInputTextureSize();
+    const int maximum = project->outputSettings()->maxTextureSize();
+    Metrics::submitEvent(QStringLiteral("packer failed"),
+                         {{QStringLiteral("max texture size"),
+                           QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+}
+
+} // namespace
+
+void PackerJob::run(const QSharedPointer<Project>& project)
+{
+    try {
+        const OutputSettings* settings = project->outputSettings();
+        Metrics::submitEvent(QStringLiteral("packer start"),
+                             {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
+                              {QStringLiteral("input texture types"),
+                               project->inputTextureTypes().join(QStringLiteral("; "))},
+                              {QStringLiteral("shader info"), shaderInfo(project)},
+                              {QStringLiteral("max texture size"), settings->maxTextureSize()},
+                              {QStringLiteral("mesh distance"), settings->meshDistance()},
+                              {QStringLiteral("image format"), settings->imageFormat()},
+                              {QStringLiteral("embed media"), settings->embedMedia()}});
+
+        QElapsedTimer timer;
+        timer.start();
+        emit progress(0, QStringLiteral("Loading 3D model files..."));
+        cloneModelsAndCollectPolygons(project);
+        const int loadMs = int(timer.restart());
+
+        emit progress(5, QStringLiteral("Analysing polygon meshes..."));
+        const ShapesToPackList list = prepareShapes();
+        const int prepareMs = int(timer.restart());
+
+        QList<PackedTextureSet> sheets;
+        {
+            ShapePacker packer(settings->maxTextureSize(), settings->meshDistance());
+            connect(&packer, &ShapePacker::progress, this, &PackerJob::packerProgress);
+            sheets = packer.packShapes(PackerGroupsView(list));
+        }
+        const int packMs = int(timer.restart());
+
+        emit progress(90, QStringLiteral("Exporting textures..."));
+        Exporter exporter(project, mModelFiles);
+        exporter.exportPacked(sheets);
+        exporter.exportUnpackable(list);
+        exporter.saveUpdatedModelFiles();
+        const int exportMs = int(timer.restart());
+
+        const double packRatio = Exporter::packRatio(sheets);
+        const double packableRatio = Exporter::packableRatio(list);
+        emit progress(100, QStringLiteral("Done!"));
+
+        const qint64 totalMs = qint64(loadMs) + prepareMs + packMs + exportMs;
+        mPhaseSeconds = {bucket(loadMs), bucket(prepareMs), bucket(packMs), bucket(exportMs)};
+        Metrics::submitEvent(QStringLiteral("packer succeeded"),
+                             {{QStringLiteral("load time"), mPhaseSeconds.at(0)},
+                              {QStringLiteral("prepare time"), mPhaseSeconds.at(1)},
+                              {QStringLiteral("pack time"), mPhaseSeconds.at(2)},
+                              {QStringLiteral("export time"), mPhaseSeconds.at(3)},
+                              {QStringLiteral("total time"), oneSignificantDigit(int((totalMs + 500) / 1000))},
+                              {QStringLiteral("cores"), QThread::idealThreadCount()},
+                              {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
+                              {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
+    } catch (const Error&) {
+        recordFailure(project);
+        throw;
+    } catch (const std::bad_alloc&) {
+        recordFailure(project);
+        throw OutOfMemoryError();
+    } catch (const std::exception& e) {
+        recordFailure(project);
+        throw Error(QStringLiteral("Packing failed: %1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        recordFailure(project);
+        throw Error(QStringLiteral("Packing failed for an unknown reason"));
+    }
+}
 
 void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project)
 {

@@ -23,6 +23,13 @@ class PackerJob : public QObject
 public:
     PackerJob();
 
+    // The whole run: load, prepare, pack, export, with progress and usage events. Throws Error; any
+    // other exception (from a library, or out of memory) is recorded as a failure and thrown on as an
+    // Error with its text, so that no failed run can look like a finished one.
+    void run(const QSharedPointer<Project>& project);
+    // Seconds of each phase of the last finished run, rounded for the usage event.
+    QList<int> phaseSeconds() const { return mPhaseSeconds; }
+
     // Load phase: clones the loaded model files, groups their polygon lists by texture set and checks
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
@@ -56,4 +63,5 @@ private:
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     PolygonsByTextureSet mPolygonsByTextureSet;
     QList<ShapesToPackTogetherPtr> mShapeSets;
+    QList<int> mPhaseSeconds;
 };

@@ -50,23 +50,21 @@ QRect PackerInputShape::sourceRect() const
     return mShape.polygon().boundingRect().adjusted(0, 0, -1, -1);
 }
 
-ShapePlacement::ShapePlacement(const PolyPacker::PlacedSprite& placed, const QSize& sheet)
-    : mUOffset(double(placed.position().x()) / sheet.width()),
-      mVOffset(double(placed.position().y()) / sheet.height()),
-      mAngle(placed.angle())
+ShapePlacement placementOf(const PolyPacker::PlacedSprite& placed, const QSize& sheet)
 {
+    const double uOffset = double(placed.position().x()) / sheet.width();
+    const double vOffset = double(placed.position().y()) / sheet.height();
+    const int angle = placed.angle();
     // The shape's texels are copied at the size it was packed at, which differs from its own largest
     // texture when its bucket or sheet holds a larger texture of a type the shape's set lacks: the UVs
     // must follow that size, or they would cover only part of the copied texels.
     const auto* shape = static_cast<const PackerInputShape*>(placed.sprite());
     const QSize l = shape->textureSize();
-    if (mAngle == 90 || mAngle == 270) {
-        mUScale = double(l.height()) / sheet.width();
-        mVScale = double(l.width()) / sheet.height();
-    } else {
-        mUScale = double(l.width()) / sheet.width();
-        mVScale = double(l.height()) / sheet.height();
-    }
+    if (angle == 90 || angle == 270)
+        return ShapePlacement(uOffset, vOffset, double(l.height()) / sheet.width(),
+                              double(l.width()) / sheet.height(), angle);
+    return ShapePlacement(uOffset, vOffset, double(l.width()) / sheet.width(), double(l.height()) / sheet.height(),
+                          angle);
 }
 
 PackedTextureSet::PackedTextureSet(const QList<PolyPacker::PlacedSprite>& placed,
@@ -77,7 +75,7 @@ PackedTextureSet::PackedTextureSet(const QList<PolyPacker::PlacedSprite>& placed
         const auto* shape = static_cast<const PackerInputShape*>(sprite.sprite());
         QList<ShapePlacement>& list = getOrInitPlacement(shape->polgonSet());
         if (shape->shapeIndex() >= 0 && shape->shapeIndex() < list.size())
-            list[shape->shapeIndex()] = ShapePlacement(sprite, sheet);
+            list[shape->shapeIndex()] = placementOf(sprite, sheet);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "packer/PolyPacker.h"
 #include "packer/PolySprite.h"
 #include "packer/SheetPackerInput.h"
+#include "scene/ShapePlacement.h"
 
 #include <QHash>
 #include <QList>
@@ -34,28 +35,10 @@ private:
     QSize mTextureSize;
 };
 
-// Where one shape landed on its sheet, in sheet coordinates from 0 to 1: a UV point (u, v) goes to
+// Where one placed shape landed on its sheet, in sheet coordinates from 0 to 1: a UV point (u, v) goes to
 // (uOffset + uScale * a, vOffset + vScale * b), with (a, b) = (u, v) turned about the origin by the angle
 // ((u, v), (-v, u), (-u, -v), (v, -u) for 0, 90, 180, 270 degrees).
-class ShapePlacement
-{
-public:
-    ShapePlacement() = default;
-    ShapePlacement(const PolyPacker::PlacedSprite& placed, const QSize& sheet);
-
-    double uOffset() const { return mUOffset; }
-    double vOffset() const { return mVOffset; }
-    double uScale() const { return mUScale; }
-    double vScale() const { return mVScale; }
-    int angle() const { return mAngle; }
-
-private:
-    double mUOffset = 0.0;
-    double mVOffset = 0.0;
-    double mUScale = 1.0;
-    double mVScale = 1.0;
-    int mAngle = 0;
-};
+ShapePlacement placementOf(const PolyPacker::PlacedSprite& placed, const QSize& sheet);
 
 // One finished sheet: the polygon sets on it (in the order their first shape was placed), one placement
 // per shape of each, and the sheet's output texture types with their pixel sizes.

@@ -263,12 +263,12 @@ TEST(ShapePlacement, DefaultIsTheIdentityAndQuarterTurnsSwapTheScales)
 
     const PackerShapeSourcePtr set(new TestShapeSource({TestShapeSource::pixelRect(1024, 0, 0, 10, 10)}));
     const PackerInputShape shape(set, 0, QSize(1024, 512));
-    const ShapePlacement turned(PolyPacker::PlacedSprite(&shape, QPoint(512, 256), 90), QSize(2048, 1024));
+    const ShapePlacement turned = placementOf(PolyPacker::PlacedSprite(&shape, QPoint(512, 256), 90), QSize(2048, 1024));
     EXPECT_DOUBLE_EQ(turned.uOffset(), 0.25);
     EXPECT_DOUBLE_EQ(turned.vOffset(), 0.25);
     EXPECT_DOUBLE_EQ(turned.uScale(), 0.25);
     EXPECT_DOUBLE_EQ(turned.vScale(), 1.0);
-    const ShapePlacement half(PolyPacker::PlacedSprite(&shape, QPoint(0, 0), 180), QSize(2048, 1024));
+    const ShapePlacement half = placementOf(PolyPacker::PlacedSprite(&shape, QPoint(0, 0), 180), QSize(2048, 1024));
     EXPECT_DOUBLE_EQ(half.uScale(), 0.5);
     EXPECT_DOUBLE_EQ(half.vScale(), 0.5);
 }
