@@ -149,14 +149,9 @@ std::vector<std::int32_t> Node::valuesAsInt32s() const
     return values;
 }
 
-void Node::setValues(const std::vector<double>& values)
+template <typename T, typename Differs, typename Assign, typename Make>
+void Node::setListedValues(const std::vector<T>& values, Differs differs, Assign assign, Make make)
 {
-    const int array = singleArrayIndex();
-    if (array >= 0) {
-        mProperties[array].setDoubles(values);
-        return;
-    }
-    // Numbers written one by one: change those that stay in place, then add or drop the rest.
     std::size_t next = 0;
     std::vector<Property> kept;
     kept.reserve(values.size());
@@ -166,19 +161,32 @@ void Node::setValues(const std::vector<double>& values)
             continue;
         }
         if (next < values.size()) {
-            if (p.toDouble() != values[next] || p.type() == Property::Bool)
-                p.setDouble(values[next]);
+            if (differs(p, values[next]))
+                assign(p, values[next]);
             kept.push_back(std::move(p));
             ++next;
         }
     }
     for (; next < values.size(); ++next) {
-        Property p = Property::fromDouble(values[next]);
+        Property p = make(values[next]);
         p.mFlags |= Property::FromAscii;
         p.markModified();
         kept.push_back(std::move(p));
     }
     mProperties = std::move(kept);
+}
+
+void Node::setValues(const std::vector<double>& values)
+{
+    const int array = singleArrayIndex();
+    if (array >= 0) {
+        mProperties[array].setDoubles(values);
+        return;
+    }
+    setListedValues(
+        values,
+        [](const Property& p, double v) { return p.toDouble() != v || p.type() == Property::Bool; },
+        [](Property& p, double v) { p.setDouble(v); }, [](double v) { return Property::fromDouble(v); });
 }
 
 void Node::setValues(const std::vector<std::int32_t>& values)
@@ -188,28 +196,13 @@ void Node::setValues(const std::vector<std::int32_t>& values)
         mProperties[array].setInt32s(values);
         return;
     }
-    std::size_t next = 0;
-    std::vector<Property> kept;
-    kept.reserve(values.size());
-    for (Property& p : mProperties) {
-        if (!p.isNumber()) {
-            kept.push_back(std::move(p));
-            continue;
-        }
-        if (next < values.size()) {
-            if (p.type() == Property::Float || p.type() == Property::Double || p.toInt64() != values[next])
-                p.setInt64(values[next]);
-            kept.push_back(std::move(p));
-            ++next;
-        }
-    }
-    for (; next < values.size(); ++next) {
-        Property p = Property::fromInt32(values[next]);
-        p.mFlags |= Property::FromAscii;
-        p.markModified();
-        kept.push_back(std::move(p));
-    }
-    mProperties = std::move(kept);
+    setListedValues(
+        values,
+        [](const Property& p, std::int32_t v) {
+            return p.type() == Property::Float || p.type() == Property::Double || p.toInt64() != v;
+        },
+        [](Property& p, std::int32_t v) { p.setInt64(v); },
+        [](std::int32_t v) { return Property::fromInt32(v); });
 }
 
 std::string Node::rawBytes() const

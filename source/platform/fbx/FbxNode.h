@@ -82,6 +82,10 @@ private:
 
     void forgetSource();
     int singleArrayIndex() const;
+    // Rewrites the numbers written one by one: changes those that stay in place, then adds or drops
+    // the rest. A number is rewritten only where `differs` says its value or kind must change.
+    template <typename T, typename Differs, typename Assign, typename Make>
+    void setListedValues(const std::vector<T>& values, Differs differs, Assign assign, Make make);
 
     std::string mName;
     std::vector<Property> mProperties;
