@@ -86,9 +86,14 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
         error = QStringLiteral("no scene loaded");
     } else {
         const QString folder = QFileInfo(path).absolutePath();
+        QSet<QString> extractedMedia;
+        for (const fbxscene::Video* video : mScene->fbxScene()->videos()) {
+            if (!video->extractedFile().isEmpty())
+                extractedMedia.insert(video->extractedFile());
+        }
         for (Texture* texture : mScene->allTextures()) {
             if (auto* fbx = dynamic_cast<TextureFbx*>(texture))
-                fbx->rebaseRelativeFileName(folder);
+                fbx->rebaseRelativeFileName(folder, extractedMedia);
         }
         fbxscene::ExportOptions options;
         options.embedMedia = embedMedia;

@@ -109,9 +109,15 @@ void TextureFbx::setOrigFileName(const QString& fileName)
     setFileMapping(nullptr);
 }
 
-void TextureFbx::rebaseRelativeFileName(const QString& folder)
+void TextureFbx::rebaseRelativeFileName(const QString& folder, const QSet<QString>& extractedMedia)
 {
-    if (!mFbxTexture->isRenamed() || mFbxTexture->fileName().isEmpty())
+    if (!mFbxTexture->isRenamed()) {
+        const QString file = fileName(false);
+        if (file.isEmpty() || extractedMedia.contains(file) || !QFileInfo(file).isFile())
+            return; // nothing better to point at: the names stay as the model stores them
+        mFbxTexture->setFileName(QFileInfo(file).absoluteFilePath());
+    }
+    if (mFbxTexture->fileName().isEmpty())
         return;
     mFbxTexture->setRelativeFileName(QDir(folder).relativeFilePath(mFbxTexture->fileName()));
 }

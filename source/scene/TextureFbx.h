@@ -2,6 +2,8 @@
 
 #include "scene/Texture.h"
 
+#include <QSet>
+
 namespace fbxscene {
 class FileTexture;
 }
@@ -23,9 +25,13 @@ public:
     QSize textureSize() const override;
     void setOrigFileName(const QString& fileName) override;
 
-    // A texture given a new file name stores its relative name against the folder of the file being
-    // written, not of the file it was read from, so a saved copy in another folder still finds it.
-    void rebaseRelativeFileName(const QString& folder);
+    // Relative names are written against the folder of the file being written, not of the file read,
+    // so a saved copy in another folder still finds its images. A texture given a new file name keeps
+    // that name; an untouched one is pointed at the file it reads (the stored names may have been
+    // found only through a fallback, or be relative to the old folder). Untouched textures that read
+    // media embedded in the model (one of `extractedMedia`) keep their names: the media stay with
+    // their video, and the extracted copy is temporary.
+    void rebaseRelativeFileName(const QString& folder, const QSet<QString>& extractedMedia);
 
     const fbxscene::FileTexture* fbxTexture() const { return mFbxTexture; }
     void checkTextureConfig();

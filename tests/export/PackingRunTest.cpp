@@ -9,19 +9,26 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
+#include "platform/fbxscene/SceneGraph.h"
 #include "scene/Material.h"
+#include "scene/SceneFbx.h"
+#include "scene/TextureFbx.h"
 #include "scene/Texture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace exporttest;
 
@@ -61,50 +68,149 @@ bool isPowerOfTwo(int n)
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-class PackingRun : public ::testing::TestWithParam<const char*>
+// One whole packing run on a fixture model.
+struct RunCase
+{
+    const char* name;   // test name
+    const char* folder; // fixture folder
+    const char* file;   // model file inside the folder
+    int maxSize;        // maximum atlas size: small where that keeps the run short and the check meaningful
+    // The message that blocks every mesh of the model, so that nothing is packed; nullptr when it packs.
+    const char* blocked = nullptr;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string caseName(const ::testing::TestParamInfo<RunCase>& info)
+{
+    return info.param.name;
+}
+
+QString modelOf(const RunCase& c)
+{
+    return fixture(QString::fromLatin1(c.folder), QString::fromLatin1(c.file));
+}
+
+// The FBX version our layer reads from a saved model, 0 when it has none.
+int fbxVersion(GraphicsModelFile* file)
+{
+    auto* scene = dynamic_cast<SceneFbx*>(file->scene());
+    return scene && scene->fbxScene() ? scene->fbxScene()->version() : 0;
+}
+
+// Decoded images of a run, by path, as 32-bit ARGB.
+class Images
+{
+public:
+    const QImage& operator[](const QString& path)
+    {
+        auto it = mImages.find(path);
+        if (it == mImages.end())
+            it = mImages.insert(path, ImageCache::loadImage(path).convertToFormat(QImage::Format_ARGB32));
+        return *it;
+    }
+
+private:
+    QHash<QString, QImage> mImages;
+};
+
+// A UV point moved into the texture as a repeating texture reads it. Every fixture that tiles uses the
+// default wrap mode (repeat); clamping appears only in files whose UVs stay inside the texture.
+QPointF wrapped(const QPointF& uv)
+{
+    return QPointF(uv.x() - std::floor(uv.x()), uv.y() - std::floor(uv.y()));
+}
+
+// Runs the packer on the case's model into `output`, checks the progress it reports and returns the
+// path of the saved model (empty when the run failed).
+QString runPacking(const RunCase& c, const QTemporaryDir& output, bool embedMedia)
+{
+    const QString model = modelOf(c);
+    const QSharedPointer<Project> project = projectWith({model}, output.path(), c.maxSize);
+    project->outputSettings()->setEmbedMedia(embedMedia);
+    PackerJob job;
+    QSignalSpy spy(&job, &PackerJob::progress);
+    try {
+        job.run(project);
+    } catch (const Error& error) {
+        ADD_FAILURE() << error.toString().toStdString();
+        return QString();
+    }
+
+    // Progress never goes back and ends with "Done!".
+    EXPECT_GE(spy.size(), 4);
+    for (int i = 1; i < spy.size(); ++i)
+        EXPECT_GE(spy.at(i).at(0).toInt(), spy.at(i - 1).at(0).toInt()) << i;
+    EXPECT_EQ(spy.last().at(0).toInt(), 100);
+    EXPECT_EQ(spy.last().at(1).toString(), QStringLiteral("Done!"));
+    return output.filePath(QFileInfo(model).fileName());
+}
+
+const QRegularExpression& atlasName()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{3,}-"));
+    return pattern;
+}
+
+const QRegularExpression& copyName()
+{
+    static const QRegularExpression pattern(QStringLiteral("^u\\d{3,}-"));
+    return pattern;
+}
+
+class PackingRun : public ::testing::TestWithParam<RunCase>
 {
 };
 
 TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
 {
-    const QString name = QString::fromLatin1(GetParam());
-    const QString model = fixture(name);
+    const RunCase& c = GetParam();
     QTemporaryDir dir;
-    const int maxSize = 2048;
-    const QSharedPointer<Project> project = projectWith({model}, dir.path(), maxSize);
+    const QString savedPath = runPacking(c, dir, false);
+    ASSERT_FALSE(savedPath.isEmpty());
 
-    PackerJob job;
-    QSignalSpy spy(&job, &PackerJob::progress);
-    job.run(project);
-
-    // Progress never goes back and ends with "Done!".
-    ASSERT_GE(spy.size(), 4);
-    for (int i = 1; i < spy.size(); ++i)
-        EXPECT_GE(spy.at(i).at(0).toInt(), spy.at(i - 1).at(0).toInt()) << i;
-    EXPECT_EQ(spy.last().at(0).toInt(), 100);
-    EXPECT_EQ(spy.last().at(1).toString(), QStringLiteral("Done!"));
-
-    // Atlases: power-of-two sizes within the maximum.
+    // Outputs: atlases of power-of-two sizes within the maximum, and copies of unpackable textures.
     const QDir textures(dir.path() + QStringLiteral("/textures"));
-    const QStringList atlases = textures.entryList({QStringLiteral("[0-9][0-9][0-9]-*.png")}, QDir::Files);
-    ASSERT_FALSE(atlases.isEmpty());
-    for (const QString& atlas : atlases) {
-        const QSize size = QImageReader(textures.filePath(atlas)).size();
-        EXPECT_TRUE(isPowerOfTwo(size.width()) && isPowerOfTwo(size.height())) << atlas.toStdString();
-        EXPECT_LE(std::max(size.width(), size.height()), maxSize) << atlas.toStdString();
+    const QStringList outputs = textures.entryList(QDir::Files);
+    EXPECT_EQ(outputs.isEmpty(), c.blocked != nullptr) << outputs.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : outputs) {
+        if (!atlasName().match(name).hasMatch())
+            continue;
+        const QSize size = QImageReader(textures.filePath(name)).size();
+        EXPECT_TRUE(isPowerOfTwo(size.width()) && isPowerOfTwo(size.height())) << name.toStdString();
+        EXPECT_LE(std::max(size.width(), size.height()), c.maxSize) << name.toStdString();
     }
 
-    // The saved model re-imports; its lists line up with the source's.
+    // The saved model re-imports with our layer, and with assimp for FBX 7.x; its lists line up with
+    // the source's.
     Project sourceProject;
-    const QSharedPointer<GraphicsModelFile> source = loadModel(sourceProject, model);
+    const QSharedPointer<GraphicsModelFile> source = loadModel(sourceProject, modelOf(c));
     Project savedProject;
-    const QSharedPointer<GraphicsModelFile> saved =
-        loadModel(savedProject, dir.path() + QLatin1Char('/') + QFileInfo(model).fileName());
+    const QSharedPointer<GraphicsModelFile> saved = loadModel(savedProject, savedPath);
     ASSERT_TRUE(source && saved);
+    if (c.blocked) {
+        EXPECT_TRUE(source->allErrorMessages().contains(QString::fromLatin1(c.blocked)))
+            << source->allErrorMessages().join(QStringLiteral(" / ")).toStdString();
+    }
+    if (fbxVersion(saved.data()) >= 7000) {
+        const vxtest::AssimpInfo info = vxtest::assimpInfo(savedPath);
+        EXPECT_TRUE(info.ok) << info.output.right(600).toStdString();
+    }
+    // assimp 5.2 refuses FBX 6.x input as well ("unsupported, old format version"): only our layer
+    // reads those back.
+
+    // Every texture of the saved model points at a file that exists.
+    for (Texture* texture : saved->scene()->allTextures())
+        EXPECT_TRUE(QFileInfo::exists(texture->fileName(false))) << texture->fileName(false).toStdString();
+
     const QList<PolygonList*> before = listsOf(source.data());
     const QList<PolygonList*> after = listsOf(saved.data());
     ASSERT_EQ(before.size(), after.size());
 
+    Images images;
     int checked = 0;
     int differing = 0;
     for (int l = 0; l < after.size(); ++l) {
@@ -118,40 +224,161 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
             Texture* oldTexture = oldMaterial->textureByType(type);
             Texture* newTexture = newMaterial->textureByType(type);
             ASSERT_TRUE(oldTexture && newTexture) << type.toStdString();
-            // The texture points at an atlas of the run.
-            const QString atlasPath = OutputFiles::normalizedPath(newTexture->fileName(false));
-            ASSERT_TRUE(OutputFiles::isInsideFolder(atlasPath, textures.absolutePath())) << atlasPath.toStdString();
-            ASSERT_TRUE(QFileInfo::exists(atlasPath)) << atlasPath.toStdString();
-            const QImage atlas = QImage(atlasPath).convertToFormat(QImage::Format_ARGB32);
-            const QImage texels = ImageCache::loadImage(oldTexture->fileName(false)).convertToFormat(QImage::Format_ARGB32);
-            ASSERT_FALSE(atlas.isNull() || texels.isNull());
+            // The texture points at an output of the run: an atlas or a copy.
+            const QString outputPath = OutputFiles::normalizedPath(newTexture->fileName(false));
+            ASSERT_TRUE(OutputFiles::isInsideFolder(outputPath, textures.absolutePath())) << outputPath.toStdString();
+            ASSERT_TRUE(QFileInfo::exists(outputPath)) << outputPath.toStdString();
+            const bool copy = copyName().match(QFileInfo(outputPath).fileName()).hasMatch();
+            const QImage& output = images[outputPath];
+            const QImage& texels = images[oldTexture->fileName(false)];
+            ASSERT_FALSE(output.isNull() || texels.isNull()) << outputPath.toStdString();
+            if (copy) {
+                // An unpackable texture is copied as it is.
+                QFile a(outputPath);
+                QFile b(oldTexture->fileName(false));
+                ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(a.readAll() == b.readAll()) << outputPath.toStdString();
+            }
             for (int i = 0; i < newPolygons.size(); ++i) {
-                for (const QPointF& uv : newPolygons.at(i))
-                    ASSERT_TRUE(uv.x() >= -1e-6 && uv.x() <= 1 + 1e-6 && uv.y() >= -1e-6 && uv.y() <= 1 + 1e-6)
-                        << "list " << l << " polygon " << i;
+                ASSERT_EQ(oldPolygons.at(i).size(), newPolygons.at(i).size()) << "list " << l << " polygon " << i;
+                for (int k = 0; k < newPolygons.at(i).size(); ++k) {
+                    const QPointF uv = newPolygons.at(i).at(k);
+                    if (copy) {
+                        // The UVs of an unpackable polygon stay as they were.
+                        const QPointF was = oldPolygons.at(i).at(k);
+                        ASSERT_NEAR(uv.x(), was.x(), 1e-9) << "list " << l << " polygon " << i;
+                        ASSERT_NEAR(uv.y(), was.y(), 1e-9) << "list " << l << " polygon " << i;
+                    } else {
+                        ASSERT_TRUE(uv.x() >= -1e-6 && uv.x() <= 1 + 1e-6 && uv.y() >= -1e-6 && uv.y() <= 1 + 1e-6)
+                            << "list " << l << " polygon " << i;
+                    }
+                }
                 const QList<QPointF> newPoints = samplePoints(newPolygons.at(i));
                 const QList<QPointF> oldPoints = samplePoints(oldPolygons.at(i));
                 for (int s = 0; s < newPoints.size(); ++s) {
-                    if (onTexelEdge(oldPoints.at(s), texels.size()))
+                    const QPointF oldPoint = wrapped(oldPoints.at(s));
+                    const QPointF newPoint = wrapped(newPoints.at(s));
+                    if (onTexelEdge(oldPoint, texels.size()) || onTexelEdge(newPoint, output.size()))
                         continue;
                     ++checked;
                     // Colour channels: where the source is fully transparent the atlas may keep
                     // another colour under zero alpha.
-                    const QRgb want = texels.pixel(texelAt(oldPoints.at(s), texels.size()));
-                    const QRgb got = atlas.pixel(texelAt(newPoints.at(s), atlas.size()));
+                    const QRgb want = texels.pixel(texelAt(oldPoint, texels.size()));
+                    const QRgb got = output.pixel(texelAt(newPoint, output.size()));
                     if (qAlpha(want) == 0 ? qAlpha(got) != 0 : got != want)
                         ++differing;
                 }
             }
         }
     }
+    if (c.blocked)
+        return;
     ASSERT_GT(checked, 0);
     // Only samples on a shape's outermost pixel ring may differ.
     EXPECT_LE(differing * 20, checked) << differing << " of " << checked;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PackingRun,
-                         ::testing::Values("blender_cube_png", "blender_multi_material", "blender_shared_material"));
+// Binary and ASCII files of several writers and versions, embedded media, textures shared by meshes
+// and materials, and tiling UVs.
+const RunCase kRuns[] = {
+    {"blender_cube_png", "blender_cube_png", "blender_cube_png.fbx", 2048},
+    {"blender_multi_material", "blender_multi_material", "blender_multi_material.fbx", 2048},
+    {"blender_shared_material", "blender_shared_material", "blender_shared_material.fbx", 2048},
+    {"blender_embedded_jpg", "blender_embedded_jpg", "blender_embedded_jpg.fbx", 1024},
+    {"blender_tiling_uv", "blender_tiling_uv", "blender_tiling_uv.fbx", 1024},
+    {"kenney_astronaut_ascii", "kenney_space_kit_astronaut_7300_ascii", "astronaut.fbx", 1024},
+    {"kenney_metalTile_ascii", "kenney_space_kit_metalTile_7300_ascii", "metalTile.fbx", 1024},
+    // Meshes with two UV sets are not packed; their models are still saved, pointing at their textures.
+    {"fbxconv_cube_multi_uv_ascii", "fbxconv_softimage_cube_uv_7300", "Models/cube_multi_uv.fbx", 1024,
+     "mesh defines multiple uv sets"},
+    {"ufbx_marvelous_quad_ascii", "ufbx_marvelous_quad_7700_ascii", "marvelous_quad_7700_ascii.fbx", 1024},
+    {"assimp_box_orphant_embedded_ascii", "assimp_box_orphant_embedded_texture_7500_ascii",
+     "box_orphant_embedded_texture.fbx", 1024, "mesh defines multiple uv sets"},
+    {"ufbx_maya_textured_cube_6100_ascii", "ufbx_maya_textured_cube_6100_ascii", "maya_textured_cube_6100_ascii.fbx",
+     1024},
+    {"ufbx_zbrush_d20_binary", "ufbx_zbrush_d20_7500_binary", "zbrush_d20_7500_binary.fbx", 1024},
+    {"ufbx_max2009_cube_6100_binary", "ufbx_max2009_cube_texture_6100_binary", "max2009_cube_texture_6100_binary.fbx",
+     1024},
+    {"ufbx_maya_material_chart_binary", "ufbx_maya_material_chart_7700_binary",
+     "maya_material_chart_7700_binary.fbx", 1024},
+    {"ufbx_maya_shared_textures_6100_binary", "ufbx_maya_shared_textures_6100_binary",
+     "maya_shared_textures_6100_binary.fbx", 1024},
+    {"assimp_spider_binary", "assimp_spider_7400_binary", "spider.fbx", 2048},
+    {"ufbx_blender_293_barbarian_binary", "ufbx_blender_293_barbarian_7400_binary",
+     "blender_293_barbarian_7400_binary.fbx", 2048},
+    {"ufbx_blender_293_textures_binary", "ufbx_blender_293_textures_7400_binary",
+     "blender_293_textures_7400_binary.fbx", 1024},
+    {"fbxconv_cube_single_uv_binary", "fbxconv_softimage_cube_uv_7300", "Models/cube_single_uv.fbx", 1024},
+    {"fbxconv_3dsmax_textured_6100_binary", "fbxconv_3dsmax_textured_6100_binary", "textured_bin.FBX", 1024},
+    {"blender_pbr_channels", "blender_pbr_channels", "blender_pbr_channels.fbx", 1024},
+    {"blender_psd_texture", "blender_psd_texture", "blender_psd_texture.fbx", 1024},
+    {"blender_two_uvmaps", "blender_two_uvmaps", "blender_two_uvmaps.fbx", 1024, "mesh defines multiple uv sets"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PackingRun, ::testing::ValuesIn(kRuns), caseName);
+
+class EmbeddedPackingRun : public PackingRun
+{
+};
+
+// With media embedded, every atlas and copy the saved model names travels inside it: our layer reads
+// each one back from the file (not from the textures folder), and assimp counts them.
+TEST_P(EmbeddedPackingRun, SavedModelsCarryTheirAtlases)
+{
+    QTemporaryDir dir;
+    const QString savedPath = runPacking(GetParam(), dir, true);
+    ASSERT_FALSE(savedPath.isEmpty());
+    const QString texturesFolder = QDir(dir.path() + QStringLiteral("/textures")).absolutePath();
+
+    Project savedProject;
+    const QSharedPointer<GraphicsModelFile> saved = loadModel(savedProject, savedPath);
+    ASSERT_TRUE(saved);
+    auto* scene = dynamic_cast<SceneFbx*>(saved->scene());
+    ASSERT_TRUE(scene && scene->fbxScene());
+
+    Images images;
+    QSet<QString> outputs;
+    for (Texture* texture : scene->allTextures()) {
+        auto* fbx = dynamic_cast<TextureFbx*>(texture);
+        ASSERT_TRUE(fbx);
+        const QString named = OutputFiles::normalizedPath(fbx->fbxTexture()->storedFileName());
+        if (!OutputFiles::isInsideFolder(named, texturesFolder))
+            continue;
+        outputs.insert(named);
+        // Read from the media the file embeds, and the same image as the output it names.
+        const QString readFrom = texture->fileName(false);
+        EXPECT_FALSE(OutputFiles::samePath(readFrom, named)) << readFrom.toStdString();
+        const QImage& embedded = images[readFrom];
+        ASSERT_FALSE(embedded.isNull()) << readFrom.toStdString();
+        EXPECT_TRUE(embedded == images[named]) << named.toStdString();
+    }
+    ASSERT_FALSE(outputs.isEmpty());
+
+    int embedded = 0;
+    for (const fbxscene::Video* video : scene->fbxScene()->videos())
+        embedded += video->hasContent() ? 1 : 0;
+    EXPECT_GE(embedded, outputs.size());
+    if (scene->fbxScene()->version() >= 7000) {
+        const vxtest::AssimpInfo info = vxtest::assimpInfo(savedPath);
+        EXPECT_TRUE(info.ok) << info.output.right(600).toStdString();
+        EXPECT_EQ(info.embeddedTextures, embedded);
+    }
+}
+
+// Binary and ASCII, atlases and copies, media embedded before, FBX 6.1 (read back by our layer only).
+const RunCase kEmbeddedRuns[] = {
+    {"blender_cube_png", "blender_cube_png", "blender_cube_png.fbx", 1024},
+    {"blender_embedded_jpg", "blender_embedded_jpg", "blender_embedded_jpg.fbx", 1024},
+    {"blender_tiling_uv", "blender_tiling_uv", "blender_tiling_uv.fbx", 1024},
+    {"ufbx_marvelous_quad_ascii", "ufbx_marvelous_quad_7700_ascii", "marvelous_quad_7700_ascii.fbx", 1024},
+    {"ufbx_maya_textured_cube_6100_ascii", "ufbx_maya_textured_cube_6100_ascii", "maya_textured_cube_6100_ascii.fbx",
+     1024},
+    {"ufbx_maya_shared_textures_6100_binary", "ufbx_maya_shared_textures_6100_binary",
+     "maya_shared_textures_6100_binary.fbx", 1024},
+    {"assimp_spider_binary", "assimp_spider_7400_binary", "spider.fbx", 2048},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EmbeddedPackingRun, ::testing::ValuesIn(kEmbeddedRuns), caseName);
 
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
 {

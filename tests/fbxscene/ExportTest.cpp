@@ -75,7 +75,12 @@ TEST_P(FixtureExport, UnchangedSceneReimportsTheSameWithAndWithoutMedia)
             if (!video)
                 continue;
             if (!embed) {
-                EXPECT_FALSE(video->hasContent()) << qPrintable(video->name());
+                // Not asked to embed, but untouched: media that are the only copy of a texture's image
+                // stay (their loss made the saved model name a file that does not exist).
+                const bool onlyCopy = before->video() && before->video()->hasContent()
+                                      && (before->fileName() == before->video()->extractedFile()
+                                          || !QFileInfo(before->fileName()).isFile());
+                EXPECT_EQ(video->hasContent(), onlyCopy) << qPrintable(video->name());
             } else if (QFileInfo(before->fileName()).isFile()) {
                 // The media are the bytes of the file the texture reads.
                 ASSERT_TRUE(video->hasContent()) << qPrintable(video->name());

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -210,4 +211,30 @@ TEST(WriteBack, RenamedTextureIsWrittenWithItsRelativeName)
     LoadedModel reloaded = loadModel(saved);
     ASSERT_TRUE(reloaded.file);
     EXPECT_EQ(reloaded.file->scene()->allTextures().at(0)->fileName(true), QStringLiteral("000-Albedo.png"));
+}
+
+// Regression: a texture the caller did not rename kept the relative name of the folder it was read
+// from, so a model saved into another folder named files that do not exist there.
+TEST(WriteBack, UntouchedTexturesSavedElsewhereStillFindTheirFiles)
+{
+    // Found by its relative name, and by its base name beside the model only.
+    for (const char* path : {"blender_cube_png/blender_cube_png.fbx", "assimp_spider_7400_binary/spider.fbx"}) {
+        LoadedModel model = loadModel(fixture(QString::fromLatin1(path)));
+        ASSERT_TRUE(model.file) << path;
+        QTemporaryDir out;
+        const QString saved = out.path() + QStringLiteral("/elsewhere/model.fbx");
+        ASSERT_TRUE(model.file->saveAs(saved, false)) << path;
+        LoadedModel reloaded = loadModel(saved);
+        ASSERT_TRUE(reloaded.file) << path;
+        const QList<Texture*> before = model.file->scene()->allTextures();
+        const QList<Texture*> after = reloaded.file->scene()->allTextures();
+        ASSERT_EQ(before.size(), after.size()) << path;
+        ASSERT_FALSE(after.isEmpty()) << path;
+        for (int i = 0; i < after.size(); ++i) {
+            EXPECT_TRUE(QFileInfo(after.at(i)->fileName(false)).isFile()) << path << " " << i;
+            EXPECT_EQ(QFileInfo(after.at(i)->fileName(false)).canonicalFilePath(),
+                      QFileInfo(before.at(i)->fileName(false)).canonicalFilePath())
+                << path << " " << i;
+        }
+    }
 }

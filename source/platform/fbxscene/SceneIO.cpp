@@ -116,10 +116,20 @@ void SceneWriter::apply()
         return;
     writeUvs(*objects);
     writeTextureNames(*objects);
-    if (!mOptions.embedMedia)
+    if (!mOptions.embedMedia) {
+        // Without embedding, media stay only where a texture that keeps its name has no other copy of
+        // its image: it reads the extracted media, or its stored name finds no file.
+        QSet<int> stillRead;
+        for (const FileTexture* texture : mScene.fileTextures()) {
+            const Video* video = texture->video();
+            if (video && video->hasContent() && !texture->isRenamed()
+                && (texture->fileName() == video->extractedFile() || !QFileInfo(texture->fileName()).isFile()))
+                stillRead.insert(video->mObjectIndex);
+        }
         for (int i = 0; i < doc::childCount(*objects); ++i)
-            if (doc::name(doc::childAt(*objects, i)) == QLatin1String("Video"))
+            if (doc::name(doc::childAt(*objects, i)) == QLatin1String("Video") && !stillRead.contains(i))
                 doc::removeChildren(doc::childAt(*objects, i), "Content");
+    }
 
     // Videos: the textures that use each one, grouped by the names they now want. The group holding
     // an untouched texture keeps the video; every other group gets a copy of its own.
@@ -272,8 +282,12 @@ void SceneWriter::writeVideo(doc::Node& video, const Video& source, const VideoU
 
 void SceneWriter::writeContent(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent)
 {
-    if (!mOptions.embedMedia)
+    if (!mOptions.embedMedia) {
+        // A copy made for renamed textures must not carry the media kept for the untouched ones.
+        if (use.renamed)
+            doc::removeChildren(video, "Content");
         return;
+    }
     const QByteArray data = readFile(use.readFrom);
     if (data.isEmpty()) {
         // Keep media that were embedded and still belong to the same name; drop what no longer fits.
