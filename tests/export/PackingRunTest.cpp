@@ -124,12 +124,11 @@ QPointF wrapped(const QPointF& uv)
     return QPointF(uv.x() - std::floor(uv.x()), uv.y() - std::floor(uv.y()));
 }
 
-// Runs the packer on the case's model into `output`, checks the progress it reports and returns the
-// path of the saved model (empty when the run failed).
-QString runPacking(const RunCase& c, const QTemporaryDir& output, bool embedMedia)
+// Runs the packer on models into `output` and checks the progress it reports; false when the run
+// failed.
+bool runPacking(const QStringList& models, const QTemporaryDir& output, int maxSize, bool embedMedia)
 {
-    const QString model = modelOf(c);
-    const QSharedPointer<Project> project = projectWith({model}, output.path(), c.maxSize);
+    const QSharedPointer<Project> project = projectWith(models, output.path(), maxSize);
     project->outputSettings()->setEmbedMedia(embedMedia);
     PackerJob job;
     QSignalSpy spy(&job, &PackerJob::progress);
@@ -137,7 +136,7 @@ QString runPacking(const RunCase& c, const QTemporaryDir& output, bool embedMedi
         job.run(project);
     } catch (const Error& error) {
         ADD_FAILURE() << error.toString().toStdString();
-        return QString();
+        return false;
     }
 
     // Progress never goes back and ends with "Done!".
@@ -146,6 +145,11 @@ QString runPacking(const RunCase& c, const QTemporaryDir& output, bool embedMedi
         EXPECT_GE(spy.at(i).at(0).toInt(), spy.at(i - 1).at(0).toInt()) << i;
     EXPECT_EQ(spy.last().at(0).toInt(), 100);
     EXPECT_EQ(spy.last().at(1).toString(), QStringLiteral("Done!"));
+    return true;
+}
+
+QString savedModelOf(const QString& model, const QTemporaryDir& output)
+{
     return output.filePath(QFileInfo(model).fileName());
 }
 
@@ -161,58 +165,56 @@ const QRegularExpression& copyName()
     return pattern;
 }
 
-class PackingRun : public ::testing::TestWithParam<RunCase>
+// Outputs of a run: atlases of power-of-two sizes within the maximum, and copies of unpackable
+// textures.
+QStringList checkOutputs(const QTemporaryDir& output, int maxSize)
 {
-};
-
-TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
-{
-    const RunCase& c = GetParam();
-    QTemporaryDir dir;
-    const QString savedPath = runPacking(c, dir, false);
-    ASSERT_FALSE(savedPath.isEmpty());
-
-    // Outputs: atlases of power-of-two sizes within the maximum, and copies of unpackable textures.
-    const QDir textures(dir.path() + QStringLiteral("/textures"));
+    const QDir textures(output.filePath(QStringLiteral("textures")));
     const QStringList outputs = textures.entryList(QDir::Files);
-    EXPECT_EQ(outputs.isEmpty(), c.blocked != nullptr) << outputs.join(QLatin1Char(' ')).toStdString();
     for (const QString& name : outputs) {
         if (!atlasName().match(name).hasMatch())
             continue;
         const QSize size = QImageReader(textures.filePath(name)).size();
         EXPECT_TRUE(isPowerOfTwo(size.width()) && isPowerOfTwo(size.height())) << name.toStdString();
-        EXPECT_LE(std::max(size.width(), size.height()), c.maxSize) << name.toStdString();
+        EXPECT_LE(std::max(size.width(), size.height()), maxSize) << name.toStdString();
     }
+    return outputs;
+}
 
-    // The saved model re-imports with our layer, and with assimp for FBX 7.x; its lists line up with
-    // the source's.
+// A saved model against its source: it re-imports with our layer, and with assimp for FBX 7.x; its
+// textures name files that exist; every polygon list either reads an atlas at UVs inside it, or a copy
+// of its texture at unchanged UVs; and at sample points the texel read is the source's.
+void checkSavedModel(const QString& model, const QTemporaryDir& output, const char* blocked)
+{
+    const QString savedPath = savedModelOf(model, output);
+    const QString textures = QDir(output.filePath(QStringLiteral("textures"))).absolutePath();
     Project sourceProject;
-    const QSharedPointer<GraphicsModelFile> source = loadModel(sourceProject, modelOf(c));
+    const QSharedPointer<GraphicsModelFile> source = loadModel(sourceProject, model);
     Project savedProject;
     const QSharedPointer<GraphicsModelFile> saved = loadModel(savedProject, savedPath);
-    ASSERT_TRUE(source && saved);
-    if (c.blocked) {
-        EXPECT_TRUE(source->allErrorMessages().contains(QString::fromLatin1(c.blocked)))
+    ASSERT_TRUE(source && saved) << savedPath.toStdString();
+    if (blocked) {
+        EXPECT_TRUE(source->allErrorMessages().contains(QString::fromLatin1(blocked)))
             << source->allErrorMessages().join(QStringLiteral(" / ")).toStdString();
     }
+    // assimp 5.2 refuses FBX 6.x input as well ("unsupported, old format version"): only our layer
+    // reads those back.
     if (fbxVersion(saved.data()) >= 7000) {
         const vxtest::AssimpInfo info = vxtest::assimpInfo(savedPath);
         EXPECT_TRUE(info.ok) << info.output.right(600).toStdString();
     }
-    // assimp 5.2 refuses FBX 6.x input as well ("unsupported, old format version"): only our layer
-    // reads those back.
 
-    // Every texture of the saved model points at a file that exists.
     for (Texture* texture : saved->scene()->allTextures())
         EXPECT_TRUE(QFileInfo::exists(texture->fileName(false))) << texture->fileName(false).toStdString();
 
     const QList<PolygonList*> before = listsOf(source.data());
     const QList<PolygonList*> after = listsOf(saved.data());
     ASSERT_EQ(before.size(), after.size());
+    if (blocked)
+        return;
+    ASSERT_FALSE(after.isEmpty());
 
     Images images;
-    int checked = 0;
-    int differing = 0;
     for (int l = 0; l < after.size(); ++l) {
         Material* oldMaterial = before.at(l)->material();
         Material* newMaterial = after.at(l)->material();
@@ -226,7 +228,7 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
             ASSERT_TRUE(oldTexture && newTexture) << type.toStdString();
             // The texture points at an output of the run: an atlas or a copy.
             const QString outputPath = OutputFiles::normalizedPath(newTexture->fileName(false));
-            ASSERT_TRUE(OutputFiles::isInsideFolder(outputPath, textures.absolutePath())) << outputPath.toStdString();
+            ASSERT_TRUE(OutputFiles::isInsideFolder(outputPath, textures)) << outputPath.toStdString();
             ASSERT_TRUE(QFileInfo::exists(outputPath)) << outputPath.toStdString();
             const bool copy = copyName().match(QFileInfo(outputPath).fileName()).hasMatch();
             const QImage& output = images[outputPath];
@@ -239,6 +241,8 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
                 ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
                 EXPECT_TRUE(a.readAll() == b.readAll()) << outputPath.toStdString();
             }
+            int checked = 0;
+            int differing = 0;
             for (int i = 0; i < newPolygons.size(); ++i) {
                 ASSERT_EQ(oldPolygons.at(i).size(), newPolygons.at(i).size()) << "list " << l << " polygon " << i;
                 for (int k = 0; k < newPolygons.at(i).size(); ++k) {
@@ -269,13 +273,25 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
                         ++differing;
                 }
             }
+            // Only samples on a shape's outermost pixel ring may differ.
+            EXPECT_LE(differing * 20, checked) << "list " << l << " " << type.toStdString() << ": " << differing
+                                               << " of " << checked;
         }
     }
-    if (c.blocked)
-        return;
-    ASSERT_GT(checked, 0);
-    // Only samples on a shape's outermost pixel ring may differ.
-    EXPECT_LE(differing * 20, checked) << differing << " of " << checked;
+}
+
+class PackingRun : public ::testing::TestWithParam<RunCase>
+{
+};
+
+TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
+{
+    const RunCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({modelOf(c)}, dir, c.maxSize, false));
+    const QStringList outputs = checkOutputs(dir, c.maxSize);
+    EXPECT_EQ(outputs.isEmpty(), c.blocked != nullptr) << outputs.join(QLatin1Char(' ')).toStdString();
+    checkSavedModel(modelOf(c), dir, c.blocked);
 }
 
 // Binary and ASCII files of several writers and versions, embedded media, textures shared by meshes
@@ -317,6 +333,27 @@ const RunCase kRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PackingRun, ::testing::ValuesIn(kRuns), caseName);
 
+// Models packed together share sheets; each saved model names its own textures and only its own UVs
+// moved. A small maximum spreads them over several sheets.
+TEST(PackingRun, SeveralModelsShareTheSheets)
+{
+    const QStringList models = {
+        fixture(QStringLiteral("blender_cube_png")),
+        fixture(QStringLiteral("blender_multi_material")),
+        fixture(QStringLiteral("blender_shared_material")),
+        fixture(QStringLiteral("kenney_space_kit_astronaut_7300_ascii"), QStringLiteral("astronaut.fbx")),
+        fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx")),
+        fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"), QStringLiteral("maya_textured_cube_6100_ascii.fbx")),
+    };
+    QTemporaryDir dir;
+    const int maxSize = 256;
+    ASSERT_TRUE(runPacking(models, dir, maxSize, false));
+    const QStringList outputs = checkOutputs(dir, maxSize);
+    EXPECT_TRUE(outputs.contains(QStringLiteral("001-Albedo.png"))) << outputs.join(QLatin1Char(' ')).toStdString();
+    for (const QString& model : models)
+        checkSavedModel(model, dir, nullptr);
+}
+
 class EmbeddedPackingRun : public PackingRun
 {
 };
@@ -325,9 +362,10 @@ class EmbeddedPackingRun : public PackingRun
 // each one back from the file (not from the textures folder), and assimp counts them.
 TEST_P(EmbeddedPackingRun, SavedModelsCarryTheirAtlases)
 {
+    const RunCase& c = GetParam();
     QTemporaryDir dir;
-    const QString savedPath = runPacking(GetParam(), dir, true);
-    ASSERT_FALSE(savedPath.isEmpty());
+    ASSERT_TRUE(runPacking({modelOf(c)}, dir, c.maxSize, true));
+    const QString savedPath = savedModelOf(modelOf(c), dir);
     const QString texturesFolder = QDir(dir.path() + QStringLiteral("/textures")).absolutePath();
 
     Project savedProject;
