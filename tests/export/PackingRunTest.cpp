@@ -292,6 +292,25 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
     const QStringList outputs = checkOutputs(dir, c.maxSize);
     EXPECT_EQ(outputs.isEmpty(), c.blocked != nullptr) << outputs.join(QLatin1Char(' ')).toStdString();
     checkSavedModel(modelOf(c), dir, c.blocked);
+
+    // Moved elsewhere as a whole, the output still finds its atlases and copies by their relative names.
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.filePath(QStringLiteral("moved"));
+    ASSERT_TRUE(QDir().rename(dir.path(), moved));
+    Project movedProject;
+    const QSharedPointer<GraphicsModelFile> saved =
+        loadModel(movedProject, moved + QLatin1Char('/') + QFileInfo(modelOf(c)).fileName());
+    ASSERT_TRUE(saved);
+    const QString movedTextures = moved + QStringLiteral("/textures");
+    QStringList named;
+    for (Texture* texture : saved->scene()->allTextures()) {
+        const QString file = texture->fileName(false);
+        EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        if (OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures))
+            named.append(QFileInfo(file).fileName());
+    }
+    for (const QString& output : outputs)
+        EXPECT_TRUE(named.contains(output)) << output.toStdString();
 }
 
 // Binary and ASCII files of several writers and versions, embedded media, textures shared by meshes
@@ -343,7 +362,8 @@ TEST(PackingRun, SeveralModelsShareTheSheets)
         fixture(QStringLiteral("blender_shared_material")),
         fixture(QStringLiteral("kenney_space_kit_astronaut_7300_ascii"), QStringLiteral("astronaut.fbx")),
         fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx")),
-        fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"), QStringLiteral("maya_textured_cube_6100_ascii.fbx")),
+        fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
+                QStringLiteral("maya_textured_cube_6100_ascii.fbx")),
     };
     QTemporaryDir dir;
     const int maxSize = 256;

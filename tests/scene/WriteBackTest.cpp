@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -236,5 +237,15 @@ TEST(WriteBack, UntouchedTexturesSavedElsewhereStillFindTheirFiles)
                       QFileInfo(before.at(i)->fileName(false)).canonicalFilePath())
                 << path << " " << i;
         }
+
+        // Moved to another depth its relative names miss; the stored names are the files themselves.
+        ASSERT_TRUE(QDir().mkpath(out.filePath(QStringLiteral("a/b"))));
+        ASSERT_TRUE(
+            QDir().rename(out.filePath(QStringLiteral("elsewhere")), out.filePath(QStringLiteral("a/b/moved"))));
+        LoadedModel moved = loadModel(out.filePath(QStringLiteral("a/b/moved/model.fbx")));
+        ASSERT_TRUE(moved.file) << path;
+        for (Texture* texture : moved.file->scene()->allTextures())
+            EXPECT_TRUE(QFileInfo(texture->fileName(false)).isFile())
+                << path << " " << texture->fileName(false).toStdString();
     }
 }

@@ -135,7 +135,9 @@ const QStringList& Material::textureChannelNames()
 
 void FileTexture::setFileName(const QString& fileName)
 {
-    if (fileName == mFileName)
+    // The file read may have been found under another name than the stored one (a relative name, a
+    // fallback): naming it still rewrites the stored name.
+    if (fileName == mFileName && fileName == mStoredFileName)
         return;
     mFileName = fileName;
     mStoredFileName = fileName;
