@@ -434,6 +434,10 @@ const RunCase kEmbeddedRuns[] = {
     {"ufbx_maya_shared_textures_6100_binary", "ufbx_maya_shared_textures_6100_binary",
      "maya_shared_textures_6100_binary.fbx", 1024},
     {"assimp_spider_binary", "assimp_spider_7400_binary", "spider.fbx", 2048},
+    {"ufbx_maya_material_chart_binary", "ufbx_maya_material_chart_7700_binary",
+     "maya_material_chart_7700_binary.fbx", 1024},
+    // Written without any video object: the media to embed need new ones.
+    {"kenney_metalTile_ascii", "kenney_space_kit_metalTile_7300_ascii", "metalTile.fbx", 1024},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EmbeddedPackingRun, ::testing::ValuesIn(kEmbeddedRuns), caseName);

@@ -42,6 +42,15 @@ TEST(AssimpReadsExport, OutputOfEvery7xFixtureWithItsEmbeddedMedia)
         const ImportResult again = importScene(out, QString());
         ASSERT_TRUE(again.scene) << facts.file << ": " << qPrintable(again.error);
         EXPECT_EQ(again.scene->encoding() == Encoding::Ascii, facts.ascii);
+        // Every texture whose image can be read carries it, also where the file had no video for it.
+        const QList<FileTexture*> textures = again.scene->fileTextures();
+        ASSERT_EQ(textures.size(), result.scene->fileTextures().size()) << facts.file;
+        for (int t = 0; t < textures.size(); ++t) {
+            if (QFileInfo(result.scene->fileTextures().at(t)->fileName()).isFile()) {
+                EXPECT_TRUE(textures.at(t)->video() && textures.at(t)->video()->hasContent())
+                    << facts.file << ": " << qPrintable(textures.at(t)->name());
+            }
+        }
         int embedded = 0;
         for (const Video* video : again.scene->videos())
             embedded += video->hasContent() ? 1 : 0;

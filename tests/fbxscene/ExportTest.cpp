@@ -31,6 +31,17 @@ std::string fixtureTestName(const ::testing::TestParamInfo<int>& info)
 
 const DumpOptions comparable{true, false, false};
 
+// The dump of a scene as it reads back after an export with embedded media: a texture that had no
+// video gets one named after itself to carry its media.
+QString dumpWithMediaEmbedded(const Scene& scene)
+{
+    QString text = dumpScene(scene, comparable);
+    static const QRegularExpression withoutVideo(QStringLiteral("^(texture (\\S+) .* video=)$"),
+                                                 QRegularExpression::MultilineOption);
+    text.replace(withoutVideo, QStringLiteral("\\1\\2"));
+    return text;
+}
+
 class FixtureExport : public ::testing::TestWithParam<int>
 {
 protected:
@@ -68,7 +79,8 @@ TEST_P(FixtureExport, UnchangedSceneReimportsTheSameWithAndWithoutMedia)
         ASSERT_TRUE(again);
         EXPECT_EQ(again->version(), scene->version());
         EXPECT_EQ(again->encoding(), scene->encoding());
-        EXPECT_EQ(dumpScene(*again, comparable), dumpScene(*scene, comparable)) << "embed " << embed;
+        EXPECT_EQ(dumpScene(*again, comparable), embed ? dumpWithMediaEmbedded(*scene) : dumpScene(*scene, comparable))
+            << "embed " << embed;
         for (const FileTexture* texture : again->fileTextures()) {
             const FileTexture* before = scene->fileTextures().at(again->fileTextures().indexOf(const_cast<FileTexture*>(texture)));
             const Video* video = texture->video();
@@ -150,7 +162,7 @@ TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
     embed.embedMedia = true;
     std::unique_ptr<Scene> embedded = exportAndReimport(embed, QStringLiteral("changed-embedded.fbx"));
     ASSERT_TRUE(embedded);
-    EXPECT_EQ(dumpScene(*embedded, comparable), dumpScene(*scene, comparable));
+    EXPECT_EQ(dumpScene(*embedded, comparable), dumpWithMediaEmbedded(*scene));
     if (renamed && renamed->video()) {
         const Video* video = embedded->fileTextures().first()->video();
         ASSERT_TRUE(video && video->hasContent());

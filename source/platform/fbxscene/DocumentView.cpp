@@ -217,6 +217,11 @@ void appendString(Node& node, const QString& value)
     node.addProperty(fbx::Property::fromString(value.toStdString()));
 }
 
+void appendInteger(Node& node, int64_t value)
+{
+    node.addProperty(fbx::Property::fromInt64(value));
+}
+
 void removeChildren(Node& parent, const char* childName)
 {
     for (std::size_t i = parent.childCount(); i-- > 0;)

@@ -61,6 +61,8 @@ void setIntegers(Node& node, const QVector<int>& values, bool arrayForm);
 void setBytes(Node& node, const QByteArray& data);
 Node& appendChild(Node& parent, const QString& childName);
 void appendString(Node& node, const QString& value);
+// Appends a 64-bit integer value (object ids of 7.x documents).
+void appendInteger(Node& node, int64_t value);
 void removeChildren(Node& parent, const char* childName);
 // Inserts a deep copy of parent's child at `index` right after it and returns the copy.
 Node& duplicateChild(Node& parent, int index);

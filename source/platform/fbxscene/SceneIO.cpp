@@ -45,6 +45,8 @@ private:
     void writeContent(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
     void reconnect(const Video& video, const FileTexture& texture, int64_t newId, const QByteArray& newKey);
     void renameMedia(doc::Node& objects);
+    void addVideos(doc::Node& objects, int64_t& largestId);
+    void countVideos(int added);
     void warn(const QString& text)
     {
         if (mWarnings)
@@ -199,7 +201,80 @@ void SceneWriter::apply()
         writeVideo(doc::childAt(*objects, objectIndex), video, uses.first(), hadContent);
     }
     renameMedia(*objects);
+    if (mOptions.embedMedia)
+        addVideos(*objects, largestId);
+}
 
+void SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
+{
+    // Some exporters (Asset Forge) write textures without a video: media to embed need one, connected
+    // to the texture, as FBX SDK files have it.
+    doc::Node* connections = doc::findTop(mOut, "Connections");
+    int added = 0;
+    for (const FileTexture* texture : mScene.fileTextures()) {
+        if (texture->video() || texture->mObjectIndex < 0 || texture->mObjectIndex >= doc::childCount(objects))
+            continue;
+        if (mLegacy || !connections) {
+            // 6.x documents key objects by name; every writer of them met so far gives each texture a video.
+            warn(QStringLiteral("Media of texture %1 not embedded: the file has no video for it").arg(texture->name()));
+            continue;
+        }
+        const QByteArray data = readFile(texture->fileName());
+        if (data.isEmpty()) {
+            warn(QStringLiteral("Media of texture %1 not embedded: cannot read %2")
+                     .arg(texture->name(), texture->fileName()));
+            continue;
+        }
+        // Names in the form the texture's own name has (binary "name\0\1Class", ASCII "Class::name").
+        const QByteArray textureKey = doc::rawString(doc::childAt(objects, texture->mObjectIndex), 1);
+        const bool binaryForm = textureKey.contains(QByteArray("\x00\x01", 2));
+        const QString name = binaryForm ? QString::fromUtf8(texture->name().toUtf8() + QByteArray("\x00\x01Video", 7))
+                                        : QStringLiteral("Video::") + texture->name();
+        const QString file = texture->storedFileName().isEmpty() ? texture->fileName() : texture->storedFileName();
+        const int64_t id = ++largestId;
+
+        doc::Node& video = doc::appendChild(objects, QStringLiteral("Video"));
+        doc::appendInteger(video, id);
+        doc::appendString(video, name);
+        doc::appendString(video, QStringLiteral("Clip"));
+        doc::appendString(doc::appendChild(video, QStringLiteral("Type")), QStringLiteral("Clip"));
+        doc::Node& properties = doc::appendChild(video, QStringLiteral("Properties70"));
+        doc::Node& path = doc::appendChild(properties, QStringLiteral("P"));
+        for (const QString& value :
+             {QStringLiteral("Path"), QStringLiteral("KString"), QStringLiteral("XRefUrl"), QString(), file})
+            doc::appendString(path, value);
+        setChildString(video, "Filename", file);
+        setChildString(video, "RelativeFilename", texture->relativeFileName());
+        doc::setBytes(doc::appendChild(video, QStringLiteral("Content")), data);
+
+        doc::Node& connection = doc::appendChild(*connections, QStringLiteral("C"));
+        doc::appendString(connection, QStringLiteral("OO"));
+        doc::appendInteger(connection, id);
+        doc::appendInteger(connection, texture->id());
+        ++added;
+    }
+    countVideos(added);
+}
+
+void SceneWriter::countVideos(int added)
+{
+    // Keeps the object counts of the document's definitions true.
+    doc::Node* definitions = doc::findTop(mOut, "Definitions");
+    if (added == 0 || !definitions)
+        return;
+    for (int i = 0; i < doc::childCount(*definitions); ++i) {
+        doc::Node& type = doc::childAt(*definitions, i);
+        if (doc::name(type) != QLatin1String("ObjectType") || doc::string(type, 0) != QLatin1String("Video"))
+            continue;
+        if (doc::Node* count = doc::findChild(type, "Count"))
+            doc::setInteger(*count, 0, doc::integer(*count, 0) + added);
+        return;
+    }
+    doc::Node& type = doc::appendChild(*definitions, QStringLiteral("ObjectType"));
+    doc::appendString(type, QStringLiteral("Video"));
+    doc::setIntegers(doc::appendChild(type, QStringLiteral("Count")), {added}, false);
+    if (doc::Node* count = doc::findChild(*definitions, "Count"))
+        doc::setInteger(*count, 0, doc::integer(*count, 0) + 1);
 }
 
 void SceneWriter::renameMedia(doc::Node& objects)
