@@ -39,6 +39,11 @@ void recordFailure(const QSharedPointer<Project>& project)
 
 void PackerJob::run(const QSharedPointer<Project>& project)
 {
+    mPhaseSeconds.clear();
+    mPhaseMilliseconds.clear();
+    mSheets.clear();
+    mPackRatio = 0.0;
+    mPackableRatio = 0.0;
     try {
         const OutputSettings* settings = project->outputSettings();
         Metrics::submitEvent(QStringLiteral("packer start"),
@@ -82,6 +87,10 @@ void PackerJob::run(const QSharedPointer<Project>& project)
 
         const qint64 totalMs = qint64(loadMs) + prepareMs + packMs + exportMs;
         mPhaseSeconds = {bucket(loadMs), bucket(prepareMs), bucket(packMs), bucket(exportMs)};
+        mPhaseMilliseconds = {loadMs, prepareMs, packMs, exportMs};
+        mSheets = sheets;
+        mPackRatio = packRatio;
+        mPackableRatio = packableRatio;
         Metrics::submitEvent(QStringLiteral("packer succeeded"),
                              {{QStringLiteral("load time"), mPhaseSeconds.at(0)},
                               {QStringLiteral("prepare time"), mPhaseSeconds.at(1)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packer/PackerInputShape.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 #include "packing_model/ShapesToPackTogether.h"
@@ -29,6 +30,12 @@ public:
     void run(const QSharedPointer<Project>& project);
     // Seconds of each phase of the last finished run, rounded for the usage event.
     QList<int> phaseSeconds() const { return mPhaseSeconds; }
+    // Milliseconds of each phase of the last finished run: load, prepare, pack, export.
+    QList<qint64> phaseMilliseconds() const { return mPhaseMilliseconds; }
+    // The sheets of the last finished run and its ratios (0 when nothing was packed).
+    QList<PackedTextureSet> sheets() const { return mSheets; }
+    double packRatio() const { return mPackRatio; }
+    double packableRatio() const { return mPackableRatio; }
 
     // Load phase: clones the loaded model files, groups their polygon lists by texture set and checks
     // that every texture could be read. Throws Error.
@@ -37,7 +44,7 @@ public:
     // Throws Error "Failed to load texture file: " with the names of the unreadable files.
     void checkTexturesLoaded() const;
     // Prepare phase: merges the shapes and builds the buckets in packing order.
-    ShapesToPackList prepareShapes();
+    virtual ShapesToPackList prepareShapes();
 
     QString shaderInfo(const QSharedPointer<Project>& project) const;
 
@@ -64,4 +71,8 @@ private:
     PolygonsByTextureSet mPolygonsByTextureSet;
     QList<ShapesToPackTogetherPtr> mShapeSets;
     QList<int> mPhaseSeconds;
+    QList<qint64> mPhaseMilliseconds;
+    QList<PackedTextureSet> mSheets;
+    double mPackRatio = 0.0;
+    double mPackableRatio = 0.0;
 };

@@ -2,17 +2,26 @@
 
 #include "TestSupport.h"
 #include "packing_model/PolygonSet.h"
+#include "project/OutputSettings.h"
 #include "project/Project.h"
+#include "qel_tools/metrics/Metrics.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
 #include "scene/ShapePlacement.h"
 
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QSharedPointer>
+#include <QScopedPointer>
+#include <QSignalSpy>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <ostream>
 
@@ -38,6 +47,55 @@ inline QSharedPointer<GraphicsModelFile> loadModel(Project& project, const QStri
         return {};
     return file;
 }
+
+// A project of freshly loaded models with the given output folder and maximum atlas size.
+inline QSharedPointer<Project> projectWith(const QStringList& models, const QString& output, int maxSize)
+{
+    auto project = QSharedPointer<Project>::create();
+    project->outputSettings()->setOutputDirectory(output);
+    project->outputSettings()->setMaxTextureSize(maxSize);
+    for (const QString& model : models) {
+        auto* file = new GraphicsModelFile(project.data());
+        EXPECT_TRUE(file->load(model)) << model.toStdString();
+        project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
+    }
+    return project;
+}
+
+// The cube model copied into a folder without its textures folder.
+inline QString cubeWithoutTextures(const QTemporaryDir& folder)
+{
+    const QString model = folder.filePath(QStringLiteral("blender_cube_png.fbx"));
+    EXPECT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
+    return model;
+}
+
+// The usage events a run records, in order, with their properties.
+class RecordedEvents
+{
+public:
+    RecordedEvents()
+    {
+        Metrics::createInstance(QStringLiteral("test"));
+        mSpy.reset(new QSignalSpy(Metrics::instance(), &Metrics::threadSafeSubmit));
+    }
+    ~RecordedEvents()
+    {
+        mSpy.reset();
+        Metrics::deleteInstance();
+    }
+    QStringList names() const
+    {
+        QStringList names;
+        for (const QList<QVariant>& event : *mSpy)
+            names.append(event.at(0).toString());
+        return names;
+    }
+    QJsonObject properties(int index) const { return mSpy->at(index).at(1).toJsonObject(); }
+
+private:
+    QScopedPointer<QSignalSpy> mSpy;
+};
 
 // Every polygon list of the file grouped by texture set, merged into shapes.
 inline void groupAndMerge(GraphicsModelFile* file, PolygonsByTextureSet& grouping)

@@ -3,13 +3,19 @@
 
 #include "export/PackerJob.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 using namespace exporttest;
 
@@ -89,6 +95,159 @@ TEST(PackerJob, UnreadableTextureEndsTheLoadPhaseNamingTheFile)
     } catch (const Error& error) {
         EXPECT_TRUE(error.toString().startsWith(QStringLiteral("Failed to load texture file: "))) << error.toString().toStdString();
         EXPECT_TRUE(error.toString().contains(QStringLiteral(".png")));
+    }
+}
+
+// The cube model with its texture file replaced by the given bytes.
+QString cubeWithTextureBytes(const QTemporaryDir& folder, const QByteArray& bytes)
+{
+    const QString model = cubeWithoutTextures(folder);
+    EXPECT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("textures")));
+    QFile texture(folder.filePath(QStringLiteral("textures/cube_basecolor.png")));
+    EXPECT_TRUE(texture.open(QIODevice::WriteOnly) && texture.write(bytes) == bytes.size());
+    return model;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(QDir(folder).relativeFilePath(it.next()));
+    entries.sort();
+    return entries;
+}
+
+TEST(PackerJob, BrokenTextureFileEndsTheRunNamingItAndWritesNothing)
+{
+    QFile original(fixture(QStringLiteral("blender_cube_png"), QStringLiteral("textures/cube_basecolor.png")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray png = original.readAll();
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"not an image", QByteArray("this is no image at all")},
+                 {"empty file", QByteArray()},
+                 // The header and size read fine; the pixel data ends early.
+                 {"truncated after the header", png.left(png.size() / 3)}};
+    for (const auto& c : cases) {
+        QTemporaryDir models;
+        QTemporaryDir out;
+        const QSharedPointer<Project> project = projectWith({cubeWithTextureBytes(models, c.bytes)}, out.path(), 2048);
+        PackerJob job;
+        try {
+            job.run(project);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const Error& error) {
+            EXPECT_TRUE(error.toString().contains(QStringLiteral("cube_basecolor.png"))) << c.name << ": "
+                                                                                          << error.toString().toStdString();
+        }
+        EXPECT_EQ(entriesOf(out.path()), QStringList()) << c.name;
+    }
+}
+
+// A run whose output cannot be written: the output folder is a plain file; the textures folder is a
+// plain file; the model's output name is taken by a folder; and, where the file system enforces it, a
+// folder without write permission. Each ends with a FileError, and every file left is complete.
+TEST(PackerJob, UnwritableOutputEndsTheRunWithAFileError)
+{
+    const QString model = fixture(QStringLiteral("blender_cube_png"));
+    enum Blocker { OutputIsFile, TexturesIsFile, ModelIsFolder, ReadOnlyFolder };
+    for (Blocker blocker : {OutputIsFile, TexturesIsFile, ModelIsFolder, ReadOnlyFolder}) {
+        QTemporaryDir dir;
+        QString output = dir.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(output));
+        switch (blocker) {
+        case OutputIsFile:
+            ASSERT_TRUE(QDir(output).removeRecursively());
+            FileTools::writeAll(output, "not a folder", FileTools::Binary);
+            break;
+        case TexturesIsFile:
+            FileTools::writeAll(output + QStringLiteral("/textures"), "not a folder", FileTools::Binary);
+            break;
+        case ModelIsFolder:
+            ASSERT_TRUE(QDir(output).mkpath(QStringLiteral("blender_cube_png.fbx")));
+            break;
+        case ReadOnlyFolder:
+            QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            break;
+        }
+        if (blocker == ReadOnlyFolder && QFileInfo(output).isWritable())
+            continue; // this user may write anyway (root)
+        const QStringList before = QFileInfo(output).isDir() ? entriesOf(output) : QStringList();
+
+        const QSharedPointer<Project> project = projectWith({model}, output, 2048);
+        PackerJob job;
+        EXPECT_THROW(job.run(project), FileError) << blocker;
+        QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        // Nothing half-written: no temporary files, and every atlas left is a whole image.
+        if (!QFileInfo(output).isDir())
+            continue;
+        for (const QString& entry : entriesOf(output)) {
+            if (before.contains(entry))
+                continue;
+            EXPECT_FALSE(entry.endsWith(QLatin1String(".part"))) << blocker << entry.toStdString();
+            if (entry.endsWith(QLatin1String(".png"))) {
+                EXPECT_FALSE(QImage(output + QLatin1Char('/') + entry).isNull()) << blocker << entry.toStdString();
+            }
+        }
+        EXPECT_FALSE(QFileInfo(output + QStringLiteral("/blender_cube_png.fbx")).isFile()) << blocker;
+    }
+}
+
+// A job whose prepare phase throws what a library may throw.
+class ThrowingJob : public PackerJob
+{
+public:
+    explicit ThrowingJob(std::function<void()> thrower) : mThrower(std::move(thrower)) {}
+    ShapesToPackList prepareShapes() override
+    {
+        mThrower();
+        return {};
+    }
+
+private:
+    std::function<void()> mThrower;
+};
+
+TEST(PackerJob, ForeignExceptionsFailTheRunAsErrors)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> thrower;
+        QString message;
+        bool outOfMemory;
+    } cases[] = {
+        {"library exception", [] { throw std::runtime_error("Coordinate outside allowed range"); },
+         QStringLiteral("Packing failed: Coordinate outside allowed range"), false},
+        {"out of memory", [] { throw std::bad_alloc(); }, QString(), true},
+        {"not an exception", [] { throw 42; }, QStringLiteral("Packing failed for an unknown reason"), false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir out;
+        const QSharedPointer<Project> project =
+            projectWith({fixture(QStringLiteral("blender_cube_png"))}, out.path(), 2048);
+        RecordedEvents events;
+        ThrowingJob job(c.thrower);
+        QSignalSpy spy(&job, &PackerJob::progress);
+        try {
+            job.run(project);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const OutOfMemoryError&) {
+            EXPECT_TRUE(c.outOfMemory) << c.name;
+        } catch (const Error& error) {
+            EXPECT_FALSE(c.outOfMemory) << c.name;
+            EXPECT_EQ(error.toString(), c.message) << c.name;
+        }
+        EXPECT_EQ(events.names(), QStringList({QStringLiteral("packer start"), QStringLiteral("packer failed")}))
+            << c.name;
+        for (const QList<QVariant>& signal : spy)
+            EXPECT_NE(signal.at(1).toString(), QStringLiteral("Done!")) << c.name;
+        EXPECT_TRUE(job.sheets().isEmpty() && job.phaseMilliseconds().isEmpty()) << c.name;
+        EXPECT_EQ(entriesOf(out.path()), QStringList()) << c.name;
     }
 }
 

@@ -34,33 +34,12 @@ using namespace exporttest;
 
 namespace {
 
-QSharedPointer<Project> projectWith(const QStringList& models, const QString& output, int maxSize)
-{
-    auto project = QSharedPointer<Project>::create();
-    project->outputSettings()->setOutputDirectory(output);
-    project->outputSettings()->setMaxTextureSize(maxSize);
-    for (const QString& model : models) {
-        auto* file = new GraphicsModelFile(project.data());
-        EXPECT_TRUE(file->load(model)) << model.toStdString();
-        project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
-    }
-    return project;
-}
-
 QList<PolygonList*> listsOf(GraphicsModelFile* file)
 {
     QList<PolygonList*> lists;
     for (Mesh* mesh : file->scene()->meshes())
         lists += mesh->polygonLists();
     return lists;
-}
-
-// The cube model copied into a folder without its textures folder.
-QString cubeWithoutTextures(const QTemporaryDir& folder)
-{
-    const QString model = folder.filePath(QStringLiteral("blender_cube_png.fbx"));
-    EXPECT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
-    return model;
 }
 
 bool isPowerOfTwo(int n)
@@ -492,33 +471,6 @@ TEST(PackingRun, NothingToPackStillSavesTheModelsAndReportsNoRatio)
     EXPECT_EQ(spy.last().at(1).toString(), QStringLiteral("Done!"));
     EXPECT_DOUBLE_EQ(Exporter::packRatio({}), 0.0);
 }
-
-// The usage events a run records, in order, with their properties.
-class RecordedEvents
-{
-public:
-    RecordedEvents()
-    {
-        Metrics::createInstance(QStringLiteral("test"));
-        mSpy.reset(new QSignalSpy(Metrics::instance(), &Metrics::threadSafeSubmit));
-    }
-    ~RecordedEvents()
-    {
-        mSpy.reset();
-        Metrics::deleteInstance();
-    }
-    QStringList names() const
-    {
-        QStringList names;
-        for (const QList<QVariant>& event : *mSpy)
-            names.append(event.at(0).toString());
-        return names;
-    }
-    QJsonObject properties(int index) const { return mSpy->at(index).at(1).toJsonObject(); }
-
-private:
-    QScopedPointer<QSignalSpy> mSpy;
-};
 
 TEST(PackingRun, EventsOfAFinishedAndOfAFailedRun)
 {
