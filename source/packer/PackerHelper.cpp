@@ -4,6 +4,9 @@
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/Coordinates.h"
+#include "geometry/PolygonOptimizer.h"
+#include "geometry/TracerError.h"
+#include "qel_tools/core/GDebug.h"
 
 #include <algorithm>
 
@@ -12,6 +15,9 @@ namespace {
 // Overlap below this many square pixels is taken as touching: intersection points are rounded to whole
 // units, so outlines that only share an edge can leave slivers of a few square units.
 constexpr double kIntersectionTolerance = 1e-5;
+// Largest doubled triangle area, in square pixels, that one step of a free-space outline's reduction may
+// give up.
+constexpr int kFreeOutlineReductionLevel = 45;
 
 void appendPath(const GPolygon& polygon, ClipperLib::Paths& out)
 {
@@ -180,4 +186,23 @@ void SimplifyFreePolygon::optimizePaths(Paths& paths)
 {
     paths.erase(std::remove_if(paths.begin(), paths.end(), [](const Path& path) { return path.empty(); }),
                 paths.end());
+}
+
+void SimplifyFreePolygon::optimizePath(Path path, Path& out) const
+{
+    // The optimizer only ever adds material to a polygon on its own right-hand side: an outer outline
+    // grows, a hole shrinks. Reversed, a free outline counts as a hole and shrinks.
+    ClipperLib::ReversePath(path);
+    const GPolygon polygon = ClipperHelper::path2Polygon(path, ClipperHelper::kPixelScale);
+    try {
+        const GPolygon reduced = PolygonOptimizer().reduceVertices(polygon, QSize(mWidth, mHeight),
+                                                                   kFreeOutlineReductionLevel, false);
+        out.clear();
+        ClipperHelper::polygon2Path(reduced, out, ClipperHelper::kPixelScale);
+        ClipperLib::ReversePath(out);
+    } catch (const TracerError& error) {
+        GDebug(WARN, "SimplifyFreePolygon::optimizePath") << error.toString();
+        ClipperLib::ReversePath(path);
+        out = std::move(path);
+    }
 }

@@ -83,6 +83,11 @@ public:
     void appendOptimizedPaths(QList<Paths>& groups, QList<Paths>& out) const;
     // Removes the empty paths, keeping the order of the others.
     static void optimizePaths(Paths& paths);
+    // out = path with fewer vertices (PolygonOptimizer at level 45 in whole pixels, within the area's
+    // size). The path is reversed around the reduction, so a free-space outline only shrinks and a hole
+    // of it only grows: no free space is gained. When the reduction fails, a warning is logged and out
+    // is the path unchanged.
+    void optimizePath(Path path, Path& out) const;
 
     int width() const { return mWidth; }
     int height() const { return mHeight; }
