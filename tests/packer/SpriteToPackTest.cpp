@@ -225,6 +225,50 @@ TEST(OccupiedSpace, ASpriteInTheCornerTouchesTheWallsAndItsHaloOverlapsBoth)
     EXPECT_GT(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(3, 50)), 0.0);
 }
 
+// Two islands of the "genall" benchmark set as they lay on a packed sheet, in sheet pixels. Rounded to
+// whole pixels, the second one's tip folded into a spike of no area, (20, 561) up to (20, 552) and back
+// to (20, 554). The overlap area could not see the spike reach 0.2 pixel into the first island's
+// padding, so the two outlines ended up 1.8 pixels apart with a padding of 2.
+TEST(OccupiedSpace, SpikeOfNoAreaMayNotReachIntoThePadding)
+{
+    const GPolygon placed{{30, 526}, {25, 520}, {19, 513}, {25, 509}, {30, 502}, {25, 495}, {21, 486},
+                          {31, 482}, {32, 489}, {35, 495}, {40, 500}, {37, 508}, {45, 513}, {38, 525},
+                          {36, 536}, {32, 544}, {23, 552}, {19, 549}, {23, 542}, {27, 534}};
+    const GPolygon spiked{{20, 561}, {20, 552}, {20, 554}, {23, 556}};
+    const GPolygon unspiked{{20, 561}, {20, 554}, {23, 556}};
+    const QRect sheet(0, 0, 1024, 1024);
+    const auto sprite = [&](const GPolygon& outline) {
+        return TestSprite(ShapeList({ShapeWithHoles(outline.makeClockwise(), {}, sheet.size())}),
+                          outline.boundingRect().adjusted(0, 0, -1, -1));
+    };
+    OccupiedSpace space;
+    space.init(1024, 1024, false, false, 0);
+    const TestSprite first = sprite(placed);
+    const SpriteToPack firstCopy(&first);
+    space.addPath(&firstCopy, QPoint(0, 0), 2);
+
+    const TestSprite withSpike = sprite(spiked);
+    const TestSprite withoutSpike = sprite(unspiked);
+    const SpriteToPack withSpikeCopy(&withSpike);
+    const SpriteToPack withoutSpikeCopy(&withoutSpike);
+    const struct
+    {
+        const char* name;
+        const SpriteToPack* sprite;
+        QPoint position;
+        bool intersects;
+    } cases[] = {
+        {"spike 1.8 px from the outline", &withSpikeCopy, QPoint(0, 0), true},
+        {"spike 2.6 px from the outline", &withSpikeCopy, QPoint(0, 1), false},
+        {"the same island without its spike", &withoutSpikeCopy, QPoint(0, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(space.overlappingAreaWithPlacedSpritesOrBorder(c.sprite, c.position) == kMinusInfinity,
+                  c.intersects);
+    }
+}
+
 TEST(OccupiedSpace, SpritesKeepTheShapePaddingAndMayLieInsideAPlacedRing)
 {
     OccupiedSpace space;
