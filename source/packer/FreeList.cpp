@@ -132,8 +132,8 @@ void FreeList::placeSprite(const SpriteToPack* sprite, const QPoint& position, i
 
 // Fewer vertices in the cut keep the free blocks, and every no-fit polygon computed on them, small. The
 // optimizer only ever adds material to an outer (clockwise) outline, so the cut grows and the free
-// space it leaves only shrinks. Holes of the outline (free space inside a ring-shaped sprite) stay
-// exact: reducing them would have to shrink them, which the optimizer does not do for clockwise input.
+// space it leaves only shrinks. Holes of the outline (free space inside a ring-shaped sprite) are left
+// as they are.
 void FreeList::reduceOuterOutlines(Paths& occupied) const
 {
     const QList<GPolygon> polygons = ClipperHelper::paths2PolygonList(occupied, kReductionScale);
