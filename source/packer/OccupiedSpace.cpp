@@ -83,11 +83,26 @@ double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPac
 {
     Paths halo = sprite->extrudedPathForScoring();
     ClipperHelper::translatePaths(halo, toUnits(position));
+    Paths moved = sprite->paths();
+    ClipperHelper::translatePaths(moved, toUnits(position));
+
+    // The overlap test needs only the paths that reach the sprite's own box, far fewer than those
+    // around its halo; the others cannot change the filled region inside that box. The box grows by a
+    // pixel because whole-pixel boxes may fall short of a path's extent by a fraction of one.
+    const QRect haloBox = ClipperHelper::AABB(halo);
+    const QRect spriteBox = ClipperHelper::AABB(moved).adjusted(-1, -1, 1, 1);
     Paths near;
-    selectSurroundingPlacedPaths(halo, near);
+    Paths touching;
+    for (const Entry& entry : mPlaced) {
+        if (!entry->boundingBox.intersects(haloBox))
+            continue;
+        near.push_back(entry->path);
+        if (entry->boundingBox.intersects(spriteBox))
+            touching.push_back(entry->path);
+    }
     if (near.empty())
         return 0.0;
-    if (doesIntersect(sprite, position, near))
+    if (!touching.empty() && PackerHelper::doesIntersect(moved, touching))
         return -std::numeric_limits<double>::infinity();
     return ClipperHelper::overlappingArea(halo, near);
 }
