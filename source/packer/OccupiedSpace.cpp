@@ -13,6 +13,8 @@ namespace {
 // How far the walls reach beyond the sheet, so that halos of sprites at an edge meet wall all along.
 constexpr int kWallOverhang = 20;
 constexpr double kSquareJoinMiterLimit = 2.0;
+// As ClipperHelper's offsets; square joins do not use it.
+constexpr double kArcTolerance = 0.25;
 
 ClipperLib::IntPoint toUnits(const QPoint& position)
 {
@@ -61,10 +63,36 @@ void OccupiedSpace::updateTextureSize(int width, int height, bool closeRight, bo
     mPlaced.append(mBorder);
 }
 
+namespace {
+
+// Clipper grows a closed polygon by its filled region, and a spike of no area (an outline running out
+// along a line and back, as rounding to whole pixels leaves of a thin tip) fills nothing: its tip may
+// get no padding at all. The outline taken as a closed line is padded on both sides of every edge,
+// spikes included; united with the grown polygon it gives the whole padding. For outlines without
+// spikes the band lies inside the grown polygon and the union is that polygon.
+ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
+{
+    ClipperLib::Paths grown;
+    ClipperHelper::offsetPaths(paths, grown, padding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    if (padding <= 0)
+        return grown;
+    ClipperLib::ClipperOffset offset(kSquareJoinMiterLimit, kArcTolerance);
+    offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedLine);
+    ClipperLib::Paths band;
+    offset.Execute(band, double(padding) * ClipperHelper::kPixelScale);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(grown, ClipperLib::ptSubject, true);
+    clipper.AddPaths(band, ClipperLib::ptClip, true);
+    ClipperLib::Paths padded;
+    clipper.Execute(ClipperLib::ctUnion, padded, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return padded;
+}
+
+} // namespace
+
 void OccupiedSpace::addPath(const SpriteToPack* sprite, const QPoint& position, int shapePadding)
 {
-    Paths padded;
-    ClipperHelper::offsetPaths(sprite->pathsRef(), padded, shapePadding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    Paths padded = paddedOutline(sprite->pathsRef(), shapePadding);
     ClipperHelper::translatePaths(padded, toUnits(position));
     for (const Path& path : padded)
         mPlaced.append(Entry::create(path));

@@ -269,6 +269,30 @@ TEST(OccupiedSpace, SpikeOfNoAreaMayNotReachIntoThePadding)
     }
 }
 
+// Two more islands of the "genall" set in sheet pixels. The first one placed runs along y = 399 to x = 272
+// and back to 273: a spike of no area, whose tip Clipper's offset of the polygon left unpadded, so the
+// second island came within 1.4 pixels of it.
+TEST(OccupiedSpace, PaddingCoversTheTipOfASpikeOfNoArea)
+{
+    const GPolygon spiked{{273, 399}, {278, 395}, {285, 395}, {285, 399}, {280, 399}, {272, 399}};
+    const GPolygon neighbour{{272, 401}, {266, 401}, {266, 399}, {271, 398}};
+    const auto sprite = [](const GPolygon& outline) {
+        return TestSprite(ShapeList({ShapeWithHoles(outline.makeClockwise(), {}, QSize(1024, 1024))}),
+                          outline.boundingRect().adjusted(0, 0, -1, -1));
+    };
+    OccupiedSpace space;
+    space.init(1024, 1024, false, false, 0);
+    const TestSprite first = sprite(spiked);
+    const SpriteToPack firstCopy(&first);
+    space.addPath(&firstCopy, QPoint(0, 0), 2);
+
+    const TestSprite second = sprite(neighbour);
+    const SpriteToPack secondCopy(&second);
+    EXPECT_EQ(space.overlappingAreaWithPlacedSpritesOrBorder(&secondCopy, QPoint(0, 0)), kMinusInfinity);
+    // Two pixels further left it keeps the distance.
+    EXPECT_GT(space.overlappingAreaWithPlacedSpritesOrBorder(&secondCopy, QPoint(-2, 0)), 0.0);
+}
+
 TEST(OccupiedSpace, SpritesKeepTheShapePaddingAndMayLieInsideAPlacedRing)
 {
     OccupiedSpace space;
