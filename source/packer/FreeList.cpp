@@ -4,19 +4,25 @@
 #include "packer/SpriteToPack.h"
 
 #include "geometry/ClipperHelper.h"
+#include "geometry/PolygonOptimizer.h"
+#include "geometry/TracerError.h"
+#include "qel_tools/core/GDebug.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kUnit = ClipperHelper::kPixelScale;
-// The cut-out outline is grown by this much more than the padded outline the occupied space records,
-// so that its vertex reduction may move edges by up to kReductionTolerance without freeing space that
-// the occupied space still forbids. Positions found in a block are verified against the occupied space
-// in any case; the margin keeps the blocks from offering positions that would be rejected.
+// The cut-out outline is grown by this much more than the padded outline the occupied space records, so
+// that rounding it to the reduction's grid (below) cannot free space that the occupied space forbids.
+// Positions found in a block are verified against the occupied space in any case; the margin keeps the
+// blocks from offering positions that would be rejected.
 constexpr double kCutMarginPixels = 0.4;
-constexpr double kReductionTolerance = 0.35 * kUnit;
 constexpr double kMiterLimit = 2.0;
+// The cut-out outline is reduced on a grid of 1/100 pixel, where one step may add a triangle of up to
+// 100 square pixels (level 10^6 in square grid units) to it.
+constexpr int kReductionScale = 100;
+constexpr int kReductionLevel = 1000000;
 
 bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 {
@@ -119,11 +125,30 @@ void FreeList::placeSprite(const SpriteToPack* sprite, const QPoint& position, i
     Paths occupied;
     ClipperHelper::offsetPathsDouble(moved, occupied, shapePadding + kCutMarginPixels, ClipperLib::jtMiter,
                                      kMiterLimit);
-    // Fewer vertices in the cut keep the free blocks, and every no-fit polygon computed on them, small.
-    // Removing a vertex moves the outline by at most the tolerance, which the margin above absorbs.
-    ClipperLib::CleanPolygons(occupied, kReductionTolerance);
+    reduceOuterOutlines(occupied);
 
     replace(block, splitFrame(block, occupied));
+}
+
+// Fewer vertices in the cut keep the free blocks, and every no-fit polygon computed on them, small. The
+// optimizer only ever adds material to an outer (clockwise) outline, so the cut grows and the free
+// space it leaves only shrinks. Holes of the outline (free space inside a ring-shaped sprite) are left
+// as they are.
+void FreeList::reduceOuterOutlines(Paths& occupied) const
+{
+    const QList<GPolygon> polygons = ClipperHelper::paths2PolygonList(occupied, kReductionScale);
+    const QSize grid(mWidth * kReductionScale, mHeight * kReductionScale);
+    PolygonOptimizer optimizer;
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (!polygons.at(i).isClockwise())
+            continue;
+        try {
+            const GPolygon reduced = optimizer.reduceVertices(polygons.at(i), grid, kReductionLevel, false);
+            ClipperHelper::polygon2Path(reduced, occupied[std::size_t(i)], kReductionScale);
+        } catch (const TracerError& error) {
+            GDebug(WARN, "FreeList::placeSprite") << error.toString();
+        }
+    }
 }
 
 QList<FreeBlockPtr> FreeList::splitFrame(const FreeBlockPtr& block, const Paths& occupied) const

@@ -70,6 +70,8 @@ public:
     QString stats() const;
 
 private:
+    void reduceOuterOutlines(Paths& occupied) const;
+
     int mCurrentIndex = 0;
     int mWidth = -1;
     int mHeight = -1;

@@ -13,6 +13,8 @@ namespace {
 // How far the walls reach beyond the sheet, so that halos of sprites at an edge meet wall all along.
 constexpr int kWallOverhang = 20;
 constexpr double kSquareJoinMiterLimit = 2.0;
+// As ClipperHelper's offsets; square joins do not use it.
+constexpr double kArcTolerance = 0.25;
 
 ClipperLib::IntPoint toUnits(const QPoint& position)
 {
@@ -61,10 +63,36 @@ void OccupiedSpace::updateTextureSize(int width, int height, bool closeRight, bo
     mPlaced.append(mBorder);
 }
 
+namespace {
+
+// Clipper grows a closed polygon by its filled region, and a spike of no area (an outline running out
+// along a line and back, as rounding to whole pixels leaves of a thin tip) fills nothing: its tip may
+// get no padding at all. The outline taken as a closed line is padded on both sides of every edge,
+// spikes included; united with the grown polygon it gives the whole padding. For outlines without
+// spikes the band lies inside the grown polygon and the union is that polygon.
+ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
+{
+    ClipperLib::Paths grown;
+    ClipperHelper::offsetPaths(paths, grown, padding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    if (padding <= 0)
+        return grown;
+    ClipperLib::ClipperOffset offset(kSquareJoinMiterLimit, kArcTolerance);
+    offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedLine);
+    ClipperLib::Paths band;
+    offset.Execute(band, double(padding) * ClipperHelper::kPixelScale);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(grown, ClipperLib::ptSubject, true);
+    clipper.AddPaths(band, ClipperLib::ptClip, true);
+    ClipperLib::Paths padded;
+    clipper.Execute(ClipperLib::ctUnion, padded, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return padded;
+}
+
+} // namespace
+
 void OccupiedSpace::addPath(const SpriteToPack* sprite, const QPoint& position, int shapePadding)
 {
-    Paths padded;
-    ClipperHelper::offsetPaths(sprite->pathsRef(), padded, shapePadding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    Paths padded = paddedOutline(sprite->pathsRef(), shapePadding);
     ClipperHelper::translatePaths(padded, toUnits(position));
     for (const Path& path : padded)
         mPlaced.append(Entry::create(path));
@@ -83,11 +111,26 @@ double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPac
 {
     Paths halo = sprite->extrudedPathForScoring();
     ClipperHelper::translatePaths(halo, toUnits(position));
+    Paths moved = sprite->paths();
+    ClipperHelper::translatePaths(moved, toUnits(position));
+
+    // The overlap test needs only the paths that reach the sprite's own box, far fewer than those
+    // around its halo; the others cannot change the filled region inside that box. The box grows by a
+    // pixel because whole-pixel boxes may fall short of a path's extent by a fraction of one.
+    const QRect haloBox = ClipperHelper::AABB(halo);
+    const QRect spriteBox = ClipperHelper::AABB(moved).adjusted(-1, -1, 1, 1);
     Paths near;
-    selectSurroundingPlacedPaths(halo, near);
+    Paths touching;
+    for (const Entry& entry : mPlaced) {
+        if (!entry->boundingBox.intersects(haloBox))
+            continue;
+        near.push_back(entry->path);
+        if (entry->boundingBox.intersects(spriteBox))
+            touching.push_back(entry->path);
+    }
     if (near.empty())
         return 0.0;
-    if (doesIntersect(sprite, position, near))
+    if (!touching.empty() && PackerHelper::doesIntersect(moved, touching))
         return -std::numeric_limits<double>::infinity();
     return ClipperHelper::overlappingArea(halo, near);
 }

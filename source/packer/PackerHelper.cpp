@@ -4,14 +4,28 @@
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/Coordinates.h"
+#include "geometry/PolygonOptimizer.h"
+#include "geometry/TracerError.h"
+#include "qel_tools/core/GDebug.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
 
 namespace {
 
 // Overlap below this many square pixels is taken as touching: intersection points are rounded to whole
 // units, so outlines that only share an edge can leave slivers of a few square units.
 constexpr double kIntersectionTolerance = 1e-5;
+// How deep, in units (a thousandth of a pixel), a vertex must lie inside an outline to count as an
+// intersection: well above the unit that offsets and intersections round to.
+constexpr cInt kVertexDepthTolerance = 10;
+// Largest doubled triangle area, in square pixels, that one step of a free-space outline's reduction may
+// give up.
+constexpr int kFreeOutlineReductionLevel = 45;
 
 void appendPath(const GPolygon& polygon, ClipperLib::Paths& out)
 {
@@ -83,7 +97,69 @@ void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const P
 
 bool PackerHelper::doesIntersect(const Paths& a, const Paths& b)
 {
-    return ClipperHelper::overlappingArea(a, b) > kIntersectionTolerance;
+    return ClipperHelper::overlappingArea(a, b) > kIntersectionTolerance || hasVertexInside(a, b);
+}
+
+// An outline may hold parts of no area: a tip folded flat into a spike when the shape was rounded to
+// whole pixels, a needle of a UV island thinner than a unit. The overlap area cannot see such a part
+// reach into a padded outline, so every vertex is also tested on its own: one that lies in the region
+// of b (positive fill) deeper than kVertexDepthTolerance makes the sets intersect. Vertices on or just
+// inside an outline (touching, up to the rounding of offsets and intersections) do not count.
+bool PackerHelper::hasVertexInside(const Paths& a, const Paths& b)
+{
+    struct Box
+    {
+        cInt left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(b.size());
+    for (const Path& path : b) {
+        Box box{std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::min(),
+                std::numeric_limits<cInt>::min()};
+        for (const IntPoint& p : path) {
+            box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y)};
+        }
+        boxes.push_back(box);
+    }
+    const cInt t = kVertexDepthTolerance;
+    for (const Path& path : a) {
+        for (const IntPoint& v : path) {
+            // Winding of the region of b at v: +1 for each outer outline v lies deep inside, -1 for each
+            // hole v lies in or near (its edge may be the other side of a touching contact).
+            int winding = 0;
+            for (std::size_t i = 0; i < b.size(); ++i) {
+                const Box& box = boxes[i];
+                if (v.X < box.left - t || v.X > box.right + t || v.Y < box.top - t || v.Y > box.bottom + t)
+                    continue;
+                const bool outer = ClipperLib::Orientation(b[i]);
+                const int inside = ClipperLib::PointInPolygon(v, b[i]);
+                if (outer && inside == 1 && distanceToOutline(v, b[i]) > double(t))
+                    ++winding;
+                else if (!outer && (inside != 0 || distanceToOutline(v, b[i]) <= double(t)))
+                    --winding;
+            }
+            if (winding > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+double PackerHelper::distanceToOutline(const IntPoint& point, const Path& path)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const IntPoint& p = path[i];
+        const IntPoint& q = path[(i + 1) % path.size()];
+        const double dx = double(q.X - p.X);
+        const double dy = double(q.Y - p.Y);
+        const double length2 = dx * dx + dy * dy;
+        double u = 0.0;
+        if (length2 > 0.0)
+            u = std::clamp((double(point.X - p.X) * dx + double(point.Y - p.Y) * dy) / length2, 0.0, 1.0);
+        best = std::min(best, std::hypot(double(p.X) + u * dx - double(point.X), double(p.Y) + u * dy - double(point.Y)));
+    }
+    return best;
 }
 
 bool PackerHelper::doesIntersect(const Path& path, const Paths& b)
@@ -180,4 +256,23 @@ void SimplifyFreePolygon::optimizePaths(Paths& paths)
 {
     paths.erase(std::remove_if(paths.begin(), paths.end(), [](const Path& path) { return path.empty(); }),
                 paths.end());
+}
+
+void SimplifyFreePolygon::optimizePath(Path path, Path& out) const
+{
+    // The optimizer only ever adds material to a polygon on its own right-hand side: an outer outline
+    // grows, a hole shrinks. Reversed, a free outline counts as a hole and shrinks.
+    ClipperLib::ReversePath(path);
+    const GPolygon polygon = ClipperHelper::path2Polygon(path, ClipperHelper::kPixelScale);
+    try {
+        const GPolygon reduced = PolygonOptimizer().reduceVertices(polygon, QSize(mWidth, mHeight),
+                                                                   kFreeOutlineReductionLevel, false);
+        out.clear();
+        ClipperHelper::polygon2Path(reduced, out, ClipperHelper::kPixelScale);
+        ClipperLib::ReversePath(out);
+    } catch (const TracerError& error) {
+        GDebug(WARN, "SimplifyFreePolygon::optimizePath") << error.toString();
+        ClipperLib::ReversePath(path);
+        out = std::move(path);
+    }
 }

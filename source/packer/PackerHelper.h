@@ -47,9 +47,14 @@ public:
     // sprite without paths gives an empty out.
     static void possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out);
 
-    // More than 1e-5 square pixels of overlap (positive fill rule for both); touching is no intersection.
+    // More than 1e-5 square pixels of overlap (positive fill rule for both), or a vertex of a inside the
+    // region of b by more than a thousandth of a pixel; touching is no intersection.
     static bool doesIntersect(const Paths& a, const Paths& b);
     static bool doesIntersect(const Path& path, const Paths& b);
+    // The vertex part of that test, which finds parts of a that have no area (spikes, needles).
+    static bool hasVertexInside(const Paths& a, const Paths& b);
+    // Euclidean distance in units from the point to the nearest edge of the closed path.
+    static double distanceToOutline(const ClipperLib::IntPoint& point, const Path& path);
 
     // Quarter turns about the origin: 90 maps (x, y) to (-y, x), 180 to (-x, -y), 270 to (y, -x).
     // The angle is taken as (angle + 360) rem 360. Replaces out by as many paths as paths holds; an
@@ -83,6 +88,11 @@ public:
     void appendOptimizedPaths(QList<Paths>& groups, QList<Paths>& out) const;
     // Removes the empty paths, keeping the order of the others.
     static void optimizePaths(Paths& paths);
+    // out = path with fewer vertices (PolygonOptimizer at level 45 in whole pixels, within the area's
+    // size). The path is reversed around the reduction, so a free-space outline only shrinks and a hole
+    // of it only grows: no free space is gained. When the reduction fails, a warning is logged and out
+    // is the path unchanged.
+    void optimizePath(Path path, Path& out) const;
 
     int width() const { return mWidth; }
     int height() const { return mHeight; }

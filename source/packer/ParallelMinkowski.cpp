@@ -4,7 +4,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 
 namespace ClipperLib {
@@ -13,6 +15,7 @@ namespace {
 
 constexpr std::size_t kPointsPerChunk = 500;
 constexpr std::size_t kMinimumChunksForPool = 4;
+constexpr double kSliverWidth = 1.0; // units
 
 void translatePath(const Path& input, Path& output, const IntPoint& delta)
 {
@@ -21,8 +24,9 @@ void translatePath(const Path& input, Path& output, const IntPoint& delta)
         output[i] = IntPoint(input[i].X + delta.X, input[i].Y + delta.Y);
 }
 
-// One run of consecutive quads. `claimed` decides which thread unites it: a pool worker of the map or
-// the calling thread, whichever comes first; the other one skips it.
+// One union to compute: a run of consecutive quads, or the paths of two neighbouring results of the level
+// below. `claimed` decides which thread unites it: a pool worker of the map or the calling thread,
+// whichever comes first; the other one skips it.
 struct Chunk
 {
     Paths paths;
@@ -64,6 +68,51 @@ void uniteChunksInParallel(std::vector<Chunk>& chunks)
     pool->releaseThread();
     future.waitForFinished();
     pool->reserveThread();
+}
+
+void uniteChunks(std::vector<Chunk>& chunks, bool parallel)
+{
+    if (parallel && chunks.size() > 1) {
+        uniteChunksInParallel(chunks);
+    } else {
+        for (Chunk& chunk : chunks)
+            claimAndUnite(chunk);
+    }
+    // The error of the lowest chunk first, whichever thread met it.
+    for (const Chunk& chunk : chunks) {
+        if (chunk.error)
+            std::rethrow_exception(chunk.error);
+    }
+}
+
+// Twice the area over the perimeter: the width of a thin path, in units.
+double meanWidth(const Path& path)
+{
+    double perimeter = 0.0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % path.size()];
+        perimeter += std::hypot(double(a.X - b.X), double(a.Y - b.Y));
+    }
+    return perimeter > 0.0 ? 2.0 * std::abs(Area(path)) / perimeter : 0.0;
+}
+
+// Every union rounds its intersection points to whole units, so where two results that were rounded on
+// their own meet, hair-thin gaps of a unit or two square units can stay open between them (one call
+// over all quads leaves none). Those paths, less than a unit wide, are dropped.
+void dropRoundingSlivers(Paths& paths)
+{
+    paths.erase(std::remove_if(paths.begin(), paths.end(),
+                               [](const Path& path) { return meanWidth(path) < kSliverWidth; }),
+                paths.end());
+}
+
+void appendMoved(Paths& target, Paths& source)
+{
+    target.reserve(target.size() + source.size());
+    for (Path& path : source)
+        target.push_back(std::move(path));
+    source.clear();
 }
 
 } // namespace
@@ -126,37 +175,40 @@ bool MinkowskiChunksGoToPool(std::size_t chunkCount, Threading threading)
 void Minkowski(Paths& solution, Threading threading)
 {
     const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(solution);
-    std::vector<Chunk> chunks(ranges.size());
+    const bool parallel = MinkowskiChunksGoToPool(ranges.size(), threading);
+    std::vector<Chunk> level(ranges.size());
     for (std::size_t c = 0; c < ranges.size(); ++c) {
-        Paths& target = chunks[c].paths;
+        Paths& target = level[c].paths;
         target.reserve(ranges[c].end - ranges[c].first);
         for (std::size_t i = ranges[c].first; i < ranges[c].end; ++i)
             target.push_back(std::move(solution[i]));
     }
+    uniteChunks(level, parallel);
 
-    if (MinkowskiChunksGoToPool(chunks.size(), threading)) {
-        uniteChunksInParallel(chunks);
-    } else {
-        for (Chunk& chunk : chunks)
-            uniteChunk(chunk);
+    // The chunk results overlap their neighbours along long bands, and one union of all of them costs
+    // far more than the chunks together (for 200 x 3000 outline vertices about 55 s against 2.5 s). So
+    // neighbours are united pair by pair, level by level, until one result is left, every union taking
+    // two results of about equal size; the whole difference then takes about as long as its chunks. The pairing depends only on the chunk count,
+    // so the paths come out the same whatever the number of threads. A single chunk is united once more
+    // on its own, as the top pair is.
+    if (level.size() == 1) {
+        level.front().claimed.store(false, std::memory_order_relaxed);
+        uniteChunks(level, false);
     }
-
-    std::size_t total = 0;
-    for (const Chunk& chunk : chunks) {
-        if (chunk.error)
-            std::rethrow_exception(chunk.error);
-        total += chunk.paths.size();
+    while (level.size() > 1) {
+        std::vector<Chunk> upper((level.size() + 1) / 2);
+        for (std::size_t i = 0; i < upper.size(); ++i) {
+            appendMoved(upper[i].paths, level[2 * i].paths);
+            if (2 * i + 1 < level.size())
+                appendMoved(upper[i].paths, level[2 * i + 1].paths);
+            else
+                upper[i].claimed.store(true, std::memory_order_relaxed); // the odd one out goes up as it is
+        }
+        uniteChunks(upper, parallel);
+        level.swap(upper);
     }
-
-    solution.clear();
-    solution.reserve(total);
-    for (Chunk& chunk : chunks) {
-        for (Path& path : chunk.paths)
-            solution.push_back(std::move(path));
-    }
-    Clipper clipper;
-    clipper.AddPaths(solution, ptSubject, true);
-    clipper.Execute(ctUnion, solution, pftNonZero, pftNonZero);
+    solution = std::move(level.front().paths);
+    dropRoundingSlivers(solution);
 }
 
 void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, Threading threading)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace packingtest;
 
 TEST(FreeList, StartsAsTheSheetInsideTheBorderPadding)
@@ -102,4 +104,33 @@ TEST(FreeList, ShrinkingClipsOnlyTheBlocksBeyondTheNewSize)
             EXPECT_TRUE(before.contains(block)); // the block above stays the same object
         }
     }
+}
+
+// A round sprite of 120 whole-pixel vertices in the middle of the sheet: the hole it leaves in the free
+// block has far fewer vertices, and no free space comes closer to the sprite than its padding, less
+// what snapping the free outline to whole pixels may take back (half a pixel in x and y).
+TEST(FreeList, TheCutOutlineIsReducedAndKeepsClearOfThePaddedSprite)
+{
+    GPolygon round;
+    for (int i = 0; i < 120; ++i) {
+        const double angle = 2.0 * 3.14159265358979323846 * i / 120;
+        round.append(QPoint(int(std::lround(60 + 60 * std::cos(angle))), int(std::lround(60 + 60 * std::sin(angle)))));
+    }
+    FreeList list;
+    list.init(512, 512, 0, false);
+    TestSprite disc(round);
+    SpriteToPack sprite(&disc);
+    ASSERT_TRUE(list.findPlaceFor(&sprite));
+    list.placeSprite(&sprite, QPoint(200, 200), 2);
+    ASSERT_EQ(list.blocks().size(), 1);
+    const ClipperLib::Paths& free = list.blocks().first()->paths();
+    ASSERT_EQ(free.size(), 2u);
+    EXPECT_LT(free[1].size(), 40u);
+
+    ClipperLib::Paths placed = sprite.paths();
+    ClipperHelper::translatePaths(placed, ClipperLib::IntPoint(200 * ClipperHelper::kPixelScale,
+                                                               200 * ClipperHelper::kPixelScale));
+    ClipperLib::Paths padded;
+    ClipperHelper::offsetPathsDouble(placed, padded, 2.0 - std::sqrt(0.5), ClipperLib::jtRound, 2.0);
+    EXPECT_EQ(ClipperHelper::overlappingArea(free, padded), 0.0);
 }

@@ -350,4 +350,35 @@ TEST(SimplifyFreePolygon, EmptyContoursAndGroupsAreDropped)
     EXPECT_EQ(out[0], (Paths{rectPath(0, 0, 2, 2), rectPath(5, 5, 1, 1)}));
 }
 
+// A free region of 120 x 120 pixels whose lower left half is cut off by a staircase of one-pixel steps,
+// and the same staircase triangle as a hole of a larger region: the reduction leaves few vertices and
+// never adds free space, so the outline shrinks and the hole grows.
+TEST(SimplifyFreePolygon, ReducedFreeOutlinesAndHolesGiveUpSpaceButNeverGainIt)
+{
+    Path stairs{{0, 0}, {120, 0}, {120, 120}};
+    for (cInt i = 120; i > 0; --i) {
+        stairs.push_back({i - 1, i});
+        if (i > 1)
+            stairs.push_back({i - 1, i - 1});
+    }
+    stairs = scaled(stairs);
+    ASSERT_TRUE(ClipperLib::Orientation(stairs));
+    const Paths cases[] = {
+        {stairs},
+        {rectPath(-10, -10, 140, 140), reversed(stairs)},
+    };
+    const SimplifyFreePolygon simplifier(256, 256);
+    for (const Paths& free : cases) {
+        SCOPED_TRACE(free.size());
+        Paths reduced = free;
+        simplifier.optimizePath(free.back(), reduced.back());
+        EXPECT_EQ(ClipperLib::Orientation(reduced.back()), ClipperLib::Orientation(free.back()));
+        EXPECT_LT(reduced.back().size(), 10u);
+        EXPECT_EQ(resultArea(ClipperLib::ctDifference, reduced, free, ClipperLib::pftPositive), 0.0);
+        const double lost = resultArea(ClipperLib::ctDifference, free, reduced, ClipperLib::pftPositive);
+        EXPECT_GT(lost, 0.0);
+        EXPECT_LT(lost, 0.02 * filledArea(free));
+    }
+}
+
 } // namespace

@@ -171,6 +171,21 @@ TEST(ParallelMinkowski, SameRegionAsClipperAndSamePathsOnAnyNumberOfThreads)
     }
 }
 
+// Results rounded on their own can leave gaps of a unit or two where they meet; a long difference on many
+// chunks ends with the same paths as Clipper's one union (here an outline and a hole), no hairline holes.
+TEST(ParallelMinkowski, NoHairlineGapsWhereChunkResultsMeet)
+{
+    std::mt19937 random(112);
+    const Path sprite = wavyPath(random, 50, 0, 0, 40, 6, 7);
+    const Path block = wavyPath(random, 1000, 600, 600, 500, 25, 40);
+    Paths reference;
+    ClipperLib::MinkowskiDiff(sprite, block, reference);
+    Paths united;
+    MinkowskiDiff(sprite, block, united, thSingle);
+    EXPECT_EQ(united.size(), reference.size());
+    EXPECT_LT(xorArea(united, reference), 1e-6 * filledArea(reference));
+}
+
 TEST(ParallelMinkowski, ClipperRangeErrorsReachTheCallerInBothBranches)
 {
     for (const std::size_t count : {10u, 600u}) {

@@ -52,6 +52,24 @@ inline Path starPath(std::mt19937& random, int count, double cx, double cy, doub
     return path;
 }
 
+// A round outline of `count` vertices about (cx, cy) in pixels: radius r with `lobes` waves of `wave`
+// pixels and up to half a pixel of seeded noise, clockwise on screen, in packing units. Like the outline of
+// a traced sprite or of a free block after some placements.
+inline Path wavyPath(std::mt19937& random, int count, double cx, double cy, double r, double wave, int lobes)
+{
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    Path path;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2.0 * 3.14159265358979323846 * i / count;
+        const double d = r + wave * std::sin(lobes * angle) + noise(random);
+        path.emplace_back(std::llround((cx + d * std::cos(angle)) * kUnit),
+                          std::llround((cy + d * std::sin(angle)) * kUnit));
+    }
+    if (!ClipperLib::Orientation(path))
+        ClipperLib::ReversePath(path);
+    return path;
+}
+
 // Area of the result of one Clipper operation on two path sets, in square units.
 inline double resultArea(ClipperLib::ClipType op, const Paths& subject, const Paths& clip, ClipperLib::PolyFillType fill)
 {

@@ -225,6 +225,52 @@ TEST(OccupiedSpace, ASpriteInTheCornerTouchesTheWallsAndItsHaloOverlapsBoth)
     EXPECT_GT(space.overlappingAreaWithPlacedSpritesOrBorder(&copy, QPoint(3, 50)), 0.0);
 }
 
+// Islands of the "genall" benchmark set as they lay on packed sheets, in sheet pixels, where rounding to
+// whole pixels folded a thin tip into a spike of no area. A spike of the sprite being placed, (20, 561)
+// up to (20, 552) and back to (20, 554), reached 0.2 pixel into the padding where the overlap area
+// could not see it; a spike of the placed island, along y = 399 out to x = 272 and back to 273, got no
+// padding from Clipper's offset of the polygon. Both times the outlines came closer than the padding.
+TEST(OccupiedSpace, SpikesOfNoAreaKeepThePadding)
+{
+    const GPolygon island{{30, 526}, {25, 520}, {19, 513}, {25, 509}, {30, 502}, {25, 495}, {21, 486},
+                          {31, 482}, {32, 489}, {35, 495}, {40, 500}, {37, 508}, {45, 513}, {38, 525},
+                          {36, 536}, {32, 544}, {23, 552}, {19, 549}, {23, 542}, {27, 534}};
+    const GPolygon spikeDown{{20, 561}, {20, 552}, {20, 554}, {23, 556}};
+    const GPolygon spikeRemoved{{20, 561}, {20, 554}, {23, 556}};
+    const GPolygon spikeLeft{{273, 399}, {278, 395}, {285, 395}, {285, 399}, {280, 399}, {272, 399}};
+    const GPolygon neighbour{{272, 401}, {266, 401}, {266, 399}, {271, 398}};
+    const struct
+    {
+        const char* name;
+        const GPolygon& placed;
+        const GPolygon& placing;
+        QPoint position;
+        bool intersects;
+    } cases[] = {
+        {"spike 1.8 px from the outline", island, spikeDown, QPoint(0, 0), true},
+        {"spike 2.6 px from the outline", island, spikeDown, QPoint(0, 1), false},
+        {"the same island without its spike", island, spikeRemoved, QPoint(0, 0), false},
+        {"1.4 px from a placed spike", spikeLeft, neighbour, QPoint(0, 0), true},
+        {"3.2 px from a placed spike", spikeLeft, neighbour, QPoint(-2, 0), false},
+    };
+    const auto sprite = [](const GPolygon& outline) {
+        return TestSprite(ShapeList({ShapeWithHoles(outline.makeClockwise(), {}, QSize(1024, 1024))}),
+                          outline.boundingRect().adjusted(0, 0, -1, -1));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OccupiedSpace space;
+        space.init(1024, 1024, false, false, 0);
+        const TestSprite placed = sprite(c.placed);
+        const SpriteToPack placedCopy(&placed);
+        space.addPath(&placedCopy, QPoint(0, 0), 2);
+        const TestSprite placing = sprite(c.placing);
+        const SpriteToPack placingCopy(&placing);
+        EXPECT_EQ(space.overlappingAreaWithPlacedSpritesOrBorder(&placingCopy, c.position) == kMinusInfinity,
+                  c.intersects);
+    }
+}
+
 TEST(OccupiedSpace, SpritesKeepTheShapePaddingAndMayLieInsideAPlacedRing)
 {
     OccupiedSpace space;
