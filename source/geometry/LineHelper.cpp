@@ -121,6 +121,11 @@ qint64 LineHelper::pointLenSquared(const QPoint& p)
     return qint64(p.x()) * p.x() + qint64(p.y()) * p.y();
 }
 
+qint64 LineHelper::dotProduct(const QLine& a, const QLine& b)
+{
+    return dot(diff(a.p2(), a.p1()), diff(b.p2(), b.p1()));
+}
+
 double LineHelper::pointLenSquaredF(const QPointF& p)
 {
     return p.x() * p.x() + p.y() * p.y();

@@ -27,6 +27,8 @@ public:
     // Left of the direction p1 -> p2 on screen, or on the line.
     static bool isOnLeftSide(const QLine& line, const QPoint& point);
     static qint64 pointLenSquared(const QPoint& p);
+    // Dot product of the directions p1 -> p2 of the two lines, in 64 bits.
+    static qint64 dotProduct(const QLine& a, const QLine& b);
     static double pointLenSquaredF(const QPointF& p);
     // The two vectors point in the same direction (both non-zero).
     static bool isColinear(const QPoint& u, const QPoint& v);

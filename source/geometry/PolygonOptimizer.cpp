@@ -213,7 +213,8 @@ std::optional<QPoint> PolygonOptimizer::convexCorner(const QPoint& p0, const QPo
     // adds must be below the level.
     const qint64 s = GPolygon{p2, p1, q}.areaTimes2();
     if (type == QLineF::BoundedIntersection || s < 0 || s >= 2 * level
-        || QPoint::dotProduct(q - p0, p1 - p0) <= 0 || QPoint::dotProduct(q - p3, p3 - p2) >= 0)
+        || LineHelper::dotProduct(QLine(p0, q), QLine(p0, p1)) <= 0
+        || LineHelper::dotProduct(QLine(p3, q), QLine(p2, p3)) >= 0)
         return std::nullopt;
     return q;
 }

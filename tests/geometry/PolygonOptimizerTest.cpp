@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -136,6 +137,33 @@ TEST(PolygonOptimizer, IntegerPointSearchStartsAtTheRoundedPoint)
     EXPECT_EQ(PolygonOptimizer::findIntegerPointOnLeftSideOfLines({-9.0, 4.0}, down, right, 3, &found),
               QPoint(-9, 4));
     EXPECT_FALSE(found);
+}
+
+// The corner test takes dot products of edge vectors; on a free-space grid of 400,000 units they
+// overflowed 32 bits and could accept a corner behind the edges. The same corner, drawn large, must
+// get the same answer.
+TEST(PolygonOptimizer, ConvexCornerGivesTheSameAnswerOnLargeGrids)
+{
+    const struct
+    {
+        QPoint p0, p1, p2, p3;
+        std::optional<QPoint> corner;
+    } cases[] = {
+        // Two edges whose extensions meet beyond both: the corner replaces p1 and p2.
+        {{4, 8}, {4, 6}, {6, 4}, {8, 4}, QPoint(4, 4)},
+        // The extensions meet behind the first edge: no corner.
+        {{4, 6}, {4, 8}, {6, 4}, {8, 4}, std::nullopt},
+    };
+    for (int scale : {1, 30000, 100000}) {
+        for (const auto& c : cases) {
+            const std::optional<QPoint> got = PolygonOptimizer::convexCorner(
+                c.p0 * scale, c.p1 * scale, c.p2 * scale, c.p3 * scale, QSize(16, 16) * scale, 1LL << 60);
+            ASSERT_EQ(got.has_value(), c.corner.has_value()) << scale << " " << c.p0.x() << "," << c.p0.y();
+            if (got) {
+                EXPECT_EQ(*got, *c.corner * scale) << scale;
+            }
+        }
+    }
 }
 
 TEST(OptimizablePolygon, IndicesWrapBothWays)
