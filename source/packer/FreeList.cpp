@@ -40,6 +40,41 @@ FreeBlock::FreeBlock(const Paths& paths)
 {
 }
 
+FreeBlock::Paths FreeBlock::outers() const
+{
+    Paths result;
+    for (const ClipperLib::Path& path : mPaths) {
+        if (ClipperLib::Orientation(path))
+            result.push_back(path);
+    }
+    return result;
+}
+
+const FreeBlock::Paths& FreeBlock::erodedOuters(double radius) const
+{
+    auto found = mErodedOuters.find(radius);
+    if (found == mErodedOuters.end()) {
+        Paths eroded;
+        PackerHelper::erode(outers(), radius, eroded);
+        found = mErodedOuters.emplace(radius, std::move(eroded)).first;
+    }
+    return found->second;
+}
+
+bool FreeBlock::holdsNoDisk(double radius) const
+{
+    if (radius >= mDiskNotHeld)
+        return true;
+    if (radius <= mDiskHeld)
+        return false;
+    const bool none = PackerHelper::holdsNoDisk(outers(), radius);
+    if (none)
+        mDiskNotHeld = radius;
+    else
+        mDiskHeld = radius;
+    return none;
+}
+
 void FreeList::init(int width, int height, int padding, bool allowRotation)
 {
     mWidth = width;

@@ -8,6 +8,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <limits>
+#include <map>
+
 class SpriteToPack;
 
 // One free region of a sheet: one or more outer paths with their holes, in packing units. Built once and
@@ -23,11 +26,22 @@ public:
     // Square pixels; holes subtract.
     double area() const { return mArea; }
     const Paths& paths() const { return mPaths; }
+    // Whether the region inside the block's outer paths (its holes taken as free) holds no disk of the
+    // radius, in units. The answers bound the block's largest disk from both sides; a radius between
+    // the bounds costs one erosion of the outer paths. Not thread-safe, as the packer using the block.
+    bool holdsNoDisk(double radius) const;
+    // The region inside the outer paths eroded by the radius (PackerHelper::erode), kept per radius.
+    const Paths& erodedOuters(double radius) const;
 
 private:
     QRect mBoundingBox;
     double mArea = 0.0;
     Paths mPaths;
+    mutable double mDiskHeld = 0.0;
+    mutable double mDiskNotHeld = std::numeric_limits<double>::infinity();
+    mutable std::map<double, Paths> mErodedOuters;
+
+    Paths outers() const;
 };
 
 using FreeBlockPtr = QSharedPointer<FreeBlock>;

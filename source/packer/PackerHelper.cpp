@@ -197,6 +197,35 @@ void PackerHelper::rotatePaths(const Paths& paths, int angle, Paths& out)
     out = std::move(turned);
 }
 
+void PackerHelper::erode(const Paths& paths, double radius, Paths& out)
+{
+    ClipperLib::ClipperOffset offset(2.0, kErosionArcTolerance);
+    offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    offset.Execute(out, -radius);
+}
+
+bool PackerHelper::holdsNoDisk(const Paths& paths, double radius)
+{
+    Paths eroded;
+    erode(paths, radius, eroded);
+    return eroded.empty();
+}
+
+double PackerHelper::inscribedRadius(const Paths& paths)
+{
+    const QRect box = ClipperHelper::AABB(paths);
+    double inside = 0.0;
+    double outside = 0.5 * double(std::min(box.width(), box.height()) + 1) * double(ClipperHelper::kPixelScale);
+    while (outside - inside > kErosionArcTolerance) {
+        const double middle = 0.5 * (inside + outside);
+        if (holdsNoDisk(paths, middle))
+            outside = middle;
+        else
+            inside = middle;
+    }
+    return inside;
+}
+
 QRect PackerHelper::rotateBox(const QRect& box, int angle)
 {
     const int l = box.left();

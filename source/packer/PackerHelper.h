@@ -63,6 +63,20 @@ public:
     // The same turn of a pixel box, taken as the area of its pixels (a pixel at x goes to -x - 1); an
     // angle that is no quarter turn gives the null box QRect().
     static QRect rotateBox(const QRect& box, int angle);
+
+    // Whether the filled region of paths (positive fill) holds no disk of the radius, in units: its
+    // erosion by the radius is empty. The round joins of the erosion are cut by chords (kErosionArcTolerance),
+    // which leaves it a little too large, never too small, so an empty erosion proves there is no such disk.
+    static bool holdsNoDisk(const Paths& paths, double radius);
+    // Replaces out by that erosion: the centres of the disks of the radius (in units) inside the region,
+    // or a little more.
+    static void erode(const Paths& paths, double radius, Paths& out);
+    // The radius, in units, of a disk that fits inside the filled region of paths, found by bisection to
+    // within kErosionArcTolerance of the largest one (up to the chords of the erosion, the same amount).
+    // Zero for an empty region.
+    static double inscribedRadius(const Paths& paths);
+    // Units; how far the chords of the erosions above may lie inside the true arcs.
+    static constexpr double kErosionArcTolerance = 50.0;
 };
 
 // Turns the free space left in a free block, which Clipper delivers as a polygon tree, into independent

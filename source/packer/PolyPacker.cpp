@@ -4,6 +4,7 @@
 #include "packer/PolySprite.h"
 
 #include "geometry/ClipperHelper.h"
+#include "geometry/Coordinates.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <algorithm>
@@ -23,6 +24,47 @@ constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 // sides) yields a placement region of positive area instead of a degenerate line or point.
 constexpr double kSecondPassShrinkPixels = -0.001;
 constexpr double kMiterLimit = 2.0;
+// Units. A block is passed over when it holds no disk this much smaller than the sprite's: far more
+// than the rounding of the Minkowski unions and the second pass's shrink, so such a block could not
+// give a placement region either.
+constexpr double kDiskTestMargin = 250.0;
+// The probe radius is taken from a ladder of steps of a factor sqrt(2) from one pixel up, so that a
+// block erodes once per step for all sprites.
+constexpr double kProbeStepsPerOctave = 2.0;
+
+// The largest ladder radius (units) at most half the sprite's inscribed radius; zero below one pixel.
+double probeRadius(const SpriteToPack* sprite)
+{
+    const double half = 0.5 * sprite->inscribedRadius() / double(kUnit);
+    if (half < 1.0)
+        return 0.0;
+    const double step = std::floor(kProbeStepsPerOctave * std::log2(half));
+    return std::exp2(step / kProbeStepsPerOctave) * double(kUnit);
+}
+
+// True when no translation puts the sprite variant inside the block's outer paths. Every deep point of
+// the sprite carries a disk of the probe radius inside the sprite, so at a translation t that fits, each
+// point + t lies in the block's erosion by that radius: t lies in all erosions moved back by the points.
+// The erosion is a little too large (chords), never too small, so an empty intersection is certain.
+bool deepPointsMiss(const FreeBlock& block, const Path& points, double radius)
+{
+    const Paths& eroded = block.erodedOuters(radius);
+    if (eroded.empty())
+        return true;
+    Paths common;
+    Paths moved;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        moved = eroded;
+        ClipperHelper::translatePaths(moved, IntPoint(-points[i].X, -points[i].Y));
+        if (i == 0)
+            common = std::move(moved);
+        else
+            ClipperHelper::calculatePathIntersection(common, moved, common);
+        if (common.empty())
+            return true;
+    }
+    return false;
+}
 
 cInt floorDiv(cInt value, cInt divisor)
 {
@@ -187,6 +229,8 @@ void PolyPacker::moveRemainingSpritesToUnpacked()
 
 void PolyPacker::packSprite(const SpriteToPack* sprite)
 {
+    for (auto& scores : mScoreCache)
+        scores.clear();
     if (packInFreeBlockList(sprite, false) || packInFreeBlockList(sprite, true))
         return;
     mUnpackedSprites.append(sprite->sprite());
@@ -203,6 +247,11 @@ bool PolyPacker::packInFreeBlockList(const SpriteToPack* sprite, bool secondPass
 
 bool PolyPacker::packSpriteInFreeBlock(const SpriteToPack* sprite, const FreeBlockPtr& block, bool secondPass)
 {
+    // Most blocks that pass the area and box tests are slivers between placed sprites. One erosion of
+    // the block (or none, its answers are kept) rules them out, against a Minkowski difference per turn.
+    const double radius = sprite->inscribedRadius() - kDiskTestMargin;
+    if (radius > 0.0 && block->holdsNoDisk(radius))
+        return false;
     ScoreKeeper keeper;
     QList<QSharedPointer<SpriteToPack>> rotated;
     QList<const SpriteToPack*> variants{sprite};
@@ -213,10 +262,18 @@ bool PolyPacker::packSpriteInFreeBlock(const SpriteToPack* sprite, const FreeBlo
         }
     }
     const QRect& blockBox = block->boundingBox();
+    const double probe = probeRadius(sprite);
+    const Path& deepPoints = probe > 0.0 ? sprite->deepPoints(probe + kDiskTestMargin) : Path();
+    Paths turnedPoints;
     for (const SpriteToPack* variant : std::as_const(variants)) {
         // A variant wider or higher than the block has an empty inner-fit region; skip its geometry.
         if (variant->AABB().width() > blockBox.width() || variant->AABB().height() > blockBox.height())
             continue;
+        if (!deepPoints.empty()) {
+            PackerHelper::rotatePaths(Paths{deepPoints}, variant->rotationAngle(), turnedPoints);
+            if (deepPointsMiss(*block, turnedPoints.front(), probe))
+                continue;
+        }
         Paths placements;
         findPossiblePlacements(variant, block, placements, secondPass);
         findBestPosition(placements, variant, keeper);
@@ -297,10 +354,23 @@ void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteT
     }
 }
 
+double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position) const
+{
+    const int turn = normalizedQuarterTurn(sprite->rotationAngle());
+    if (turn < 0)
+        return scorePosition(sprite, position);
+    auto& scores = mScoreCache[turn / 90];
+    const quint64 key = (quint64(quint32(position.x())) << 32) | quint32(position.y());
+    auto found = scores.find(key);
+    if (found == scores.end())
+        found = scores.emplace(key, scorePosition(sprite, position)).first;
+    return found->second;
+}
+
 // Scores one position into the keeper; true when the position is valid at all.
 bool PolyPacker::tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const
 {
-    const double score = scorePosition(sprite, position);
+    const double score = cachedScore(sprite, position);
     if (score > keeper.bestScore) {
         keeper.bestScore = score;
         keeper.bestPosition = position;

@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QString>
 
+#include <unordered_map>
+
 class IAbortCheck;
 class PolySprite;
 
@@ -118,6 +120,7 @@ private:
                                          ScoreKeeper& keeper) const;
     void findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
     bool tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
+    double cachedScore(const SpriteToPack* sprite, const QPoint& position) const;
     void placeSprite(const SpriteToPack* sprite, const QPoint& position);
 
     OccupiedSpace mOccupiedSpace;
@@ -138,4 +141,8 @@ private:
     const IAbortCheck* mAbortCheck = nullptr;
     ProgressListener* mProgressListener = nullptr;
     unsigned int mGrid = 1;
+    // Scores already taken while one sprite is packed, per quarter turn and position: the corners of
+    // the placement regions (and of the regions of both passes and of every block) round to the same
+    // pixels again and again, and nothing a score depends on changes before the sprite is placed.
+    mutable std::unordered_map<quint64, double> mScoreCache[4];
 };

@@ -5,6 +5,8 @@
 
 #include "geometry/ClipperHelper.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kSquareJoinMiterLimit = 2.0;
@@ -41,10 +43,45 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
       mArea(source->mArea),
       mBoundingBox(PackerHelper::rotateBox(source->mBoundingBox, angle)),
       mExtrude(source->mExtrude),
-      mRotationAngle(angle)
+      mRotationAngle(angle),
+      mInscribedRadius(source->mInscribedRadius)
 {
     PackerHelper::rotatePaths(source->mPaths, angle, mPaths);
     PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);
+}
+
+double SpriteToPack::inscribedRadius() const
+{
+    if (mInscribedRadius < 0.0)
+        mInscribedRadius = PackerHelper::inscribedRadius(mPaths);
+    return mInscribedRadius;
+}
+
+const SpriteToPack::Path& SpriteToPack::deepPoints(double clearance) const
+{
+    if (mDeepPointsReady)
+        return mDeepPoints;
+    mDeepPointsReady = true;
+    Paths eroded;
+    PackerHelper::erode(mPaths, clearance, eroded);
+    const ClipperLib::IntPoint* extremes[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (const Path& path : eroded) {
+        for (const ClipperLib::IntPoint& p : path) {
+            if (!extremes[0] || p.X < extremes[0]->X)
+                extremes[0] = &p;
+            if (!extremes[1] || p.Y < extremes[1]->Y)
+                extremes[1] = &p;
+            if (!extremes[2] || p.X > extremes[2]->X)
+                extremes[2] = &p;
+            if (!extremes[3] || p.Y > extremes[3]->Y)
+                extremes[3] = &p;
+        }
+    }
+    for (const ClipperLib::IntPoint* p : extremes) {
+        if (p && std::find(mDeepPoints.begin(), mDeepPoints.end(), *p) == mDeepPoints.end())
+            mDeepPoints.push_back(*p);
+    }
+    return mDeepPoints;
 }
 
 void SpriteToPack::fixCornerExtrude(int extrude)

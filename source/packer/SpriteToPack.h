@@ -38,6 +38,13 @@ public:
     // Subtracted from a placement position to give the position of the sprite's own origin.
     QPoint extrudeOffset() const { return QPoint(mExtrude, mExtrude); }
     int rotationAngle() const { return mRotationAngle; }
+    // Units; a disk of this radius fits inside the sprite (PackerHelper::inscribedRadius), the same in
+    // every turn. Computed on first use.
+    double inscribedRadius() const;
+    // Points of the sprite (its own frame) at least `clearance` units inside it: the leftmost, topmost,
+    // rightmost and bottommost vertex of its erosion by that much. Computed on first use, for the
+    // clearance of that call; empty when nothing is that deep.
+    const Path& deepPoints(double clearance) const;
 
     // Extrusion steps: a square outside each corner of the source image that an outline reaches, so
     // that extruded borders meet at the image's corners; and clipping of the paths to a pixel rectangle.
@@ -55,6 +62,9 @@ private:
     QRect mBoundingBox;
     int mExtrude = 0;
     int mRotationAngle = 0;
+    mutable double mInscribedRadius = -1.0;
+    mutable Path mDeepPoints;
+    mutable bool mDeepPointsReady = false;
 };
 
 // What is already on a sheet: the padded outlines of the placed sprites (every path on its own, holes

@@ -8,6 +8,7 @@
 
 #include <QThreadPool>
 
+#include <cmath>
 #include <random>
 
 using namespace packertest;
@@ -382,3 +383,32 @@ TEST(SimplifyFreePolygon, ReducedFreeOutlinesAndHolesGiveUpSpaceButNeverGainIt)
 }
 
 } // namespace
+
+// The disk tests that let the packer pass over blocks without a Minkowski difference: an answer on the
+// wrong side would drop placements that exist.
+TEST(PackerHelper, DiskTestsBoundTheLargestDiskOfARegionFromBothSides)
+{
+    const double tolerance = PackerHelper::kErosionArcTolerance;
+    // In a corner of a band w wide around a convex corner, the disk touching both outer sides and the
+    // corner point has the radius w sqrt2 / (1 + sqrt2), more than w / 2.
+    const double corner = std::sqrt(2.0) / (1.0 + std::sqrt(2.0));
+    const struct
+    {
+        const char* name;
+        Paths region;
+        double largest; // units
+    } cases[] = {
+        {"rectangle 20 x 10", {rectPath(0, 0, 20, 10)}, 5.0 * kUnit},
+        {"ring 10 wide around a hole", {rectPath(0, 0, 30, 30), reversed(rectPath(10, 10, 10, 10))}, 10.0 * corner * kUnit},
+        {"thin L", {lShape(0, 0, 40, 6)}, 6.0 * corner * kUnit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(PackerHelper::holdsNoDisk(c.region, c.largest - 1.0));
+        EXPECT_TRUE(PackerHelper::holdsNoDisk(c.region, c.largest + 2.0 * tolerance));
+        const double radius = PackerHelper::inscribedRadius(c.region);
+        EXPECT_LE(radius, c.largest + tolerance); // the chords let the erosion reach a little further
+        EXPECT_GE(radius, c.largest - 2.0 * tolerance);
+    }
+    EXPECT_EQ(PackerHelper::inscribedRadius(Paths{}), 0.0);
+}

@@ -338,3 +338,24 @@ TEST(OccupiedSpace, SavesItsPathsAsSvg)
 }
 
 } // namespace
+
+TEST(SpriteToPack, DeepPointsLieAtTheirClearanceInsideTheSpriteAndTurnWithIt)
+{
+    // A 30 x 30 ring 10 wide: its deep points must keep clear of the hole as well as of the outline.
+    const TestSprite source = ringSprite(30, 10, 10);
+    const SpriteToPack sprite(&source);
+    const double clearance = 3.0 * kUnit;
+    const Path& points = sprite.deepPoints(clearance);
+    ASSERT_FALSE(points.empty());
+    for (const IntPoint& p : points) {
+        for (const Path& path : sprite.pathsRef())
+            EXPECT_GE(PackerHelper::distanceToOutline(p, path), clearance - 2.0);
+        EXPECT_EQ(ClipperLib::PointInPolygon(p, sprite.pathsRef().front()), 1);
+        EXPECT_EQ(ClipperLib::PointInPolygon(p, sprite.pathsRef().back()), 0);
+    }
+    // The largest disk sits in a corner, touching two outer sides and a corner of the hole.
+    const double largest = 10.0 * std::sqrt(2.0) / (1.0 + std::sqrt(2.0)) * kUnit;
+    EXPECT_NEAR(sprite.inscribedRadius(), largest, 2.0 * PackerHelper::kErosionArcTolerance);
+    const SpriteToPack turned(&sprite, 90);
+    EXPECT_EQ(turned.inscribedRadius(), sprite.inscribedRadius());
+}
