@@ -130,9 +130,13 @@ double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPac
     }
     if (near.empty())
         return 0.0;
-    if (!touching.empty() && PackerHelper::doesIntersect(moved, touching))
+    // The vertex test measures distances to the whole outlines; the area tests need only what lies
+    // around the sprite or its halo.
+    if (!touching.empty()
+        && (PackerHelper::overlapsMoreThanATrace(moved, PackerHelper::withoutFarChains(touching, PackerHelper::unitBounds(moved)))
+            || PackerHelper::hasVertexInside(moved, touching)))
         return -std::numeric_limits<double>::infinity();
-    return ClipperHelper::overlappingArea(halo, near);
+    return ClipperHelper::overlappingArea(halo, PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo)));
 }
 
 bool OccupiedSpace::doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const

@@ -97,7 +97,60 @@ void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const P
 
 bool PackerHelper::doesIntersect(const Paths& a, const Paths& b)
 {
-    return ClipperHelper::overlappingArea(a, b) > kIntersectionTolerance || hasVertexInside(a, b);
+    return overlapsMoreThanATrace(a, b) || hasVertexInside(a, b);
+}
+
+ClipperLib::IntRect PackerHelper::unitBounds(const Paths& paths)
+{
+    ClipperLib::IntRect box{std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max(),
+                            std::numeric_limits<cInt>::min(), std::numeric_limits<cInt>::min()};
+    for (const Path& path : paths) {
+        for (const IntPoint& p : path) {
+            box.left = std::min(box.left, p.X);
+            box.top = std::min(box.top, p.Y);
+            box.right = std::max(box.right, p.X);
+            box.bottom = std::max(box.bottom, p.Y);
+        }
+    }
+    return box;
+}
+
+PackerHelper::Paths PackerHelper::withoutFarChains(const Paths& paths, const ClipperLib::IntRect& box)
+{
+    // The open half-planes beyond each side that a point lies in, one bit each.
+    const auto beyond = [&box](const IntPoint& p) {
+        return (p.X < box.left ? 1u : 0u) | (p.Y < box.top ? 2u : 0u) | (p.X > box.right ? 4u : 0u)
+               | (p.Y > box.bottom ? 8u : 0u);
+    };
+    Paths result;
+    result.reserve(paths.size());
+    for (const Path& path : paths) {
+        Path out;
+        out.reserve(path.size());
+        std::size_t runStart = 0;
+        unsigned runSides = 0;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const unsigned sides = beyond(path[i]);
+            if (i > runStart && (runSides & sides) != 0) {
+                runSides &= sides;
+                continue;
+            }
+            if (i > runStart + 1)
+                out.push_back(path[i - 1]); // the last vertex of the run that ends here
+            out.push_back(path[i]);
+            runStart = i;
+            runSides = sides;
+        }
+        if (path.size() > runStart + 1)
+            out.push_back(path.back());
+        result.push_back(std::move(out));
+    }
+    return result;
+}
+
+bool PackerHelper::overlapsMoreThanATrace(const Paths& a, const Paths& b)
+{
+    return ClipperHelper::overlappingArea(a, b) > kIntersectionTolerance;
 }
 
 // An outline may hold parts of no area: a tip folded flat into a spike when the shape was rounded to

@@ -51,6 +51,16 @@ public:
     // region of b by more than a thousandth of a pixel; touching is no intersection.
     static bool doesIntersect(const Paths& a, const Paths& b);
     static bool doesIntersect(const Path& path, const Paths& b);
+    // Exact extent of paths in units; for no points, left and top above right and bottom.
+    static ClipperLib::IntRect unitBounds(const Paths& paths);
+    // Every path with each run of consecutive vertices that lie beyond one and the same side of the box
+    // (in the open half-plane past it) replaced by the run's first and last vertex. The removed edges and
+    // the new one lie in that half-plane, and the loop they form winds around no point outside it, so the
+    // region of each path inside the box is unchanged, edge for edge: a boolean operation with paths
+    // inside the box finds the same crossings, with far fewer edges to sweep over.
+    static Paths withoutFarChains(const Paths& paths, const ClipperLib::IntRect& box);
+    // The area part of that test.
+    static bool overlapsMoreThanATrace(const Paths& a, const Paths& b);
     // The vertex part of that test, which finds parts of a that have no area (spikes, needles).
     static bool hasVertexInside(const Paths& a, const Paths& b);
     // Euclidean distance in units from the point to the nearest edge of the closed path.

@@ -17,25 +17,7 @@ using ClipperLib::Paths;
 constexpr cInt kUnit = ClipperHelper::kPixelScale;
 constexpr cInt kTolerance = kUnit / 100;
 
-struct Box
-{
-    cInt left, top, right, bottom;
-};
-
-Box boxOf(const Paths& paths)
-{
-    Box box{std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::min(),
-            std::numeric_limits<cInt>::min()};
-    for (const auto& path : paths) {
-        for (const auto& p : path) {
-            box.left = std::min(box.left, p.X);
-            box.top = std::min(box.top, p.Y);
-            box.right = std::max(box.right, p.X);
-            box.bottom = std::max(box.bottom, p.Y);
-        }
-    }
-    return box;
-}
+using Box = ClipperLib::IntRect;
 
 double intersectionArea(const Paths& a, const Paths& b)
 {
@@ -76,7 +58,7 @@ QStringList findFaults(const QList<Paths>& outlines, const QSize& sheet, int dis
     QList<Box> boxes;
     QList<Paths> grown;
     for (int i = 0; i < outlines.size(); ++i) {
-        const Box box = boxOf(outlines.at(i));
+        const Box box = PackerHelper::unitBounds(outlines.at(i));
         boxes.append(box);
         if (box.left < d || box.top < d || box.right > cInt(sheet.width()) * kUnit - d
             || box.bottom > cInt(sheet.height()) * kUnit - d)

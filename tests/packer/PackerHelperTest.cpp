@@ -412,3 +412,20 @@ TEST(PackerHelper, DiskTestsBoundTheLargestDiskOfARegionFromBothSides)
     }
     EXPECT_EQ(PackerHelper::inscribedRadius(Paths{}), 0.0);
 }
+
+// The overlap tests cut the placed outlines down to what lies around the sprite: any region inside the
+// box must come out the same, holes and concave outlines included.
+TEST(PackerHelper, CuttingFarChainsKeepsEveryOverlapInsideTheBox)
+{
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const Paths placed{starPath(random, 120, 50.0 * kUnit, 50.0 * kUnit, 15.0 * kUnit, 45.0 * kUnit),
+                           reversed(starPath(random, 40, 50.0 * kUnit, 50.0 * kUnit, 4.0 * kUnit, 12.0 * kUnit))};
+        const Paths sprite{starPath(random, 30, (20.0 + round * 1.5) * kUnit, 45.0 * kUnit, 3.0 * kUnit, 9.0 * kUnit)};
+        const Paths cut = PackerHelper::withoutFarChains(placed, PackerHelper::unitBounds(sprite));
+        EXPECT_DOUBLE_EQ(overlap(sprite, cut), overlap(sprite, placed));
+        EXPECT_EQ(PackerHelper::overlapsMoreThanATrace(sprite, cut), PackerHelper::overlapsMoreThanATrace(sprite, placed));
+        EXPECT_LT(ClipperHelper::vertexCount(cut), ClipperHelper::vertexCount(placed));
+    }
+}
