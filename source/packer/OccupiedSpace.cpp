@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,22 @@ ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
     return padded;
 }
 
+// Square pixels the contact area of the halo with the paths near it cannot exceed: neither the halo's
+// own area nor the sum of the overlaps of its box with theirs. Whole-pixel boxes may fall short of a
+// path's extent by a fraction of a pixel and the intersection's points are rounded to whole units, so
+// the boxes grow by a pixel and the bound by kContactBoundSlack.
+double contactBound(const ClipperLib::Paths& halo, const QRect& haloBox, const std::vector<QRect>& nearBoxes)
+{
+    constexpr double kContactBoundSlack = 1.0;
+    const QRect around = haloBox.adjusted(-1, -1, 1, 1);
+    double boxes = 0.0;
+    for (const QRect& box : nearBoxes) {
+        const QRect common = box.adjusted(-1, -1, 1, 1) & around;
+        boxes += double(common.width()) * double(common.height());
+    }
+    return std::min(boxes, ClipperHelper::areaForPaths(halo)) + kContactBoundSlack;
+}
+
 } // namespace
 
 void OccupiedSpace::addPath(const SpriteToPack* sprite, const QPoint& position, int shapePadding)
@@ -109,6 +126,12 @@ void OccupiedSpace::selectSurroundingPlacedPaths(const Paths& paths, Paths& resu
 
 double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPack* sprite, const QPoint& position) const
 {
+    return contactAbove(sprite, position, -std::numeric_limits<double>::infinity()).area;
+}
+
+OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, const QPoint& position,
+                                                   double worthAbove) const
+{
     Paths halo = sprite->extrudedPathForScoring();
     ClipperHelper::translatePaths(halo, toUnits(position));
     Paths moved = sprite->paths();
@@ -121,22 +144,30 @@ double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPac
     const QRect spriteBox = ClipperHelper::AABB(moved).adjusted(-1, -1, 1, 1);
     Paths near;
     Paths touching;
+    std::vector<QRect> nearBoxes;
     for (const Entry& entry : mPlaced) {
         if (!entry->boundingBox.intersects(haloBox))
             continue;
         near.push_back(entry->path);
+        nearBoxes.push_back(entry->boundingBox);
         if (entry->boundingBox.intersects(spriteBox))
             touching.push_back(entry->path);
     }
     if (near.empty())
-        return 0.0;
+        return {0.0, true};
     // The vertex test measures distances to the whole outlines; the area tests need only what lies
     // around the sprite or its halo.
     if (!touching.empty()
         && (PackerHelper::overlapsMoreThanATrace(moved, PackerHelper::withoutFarChains(touching, PackerHelper::unitBounds(moved)))
             || PackerHelper::hasVertexInside(moved, touching)))
-        return -std::numeric_limits<double>::infinity();
-    return ClipperHelper::overlappingArea(halo, PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo)));
+        return {-std::numeric_limits<double>::infinity(), true};
+    if (worthAbove > -std::numeric_limits<double>::infinity()) {
+        const double bound = contactBound(halo, haloBox, nearBoxes);
+        if (bound <= worthAbove)
+            return {bound, false};
+    }
+    return {ClipperHelper::overlappingArea(halo, PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo))),
+            true};
 }
 
 bool OccupiedSpace::doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const

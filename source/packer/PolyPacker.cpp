@@ -354,23 +354,27 @@ void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteT
     }
 }
 
-double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position) const
+double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const
 {
     const int turn = normalizedQuarterTurn(sprite->rotationAngle());
     if (turn < 0)
-        return scorePosition(sprite, position);
+        return scoreAbove(sprite, position, worthAbove).area;
     auto& scores = mScoreCache[turn / 90];
     const quint64 key = (quint64(quint32(position.x())) << 32) | quint32(position.y());
     auto found = scores.find(key);
     if (found == scores.end())
-        found = scores.emplace(key, scorePosition(sprite, position)).first;
-    return found->second;
+        found = scores.emplace(key, scoreAbove(sprite, position, worthAbove)).first;
+    else if (!found->second.exact && found->second.area > worthAbove)
+        found->second = scoreAbove(sprite, position, worthAbove);
+    return found->second.area;
 }
 
 // Scores one position into the keeper; true when the position is valid at all.
 bool PolyPacker::tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const
 {
-    const double score = cachedScore(sprite, position);
+    // A position that cannot beat the best one so far needs no exact contact area; its validity is
+    // still decided.
+    const double score = cachedScore(sprite, position, keeper.bestScore);
     if (score > keeper.bestScore) {
         keeper.bestScore = score;
         keeper.bestPosition = position;
@@ -382,16 +386,22 @@ bool PolyPacker::tryPosition(const QPoint& position, const SpriteToPack* sprite,
 
 double PolyPacker::scorePosition(const SpriteToPack* sprite, const QPoint& position) const
 {
+    return scoreAbove(sprite, position, kMinusInfinity).area;
+}
+
+OccupiedSpace::Contact PolyPacker::scoreAbove(const SpriteToPack* sprite, const QPoint& position,
+                                              double worthAbove) const
+{
     if (pathBoundingBoxIsOutsideTextureRectangle(sprite, position))
-        return kMinusInfinity;
+        return {kMinusInfinity, true};
     // The size check is cheap and decides alone when it fails, so it goes before the contact measure.
     const double growth = costForExtendingTheBoundingBox(sprite, position);
     if (growth == kMinusInfinity)
-        return kMinusInfinity;
-    const double contact = mOccupiedSpace.overlappingAreaWithPlacedSpritesOrBorder(sprite, position);
-    if (contact == kMinusInfinity)
-        return kMinusInfinity;
-    return contact + growth;
+        return {kMinusInfinity, true};
+    const OccupiedSpace::Contact contact = mOccupiedSpace.contactAbove(sprite, position, worthAbove - growth);
+    if (contact.area == kMinusInfinity)
+        return {kMinusInfinity, true};
+    return {contact.area + growth, contact.exact};
 }
 
 bool PolyPacker::pathBoundingBoxIsOutsideTextureRectangle(const SpriteToPack* sprite, const QPoint& position) const

@@ -96,6 +96,8 @@ public:
     void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlockPtr& block, Paths& result,
                                 bool secondPass) const;
     double scorePosition(const SpriteToPack* sprite, const QPoint& position) const;
+    // The score, or when it cannot exceed worthAbove, an upper bound of it at most worthAbove (exact false).
+    OccupiedSpace::Contact scoreAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
     QSize adjustedBoundingBox(const SpriteToPack* sprite, const QPoint& position) const;
     bool pathBoundingBoxIsOutsideTextureRectangle(const SpriteToPack* sprite, const QPoint& position) const;
     double costForExtendingTheBoundingBox(const SpriteToPack* sprite, const QPoint& position) const;
@@ -120,7 +122,7 @@ private:
                                          ScoreKeeper& keeper) const;
     void findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
     bool tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
-    double cachedScore(const SpriteToPack* sprite, const QPoint& position) const;
+    double cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
     void placeSprite(const SpriteToPack* sprite, const QPoint& position);
 
     OccupiedSpace mOccupiedSpace;
@@ -144,5 +146,6 @@ private:
     // Scores already taken while one sprite is packed, per quarter turn and position: the corners of
     // the placement regions (and of the regions of both passes and of every block) round to the same
     // pixels again and again, and nothing a score depends on changes before the sprite is placed.
-    mutable std::unordered_map<quint64, double> mScoreCache[4];
+    // A bound kept in place of a score serves as long as it does not exceed what a position must beat.
+    mutable std::unordered_map<quint64, OccupiedSpace::Contact> mScoreCache[4];
 };

@@ -100,6 +100,15 @@ public:
     // Minus infinity when the sprite at position overlaps a placed path or wall; otherwise the area in
     // square pixels of the placed paths and walls that lie inside the sprite's scoring halo.
     double overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPack* sprite, const QPoint& position) const;
+    // The same, except that when the area cannot exceed worthAbove (by the boxes of the paths around
+    // the halo, or the halo's own area), an upper bound of it at most worthAbove is returned instead,
+    // with exact false; the overlap test is always made.
+    struct Contact
+    {
+        double area;
+        bool exact;
+    };
+    Contact contactAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
     // Whether the sprite's paths at position overlap placedPaths by more than a trace (touching is fine).
     bool doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const;
 

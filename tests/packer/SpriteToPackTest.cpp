@@ -315,6 +315,37 @@ TEST(OccupiedSpace, SpritesKeepTheShapePaddingAndMayLieInsideAPlacedRing)
     EXPECT_TRUE(near.empty());
 }
 
+// The packer skips the exact contact area of positions that cannot beat its best one; the bound it
+// takes instead must never lie below the exact area, or a better position would be passed over.
+TEST(OccupiedSpace, ContactBoundsNeverFallBelowTheExactContact)
+{
+    OccupiedSpace space;
+    space.init(256, 256, true, true, 2);
+    const TestSprite ring = ringSprite(60, 15, 30);
+    const SpriteToPack ringCopy(&ring);
+    space.addPath(&ringCopy, QPoint(40, 40), 2);
+    const TestSprite small = squareSprite(12);
+    const SpriteToPack smallCopy(&small);
+    int bounds = 0;
+    for (int y = 0; y < 256; y += 7) {
+        for (int x = 0; x < 256; x += 7) {
+            const QPoint position(x, y);
+            const double exact = space.overlappingAreaWithPlacedSpritesOrBorder(&smallCopy, position);
+            for (double worthAbove : {-1.0, 0.0, 50.0, 200.0, 400.0, 1e9}) {
+                const OccupiedSpace::Contact contact = space.contactAbove(&smallCopy, position, worthAbove);
+                if (contact.exact) {
+                    EXPECT_EQ(contact.area, exact) << x << "," << y;
+                } else {
+                    ++bounds;
+                    EXPECT_GE(contact.area, exact) << x << "," << y;
+                    EXPECT_LE(contact.area, worthAbove) << x << "," << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(bounds, 0);
+}
+
 TEST(OccupiedSpace, SavesItsPathsAsSvg)
 {
     OccupiedSpace space;
