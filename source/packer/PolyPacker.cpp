@@ -32,12 +32,15 @@ constexpr double kDiskTestMargin = 250.0;
 // block erodes once per step for all sprites.
 constexpr double kProbeStepsPerOctave = 2.0;
 
-// The largest ladder radius (units) at most half the sprite's inscribed radius; zero below one pixel.
+// The largest ladder radius (units) at most half the sprite's inscribed radius. Below one pixel the
+// probe takes the sprite's own vertices against the block grown by the margin: a block eroded that
+// little is no narrower than the block itself, and the margin keeps exact fits (found by the second
+// pass) from being ruled out by rounding.
 double probeRadius(const SpriteToPack* sprite)
 {
     const double half = 0.5 * sprite->inscribedRadius() / double(kUnit);
     if (half < 1.0)
-        return 0.0;
+        return -kDiskTestMargin;
     const double step = std::floor(kProbeStepsPerOctave * std::log2(half));
     return std::exp2(step / kProbeStepsPerOctave) * double(kUnit);
 }
@@ -45,7 +48,8 @@ double probeRadius(const SpriteToPack* sprite)
 // True when no translation puts the sprite variant inside the block's outer paths. Every deep point of
 // the sprite carries a disk of the probe radius inside the sprite, so at a translation t that fits, each
 // point + t lies in the block's erosion by that radius: t lies in all erosions moved back by the points.
-// The erosion is a little too large (chords), never too small, so an empty intersection is certain.
+// The erosion is a little too large (chords), never too small, so an empty intersection is certain. A
+// negative radius grows the block, for points of no depth.
 bool deepPointsMiss(const FreeBlock& block, const Path& points, double radius)
 {
     const Paths& eroded = block.erodedOuters(radius);
@@ -263,7 +267,7 @@ bool PolyPacker::packSpriteInFreeBlock(const SpriteToPack* sprite, const FreeBlo
     }
     const QRect& blockBox = block->boundingBox();
     const double probe = probeRadius(sprite);
-    const Path& deepPoints = probe > 0.0 ? sprite->deepPoints(probe + kDiskTestMargin) : Path();
+    const Path& deepPoints = sprite->deepPoints(probe + kDiskTestMargin);
     Paths turnedPoints;
     for (const SpriteToPack* variant : std::as_const(variants)) {
         // A variant wider or higher than the block has an empty inner-fit region; skip its geometry.

@@ -63,21 +63,29 @@ const SpriteToPack::Path& SpriteToPack::deepPoints(double clearance) const
         return mDeepPoints;
     mDeepPointsReady = true;
     Paths eroded;
-    PackerHelper::erode(mPaths, clearance, eroded);
-    const ClipperLib::IntPoint* extremes[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (clearance > 0.0)
+        PackerHelper::erode(mPaths, clearance, eroded);
+    else
+        eroded = mPaths;
+    // The extreme vertices along x, y and both diagonals, each way.
+    constexpr int kDirections = 8;
+    const auto reach = [](int direction, const ClipperLib::IntPoint& p) {
+        const ClipperLib::cInt values[] = {p.X, p.Y, p.X + p.Y, p.X - p.Y};
+        return direction < 4 ? values[direction] : -values[direction - 4];
+    };
+    const ClipperLib::IntPoint* extremes[kDirections] = {};
     for (const Path& path : eroded) {
         for (const ClipperLib::IntPoint& p : path) {
-            if (!extremes[0] || p.X < extremes[0]->X)
-                extremes[0] = &p;
-            if (!extremes[1] || p.Y < extremes[1]->Y)
-                extremes[1] = &p;
-            if (!extremes[2] || p.X > extremes[2]->X)
-                extremes[2] = &p;
-            if (!extremes[3] || p.Y > extremes[3]->Y)
-                extremes[3] = &p;
+            for (int d = 0; d < kDirections; ++d) {
+                if (!extremes[d] || reach(d, p) < reach(d, *extremes[d]))
+                    extremes[d] = &p;
+            }
         }
     }
-    for (const ClipperLib::IntPoint* p : extremes) {
+    // Opposite extremes next to each other: their moved blocks overlap least, so an empty intersection
+    // shows early.
+    for (int d : {0, 4, 1, 5, 2, 6, 3, 7}) {
+        const ClipperLib::IntPoint* p = extremes[d];
         if (p && std::find(mDeepPoints.begin(), mDeepPoints.end(), *p) == mDeepPoints.end())
             mDeepPoints.push_back(*p);
     }

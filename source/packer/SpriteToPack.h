@@ -41,9 +41,9 @@ public:
     // Units; a disk of this radius fits inside the sprite (PackerHelper::inscribedRadius), the same in
     // every turn. Computed on first use.
     double inscribedRadius() const;
-    // Points of the sprite (its own frame) at least `clearance` units inside it: the leftmost, topmost,
-    // rightmost and bottommost vertex of its erosion by that much. Computed on first use, for the
-    // clearance of that call; empty when nothing is that deep.
+    // Points of the sprite (its own frame) at least `clearance` units inside it: the extreme vertices
+    // along x, y and both diagonals of its erosion by that much (of the sprite itself for a clearance of
+    // zero or less). Computed on first use, for the clearance of that call; empty when nothing is that deep.
     const Path& deepPoints(double clearance) const;
 
     // Extrusion steps: a square outside each corner of the source image that an outline reaches, so

@@ -111,6 +111,22 @@ TEST(PolyPacker, TwoSpritesThatFitOnlyTouchingAtTheDistanceAreBothPlaced)
     expectSoundSheet(packer.results(), QSize(32, 32), kDistance);
 }
 
+TEST(PolyPacker, StripsTooThinForADiskThatFitOnlyTouchingAreAllPlaced)
+{
+    // Ten strips of 1 x 28 with 2 between them fill the 28 x 28 inside the border exactly; each fits only
+    // touching top and bottom, and too thin for any disk of a pixel, as the blocks passed over are.
+    std::vector<std::unique_ptr<TestSprite>> strips;
+    for (int i = 0; i < 10; ++i)
+        strips.push_back(std::make_unique<TestSprite>(rect(0, 0, 1, 28)));
+    PolyPacker packer;
+    configure(packer);
+    packer.addPolySprites(pointers(strips));
+    packer.pack(32, 32, false);
+    EXPECT_TRUE(packer.unpackedSprites().isEmpty());
+    EXPECT_EQ(packer.results().size(), 10);
+    expectSoundSheet(packer.results(), QSize(32, 32), kDistance);
+}
+
 TEST(PolyPacker, EmptyPackStartsASheetWithoutResults)
 {
     PolyPacker packer;
