@@ -155,17 +155,14 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     }
     if (near.empty())
         return {0.0, true};
-    // The vertex test measures distances to the whole outlines; the area tests need only what lies
-    // around the sprite or its halo.
-    if (!touching.empty()
-        && (PackerHelper::overlapsMoreThanATrace(moved, PackerHelper::withoutFarChains(touching, PackerHelper::unitBounds(moved)))
-            || PackerHelper::hasVertexInside(moved, touching)))
+    if (!touching.empty() && PackerHelper::doesIntersect(moved, touching))
         return {-std::numeric_limits<double>::infinity(), true};
     if (worthAbove > -std::numeric_limits<double>::infinity()) {
         const double bound = contactBound(halo, haloBox, nearBoxes);
         if (bound <= worthAbove)
             return {bound, false};
     }
+    // The contact area needs only what lies around the halo.
     return {ClipperHelper::overlappingArea(halo, PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo))),
             true};
 }

@@ -97,7 +97,9 @@ void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const P
 
 bool PackerHelper::doesIntersect(const Paths& a, const Paths& b)
 {
-    return overlapsMoreThanATrace(a, b) || hasVertexInside(a, b);
+    // Overlap lies inside a's box, so b's far chains can go before the area test; the vertex test
+    // measures distances to the whole outlines.
+    return overlapsMoreThanATrace(a, withoutFarChains(b, unitBounds(a))) || hasVertexInside(a, b);
 }
 
 ClipperLib::IntRect PackerHelper::unitBounds(const Paths& paths)

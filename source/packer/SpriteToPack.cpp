@@ -59,9 +59,11 @@ double SpriteToPack::inscribedRadius() const
 
 const SpriteToPack::Path& SpriteToPack::deepPoints(double clearance) const
 {
-    if (mDeepPointsReady)
+    if (mDeepPointsReady && mDeepPointsClearance == clearance)
         return mDeepPoints;
     mDeepPointsReady = true;
+    mDeepPointsClearance = clearance;
+    mDeepPoints.clear();
     Paths eroded;
     if (clearance > 0.0)
         PackerHelper::erode(mPaths, clearance, eroded);

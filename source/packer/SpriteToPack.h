@@ -43,7 +43,7 @@ public:
     double inscribedRadius() const;
     // Points of the sprite (its own frame) at least `clearance` units inside it: the extreme vertices
     // along x, y and both diagonals of its erosion by that much (of the sprite itself for a clearance of
-    // zero or less). Computed on first use, for the clearance of that call; empty when nothing is that deep.
+    // zero or less). Kept for the clearance last asked for; empty when nothing is that deep.
     const Path& deepPoints(double clearance) const;
 
     // Extrusion steps: a square outside each corner of the source image that an outline reaches, so
@@ -65,6 +65,7 @@ private:
     mutable double mInscribedRadius = -1.0;
     mutable Path mDeepPoints;
     mutable bool mDeepPointsReady = false;
+    mutable double mDeepPointsClearance = 0.0;
 };
 
 // What is already on a sheet: the padded outlines of the placed sprites (every path on its own, holes

@@ -7,7 +7,7 @@
 
 namespace QtUniversalImageLoader {
 
-// The merged (composite) image of a Photoshop file (Adobe Photoshop File Formats Specification: file
+// The merged (composite) image of a Photoshop file (as Adobe documents the Photoshop file format: file
 // header, colour mode data, image resources, layer and mask information, image data). RGB and
 // greyscale documents of 8 or 16 bits per channel, raw or PackBits-compressed, are read; the first
 // extra channel is the alpha channel. Layers are not read.

@@ -114,7 +114,7 @@ QByteArray TgaCodec::encode(const UilImage& image)
         0,                                       // no image id
         0,                                       // no colour map
         2,                                       // uncompressed true-colour
-        0, 0, 0, 0, 0,                           // colour map specification (unused)
+        0, 0, 0, 0, 0,                           // colour map: first index, length, entry size (unused)
         0, 0, 0, 0,                              // x and y origin
         char(image.width & 0xff), char(image.width >> 8),
         char(image.height & 0xff), char(image.height >> 8),

@@ -6,7 +6,7 @@
 
 namespace QtUniversalImageLoader {
 
-// Truevision TGA (TGA File Format Specification 2.0): true-colour, grey and colour-mapped images,
+// Truevision TGA, version 2.0 of the format: true-colour, grey and colour-mapped images,
 // raw or run-length encoded, 8 to 32 bits per pixel, either vertical origin.
 class TgaCodec
 {
