@@ -118,8 +118,15 @@ void PackerJob::run(const QSharedPointer<Project>& project)
 void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project)
 {
     mModelFiles.clear();
-    for (GraphicsModelFile* file : project->graphicsModelFiles(false))
-        mModelFiles.append(file->clone());
+    const QList<GraphicsModelFile*> files = project->graphicsModelFiles(false);
+    for (int i = 0; i < files.size(); ++i) {
+        // Large models take seconds each: say which one is being read.
+        emit progress(int(5 * i / files.size()), QStringLiteral("Loading 3D model files... (%1/%2 %3)")
+                                                     .arg(i + 1)
+                                                     .arg(files.size())
+                                                     .arg(files.at(i)->filename(true)));
+        mModelFiles.append(files.at(i)->clone());
+    }
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))
         collectPolygonSets(clone->scene());

@@ -180,6 +180,11 @@ bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia)
     return mImplementation && mImplementation->saveAs(path, embedMedia);
 }
 
+QString GraphicsModelFile::saveError() const
+{
+    return mImplementation ? mImplementation->saveError() : QStringLiteral("the model file is not loaded");
+}
+
 QDateTime GraphicsModelFile::fileTimestamp() const
 {
     return mImplementation ? mImplementation->fileTimestamp() : QDateTime();

@@ -49,6 +49,8 @@ public:
     Scene* scene() const;
     GraphicsModelFileFbx* implementation() const { return mImplementation.data(); }
     bool saveAs(const QString& path, bool embedMedia);
+    // Why the last saveAs failed (the system's reason where there is one).
+    QString saveError() const;
     QDateTime fileTimestamp() const;
 
     // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it

@@ -110,6 +110,7 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
     }
     if (!ok)
         Logger::warning(kFacility, QStringLiteral("Exporting FBX file failed (%1): %2"), error, path);
+    mSaveError = ok ? QString() : error;
     return ok;
 }
 

@@ -42,8 +42,9 @@ public:
     const std::optional<FileError>& loadError() const { return mLoadError; }
     // What the FBX layer noted on the last successful import without failing it (media not extracted).
     QStringList importWarnings() const;
-    // Exports the current scene; false (with a log warning) on failure.
+    // Exports the current scene; false (with a log warning and the reason in saveError()) on failure.
     bool saveAs(const QString& path, bool embedMedia);
+    QString saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const { return mFileTimestamp; }
     QString filePath() const { return mFilePath; }
     void clear();
@@ -61,6 +62,7 @@ private:
     GraphicsModelFile* mModelFile;
     QDateTime mFileTimestamp;
     std::optional<FileError> mLoadError;
+    QString mSaveError;
     // Every FBX scene imported by this node stays until the node goes: the scene wrappers of an
     // earlier load may still be referenced by the caller while a reload runs.
     std::vector<std::unique_ptr<fbxscene::Scene>> mFbxScenes;
