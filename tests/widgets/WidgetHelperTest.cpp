@@ -1,3 +1,4 @@
+#include "qel_tools/widgets/GSeparatorWidget.h"
 #include "qel_tools/widgets/WidgetHelper.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -155,6 +157,93 @@ TEST(WidgetHelper, ExpandingKeepsTheControlTypeAndFlags)
     EXPECT_TRUE(result.retainSizeWhenHidden());
 }
 
+class ShortcutTarget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    int hits = 0;
+
+public slots:
+    void hit() { ++hits; }
+};
+
+TEST(WidgetHelper, WidgetShortcutRunsTheSlotOnlyWhileTheWidgetHasFocus)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* target = new ShortcutTarget;
+    target->setFocusPolicy(Qt::StrongFocus);
+    auto* other = new QLineEdit;
+    layout->addWidget(target);
+    layout->addWidget(other);
+    WidgetHelper::createShortcut(target, QKeySequence(Qt::Key_F2), SLOT(hit()), false);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_F2);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_F2);
+    EXPECT_EQ(target->hits, 1);
+}
+
+TEST(WidgetHelper, EnteringAWidgetShowsItsToolTipAtOnce)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Scale"));
+    label->setToolTip(QStringLiteral("How much the textures shrink"));
+    layout->addWidget(label);
+    WidgetHelper::showToolTipsImmediately(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), label->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(label, &enter);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("How much the textures shrink"));
+    QToolTip::hideText();
+}
+
+TEST(WidgetHelper, LabelToolTipsGoToTheirBuddiesAndSmallSizeToTheWholeTree)
+{
+    QWidget root;
+    auto* label = new QLabel(QStringLiteral("Name"), &root);
+    auto* edit = new QLineEdit(&root);
+    edit->setToolTip(QStringLiteral("old"));
+    label->setBuddy(edit);
+    auto* deep = new QLabel(new QWidget(&root));
+
+    WidgetHelper::cloneToolTipsFromLabelsIntoBuddies(&root);
+    EXPECT_TRUE(edit->toolTip().isEmpty()) << "an empty label tip is copied too";
+
+    WidgetHelper::setMacSmallSizeAttributeOnWidgetTree(&root);
+    for (const QWidget* widget : {&root, static_cast<QWidget*>(edit), static_cast<QWidget*>(deep)})
+        EXPECT_TRUE(widget->testAttribute(Qt::WA_MacSmallSize));
+}
+
+TEST(GSeparatorWidget, TwoRowsFadingOutAtTheLeftWithALightRowOpaqueAtTheRight)
+{
+    GSeparatorWidget separator(nullptr);
+    separator.resize(200, 2);
+    EXPECT_EQ(separator.minimumSizeHint(), QSize(1, 2));
+    EXPECT_EQ(separator.maximumHeight(), 2);
+    QImage drawn(separator.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    separator.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren); // no window background
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    const auto at = [&](int x, int y) { return image.pixelColor(x, y); };
+    EXPECT_EQ(at(100, 0).red(), 0);
+    EXPECT_NEAR(at(100, 0).alpha(), 196, 3);
+    EXPECT_LT(at(0, 0).alpha(), 10);
+    EXPECT_EQ(at(100, 1).red(), 255);
+    EXPECT_LT(at(0, 1).alpha(), 10);
+    EXPECT_GT(at(199, 1).alpha(), 245);
+    EXPECT_LT(at(199, 0).alpha(), 10);
+}
+
 TEST(WidgetHelper, DarkModeIsDecidedOnce)
 {
     const bool first = WidgetHelper::isDarkMode();
@@ -167,3 +256,5 @@ TEST(WidgetHelper, DarkModeIsDecidedOnce)
 }
 
 } // namespace
+
+#include "WidgetHelperTest.moc"
