@@ -3,6 +3,7 @@
 #include "packing_model/PolygonSet.h"
 #include "project/Project.h"
 #include "scene/GraphicsModelFile.h"
+#include "scene/GraphicsModelFileFbx.h"
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
 
@@ -34,6 +35,18 @@ QStringList PackingReport::blockedMeshes(const Project& project)
     return lines;
 }
 
+QString PackingReport::displayName(const QString& textureFile)
+{
+    // Media extracted from a model live in this process's temporary area as "<n>-<model>/<name>",
+    // a path that means nothing to the user once the run is over.
+    const QString area = GraphicsModelFileFbx::tempDirectory() + QLatin1Char('/');
+    if (area.size() == 1 || !textureFile.startsWith(area))
+        return textureFile;
+    const QString inside = textureFile.mid(area.size());
+    const QString model = inside.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('-'), 1);
+    return inside.section(QLatin1Char('/'), 1) + QStringLiteral(" embedded in ") + model;
+}
+
 QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets)
 {
     QStringList lines;
@@ -45,7 +58,7 @@ QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& 
                                        ? QStringLiteral("tiling UVs: the mesh repeats the texture beyond one copy")
                                        : QStringLiteral("shares a texture with a mesh whose UVs tile");
             for (const TextureFileInfo& file : set->textureSet().files()) {
-                const QString line = file.fileName() + QStringLiteral(" (") + reason + QLatin1Char(')');
+                const QString line = displayName(file.fileName()) + QStringLiteral(" (") + reason + QLatin1Char(')');
                 if (!lines.contains(line))
                     lines.append(line);
             }

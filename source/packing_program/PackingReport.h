@@ -21,6 +21,8 @@ public:
     // Source texture files of the buckets that cannot be packed (tiling UVs), without duplicates,
     // each with the reason.
     static QStringList copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets);
+    // The texture file as the user knows it: media extracted from a model are named with the model.
+    static QString displayName(const QString& textureFile);
 
     // The lines printed after a run.
     static void printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,

@@ -182,6 +182,19 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
     EXPECT_FALSE(packed.out.contains(QStringLiteral("copied unchanged (")));
     EXPECT_FALSE(packed.out.contains(QStringLiteral("Nothing was packed")));
     EXPECT_TRUE(packed.out.contains(QStringLiteral("packable ratio: the share of source texture files")));
+
+    // Meshes the packer must leave alone are named with the reason; media embedded in a model are
+    // named after the model, not after the run's temporary folder.
+    const ProgramRun left = runProgram({QStringLiteral("-o"), QStringLiteral("out3"),
+                                        fixture(QStringLiteral("blender_two_uvmaps")),
+                                        vxtest::sharedPath(QStringLiteral("fixtures/fbx/ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"))},
+                                       temp.path());
+    ASSERT_EQ(left.exitCode, 0) << left.err.toStdString();
+    EXPECT_TRUE(left.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
+                                                 "  blender_two_uvmaps.fbx: Mesh 'TwoUVCube': mesh defines multiple uv sets")))
+        << left.out.toStdString();
+    EXPECT_TRUE(left.out.contains(QStringLiteral("  marvelous_quad_diffuse_100-1.png embedded in marvelous_quad_7700_ascii.fbx (tiling UVs")))
+        << left.out.toStdString();
 }
 
 // A texture missing from its stored place but found by the folder search is used, and the run says where.
