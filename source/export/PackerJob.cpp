@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 #include <QVariant>
@@ -33,6 +34,19 @@ void recordFailure(const QSharedPointer<Project>& project)
     Metrics::submitEvent(QStringLiteral("packer failed"),
                          {{QStringLiteral("max texture size"),
                            QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+}
+
+// Why a texture file gave no image, for the error that names it.
+QString textureFailure(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return QString();
+    if (!info.exists())
+        return QStringLiteral(" (file not found)");
+    if (info.isDir())
+        return QStringLiteral(" (a folder, not an image)");
+    return QStringLiteral(" (cannot be read as an image)");
 }
 
 } // namespace
@@ -149,7 +163,7 @@ void PackerJob::checkTexturesLoaded() const
     for (const TextureSet& set : mPolygonsByTextureSet.textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
             if (file.size().width() < 0 || file.size().height() < 0)
-                failed.append(file.fileName());
+                failed.append(file.fileName() + textureFailure(file.fileName()));
         }
     }
     if (!failed.isEmpty())

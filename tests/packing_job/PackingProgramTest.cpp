@@ -137,6 +137,13 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     cut.write(whole.read(2500));
     cut.close();
     const QString folder = temp.path() + QLatin1Char('/');
+    // The cube with a texture that is no image, and one whose texture is nowhere near.
+    copyTo(fixture(QStringLiteral("blender_cube_png")), folder + QStringLiteral("junk/model.fbx"));
+    QFile junk(folder + QStringLiteral("junk/textures/cube_basecolor.png"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("junk/textures")) && junk.open(QIODevice::WriteOnly));
+    junk.write("no image");
+    junk.close();
+    copyTo(fixture(QStringLiteral("blender_cube_png")), folder + QStringLiteral("alone/bare/model.fbx"));
 
     const struct
     {
@@ -147,6 +154,8 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         {QStringLiteral("gone.fbx"), folder + QStringLiteral("gone.fbx: File not found")},
         {QStringLiteral("cut.fbx"),
          folder + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
+        {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (cannot be read as an image)")},
+        {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)")},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), c.model}, temp.path());
