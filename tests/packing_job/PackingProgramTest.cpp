@@ -76,6 +76,10 @@ TEST(PackingProgram, RelativePathsAreTakenFromTheCallersFolder)
     const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("myout"), QStringLiteral("model.fbx")}, temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("myout/model.fbx"))).isFile()) << run.out.toStdString();
+    // Progress names each model and each merged texture set.
+    for (const char* step : {"loading 1/1 ", "Loading 3D model files... (1/1 model.fbx)",
+                             "Analysing polygon meshes... (1/1 texture sets)"})
+        EXPECT_TRUE(run.out.contains(QLatin1String(step))) << step << "\n" << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in ") + QDir(temp.path()).absoluteFilePath(QStringLiteral("myout"))))
         << run.out.toStdString();
 }
