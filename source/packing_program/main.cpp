@@ -18,6 +18,7 @@
 #include "project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
+#include "scene/Scene.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -84,7 +85,13 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
             throw *file->loadError();
         throw FileError(QStringLiteral("cannot be loaded"), path, -1);
     }
-    out() << QStringLiteral("loaded %1 in %2 s").arg(file->filename(true), seconds(timer.elapsed())) << Qt::endl;
+    const Scene* scene = file->scene();
+    out() << QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures")
+                 .arg(file->filename(true), seconds(timer.elapsed()))
+                 .arg(scene->meshes().size())
+                 .arg(scene->allMaterials().size())
+                 .arg(scene->allTextures().size())
+          << Qt::endl;
 }
 
 // The project to pack: a saved one with its model files loaded, or a new one holding the models.
