@@ -108,6 +108,33 @@ private:
                && c != ';' && c != 0x7f;
     }
 
+    static bool isWordChar(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
+    static bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+    // Whether a number starts at pos: digits, or infinity and not-a-number as C libraries spell
+    // them ("inf", "-INF", "Infinity", "nan", "-nan(ind)", in any case). Other words are text.
+    bool atNumber(std::uint64_t pos) const
+    {
+        if (pos >= mSize)
+            return false;
+        if (mText[pos] == '-' || mText[pos] == '+')
+            ++pos;
+        if (pos < mSize && isNumberStart(mText[pos]))
+            return true;
+        std::uint64_t end = pos;
+        while (end < mSize && isWordChar(mText[end]) && end - pos < 9)
+            ++end;
+        std::string word(mText + pos, end - pos);
+        std::transform(word.begin(), word.end(), word.begin(), [](char c) { return static_cast<char>(c | 0x20); });
+        if (end < mSize && isWordChar(mText[end]))
+            return false;
+        return word == "inf" || word == "infinity" || word == "nan";
+    }
+
     void skipBlanks()
     {
         while (mPos < mSize && isBlank(mText[mPos]))
@@ -261,6 +288,8 @@ private:
         const bool leadingComma = mPos < mSize && mText[mPos] == ',';
         if (leadingComma)
             ++mPos;
+        else if (mPos < mSize && mText[mPos] == '\n')
+            mPos = valuesOnNextLine(mPos);
         const std::uint64_t listStart = mPos;
         if (parseNumberList(node, leadingComma))
             return;
@@ -284,6 +313,27 @@ private:
         }
     }
 
+    // Blender 2.7x writes some values on the line after their name ("Key:" then a line break). The
+    // next line holds this node's values when it does not begin with a node name ("Name:") or a
+    // brace; returns where they start, or `lineEnd` when the node has no values.
+    std::uint64_t valuesOnNextLine(std::uint64_t lineEnd) const
+    {
+        std::uint64_t ahead = lineEnd;
+        while (ahead < mSize && isSpace(mText[ahead]))
+            ++ahead;
+        if (ahead >= mSize)
+            return lineEnd;
+        const char c = mText[ahead];
+        if (c == '"' || c == '*' || c == ',')
+            return c == ',' ? lineEnd : ahead;
+        if (!isNameChar(c))
+            return lineEnd;
+        std::uint64_t end = ahead;
+        while (end < mSize && isNameChar(mText[end]))
+            ++end;
+        return end < mSize && mText[end] == ':' ? lineEnd : ahead;
+    }
+
     // FBX 6 writes arrays as lists of numbers ("Vertices: 1,2,3,..."). A list of more numbers than
     // any tuple holds (a 4x4 matrix has 16), and nothing else, becomes one array property, as
     // binary files hold it, kept in little memory; the writer gives it back as a list. False (and
@@ -294,8 +344,7 @@ private:
         std::uint64_t first = 0;
         std::uint64_t last = 0;
         while (nextValue(afterComma)) {
-            const char c = mText[mPos];
-            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+            if (!atNumber(mPos))
                 return false;
             if (numbers.size() == 0)
                 first = mPos;
@@ -328,7 +377,7 @@ private:
             parseString(p);
         } else if (c == '*') {
             parseArray(p);
-        } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+        } else if (atNumber(mPos)) {
             bool real = false;
             std::int64_t whole = 0;
             double value = 0;
@@ -344,17 +393,13 @@ private:
             }
         } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
             const std::uint64_t begin = mPos;
-            while (mPos < mSize && ((mText[mPos] >= 'A' && mText[mPos] <= 'Z') || (mText[mPos] >= 'a' && mText[mPos] <= 'z')
-                                    || (mText[mPos] >= '0' && mText[mPos] <= '9') || mText[mPos] == '_'))
+            while (mPos < mSize && isWordChar(mText[mPos]))
                 ++mPos;
-            const std::string_view word(mText + begin, mPos - begin);
-            if (word == "inf" || word == "nan" || word == "infinity") {
-                // Written by C libraries for values out of range; "-inf" takes the number path.
-                p.mType = Property::Double;
-                p.mValue.d = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
-                                           : std::numeric_limits<double>::infinity();
-                return;
-            }
+            // A word followed by ':' inside a list is text that holds colons ("Model::Name",
+            // "C:\path"), not a node: a node name only ever starts a line.
+            if (mPos < mSize && mText[mPos] == ':')
+                while (mPos < mSize && (isNameChar(mText[mPos]) || mText[mPos] == ':'))
+                    ++mPos;
             p.mFlags |= Property::BareWord;
             if (mPos - begin == 1) {
                 p.mType = Property::Bool;
@@ -487,9 +532,8 @@ private:
                 ++mPos;
                 break;
             }
-            const char c = mText[mPos];
-            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'n'))
-                fail("unexpected " + quoted(c) + " in the array", mPos);
+            if (!atNumber(mPos))
+                fail("unexpected " + quoted(mText[mPos]) + " in the array", mPos);
             bool real = false;
             std::int64_t whole = 0;
             double value = 0;

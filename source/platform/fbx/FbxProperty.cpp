@@ -183,6 +183,7 @@ bool Property::isArray() const
     case Int64Array:
     case Int32Array:
     case BoolArray:
+    case ByteArray:
         return true;
     default:
         return false;
@@ -192,6 +193,8 @@ bool Property::isArray() const
 bool Property::isNumber() const
 {
     switch (mType) {
+    case Int8:
+    case UInt8:
     case Int16:
     case Bool:
     case Int32:
@@ -214,6 +217,7 @@ std::size_t Property::elementSize(Type type)
     case Int64Array:
         return 8;
     case BoolArray:
+    case ByteArray:
         return 1;
     default:
         return 0;
@@ -424,6 +428,12 @@ void Property::setInt64(std::int64_t value)
         mPayload.reset();
     }
     switch (mType) {
+    case Int8:
+        mValue.i = checkedNarrow<std::int8_t>(value, offset());
+        break;
+    case UInt8:
+        mValue.i = checkedNarrow<std::uint8_t>(value, offset());
+        break;
     case Int16:
         mValue.i = checkedNarrow<std::int16_t>(value, offset());
         break;
@@ -455,6 +465,12 @@ void Property::setDouble(double value)
         break;
     case Double:
         mValue.d = value;
+        break;
+    case Int8:
+        mValue.i = checkedWhole<std::int8_t>(value, offset());
+        break;
+    case UInt8:
+        mValue.i = checkedWhole<std::uint8_t>(value, offset());
         break;
     case Int16:
         mValue.i = checkedWhole<std::int16_t>(value, offset());
@@ -533,6 +549,13 @@ void Property::setDoubles(const std::vector<double>& values)
             setArrayBytes(mType, toBytes(ints), count);
             break;
         }
+        case ByteArray: {
+            std::vector<unsigned char> bytes(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                bytes[i] = checkedWhole<std::uint8_t>(values[i], offset());
+            setArrayBytes(mType, std::move(bytes), count);
+            break;
+        }
         default: {
             std::vector<unsigned char> bools(values.size());
             for (std::size_t i = 0; i < values.size(); ++i)
@@ -573,6 +596,13 @@ void Property::setInt64s(const std::vector<std::int64_t>& values)
     case Int64Array:
         setArrayBytes(type, toBytes(values), count);
         break;
+    case ByteArray: {
+        std::vector<unsigned char> bytes(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            bytes[i] = checkedNarrow<std::uint8_t>(values[i], offset());
+        setArrayBytes(type, std::move(bytes), count);
+        break;
+    }
     default: {
         std::vector<unsigned char> bools(values.size());
         for (std::size_t i = 0; i < values.size(); ++i)

@@ -24,6 +24,8 @@ class Property
 {
 public:
     enum Type : char {
+        Int8 = 'Z',
+        UInt8 = 'B',
         Int16 = 'Y',
         Bool = 'C',
         Int32 = 'I',
@@ -35,6 +37,7 @@ public:
         Int64Array = 'l',
         Int32Array = 'i',
         BoolArray = 'b',
+        ByteArray = 'c', // raw bytes kept as an array (thumbnails, audio)
         String = 'S',
         Raw = 'R',
     };
@@ -57,7 +60,7 @@ public:
 
     Type type() const { return mType; }
     bool isArray() const;
-    bool isNumber() const; // a scalar number of any width, including 'C'
+    bool isNumber() const; // a scalar number of any width, including 'C', 'Z' and 'B'
     bool isString() const { return mType == String; }
     bool isRaw() const { return mType == Raw; }
 
