@@ -32,28 +32,31 @@ std::string quoted(char c)
 
 } // namespace
 
-// Numbers of a list or array, kept as whole numbers until the first one that is not.
+// Numbers of a list or array, stored as they are read in the narrowest type that holds them all:
+// 32-bit whole numbers, widened in place to 64 bits or to doubles by the first number that needs it.
+// The buffer becomes the array's storage as it is, so every number is written to memory once.
 class NumberList
 {
 public:
-    explicit NumberList(std::size_t hint) : mHint(hint) { mWholes.reserve(hint); }
+    explicit NumberList(std::size_t hint) : mHint(std::max<std::size_t>(hint, 16)) {}
 
-    std::size_t size() const { return mReal ? mReals.size() : mWholes.size(); }
+    std::size_t size() const { return mCount; }
 
     void add(bool real, std::int64_t whole, double value)
     {
-        if (real && !mReal) {
-            mReal = true;
-            mReals.reserve(std::max(mHint, mWholes.size() + 1));
-            mReals.assign(mWholes.begin(), mWholes.end());
-            std::vector<std::int64_t>().swap(mWholes);
-        }
-        if (mReal) {
-            mReals.push_back(real ? value : static_cast<double>(whole));
+        if (real) {
+            if (mKind != Real)
+                widen(Real);
+            put(value);
+        } else if (mKind == Int32 && whole >= std::numeric_limits<std::int32_t>::min()
+                   && whole <= std::numeric_limits<std::int32_t>::max()) {
+            put(static_cast<std::int32_t>(whole));
+        } else if (mKind == Real) {
+            put(static_cast<double>(whole));
         } else {
-            mFits32 = mFits32 && whole >= std::numeric_limits<std::int32_t>::min()
-                      && whole <= std::numeric_limits<std::int32_t>::max();
-            mWholes.push_back(whole);
+            if (mKind == Int32)
+                widen(Int64);
+            put(whole);
         }
     }
 
@@ -61,11 +64,54 @@ public:
     void store(Property& p);
 
 private:
+    enum Kind { Int32, Int64, Real };
+
+    std::size_t width() const { return mKind == Int32 ? 4 : 8; }
+
+    template <class T> void put(T value)
+    {
+        if (mCount == mAllocated)
+            grow();
+        std::memcpy(mBuffer.data() + mCount * sizeof(T), &value, sizeof(T));
+        ++mCount;
+    }
+
+    void grow()
+    {
+        mAllocated = mAllocated ? mAllocated * 2 : mHint;
+        mBuffer.resize(mAllocated * width());
+    }
+
+    // From the end down, as each number's new place starts at or after its old one.
+    void widen(Kind kind)
+    {
+        if (mAllocated)
+            mBuffer.resize(mAllocated * 8);
+        unsigned char* data = mBuffer.data();
+        for (std::size_t i = mCount; i-- > 0;) {
+            std::int64_t whole;
+            if (mKind == Int32) {
+                std::int32_t narrow;
+                std::memcpy(&narrow, data + i * 4, 4);
+                whole = narrow;
+            } else {
+                std::memcpy(&whole, data + i * 8, 8);
+            }
+            if (kind == Real) {
+                const double real = static_cast<double>(whole);
+                std::memcpy(data + i * 8, &real, 8);
+            } else {
+                std::memcpy(data + i * 8, &whole, 8);
+            }
+        }
+        mKind = kind;
+    }
+
     std::size_t mHint;
-    std::vector<std::int64_t> mWholes;
-    std::vector<double> mReals;
-    bool mReal = false;
-    bool mFits32 = true;
+    ByteBuffer mBuffer;
+    std::size_t mAllocated = 0;
+    std::size_t mCount = 0;
+    Kind mKind = Int32;
 };
 
 class AsciiParser
@@ -446,6 +492,27 @@ private:
     {
         const char* begin = mText + mPos;
         const char* end = mText + mSize;
+        {
+            // Whole numbers of up to 18 digits, by far the most common, without a library call.
+            const char* at = begin;
+            const bool negative = at < end && *at == '-';
+            if (at < end && (*at == '-' || *at == '+'))
+                ++at;
+            const char* digits = at;
+            std::uint64_t magnitude = 0;
+            while (at < end && static_cast<unsigned>(*at - '0') < 10 && at - digits < 18) {
+                magnitude = magnitude * 10 + static_cast<unsigned>(*at - '0');
+                ++at;
+            }
+            if (at > digits
+                && (at == end
+                    || (*at != '.' && *at != 'e' && *at != 'E' && *at != '#' && static_cast<unsigned>(*at - '0') >= 10))) {
+                real = false;
+                whole = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+                mPos = at - mText;
+                return;
+            }
+        }
         const char* start = (*begin == '+') ? begin + 1 : begin;
         auto intResult = std::from_chars(start, end, whole);
         const char* after = intResult.ptr;
@@ -532,13 +599,17 @@ private:
                 ++mPos;
                 break;
             }
-            if (!atNumber(mPos))
+            if (!isNumberStart(mText[mPos]) && !atNumber(mPos))
                 fail("unexpected " + quoted(mText[mPos]) + " in the array", mPos);
             bool real = false;
             std::int64_t whole = 0;
             double value = 0;
             parseNumber(real, whole, value);
             numbers.add(real, whole, value);
+            if (mPos < mSize && mText[mPos] == ',') {
+                ++mPos;
+                continue;
+            }
             skipTrivia();
             if (mPos < mSize && mText[mPos] == ',')
                 ++mPos;
@@ -585,24 +656,11 @@ void NumberList::store(Property& p)
 {
     auto payload = std::make_shared<Property::Payload>();
     payload->decoded = true;
-    payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(size(), 0xffffffffu));
-    if (mReal) {
-        p.mType = Property::DoubleArray;
-        payload->values.resize(mReals.size() * sizeof(double));
-        if (!mReals.empty())
-            std::memcpy(payload->values.data(), mReals.data(), payload->values.size());
-    } else if (mFits32) {
-        p.mType = Property::Int32Array;
-        payload->values.resize(mWholes.size() * sizeof(std::int32_t));
-        auto* out = reinterpret_cast<std::int32_t*>(payload->values.data());
-        for (std::size_t i = 0; i < mWholes.size(); ++i)
-            out[i] = static_cast<std::int32_t>(mWholes[i]);
-    } else {
-        p.mType = Property::Int64Array;
-        payload->values.resize(mWholes.size() * sizeof(std::int64_t));
-        if (!mWholes.empty())
-            std::memcpy(payload->values.data(), mWholes.data(), payload->values.size());
-    }
+    payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(mCount, 0xffffffffu));
+    p.mType = mKind == Real ? Property::DoubleArray : mKind == Int64 ? Property::Int64Array : Property::Int32Array;
+    mBuffer.resize(mCount * width());
+    payload->values = std::move(mBuffer);
+    mAllocated = mCount = 0;
     p.mPayload = std::move(payload);
 }
 

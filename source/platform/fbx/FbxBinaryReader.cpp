@@ -291,20 +291,20 @@ private:
     bool mWide;
 };
 
-bool BinaryReader::isBinary(const std::string& bytes)
+bool BinaryReader::isBinary(std::string_view bytes)
 {
     return bytes.size() >= sizeof binaryMagic && std::memcmp(bytes.data(), binaryMagic, sizeof binaryMagic) == 0;
 }
 
 void BinaryReader::read(Document& document, const ReadOptions& options)
 {
-    const std::string& bytes = *document.mSource;
+    const std::string_view bytes = document.mSource->view();
     if (bytes.size() < headerSize)
         throw FormatError("truncated header at offset " + std::to_string(bytes.size()) + ": the file has only "
                               + std::to_string(bytes.size()) + " bytes",
                           bytes.size());
     document.mFormat = Document::Format::Binary;
-    document.mHeaderTail = bytes.substr(sizeof binaryMagic, 2);
+    document.mHeaderTail = std::string(bytes.substr(sizeof binaryMagic, 2));
     document.mBigEndian = bytes[22] != 0;
     document.mVersion = loadNumber<std::uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data()) + 23,
                                                   document.mBigEndian);

@@ -105,7 +105,7 @@ private:
         if (found != mEncoded.end())
             return found->second;
         const std::size_t size = Property::elementSize(p.mType);
-        std::vector<unsigned char> host(std::size_t(p.payload()->count) * size);
+        ByteBuffer host(std::size_t(p.payload()->count) * size);
         p.decodeInto(host.data(), host.size());
         if (mBig)
             swapElements(host.data(), host.size(), size);

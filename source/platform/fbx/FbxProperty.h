@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fbx/ByteBuffer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace fbx {
 
-using SharedBytes = std::shared_ptr<const std::string>;
+using SharedBytes = std::shared_ptr<const SourceBytes>;
 
 // One value of a node: a typed scalar, a string, raw bytes or an array. The type code is the
 // one-letter code of the binary format; ASCII documents map their text onto the same codes
@@ -126,7 +128,7 @@ private:
     // Array content, shared between copies of a property and replaced (never changed) by setters.
     struct Payload
     {
-        std::vector<unsigned char> values; // decoded array elements, host byte order
+        ByteBuffer values; // decoded array elements, host byte order
         bool decoded = false;
         std::uint32_t count = 0;           // array elements
         // An array still encoded as read from a binary file:
@@ -140,9 +142,12 @@ private:
 
     static std::size_t elementSize(Type type);
     void decodeInto(unsigned char* out, std::size_t bytes) const;
+    // Inflates an encoded array, checking that it holds exactly `bytes` bytes: into `out` when it
+    // holds `bytes`, else through `out` as a window of `outSize` bytes that is overwritten.
+    void inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes) const;
     template <class Out> std::vector<Out> arrayAs() const;
     std::string describeKind() const;
-    void setArrayBytes(Type asciiType, std::vector<unsigned char> hostBytes, std::uint32_t count);
+    void setArrayBytes(Type asciiType, ByteBuffer hostBytes, std::uint32_t count);
     void markModified() { mFlags |= Modified; }
     const Payload* payload() const { return static_cast<const Payload*>(mPayload.get()); }
     std::string_view text() const { return std::string_view(mValue.text, mTextLen); }
