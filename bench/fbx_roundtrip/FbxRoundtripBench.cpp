@@ -3,8 +3,9 @@
 // For each file: read it, decode every array once, write it unchanged into OUTPUT_FOLDER, and
 // print one line: size; read and write time and speed (best of four passes); peak memory of the
 // first read and write (growth of the resident set, as a multiple of the file size); time and peak
-// of decoding every array afterwards; whether the output is identical to the input, or the read
-// error. Each file runs in a child process of its own, so that
+// of decoding every array afterwards; the process's largest resident set up to then
+// (getrusage, including the program itself); whether the output is identical to the input, or the
+// read error. Each file runs in a child process of its own, so that
 // its peak memory is its own.
 //
 // --generate N first writes a binary 7400, an ASCII 7400 and an ASCII 6100 file of a grid mesh with N
@@ -14,6 +15,7 @@
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbx/FbxError.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +91,9 @@ void run(const std::string& path, const std::string& outputFolder)
         document.checkArrays();
         const double decodeTime = seconds(decodeStart, Clock::now());
         const long long decodePeak = residentBytes("VmHWM") - baseline;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double maxResident = static_cast<double>(usage.ru_maxrss) * 1024.0;
         const bool identical = readAll(output) == readAll(path);
         // Warm passes: the best of three more reads and writes.
         for (int pass = 0; pass < 3; ++pass) {
@@ -103,11 +108,11 @@ void run(const std::string& path, const std::string& outputFolder)
         const double megabytes = static_cast<double>(fileSize) / 1e6;
         const double size = static_cast<double>(fileSize);
         std::printf("%-36s %6s %8.2f MB  read %7.1f ms %6.0f MB/s  write %7.1f ms %6.0f MB/s  peak %6.1f MB %5.2fx"
-                    "  decode all %6.1f ms, peak %5.2fx  %s\n",
+                    "  decode all %6.1f ms, peak %5.2fx  max RSS %6.1f MB %5.2fx  %s\n",
                     baseName(path).c_str(), document.format() == fbx::Document::Format::Binary ? "binary" : "ascii",
                     megabytes, readTime * 1e3, megabytes / readTime, writeTime * 1e3, megabytes / writeTime,
                     static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size, decodeTime * 1e3, static_cast<double>(decodePeak) / size,
-                    identical ? "identical" : "DIFFERENT");
+                    maxResident / 1e6, maxResident / size, identical ? "identical" : "DIFFERENT");
     } catch (const fbx::FormatError& e) {
         std::printf("%-36s %8.2f MB  read error: %s\n", baseName(path).c_str(), static_cast<double>(fileSize) / 1e6,
                     e.what());

@@ -160,6 +160,42 @@ TEST(FbxCases, AsciiValuesHoldingColons)
     EXPECT_EQ(document.toBytes(), text);
 }
 
+// Numbers are stored as they are read, in a buffer that grows, moves to a mapping of its own once
+// large, widens when a number needs it and shrinks to fit: every number comes back at any size.
+TEST(FbxCases, LongListsKeepEveryNumberAsTheyGrowAndWiden)
+{
+    struct Case
+    {
+        std::size_t count;
+        std::size_t wideAt; // index of a number that needs 64 bits or a double, or count for none
+        const char* wide;
+        fbx::Property::Type type;
+    };
+    const Case cases[] = {{600000, 600000, "", fbx::Property::Int32Array},
+                          {1100000, 1099999, "0.5", fbx::Property::DoubleArray},
+                          {1100000, 700000, "5000000000", fbx::Property::Int64Array}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::string text = "; FBX 6.1.0 project file\nObjects:  {\n\tVertices: ";
+        for (std::size_t i = 0; i < c.count; ++i) {
+            if (i)
+                text += ',';
+            text += i == c.wideAt ? std::string(c.wide) : std::to_string(std::int64_t(i) * 7 - 3);
+        }
+        text += "\n}\n";
+        const fbx::Document document = fbx::Document::parse(text);
+        const fbx::Property& values = at(document.root(), {"Objects", "Vertices"}).property(0);
+        EXPECT_EQ(values.type(), c.type);
+        const std::vector<double> read = values.toDoubles();
+        ASSERT_EQ(read.size(), c.count);
+        for (std::size_t i = 0; i < c.count; ++i)
+            if (read[i] != (i == c.wideAt ? std::stod(c.wide) : double(std::int64_t(i) * 7 - 3))) {
+                ADD_FAILURE() << "number " << i << " reads " << read[i];
+                break;
+            }
+    }
+}
+
 std::string le32(std::uint32_t v)
 {
     return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
