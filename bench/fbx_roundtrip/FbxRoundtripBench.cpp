@@ -8,8 +8,8 @@
 // read error. Each file runs in a child process of its own, so that
 // its peak memory is its own.
 //
-// --generate N first writes a binary 7400, an ASCII 7400 and an ASCII 6100 file of a grid mesh with N
-// triangles into OUTPUT_FOLDER/generated (generated_N.fbx, generated_N_ascii.fbx,
+// --generate N first writes a binary 7400, an ASCII 7400 and an ASCII 6100 file of a slightly noisy
+// grid mesh with N triangles into OUTPUT_FOLDER/generated (generated_N.fbx, generated_N_ascii.fbx,
 // generated_N_ascii61.fbx) and includes them.
 
 #include "platform/fbx/FbxDocument.h"
@@ -127,16 +127,25 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
     const int columns = static_cast<int>(std::sqrt(static_cast<double>(triangles) / 2.0));
     const int rows = static_cast<int>(triangles / 2 / columns);
     const int stride = columns + 1;
+    // Real meshes are not smooth to the last bit: a little noise gives the arrays the entropy of
+    // sculpted or scanned data, so that compressed arrays are as large as in real files.
+    std::uint64_t state = 88172645463325252ull;
+    auto noise = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return (static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5) * 1e-4;
+    };
     std::vector<double> vertices;
     std::vector<double> uv;
     vertices.reserve(std::size_t(stride) * (rows + 1) * 3);
     for (int y = 0; y <= rows; ++y)
         for (int x = 0; x <= columns; ++x) {
-            vertices.push_back(x * 0.01);
-            vertices.push_back(y * 0.01);
-            vertices.push_back(0.05 * std::sin(x * 0.37) * std::cos(y * 0.23));
-            uv.push_back(static_cast<double>(x) / columns);
-            uv.push_back(static_cast<double>(y) / rows);
+            vertices.push_back(x * 0.01 + noise());
+            vertices.push_back(y * 0.01 + noise());
+            vertices.push_back(0.05 * std::sin(x * 0.37) * std::cos(y * 0.23) + noise());
+            uv.push_back(static_cast<double>(x) / columns + noise());
+            uv.push_back(static_cast<double>(y) / rows + noise());
         }
     std::vector<std::int32_t> polygons;
     std::vector<double> normals;
@@ -148,7 +157,7 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
             const int corners[6] = {a, b, c, a, c, d};
             for (int i = 0; i < 6; ++i) {
                 polygons.push_back(i % 3 == 2 ? ~corners[i] : corners[i]);
-                const double slope = 0.05 * std::cos(corners[i] % stride * 0.37);
+                const double slope = 0.05 * std::cos(corners[i] % stride * 0.37) + noise();
                 const double length = std::sqrt(1 + slope * slope);
                 normals.push_back(-slope / length);
                 normals.push_back(0.0);
