@@ -353,16 +353,22 @@ void Property::inflateArray(unsigned char* out, std::size_t outSize, std::size_t
 
 template <class Out> std::vector<Out> Property::arrayAs() const
 {
+    std::vector<Out> out(arraySize());
+    arrayInto(out.data());
+    return out;
+}
+
+template <class Out> void Property::arrayInto(Out* out) const
+{
     const std::size_t n = arraySize();
     const std::size_t size = elementSize(mType);
-    std::vector<Out> out(n);
     const bool same = (std::is_same<Out, double>::value && mType == DoubleArray)
                       || (std::is_same<Out, float>::value && mType == FloatArray)
                       || (std::is_same<Out, std::int32_t>::value && mType == Int32Array)
                       || (std::is_same<Out, std::int64_t>::value && mType == Int64Array);
     if (same) {
-        decodeInto(reinterpret_cast<unsigned char*>(out.data()), n * size);
-        return out;
+        decodeInto(reinterpret_cast<unsigned char*>(out), n * size);
+        return;
     }
     ByteBuffer bytes(n * size);
     decodeInto(bytes.data(), bytes.size());
@@ -406,13 +412,14 @@ template <class Out> std::vector<Out> Property::arrayAs() const
             break;
         }
     }
-    return out;
 }
 
 std::vector<double> Property::toDoubles() const { return arrayAs<double>(); }
 std::vector<float> Property::toFloats() const { return arrayAs<float>(); }
 std::vector<std::int32_t> Property::toInt32s() const { return arrayAs<std::int32_t>(); }
 std::vector<std::int64_t> Property::toInt64s() const { return arrayAs<std::int64_t>(); }
+void Property::copyTo(double* out) const { arrayInto(out); }
+void Property::copyTo(std::int64_t* out) const { arrayInto(out); }
 
 void Property::checkArray() const
 {

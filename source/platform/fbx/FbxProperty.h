@@ -82,6 +82,10 @@ public:
     std::vector<float> toFloats() const;
     std::vector<std::int32_t> toInt32s() const;
     std::vector<std::int64_t> toInt64s() const;
+    // The same conversions into storage of the caller's, which holds arraySize() elements: for
+    // callers that keep the values in containers of their own, without a vector between.
+    void copyTo(double* out) const;
+    void copyTo(std::int64_t* out) const;
     // Checks that an encoded array decodes; throws FormatError naming its offset if not.
     void checkArray() const;
 
@@ -146,6 +150,7 @@ private:
     // holds `bytes`, else through `out` as a window of `outSize` bytes that is overwritten.
     void inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes) const;
     template <class Out> std::vector<Out> arrayAs() const;
+    template <class Out> void arrayInto(Out* out) const;
     std::string describeKind() const;
     void setArrayBytes(Type asciiType, ByteBuffer hostBytes, std::uint32_t count);
     void markModified() { mFlags |= Modified; }
