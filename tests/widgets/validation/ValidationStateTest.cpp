@@ -115,6 +115,19 @@ TEST_F(ValidationStateTest, IgnoreInFileAppendsTheKeyEachTime)
     EXPECT_TRUE(ignoreList->ignoredWarnings().isEmpty());
 }
 
+TEST_F(ValidationStateTest, AStateOutlivingItsDocumentFallsBackToTheGlobalList)
+{
+    auto* document = new TestDocument;
+    document->setProperty("ignoredWarnings", QStringList{QStringLiteral("k")});
+    GValidationState state(GValidationState::Warning, QStringLiteral("k"), document, QString());
+    state.addIgnoreInFile(document);
+    delete document;
+    EXPECT_FALSE(state.isIgnored());
+    QSignalSpy revalidate(state.buttons().first(), &GValidateButton::revalidate);
+    state.buttons().first()->exec();
+    EXPECT_EQ(revalidate.count(), 1);
+}
+
 TEST_F(ValidationStateTest, ListFactoriesAndQueries)
 {
     const GValidationStateList error = GValidationStateList::error(QString());
