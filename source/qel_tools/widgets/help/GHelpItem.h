@@ -14,7 +14,7 @@ class QObject;
 class GHelpItem
 {
 public:
-    enum Type { Info = 0, Warning = 1, Error = 2, ImmediateAction = 3 };
+    enum Type : int { Info = 0, Warning = 1, Error = 2, ImmediateAction = 3 };
 
     class Solution
     {
