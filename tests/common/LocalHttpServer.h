@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -61,6 +62,12 @@ public:
     const QList<Request>& requests() const { return mRequests; }
     qint64 elapsedMs() const { return mClock.elapsed(); }
     void setResponder(Responder responder) { mResponder = std::move(responder); }
+    // More bytes on the connection of the latest request (the rest of a body sent in pieces).
+    void writeMore(const QByteArray& bytes)
+    {
+        if (mLastSocket)
+            mLastSocket->write(bytes);
+    }
     void setBody(const QByteArray& body)
     {
         mResponder = [body](const Request&) { return reply(200, body); };
@@ -91,6 +98,7 @@ private:
                 request.body = buffer->mid(headEnd + 4, length);
                 buffer->remove(0, headEnd + 4 + length);
                 mRequests.append(request);
+                mLastSocket = socket;
                 socket->write(mResponder ? mResponder(request) : reply(200, {}));
             }
         });
@@ -100,6 +108,7 @@ private:
     QElapsedTimer mClock;
     QList<Request> mRequests;
     Responder mResponder;
+    QPointer<QTcpSocket> mLastSocket;
 };
 
 // Makes the server speak TLS on 127.0.0.1 with a self-signed certificate that no client trusts; the

@@ -14,7 +14,8 @@
 
 // Watches for modal dialogs as a user would see them, records what each showed, and answers them in
 // turn: a message box by the text of the button to press, an input dialog by the text to enter
-// ("" cancels it). A dialog without an answer left is closed with its reject button.
+// ("" cancels it). A box without an answer left is closed with its escape button; other modal
+// windows (the dialog under test) are left alone.
 class ModalAnswerer
 {
 public:
@@ -77,8 +78,6 @@ private:
                 QTest::keyClicks(edit, reply);
                 QTest::keyClick(edit, Qt::Key_Return);
             }
-        } else {
-            modal->close();
         }
     }
 

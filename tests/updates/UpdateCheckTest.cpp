@@ -235,17 +235,28 @@ TEST_F(UpdateCheckTest, SkippedVersionsSilenceOnlyTheAutomaticCheck)
     EXPECT_EQ(answerer.seen()[1].text, kOfferText);
 }
 
-TEST_F(UpdateCheckTest, OfferedDownloadIsAnnouncedNotRun)
+TEST_F(UpdateCheckTest, ChosenDownloadMustBeSignedWithTheProgramsKey)
 {
-    server.setBody(feed(item("1.2.0")));
+    // The feed's own claim of a signature is checked against the built-in key, never a key it carries.
+    const QByteArray fileUrl = server.base() + "/files/vellumix3d-1.2.0.tar.gz";
+    const QByteArray enclosure = "<item><enclosure url=\"" + fileUrl +
+                                 "\" sparkle:version=\"1.2.0\" sparkle:edSignature=\"c2lnbmF0dXJl\"/></item>";
+    server.setResponder([&enclosure](const LocalHttpServer::Request& request) {
+        if (request.requestLine.startsWith("GET /files/"))
+            return LocalHttpServer::reply(200, "#!/bin/sh\necho installed\n");
+        return LocalHttpServer::reply(200, feed(enclosure));
+    });
     QSignalSpy requested(FeedUpdater::sharedUpdater(), &FeedUpdater::downloadRequested);
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("Download"));
     runCheck(true);
     ASSERT_EQ(requested.size(), 1);
-    EXPECT_EQ(requested[0][0].toString(), QStringLiteral("https://downloads.example/vellumix3d-1.2.0.tar.gz"));
-    EXPECT_EQ(requested[0][1].toString(), QStringLiteral("c2lnbmF0dXJl"));
+    EXPECT_EQ(requested[0][0].toString(), QString::fromLatin1(fileUrl));
     EXPECT_EQ(requested[0][2].toString(), QStringLiteral("1.2.0"));
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[0].text, kOfferText);
+    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Failed to verify download"));
+    EXPECT_EQ(server.requests().last().requestLine, "GET /files/vellumix3d-1.2.0.tar.gz HTTP/1.1");
     EXPECT_TRUE(GSettings().updaterSkippedVersions().isEmpty());
 }
 

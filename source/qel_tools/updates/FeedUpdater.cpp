@@ -3,6 +3,8 @@
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/updates/DownloadDialog.h"
+#include "qel_tools/updates/Ed25519Signature.h"
 #include "qel_tools/updates/StagingLogin.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
@@ -147,7 +149,19 @@ void FeedUpdater::offer(const AppCastFeed::Item& item)
     box.exec();
     mOffering = false;
     if (box.clickedButton() == download)
-        emit downloadRequested(item.downloadUrl, item.signature, item.version);
+        downloadUpdate(item);
     else if (box.clickedButton() == skip)
         GSettings().addSkippedVersion(item.version);
+}
+
+void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
+{
+    emit downloadRequested(item.downloadUrl, item.signature, item.version);
+    // The feed names the file and its signature; the key that must have made the signature is ours.
+    DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature, nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    GMessageBox::information(tr("Update downloaded"),
+                             tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
+                                 .arg(QGuiApplication::applicationDisplayName(), item.version, dialog.savedPath()));
 }

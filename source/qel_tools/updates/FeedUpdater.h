@@ -13,8 +13,8 @@ class QNetworkAccessManager;
 
 // Our own updater, the one the update check hands a newer version to. It fetches the feed named by
 // the setting "SUFeedURL" (over HTTPS, or from this machine for a local service), and offers the newest
-// version: download it, skip it, or be reminded later. It never runs anything it fetches; a chosen
-// download is announced through downloadRequested, whose receiver checks the signature first.
+// version: download it, skip it, or be reminded later. A chosen download is kept only when its
+// signature verifies against the program's own key, and it is never run: the user installs it.
 class FeedUpdater : public QObject
 {
     Q_OBJECT
@@ -53,6 +53,7 @@ private:
     void fetch(bool interactive);
     void showFailure();
     void offer(const AppCastFeed::Item& item);
+    void downloadUpdate(const AppCastFeed::Item& item);
 
     QNetworkAccessManager* mNetwork = nullptr;
     QTimer mPeriodicCheck;
