@@ -12,14 +12,34 @@
 
 namespace vxtest {
 
-ModalScript::ModalScript()
+namespace {
+
+ModalScript* gNewest = nullptr;
+
+void closeUnexpected(QWidget* widget)
 {
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+        dialog->reject();
+    else
+        widget->close();
+}
+
+} // namespace
+
+ModalScript::ModalScript()
+    : mPrevious(gNewest)
+{
+    gNewest = this;
     mTimer.setInterval(10);
     connect(&mTimer, &QTimer::timeout, this, &ModalScript::poll);
     mTimer.start();
 }
 
-ModalScript::~ModalScript() = default;
+ModalScript::~ModalScript()
+{
+    if (gNewest == this)
+        gNewest = mPrevious;
+}
 
 ModalScript& ModalScript::then(Step step)
 {
@@ -29,10 +49,19 @@ ModalScript& ModalScript::then(Step step)
 
 void ModalScript::poll()
 {
+    if (gNewest != this)
+        return;
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == mLastAnswered || mNext >= mSteps.size())
+    if (!modal || !modal->isVisible() || modal == mLastAnswered)
         return;
     mLastAnswered = modal;
+    if (mNext >= mSteps.size()) {
+        // A dialog the flow should not have opened: fail, and close it so the flow can end.
+        ADD_FAILURE() << "unexpected modal dialog " << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\"";
+        closeUnexpected(modal);
+        return;
+    }
     const Step step = mSteps.at(mNext++);
     step(modal);
 }
@@ -42,7 +71,8 @@ ModalScript::Step clickMessageBox(int standardButton, SeenMessageBox* seen)
     return [standardButton, seen](QWidget* widget) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (!box) {
-            ADD_FAILURE_AT(__FILE__, __LINE__);
+            ADD_FAILURE() << "expected a message box, found " << widget->metaObject()->className();
+            closeUnexpected(widget);
             return;
         }
         if (seen) {
@@ -71,7 +101,8 @@ QFileDialog* lookAtFileDialog(QWidget* widget, SeenFileDialog* seen)
 {
     auto* dialog = qobject_cast<QFileDialog*>(widget);
     if (!dialog) {
-        ADD_FAILURE_AT(__FILE__, __LINE__);
+        ADD_FAILURE() << "expected a file dialog, found " << widget->metaObject()->className();
+        closeUnexpected(widget);
         return nullptr;
     }
     if (seen) {
@@ -80,6 +111,8 @@ QFileDialog* lookAtFileDialog(QWidget* widget, SeenFileDialog* seen)
         seen->nameFilters = dialog->nameFilters();
         seen->saving = dialog->acceptMode() == QFileDialog::AcceptSave;
         seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen->fileName = edit->text();
     }
     return dialog;
 }

@@ -16,7 +16,9 @@ class QMessageBox;
 namespace vxtest {
 
 // Answers the modal dialogs a flow opens, one step per dialog, in order, as the user would: a timer
-// looks for QApplication::activeModalWidget() and hands each new one to the next step.
+// looks for QApplication::activeModalWidget() and hands each new one to the next step. A dialog for
+// which no step is left fails the test and is closed. Only the newest script alive answers, so a test
+// can run one flow after another.
 class ModalScript : public QObject
 {
 public:
@@ -37,6 +39,7 @@ private:
     int mNext = 0;
     QPointer<QWidget> mLastAnswered;
     QTimer mTimer;
+    ModalScript* mPrevious = nullptr;
 };
 
 // What a message box showed.
@@ -58,6 +61,7 @@ struct SeenFileDialog
     QStringList nameFilters;
     bool saving = false;
     bool confirmsOverwrite = false;
+    QString fileName; // what the name field held when the dialog opened
 };
 
 // Looks at the box and clicks the button with the standard role given.
