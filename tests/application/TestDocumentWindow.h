@@ -54,6 +54,15 @@ public:
     Q_INVOKABLE OtherDocumentWindow() = default;
 };
 
+// A class that can be made through its meta-object but is no document window.
+class NotAWindow : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE NotAWindow() = default;
+};
+
 // Registers ".vxtest" (TestDocumentWindow) and ".vxother" (OtherDocumentWindow, neither readable nor
 // writable) with the process-wide registry, once.
 void registerTestDocumentTypes();
