@@ -1,5 +1,6 @@
 #include "ApplicationTest.h"
 
+#include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/GSettings.h"
@@ -14,6 +15,7 @@ void ApplicationTest::SetUp()
 {
     ASSERT_TRUE(folder.isValid());
     registerTestDocumentTypes();
+    GApplicationAddons::registerFrameworkResources();
     GFileDialog::setNativeDialogsAllowed(false);
     GSettings settings;
     settings.remove(QStringLiteral("recentFileList"));

@@ -11,8 +11,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -321,4 +323,44 @@ TEST_F(SaveAndClose, QuittingStopsAtTheFirstWindowThatKeepsItsChanges)
     EXPECT_TRUE(third.isNull());
     EXPECT_EQ(fileContent(path(QStringLiteral("second.vxtest"))), QByteArray("unsaved"));
     EXPECT_EQ(theMainWindowRegistry()->count(), 0);
+}
+
+TEST_F(SaveAndClose, TheWindowCommands)
+{
+    TestDocumentWindow* window = newWindow();
+    const struct
+    {
+        QAction* action;
+        const char* text;
+        QKeySequence::StandardKey key;
+        const char* statusTip;
+        bool icon;
+    } cases[] = {
+        {window->saveAction(), "&Save project", QKeySequence::Save, "Save the project to disk", true},
+        {window->saveAsAction(), "Save &As...", QKeySequence::SaveAs, "Save the project under a new name", true},
+        {window->closeAction(), "Close", QKeySequence::Close, "Close project", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.action->shortcuts(), QKeySequence::keyBindings(c.key));
+        EXPECT_EQ(c.action->statusTip(), QString::fromUtf8(c.statusTip));
+        EXPECT_EQ(c.action->icon().pixmap(16).isNull(), !c.icon);
+        EXPECT_FALSE(c.action->isIconVisibleInMenu());
+        EXPECT_EQ(c.action->parent(), window);
+    }
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(window->editMenu(), window->editMenu());
+    EXPECT_EQ(window->editMenu()->title(), QStringLiteral("&Edit"));
+
+    // The keyboard reaches the commands through the window's menus.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->edit(QStringLiteral("text"));
+    SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::cancelFileDialog(&seen));
+    QTest::keySequence(window, QKeySequence::keyBindings(QKeySequence::Save).value(0));
+    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_EQ(seen.caption, QStringLiteral("Save document"));
 }

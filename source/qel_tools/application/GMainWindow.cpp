@@ -63,17 +63,17 @@ void GMainWindow::createBasicActions()
     const GIcon saveIcon(QStringLiteral(":/qel_tools/icons/Icons_Save.svg"));
 
     mSaveAction = new GAction(saveIcon, tr("&Save project"), this, nullptr);
-    mSaveAction->setShortcut(QKeySequence::Save);
+    mSaveAction->setShortcuts(QKeySequence::Save);
     mSaveAction->setStatusTip(tr("Save the project to disk"));
     connect(mSaveAction, &QAction::triggered, this, &GMainWindow::save);
 
     mSaveAsAction = new GAction(saveIcon, tr("Save &As..."), this, nullptr);
-    mSaveAsAction->setShortcut(QKeySequence::SaveAs);
+    mSaveAsAction->setShortcuts(QKeySequence::SaveAs);
     mSaveAsAction->setStatusTip(tr("Save the project under a new name"));
     connect(mSaveAsAction, &QAction::triggered, this, &GMainWindow::saveAs);
 
     mCloseAction = new GAction(tr("Close"), this, nullptr);
-    mCloseAction->setShortcut(QKeySequence::Close);
+    mCloseAction->setShortcuts(QKeySequence::Close);
     mCloseAction->setStatusTip(tr("Close project"));
     connect(mCloseAction, &QAction::triggered, this, &GMainWindow::closeWindow);
 }
