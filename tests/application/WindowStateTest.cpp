@@ -131,3 +131,20 @@ TEST_F(WindowState, TheWindowIsSizedToFitTheScreen)
         EXPECT_LE(qAbs((geometry.top() - available.top()) - (available.bottom() - geometry.bottom())), 1);
     }
 }
+
+TEST_F(WindowState, ARestoredWindowLargerThanTheScreenIsFittedIntoIt)
+{
+    // As when the state was saved on a larger monitor.
+    const QString document = writeDocument(QStringLiteral("wide.vxtest"), "x");
+    TestDocumentWindow* first = windowFor(document);
+    first->show();
+    const QRect available = first->screen()->availableGeometry();
+    first->setGeometry(QRect(available.topLeft() + QPoint(400, 300), available.size() * 2));
+    first->saveWindowState(QString());
+
+    TestDocumentWindow* second = windowFor(document);
+    second->restoreWindowState(QString());
+    second->show();
+    EXPECT_TRUE(available.contains(second->frameGeometry()));
+    EXPECT_EQ(second->size(), available.size() - QSize(20, 20));
+}

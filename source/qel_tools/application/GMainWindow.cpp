@@ -133,6 +133,7 @@ void GMainWindow::restoreWindowState(const QString& name)
     settings.beginGroup(WindowSettingsGroup);
     settings.beginGroup(windowStateGroup(name));
     restoreGeometry(settings.value(GeometryKey).toByteArray());
+    fitIntoScreen();
     restoreState(settings.value(WindowStateKey).toByteArray(), 0);
     readSettings(settings);
     for (QSplitter* splitter : namedSplitters(this)) {
@@ -267,6 +268,16 @@ void GMainWindow::editMenuAboutToShow()
 
 void GMainWindow::installApplicationMenuItems(QMenu* /*fileMenu*/, QMenu* /*helpMenu*/)
 {
+}
+
+void GMainWindow::fitIntoScreen()
+{
+    // A state saved on a larger monitor would otherwise reopen the window beyond the screen's edges.
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    if (!screen->availableGeometry().contains(frameGeometry()))
+        resizeHonoringScreenDimensions(width(), height());
 }
 
 void GMainWindow::resizeHonoringScreenDimensions(int width, int height)

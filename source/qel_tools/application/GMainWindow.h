@@ -82,6 +82,7 @@ protected:
 
 private:
     void createBasicActions();
+    void fitIntoScreen();
     QString windowStateGroup(const QString& name) const;
 
     GAction* mSaveAction = nullptr;
