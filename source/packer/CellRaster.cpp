@@ -72,24 +72,45 @@ CellRaster::CellRaster(const Paths& paths, double grow)
     mWords = (mColumns + 63) / 64;
     std::vector<std::uint64_t> set(std::size_t(mRows) * std::size_t(mWords), 0);
 
-    // Cells whose centres lie in the grown region, row by row (non-zero fill).
-    std::vector<std::pair<double, int>> crossings;
+    // Cells whose centres lie in the grown region, row by row (non-zero fill). Every edge is listed
+    // under the first row whose centre line it crosses, and is active until its last.
+    struct Edge
+    {
+        double x0, y0, slope;
+        int lastRow;
+        int direction;
+    };
     const double c = double(kCellUnits);
+    const auto firstRowAbove = [&](double y) { return int(std::ceil(y / c - 0.5)) - int(mTop); };
+    std::vector<std::vector<Edge>> starting(static_cast<std::size_t>(mRows));
+    for (const Path& path : grown) {
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const ClipperLib::IntPoint& a = path[i];
+            const ClipperLib::IntPoint& b = path[(i + 1) % path.size()];
+            if (a.Y == b.Y)
+                continue;
+            const ClipperLib::IntPoint& top = a.Y < b.Y ? a : b;
+            const ClipperLib::IntPoint& bottom = a.Y < b.Y ? b : a;
+            // Rows whose centre y satisfies top.Y <= y < bottom.Y.
+            const int first = std::max(0, firstRowAbove(double(top.Y)));
+            const int last = std::min(mRows - 1, firstRowAbove(double(bottom.Y)) - 1);
+            if (first > last)
+                continue;
+            starting[std::size_t(first)].push_back({double(top.X), double(top.Y),
+                                                    double(bottom.X - top.X) / double(bottom.Y - top.Y), last,
+                                                    b.Y > a.Y ? 1 : -1});
+        }
+    }
+    std::vector<Edge> active;
+    std::vector<std::pair<double, int>> crossings;
     for (int r = 0; r < mRows; ++r) {
         const double y = (double(mTop + r) + 0.5) * c;
+        active.erase(std::remove_if(active.begin(), active.end(), [r](const Edge& e) { return e.lastRow < r; }),
+                     active.end());
+        active.insert(active.end(), starting[std::size_t(r)].begin(), starting[std::size_t(r)].end());
         crossings.clear();
-        for (const Path& path : grown) {
-            for (std::size_t i = 0; i < path.size(); ++i) {
-                const ClipperLib::IntPoint& a = path[i];
-                const ClipperLib::IntPoint& b = path[(i + 1) % path.size()];
-                const double ay = double(a.Y);
-                const double by = double(b.Y);
-                if ((ay <= y) == (by <= y))
-                    continue;
-                const double x = double(a.X) + (y - ay) * double(b.X - a.X) / (by - ay);
-                crossings.emplace_back(x, by > ay ? 1 : -1);
-            }
-        }
+        for (const Edge& e : active)
+            crossings.emplace_back(e.x0 + (y - e.y0) * e.slope, e.direction);
         std::sort(crossings.begin(), crossings.end());
         int winding = 0;
         std::uint64_t* bits = set.data() + std::size_t(r) * std::size_t(mWords);
@@ -97,10 +118,15 @@ CellRaster::CellRaster(const Paths& paths, double grow)
             winding += crossings[i].second;
             if (winding == 0)
                 continue;
-            const cInt first = cInt(std::ceil(crossings[i].first / c - 0.5)) - mLeft;
-            const cInt last = cInt(std::floor(crossings[i + 1].first / c - 0.5)) - mLeft;
-            for (cInt col = std::max<cInt>(first, 0); col <= std::min<cInt>(last, mColumns - 1); ++col)
-                bits[col >> 6] |= std::uint64_t(1) << (col & 63);
+            const cInt first = std::max<cInt>(cInt(std::ceil(crossings[i].first / c - 0.5)) - mLeft, 0);
+            const cInt last = std::min<cInt>(cInt(std::floor(crossings[i + 1].first / c - 0.5)) - mLeft, mColumns - 1);
+            for (cInt col = first; col <= last;) {
+                const int bit = int(col & 63);
+                const int count = int(std::min<cInt>(64 - bit, last - col + 1));
+                const std::uint64_t run = count == 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << count) - 1) << bit;
+                bits[col >> 6] |= run;
+                col += count;
+            }
         }
     }
 
