@@ -79,6 +79,8 @@ constexpr double kWitnessDepth = 100.0;
 // Blocks with more vertices than this get their inner-fit region before the deep-point test: in them
 // the test rarely rules the sprite out, and clips the large block once per point.
 constexpr int kDeepTestFirstVertices = 64;
+// Pixels of a block's box above which it gets no cell raster.
+constexpr double kLargestRasterPixels = 2048.0 * 2048.0;
 
 // True when translation t puts every point well inside the block's erosion: then t lies in the
 // intersection deepPointsMiss builds, which is not empty, so that test would not rule the sprite out.
@@ -448,7 +450,10 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
     count(0);
     // Most blocks that pass the area and box tests are slivers between placed sprites, or gaps too
     // small for the sprite. The block's raster rules most of them out by bit operations on its cells.
-    if (block.cellRaster().missesEverywhere(variants.rasterPoints.at(variant)))
+    // A block beyond a 2048 x 2048 sheet is the open space of a large sheet: its raster would cost
+    // megabytes per placement and rule nothing out.
+    const bool huge = double(blockBox.width()) * double(blockBox.height()) > kLargestRasterPixels;
+    if (!huge && block.cellRaster().missesEverywhere(variants.rasterPoints.at(variant)))
         return;
     count(1);
     // One erosion of the block (or none, its answers are kept) rules out more.
