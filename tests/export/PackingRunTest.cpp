@@ -9,6 +9,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
+#include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "scene/Material.h"
 #include "scene/SceneFbx.h"
@@ -420,6 +421,45 @@ const RunCase kEmbeddedRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EmbeddedPackingRun, ::testing::ValuesIn(kEmbeddedRuns), caseName);
+
+// The fixture with its only copy of the texture embedded, written again with the video's content
+// split over several raw values, as some writers store large media.
+QString withSplitEmbeddedContent(const QTemporaryDir& folder)
+{
+    fbx::Document document = fbx::Document::load(
+        QFile::encodeName(fixture(QStringLiteral("blender_embedded_jpg"))).toStdString());
+    fbx::Node* objects = document.root().findChild("Objects");
+    EXPECT_TRUE(objects);
+    int split = 0;
+    for (fbx::Node* video : objects ? objects->findChildren("Video") : std::vector<fbx::Node*>()) {
+        fbx::Node* content = video->findChild("Content");
+        if (!content || content->propertyCount() != 1)
+            continue;
+        const std::string bytes = content->rawBytes();
+        content->removeProperty(0);
+        const std::size_t third = bytes.size() / 3;
+        content->addProperty(fbx::Property::fromRaw(bytes.substr(0, third)));
+        content->addProperty(fbx::Property::fromRaw(bytes.substr(third, third)));
+        content->addProperty(fbx::Property::fromRaw(bytes.substr(2 * third)));
+        ++split;
+    }
+    EXPECT_GT(split, 0);
+    // Under the fixture's own name, so that the saved model can be checked against the fixture.
+    const QString model = folder.filePath(QStringLiteral("blender_embedded_jpg.fbx"));
+    document.save(QFile::encodeName(model).toStdString());
+    return model;
+}
+
+// Regression: only the first fragment was extracted, and the saved model lost its texture.
+TEST(PackingRun, TextureEmbeddedInFragmentsIsPackedWhole)
+{
+    QTemporaryDir models;
+    const QString model = withSplitEmbeddedContent(models);
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({model}, dir, 1024, false));
+    EXPECT_FALSE(checkOutputs(dir, 1024).isEmpty());
+    checkSavedModel(fixture(QStringLiteral("blender_embedded_jpg")), dir, nullptr);
+}
 
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
 {
