@@ -40,10 +40,9 @@ QString collisionKey(const QString& path)
 Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles)
     : mProject(project), mModelFiles(modelFiles)
 {
-    const QString directory = project->outputSettings()->outputDirectory().trimmed();
-    if (directory.isEmpty())
-        throw Error(QStringLiteral("No output directory is set"));
-    mOutputDirectory = QDir::cleanPath(directory);
+    const QString directory = project->outputSettings()->outputDirectory();
+    checkOutputDirectory(directory);
+    mOutputDirectory = QDir::cleanPath(directory.trimmed());
     mTexturesDirectory = mOutputDirectory + QStringLiteral("/textures");
 
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
@@ -79,6 +78,12 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     deleteExistingTextures();
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles)
         mUpdaters.append(ModelFileUpdater(file));
+}
+
+void Exporter::checkOutputDirectory(const QString& directory)
+{
+    if (directory.trimmed().isEmpty())
+        throw Error(QStringLiteral("No output directory is set"));
 }
 
 QString Exporter::modelOutputPath(int k) const

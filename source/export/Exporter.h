@@ -28,6 +28,9 @@ public:
     // would overwrite a source model, or two model files with one output path.
     Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles);
 
+    // Throws Error "No output directory is set" for an empty folder name.
+    static void checkOutputDirectory(const QString& directory);
+
     // Writes one atlas per output texture type of each sheet, then points every model file's textures
     // at them and moves its UVs to the shapes' places.
     void exportPacked(const QList<PackedTextureSet>& sheets);

@@ -56,6 +56,9 @@ void PackerJob::run(const QSharedPointer<Project>& project)
                               {QStringLiteral("image format"), settings->imageFormat()},
                               {QStringLiteral("embed media"), settings->embedMedia()}});
 
+        // Settings that make the export impossible end the run before any work is spent on it.
+        Exporter::checkOutputDirectory(settings->outputDirectory());
+
         QElapsedTimer timer;
         timer.start();
         emit progress(0, QStringLiteral("Loading 3D model files..."));
