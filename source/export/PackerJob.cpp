@@ -12,6 +12,7 @@
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
+#include "scene/Texture.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -121,6 +122,8 @@ void PackerJob::run(const QSharedPointer<Project>& project)
 void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project)
 {
     mModelFiles.clear();
+    mWarnings.clear();
+    mTexturesWithoutFile.clear();
     for (GraphicsModelFile* file : project->graphicsModelFiles(false))
         mModelFiles.append(file->clone());
     mPolygonsByTextureSet.clear();
@@ -134,8 +137,24 @@ void PackerJob::collectPolygonSets(Scene* scene)
     if (!scene)
         return;
     for (Mesh* mesh : scene->meshes()) {
-        for (PolygonList* list : mesh->polygonLists())
+        for (PolygonList* list : mesh->polygonLists()) {
             mPolygonsByTextureSet.addPolygonList(list);
+            warnAboutTexturesWithoutFile(list->material());
+        }
+    }
+}
+
+void PackerJob::warnAboutTexturesWithoutFile(Material* material)
+{
+    if (!material)
+        return;
+    for (const QString& type : material->textureTypes()) {
+        Texture* texture = material->textureByType(type);
+        if (!texture || !texture->fileName(false).isEmpty() || mTexturesWithoutFile.contains(texture))
+            continue;
+        mTexturesWithoutFile.insert(texture);
+        mWarnings.append(QStringLiteral("%1texture of type %2 has no file name (a procedural map?); it is left as it is")
+                             .arg(material->namePath(), type));
     }
 }
 

@@ -7,10 +7,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class GraphicsModelFile;
+class Material;
+class Texture;
 class Project;
 class Scene;
 
@@ -41,6 +45,8 @@ public:
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
+    // What the last run left as it was without failing, one text each (textures without a file).
+    QStringList warnings() const { return mWarnings; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files.
     void checkTexturesLoaded() const;
     // Prepare phase: merges the shapes and builds the buckets in packing order.
@@ -67,6 +73,8 @@ public slots:
     void packerProgress(int percent, const QString& text);
 
 private:
+    void warnAboutTexturesWithoutFile(Material* material);
+
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     PolygonsByTextureSet mPolygonsByTextureSet;
     QList<ShapesToPackTogetherPtr> mShapeSets;
@@ -75,4 +83,6 @@ private:
     QList<PackedTextureSet> mSheets;
     double mPackRatio = 0.0;
     double mPackableRatio = 0.0;
+    QStringList mWarnings;
+    QSet<Texture*> mTexturesWithoutFile;
 };

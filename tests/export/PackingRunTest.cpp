@@ -7,6 +7,7 @@
 #include "export/PackerJob.h"
 #include "project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "platform/fbx/FbxDocument.h"
@@ -184,8 +185,17 @@ void checkSavedModel(const QString& model, const QTemporaryDir& output, const ch
         EXPECT_TRUE(info.ok) << info.output.right(600).toStdString();
     }
 
-    for (Texture* texture : saved->scene()->allTextures())
-        EXPECT_TRUE(QFileInfo::exists(texture->fileName(false))) << texture->fileName(false).toStdString();
+    // Every texture names a file, except procedural maps, which have none to name.
+    const QList<Texture*> sourceTextures = source->scene()->allTextures();
+    const QList<Texture*> savedTextures = saved->scene()->allTextures();
+    ASSERT_EQ(sourceTextures.size(), savedTextures.size());
+    for (qsizetype t = 0; t < savedTextures.size(); ++t) {
+        const QString name = savedTextures.at(t)->fileName(false);
+        if (sourceTextures.at(t)->fileName(false).isEmpty())
+            EXPECT_TRUE(name.isEmpty()) << name.toStdString();
+        else
+            EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    }
 
     const QList<PolygonList*> before = listsOf(source.data());
     const QList<PolygonList*> after = listsOf(saved.data());
@@ -206,6 +216,8 @@ void checkSavedModel(const QString& model, const QTemporaryDir& output, const ch
             Texture* oldTexture = oldMaterial->textureByType(type);
             Texture* newTexture = newMaterial->textureByType(type);
             ASSERT_TRUE(oldTexture && newTexture) << type.toStdString();
+            if (oldTexture->fileName(false).isEmpty())
+                continue;
             // The texture points at an output of the run: an atlas or a copy.
             const QString outputPath = OutputFiles::normalizedPath(newTexture->fileName(false));
             ASSERT_TRUE(OutputFiles::isInsideFolder(outputPath, textures)) << outputPath.toStdString();
@@ -459,6 +471,31 @@ TEST(PackingRun, TextureEmbeddedInFragmentsIsPackedWhole)
     ASSERT_TRUE(runPacking({model}, dir, 1024, false));
     EXPECT_FALSE(checkOutputs(dir, 1024).isEmpty());
     checkSavedModel(fixture(QStringLiteral("blender_embedded_jpg")), dir, nullptr);
+}
+
+// Regression: a texture without a file name (a procedural map) ended the run with "Failed to load
+// texture file: ". It is left as it is, with a warning; the other textures of its material are packed.
+TEST(PackingRun, TextureWithoutFileNameIsLeftAsItIsWithAWarning)
+{
+    const QString folder = QStringLiteral("ufbx_maya_textured_cube_6100_ascii");
+    QFile original(fixture(folder, QStringLiteral("maya_textured_cube_6100_ascii.fbx")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray text = original.readAll();
+    text.replace("D:/Dev/clean/ufbx/data/textures/checkerboard_specular.png", "");
+    text.replace("textures\\checkerboard_specular.png", "");
+    QTemporaryDir models;
+    const QString model = models.filePath(QStringLiteral("maya_textured_cube_6100_ascii.fbx"));
+    FileTools::writeAll(model, text, FileTools::Binary);
+    ASSERT_TRUE(QFile::link(fixture(folder, QStringLiteral("textures")), models.filePath(QStringLiteral("textures"))));
+
+    QTemporaryDir dir;
+    const QSharedPointer<Project> project = projectWith({model}, dir.path(), 1024);
+    PackerJob job;
+    job.run(project);
+    ASSERT_EQ(job.warnings().size(), 1);
+    EXPECT_TRUE(job.warnings().first().contains(QStringLiteral("no file name"))) << job.warnings().first().toStdString();
+    EXPECT_EQ(job.sheets().size(), 1);
+    checkSavedModel(model, dir, nullptr);
 }
 
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
