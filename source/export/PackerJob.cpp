@@ -1,12 +1,14 @@
 #include "export/PackerJob.h"
 
 #include "export/Exporter.h"
+#include "export/RunStopped.h"
 #include "packer/ShapePacker.h"
 #include "packing_model/PackerInput.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
@@ -66,23 +68,36 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         cloneModelsAndCollectPolygons(project);
         const int loadMs = int(timer.restart());
 
+        throwIfStopped();
         emit progress(5, QStringLiteral("Analysing polygon meshes..."));
         const ShapesToPackList list = prepareShapes();
         const int prepareMs = int(timer.restart());
 
+        throwIfStopped();
         QList<PackedTextureSet> sheets;
-        {
+        try {
             ShapePacker packer(settings->maxTextureSize(), settings->meshDistance());
+            packer.setAbortCheck(mAbortCheck);
             connect(&packer, &ShapePacker::progress, this, &PackerJob::packerProgress);
             sheets = packer.packShapes(PackerGroupsView(list));
+        } catch (const Error&) {
+            // A packer told to stop gives up on the sheet it was filling.
+            throwIfStopped();
+            throw;
         }
         const int packMs = int(timer.restart());
 
+        throwIfStopped();
         emit progress(90, QStringLiteral("Exporting textures..."));
-        Exporter exporter(project, mModelFiles);
-        exporter.exportPacked(sheets);
-        exporter.exportUnpackable(list);
-        exporter.saveUpdatedModelFiles();
+        {
+            // Until the exporter has moved the whole output into place, destroying it (on an error or
+            // a stop) removes what it wrote.
+            Exporter exporter(project, mModelFiles, mAbortCheck);
+            exporter.exportPacked(sheets);
+            exporter.exportUnpackable(list);
+            exporter.saveUpdatedModelFiles();
+            mWarnings += exporter.warnings();
+        }
         const int exportMs = int(timer.restart());
 
         const double packRatio = Exporter::packRatio(sheets);
@@ -119,13 +134,26 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     }
 }
 
+void PackerJob::setAbortCheck(const IAbortCheck* abortCheck)
+{
+    mAbortCheck = abortCheck;
+}
+
+void PackerJob::throwIfStopped() const
+{
+    if (mAbortCheck && mAbortCheck->shouldAbort() != 0)
+        throw RunStopped();
+}
+
 void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project)
 {
     mModelFiles.clear();
     mWarnings.clear();
     mTexturesWithoutFile.clear();
-    for (GraphicsModelFile* file : project->graphicsModelFiles(false))
+    for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
+        throwIfStopped();
         mModelFiles.append(file->clone());
+    }
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))
         collectPolygonSets(clone->scene());

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class GraphicsModelFile;
+class IAbortCheck;
 class Material;
 class Texture;
 class Project;
@@ -27,6 +28,11 @@ class PackerJob : public QObject
 
 public:
     PackerJob();
+
+    // Asked between the steps of a run (each model loaded, each shape packed, each file written);
+    // once it answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
+    // null; it may be answered from any thread, as a signal handler's flag is.
+    void setAbortCheck(const IAbortCheck* abortCheck);
 
     // The whole run: load, prepare, pack, export, with progress and usage events. Throws Error; any
     // other exception (from a library, or out of memory) is recorded as a failure and thrown on as an
@@ -74,6 +80,7 @@ public slots:
 
 private:
     void warnAboutTexturesWithoutFile(Material* material);
+    void throwIfStopped() const;
 
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     PolygonsByTextureSet mPolygonsByTextureSet;
@@ -84,5 +91,6 @@ private:
     double mPackRatio = 0.0;
     double mPackableRatio = 0.0;
     QStringList mWarnings;
+    const IAbortCheck* mAbortCheck = nullptr;
     QSet<Texture*> mTexturesWithoutFile;
 };

@@ -37,7 +37,9 @@ public:
     bool load(const QString& path);
     Scene* scene() const;
     GraphicsModelFileFbx* implementation() const { return mImplementation.data(); }
-    bool saveAs(const QString& path, bool embedMedia);
+    // linkFolder: the folder the saved file's relative texture names start from, when the file is
+    // moved there after saving; the folder of path when empty.
+    bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
     QDateTime fileTimestamp() const;
 
     // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it

@@ -77,7 +77,7 @@ std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& 
     return std::move(result.scene);
 }
 
-bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
+bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
 {
     QDir().mkpath(QFileInfo(path).path());
     QString error;
@@ -85,7 +85,7 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
     if (!mScene) {
         error = QStringLiteral("no scene loaded");
     } else {
-        const QString folder = QFileInfo(path).absolutePath();
+        const QString folder = linkFolder.isEmpty() ? QFileInfo(path).absolutePath() : QFileInfo(linkFolder).absoluteFilePath();
         QSet<QString> extractedMedia;
         for (const fbxscene::Video* video : mScene->fbxScene()->videos()) {
             if (!video->extractedFile().isEmpty())

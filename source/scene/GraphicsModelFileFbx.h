@@ -34,8 +34,9 @@ public:
     bool load(const QString& path);
     // The import proper; null on failure.
     std::unique_ptr<fbxscene::Scene> loadScene(const QString& path) const;
-    // Exports the current scene; false (with a log warning) on failure.
-    bool saveAs(const QString& path, bool embedMedia);
+    // Exports the current scene; false (with a log warning) on failure. Relative texture names start
+    // from linkFolder, or from the folder of path when it is empty.
+    bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
     QDateTime fileTimestamp() const { return mFileTimestamp; }
     QString filePath() const { return mFilePath; }
     void clear();

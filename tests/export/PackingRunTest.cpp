@@ -5,9 +5,11 @@
 #include "export/Exporter.h"
 #include "export/OutputFiles.h"
 #include "export/PackerJob.h"
+#include "export/RunStopped.h"
 #include "project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "platform/fbx/FbxDocument.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
@@ -282,7 +285,13 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
     QTemporaryDir dir;
     ASSERT_TRUE(runPacking({modelOf(c)}, dir, c.maxSize, false));
     const QStringList outputs = checkOutputs(dir, c.maxSize);
-    EXPECT_EQ(outputs.isEmpty(), c.blocked != nullptr) << outputs.join(QLatin1Char(' ')).toStdString();
+    // A model with nothing to pack gets copies of its textures, and no atlas.
+    const bool anyAtlas = std::any_of(outputs.begin(), outputs.end(),
+                                      [](const QString& name) { return atlasName().match(name).hasMatch(); });
+    if (c.blocked) {
+        EXPECT_FALSE(anyAtlas) << outputs.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_FALSE(outputs.isEmpty());
     checkSavedModel(modelOf(c), dir, c.blocked);
 
     // Moved elsewhere as a whole, the output still finds its atlases and copies by their relative names.
@@ -298,8 +307,9 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
     for (Texture* texture : saved->scene()->allTextures()) {
         const QString file = texture->fileName(false);
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-        if (OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures))
-            named.append(QFileInfo(file).fileName());
+        // Every texture, packed or not, names a file beside the saved model.
+        EXPECT_TRUE(OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures)) << file.toStdString();
+        named.append(QFileInfo(file).fileName());
     }
     for (const QString& output : outputs)
         EXPECT_TRUE(named.contains(output)) << output.toStdString();
@@ -340,6 +350,9 @@ const RunCase kRuns[] = {
     {"blender_pbr_channels", "blender_pbr_channels", "blender_pbr_channels.fbx", 1024},
     {"blender_psd_texture", "blender_psd_texture", "blender_psd_texture.fbx", 1024},
     {"blender_two_uvmaps", "blender_two_uvmaps", "blender_two_uvmaps.fbx", 1024, "mesh defines multiple uv sets"},
+    // Layered textures (several textures in one material slot) are not packed; they are copied.
+    {"ufbx_maya_texture_layers_binary", "ufbx_maya_texture_layers_7500_binary", "maya_texture_layers_7500_binary.fbx",
+     1024, "mesh defines multiple uv sets"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PackingRun, ::testing::ValuesIn(kRuns), caseName);
@@ -364,6 +377,99 @@ TEST(PackingRun, SeveralModelsShareTheSheets)
     EXPECT_TRUE(outputs.contains(QStringLiteral("001-Albedo.png"))) << outputs.join(QLatin1Char(' ')).toStdString();
     for (const QString& model : models)
         checkSavedModel(model, dir, nullptr);
+}
+
+// Regression: a second run into the folder overwrote the atlases that the first run's models still
+// named, so those models read other texels. Each run's models keep their own texels; a model the
+// second run saves again replaces the first one's, and its earlier atlases go.
+TEST(PackingRun, ModelsOfAnEarlierRunInTheFolderKeepTheirTexels)
+{
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString multi = fixture(QStringLiteral("blender_multi_material"));
+    const QString d20 = fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx"));
+    const QString chart = fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
+                                  QStringLiteral("maya_textured_cube_6100_ascii.fbx"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({cube, multi, d20}, dir, 1024, false));
+    const QStringList first = checkOutputs(dir, 1024);
+    ASSERT_TRUE(runPacking({d20, chart}, dir, 1024, false));
+    for (const QString& model : {cube, multi, d20, chart})
+        checkSavedModel(model, dir, nullptr);
+
+    // Every file in the textures folder is named by some model in the folder.
+    QSet<QString> named;
+    for (const QString& model : {cube, multi, d20, chart}) {
+        Project project;
+        const QSharedPointer<GraphicsModelFile> saved = loadModel(project, savedModelOf(model, dir));
+        ASSERT_TRUE(saved);
+        for (Texture* texture : saved->scene()->allTextures())
+            named.insert(QFileInfo(texture->fileName(false)).fileName());
+    }
+    for (const QString& output : checkOutputs(dir, 1024))
+        EXPECT_TRUE(named.contains(output)) << output.toStdString();
+    EXPECT_FALSE(first.isEmpty());
+}
+
+// Every file below a folder (hidden ones included) with its bytes.
+QHash<QString, QByteArray> snapshot(const QString& folder)
+{
+    QHash<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        files.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
+    }
+    return files;
+}
+
+// Answers "stop" from the given question on.
+class StopAfter : public IAbortCheck
+{
+public:
+    explicit StopAfter(int questions) : mLeft(questions) {}
+    int shouldAbort() const override { return mLeft-- > 0 ? 0 : 1; }
+
+private:
+    mutable int mLeft;
+};
+
+// Regression: a run stopped or failing while writing over an earlier output had already removed or
+// replaced parts of it. Stopped at every point it asks, or failing at its last step, a run leaves
+// the folder byte for byte as the earlier run left it.
+TEST(PackingRun, StoppedOrFailedRunLeavesTheEarlierOutputAsItWas)
+{
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString d20 = fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx"));
+    const QString tiling = fixture(QStringLiteral("blender_tiling_uv"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({cube, d20}, dir, 1024, false));
+    const QHash<QString, QByteArray> earlier = snapshot(dir.path());
+
+    bool finished = false;
+    for (int questions = 0; !finished; ++questions) {
+        ASSERT_LT(questions, 1000);
+        const QSharedPointer<Project> project = projectWith({d20, tiling, cube}, dir.path(), 1024);
+        StopAfter stop(questions);
+        PackerJob job;
+        job.setAbortCheck(&stop);
+        try {
+            job.run(project);
+            finished = true;
+        } catch (const RunStopped&) {
+            EXPECT_TRUE(snapshot(dir.path()) == earlier) << "stopped after " << questions;
+        }
+    }
+
+    // The last model's output name is taken by a folder: the run fails after everything else is ready.
+    QTemporaryDir failing;
+    ASSERT_TRUE(runPacking({cube, d20}, failing, 1024, false));
+    const QHash<QString, QByteArray> before = snapshot(failing.path());
+    ASSERT_TRUE(QDir(failing.path()).mkpath(QStringLiteral("blender_tiling_uv.fbx")));
+    const QSharedPointer<Project> project = projectWith({d20, cube, tiling}, failing.path(), 1024);
+    PackerJob job;
+    EXPECT_THROW(job.run(project), FileError);
+    EXPECT_TRUE(snapshot(failing.path()) == before);
 }
 
 class EmbeddedPackingRun : public PackingRun
