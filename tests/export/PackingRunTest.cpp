@@ -357,6 +357,29 @@ const RunCase kRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PackingRun, ::testing::ValuesIn(kRuns), caseName);
 
+// All fixtures packed together into a folder that holds an earlier run of them all, packed in another
+// order with another mesh distance: every model in the folder reads its own texels.
+TEST(PackingRun, RunOverAnEarlierRunOfAllFixturesLeavesEveryModelTexelExact)
+{
+    QStringList models;
+    for (const RunCase& c : kRuns)
+        models.append(modelOf(c));
+    QStringList reversed(models.crbegin(), models.crend());
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking(models, dir, 2048, false));
+    {
+        const QSharedPointer<Project> project = projectWith(reversed, dir.path(), 2048);
+        project->outputSettings()->setMeshDistance(3);
+        PackerJob job;
+        job.run(project);
+    }
+    for (const RunCase& c : kRuns)
+        checkSavedModel(modelOf(c), dir, c.blocked);
+    // Nothing of the staging is left, and the first run's outputs are gone.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("textures")}));
+}
+
 // Models packed together share sheets; each saved model names its own textures and only its own UVs
 // moved. A small maximum spreads them over several sheets.
 TEST(PackingRun, SeveralModelsShareTheSheets)
