@@ -11,7 +11,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -46,7 +48,7 @@ QHash<QString, QByteArray> snapshot(const QString& folder)
     return entries;
 }
 
-class PackingProgram : public ::testing::Test
+class PackingStop : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -54,7 +56,7 @@ protected:
         ASSERT_TRUE(mTemp.isValid() && mRuntime.isValid());
         // The earlier output that every later run must leave as it is.
         QProcess earlier;
-        start(earlier, {});
+        start(earlier, 0);
         ASSERT_TRUE(earlier.waitForFinished(120000));
         ASSERT_EQ(earlier.exitCode(), 0) << earlier.readAllStandardError().toStdString();
         mEarlier = snapshot(output());
@@ -63,8 +65,9 @@ protected:
 
     QString output() const { return mOutput.path(); }
 
-    // Starts the program on every fixture into the output folder, with its own temporary folder.
-    void start(QProcess& process, const QString& shellPrefix)
+    // Starts the program on every fixture into the output folder, with its own temporary folder;
+    // with a file size limit (bytes) writes past it fail as on a full disk.
+    void start(QProcess& process, long fileSizeLimit)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), mTemp.path());
@@ -72,15 +75,19 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (fileSizeLimit > 0) {
+            process.setChildProcessModifier([fileSizeLimit] {
+                // Ignored, SIGXFSZ lets the write fail with EFBIG instead of ending the process.
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = rlim_t(fileSizeLimit);
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         QStringList arguments = {QStringLiteral("-o"), output()};
         arguments += allModels();
-        if (shellPrefix.isEmpty()) {
-            process.start(QStringLiteral(PACKING_JOB), arguments);
-        } else {
-            // The shell sets a limit and becomes the program.
-            QString command = shellPrefix + QStringLiteral(" exec \"$0\" \"$@\"");
-            process.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), command, QStringLiteral(PACKING_JOB)} + arguments);
-        }
+        process.start(QStringLiteral(VX_PACKING_JOB), arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
 
@@ -97,7 +104,7 @@ protected:
     QHash<QString, QByteArray> mEarlier;
 };
 
-TEST_F(PackingProgram, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
+TEST_F(PackingStop, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
 {
     const struct
     {
@@ -110,7 +117,7 @@ TEST_F(PackingProgram, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
     for (const auto& c : cases) {
         const std::string what = std::string(c.phase) + (c.signal == SIGINT ? " SIGINT" : " SIGTERM");
         QProcess process;
-        start(process, {});
+        start(process, 0);
         QByteArray printed;
         while (!printed.contains(c.phase) && process.state() == QProcess::Running) {
             process.waitForReadyRead(1000);
@@ -127,14 +134,12 @@ TEST_F(PackingProgram, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
     }
 }
 
-// A disk that fills up while the run writes: files the process writes are limited to 750 KB (or
-// 1.5 MB where the shell counts in kilobytes), which the embedded media it extracts stay below and
-// the largest atlas (2 MB) does not.
-TEST_F(PackingProgram, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWas)
+// A disk that fills up while the run writes: files the process writes are limited to 1 MB, which
+// the embedded media it extracts stay below and the largest atlas (2 MB) does not.
+TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWas)
 {
     QProcess process;
-    // SIGXFSZ ignored: a write past the limit then fails with EFBIG, as one on a full disk fails.
-    start(process, QStringLiteral("trap '' XFSZ; ulimit -f 1500;"));
+    start(process, 1024 * 1024);
     ASSERT_TRUE(process.waitForFinished(120000));
     const QByteArray errors = process.readAllStandardError();
     EXPECT_EQ(process.exitCode(), 1) << errors.toStdString();
