@@ -470,7 +470,8 @@ TEST(PackingRun, StoppedOrFailedRunLeavesTheEarlierOutputAsItWas)
     const QHash<QString, QByteArray> earlier = snapshot(dir.path());
 
     bool finished = false;
-    for (int questions = 0; !finished; ++questions) {
+    int questions = 0;
+    for (; !finished; ++questions) {
         ASSERT_LT(questions, 1000);
         const QSharedPointer<Project> project = projectWith({d20, tiling, cube}, dir.path(), 1024);
         StopAfter stop(questions);
@@ -483,6 +484,8 @@ TEST(PackingRun, StoppedOrFailedRunLeavesTheEarlierOutputAsItWas)
             EXPECT_TRUE(snapshot(dir.path()) == earlier) << "stopped after " << questions;
         }
     }
+    // Each model loaded, each shape packed and each file written were among the points stopped at.
+    EXPECT_GE(questions, 15);
 
     // The last model's output name is taken by a folder: the run fails after everything else is ready.
     QTemporaryDir failing;
