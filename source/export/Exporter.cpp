@@ -219,8 +219,9 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
             image.copyShapeImages(sheets.at(i));
             try {
                 image.saveTexture(staged, settings);
-            } catch (const FileError&) {
-                throw FileError(QStringLiteral("Failed to save texture file"), path, -1);
+            } catch (const FileError& error) {
+                // Named by where it was to go: the staging folder is gone with the run.
+                throw FileError(error.errorMessage(), path, -1);
             }
             mStagedTextures.append(qMakePair(staged, path));
             mOutputs.insert(OutputFiles::normalizedPath(path));
@@ -292,8 +293,9 @@ void Exporter::stageCopy(const QString& source, const QString& path)
 {
     throwIfStopped();
     const QString staged = stagedPath(path);
-    if (!OutputFiles::copyFile(source, staged))
-        throw FileError(QStringLiteral("Failed to copy texture file %1").arg(source), path, -1);
+    QString reason;
+    if (!OutputFiles::copyFile(source, staged, &reason))
+        throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
     mStagedTextures.append(qMakePair(staged, path));
     mOutputs.insert(OutputFiles::normalizedPath(path));
 }

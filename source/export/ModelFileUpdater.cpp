@@ -105,5 +105,5 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, 
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath()))
-        throw FileError(QStringLiteral("Failed to save model file"), finalPath, -1);
+        throw FileError(QStringLiteral("Failed to save model file: ") + mModelFile->saveError(), finalPath, -1);
 }

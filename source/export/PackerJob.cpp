@@ -17,6 +17,7 @@
 #include "scene/Texture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 #include <QVariant>
@@ -36,6 +37,19 @@ void recordFailure(const QSharedPointer<Project>& project)
     Metrics::submitEvent(QStringLiteral("packer failed"),
                          {{QStringLiteral("max texture size"),
                            QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+}
+
+// Why a texture file gave no image, for the error that names it.
+QString textureFailure(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return QString();
+    if (!info.exists())
+        return QStringLiteral(" (file not found)");
+    if (info.isDir())
+        return QStringLiteral(" (a folder, not an image)");
+    return QStringLiteral(" (cannot be read as an image)");
 }
 
 } // namespace
@@ -150,9 +164,15 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
     mModelFiles.clear();
     mWarnings.clear();
     mTexturesWithoutFile.clear();
-    for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
+    const QList<GraphicsModelFile*> files = project->graphicsModelFiles(false);
+    for (int i = 0; i < files.size(); ++i) {
         throwIfStopped();
-        mModelFiles.append(file->clone());
+        // Large models take seconds each: say which one is being read.
+        emit progress(int(5 * i / files.size()), QStringLiteral("Loading 3D model files... (%1/%2 %3)")
+                                                     .arg(i + 1)
+                                                     .arg(files.size())
+                                                     .arg(files.at(i)->filename(true)));
+        mModelFiles.append(files.at(i)->clone());
     }
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))
@@ -192,7 +212,7 @@ void PackerJob::checkTexturesLoaded() const
     for (const TextureSet& set : mPolygonsByTextureSet.textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
             if (file.size().width() < 0 || file.size().height() < 0)
-                failed.append(file.fileName());
+                failed.append(file.fileName() + textureFailure(file.fileName()));
         }
     }
     if (!failed.isEmpty())
@@ -201,7 +221,11 @@ void PackerJob::checkTexturesLoaded() const
 
 ShapesToPackList PackerJob::prepareShapes()
 {
-    mPolygonsByTextureSet.mergePolygonsToShapes();
+    // Merging takes seconds on large models: report each texture set, between 5 and 10 percent.
+    mPolygonsByTextureSet.mergePolygonsToShapes([this](int merged, int total) {
+        emit progress(5 + 5 * merged / total,
+                      QStringLiteral("Analysing polygon meshes... (%1/%2 texture sets)").arg(merged).arg(total));
+    });
     mShapeSets = ShapesToPackTogether::buildBuckets(mPolygonsByTextureSet);
     return ShapesToPackList(mShapeSets);
 }
