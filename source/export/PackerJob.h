@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/Exporter.h"
 #include "packer/PackerInputShape.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
@@ -7,10 +8,15 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class GraphicsModelFile;
+class IAbortCheck;
+class Material;
+class Texture;
 class Project;
 class Scene;
 
@@ -24,7 +30,13 @@ class PackerJob : public QObject
 public:
     PackerJob();
 
-    // The whole run: load, prepare, pack, export, with progress and usage events. Throws Error; any
+    // Asked between the steps of a run (each model loaded, each shape packed, each file written);
+    // once it answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
+    // null; it may be answered from any thread, as a signal handler's flag is.
+    void setAbortCheck(const IAbortCheck* abortCheck);
+
+    // The whole run: load, prepare, pack, export, with progress and usage events. Throws Error
+    // (RunStopped when the abort check asked to stop; the output folder is then as it was); any
     // other exception (from a library, or out of memory) is recorded as a failure and thrown on as an
     // Error with its text, so that no failed run can look like a finished one.
     void run(const QSharedPointer<Project>& project);
@@ -36,11 +48,15 @@ public:
     QList<PackedTextureSet> sheets() const { return mSheets; }
     double packRatio() const { return mPackRatio; }
     double packableRatio() const { return mPackableRatio; }
+    // Total atlas area and total area of the source textures on the sheets, in pixels.
+    Exporter::PackAreas packAreas() const { return mPackAreas; }
 
     // Load phase: clones the loaded model files, groups their polygon lists by texture set and checks
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
+    // What the last run left as it was without failing, one text each (textures without a file).
+    QStringList warnings() const { return mWarnings; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
     // the cause (not found, a folder, not readable as an image).
     void checkTexturesLoaded() const;
@@ -68,6 +84,9 @@ public slots:
     void packerProgress(int percent, const QString& text);
 
 private:
+    void warnAboutTexturesWithoutFile(Material* material);
+    void throwIfStopped() const;
+
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     PolygonsByTextureSet mPolygonsByTextureSet;
     QList<ShapesToPackTogetherPtr> mShapeSets;
@@ -76,4 +95,8 @@ private:
     QList<PackedTextureSet> mSheets;
     double mPackRatio = 0.0;
     double mPackableRatio = 0.0;
+    Exporter::PackAreas mPackAreas;
+    QStringList mWarnings;
+    const IAbortCheck* mAbortCheck = nullptr;
+    QSet<Texture*> mTexturesWithoutFile;
 };
