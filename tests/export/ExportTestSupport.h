@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "geometry/ShapePlacement.h"
 #include "packing_model/PolygonSet.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
@@ -9,7 +10,6 @@
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
-#include "scene/ShapePlacement.h"
 
 #include <gtest/gtest.h>
 

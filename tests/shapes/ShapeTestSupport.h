@@ -1,7 +1,7 @@
 #pragma once
 
+#include "geometry/ShapePlacement.h"
 #include "scene/PolygonList.h"
-#include "scene/ShapePlacement.h"
 
 #include <QList>
 #include <QPolygonF>
