@@ -5,8 +5,8 @@
 #include "packing_model/PackerInput.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
-#include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/UsageEvents.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
@@ -30,9 +30,9 @@ void recordFailure(const QSharedPointer<Project>& project)
 {
     const QSize input = project->maxInputTextureSize();
     const int maximum = project->outputSettings()->maxTextureSize();
-    Metrics::submitEvent(QStringLiteral("packer failed"),
-                         {{QStringLiteral("max texture size"),
-                           QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+    UsageEvents::submit(QStringLiteral("packer failed"),
+                        {{QStringLiteral("max texture size"),
+                          QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
 }
 
 } // namespace
@@ -46,15 +46,15 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mPackableRatio = 0.0;
     try {
         const OutputSettings* settings = project->outputSettings();
-        Metrics::submitEvent(QStringLiteral("packer start"),
-                             {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
-                              {QStringLiteral("input texture types"),
-                               project->inputTextureTypes().join(QStringLiteral("; "))},
-                              {QStringLiteral("shader info"), shaderInfo(project)},
-                              {QStringLiteral("max texture size"), settings->maxTextureSize()},
-                              {QStringLiteral("mesh distance"), settings->meshDistance()},
-                              {QStringLiteral("image format"), settings->imageFormat()},
-                              {QStringLiteral("embed media"), settings->embedMedia()}});
+        UsageEvents::submit(QStringLiteral("packer start"),
+                            {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
+                             {QStringLiteral("input texture types"),
+                              project->inputTextureTypes().join(QStringLiteral("; "))},
+                             {QStringLiteral("shader info"), shaderInfo(project)},
+                             {QStringLiteral("max texture size"), settings->maxTextureSize()},
+                             {QStringLiteral("mesh distance"), settings->meshDistance()},
+                             {QStringLiteral("image format"), settings->imageFormat()},
+                             {QStringLiteral("embed media"), settings->embedMedia()}});
 
         QElapsedTimer timer;
         timer.start();
@@ -91,15 +91,15 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         mSheets = sheets;
         mPackRatio = packRatio;
         mPackableRatio = packableRatio;
-        Metrics::submitEvent(QStringLiteral("packer succeeded"),
-                             {{QStringLiteral("load time"), mPhaseSeconds.at(0)},
-                              {QStringLiteral("prepare time"), mPhaseSeconds.at(1)},
-                              {QStringLiteral("pack time"), mPhaseSeconds.at(2)},
-                              {QStringLiteral("export time"), mPhaseSeconds.at(3)},
-                              {QStringLiteral("total time"), oneSignificantDigit(int((totalMs + 500) / 1000))},
-                              {QStringLiteral("cores"), QThread::idealThreadCount()},
-                              {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
-                              {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
+        UsageEvents::submit(QStringLiteral("packer succeeded"),
+                            {{QStringLiteral("load time"), mPhaseSeconds.at(0)},
+                             {QStringLiteral("prepare time"), mPhaseSeconds.at(1)},
+                             {QStringLiteral("pack time"), mPhaseSeconds.at(2)},
+                             {QStringLiteral("export time"), mPhaseSeconds.at(3)},
+                             {QStringLiteral("total time"), oneSignificantDigit(int((totalMs + 500) / 1000))},
+                             {QStringLiteral("cores"), QThread::idealThreadCount()},
+                             {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
+                             {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
     } catch (const Error&) {
         recordFailure(project);
         throw;
