@@ -18,12 +18,20 @@ function(vx_target_defaults target)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
 endfunction()
 
-# vx_add_library(name [FOLDER_GLOB]) builds one static library from the *.cpp/*.h files of the current
-# folder (and its sub-folders); link its dependencies with target_link_libraries afterwards.
+# vx_add_library(name [FOLDERS dir...]) builds one static library from the *.cpp/*.h files of the
+# current folder, or of the given folders (and their sub-folders); link its dependencies with
+# target_link_libraries afterwards.
 # Consumers include headers by their path below source/, e.g. #include "qel_tools/core/Error.h".
 function(vx_add_library name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(L "" "" "FOLDERS" ${ARGN})
+  if(NOT L_FOLDERS)
+    set(L_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(sources)
+  foreach(folder IN LISTS L_FOLDERS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h ${folder}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/source)
   vx_target_defaults(${name})

@@ -13,11 +13,11 @@
 #include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOptimizer.h"
 #include "geometry/ShapePlacement.h"
+#include "project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
-#include "scene/Project.h"
 #include "scene/Scene.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 // polygons and tiling, and what a material does with custom textures.
 #include "SceneTestSupport.h"
 
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "scene/Logger.h"
 #include "scene/Material.h"
@@ -10,7 +11,6 @@
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
-#include "scene/TextureTypeMapping.h"
 
 #include <gtest/gtest.h>
 
