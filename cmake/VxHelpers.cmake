@@ -54,9 +54,8 @@ function(vx_add_test name)
     target_link_libraries(${name} PRIVATE vx_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
-  target_compile_definitions(${name} PRIVATE
-      VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      VX_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  # The shared data folder comes from vxtest::sharedPath (TestSupport.h), not from a define.
+  target_compile_definitions(${name} PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vx_target_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

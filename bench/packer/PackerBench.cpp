@@ -15,6 +15,7 @@
 // identical, check every sheet for overlaps and gaps independently, and write every placed outline in
 // sheet pixels to DIR/<file>.<mode>.placed ("S <sheet> <shape-index> <angle>" then "R n x y ..." rings).
 
+#include "TestSupport.h"
 #include "packer/PlacementCheck.h"
 #include "packer/PolyPacker.h"
 #include "packer/PolySprite.h"
@@ -353,7 +354,7 @@ int main(int argc, char** argv)
             files.append(args.at(i));
     }
     if (files.isEmpty()) {
-        const QDir dir(QStringLiteral(VX_SHARED_DIR "/bench/shapes"));
+        const QDir dir(vxtest::sharedPath(QStringLiteral("bench/shapes")));
         for (const QString& name : dir.entryList({QStringLiteral("*.shapes")}, QDir::Files, QDir::Name))
             files.append(dir.filePath(name));
     }

@@ -8,7 +8,6 @@
 #include "project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageCache.h"
-#include "qel_tools/metrics/Metrics.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "scene/Material.h"
 #include "scene/SceneFbx.h"

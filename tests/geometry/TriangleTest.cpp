@@ -2,7 +2,7 @@
 
 #include "GeometryPrinters.h"
 
-#include "../core/LogCapture.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

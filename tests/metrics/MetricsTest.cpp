@@ -1,4 +1,4 @@
-#include "../core/LogCapture.h"
+#include "LogCapture.h"
 #include "LocalHttpServer.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
