@@ -13,8 +13,13 @@ function(vx_add_area_dirs dir)
 endfunction()
 
 # Warnings and defines for every target of our own code.
+# With VX_WERROR they are errors; Qt's and other packages' headers come in as system headers, whose
+# warnings the compilers do not report, so only our own code can fail the build.
 function(vx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
 endfunction()
 
