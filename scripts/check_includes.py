@@ -174,6 +174,8 @@ def check_links(root, faults):
                     used = ALIASES.get(word, word)
                     if used in LIBRARIES and used != target and used not in closure[target]:
                         faults.append(f"{os.path.relpath(path, root)}: {target} may not link {word}")
+                    elif word == "Qt6::Widgets" and not LIBRARIES[target][1]:
+                        faults.append(f"{os.path.relpath(path, root)}: {target} has no Widgets but links them")
 
 
 def check_tests_stay_apart(root, faults):
