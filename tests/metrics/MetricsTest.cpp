@@ -1,8 +1,9 @@
-#include "../core/LogCapture.h"
+#include "LogCapture.h"
 #include "LocalHttpServer.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/metrics/Metrics.h"
 
 #include <gtest/gtest.h>
@@ -174,13 +175,15 @@ TEST_F(MetricsTest, SubmitWithoutInstanceDoesNothing)
     Metrics::deleteInstance();
     Metrics::submitEvent(QStringLiteral("after"));
     EXPECT_EQ(Metrics::instance(), nullptr);
+    EXPECT_EQ(UsageEvents::reporter(), nullptr);
 }
 
+// The libraries raise their events through the core's hook, which the instance fills.
 TEST_F(MetricsTest, EventsFromWorkerThreadArriveOnInstanceThread)
 {
     Metrics* metrics = create();
     metrics->setTrackingEnabled(true);
-    std::unique_ptr<QThread> worker(QThread::create([] { Metrics::submitEvent(QStringLiteral("packer succeeded")); }));
+    std::unique_ptr<QThread> worker(QThread::create([] { UsageEvents::submit(QStringLiteral("packer succeeded")); }));
     worker->start();
     worker->wait();
     EXPECT_EQ(metrics->queuedBodies().size(), 1); // delivered through the event loop, not yet

@@ -4,8 +4,11 @@
 
 namespace vxtest {
 
-// The folder of the shared test data (../shared beside the project), for files such as
-// sharedPath("fixtures/fbx/blender_cube_png/cube.fbx").
+// The folder of the shared test and benchmark data: the environment variable VX_SHARED_DIR, or else
+// the folder the build found (CMake variable VX_SHARED_DIR, by default ../shared beside the checkout).
+// Stops the program with a message naming the folder when it holds no fixtures/.
+QString sharedDir();
+// A file of the shared data, such as sharedPath("fixtures/fbx/blender_cube_png/cube.fbx").
 QString sharedPath(const QString& relative);
 
 // What an independent FBX reader (`assimp info` from Debian's assimp-utils) makes of a file.

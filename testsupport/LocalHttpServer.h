@@ -116,7 +116,7 @@ private:
 inline bool listenWithUntrustedCertificate(QSslServer& server, int& requestsRead)
 {
     auto fixture = [](const char* name) {
-        QFile file(QStringLiteral(VX_SOURCE_DIR "/tests/common/data/") + QLatin1String(name));
+        QFile file(QStringLiteral(VX_SOURCE_DIR "/testsupport/data/") + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();

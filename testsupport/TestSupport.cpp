@@ -1,15 +1,28 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace vxtest {
 
+QString sharedDir()
+{
+    static const QString dir = [] {
+        const QString folder = qEnvironmentVariable("VX_SHARED_DIR", QStringLiteral(VX_SHARED_DIR));
+        if (!QFileInfo(folder + QStringLiteral("/fixtures")).isDir())
+            qFatal("The shared test data is not at %s (no fixtures/ there); set VX_SHARED_DIR to the folder",
+                   qPrintable(folder));
+        return QDir::cleanPath(folder);
+    }();
+    return dir;
+}
+
 QString sharedPath(const QString& relative)
 {
-    return QDir::cleanPath(QStringLiteral(VX_SHARED_DIR "/") + relative);
+    return QDir::cleanPath(sharedDir() + QLatin1Char('/') + relative);
 }
 
 QString assimpProgram()
