@@ -221,3 +221,45 @@ TEST(PropertyTreeViewModel, RemovedRowsAndTheModelLeaveNoRegistrations)
                                       static_cast<const Observable*>(n1->children())})
         EXPECT_EQ(manager->observerCount(watched), 0);
 }
+
+TEST(ChildPropertyContainer, ComparesGroupsWithListsByIdentity)
+{
+    Tree tree;
+    tree.doc.fill(tree.doc.items(), four);
+    tree.doc.fill(tree.item(0)->children(), {QStringLiteral("c0")});
+    tree.build();
+    PropertyTreeViewItem* root = tree.model->itemForIndex(tree.model->index(0, 0))->parent();
+    QList<PropertyTreeViewItem*> group;
+    for (int row = 2; row < 6; ++row)
+        group.append(root->childAt(row));
+
+    // A list the tree does not watch: n1, n2, n3, n0.
+    NodeList other(&tree.doc, QStringLiteral("other"));
+    PropertyList::Items rotated = tree.doc.items()->value();
+    rotated.move(0, 3);
+    other.setValueWithoutUndoAndAnnounceChange(rotated);
+
+    EXPECT_TRUE(ChildPropertyContainer::subListIsEqual(tree.doc.items(), group, 0, 3, 0));
+    EXPECT_TRUE(ChildPropertyContainer::subListIsEqual(&other, group, 0, 2, 1));
+    EXPECT_FALSE(ChildPropertyContainer::subListIsEqual(&other, group, 0, 3, 1)) << "past the group's end";
+    EXPECT_TRUE(ChildPropertyContainer::subListIsEqual(&other, group, 3, 2, 7)) << "an empty range";
+    int from = -1;
+    int to = -1;
+    EXPECT_TRUE(ChildPropertyContainer::onlyOneItemMoved(&other, group, from, to));
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 4);
+    EXPECT_FALSE(ChildPropertyContainer::onlyOneItemMoved(tree.doc.items(), group, from, to)) << "nothing moved";
+    int first = -1;
+    int lastOld = -1;
+    int lastNew = -1;
+    ChildPropertyContainer::findListChanges(&other, group, first, lastOld, lastNew);
+    EXPECT_EQ(QList<int>({first, lastOld, lastNew}), QList<int>({0, 3, 3}));
+    ChildPropertyContainer::findListChanges(tree.doc.items(), group, first, lastOld, lastNew);
+    EXPECT_LT(lastOld, first);
+    EXPECT_LT(lastNew, first);
+
+    EXPECT_EQ(root->childAt(-1), nullptr);
+    EXPECT_EQ(root->childAt(6), nullptr);
+    EXPECT_EQ(root->childPosition(group.first()->childAt(0)), -1) << "a grandchild is no child";
+    EXPECT_EQ(root->childPosition(group.at(3)), 5);
+}
