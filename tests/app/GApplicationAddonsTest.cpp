@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImageReader>
+#include <QPixmap>
 
 namespace {
 
@@ -73,6 +75,17 @@ TEST(GApplicationAddons, BasicInitializationPreparesLogAndEnvironment)
     EXPECT_EQ(QImageReader::allocationLimit(), 1024);
     EXPECT_EQ(qInstallMessageHandler(nullptr), &GDebug::redirectQDebug);
     GDebug::mGlobalLogLevel = savedMask;
+}
+
+TEST(GApplicationAddons, FrameworkPicturesAreRegistered)
+{
+    GApplicationAddons::registerFrameworkResources();
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/qel_tools/icons/messagebox/Question.svg")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/qel_tools/icons-mono-outline/open.dark.svg")));
+    const GApplicationAddons addons(QStringLiteral("Vellumix3D"), QStringLiteral("vx3d"));
+    const QPixmap picture = addons.updaterPixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(256, 256));
 }
 
 } // namespace

@@ -59,6 +59,13 @@ void GApplicationAddons::basicInitialization()
     theLogServer()->setGlobalLogLevel(WARN | CRIT);
     theLogServer()->setFacilityWidth(20);
     qInstallMessageHandler(GDebug::redirectQDebug);
+    registerFrameworkResources();
+}
+
+void GApplicationAddons::registerFrameworkResources()
+{
+    // The pictures live in a static library; naming their initialiser keeps the linker from dropping them.
+    Q_INIT_RESOURCE(qel_tools_pictures);
 }
 
 QPixmap GApplicationAddons::updaterPixmap() const

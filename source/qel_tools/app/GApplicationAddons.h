@@ -27,6 +27,8 @@ public:
 
     // Process set-up, run first thing in main before the application object exists.
     static void basicInitialization();
+    // The framework's built-in pictures (":/qel_tools/..." icons, ":/full@2x.png"); safe to call again.
+    static void registerFrameworkResources();
 
     QSharedPointer<GUrlProvider> urlProvider() const { return mUrlProvider; }
     GFileAssociationHandler* fileAssocHandler() { return mFileAssocHandler.get(); }

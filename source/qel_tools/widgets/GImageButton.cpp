@@ -1,0 +1,9 @@
+#include "qel_tools/widgets/GImageButton.h"
+
+GImageButton::GImageButton(const QIcon& icon, QWidget* parent)
+    : QToolButton(parent)
+{
+    setIcon(icon);
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral("QToolButton { background-color: transparent; border: 0 }"));
+}

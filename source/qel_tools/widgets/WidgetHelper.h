@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Static helpers the widgets call while they build themselves.
+class WidgetHelper
+{
+public:
+    static void ignoreWheelEvents(QWidget* widget);
+    static void ignoreShortcutEvents(QWidget* widget);
+
+    static void cloneToolTipsFromLabelsIntoBuddies(QWidget* root);
+    // Wraps every non-empty tool tip below root in a padded table, once.
+    static void addPaddingToToolTips(QWidget* root);
+    static void showToolTipsImmediately(QWidget* root);
+
+    static void setMacSmallSizeAttributeOnWidgetTree(QWidget* root);
+    static void setExpanding(QWidget* widget, bool horizontal, bool vertical);
+    static void setScaledFont(QWidget* widget, double factor);
+
+    // A table label from a text with "|" between cells and a line break between rows; key combinations
+    // written as "Ctrl-S" are shown as "Ctrl+S", the way Linux desktops name keys.
+    static QLabel* createHelpLabel(const QString& text, QWidget* parent);
+
+    static QWidget* createHBoxLayout(QWidget* parent, QWidget* first, QWidget* second = nullptr,
+                                     QWidget* third = nullptr, int spacing = 0, int margin = 0);
+    static QWidget* createVBoxLayout(QWidget* parent, QWidget* first, QWidget* second = nullptr,
+                                     QWidget* third = nullptr, int spacing = 0, int margin = 0);
+    static QWidget* addStretchLeft(QWidget* parent, QWidget* widget, int margin = 0);
+    static QWidget* addStretchRight(QWidget* parent, QWidget* widget, int margin = 0);
+
+    static void createShortcut(QWidget* parent, QKeySequence key, const char* slot, bool alsoWhenAmbiguous);
+    static QWidget* previousFocusableWidget(QWidget* widget);
+
+    // Decided on the first call and kept for the life of the process.
+    static bool isDarkMode();
+};
