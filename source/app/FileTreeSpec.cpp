@@ -1,7 +1,7 @@
 #include "app/FileTreeSpec.h"
 
-#include "GIconStandIn.h"
 #include "project/Project.h"
+#include "qel_tools/widgets/GIcon.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"

@@ -4,10 +4,12 @@
 #include "ItemModelTestSupport.h"
 
 #include "app/FileTreeModel.h"
+#include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/property/ChangeManager.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
+#include "qel_tools/widgets/GIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,8 @@ const QString spider = QStringLiteral("assimp_spider_7400_binary/spider.fbx");
 // A project with its model tree, watched by QAbstractItemModelTester (fatal) and a row log.
 struct Tree
 {
+    Tree() { GApplicationAddons::registerFrameworkResources(); }
+
     void build()
     {
         model = std::make_unique<FileTreeModel>(project);
@@ -269,4 +273,34 @@ TEST(FileTreeModel, BulkChangesAreFollowedWhenAnnounced)
     files->sort();
     ChangeManager::instance()->finishBulkOperation(true);
     EXPECT_EQ(tree.log->rowChanges(), QStringList());
+}
+
+TEST(FileTreeModel, RowsShowTheKitsPicturesForTheirKind)
+{
+    Tree tree;
+    GraphicsModelFile* file = tree.add(twoUvMaps);
+    tree.add(sharedMaterial);
+    ASSERT_TRUE(file);
+    tree.build();
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const struct
+    {
+        const char* row;
+        const char* resource;
+    } cases[] = {
+        {"blender_shared_material.fbx", ":/qel_tools/icons-mono-outline/small_fbx.svg"},
+        {"blender_shared_material.fbx/CubeA", ":/qel_tools/icons-mono-outline/small_mesh.svg"},
+        {"blender_shared_material.fbx/SharedMat", ":/qel_tools/icons-mono-outline/small_mat.svg"},
+        {"blender_two_uvmaps.fbx/TwoUVCube", ":/qel_tools/icons/Icons_Error.svg"},
+    };
+    QList<QImage> seen;
+    for (const auto& c : cases) {
+        const QModelIndex index = tree.row(QString::fromLatin1(c.row));
+        ASSERT_TRUE(index.isValid()) << c.row;
+        const QImage shown = picture(tree.model->data(index, Qt::DecorationRole).value<QIcon>());
+        ASSERT_FALSE(shown.isNull()) << c.row;
+        EXPECT_EQ(shown, picture(GIcon(QString::fromLatin1(c.resource)))) << c.row;
+        EXPECT_FALSE(seen.contains(shown)) << c.row << " looks like another kind";
+        seen.append(shown);
+    }
 }
