@@ -217,8 +217,9 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
     checkTextureOutputs(all);
 
     for (const auto& copy : std::as_const(copies)) {
-        if (!OutputFiles::copyFile(copy.first, copy.second))
-            throw FileError(QStringLiteral("Failed to copy texture file %1").arg(copy.first), copy.second, -1);
+        QString reason;
+        if (!OutputFiles::copyFile(copy.first, copy.second, &reason))
+            throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(copy.first, reason), copy.second, -1);
     }
     return paths;
 }

@@ -100,5 +100,5 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!mModelFile->saveAs(path, embedMedia))
-        throw FileError(QStringLiteral("Failed to save model file"), path, -1);
+        throw FileError(QStringLiteral("Failed to save model file: ") + mModelFile->saveError(), path, -1);
 }

@@ -49,7 +49,7 @@ public:
     QList<Material*> collectMaterials(const PackedTextureSet& sheet) const;
 
     // Saves the model file under path, creating its folder. Throws FileError "Failed to save model
-    // file" with the path; the scene keeps its changes.
+    // file: " with the reason and the path; the scene keeps its changes.
     void saveUpdatedModelAs(const QString& path, bool embedMedia);
 
 private:

@@ -1,5 +1,7 @@
 #include "export/OutputFiles.h"
 
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QDir>
@@ -25,17 +27,37 @@ QString temporaryPathFor(const QString& path)
     return path + QStringLiteral(".part");
 }
 
-bool moveIntoPlace(const QString& temporary, const QString& path)
+bool moveIntoPlace(const QString& temporary, const QString& path, QString* reason)
 {
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    QFile target(path);
+    if (target.exists() && !target.remove()) {
+        if (reason)
+            *reason = target.errorString();
         QFile::remove(temporary);
         return false;
     }
-    if (!QFile::rename(temporary, path)) {
+    QFile written(temporary);
+    if (!written.rename(path)) {
+        if (reason)
+            *reason = written.errorString();
         QFile::remove(temporary);
         return false;
     }
     return true;
+}
+
+// The system's reason from a writer's error text, without the writer's own "Failed to write <file>: ".
+QString systemReason(const Error& error, const QString& temporary)
+{
+    const QString text = error.toString();
+    const QString prefix = QStringLiteral("Failed to write ") + temporary + QStringLiteral(": ");
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+void setReason(QString* reason, const QString& text)
+{
+    if (reason)
+        *reason = text;
 }
 
 } // namespace
@@ -98,29 +120,48 @@ bool samePath(const QString& a, const QString& b)
 #endif
 }
 
-bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality)
+bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality,
+                QString* reason)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        setReason(reason, QStringLiteral("cannot create the folder %1").arg(folder));
         return false;
+    }
     const QString temporary = temporaryPathFor(path);
-    if (!QtUniversalImageLoader::saveImage(image, temporary, format, quality)) {
+    try {
+        QtUniversalImageLoader::WriteOptions options;
+        options.quality = quality;
+        QtUniversalImageLoader::ImageLoader::instance()->write(temporary, format, image, options);
+    } catch (const Error& error) {
+        setReason(reason, systemReason(error, temporary));
+        QFile::remove(temporary);
+        return false;
+    } catch (...) {
+        setReason(reason, QStringLiteral("the image could not be encoded"));
         QFile::remove(temporary);
         return false;
     }
-    return moveIntoPlace(temporary, path);
+    return moveIntoPlace(temporary, path, reason);
 }
 
-bool copyFile(const QString& source, const QString& path)
+bool copyFile(const QString& source, const QString& path, QString* reason)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        setReason(reason, QStringLiteral("cannot create the folder %1").arg(folder));
         return false;
+    }
     const QString temporary = temporaryPathFor(path);
     QFile::remove(temporary);
-    if (!QFile::copy(source, temporary)) {
+    try {
+        FileTools::copyFile(source, temporary);
+    } catch (const Error& error) {
+        setReason(reason, systemReason(error, temporary));
         QFile::remove(temporary);
         return false;
     }
-    return moveIntoPlace(temporary, path);
+    return moveIntoPlace(temporary, path, reason);
 }
 
 } // namespace OutputFiles

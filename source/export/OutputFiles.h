@@ -22,9 +22,11 @@ bool isInsideFolder(const QString& path, const QString& folder);
 bool samePath(const QString& a, const QString& b);
 
 // Writes the image through the image loader to a temporary file beside the target and renames it
-// into place; false (and no file left behind) on any failure. Creates missing folders.
-bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality);
-// Copies a file the same way; false (and no file left behind) on any failure.
-bool copyFile(const QString& source, const QString& path);
+// into place; false (and no file left behind) on any failure, with the system's reason (a full disk, a
+// missing permission) in `reason`. Creates missing folders.
+bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality,
+                QString* reason = nullptr);
+// Copies a file the same way; false (and no file left behind) on any failure, with the reason.
+bool copyFile(const QString& source, const QString& path, QString* reason = nullptr);
 
 } // namespace OutputFiles

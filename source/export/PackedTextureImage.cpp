@@ -196,6 +196,7 @@ void PackedTextureImage::saveTexture(const QString& path, const OutputSettings* 
     postprocessTexture(settings);
     const QString format = settings->imageFormat();
     const unsigned int quality = format == QLatin1String("jpeg") ? unsigned(settings->imageQuality()) : 100u;
-    if (!OutputFiles::writeImage(mTexture, path, format, quality))
-        throw FileError(QStringLiteral("Failed to save texture file"), path, -1);
+    QString reason;
+    if (!OutputFiles::writeImage(mTexture, path, format, quality, &reason))
+        throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
 }

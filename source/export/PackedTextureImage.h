@@ -50,7 +50,7 @@ public:
     // Pixels outside all shapes take the pixel of the filled image.
     void copyExtrudedPixelsToTexture(const QImage& filled);
     // Post-processes the atlas and writes it in the settings' format. The file appears under its name
-    // only once completely written. Throws FileError "Failed to save texture file" with the path.
+    // only once completely written. Throws FileError "Failed to save texture file: " with the reason and the path.
     void saveTexture(const QString& path, const OutputSettings* settings);
 
     TextureTypeSizeRatio typeAndSize() const { return mTypeAndSize; }

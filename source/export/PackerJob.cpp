@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 #include <QVariant>
@@ -33,6 +34,19 @@ void recordFailure(const QSharedPointer<Project>& project)
     Metrics::submitEvent(QStringLiteral("packer failed"),
                          {{QStringLiteral("max texture size"),
                            QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+}
+
+// Why a texture file gave no image, for the error that names it.
+QString textureFailure(const QString& path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        return QString();
+    if (!info.exists())
+        return QStringLiteral(" (file not found)");
+    if (info.isDir())
+        return QStringLiteral(" (a folder, not an image)");
+    return QStringLiteral(" (cannot be read as an image)");
 }
 
 } // namespace
@@ -118,8 +132,15 @@ void PackerJob::run(const QSharedPointer<Project>& project)
 void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project)
 {
     mModelFiles.clear();
-    for (GraphicsModelFile* file : project->graphicsModelFiles(false))
-        mModelFiles.append(file->clone());
+    const QList<GraphicsModelFile*> files = project->graphicsModelFiles(false);
+    for (int i = 0; i < files.size(); ++i) {
+        // Large models take seconds each: say which one is being read.
+        emit progress(int(5 * i / files.size()), QStringLiteral("Loading 3D model files... (%1/%2 %3)")
+                                                     .arg(i + 1)
+                                                     .arg(files.size())
+                                                     .arg(files.at(i)->filename(true)));
+        mModelFiles.append(files.at(i)->clone());
+    }
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))
         collectPolygonSets(clone->scene());
@@ -142,7 +163,7 @@ void PackerJob::checkTexturesLoaded() const
     for (const TextureSet& set : mPolygonsByTextureSet.textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
             if (file.size().width() < 0 || file.size().height() < 0)
-                failed.append(file.fileName());
+                failed.append(file.fileName() + textureFailure(file.fileName()));
         }
     }
     if (!failed.isEmpty())
@@ -151,7 +172,11 @@ void PackerJob::checkTexturesLoaded() const
 
 ShapesToPackList PackerJob::prepareShapes()
 {
-    mPolygonsByTextureSet.mergePolygonsToShapes();
+    // Merging takes seconds on large models: report each texture set, between 5 and 10 percent.
+    mPolygonsByTextureSet.mergePolygonsToShapes([this](int merged, int total) {
+        emit progress(5 + 5 * merged / total,
+                      QStringLiteral("Analysing polygon meshes... (%1/%2 texture sets)").arg(merged).arg(total));
+    });
     mShapeSets = ShapesToPackTogether::buildBuckets(mPolygonsByTextureSet);
     return ShapesToPackList(mShapeSets);
 }

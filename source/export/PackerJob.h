@@ -41,7 +41,8 @@ public:
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
-    // Throws Error "Failed to load texture file: " with the names of the unreadable files.
+    // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
+    // the cause (not found, a folder, not readable as an image).
     void checkTexturesLoaded() const;
     // Prepare phase: merges the shapes and builds the buckets in packing order.
     virtual ShapesToPackList prepareShapes();

@@ -90,10 +90,13 @@ PolygonSetPtr PolygonsByTextureSet::polygonSet(const TextureSet& textureSet) con
     return mPolygonSets.value(textureSet);
 }
 
-void PolygonsByTextureSet::mergePolygonsToShapes()
+void PolygonsByTextureSet::mergePolygonsToShapes(const std::function<void(int merged, int total)>& done)
 {
-    for (const TextureSet& set : std::as_const(mTextureSets))
-        mPolygonSets.value(set)->mergePolygonsToShapes();
+    for (int i = 0; i < mTextureSets.size(); ++i) {
+        mPolygonSets.value(mTextureSets.at(i))->mergePolygonsToShapes();
+        if (done)
+            done(i + 1, int(mTextureSets.size()));
+    }
 }
 
 void PolygonsByTextureSet::clear()

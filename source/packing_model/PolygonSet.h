@@ -9,6 +9,8 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <functional>
+
 class PolygonList;
 
 // The polygon lists of a run that use one texture set. They are merged into shapes together and
@@ -69,8 +71,9 @@ public:
     QList<TextureSet> textureSets() const { return mTextureSets; }
     QStringList textureFiles() const { return mTextureFiles; }
 
-    // Merges the shapes of every polygon set, in the order of textureSets().
-    void mergePolygonsToShapes();
+    // Merges the shapes of every polygon set, in the order of textureSets(); `done` (when set) hears
+    // after each set how many of how many are merged.
+    void mergePolygonsToShapes(const std::function<void(int merged, int total)>& done = {});
     void clear();
 
 private:

@@ -186,8 +186,16 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
         if (!mapping) {
             mapping = new TextureFileMapping(project(), id);
             const QString stored = texture->origFileName();
-            if (!storedFileExists(file->filename(false), stored))
-                mapping->setMappedFileName(searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName()));
+            if (!storedFileExists(file->filename(false), stored)) {
+                const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
+                mapping->setMappedFileName(found);
+                // Said on the model file: a window lists it, the packing program prints it.
+                if (!stored.isEmpty())
+                    file->addWarning(found.isEmpty()
+                                         ? QStringLiteral("Texture %1 not found, nor by the folder search").arg(stored)
+                                         : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
+                                               .arg(stored, found));
+            }
             add(mapping, QString());
         }
         texture->setFileMapping(mapping);

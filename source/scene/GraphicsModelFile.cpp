@@ -41,22 +41,59 @@ QString GraphicsModelFile::filename(bool nameOnly) const
 
 bool GraphicsModelFile::load(const QString& path)
 {
-    if (!QFileInfo::exists(path)) {
+    mLoadError.reset();
+    const QFileInfo info(path);
+    if (!info.exists()) {
         Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("File not found: %1"), path);
+        mLoadError.emplace(QStringLiteral("File not found"), path, -1);
         return false;
     }
-    if (!path.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive))
+    if (info.isDir()) {
+        mLoadError.emplace(QStringLiteral("a folder, not a model file"), path, -1);
         return false;
+    }
+    if (!path.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive)) {
+        mLoadError.emplace(QStringLiteral("not a model file (only .fbx files are read)"), path, -1);
+        return false;
+    }
     QSharedPointer<GraphicsModelFileFbx> implementation(new GraphicsModelFileFbx(mProject, this));
-    if (!implementation->load(path))
+    if (!implementation->load(path)) {
+        mLoadError = implementation->loadError();
         return false;
+    }
     mImplementation = implementation;
+    mWarnings = implementation->importWarnings();
     filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
     if (mProject)
         connectToProject();
     removeEmptyMeshes();
     removeUnusedMaterialsAndTextures();
+    collectNodeWarnings();
     return true;
+}
+
+void GraphicsModelFile::addWarning(const QString& warning)
+{
+    if (!mWarnings.contains(warning))
+        mWarnings.append(warning);
+}
+
+void GraphicsModelFile::collectNodeWarnings()
+{
+    Scene* loaded = scene();
+    if (!loaded)
+        return;
+    QList<SceneNode*> nodes {loaded};
+    for (Material* material : loaded->allMaterials())
+        nodes.append(material);
+    for (Texture* texture : loaded->allTextures())
+        nodes.append(texture);
+    for (Mesh* mesh : loaded->meshes())
+        nodes.append(mesh);
+    for (SceneNode* node : std::as_const(nodes)) {
+        for (const QString& warning : node->warningMessages())
+            addWarning(warning);
+    }
 }
 
 void GraphicsModelFile::connectToProject()
@@ -143,6 +180,11 @@ bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia)
     return mImplementation && mImplementation->saveAs(path, embedMedia);
 }
 
+QString GraphicsModelFile::saveError() const
+{
+    return mImplementation ? mImplementation->saveError() : QStringLiteral("the model file is not loaded");
+}
+
 QDateTime GraphicsModelFile::fileTimestamp() const
 {
     return mImplementation ? mImplementation->fileTimestamp() : QDateTime();
@@ -152,8 +194,11 @@ QSharedPointer<GraphicsModelFile> GraphicsModelFile::clone() const
 {
     QSharedPointer<GraphicsModelFile> copy(new GraphicsModelFile(mProject));
     copy->mClone = true;
-    if (!copy->load(filename(false)))
-        throw Error(QStringLiteral("Failed to load file ") + filename(true));
+    if (!copy->load(filename(false))) {
+        const QString cause = copy->loadError() ? copy->loadError()->errorMessage() : QString();
+        throw Error(QStringLiteral("Failed to load file ") + filename(true)
+                    + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
+    }
     return copy;
 }
 

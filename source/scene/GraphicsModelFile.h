@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel_tools/core/Error.h"
 #include "qel_tools/property/PropertyLeaves.h"
 #include "qel_tools/property/PropertyStruct.h"
 
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QStringList>
+
+#include <optional>
 
 class GraphicsModelFileFbx;
 class Project;
@@ -32,16 +35,26 @@ public:
     PropertyFilename* filenameProp() const;
     // The stored path, or only its last component with nameOnly.
     QString filename(bool nameOnly) const;
-    // Loads an FBX file; false (the file stays as it was) when it does not exist, is not named
-    // ".fbx" or cannot be read. Errors of the project scans after a successful import propagate.
+    // Loads an FBX file; false (the file stays as it was, the cause in loadError()) when it does not
+    // exist, is not named ".fbx" or cannot be read. Errors of the project scans after a successful
+    // import propagate.
     bool load(const QString& path);
+    // Why the last load failed: the file, the cause and, for a damaged file, the byte offset of the
+    // fault. Empty after a successful load.
+    const std::optional<FileError>& loadError() const { return mLoadError; }
+    // What the last successful load noticed without failing: media that could not be extracted, nodes
+    // the scene made up for dangling references, textures found elsewhere than their stored path.
+    QStringList warnings() const { return mWarnings; }
+    void addWarning(const QString& warning);
     Scene* scene() const;
     GraphicsModelFileFbx* implementation() const { return mImplementation.data(); }
     bool saveAs(const QString& path, bool embedMedia);
+    // Why the last saveAs failed (the system's reason where there is one).
+    QString saveError() const;
     QDateTime fileTimestamp() const;
 
     // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it
-    // is. Throws Error "Failed to load file <name>" when the file cannot be loaded.
+    // is. Throws Error "Failed to load file <name>: <cause>" when the file cannot be loaded.
     QSharedPointer<GraphicsModelFile> clone() const;
     bool isClone() const { return mClone; }
 
@@ -60,10 +73,13 @@ public:
 
 private:
     void connectToProject();
+    void collectNodeWarnings();
 
     Project* mProject;
     bool mClone = false;
     QSharedPointer<GraphicsModelFileFbx> mImplementation;
+    std::optional<FileError> mLoadError;
+    QStringList mWarnings;
     // Indices over the project's lists, built for one load.
     QHash<QString, TextureFileMapping*> mFileIndex;
     QHash<QString, TextureTypeMapping*> mTypeIndex;

@@ -53,7 +53,8 @@ Scene* GraphicsModelFileFbx::scene()
 
 bool GraphicsModelFileFbx::load(const QString& path)
 {
-    std::unique_ptr<fbxscene::Scene> fbx = loadScene(path);
+    mLoadError.reset();
+    std::unique_ptr<fbxscene::Scene> fbx = loadScene(path, &mLoadError);
     if (!fbx)
         return false;
     delete mScene;
@@ -66,15 +67,23 @@ bool GraphicsModelFileFbx::load(const QString& path)
     return true;
 }
 
-std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& path) const
+std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& path,
+                                                                std::optional<FileError>* error) const
 {
     const QString folder = setTempDirectory(path);
     fbxscene::ImportResult result = fbxscene::importScene(path, folder);
     if (!result.scene) {
         Logger::warning(kFacility, QStringLiteral("Importing FBX file failed (%1): %2"), result.error, path);
+        if (error)
+            error->emplace(result.error, path, -1, result.errorOffset);
         return nullptr;
     }
     return std::move(result.scene);
+}
+
+QStringList GraphicsModelFileFbx::importWarnings() const
+{
+    return mFbxScenes.empty() ? QStringList() : mFbxScenes.back()->warnings();
 }
 
 bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
@@ -101,6 +110,7 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
     }
     if (!ok)
         Logger::warning(kFacility, QStringLiteral("Exporting FBX file failed (%1): %2"), error, path);
+    mSaveError = ok ? QString() : error;
     return ok;
 }
 

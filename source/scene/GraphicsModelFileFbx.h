@@ -1,10 +1,13 @@
 #pragma once
 
+#include "qel_tools/core/Error.h"
 #include "scene/SceneNode.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fbxscene {
@@ -30,12 +33,18 @@ public:
     Scene* scene() override;
     SceneFbx* sceneFbx() const { return mScene; }
 
-    // Imports the file; false (with a log warning, the node unchanged) when it cannot be read.
+    // Imports the file; false (with a log warning, the node unchanged and the cause in loadError())
+    // when it cannot be read.
     bool load(const QString& path);
-    // The import proper; null on failure.
-    std::unique_ptr<fbxscene::Scene> loadScene(const QString& path) const;
-    // Exports the current scene; false (with a log warning) on failure.
+    // The import proper; null on failure, with the file, the cause and the byte offset in `error`.
+    std::unique_ptr<fbxscene::Scene> loadScene(const QString& path, std::optional<FileError>* error = nullptr) const;
+    // Why the last load failed; empty after a successful one.
+    const std::optional<FileError>& loadError() const { return mLoadError; }
+    // What the FBX layer noted on the last successful import without failing it (media not extracted).
+    QStringList importWarnings() const;
+    // Exports the current scene; false (with a log warning and the reason in saveError()) on failure.
     bool saveAs(const QString& path, bool embedMedia);
+    QString saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const { return mFileTimestamp; }
     QString filePath() const { return mFilePath; }
     void clear();
@@ -52,6 +61,8 @@ private:
     SceneFbx* mScene = nullptr;
     GraphicsModelFile* mModelFile;
     QDateTime mFileTimestamp;
+    std::optional<FileError> mLoadError;
+    QString mSaveError;
     // Every FBX scene imported by this node stays until the node goes: the scene wrappers of an
     // earlier load may still be referenced by the caller while a reload runs.
     std::vector<std::unique_ptr<fbxscene::Scene>> mFbxScenes;

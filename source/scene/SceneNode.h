@@ -40,6 +40,7 @@ public:
     void setBlocked(const QString& message);
     // A note that blocks nothing.
     void setWarning(const QString& message);
+    QStringList warningMessages() const { return mWarningMessages; }
 
 private:
     SceneNode* mParent = nullptr;

@@ -230,7 +230,8 @@ TEST(ModelFileUpdater, FailedSaveIsAFileError)
         ModelFileUpdater(file).saveUpdatedModelAs(blocked, false);
         FAIL() << "no error";
     } catch (const FileError& error) {
-        EXPECT_EQ(error.toString(), blocked + QStringLiteral(": Failed to save model file"));
+        EXPECT_EQ(error.toString(), blocked + QStringLiteral(": Failed to save model file: cannot replace ") + blocked
+                                       + QStringLiteral(": Is a directory"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }

@@ -262,7 +262,7 @@ TEST(PackedTextureImage, FailedWriteIsAFileErrorAndLeavesNoFile)
         FAIL() << "no error";
     } catch (const FileError& error) {
         EXPECT_EQ(error.fileName(), blocked);
-        EXPECT_EQ(error.toString(), blocked + QStringLiteral(": Failed to save texture file"));
+        EXPECT_EQ(error.toString(), blocked + QStringLiteral(": Failed to save texture file: Is a directory"));
     }
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files | QDir::Hidden), QStringList());
 

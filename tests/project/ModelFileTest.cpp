@@ -80,6 +80,8 @@ TEST(ModelFile, LoadSelectsFbxByEndingInAnyCaseAndFailuresChangeNothing)
     broken.write("Kaydara FBX Binary  \0\x1a\0", 23);
     broken.close();
     EXPECT_FALSE(file.load(broken.fileName()));
+    ASSERT_TRUE(file.loadError());
+    EXPECT_EQ(file.loadError()->fileName(), broken.fileName());
     EXPECT_EQ(file.scene(), scene);
     EXPECT_EQ(file.filename(false), upper);
     EXPECT_EQ(file.filename(true), QStringLiteral("CUBE.FBX"));
@@ -147,7 +149,56 @@ TEST(ModelFile, CloneOfAVanishedFileNamesIt)
         file->clone();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.toString(), QStringLiteral("Failed to load file cube.fbx"));
+        EXPECT_EQ(e.toString(), QStringLiteral("Failed to load file cube.fbx: File not found"));
+    }
+}
+
+// Each failed load keeps its cause on the model file: the file, what was wrong and, for a damaged
+// file, the byte offset of the fault; a clone's error carries the same cause.
+TEST(ModelFile, FailedLoadsKeepTheirCause)
+{
+    QTemporaryDir temp;
+    const QString cube = copyOfFixture(temp, QStringLiteral("blender_cube_png"), QStringLiteral("cube.fbx"));
+    QFile whole(cube);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(temp.filePath(QStringLiteral("cut.fbx")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(2500));
+    cut.close();
+    QDir(temp.path()).mkdir(QStringLiteral("folder.fbx"));
+
+    struct Case
+    {
+        QString path;
+        QString cause;
+        qint64 offset;
+    };
+    const QList<Case> cases {
+        {temp.filePath(QStringLiteral("gone.fbx")), QStringLiteral("File not found"), -1},
+        {temp.filePath(QStringLiteral("folder.fbx")), QStringLiteral("a folder, not a model file"), -1},
+        {cut.fileName(), QStringLiteral("record at offset 2100 ends at 3250, outside its parent (which ends at 2500)"), 2100},
+    };
+    Project project;
+    for (const Case& c : cases) {
+        GraphicsModelFile file(&project);
+        EXPECT_FALSE(file.load(c.path));
+        ASSERT_TRUE(file.loadError()) << c.path.toStdString();
+        EXPECT_EQ(file.loadError()->fileName(), c.path);
+        EXPECT_EQ(file.loadError()->errorMessage(), c.cause);
+        EXPECT_EQ(file.loadError()->byteOffset(), c.offset);
+    }
+
+    GraphicsModelFile* file = addModel(project, cube);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->loadError());
+    ASSERT_TRUE(QFile::remove(cube));
+    ASSERT_TRUE(QFile::copy(cut.fileName(), cube));
+    try {
+        file->clone();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.toString(), QStringLiteral("Failed to load file cube.fbx: record at offset 2100 ends at 3250, "
+                                               "outside its parent (which ends at 2500)"));
     }
 }
 

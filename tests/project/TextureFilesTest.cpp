@@ -102,6 +102,12 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
     EXPECT_EQ(textureNamed(file, "wal67ar_small.jpg")->fileName(false), p + "/Textures/wal67ar_small.jpg");
     EXPECT_EQ(textureNamed(file, "engineflare1.jpg")->fileMapping()->mappedFileName(), QString());
     EXPECT_EQ(project.textureFiles()->count(), 4);
+    // The run says which texture was found where, and which was not found at all.
+    const QString warnings = file->warnings().join(QLatin1Char('\n'));
+    EXPECT_EQ(file->warnings().size(), 4) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains("; using " + p + "/Textures/wal67ar_small.jpg found by the folder search"))
+        << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains("engineflare1.jpg not found, nor by the folder search")) << warnings.toStdString();
     EXPECT_EQ(recorder.events(),
               (QStringList{"set texture file=.", "set texture file=../Textures", "set texture file=deeper"}));
 

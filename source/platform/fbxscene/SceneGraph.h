@@ -374,6 +374,7 @@ struct ImportResult
 {
     std::unique_ptr<Scene> scene; // null on failure
     QString error;                // why it failed
+    qint64 errorOffset = -1;      // the byte offset the failure refers to, or -1
 };
 
 // Reads the FBX file at `path` (binary or ASCII, detected from its bytes) into a scene. Embedded media

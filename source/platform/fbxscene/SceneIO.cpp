@@ -417,6 +417,8 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
         result.scene = SceneBuilder::build(std::move(document), path, mediaFolder);
     } catch (const fbx::FormatError& error) {
         result.error = QString::fromStdString(error.what());
+        if (error.offset() != fbx::FormatError::noOffset)
+            result.errorOffset = qint64(error.offset());
     } catch (const std::bad_alloc&) {
         result.error = QStringLiteral("out of memory");
     }

@@ -42,11 +42,12 @@ QString errorTypeName(const Error& error)
 
 } // namespace
 
-FileError::FileError(const QString& errorMessage, const QString& fileName, int lineNumber)
+FileError::FileError(const QString& errorMessage, const QString& fileName, int lineNumber, qint64 byteOffset)
     : Error(fileErrorText(errorMessage, fileName, lineNumber)),
       mErrorMessage(errorMessage),
       mFileName(fileName),
-      mLineNumber(lineNumber)
+      mLineNumber(lineNumber),
+      mByteOffset(byteOffset)
 {
 }
 

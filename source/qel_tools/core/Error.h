@@ -27,14 +27,18 @@ public:
     static const QString mOutOfMemory;
 };
 
+// A failure that belongs to one file: its name, the cause and, where known, the line or the byte offset
+// of the fault, so that a window can point at the place and not only show the text.
 class FileError : public Error
 {
 public:
-    FileError(const QString& errorMessage, const QString& fileName, int lineNumber);
+    FileError(const QString& errorMessage, const QString& fileName, int lineNumber, qint64 byteOffset = -1);
     FileError(const Error& error, const QString& fileName, int lineNumber);
 
     QString fileName() const { return mFileName; }
     int lineNumber() const { return mLineNumber; }
+    // Byte offset of the fault in the file, or -1.
+    qint64 byteOffset() const { return mByteOffset; }
     QString errorType() const { return mErrorType; }
     QString errorMessage() const { return mErrorMessage; }
 
@@ -43,6 +47,7 @@ private:
     QString mErrorMessage;
     QString mFileName;
     int mLineNumber = -1;
+    qint64 mByteOffset = -1;
 };
 
 class FileErrorList : public Error

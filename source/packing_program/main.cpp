@@ -4,19 +4,22 @@
 //   packing_job [options] PROJECT.vx3d        a saved project with its own output settings
 //
 // Options set the output folder, image format, maximum atlas size, mesh distance and embedding; they
-// override a project's own values. The job runs on a thread of the global pool as the window runs it,
-// while this thread prints its progress. At the end: the time of each phase, the sheets with their
-// sizes, the pack ratio, the files written, wall time and peak memory.
+// override a project's own values. Every argument is checked before anything is loaded. The job runs on
+// a thread of the global pool as the window runs it, while this thread prints its progress. At the end:
+// the load warnings, the textures copied unchanged and why, the time of each phase, the sheets with their
+// sizes, the ratios, the files written, wall time and peak memory.
 #include "export/PackerJob.h"
 #include "packer/PackerInputShape.h"
+#include "packing_program/PackingArguments.h"
+#include "packing_program/PackingReport.h"
 #include "project/DataModelReader.h"
 #include "project/DataModelWriter.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
+#include "scene/Scene.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -66,48 +69,57 @@ long peakMegabytes()
     return usage.ru_maxrss / 1024;
 }
 
-std::optional<int> wholeNumber(const QCommandLineParser& parser, const QCommandLineOption& option)
+QString seconds(qint64 milliseconds)
 {
-    if (!parser.isSet(option))
-        return std::nullopt;
-    bool ok = false;
-    const int value = parser.value(option).toInt(&ok);
-    if (!ok)
-        throw Error(QStringLiteral("--%1 needs a whole number, not \"%2\"").arg(option.names().constLast(),
-                                                                               parser.value(option)));
-    return value;
+    return QString::number(double(milliseconds) / 1000.0, 'f', 2);
+}
+
+// Loads one model file, saying which and how long it took; throws its load error (file, cause, offset).
+void loadModel(GraphicsModelFile* file, const QString& path, int index, int count)
+{
+    out() << QStringLiteral("loading %1/%2 %3 ...").arg(index).arg(count).arg(path) << Qt::endl;
+    QElapsedTimer timer;
+    timer.start();
+    if (!file->load(path)) {
+        if (file->loadError())
+            throw *file->loadError();
+        throw FileError(QStringLiteral("cannot be loaded"), path, -1);
+    }
+    const Scene* scene = file->scene();
+    out() << QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures")
+                 .arg(file->filename(true), seconds(timer.elapsed()))
+                 .arg(scene->meshes().size())
+                 .arg(scene->allMaterials().size())
+                 .arg(scene->allTextures().size())
+          << Qt::endl;
 }
 
 // The project to pack: a saved one with its model files loaded, or a new one holding the models.
-QSharedPointer<Project> loadProject(const QStringList& inputs)
+QSharedPointer<Project> loadProject(const PackingArguments& arguments)
 {
-    if (inputs.size() == 1 && inputs.first().endsWith(QLatin1String(".vx3d"), Qt::CaseInsensitive)) {
+    const QStringList inputs = arguments.inputs();
+    if (arguments.isProject()) {
         DataModelReader reader;
-        QSharedPointer<Project> project = reader.readFromFile(QFileInfo(inputs.first()).absoluteFilePath());
-        for (GraphicsModelFile* file : project->graphicsModelFiles(true)) {
-            if (!file->scene() && !file->load(file->filename(false)))
-                throw Error(QStringLiteral("Failed to load file %1").arg(file->filename(false)));
-            out() << "loaded " << file->filename(false) << Qt::endl;
+        QSharedPointer<Project> project = reader.readFromFile(inputs.first());
+        const QList<GraphicsModelFile*> files = project->graphicsModelFiles(true);
+        for (int i = 0; i < files.size(); ++i) {
+            if (!files.at(i)->scene())
+                loadModel(files.at(i), files.at(i)->filename(false), i + 1, int(files.size()));
         }
         return project;
     }
     auto project = QSharedPointer<Project>::create();
-    for (const QString& input : inputs) {
-        const QString path = QFileInfo(input).absoluteFilePath();
+    for (int i = 0; i < inputs.size(); ++i) {
         auto* file = new GraphicsModelFile(project.data());
-        if (!file->load(path)) {
+        try {
+            loadModel(file, inputs.at(i), i + 1, int(inputs.size()));
+        } catch (...) {
             delete file;
-            throw Error(QStringLiteral("Failed to load file %1").arg(path));
+            throw;
         }
         project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
-        out() << "loaded " << path << Qt::endl;
     }
     return project;
-}
-
-QString seconds(qint64 milliseconds)
-{
-    return QString::number(double(milliseconds) / 1000.0, 'f', 2);
 }
 
 } // namespace
@@ -123,75 +135,43 @@ int main(int argc, char* argv[])
     // where images are allocated.
     QImageReader::setAllocationLimit(1024);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Packs the textures of 3D model files into atlases and "
-                                                    "prints how long each phase took."));
-    parser.addHelpOption();
-    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("Folder for the atlases and models."), QStringLiteral("DIR"));
-    const QCommandLineOption formatOption(QStringLiteral("format"),
-                                          QStringLiteral("Atlas image format: png, jpeg, tiff or tga."),
-                                          QStringLiteral("FORMAT"));
-    const QCommandLineOption qualityOption(QStringLiteral("quality"), QStringLiteral("JPEG quality (1-100)."),
-                                           QStringLiteral("N"));
-    const QCommandLineOption maxSizeOption(QStringLiteral("max-size"),
-                                           QStringLiteral("Largest atlas side in pixels (a power of two)."),
-                                           QStringLiteral("N"));
-    const QCommandLineOption distanceOption(QStringLiteral("mesh-distance"),
-                                            QStringLiteral("Pixels kept free between packed shapes."),
-                                            QStringLiteral("N"));
-    const QCommandLineOption embedOption(QStringLiteral("embed"),
-                                         QStringLiteral("Embed the atlases in the saved model files."));
-    const QCommandLineOption threadsOption(QStringLiteral("threads"),
-                                           QStringLiteral("Threads of the pool (default: one per core)."),
-                                           QStringLiteral("N"));
-    const QCommandLineOption saveOption(QStringLiteral("save-project"),
-                                        QStringLiteral("Also save the project with these settings, to run it again."),
-                                        QStringLiteral("FILE"));
-    parser.addOptions({outputOption, formatOption, qualityOption, maxSizeOption, distanceOption, embedOption,
-                       threadsOption, saveOption});
-    parser.addPositionalArgument(QStringLiteral("INPUT"),
-                                 QStringLiteral("FBX model files, or one .vx3d project file."),
-                                 QStringLiteral("INPUT..."));
-    parser.process(app);
-
-    const QStringList inputs = parser.positionalArguments();
-    if (inputs.isEmpty())
-        return fail(QStringLiteral("need model files or a project file (see --help)"));
+    PackingArguments arguments;
+    try {
+        arguments = PackingArguments::parse(QCoreApplication::arguments());
+    } catch (const Error& error) {
+        return fail(error.toString());
+    }
+    if (arguments.helpRequested()) {
+        out() << PackingArguments::helpText() << Qt::flush;
+        return 0;
+    }
 
     QElapsedTimer wall;
     wall.start();
     QSharedPointer<Project> project;
     try {
-        if (const auto threads = wholeNumber(parser, threadsOption)) {
-            if (*threads < 1)
-                throw Error(QStringLiteral("--threads needs at least 1"));
+        if (const auto threads = arguments.threads())
             QThreadPool::globalInstance()->setMaxThreadCount(*threads);
-        }
-        project = loadProject(inputs);
+        project = loadProject(arguments);
         OutputSettings* settings = project->outputSettings();
-        if (parser.isSet(outputOption))
-            settings->setOutputDirectory(QFileInfo(parser.value(outputOption)).absoluteFilePath());
+        if (const auto folder = arguments.outputDirectory())
+            settings->setOutputDirectory(*folder);
         else if (settings->outputDirectory().isEmpty())
-            throw Error(QStringLiteral("need an output folder (--output DIR)"));
-        if (parser.isSet(formatOption)) {
-            settings->setImageFormat(parser.value(formatOption));
-            if (settings->imageFormat() != parser.value(formatOption))
-                throw Error(QStringLiteral("unknown image format \"%1\" (png, jpeg, tiff or tga)")
-                                .arg(parser.value(formatOption)));
-        }
-        if (const auto quality = wholeNumber(parser, qualityOption))
+            throw FileError(QStringLiteral("the project names no output folder: give one with --output DIR"),
+                            arguments.inputs().first(), -1);
+        if (const auto format = arguments.format())
+            settings->setImageFormat(*format);
+        if (const auto quality = arguments.quality())
             settings->setImageQuality(*quality);
-        if (const auto size = wholeNumber(parser, maxSizeOption))
+        if (const auto size = arguments.maxSize())
             settings->setMaxTextureSize(*size);
-        if (const auto distance = wholeNumber(parser, distanceOption))
+        if (const auto distance = arguments.meshDistance())
             settings->setMeshDistance(*distance);
-        if (parser.isSet(embedOption))
+        if (arguments.embed())
             settings->setEmbedMedia(true);
         settings->checkValues();
-        if (parser.isSet(saveOption)) {
-            project->filename()->setValueWithoutUndoAndAnnounceChange(
-                GFileName(QFileInfo(parser.value(saveOption)).absoluteFilePath()));
+        if (const auto path = arguments.saveProject()) {
+            project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(*path));
             DataModelWriter().writeToFile(project.data());
             out() << "saved " << project->filename()->value().path() << Qt::endl;
         }
@@ -207,11 +187,14 @@ int main(int argc, char* argv[])
                  .arg(settings->embedMedia() ? QStringLiteral("on") : QStringLiteral("off"))
                  .arg(QThreadPool::globalInstance()->maxThreadCount())
           << Qt::endl;
+    for (const QString& warning : PackingReport::modelWarnings(*project))
+        out() << "warning: " << warning << Qt::endl;
 
     // The job lives on a pool thread like the window's; its progress crosses back to this thread.
     QString failure;
     QList<qint64> phases;
     QList<QSize> sheetSizes;
+    QStringList copied;
     double packRatio = 0.0;
     double packableRatio = 0.0;
     QObject receiver;
@@ -231,6 +214,7 @@ int main(int argc, char* argv[])
                     largest = largest.expandedTo(type.size);
                 sheetSizes.append(largest);
             }
+            copied = PackingReport::copiedTextures(job.shapeSets());
             packRatio = job.packRatio();
             packableRatio = job.packableRatio();
         } catch (const Error& error) {
@@ -256,10 +240,8 @@ int main(int argc, char* argv[])
         sizes.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     out() << "sheets: " << sheetSizes.size() << (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))
           << Qt::endl;
-    out() << QStringLiteral("pack ratio: %1 (atlas area / source texture area), packable ratio: %2")
-                 .arg(packRatio, 0, 'f', 3)
-                 .arg(packableRatio, 0, 'f', 3)
-          << Qt::endl;
+    PackingReport::printSummary(out(), int(sheetSizes.size()), packRatio, packableRatio, copied,
+                                PackingReport::blockedMeshes(*project));
     const QString folder = settings->outputDirectory();
     const QStringList files = filesBelow(folder);
     out() << "outputs in " << folder << " (" << files.size() << " files):" << Qt::endl;

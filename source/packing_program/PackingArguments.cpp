@@ -1,0 +1,195 @@
+#include "packing_program/PackingArguments.h"
+
+#include "project/OutputSettings.h"
+#include "project/Project.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/property/PropertyDescription.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+const QString kProgram = QStringLiteral("packing_job");
+
+struct Options
+{
+    QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")}, QString()};
+    QCommandLineOption output {{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("DIR")};
+    QCommandLineOption format {QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
+    QCommandLineOption quality {QStringLiteral("quality"), QString(), QStringLiteral("N")};
+    QCommandLineOption maxSize {QStringLiteral("max-size"), QString(), QStringLiteral("N")};
+    QCommandLineOption distance {QStringLiteral("mesh-distance"), QString(), QStringLiteral("N")};
+    QCommandLineOption embed {QStringLiteral("embed"), QString()};
+    QCommandLineOption threads {QStringLiteral("threads"), QString(), QStringLiteral("N")};
+    QCommandLineOption save {QStringLiteral("save-project"), QString(), QStringLiteral("FILE")};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {help, output, format, quality, maxSize, distance, embed, threads, save};
+    }
+};
+
+QString optionName(const QCommandLineOption& option)
+{
+    return QStringLiteral("--") + option.names().constLast();
+}
+
+QStringList formatNames()
+{
+    QStringList names;
+    for (const PropertyEnumElement& element : OutputSettings::imageFormatDesc()->elements())
+        names.append(element.elementName());
+    return names;
+}
+
+// "a, b, c or d"
+QString alternatives(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + names.constLast();
+}
+
+QString range(const PropertyDescriptionInt* description)
+{
+    return QStringLiteral("%1%2 to %3")
+        .arg(description->potOnly() ? QStringLiteral("a power of two from ") : QString())
+        .arg(description->minimum())
+        .arg(description->maximum());
+}
+
+std::optional<int> wholeNumber(const QCommandLineParser& parser, const QCommandLineOption& option,
+                               const PropertyDescriptionInt* limits, int minimum = 1)
+{
+    if (!parser.isSet(option))
+        return std::nullopt;
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    const QString allowed = limits ? range(limits) : QStringLiteral("%1 or more").arg(minimum);
+    if (!ok)
+        throw Error(QStringLiteral("%1 needs a whole number (%2), not \"%3\"")
+                        .arg(optionName(option), allowed, parser.value(option)));
+    const bool inRange = limits ? value >= limits->minimum() && value <= limits->maximum()
+                                      && (!limits->potOnly() || (value & (value - 1)) == 0)
+                                : value >= minimum;
+    if (!inRange)
+        throw Error(QStringLiteral("%1 must be %2, not %3").arg(optionName(option), allowed).arg(value));
+    return value;
+}
+
+QString absolute(const QString& path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+void checkInput(const QString& path, bool project)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw FileError(QStringLiteral("File not found"), path, -1);
+    if (info.isDir())
+        throw FileError(project ? QStringLiteral("a folder, not a project file")
+                                : QStringLiteral("a folder, not a model file (give the .fbx files in it)"),
+                        path, -1);
+    if (!info.isReadable())
+        throw FileError(QStringLiteral("cannot be read (no permission)"), path, -1);
+    if (!project && info.suffix().compare(QLatin1String("fbx"), Qt::CaseInsensitive) != 0)
+        throw FileError(QStringLiteral("not a model file: only .fbx models and one .vx3d project are read"), path, -1);
+}
+
+} // namespace
+
+PackingArguments PackingArguments::parse(const QStringList& arguments)
+{
+    const Options options;
+    QCommandLineParser parser;
+    parser.addOptions(options.all());
+    if (!parser.parse(arguments))
+        throw Error(parser.errorText() + QStringLiteral(" (see --help)"));
+
+    PackingArguments result;
+    if (parser.isSet(options.help)) {
+        result.mHelp = true;
+        return result;
+    }
+
+    if (parser.isSet(options.format)) {
+        const QString format = parser.value(options.format).toLower();
+        if (format == QLatin1String("jpg"))
+            result.mFormat = QStringLiteral("jpeg");
+        else if (format == QLatin1String("tif"))
+            result.mFormat = QStringLiteral("tiff");
+        else if (formatNames().contains(format))
+            result.mFormat = format;
+        else
+            throw Error(QStringLiteral("--format \"%1\" is not offered; allowed: %2")
+                            .arg(parser.value(options.format), formatNames().join(QStringLiteral(", "))));
+    }
+    result.mQuality = wholeNumber(parser, options.quality, OutputSettings::imageQualityDesc());
+    result.mMaxSize = wholeNumber(parser, options.maxSize, OutputSettings::maxTextureSizeDesc());
+    result.mMeshDistance = wholeNumber(parser, options.distance, OutputSettings::meshDistanceDesc());
+    result.mThreads = wholeNumber(parser, options.threads, nullptr, 1);
+    result.mEmbed = parser.isSet(options.embed);
+    if (parser.isSet(options.output)) {
+        if (parser.value(options.output).isEmpty())
+            throw Error(QStringLiteral("--output needs a folder"));
+        result.mOutputDirectory = absolute(parser.value(options.output));
+        if (QFileInfo(*result.mOutputDirectory).isFile())
+            throw FileError(QStringLiteral("--output names a file, not a folder"), *result.mOutputDirectory, -1);
+    }
+    if (parser.isSet(options.save))
+        result.mSaveProject = absolute(parser.value(options.save));
+
+    const QStringList inputs = parser.positionalArguments();
+    if (inputs.isEmpty())
+        throw Error(QStringLiteral("no model files given: packing_job -o OUTPUT_DIR MODEL.fbx... (see --help)"));
+    result.mProject = inputs.size() == 1 && inputs.first().endsWith(QLatin1String(".vx3d"), Qt::CaseInsensitive);
+    for (const QString& input : inputs) {
+        const QString path = absolute(input);
+        if (!result.mProject && path.endsWith(QLatin1String(".vx3d"), Qt::CaseInsensitive))
+            throw FileError(QStringLiteral("a project file is run alone, without model files"), path, -1);
+        checkInput(path, result.mProject);
+        result.mInputs.append(path);
+    }
+    if (!result.mProject && !result.mOutputDirectory)
+        throw Error(QStringLiteral("an output folder is required: --output DIR (or -o DIR)"));
+    return result;
+}
+
+QString PackingArguments::helpText()
+{
+    const Project defaults;
+    const OutputSettings* settings = defaults.outputSettings();
+    QString text;
+    text += QStringLiteral("Usage: %1 -o OUTPUT_DIR [options] MODEL.fbx...\n").arg(kProgram);
+    text += QStringLiteral("       %1 [-o OUTPUT_DIR] [options] PROJECT.vx3d\n\n").arg(kProgram);
+    text += QStringLiteral(
+        "Packs the textures of FBX models into a few atlases and saves copies of the models that use them.\n"
+        "An output folder is required (-o), unless a project file names its own; a project's settings hold\n"
+        "where no option is given. Relative paths are taken from the current folder.\n\n");
+    text += QStringLiteral("Options:\n");
+    const auto line = [&text](const QString& names, const QString& what) {
+        text += QStringLiteral("  %1%2\n").arg(names, -22).arg(what);
+    };
+    line(QStringLiteral("-o, --output DIR"), QStringLiteral("Folder for the atlases and models (required)."));
+    line(QStringLiteral("--format FORMAT"), QStringLiteral("Atlas image format: %1 (default %2).")
+                                                  .arg(alternatives(formatNames()), settings->imageFormat()));
+    line(QStringLiteral("--quality N"), QStringLiteral("JPEG quality, %1 (default %2).")
+                                             .arg(range(OutputSettings::imageQualityDesc()))
+                                             .arg(settings->imageQuality()));
+    line(QStringLiteral("--max-size N"), QStringLiteral("Largest atlas side in pixels, %1 (default %2).")
+                                              .arg(range(OutputSettings::maxTextureSizeDesc()))
+                                              .arg(settings->maxTextureSize()));
+    line(QStringLiteral("--mesh-distance N"), QStringLiteral("Pixels kept free between packed shapes, %1 (default %2).")
+                                                   .arg(range(OutputSettings::meshDistanceDesc()))
+                                                   .arg(settings->meshDistance()));
+    line(QStringLiteral("--embed"), QStringLiteral("Embed the atlases in the saved model files (default off)."));
+    line(QStringLiteral("--threads N"), QStringLiteral("Worker threads (default one per core, here %1).")
+                                             .arg(QThread::idealThreadCount()));
+    line(QStringLiteral("--save-project FILE"), QStringLiteral("Also save the project with these settings, to run it again."));
+    line(QStringLiteral("-h, --help"), QStringLiteral("Show this text."));
+    return text;
+}

@@ -1,0 +1,95 @@
+#include "packing_program/PackingReport.h"
+
+#include "packing_model/PolygonSet.h"
+#include "project/Project.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/GraphicsModelFileFbx.h"
+#include "scene/Mesh.h"
+#include "scene/Scene.h"
+
+QStringList PackingReport::modelWarnings(const Project& project)
+{
+    QStringList lines;
+    for (const GraphicsModelFile* file : project.graphicsModelFiles(true)) {
+        for (const QString& warning : file->warnings())
+            lines.append(file->filename(true) + QStringLiteral(": ") + warning);
+    }
+    return lines;
+}
+
+QStringList PackingReport::blockedMeshes(const Project& project)
+{
+    QStringList lines;
+    for (const GraphicsModelFile* file : project.graphicsModelFiles(true)) {
+        Scene* scene = file->scene();
+        if (!scene)
+            continue;
+        for (Mesh* mesh : scene->meshes()) {
+            if (!mesh->isBlocked())
+                continue;
+            const QStringList reasons = mesh->errorMessages();
+            lines.append(mesh->namePath()
+                         + (reasons.isEmpty() ? QStringLiteral("blocked") : reasons.join(QStringLiteral("; "))));
+        }
+    }
+    return lines;
+}
+
+QString PackingReport::displayName(const QString& textureFile)
+{
+    // Media extracted from a model live in this process's temporary area as "<n>-<model>/<name>",
+    // a path that means nothing to the user once the run is over.
+    const QString area = GraphicsModelFileFbx::tempDirectory() + QLatin1Char('/');
+    if (area.size() == 1 || !textureFile.startsWith(area))
+        return textureFile;
+    const QString inside = textureFile.mid(area.size());
+    const QString model = inside.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('-'), 1);
+    return inside.section(QLatin1Char('/'), 1) + QStringLiteral(" embedded in ") + model;
+}
+
+QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets)
+{
+    QStringList lines;
+    for (const ShapesToPackTogetherPtr& bucket : buckets) {
+        if (bucket->isPackable())
+            continue;
+        for (const PolygonSetPtr& set : bucket->polygonSets()) {
+            const QString reason = set->usesTiling()
+                                       ? QStringLiteral("tiling UVs: the mesh repeats the texture beyond one copy")
+                                       : QStringLiteral("shares a texture with a mesh whose UVs tile");
+            for (const TextureFileInfo& file : set->textureSet().files()) {
+                const QString line = displayName(file.fileName()) + QStringLiteral(" (") + reason + QLatin1Char(')');
+                if (!lines.contains(line))
+                    lines.append(line);
+            }
+        }
+    }
+    return lines;
+}
+
+void PackingReport::printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,
+                                 const QStringList& copied, const QStringList& blocked)
+{
+    if (!copied.isEmpty()) {
+        out << "copied unchanged (" << copied.size() << "):" << Qt::endl;
+        for (const QString& line : copied)
+            out << "  " << line << Qt::endl;
+    }
+    if (!blocked.isEmpty()) {
+        out << "meshes left as they are (" << blocked.size() << "), their textures untouched:" << Qt::endl;
+        for (const QString& line : blocked)
+            out << "  " << line << Qt::endl;
+    }
+    out << QStringLiteral("pack ratio: %1 (atlas area / source texture area), packable ratio: %2")
+               .arg(packRatio, 0, 'f', 3)
+               .arg(packableRatio, 0, 'f', 3)
+        << Qt::endl;
+    out << "  (pack ratio: the atlases' area over the area of the source textures they replace, below 1 when "
+           "they are smaller; packable ratio: the share of source texture files that could be packed rather "
+           "than copied unchanged)"
+        << Qt::endl;
+    if (sheetCount == 0)
+        out << "Nothing was packed: no texture of these models could go onto an atlas"
+            << (copied.isEmpty() && blocked.isEmpty() ? QString() : QStringLiteral(" (see above why)")) << '.'
+            << Qt::endl;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "packing_model/ShapesToPackTogether.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+class Project;
+
+// What a packing run tells its user beyond progress: what the models' loads noticed, which textures
+// went to the output unchanged and why, what the two ratios mean, and plainly when nothing was packed.
+class PackingReport
+{
+public:
+    // The load warnings of every model file of the project, each after its file name.
+    static QStringList modelWarnings(const Project& project);
+    // Meshes the packer leaves as they are, each with the model file's name and the reason.
+    static QStringList blockedMeshes(const Project& project);
+    // Source texture files of the buckets that cannot be packed (tiling UVs), without duplicates,
+    // each with the reason.
+    static QStringList copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets);
+    // The texture file as the user knows it: media extracted from a model are named with the model.
+    static QString displayName(const QString& textureFile);
+
+    // The lines printed after a run.
+    static void printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,
+                             const QStringList& copied, const QStringList& blocked);
+};
