@@ -1,7 +1,7 @@
 // The rows of a property tree model: their arrangement, the exact row announcements that follow list
 // changes, index lookups, editing, and the registrations the items leave behind.
 #include "ItemModelTestSupport.h"
-#include "SampleTree.h"
+#include "NodeTree.h"
 
 #include "qel_tools/itemmodels/PropertyTreeViewItem.h"
 #include "qel_tools/itemmodels/PropertyTreeViewModel.h"

@@ -2,7 +2,7 @@
 // equal the document's lists, kept rows still show their own elements, and QAbstractItemModelTester
 // (fatal) has seen every announcement.
 #include "ItemModelTestSupport.h"
-#include "SampleTree.h"
+#include "NodeTree.h"
 
 #include "qel_tools/itemmodels/PropertyTreeViewModel.h"
 #include "qel_tools/property/ChangeManager.h"

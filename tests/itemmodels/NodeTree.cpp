@@ -1,4 +1,4 @@
-#include "SampleTree.h"
+#include "NodeTree.h"
 
 namespace treetest {
 
