@@ -2,11 +2,11 @@
 
 #include "qel_tools/widgets/typed/GPropertyLink.h"
 #include "qel_tools/widgets/validation/GPluggableValidator.h"
+#include "qel_tools/widgets/validation/GPopupIcon.h"
 
 #include <QCheckBox>
 #include <QPointer>
 
-class GPopupIcon;
 class QFrame;
 
 // A check box mirroring a boolean property. Pluggable checks judge the check state; their states show
