@@ -232,6 +232,22 @@ TEST_F(ComboBoxTest, DoubleBoxShowsValuesInTheGeneralFormat)
     EXPECT_EQ(target.real, 0.5);
 }
 
+TEST_F(ComboBoxTest, DoubleBoxLeavingItsItemsWritesNoPassingZero)
+{
+    GDoubleComboBox box(&window);
+    box.setEditable(true);
+    box.addItem(QStringLiteral("half"), 0.5);
+    target.real = 0.5;
+    box.connectToProperty(&target, "real");
+    QList<double> written;
+    QObject::connect(&target, &Target::realChanged, &target, [&written](double value) { written.append(value); });
+    box.setValue(0.25);
+    EXPECT_EQ(box.currentIndex(), -1);
+    EXPECT_EQ(box.currentText(), QStringLiteral("0.25"));
+    EXPECT_FALSE(written.contains(0.0));
+    EXPECT_EQ(target.real, 0.25);
+}
+
 TEST_F(ComboBoxTest, EnumBoxBoundToAnIntegerPropertyComplainsAndStillWritesKeys)
 {
     GEnumComboBox box(&window);
