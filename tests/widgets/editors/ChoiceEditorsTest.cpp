@@ -110,7 +110,7 @@ TEST(PropertyBoolEdit, PartialStateAndAClickMakesEveryValueTrue)
     edit.setProperties({&a, &b});
     EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
     EXPECT_TRUE(box->isEnabled());
-    QTest::mouseClick(box, Qt::LeftButton);
+    clickCheckBox(box);
     EXPECT_TRUE(a.value());
     EXPECT_TRUE(b.value());
     EXPECT_EQ(undoTexts(project.undoStack()), QStringList{QStringLiteral("'Flag' change")});
@@ -118,7 +118,7 @@ TEST(PropertyBoolEdit, PartialStateAndAClickMakesEveryValueTrue)
     EXPECT_EQ(box->checkState(), Qt::Checked);
     EXPECT_FALSE(box->isTristate());
 
-    QTest::mouseClick(box, Qt::LeftButton);
+    clickCheckBox(box);
     EXPECT_FALSE(a.value());
     EXPECT_FALSE(b.value());
     EXPECT_EQ(undoTexts(project.undoStack()).last(),

@@ -4,6 +4,10 @@
 #include "qel_tools/widgets/editors/PropertyEdit.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 #include <QStringList>
 #include <QUndoCommand>
 #include <QVBoxLayout>
@@ -46,6 +50,15 @@ inline QStringList undoTexts(const GUndoStack* stack)
         texts << text;
     }
     return texts;
+}
+
+// Clicks the box's indicator, which is where a text-less check box takes clicks.
+inline void clickCheckBox(QCheckBox* box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 // A shown, active window whose layout takes the editors' widgets.
