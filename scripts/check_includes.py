@@ -22,7 +22,7 @@ LIBRARIES = {
     "qel_image": (["qel_core"], False, True),
     "qel_app": (["qel_core"], False, True),
     "qel_metrics": (["qel_app"], False, True),
-    "qel_widgets": (["qel_app", "vx_platform_desktop"], True, True),
+    "qel_widgets": (["qel_app", "qel_property", "vx_platform_desktop"], True, True),
     "qel_itemmodels": (["qel_property"], False, True),
     "qel_application": (["qel_widgets", "qel_metrics", "qel_property", "qel_image", "qel_core_gui"], True, True),
     "qel_updates": (["qel_application"], True, True),
