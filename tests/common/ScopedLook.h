@@ -6,9 +6,9 @@
 #include <QPalette>
 #include <QStyleFactory>
 
-// Installs the application's widget style (and with it its palette) for one test and puts the plain
-// Fusion style and the palette of before back afterwards, so that the other tests of the process keep
-// the look they were written for.
+// For widget tests: installs the application's widget style (and with it its palette) for one test and
+// puts the plain Fusion style and the palette of before back afterwards, so that the other tests of the
+// process keep the look they were written for.
 class ScopedLook
 {
 public:
