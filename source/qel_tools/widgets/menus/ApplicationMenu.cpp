@@ -63,7 +63,7 @@ QMenu* ApplicationMenu::menu(QMainWindow* window)
     bar->insertMenu(bar->actions().value(0, nullptr), menu);
 
     menu->addSeparator();
-    QAction* quit = menu->addAction(QObject::tr("Quit"));
+    QAction* quit = menu->addAction(QCoreApplication::translate("ApplicationMenu", "Quit"));
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::NoRole);
