@@ -3,17 +3,19 @@
 // For each file: read it, decode every array once, write it unchanged into OUTPUT_FOLDER, and
 // print one line: size; read and write time and speed (best of four passes); peak memory of the
 // first read and write (growth of the resident set, as a multiple of the file size); time and peak
-// of decoding every array afterwards; whether the output is identical to the input, or the read
-// error. Each file runs in a child process of its own, so that
+// of decoding every array afterwards; the process's largest resident set up to then
+// (getrusage, including the program itself); whether the output is identical to the input, or the
+// read error. Each file runs in a child process of its own, so that
 // its peak memory is its own.
 //
-// --generate N first writes a binary 7400, an ASCII 7400 and an ASCII 6100 file of a grid mesh with N
-// triangles into OUTPUT_FOLDER/generated (generated_N.fbx, generated_N_ascii.fbx,
+// --generate N first writes a binary 7400, an ASCII 7400 and an ASCII 6100 file of a slightly noisy
+// grid mesh with N triangles into OUTPUT_FOLDER/generated (generated_N.fbx, generated_N_ascii.fbx,
 // generated_N_ascii61.fbx) and includes them.
 
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbx/FbxError.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +91,9 @@ void run(const std::string& path, const std::string& outputFolder)
         document.checkArrays();
         const double decodeTime = seconds(decodeStart, Clock::now());
         const long long decodePeak = residentBytes("VmHWM") - baseline;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double maxResident = static_cast<double>(usage.ru_maxrss) * 1024.0;
         const bool identical = readAll(output) == readAll(path);
         // Warm passes: the best of three more reads and writes.
         for (int pass = 0; pass < 3; ++pass) {
@@ -103,11 +108,11 @@ void run(const std::string& path, const std::string& outputFolder)
         const double megabytes = static_cast<double>(fileSize) / 1e6;
         const double size = static_cast<double>(fileSize);
         std::printf("%-36s %6s %8.2f MB  read %7.1f ms %6.0f MB/s  write %7.1f ms %6.0f MB/s  peak %6.1f MB %5.2fx"
-                    "  decode all %6.1f ms, peak %5.2fx  %s\n",
+                    "  decode all %6.1f ms, peak %5.2fx  max RSS %6.1f MB %5.2fx  %s\n",
                     baseName(path).c_str(), document.format() == fbx::Document::Format::Binary ? "binary" : "ascii",
                     megabytes, readTime * 1e3, megabytes / readTime, writeTime * 1e3, megabytes / writeTime,
                     static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size, decodeTime * 1e3, static_cast<double>(decodePeak) / size,
-                    identical ? "identical" : "DIFFERENT");
+                    maxResident / 1e6, maxResident / size, identical ? "identical" : "DIFFERENT");
     } catch (const fbx::FormatError& e) {
         std::printf("%-36s %8.2f MB  read error: %s\n", baseName(path).c_str(), static_cast<double>(fileSize) / 1e6,
                     e.what());
@@ -122,16 +127,25 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
     const int columns = static_cast<int>(std::sqrt(static_cast<double>(triangles) / 2.0));
     const int rows = static_cast<int>(triangles / 2 / columns);
     const int stride = columns + 1;
+    // Real meshes are not smooth to the last bit: a little noise gives the arrays the entropy of
+    // sculpted or scanned data, so that compressed arrays are as large as in real files.
+    std::uint64_t state = 88172645463325252ull;
+    auto noise = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return (static_cast<double>(state >> 11) * 0x1.0p-53 - 0.5) * 1e-4;
+    };
     std::vector<double> vertices;
     std::vector<double> uv;
     vertices.reserve(std::size_t(stride) * (rows + 1) * 3);
     for (int y = 0; y <= rows; ++y)
         for (int x = 0; x <= columns; ++x) {
-            vertices.push_back(x * 0.01);
-            vertices.push_back(y * 0.01);
-            vertices.push_back(0.05 * std::sin(x * 0.37) * std::cos(y * 0.23));
-            uv.push_back(static_cast<double>(x) / columns);
-            uv.push_back(static_cast<double>(y) / rows);
+            vertices.push_back(x * 0.01 + noise());
+            vertices.push_back(y * 0.01 + noise());
+            vertices.push_back(0.05 * std::sin(x * 0.37) * std::cos(y * 0.23) + noise());
+            uv.push_back(static_cast<double>(x) / columns + noise());
+            uv.push_back(static_cast<double>(y) / rows + noise());
         }
     std::vector<std::int32_t> polygons;
     std::vector<double> normals;
@@ -143,7 +157,7 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
             const int corners[6] = {a, b, c, a, c, d};
             for (int i = 0; i < 6; ++i) {
                 polygons.push_back(i % 3 == 2 ? ~corners[i] : corners[i]);
-                const double slope = 0.05 * std::cos(corners[i] % stride * 0.37);
+                const double slope = 0.05 * std::cos(corners[i] % stride * 0.37) + noise();
                 const double length = std::sqrt(1 + slope * slope);
                 normals.push_back(-slope / length);
                 normals.push_back(0.0);

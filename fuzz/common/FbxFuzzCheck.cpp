@@ -36,6 +36,7 @@ void touchAll(fbx::Node& node)
         case fbx::Property::Int32Array:
         case fbx::Property::Int64Array:
         case fbx::Property::BoolArray:
+        case fbx::Property::ByteArray:
             p.setInt64s(p.toInt64s());
             break;
         case fbx::Property::String:

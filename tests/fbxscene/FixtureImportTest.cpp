@@ -287,3 +287,52 @@ TEST(SceneImport, CorruptArrayFailsOnlyWhenTheSceneNeedsIt)
 }
 
 } // namespace
+
+namespace {
+
+QString saved(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Files before FBX 6.1 in the 6.x layout read as their 6.1 originals; others are refused by name,
+// never shown as an empty scene.
+TEST(OldVersionImport, SixLayoutReadsAndOtherLayoutsAreRefused)
+{
+    QTemporaryDir dir;
+    QFile ascii(fixturePath("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
+    ASSERT_TRUE(ascii.open(QIODevice::ReadOnly));
+    const QByteArray text = ascii.readAll();
+    const ImportResult original = importScene(ascii.fileName(), QString());
+    ASSERT_TRUE(original.scene) << qPrintable(original.error);
+    for (const char* version : {"6.0.0", "5.8.0"}) {
+        SCOPED_TRACE(version);
+        QByteArray older = text;
+        const QByteArray number = QByteArray(version).replace(".", "").append('0').left(4);
+        older.replace("; FBX 6.1.0 project file", "; FBX " + QByteArray(version) + " project file");
+        older.replace("FBXVersion: 6100", "FBXVersion: " + number);
+        const ImportResult result = importScene(saved(dir, QStringLiteral("old.fbx"), older), QString());
+        ASSERT_TRUE(result.scene) << qPrintable(result.error);
+        EXPECT_EQ(result.scene->version(), number.toInt());
+        ASSERT_EQ(result.scene->meshes().size(), original.scene->meshes().size());
+        EXPECT_EQ(result.scene->meshes().first()->uvElements().size(),
+                  original.scene->meshes().first()->uvElements().size());
+        EXPECT_EQ(result.scene->materials().size(), original.scene->materials().size());
+        EXPECT_EQ(result.scene->fileTextures().size(), original.scene->fileTextures().size());
+    }
+
+    // A 3.0 binary as 3ds Max 6 writes it: neither "Objects" nor a header extension.
+    fbx::Document binary(fbx::Document::Format::Binary, 3000);
+    binary.root().addChild(fbx::Node("Model")).addProperty(fbx::Property::fromString("Box01"));
+    const std::string bytes = binary.toBytes();
+    const ImportResult refused = importScene(saved(dir, QStringLiteral("max6.fbx"), QByteArray(bytes.data(), qsizetype(bytes.size()))),
+                                             QString());
+    EXPECT_FALSE(refused.scene);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("FBX 3.0 file"))) << qPrintable(refused.error);
+}
+
+} // namespace

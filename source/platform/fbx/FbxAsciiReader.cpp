@@ -32,28 +32,31 @@ std::string quoted(char c)
 
 } // namespace
 
-// Numbers of a list or array, kept as whole numbers until the first one that is not.
+// Numbers of a list or array, stored as they are read in the narrowest type that holds them all:
+// 32-bit whole numbers, widened in place to 64 bits or to doubles by the first number that needs it.
+// The buffer becomes the array's storage as it is, so every number is written to memory once.
 class NumberList
 {
 public:
-    explicit NumberList(std::size_t hint) : mHint(hint) { mWholes.reserve(hint); }
+    explicit NumberList(std::size_t hint) : mHint(std::max<std::size_t>(hint, 16)) {}
 
-    std::size_t size() const { return mReal ? mReals.size() : mWholes.size(); }
+    std::size_t size() const { return mCount; }
 
     void add(bool real, std::int64_t whole, double value)
     {
-        if (real && !mReal) {
-            mReal = true;
-            mReals.reserve(std::max(mHint, mWholes.size() + 1));
-            mReals.assign(mWholes.begin(), mWholes.end());
-            std::vector<std::int64_t>().swap(mWholes);
-        }
-        if (mReal) {
-            mReals.push_back(real ? value : static_cast<double>(whole));
+        if (real) {
+            if (mKind != Real)
+                widen(Real);
+            put(value);
+        } else if (mKind == Int32 && whole >= std::numeric_limits<std::int32_t>::min()
+                   && whole <= std::numeric_limits<std::int32_t>::max()) {
+            put(static_cast<std::int32_t>(whole));
+        } else if (mKind == Real) {
+            put(static_cast<double>(whole));
         } else {
-            mFits32 = mFits32 && whole >= std::numeric_limits<std::int32_t>::min()
-                      && whole <= std::numeric_limits<std::int32_t>::max();
-            mWholes.push_back(whole);
+            if (mKind == Int32)
+                widen(Int64);
+            put(whole);
         }
     }
 
@@ -61,11 +64,54 @@ public:
     void store(Property& p);
 
 private:
+    enum Kind { Int32, Int64, Real };
+
+    std::size_t width() const { return mKind == Int32 ? 4 : 8; }
+
+    template <class T> void put(T value)
+    {
+        if (mCount == mAllocated)
+            grow();
+        std::memcpy(mBuffer.data() + mCount * sizeof(T), &value, sizeof(T));
+        ++mCount;
+    }
+
+    void grow()
+    {
+        mAllocated = mAllocated ? mAllocated * 2 : mHint;
+        mBuffer.resize(mAllocated * width());
+    }
+
+    // From the end down, as each number's new place starts at or after its old one.
+    void widen(Kind kind)
+    {
+        if (mAllocated)
+            mBuffer.resize(mAllocated * 8);
+        unsigned char* data = mBuffer.data();
+        for (std::size_t i = mCount; i-- > 0;) {
+            std::int64_t whole;
+            if (mKind == Int32) {
+                std::int32_t narrow;
+                std::memcpy(&narrow, data + i * 4, 4);
+                whole = narrow;
+            } else {
+                std::memcpy(&whole, data + i * 8, 8);
+            }
+            if (kind == Real) {
+                const double real = static_cast<double>(whole);
+                std::memcpy(data + i * 8, &real, 8);
+            } else {
+                std::memcpy(data + i * 8, &whole, 8);
+            }
+        }
+        mKind = kind;
+    }
+
     std::size_t mHint;
-    std::vector<std::int64_t> mWholes;
-    std::vector<double> mReals;
-    bool mReal = false;
-    bool mFits32 = true;
+    ByteBuffer mBuffer;
+    std::size_t mAllocated = 0;
+    std::size_t mCount = 0;
+    Kind mKind = Int32;
 };
 
 class AsciiParser
@@ -106,6 +152,33 @@ private:
     {
         return static_cast<unsigned char>(c) > ' ' && c != ':' && c != ',' && c != '{' && c != '}' && c != '"'
                && c != ';' && c != 0x7f;
+    }
+
+    static bool isWordChar(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
+    static bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+
+    // Whether a number starts at pos: digits, or infinity and not-a-number as C libraries spell
+    // them ("inf", "-INF", "Infinity", "nan", "-nan(ind)", in any case). Other words are text.
+    bool atNumber(std::uint64_t pos) const
+    {
+        if (pos >= mSize)
+            return false;
+        if (mText[pos] == '-' || mText[pos] == '+')
+            ++pos;
+        if (pos < mSize && isNumberStart(mText[pos]))
+            return true;
+        std::uint64_t end = pos;
+        while (end < mSize && isWordChar(mText[end]) && end - pos < 9)
+            ++end;
+        std::string word(mText + pos, end - pos);
+        std::transform(word.begin(), word.end(), word.begin(), [](char c) { return static_cast<char>(c | 0x20); });
+        if (end < mSize && isWordChar(mText[end]))
+            return false;
+        return word == "inf" || word == "infinity" || word == "nan";
     }
 
     void skipBlanks()
@@ -261,6 +334,8 @@ private:
         const bool leadingComma = mPos < mSize && mText[mPos] == ',';
         if (leadingComma)
             ++mPos;
+        else if (mPos < mSize && mText[mPos] == '\n')
+            mPos = valuesOnNextLine(mPos);
         const std::uint64_t listStart = mPos;
         if (parseNumberList(node, leadingComma))
             return;
@@ -284,6 +359,27 @@ private:
         }
     }
 
+    // Blender 2.7x writes some values on the line after their name ("Key:" then a line break). The
+    // next line holds this node's values when it does not begin with a node name ("Name:") or a
+    // brace; returns where they start, or `lineEnd` when the node has no values.
+    std::uint64_t valuesOnNextLine(std::uint64_t lineEnd) const
+    {
+        std::uint64_t ahead = lineEnd;
+        while (ahead < mSize && isSpace(mText[ahead]))
+            ++ahead;
+        if (ahead >= mSize)
+            return lineEnd;
+        const char c = mText[ahead];
+        if (c == '"' || c == '*' || c == ',')
+            return c == ',' ? lineEnd : ahead;
+        if (!isNameChar(c))
+            return lineEnd;
+        std::uint64_t end = ahead;
+        while (end < mSize && isNameChar(mText[end]))
+            ++end;
+        return end < mSize && mText[end] == ':' ? lineEnd : ahead;
+    }
+
     // FBX 6 writes arrays as lists of numbers ("Vertices: 1,2,3,..."). A list of more numbers than
     // any tuple holds (a 4x4 matrix has 16), and nothing else, becomes one array property, as
     // binary files hold it, kept in little memory; the writer gives it back as a list. False (and
@@ -294,8 +390,7 @@ private:
         std::uint64_t first = 0;
         std::uint64_t last = 0;
         while (nextValue(afterComma)) {
-            const char c = mText[mPos];
-            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'))
+            if (!atNumber(mPos))
                 return false;
             if (numbers.size() == 0)
                 first = mPos;
@@ -328,7 +423,7 @@ private:
             parseString(p);
         } else if (c == '*') {
             parseArray(p);
-        } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+        } else if (atNumber(mPos)) {
             bool real = false;
             std::int64_t whole = 0;
             double value = 0;
@@ -344,17 +439,13 @@ private:
             }
         } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') {
             const std::uint64_t begin = mPos;
-            while (mPos < mSize && ((mText[mPos] >= 'A' && mText[mPos] <= 'Z') || (mText[mPos] >= 'a' && mText[mPos] <= 'z')
-                                    || (mText[mPos] >= '0' && mText[mPos] <= '9') || mText[mPos] == '_'))
+            while (mPos < mSize && isWordChar(mText[mPos]))
                 ++mPos;
-            const std::string_view word(mText + begin, mPos - begin);
-            if (word == "inf" || word == "nan" || word == "infinity") {
-                // Written by C libraries for values out of range; "-inf" takes the number path.
-                p.mType = Property::Double;
-                p.mValue.d = word == "nan" ? std::numeric_limits<double>::quiet_NaN()
-                                           : std::numeric_limits<double>::infinity();
-                return;
-            }
+            // A word followed by ':' inside a list is text that holds colons ("Model::Name",
+            // "C:\path"), not a node: a node name only ever starts a line.
+            if (mPos < mSize && mText[mPos] == ':')
+                while (mPos < mSize && (isNameChar(mText[mPos]) || mText[mPos] == ':'))
+                    ++mPos;
             p.mFlags |= Property::BareWord;
             if (mPos - begin == 1) {
                 p.mType = Property::Bool;
@@ -401,6 +492,27 @@ private:
     {
         const char* begin = mText + mPos;
         const char* end = mText + mSize;
+        {
+            // Whole numbers of up to 18 digits, by far the most common, without a library call.
+            const char* at = begin;
+            const bool negative = at < end && *at == '-';
+            if (at < end && (*at == '-' || *at == '+'))
+                ++at;
+            const char* digits = at;
+            std::uint64_t magnitude = 0;
+            while (at < end && static_cast<unsigned>(*at - '0') < 10 && at - digits < 18) {
+                magnitude = magnitude * 10 + static_cast<unsigned>(*at - '0');
+                ++at;
+            }
+            if (at > digits
+                && (at == end
+                    || (*at != '.' && *at != 'e' && *at != 'E' && *at != '#' && static_cast<unsigned>(*at - '0') >= 10))) {
+                real = false;
+                whole = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+                mPos = at - mText;
+                return;
+            }
+        }
         const char* start = (*begin == '+') ? begin + 1 : begin;
         auto intResult = std::from_chars(start, end, whole);
         const char* after = intResult.ptr;
@@ -487,14 +599,17 @@ private:
                 ++mPos;
                 break;
             }
-            const char c = mText[mPos];
-            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'i' || c == 'n'))
-                fail("unexpected " + quoted(c) + " in the array", mPos);
+            if (!isNumberStart(mText[mPos]) && !atNumber(mPos))
+                fail("unexpected " + quoted(mText[mPos]) + " in the array", mPos);
             bool real = false;
             std::int64_t whole = 0;
             double value = 0;
             parseNumber(real, whole, value);
             numbers.add(real, whole, value);
+            if (mPos < mSize && mText[mPos] == ',') {
+                ++mPos;
+                continue;
+            }
             skipTrivia();
             if (mPos < mSize && mText[mPos] == ',')
                 ++mPos;
@@ -541,24 +656,11 @@ void NumberList::store(Property& p)
 {
     auto payload = std::make_shared<Property::Payload>();
     payload->decoded = true;
-    payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(size(), 0xffffffffu));
-    if (mReal) {
-        p.mType = Property::DoubleArray;
-        payload->values.resize(mReals.size() * sizeof(double));
-        if (!mReals.empty())
-            std::memcpy(payload->values.data(), mReals.data(), payload->values.size());
-    } else if (mFits32) {
-        p.mType = Property::Int32Array;
-        payload->values.resize(mWholes.size() * sizeof(std::int32_t));
-        auto* out = reinterpret_cast<std::int32_t*>(payload->values.data());
-        for (std::size_t i = 0; i < mWholes.size(); ++i)
-            out[i] = static_cast<std::int32_t>(mWholes[i]);
-    } else {
-        p.mType = Property::Int64Array;
-        payload->values.resize(mWholes.size() * sizeof(std::int64_t));
-        if (!mWholes.empty())
-            std::memcpy(payload->values.data(), mWholes.data(), payload->values.size());
-    }
+    payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(mCount, 0xffffffffu));
+    p.mType = mKind == Real ? Property::DoubleArray : mKind == Int64 ? Property::Int64Array : Property::Int32Array;
+    mBuffer.resize(mCount * width());
+    payload->values = std::move(mBuffer);
+    mAllocated = mCount = 0;
     p.mPayload = std::move(payload);
 }
 

@@ -154,6 +154,8 @@ private:
                 integer(p.mValue.i);
             break;
         }
+        case Property::Int8:
+        case Property::UInt8:
         case Property::Int16:
         case Property::Int32:
         case Property::Int64:

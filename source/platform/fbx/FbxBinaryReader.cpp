@@ -80,13 +80,21 @@ public:
         return h;
     }
 
-    bool isNullRecord(std::uint64_t pos, const RecordHeader& h) const
+    // A record with a zero end offset is a null record: a real record ends after it starts. Its
+    // other fields should be zero too; Maya leaves other bytes in some, which is read where a null
+    // record must stand anyway (closing its parent's children, or the top-level list) and kept for
+    // writing back.
+    bool isNullRecord(std::uint64_t pos, const RecordHeader& h, std::uint64_t limit, int depth, Node& parent) const
     {
         if (h.end != 0)
             return false;
         for (std::size_t i = 0; i < headerLength(); ++i)
-            if (mData[pos + i] != 0)
-                throw FormatError("malformed null record" + at(pos), pos);
+            if (mData[pos + i] != 0) {
+                if (depth > 1 && pos + headerLength() != limit)
+                    throw FormatError("malformed null record" + at(pos), pos);
+                parent.mNullRecordAt = pos;
+                break;
+            }
         return true;
     }
 
@@ -96,7 +104,7 @@ public:
         nullRecord = false;
         while (pos < limit) {
             const RecordHeader h = header(pos, limit);
-            if (isNullRecord(pos, h)) {
+            if (isNullRecord(pos, h, limit, depth, parent)) {
                 nullRecord = true;
                 return pos + headerLength();
             }
@@ -161,8 +169,13 @@ public:
             property.mValue.i = number<std::int16_t>(pos + 1);
             break;
         case 'C':
+        case 'B':
             scalar(1);
             property.mValue.i = mData[pos + 1];
+            break;
+        case 'Z':
+            scalar(1);
+            property.mValue.i = static_cast<std::int8_t>(mData[pos + 1]);
             break;
         case 'I':
             scalar(4);
@@ -194,7 +207,8 @@ public:
         case 'd':
         case 'l':
         case 'i':
-        case 'b': {
+        case 'b':
+        case 'c': {
             need(p, 12, limit, "array header");
             auto payload = std::make_shared<Property::Payload>();
             payload->count = number<std::uint32_t>(p);
@@ -277,20 +291,20 @@ private:
     bool mWide;
 };
 
-bool BinaryReader::isBinary(const std::string& bytes)
+bool BinaryReader::isBinary(std::string_view bytes)
 {
     return bytes.size() >= sizeof binaryMagic && std::memcmp(bytes.data(), binaryMagic, sizeof binaryMagic) == 0;
 }
 
 void BinaryReader::read(Document& document, const ReadOptions& options)
 {
-    const std::string& bytes = *document.mSource;
+    const std::string_view bytes = document.mSource->view();
     if (bytes.size() < headerSize)
         throw FormatError("truncated header at offset " + std::to_string(bytes.size()) + ": the file has only "
                               + std::to_string(bytes.size()) + " bytes",
                           bytes.size());
     document.mFormat = Document::Format::Binary;
-    document.mHeaderTail = bytes.substr(sizeof binaryMagic, 2);
+    document.mHeaderTail = std::string(bytes.substr(sizeof binaryMagic, 2));
     document.mBigEndian = bytes[22] != 0;
     document.mVersion = loadNumber<std::uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data()) + 23,
                                                   document.mBigEndian);

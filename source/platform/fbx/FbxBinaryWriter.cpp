@@ -51,7 +51,7 @@ public:
         number<std::uint32_t>(d.mVersion);
         for (const Node& node : d.mRoot.mChildren)
             writeNode(node);
-        nullRecord();
+        nullRecord(d.mRoot);
         if (d.mSource)
             writeFooter(d.mFooter, d.mFooterOffset);
         else
@@ -59,7 +59,7 @@ public:
         if (d.mHasExtension) {
             for (const Node& node : d.mExtension.mChildren)
                 writeNode(node);
-            nullRecord();
+            nullRecord(d.mExtension);
             mOut.write(d.mExtensionFooter);
         }
         mOut.flush();
@@ -75,10 +75,15 @@ private:
         mOut.write(reinterpret_cast<const char*>(bytes), sizeof(T));
     }
 
-    void nullRecord()
+    void nullRecord(const Node& owner)
     {
         static const char zeros[25] = {};
-        mOut.write(zeros, headerLength());
+        const bool sameWidth = (mDocument.mReadVersion >= 7500) == mWide;
+        if (owner.mNullRecordAt != 0 && mDocument.mSource && sameWidth
+            && owner.mNullRecordAt + headerLength() <= mDocument.mSource->size())
+            mOut.write(mDocument.mSource->data() + owner.mNullRecordAt, headerLength());
+        else
+            mOut.write(zeros, headerLength());
     }
 
     static bool writesNullRecord(const Node& node)
@@ -100,7 +105,7 @@ private:
         if (found != mEncoded.end())
             return found->second;
         const std::size_t size = Property::elementSize(p.mType);
-        std::vector<unsigned char> host(std::size_t(p.payload()->count) * size);
+        ByteBuffer host(std::size_t(p.payload()->count) * size);
         p.decodeInto(host.data(), host.size());
         if (mBig)
             swapElements(host.data(), host.size(), size);
@@ -124,6 +129,8 @@ private:
         switch (p.mType) {
         case Property::Int16:
             return 3;
+        case Property::Int8:
+        case Property::UInt8:
         case Property::Bool:
             return 2;
         case Property::Int32:
@@ -183,7 +190,7 @@ private:
         for (const Node& child : node.mChildren)
             writeNode(child);
         if (writesNullRecord(node))
-            nullRecord();
+            nullRecord(node);
     }
 
     void writeProperty(const Property& p)
@@ -193,6 +200,8 @@ private:
         case Property::Int16:
             number<std::int16_t>(static_cast<std::int16_t>(p.mValue.i));
             break;
+        case Property::Int8:
+        case Property::UInt8:
         case Property::Bool:
             mOut.put(static_cast<char>(p.mValue.i));
             break;

@@ -13,7 +13,7 @@ constexpr int maxNodeDepth = 64;
 class BinaryReader
 {
 public:
-    static bool isBinary(const std::string& bytes);
+    static bool isBinary(std::string_view bytes);
     static void read(Document& document, const ReadOptions& options);
 };
 

@@ -3,6 +3,7 @@
 #include "platform/fbx/FbxCodec.h"
 #include "platform/fbx/FbxError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,27 +68,41 @@ Document Document::load(const std::string& path, const ReadOptions& options)
     File file(std::fopen(path.c_str(), "rb"));
     if (!file)
         throw FormatError("cannot open " + path + ": " + std::strerror(errno));
-    std::string bytes;
+    // Read straight into the buffer the document keeps: a large file is neither copied nor
+    // zero-filled first.
+    std::size_t expected = 0;
     if (std::fseek(file.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(file.get());
         if (size > 0)
-            bytes.reserve(static_cast<std::size_t>(size));
+            expected = static_cast<std::size_t>(size);
         std::fseek(file.get(), 0, SEEK_SET);
     }
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.append(chunk, got);
+    ByteBuffer bytes(expected + 1); // one byte more shows that the file ends where it was measured
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size() / 2, 1 << 16));
+        const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
+        used += got;
+        if (got == 0)
+            break;
+    }
     if (std::ferror(file.get()))
         throw FormatError("cannot read " + path + ": " + std::strerror(errno));
-    return parse(std::move(bytes), options);
+    bytes.resize(used);
+    return read(std::make_shared<const SourceBytes>(std::move(bytes)), options);
 }
 
 Document Document::parse(std::string bytes, const ReadOptions& options)
 {
+    return read(std::make_shared<const SourceBytes>(std::move(bytes)), options);
+}
+
+Document Document::read(SharedBytes bytes, const ReadOptions& options)
+{
     Document document;
-    document.mSource = std::make_shared<const std::string>(std::move(bytes));
-    if (BinaryReader::isBinary(*document.mSource))
+    document.mSource = std::move(bytes);
+    if (BinaryReader::isBinary(document.mSource->view()))
         BinaryReader::read(document, options);
     else
         AsciiReader::read(document, options);

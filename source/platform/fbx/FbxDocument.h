@@ -62,6 +62,8 @@ public:
     void write(Sink& sink) const;
 
 private:
+    static Document read(SharedBytes bytes, const ReadOptions& options);
+
     friend class BinaryReader;
     friend class BinaryParser;
     friend class AsciiParser;

@@ -84,6 +84,7 @@ std::vector<Node*> Node::findChildren(std::string_view name)
 void Node::forgetSource()
 {
     mHasSource = false;
+    mNullRecordAt = 0;
     for (Property& p : mProperties) {
         p.mSrcLen = 0;
         p.mGapLen = 0;

@@ -94,6 +94,9 @@ private:
     bool mHasSource = false;
     bool mNameChanged = false;
     bool mChildrenWithoutBlock = false; // read with children but without the closing null record
+    // Binary offset of a null record read with bytes other than zeros after its zero end offset
+    // (Maya writes such), so that it is written back as it was; 0 for a plain null record.
+    std::uint64_t mNullRecordAt = 0;
     // Layout of an ASCII node in its source text, all offsets into it:
     // gap before the node [mGapBegin, mBegin), "Name:" [mBegin, mNameEnd), properties up to
     // mPropsEnd, then " {" up to mBodyOpen, children, then [mTailBegin, mEnd) holding "}".

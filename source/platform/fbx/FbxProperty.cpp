@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -36,12 +37,9 @@ template <class Int> Int checkedNarrow(std::int64_t value, std::uint64_t offset)
     return static_cast<Int>(value);
 }
 
-template <class T> std::vector<unsigned char> toBytes(const std::vector<T>& values)
+template <class T> ByteBuffer toBytes(const std::vector<T>& values)
 {
-    std::vector<unsigned char> bytes(values.size() * sizeof(T));
-    if (!bytes.empty())
-        std::memcpy(bytes.data(), values.data(), bytes.size());
-    return bytes;
+    return ByteBuffer(reinterpret_cast<const unsigned char*>(values.data()), values.size() * sizeof(T));
 }
 
 } // namespace
@@ -132,7 +130,7 @@ Property Property::fromRaw(std::string bytes)
     return p;
 }
 
-void Property::setArrayBytes(Type type, std::vector<unsigned char> hostBytes, std::uint32_t count)
+void Property::setArrayBytes(Type type, ByteBuffer hostBytes, std::uint32_t count)
 {
     auto payload = std::make_shared<Payload>();
     // Keep the encoding of the array this replaces; a new array is compressed when that pays.
@@ -183,6 +181,7 @@ bool Property::isArray() const
     case Int64Array:
     case Int32Array:
     case BoolArray:
+    case ByteArray:
         return true;
     default:
         return false;
@@ -192,6 +191,8 @@ bool Property::isArray() const
 bool Property::isNumber() const
 {
     switch (mType) {
+    case Int8:
+    case UInt8:
     case Int16:
     case Bool:
     case Int32:
@@ -214,6 +215,7 @@ std::size_t Property::elementSize(Type type)
     case Int64Array:
         return 8;
     case BoolArray:
+    case ByteArray:
         return 1;
     default:
         return 0;
@@ -294,68 +296,81 @@ void Property::decodeInto(unsigned char* out, std::size_t bytes) const
             std::memcpy(out, p.values.data(), bytes);
         return;
     }
-    const auto* data = reinterpret_cast<const unsigned char*>(p.source->data()) + p.dataOffset;
     if (p.encoding == 0) {
         if (bytes)
-            std::memcpy(out, data, bytes);
+            std::memcpy(out, p.source->data() + p.dataOffset, bytes);
     } else {
-        const std::string where = " at offset " + std::to_string(p.headerOffset);
-        z_stream stream{};
-        if (inflateInit(&stream) != Z_OK)
-            throw FormatError("cannot start decompressing the array" + where, p.headerOffset);
-        stream.next_in = const_cast<unsigned char*>(data);
-        stream.avail_in = p.dataLength;
-        // The output is bounded by the declared size: a stream that would write more is an error.
-        stream.next_out = out;
-        stream.avail_out = static_cast<uInt>(bytes);
-        int status = inflate(&stream, Z_FINISH);
-        const std::size_t produced = bytes - stream.avail_out;
-        unsigned char extra;
-        if (status == Z_BUF_ERROR && stream.avail_out == 0 && stream.avail_in > 0) {
-            // Output full: see whether the stream really holds more.
-            stream.next_out = &extra;
-            stream.avail_out = 1;
-            status = inflate(&stream, Z_FINISH);
-            inflateEnd(&stream);
-            if (stream.avail_out == 0)
-                throw FormatError("compressed array" + where + " holds more than its declared "
-                                      + std::to_string(p.count) + " values",
-                                  p.headerOffset);
-        } else {
-            inflateEnd(&stream);
-        }
-        if (status != Z_STREAM_END) {
-            if (status == Z_DATA_ERROR || status == Z_NEED_DICT)
-                throw FormatError("corrupt compressed array" + where, p.headerOffset);
-            if (produced < bytes)
-                throw FormatError("compressed array" + where + " holds fewer than its declared "
-                                      + std::to_string(p.count) + " values",
-                                  p.headerOffset);
-            throw FormatError("truncated compressed array" + where, p.headerOffset);
-        }
-        if (produced != bytes)
-            throw FormatError("compressed array" + where + " holds fewer than its declared "
-                                  + std::to_string(p.count) + " values",
-                              p.headerOffset);
+        inflateArray(out, bytes, bytes);
     }
     if (p.bigEndian)
         swapElements(out, bytes, elementSize(mType));
 }
 
+void Property::inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes) const
+{
+    const Payload& p = *payload();
+    const std::string where = " at offset " + std::to_string(p.headerOffset);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw FormatError("cannot start decompressing the array" + where, p.headerOffset);
+    stream.next_in = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(p.source->data()) + p.dataOffset);
+    stream.avail_in = p.dataLength;
+    const bool whole = outSize >= bytes;
+    // zlib counts in 32 bits: a larger array is inflated in pieces.
+    constexpr std::size_t maxPiece = std::size_t(1) << 30;
+    std::size_t produced = 0;
+    int status = Z_OK;
+    while (status == Z_OK && produced < bytes) {
+        const std::size_t piece = std::min({maxPiece, whole ? bytes - produced : outSize, bytes - produced});
+        stream.next_out = whole ? out + produced : out;
+        stream.avail_out = static_cast<uInt>(piece);
+        status = inflate(&stream, Z_NO_FLUSH);
+        produced += piece - stream.avail_out;
+    }
+    if (status == Z_OK) {
+        // The declared size is reached before the stream's end: see whether it really holds more.
+        unsigned char extra;
+        stream.next_out = &extra;
+        stream.avail_out = 1;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (stream.avail_out == 0) {
+            inflateEnd(&stream);
+            throw FormatError("compressed array" + where + " holds more than its declared " + std::to_string(p.count)
+                                  + " values",
+                              p.headerOffset);
+        }
+    }
+    inflateEnd(&stream);
+    if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_STREAM_ERROR)
+        throw FormatError("corrupt compressed array" + where, p.headerOffset);
+    if (produced < bytes)
+        throw FormatError("compressed array" + where + " holds fewer than its declared " + std::to_string(p.count)
+                              + " values",
+                          p.headerOffset);
+    if (status != Z_STREAM_END)
+        throw FormatError("truncated compressed array" + where, p.headerOffset);
+}
+
 template <class Out> std::vector<Out> Property::arrayAs() const
+{
+    std::vector<Out> out(arraySize());
+    arrayInto(out.data());
+    return out;
+}
+
+template <class Out> void Property::arrayInto(Out* out) const
 {
     const std::size_t n = arraySize();
     const std::size_t size = elementSize(mType);
-    std::vector<Out> out(n);
     const bool same = (std::is_same<Out, double>::value && mType == DoubleArray)
                       || (std::is_same<Out, float>::value && mType == FloatArray)
                       || (std::is_same<Out, std::int32_t>::value && mType == Int32Array)
                       || (std::is_same<Out, std::int64_t>::value && mType == Int64Array);
     if (same) {
-        decodeInto(reinterpret_cast<unsigned char*>(out.data()), n * size);
-        return out;
+        decodeInto(reinterpret_cast<unsigned char*>(out), n * size);
+        return;
     }
-    std::vector<unsigned char> bytes(n * size);
+    ByteBuffer bytes(n * size);
     decodeInto(bytes.data(), bytes.size());
     const unsigned char* at = bytes.data();
     for (std::size_t i = 0; i < n; ++i, at += size) {
@@ -397,20 +412,22 @@ template <class Out> std::vector<Out> Property::arrayAs() const
             break;
         }
     }
-    return out;
 }
 
 std::vector<double> Property::toDoubles() const { return arrayAs<double>(); }
 std::vector<float> Property::toFloats() const { return arrayAs<float>(); }
 std::vector<std::int32_t> Property::toInt32s() const { return arrayAs<std::int32_t>(); }
 std::vector<std::int64_t> Property::toInt64s() const { return arrayAs<std::int64_t>(); }
+void Property::copyTo(double* out) const { arrayInto(out); }
+void Property::copyTo(std::int64_t* out) const { arrayInto(out); }
 
 void Property::checkArray() const
 {
     if (!isArray() || payload()->decoded || payload()->encoding == 0)
         return;
-    std::vector<unsigned char> bytes(payload()->count * elementSize(mType));
-    decodeInto(bytes.data(), bytes.size());
+    // Inflated through a small window: checking a file's arrays costs no memory of their size.
+    unsigned char window[1 << 16];
+    inflateArray(window, sizeof window, std::size_t(payload()->count) * elementSize(mType));
 }
 
 void Property::setInt64(std::int64_t value)
@@ -424,6 +441,12 @@ void Property::setInt64(std::int64_t value)
         mPayload.reset();
     }
     switch (mType) {
+    case Int8:
+        mValue.i = checkedNarrow<std::int8_t>(value, offset());
+        break;
+    case UInt8:
+        mValue.i = checkedNarrow<std::uint8_t>(value, offset());
+        break;
     case Int16:
         mValue.i = checkedNarrow<std::int16_t>(value, offset());
         break;
@@ -455,6 +478,12 @@ void Property::setDouble(double value)
         break;
     case Double:
         mValue.d = value;
+        break;
+    case Int8:
+        mValue.i = checkedWhole<std::int8_t>(value, offset());
+        break;
+    case UInt8:
+        mValue.i = checkedWhole<std::uint8_t>(value, offset());
         break;
     case Int16:
         mValue.i = checkedWhole<std::int16_t>(value, offset());
@@ -533,10 +562,17 @@ void Property::setDoubles(const std::vector<double>& values)
             setArrayBytes(mType, toBytes(ints), count);
             break;
         }
-        default: {
-            std::vector<unsigned char> bools(values.size());
+        case ByteArray: {
+            ByteBuffer bytes(values.size());
             for (std::size_t i = 0; i < values.size(); ++i)
-                bools[i] = values[i] != 0.0;
+                bytes.data()[i] = checkedWhole<std::uint8_t>(values[i], offset());
+            setArrayBytes(mType, std::move(bytes), count);
+            break;
+        }
+        default: {
+            ByteBuffer bools(values.size());
+            for (std::size_t i = 0; i < values.size(); ++i)
+                bools.data()[i] = values[i] != 0.0;
             setArrayBytes(mType, std::move(bools), count);
             break;
         }
@@ -573,10 +609,17 @@ void Property::setInt64s(const std::vector<std::int64_t>& values)
     case Int64Array:
         setArrayBytes(type, toBytes(values), count);
         break;
-    default: {
-        std::vector<unsigned char> bools(values.size());
+    case ByteArray: {
+        ByteBuffer bytes(values.size());
         for (std::size_t i = 0; i < values.size(); ++i)
-            bools[i] = values[i] != 0;
+            bytes.data()[i] = checkedNarrow<std::uint8_t>(values[i], offset());
+        setArrayBytes(type, std::move(bytes), count);
+        break;
+    }
+    default: {
+        ByteBuffer bools(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            bools.data()[i] = values[i] != 0;
         setArrayBytes(type, std::move(bools), count);
         break;
     }
@@ -600,10 +643,10 @@ bool Property::operator==(const Property& other) const
     if (arraySize() != other.arraySize())
         return false;
     const std::size_t bytes = arraySize() * elementSize(mType);
-    std::vector<unsigned char> a(bytes), b(bytes);
+    ByteBuffer a(bytes), b(bytes);
     decodeInto(a.data(), bytes);
     other.decodeInto(b.data(), bytes);
-    return a == b;
+    return bytes == 0 || std::memcmp(a.data(), b.data(), bytes) == 0;
 }
 
 std::pair<std::string, std::string> Property::splitObjectName(std::string_view value)

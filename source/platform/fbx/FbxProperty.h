@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fbx/ByteBuffer.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace fbx {
 
-using SharedBytes = std::shared_ptr<const std::string>;
+using SharedBytes = std::shared_ptr<const SourceBytes>;
 
 // One value of a node: a typed scalar, a string, raw bytes or an array. The type code is the
 // one-letter code of the binary format; ASCII documents map their text onto the same codes
@@ -24,6 +26,8 @@ class Property
 {
 public:
     enum Type : char {
+        Int8 = 'Z',
+        UInt8 = 'B',
         Int16 = 'Y',
         Bool = 'C',
         Int32 = 'I',
@@ -35,6 +39,7 @@ public:
         Int64Array = 'l',
         Int32Array = 'i',
         BoolArray = 'b',
+        ByteArray = 'c', // raw bytes kept as an array (thumbnails, audio)
         String = 'S',
         Raw = 'R',
     };
@@ -57,7 +62,7 @@ public:
 
     Type type() const { return mType; }
     bool isArray() const;
-    bool isNumber() const; // a scalar number of any width, including 'C'
+    bool isNumber() const; // a scalar number of any width, including 'C', 'Z' and 'B'
     bool isString() const { return mType == String; }
     bool isRaw() const { return mType == Raw; }
 
@@ -77,6 +82,10 @@ public:
     std::vector<float> toFloats() const;
     std::vector<std::int32_t> toInt32s() const;
     std::vector<std::int64_t> toInt64s() const;
+    // The same conversions into storage of the caller's, which holds arraySize() elements: for
+    // callers that keep the values in containers of their own, without a vector between.
+    void copyTo(double* out) const;
+    void copyTo(std::int64_t* out) const;
     // Checks that an encoded array decodes; throws FormatError naming its offset if not.
     void checkArray() const;
 
@@ -123,7 +132,7 @@ private:
     // Array content, shared between copies of a property and replaced (never changed) by setters.
     struct Payload
     {
-        std::vector<unsigned char> values; // decoded array elements, host byte order
+        ByteBuffer values; // decoded array elements, host byte order
         bool decoded = false;
         std::uint32_t count = 0;           // array elements
         // An array still encoded as read from a binary file:
@@ -137,9 +146,13 @@ private:
 
     static std::size_t elementSize(Type type);
     void decodeInto(unsigned char* out, std::size_t bytes) const;
+    // Inflates an encoded array, checking that it holds exactly `bytes` bytes: into `out` when it
+    // holds `bytes`, else through `out` as a window of `outSize` bytes that is overwritten.
+    void inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes) const;
     template <class Out> std::vector<Out> arrayAs() const;
+    template <class Out> void arrayInto(Out* out) const;
     std::string describeKind() const;
-    void setArrayBytes(Type asciiType, std::vector<unsigned char> hostBytes, std::uint32_t count);
+    void setArrayBytes(Type asciiType, ByteBuffer hostBytes, std::uint32_t count);
     void markModified() { mFlags |= Modified; }
     const Payload* payload() const { return static_cast<const Payload*>(mPayload.get()); }
     std::string_view text() const { return std::string_view(mValue.text, mTextLen); }

@@ -127,6 +127,19 @@ double number(const Node& node, int index, double fallback)
 
 QVector<double> numbers(const Node& node)
 {
+    // A single array decodes straight into the result (large meshes would hold it twice otherwise).
+    const fbx::Property* array = nullptr;
+    int arrays = 0;
+    for (const fbx::Property& value : node.properties())
+        if (value.isArray()) {
+            array = &value;
+            ++arrays;
+        }
+    if (arrays == 1) {
+        QVector<double> values(qsizetype(array->arraySize()));
+        array->copyTo(values.data());
+        return values;
+    }
     const std::vector<double> values = node.valuesAsDoubles();
     return QVector<double>(values.begin(), values.end());
 }
@@ -135,8 +148,9 @@ QVector<int64_t> integers(const Node& node)
 {
     for (const fbx::Property& value : node.properties())
         if (value.isArray()) {
-            const std::vector<int64_t> values = value.toInt64s();
-            return QVector<int64_t>(values.begin(), values.end());
+            QVector<int64_t> values(qsizetype(value.arraySize()));
+            value.copyTo(values.data());
+            return values;
         }
     QVector<int64_t> result;
     for (const fbx::Property& value : node.properties())

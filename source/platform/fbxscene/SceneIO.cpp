@@ -410,11 +410,24 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
         // Arrays are decoded when the scene reads them: a corrupt one that the scene needs fails the
         // import here; one it does not need (animation, say) is written back as it was read.
         auto document = std::make_unique<fbx::Document>(fbx::Document::load(QFile::encodeName(path).toStdString()));
-        if (!doc::findTop(*document, "Objects") && !doc::findTop(*document, "FBXHeaderExtension")) {
+        // A binary file is known by its header (FBX 3.0 binaries have neither of these records); text
+        // by its records.
+        if (doc::isAscii(*document) && !doc::findTop(*document, "Objects")
+            && !doc::findTop(*document, "FBXHeaderExtension")) {
             result.error = QStringLiteral("not an FBX file");
             return result;
         }
+        const int version = doc::formatVersion(*document);
         result.scene = SceneBuilder::build(std::move(document), path, mediaFolder);
+        // Files older than FBX 6.1 are read where they keep the 6.x layout; one whose meshes are
+        // stored otherwise is refused rather than shown as a scene that is empty.
+        if (version < 6100 && result.scene->meshes().isEmpty()) {
+            result.scene.reset();
+            result.error = QStringLiteral("FBX %1.%2 file (version %3): no meshes in the FBX 6 layout, the oldest this program reads")
+                               .arg(version / 1000)
+                               .arg(version / 100 % 10)
+                               .arg(version);
+        }
     } catch (const fbx::FormatError& error) {
         result.error = QString::fromStdString(error.what());
         if (error.offset() != fbx::FormatError::noOffset)
