@@ -110,6 +110,26 @@ TEST(QelMacStyle, DarkPaletteFollowsTheSystemColourTable)
         EXPECT_EQ(palette.color(QPalette::Active, kept), look.platformPalette().color(QPalette::Active, kept));
 }
 
+TEST(QelMacStyle, DarkPaletteBlendsOverTheDarkWindowColourOfThePlatform)
+{
+    if (systemColor("windowBackgroundColor").value() >= 128)
+        GTEST_SKIP() << "the process runs in the light appearance";
+    QPalette platform = QGuiApplication::palette();
+    const QColor darkWindow(20, 30, 40);
+    platform.setColor(QPalette::Window, darkWindow);
+    QApplication::setPalette(platform);
+    {
+        ScopedLook look;
+        const QPalette palette = QGuiApplication::palette();
+        expectNear(palette.color(QPalette::Active, QPalette::Button), over(systemColor("controlColor"), darkWindow),
+                   "Button");
+        expectNear(palette.color(QPalette::Active, QPalette::WindowText),
+                   over(systemColor("windowFrameTextColor"), darkWindow), "WindowText");
+        EXPECT_EQ(palette.color(QPalette::Active, QPalette::Window), systemColor("windowBackgroundColor"));
+    }
+    QApplication::setPalette(QPalette());
+}
+
 TEST(QelMacStyle, LightPaletteChangesOnlyWindowAndButton)
 {
     ScopedLook look;
