@@ -1,25 +1,14 @@
 // Packing bench on the shared shape sets (bench/shapes/*.shapes, merged UV islands in pixels of a
-// 1024 x 1024 texture). Every island becomes a sprite as the packer's input shapes are made: whole
-// pixels, outer outline clockwise, holes counter-clockwise.
-//
-//   packer_bench [--threads N] [--out DIR] [--mode sheets|square|both] [--no-compare] [FILE ...]
-//
-// --no-compare skips the one-thread run (no time and no identity check for it).
-//
-// sheets: sheets of at most 1024 x 1024 (power-of-two sizes, distance 2), as many as needed; prints
-//         the sheets, their sizes and utilisation (island area / sheet area), the time and core count.
-// square: one 4096 x 4096 sheet per set (distance 2) with a square size constraint, and for a file of
-//         several sets and at most 500 shapes also all of them together ("all"); prints the square
-//         density: island area / (larger side of the placed outlines' bounding box)^2.
-// Both modes pack with one thread and with all threads and report whether the placements are
-// identical, check every sheet for overlaps and gaps independently, and write every placed outline in
-// sheet pixels to DIR/<file>.<mode>.placed ("S <sheet> <shape-index> <angle>" then "R n x y ..." rings).
+// 1024 x 1024 texture). See kUsage for what it does and prints.
 
+#include "packer/ParallelMinkowski.h"
 #include "packer/PlacementCheck.h"
 #include "packer/PolyPacker.h"
 #include "packer/PolySprite.h"
 
 #include "geometry/ClipperHelper.h"
+#include "shapes/PolyShape.h"
+#include "shapes/PolygonsToShapes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +31,32 @@ constexpr int kSheetSize = 1024;
 constexpr int kSquareSheetSize = 4096;
 constexpr int kTextureSize = 1024;
 constexpr qsizetype kWholeFileSquareLimit = 500;
+// The program's vertex reduction level for packer input shapes.
+constexpr int kReductionLevel = 10;
+
+const char* const kUsage =
+    "usage: packer_bench [--threads N[,N...]] [--out DIR] [--mode sheets|square|both] [--shapes traced|nearest]\n"
+    "                    [FILE ...]\n"
+    "\n"
+    "Packs the shape sets (default: every *.shapes file of the shared bench/shapes folder) with a distance of\n"
+    "2 px and 90-degree turns, once per thread count (default: 1, 2 and all cores), and prints per set and\n"
+    "thread count the seconds, seconds per 1000 shapes and the work done (Minkowski differences and their\n"
+    "quads, block attempts and what each test left), whether the placements equal those of the first thread\n"
+    "count, and the faults an independent check finds (overlaps, gaps below the distance, sheet edges).\n"
+    "\n"
+    "  sheets  sheets of at most 1024 x 1024 (power-of-two sizes), as many as needed: sheet sizes and\n"
+    "          utilisation (island area / sheet area).\n"
+    "  square  one 4096 x 4096 sheet per set with a square size constraint, and for a file of several sets\n"
+    "          and at most 500 shapes also all of them together (\"all\"): square density, island area /\n"
+    "          (larger side of the placed outlines' bounding box)^2.\n"
+    "\n"
+    "  --shapes traced   (default) every island is painted at the texture size and its mask traced, as the\n"
+    "                    program makes its input shapes: an outline that covers every pixel the island\n"
+    "                    touches, reduced by the program's vertex reduction (level 10).\n"
+    "  --shapes nearest  the island's vertices rounded to the nearest pixel (the input of earlier figures).\n"
+    "\n"
+    "Every placed outline (sheet pixels) is written to DIR/<file>.<mode>.placed: \"S <sheet> <shape-index>\n"
+    "<angle>\", then \"R n x y ...\" per ring.\n";
 
 struct Island
 {
@@ -119,6 +134,26 @@ GPolygon pixelBox(const QList<QPointF>& ring)
     return GPolygon{QPoint(l, t), QPoint(l + 1, t), QPoint(l + 1, t + 1), QPoint(l, t + 1)};
 }
 
+// The island as the program's input shapes are made: painted on the texture, traced and reduced.
+ShapeWithHoles tracedShape(const QList<QList<QPointF>>& rings)
+{
+    const double scale = double(PolygonsToShapes::integerScaleFactor()) / double(kTextureSize);
+    const auto toGrid = [scale](const QList<QPointF>& ring) {
+        GPolygon polygon;
+        for (const QPointF& p : ring)
+            polygon.append(QPoint(int(std::llround(p.x() * scale)), int(std::llround(p.y() * scale))));
+        return polygon;
+    };
+    const int units = int(PolygonsToShapes::integerScaleFactor());
+    QList<GPolygon> holes;
+    for (int i = 1; i < rings.size(); ++i)
+        holes.append(toGrid(rings.at(i)).makeCounterClockwise());
+    const PolyShape shape(ShapeWithHoles(toGrid(rings.first()).makeClockwise(), holes, QSize(units, units)), {});
+    return shape.pixelShape(QSize(kTextureSize, kTextureSize), kReductionLevel);
+}
+
+bool gTraced = true;
+
 QList<Island> readIslands(const QString& fileName)
 {
     QList<Island> islands;
@@ -138,12 +173,18 @@ QList<Island> readIslands(const QString& fileName)
         island.set = set;
         island.index = int(islands.size());
         island.area = std::abs(ringArea(rings.first()));
+        for (int i = 1; i < rings.size(); ++i)
+            island.area -= std::abs(ringArea(rings.at(i)));
+        if (gTraced) {
+            island.shape = tracedShape(rings);
+            islands.append(island);
+            rings.clear();
+            return;
+        }
         GPolygon outer = wholePixels(rings.first()).makeClockwise();
         QList<GPolygon> holes;
-        for (int i = 1; i < rings.size(); ++i) {
-            island.area -= std::abs(ringArea(rings.at(i)));
+        for (int i = 1; i < rings.size(); ++i)
             holes.append(wholePixels(rings.at(i)).makeCounterClockwise());
-        }
         if (!outer.isClockwise()) {
             outer = pixelBox(rings.first());
             holes.clear();
@@ -186,6 +227,8 @@ struct Run
     QList<Sheet> sheets;
     double seconds = 0.0;
     int unplaced = 0;
+    ClipperLib::MinkowskiWork work{0, 0}; // Minkowski differences computed
+    PolyPacker::SearchCounts search{0, 0, 0, 0, 0};
 };
 
 void configure(PolyPacker& packer, bool square)
@@ -201,6 +244,8 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     Run run;
     QElapsedTimer timer;
     timer.start();
+    const ClipperLib::MinkowskiWork before = ClipperLib::MinkowskiDiffWork();
+    const PolyPacker::SearchCounts searchBefore = PolyPacker::searchCounts();
     QList<const PolySprite*> pending = sprites;
     while (!pending.isEmpty() && run.sheets.size() < maxSheets) {
         PolyPacker packer;
@@ -216,6 +261,13 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     }
     run.unplaced = int(pending.size());
     run.seconds = double(timer.nsecsElapsed()) * 1e-9;
+    const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
+    run.work = {after.calls - before.calls, after.quads - before.quads};
+    const PolyPacker::SearchCounts searchAfter = PolyPacker::searchCounts();
+    run.search = {searchAfter.attempts - searchBefore.attempts, searchAfter.afterRaster - searchBefore.afterRaster,
+                  searchAfter.afterDisk - searchBefore.afterDisk,
+                  searchAfter.afterDeepPoints - searchBefore.afterDeepPoints,
+                  searchAfter.emptyRegions - searchBefore.emptyRegions};
     return run;
 }
 
@@ -303,31 +355,39 @@ double placedSide(const Sheet& sheet)
     return std::max(box.width(), box.height());
 }
 
+// One run per thread count, the first checked for faults and the others compared with it.
 struct Result
 {
-    Run one;
-    Run many;
-    bool identical = false;
+    QList<Run> runs;
+    QList<bool> identical;
     int faults = 0;
 };
 
-bool gCompare = true;
+QList<int> gThreadCounts;
 
-Result measure(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets, int threads)
+Result measure(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets)
 {
     Result result;
-    result.many = packOnPool(sprites, size, square, maxSheets, threads);
-    if (gCompare) {
-        result.one = packOnPool(sprites, size, square, maxSheets, 1);
-        result.identical = samePlacements(result.one, result.many);
+    for (int threads : std::as_const(gThreadCounts)) {
+        result.runs.append(packOnPool(sprites, size, square, maxSheets, threads));
+        result.identical.append(samePlacements(result.runs.first(), result.runs.last()));
     }
-    result.faults = checkRun(result.many);
+    result.faults = checkRun(result.runs.first());
     return result;
 }
 
-const char* identity(const Result& result)
+void printTimes(const Result& result, qsizetype shapes)
 {
-    return gCompare ? (result.identical ? "yes" : "NO") : "not compared";
+    for (int i = 0; i < result.runs.size(); ++i) {
+        const Run& run = result.runs.at(i);
+        std::printf("    %d thread%s: %.2f s (%.2f s per 1000 shapes)%s; Minkowski differences %llu, quads %llu; "
+                    "block attempts %llu, after raster %llu, after disk %llu, regions %llu (%llu empty)\n",
+                    gThreadCounts.at(i), gThreadCounts.at(i) == 1 ? "" : "s", run.seconds,
+                    run.seconds * 1000.0 / double(shapes),
+                    i == 0 ? "" : (result.identical.at(i) ? ", identical" : ", placements DIFFER"), run.work.calls,
+                    run.work.quads, run.search.attempts, run.search.afterRaster, run.search.afterDisk,
+                    run.search.afterDeepPoints, run.search.emptyRegions);
+    }
 }
 
 } // namespace
@@ -335,31 +395,47 @@ const char* identity(const Result& result)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int threads = QThread::idealThreadCount();
+    gThreadCounts = {1, 2, QThread::idealThreadCount()};
     QString outDir = QDir::tempPath() + QStringLiteral("/packer_bench");
     QString mode = QStringLiteral("both");
     QStringList files;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--threads") && i + 1 < args.size())
-            threads = args.at(++i).toInt();
-        else if (args.at(i) == QLatin1String("--out") && i + 1 < args.size())
+        if (args.at(i) == QLatin1String("--help") || args.at(i) == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (args.at(i) == QLatin1String("--threads") && i + 1 < args.size()) {
+            gThreadCounts.clear();
+            for (const QString& count : args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                gThreadCounts.append(std::max(1, count.toInt()));
+        } else if (args.at(i) == QLatin1String("--out") && i + 1 < args.size()) {
             outDir = args.at(++i);
-        else if (args.at(i) == QLatin1String("--no-compare"))
-            gCompare = false;
-        else if (args.at(i) == QLatin1String("--mode") && i + 1 < args.size())
+        } else if (args.at(i) == QLatin1String("--mode") && i + 1 < args.size()) {
             mode = args.at(++i);
-        else
+        } else if (args.at(i) == QLatin1String("--shapes") && i + 1 < args.size()) {
+            gTraced = args.at(++i) != QLatin1String("nearest");
+        } else if (args.at(i).startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "unknown option %s\n\n%s", qPrintable(args.at(i)), kUsage);
+            return 2;
+        } else {
             files.append(args.at(i));
+        }
     }
+    if (gThreadCounts.isEmpty())
+        gThreadCounts = {QThread::idealThreadCount()};
     if (files.isEmpty()) {
         const QDir dir(QStringLiteral(VX_SHARED_DIR "/bench/shapes"));
         for (const QString& name : dir.entryList({QStringLiteral("*.shapes")}, QDir::Files, QDir::Name))
             files.append(dir.filePath(name));
     }
     QDir().mkpath(outDir);
-    std::printf("cores: %d, threads: %d, distance %d px, placements in %s\n", QThread::idealThreadCount(), threads,
-                kDistance, qPrintable(outDir));
+    QStringList counts;
+    for (int threads : std::as_const(gThreadCounts))
+        counts.append(QString::number(threads));
+    std::printf("cores: %d, threads: %s, distance %d px, shapes %s, placements in %s\n", QThread::idealThreadCount(),
+                qPrintable(counts.join(QLatin1Char(','))), kDistance, gTraced ? "traced" : "nearest",
+                qPrintable(outDir));
 
     for (const QString& fileName : std::as_const(files)) {
         const QList<Island> islands = readIslands(fileName);
@@ -367,32 +443,35 @@ int main(int argc, char** argv)
         QList<const PolySprite*> sprites;
         QMap<QString, QList<const PolySprite*>> bySet;
         QStringList setOrder;
+        int vertices = 0;
         for (const Island& island : islands) {
             owned.push_back(std::make_unique<IslandSprite>(island));
             sprites.append(owned.back().get());
             if (!bySet.contains(island.set))
                 setOrder.append(island.set);
             bySet[island.set].append(owned.back().get());
+            vertices += int(island.shape.polygon().size());
+            for (const GPolygon& hole : island.shape.holeList())
+                vertices += int(hole.size());
         }
         const QString base = QFileInfo(fileName).completeBaseName();
-        std::printf("\n%s: %lld shapes, %lld sets, island area %.0f px^2\n", qPrintable(base),
-                    qint64(islands.size()), qint64(setOrder.size()), islandArea(sprites));
+        std::printf("\n%s: %lld shapes, %lld sets, island area %.0f px^2, %d outline vertices\n", qPrintable(base),
+                    qint64(islands.size()), qint64(setOrder.size()), islandArea(sprites), vertices);
 
         if (mode != QLatin1String("square")) {
-            const Result r = measure(sprites, kSheetSize, false, 64, threads);
-            std::printf("  sheets: %lld (unplaced %d)", qint64(r.many.sheets.size()), r.many.unplaced);
-            for (const Sheet& sheet : r.many.sheets) {
+            const Result r = measure(sprites, kSheetSize, false, 64);
+            const Run& first = r.runs.first();
+            std::printf("  sheets: %lld (unplaced %d)", qint64(first.sheets.size()), first.unplaced);
+            for (const Sheet& sheet : first.sheets) {
                 double area = 0.0;
                 for (const PolyPacker::PlacedSprite& placed : sheet.placed)
                     area += static_cast<const IslandSprite*>(placed.sprite())->island().area;
                 std::printf(" | %dx%d %lld shapes util %.3f", sheet.size.width(), sheet.size.height(),
                             qint64(sheet.placed.size()), area / (double(sheet.size.width()) * sheet.size.height()));
             }
-            std::printf("\n  sheets time: 1 thread %.2f s, %d threads %.2f s (%.2f s per 1000 shapes); identical: %s; "
-                        "faults: %d\n",
-                        r.one.seconds, threads, r.many.seconds, r.many.seconds * 1000.0 / islands.size(),
-                        identity(r), r.faults);
-            writePlacements(r.many, outDir + QLatin1Char('/') + base + QStringLiteral(".sheets.placed"));
+            std::printf("; faults: %d\n", r.faults);
+            printTimes(r, islands.size());
+            writePlacements(first, outDir + QLatin1Char('/') + base + QStringLiteral(".sheets.placed"));
             std::fflush(stdout);
         }
         if (mode != QLatin1String("sheets")) {
@@ -404,18 +483,18 @@ int main(int argc, char** argv)
             }
             for (const QString& set : std::as_const(squares)) {
                 const QList<const PolySprite*>& setSprites = bySet[set];
-                const Result r = measure(setSprites, kSquareSheetSize, true, 1, threads);
-                if (r.many.sheets.isEmpty() || r.many.unplaced > 0) {
-                    std::printf("  square %s: %d shapes unplaced\n", qPrintable(set), r.many.unplaced);
+                const Result r = measure(setSprites, kSquareSheetSize, true, 1);
+                const Run& first = r.runs.first();
+                if (first.sheets.isEmpty() || first.unplaced > 0) {
+                    std::printf("  square %s: %d shapes unplaced\n", qPrintable(set), first.unplaced);
                     continue;
                 }
-                const double side = placedSide(r.many.sheets.first());
-                std::printf("  square %s: %lld shapes, side %.0f px, density %.3f; 1 thread %.2f s, %d threads %.2f s; "
-                            "identical: %s; faults: %d\n",
-                            qPrintable(set), qint64(setSprites.size()), side, islandArea(setSprites) / (side * side),
-                            r.one.seconds, threads, r.many.seconds, identity(r), r.faults);
-                writePlacements(r.many, outDir + QLatin1Char('/') + base + QLatin1Char('.') + set
-                                            + QStringLiteral(".square.placed"));
+                const double side = placedSide(first.sheets.first());
+                std::printf("  square %s: %lld shapes, side %.0f px, density %.3f; faults: %d\n", qPrintable(set),
+                            qint64(setSprites.size()), side, islandArea(setSprites) / (side * side), r.faults);
+                printTimes(r, setSprites.size());
+                writePlacements(first, outDir + QLatin1Char('/') + base + QLatin1Char('.') + set
+                                           + QStringLiteral(".square.placed"));
                 std::fflush(stdout);
             }
         }

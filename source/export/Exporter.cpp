@@ -177,6 +177,12 @@ void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
 
 double Exporter::packRatio(const QList<PackedTextureSet>& sheets)
 {
+    const PackAreas areas = packAreas(sheets);
+    return ratio(double(areas.atlas), double(areas.source));
+}
+
+Exporter::PackAreas Exporter::packAreas(const QList<PackedTextureSet>& sheets)
+{
     qint64 outputArea = 0;
     qint64 inputArea = 0;
     QSet<QString> seen;
@@ -192,7 +198,7 @@ double Exporter::packRatio(const QList<PackedTextureSet>& sheets)
             }
         }
     }
-    return ratio(double(outputArea), double(inputArea));
+    return {outputArea, inputArea};
 }
 
 QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonSets)

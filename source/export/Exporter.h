@@ -38,6 +38,14 @@ public:
 
     // Atlas area over the area of the distinct source textures on the sheets; 0 without sheets.
     static double packRatio(const QList<PackedTextureSet>& sheets);
+    // The two areas of packRatio, in pixels: every atlas of the sheets, and the distinct source
+    // textures on them.
+    struct PackAreas
+    {
+        qint64 atlas = 0;
+        qint64 source = 0;
+    };
+    static PackAreas packAreas(const QList<PackedTextureSet>& sheets);
     // The share of distinct source texture files that lie in packable buckets; 0 without files.
     static double packableRatio(const ShapesToPackList& list);
     // numerator / denominator, and 0 (not NaN) for an empty denominator.

@@ -58,6 +58,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mSheets.clear();
     mPackRatio = 0.0;
     mPackableRatio = 0.0;
+    mPackAreas = {};
     try {
         const OutputSettings* settings = project->outputSettings();
         Metrics::submitEvent(QStringLiteral("packer start"),
@@ -95,7 +96,8 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         exporter.saveUpdatedModelFiles();
         const int exportMs = int(timer.restart());
 
-        const double packRatio = Exporter::packRatio(sheets);
+        const Exporter::PackAreas packAreas = Exporter::packAreas(sheets);
+        const double packRatio = Exporter::ratio(double(packAreas.atlas), double(packAreas.source));
         const double packableRatio = Exporter::packableRatio(list);
         emit progress(100, QStringLiteral("Done!"));
 
@@ -105,6 +107,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         mSheets = sheets;
         mPackRatio = packRatio;
         mPackableRatio = packableRatio;
+        mPackAreas = packAreas;
         Metrics::submitEvent(QStringLiteral("packer succeeded"),
                              {{QStringLiteral("load time"), mPhaseSeconds.at(0)},
                               {QStringLiteral("prepare time"), mPhaseSeconds.at(1)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/Exporter.h"
 #include "packer/PackerInputShape.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
@@ -36,6 +37,8 @@ public:
     QList<PackedTextureSet> sheets() const { return mSheets; }
     double packRatio() const { return mPackRatio; }
     double packableRatio() const { return mPackableRatio; }
+    // Total atlas area and total area of the source textures on the sheets, in pixels.
+    Exporter::PackAreas packAreas() const { return mPackAreas; }
 
     // Load phase: clones the loaded model files, groups their polygon lists by texture set and checks
     // that every texture could be read. Throws Error.
@@ -76,4 +79,5 @@ private:
     QList<PackedTextureSet> mSheets;
     double mPackRatio = 0.0;
     double mPackableRatio = 0.0;
+    Exporter::PackAreas mPackAreas;
 };

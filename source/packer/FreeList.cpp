@@ -24,6 +24,10 @@ constexpr double kMiterLimit = 2.0;
 constexpr int kReductionScale = 100;
 constexpr int kReductionLevel = 1000000;
 
+// Units the raster's region is grown by: far more than the rounding of the Minkowski unions and the
+// second pass's shrink, so a sprite it rules out could not get a placement region either.
+constexpr double kRasterMargin = 250.0;
+
 bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 {
     if (a->area() != b->area())
@@ -36,7 +40,10 @@ bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 } // namespace
 
 FreeBlock::FreeBlock(const Paths& paths)
-    : mBoundingBox(ClipperHelper::AABB(paths)), mArea(ClipperHelper::areaForPaths(paths)), mPaths(paths)
+    : mBoundingBox(ClipperHelper::AABB(paths)),
+      mArea(ClipperHelper::areaForPaths(paths)),
+      mPaths(paths),
+      mVertexCount(ClipperHelper::vertexCount(paths))
 {
 }
 
@@ -52,6 +59,8 @@ FreeBlock::Paths FreeBlock::outers() const
 
 const FreeBlock::Paths& FreeBlock::erodedOuters(double radius) const
 {
+    // Entries of a std::map stay where they are while others are added.
+    const std::lock_guard<std::mutex> locked(mCacheLock);
     auto found = mErodedOuters.find(radius);
     if (found == mErodedOuters.end()) {
         Paths eroded;
@@ -61,8 +70,17 @@ const FreeBlock::Paths& FreeBlock::erodedOuters(double radius) const
     return found->second;
 }
 
+const CellRaster& FreeBlock::cellRaster() const
+{
+    const std::lock_guard<std::mutex> locked(mCacheLock);
+    if (!mCellRaster)
+        mCellRaster = std::make_unique<CellRaster>(mPaths, CellRaster::meetingGrowth(kRasterMargin));
+    return *mCellRaster;
+}
+
 bool FreeBlock::holdsNoDisk(double radius) const
 {
+    const std::lock_guard<std::mutex> locked(mCacheLock);
     if (radius >= mDiskNotHeld)
         return true;
     if (radius <= mDiskHeld)

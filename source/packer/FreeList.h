@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packer/CellRaster.h"
+
 #include <polyclipping/clipper.hpp>
 
 #include <QList>
@@ -10,6 +12,8 @@
 
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 
 class SpriteToPack;
 
@@ -26,20 +30,26 @@ public:
     // Square pixels; holes subtract.
     double area() const { return mArea; }
     const Paths& paths() const { return mPaths; }
+    int vertexCount() const { return mVertexCount; }
     // Whether the region inside the block's outer paths (its holes taken as free) holds no disk of the
     // radius, in units. The answers bound the block's largest disk from both sides; a radius between
-    // the bounds costs one erosion of the outer paths. Not thread-safe, as the packer using the block.
+    // the bounds costs one erosion of the outer paths. Thread-safe: a sprite's variants are tried at once.
     bool holdsNoDisk(double radius) const;
     // The region inside the outer paths eroded by the radius (PackerHelper::erode), kept per radius.
     const Paths& erodedOuters(double radius) const;
+    // The block's region (holes excluded) on a coarse grid, made on first use.
+    const CellRaster& cellRaster() const;
 
 private:
     QRect mBoundingBox;
     double mArea = 0.0;
     Paths mPaths;
+    int mVertexCount = 0;
     mutable double mDiskHeld = 0.0;
     mutable double mDiskNotHeld = std::numeric_limits<double>::infinity();
     mutable std::map<double, Paths> mErodedOuters;
+    mutable std::unique_ptr<CellRaster> mCellRaster;
+    mutable std::mutex mCacheLock;
 
     Paths outers() const;
 };

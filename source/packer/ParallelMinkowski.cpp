@@ -1,8 +1,6 @@
 #include "packer/ParallelMinkowski.h"
 
-#include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include "packer/ClaimedWork.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,59 +23,23 @@ void translatePath(const Path& input, Path& output, const IntPoint& delta)
 }
 
 // One union to compute: a run of consecutive quads, or the paths of two neighbouring results of the level
-// below. `claimed` decides which thread unites it: a pool worker of the map or the calling thread,
-// whichever comes first; the other one skips it.
-struct Chunk
+// below.
+struct Chunk : ClaimedWork
 {
     Paths paths;
-    std::exception_ptr error;
-    std::atomic<bool> claimed{false};
 };
 
 void uniteChunk(Chunk& chunk)
 {
-    try {
-        Clipper clipper;
-        clipper.AddPaths(chunk.paths, ptSubject, true);
-        clipper.Execute(ctUnion, chunk.paths, pftNonZero, pftNonZero);
-    } catch (...) {
-        // Pool threads must not throw (Qt Concurrent would wrap the exception); the caller rethrows it.
-        chunk.error = std::current_exception();
-    }
-}
-
-void claimAndUnite(Chunk& chunk)
-{
-    if (!chunk.claimed.exchange(true, std::memory_order_acq_rel))
-        uniteChunk(chunk);
-}
-
-// Parallel map over the chunks in which the calling thread is a worker too. The packing job calling
-// this runs on the same global pool: waiting idle for the map would leave its own core unused (half of
-// a two-core machine), and with a saturated pool the map would only start once the caller steals it.
-// So the caller claims chunks from the back while the pool's workers take them from the front; when
-// the caller meets claimed chunks, only the unions already running remain to be waited for.
-void uniteChunksInParallel(std::vector<Chunk>& chunks)
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QFuture<void> future = QtConcurrent::map(pool, chunks, claimAndUnite);
-    for (auto it = chunks.rbegin(); it != chunks.rend(); ++it)
-        claimAndUnite(*it);
-    // While this thread sleeps its pool slot is lent out: when the caller holds the pool's last free
-    // thread (one core, or a pool sized down), the map's task is still queued and could never start.
-    pool->releaseThread();
-    future.waitForFinished();
-    pool->reserveThread();
+    Clipper clipper;
+    clipper.AddPaths(chunk.paths, ptSubject, true);
+    clipper.Execute(ctUnion, chunk.paths, pftNonZero, pftNonZero);
 }
 
 void uniteChunks(std::vector<Chunk>& chunks, bool parallel)
 {
-    if (parallel && chunks.size() > 1) {
-        uniteChunksInParallel(chunks);
-    } else {
-        for (Chunk& chunk : chunks)
-            claimAndUnite(chunk);
-    }
+    // The pool's workers take chunks from the front, the caller from the back, so they meet late.
+    runClaimedWork(chunks, uniteChunk, parallel, true);
     // The error of the lowest chunk first, whichever thread met it.
     for (const Chunk& chunk : chunks) {
         if (chunk.error)
@@ -217,9 +179,21 @@ void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool p
     Minkowski(solution, threading);
 }
 
+namespace {
+std::atomic<unsigned long long> gDiffCalls{0};
+std::atomic<unsigned long long> gDiffQuads{0};
+} // namespace
+
+MinkowskiWork MinkowskiDiffWork()
+{
+    return {gDiffCalls.load(std::memory_order_relaxed), gDiffQuads.load(std::memory_order_relaxed)};
+}
+
 void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading)
 {
     MinkowskiQuads(poly1, poly2, solution, false, true);
+    gDiffCalls.fetch_add(1, std::memory_order_relaxed);
+    gDiffQuads.fetch_add(solution.size(), std::memory_order_relaxed);
     Minkowski(solution, threading);
 }
 

@@ -41,6 +41,14 @@ void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool p
 // The region of poly2 point minus poly1 point, over both closed outlines.
 void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading);
 
+// Work done by MinkowskiDiff since the program started (every thread), for benchmarks.
+struct MinkowskiWork
+{
+    unsigned long long calls;
+    unsigned long long quads;
+};
+MinkowskiWork MinkowskiDiffWork();
+
 // Sum of the pattern with every path of a set, unioned in one Clipper call; with pathIsClosed each path
 // itself, moved by the pattern's first point, is added as clip so the inside is filled. The pattern must
 // not be empty when pathIsClosed.

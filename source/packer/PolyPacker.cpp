@@ -1,5 +1,7 @@
 #include "packer/PolyPacker.h"
 
+#include "packer/CellRaster.h"
+#include "packer/ClaimedWork.h"
 #include "packer/PackerHelper.h"
 #include "packer/PolySprite.h"
 
@@ -8,6 +10,7 @@
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -68,6 +71,79 @@ bool deepPointsMiss(const FreeBlock& block, const Path& points, double radius)
             return true;
     }
     return false;
+}
+
+// Units a witness point must lie inside every moved erosion: far above what Clipper's intersection of
+// them rounds away.
+constexpr double kWitnessDepth = 100.0;
+// Blocks with more vertices than this get their inner-fit region before the deep-point test: in them
+// the test rarely rules the sprite out, and clips the large block once per point.
+constexpr int kDeepTestFirstVertices = 64;
+// Pixels of a block's box above which it gets no cell raster.
+constexpr double kLargestRasterPixels = 2048.0 * 2048.0;
+
+// True when translation t puts every point well inside the block's erosion: then t lies in the
+// intersection deepPointsMiss builds, which is not empty, so that test would not rule the sprite out.
+bool deepPointsHoldAt(const FreeBlock& block, const Path& points, double radius, const IntPoint& t)
+{
+    const Paths& eroded = block.erodedOuters(radius);
+    for (const IntPoint& p : points) {
+        const IntPoint q(p.X + t.X, p.Y + t.Y);
+        int winding = 0;
+        for (const Path& path : eroded) {
+            const int inside = ClipperLib::PointInPolygon(q, path);
+            if (inside == 0)
+                continue;
+            if (inside < 0 || PackerHelper::distanceToOutline(q, path) <= kWitnessDepth)
+                return false;
+            winding += ClipperLib::Orientation(path) ? 1 : -1;
+        }
+        if (winding <= 0)
+            return false;
+    }
+    return true;
+}
+
+// Pixel centres of a sprite probed on a block's cell raster: its border pixels up to this many, and
+// about as many pixels of its inside again as a quarter of that.
+constexpr std::size_t kBorderCentres = 256;
+constexpr std::size_t kInsideCentres = 64;
+
+// Every `count`-th of the points, spread over the list, in bit-reversed order of a power-of-two
+// ladder, so that points far apart come first.
+Path spreadSample(const Path& points, std::size_t count)
+{
+    if (points.size() <= count)
+        return points;
+    Path result;
+    result.reserve(count);
+    std::size_t ladder = 1;
+    while (ladder < count)
+        ladder <<= 1;
+    for (std::size_t k = 0; k < ladder; ++k) {
+        std::size_t reversed = 0;
+        for (std::size_t bit = 1, mirror = ladder / 2; bit < ladder; bit <<= 1, mirror >>= 1) {
+            if (k & bit)
+                reversed |= mirror;
+        }
+        if (reversed < count)
+            result.push_back(points[reversed * points.size() / count]);
+    }
+    return result;
+}
+
+// The centres of the pixels the sprite covers (holes excluded), in units: the pixels along its border
+// (a neighbour is not covered) and a sample of the others. Outline points alone fit in a band along a
+// placed outline of the same shape; inside points do not.
+Path pixelCentres(const Paths& paths)
+{
+    Path border;
+    Path inside;
+    CellRaster(paths, 0.0).setCentres(border, inside);
+    Path result = spreadSample(border, kBorderCentres);
+    const Path sampled = spreadSample(inside, kInsideCentres);
+    result.insert(result.end(), sampled.begin(), sampled.end());
+    return result;
 }
 
 cInt floorDiv(cInt value, cInt divisor)
@@ -231,61 +307,187 @@ void PolyPacker::moveRemainingSpritesToUnpacked()
     mPendingSprites.clear();
 }
 
+// The quarter turns of the sprite being packed, with the points its blocks are probed with: made once
+// per sprite for every block of both passes.
+struct PolyPacker::Variants
+{
+    QList<QSharedPointer<SpriteToPack>> rotated;
+    QList<const SpriteToPack*> sprites;
+    // Per variant: the deep points (probe radius clearance) and the sampled outline vertices, turned.
+    QList<Path> deepPoints;
+    QList<Path> rasterPoints;
+    double probe = 0.0;
+
+    Variants(const SpriteToPack* sprite, bool allowRotation)
+    {
+        // Computed before the copies are made, which take it over.
+        sprite->inscribedRadius();
+        sprites.append(sprite);
+        if (allowRotation) {
+            for (int angle : {90, 180, 270}) {
+                rotated.append(QSharedPointer<SpriteToPack>::create(sprite, angle));
+                sprites.append(rotated.last().data());
+            }
+        }
+        probe = probeRadius(sprite);
+        const Path& deep = sprite->deepPoints(probe + kDiskTestMargin);
+        const Path raster = pixelCentres(sprite->pathsRef());
+        Paths turned;
+        for (const SpriteToPack* variant : std::as_const(sprites)) {
+            PackerHelper::rotatePaths(Paths{deep, raster}, variant->rotationAngle(), turned);
+            deepPoints.append(turned[0]);
+            rasterPoints.append(turned[1]);
+        }
+    }
+};
+
+namespace {
+
+// One variant of the sprite in one free block.
+struct Attempt : ClaimedWork
+{
+    int block = 0;
+    int variant = 0;
+    PolyPacker::ScoreKeeper keeper;
+};
+
+} // namespace
+
 void PolyPacker::packSprite(const SpriteToPack* sprite)
 {
-    for (auto& scores : mScoreCache)
-        scores.clear();
-    if (packInFreeBlockList(sprite, false) || packInFreeBlockList(sprite, true))
+    for (auto& cache : mScoreCache)
+        cache.scores.clear();
+    const Variants variants(sprite, mAllowRotation);
+    if (packInFreeBlockList(variants, false) || packInFreeBlockList(variants, true))
         return;
     mUnpackedSprites.append(sprite->sprite());
 }
 
-bool PolyPacker::packInFreeBlockList(const SpriteToPack* sprite, bool secondPass)
+// Every matching block and variant is tried at once, on the pool, and the results are taken in the
+// order a single thread would try them: blocks in list order, the first block with a valid position
+// wins, and within it the variants in turn order, the earlier one winning ties. So the placement is the
+// same on any number of threads. Attempts in blocks after one that already found a position are
+// dropped unfinished.
+bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass)
 {
-    for (FreeBlockPtr block = mFreeList.findPlaceFor(sprite); block; block = mFreeList.next()) {
-        if (packSpriteInFreeBlock(sprite, block, secondPass))
-            return true;
+    const SpriteToPack* sprite = variants.sprites.first();
+    QList<FreeBlockPtr> blocks;
+    for (FreeBlockPtr block = mFreeList.findPlaceFor(sprite); block; block = mFreeList.next())
+        blocks.append(block);
+    if (blocks.isEmpty())
+        return false;
+
+    const int variantCount = int(variants.sprites.size());
+    std::vector<Attempt> attempts(std::size_t(blocks.size() * variantCount));
+    for (std::size_t i = 0; i < attempts.size(); ++i) {
+        attempts[i].block = int(i) / variantCount;
+        attempts[i].variant = int(i) % variantCount;
+    }
+    std::atomic<int> winner{std::numeric_limits<int>::max()};
+    runClaimedWork(
+        attempts,
+        [&](Attempt& attempt) {
+            const auto abandoned = [&]() { return attempt.block > winner.load(std::memory_order_relaxed); };
+            if (abandoned())
+                return;
+            attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass, attempt.keeper,
+                               abandoned);
+            if (attempt.keeper.found) {
+                int known = winner.load(std::memory_order_relaxed);
+                while (attempt.block < known && !winner.compare_exchange_weak(known, attempt.block)) {
+                }
+            }
+        },
+        true, false);
+
+    for (int b = 0; b < blocks.size(); ++b) {
+        ScoreKeeper keeper;
+        for (int v = 0; v < variantCount; ++v) {
+            const Attempt& attempt = attempts[std::size_t(b * variantCount + v)];
+            if (attempt.error)
+                std::rethrow_exception(attempt.error);
+            if (attempt.keeper.found && attempt.keeper.bestScore > keeper.bestScore)
+                keeper = attempt.keeper;
+        }
+        if (!keeper.found)
+            continue;
+        // Back to the winning block in the free list's walk: placeSprite cuts the block last returned.
+        for (FreeBlockPtr block = mFreeList.findPlaceFor(sprite); block != blocks.at(b); block = mFreeList.next()) {
+        }
+        placeSprite(keeper.bestSprite, keeper.bestPosition);
+        return true;
     }
     return false;
 }
 
-bool PolyPacker::packSpriteInFreeBlock(const SpriteToPack* sprite, const FreeBlockPtr& block, bool secondPass)
+namespace {
+
+// Indexed by PolyPacker::SearchCounts' fields, in order.
+std::atomic<unsigned long long> gSearchCounts[5];
+
+void count(int field)
 {
-    // Most blocks that pass the area and box tests are slivers between placed sprites. One erosion of
-    // the block (or none, its answers are kept) rules them out, against a Minkowski difference per turn.
+    gSearchCounts[field].fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+PolyPacker::SearchCounts PolyPacker::searchCounts()
+{
+    return {gSearchCounts[0].load(), gSearchCounts[1].load(), gSearchCounts[2].load(), gSearchCounts[3].load(),
+            gSearchCounts[4].load()};
+}
+
+template<typename Abandoned>
+void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
+                                    ScoreKeeper& keeper, Abandoned abandoned) const
+{
+    const SpriteToPack* sprite = variants.sprites.at(variant);
+    // A variant wider or higher than the block has an empty inner-fit region; skip its geometry.
+    const QRect& blockBox = block.boundingBox();
+    if (sprite->AABB().width() > blockBox.width() || sprite->AABB().height() > blockBox.height())
+        return;
+    count(0);
+    // Most blocks that pass the area and box tests are slivers between placed sprites, or gaps too
+    // small for the sprite. The block's raster rules most of them out by bit operations on its cells.
+    // A block beyond a 2048 x 2048 sheet is the open space of a large sheet: its raster would cost
+    // megabytes per placement and rule nothing out.
+    const bool huge = double(blockBox.width()) * double(blockBox.height()) > kLargestRasterPixels;
+    if (!huge && block.cellRaster().missesEverywhere(variants.rasterPoints.at(variant)))
+        return;
+    count(1);
+    // One erosion of the block (or none, its answers are kept) rules out more.
     const double radius = sprite->inscribedRadius() - kDiskTestMargin;
-    if (radius > 0.0 && block->holdsNoDisk(radius))
-        return false;
-    ScoreKeeper keeper;
-    QList<QSharedPointer<SpriteToPack>> rotated;
-    QList<const SpriteToPack*> variants{sprite};
-    if (mAllowRotation) {
-        for (int angle : {90, 180, 270}) {
-            rotated.append(QSharedPointer<SpriteToPack>::create(sprite, angle));
-            variants.append(rotated.last().data());
-        }
+    if (radius > 0.0 && block.holdsNoDisk(radius))
+        return;
+    count(2);
+    // Disks about deep points of the sprite against the block's erosion rule out most of the rest. In
+    // a large block the region comes first: where it is empty the test is not needed, and where it is
+    // not, a point of it shows at once (most of the time) that the test would pass.
+    const Path& deepPoints = variants.deepPoints.at(variant);
+    const bool deepTestFirst = block.vertexCount() <= kDeepTestFirstVertices;
+    if (deepTestFirst && !deepPoints.empty() && deepPointsMiss(block, deepPoints, variants.probe))
+        return;
+    count(3);
+    if (abandoned())
+        return;
+    Paths placements;
+    findPossiblePlacements(sprite, block, placements, secondPass);
+    if (placements.empty()) {
+        count(4);
+        return;
     }
-    const QRect& blockBox = block->boundingBox();
-    const double probe = probeRadius(sprite);
-    const Path& deepPoints = sprite->deepPoints(probe + kDiskTestMargin);
-    Paths turnedPoints;
-    for (const SpriteToPack* variant : std::as_const(variants)) {
-        // A variant wider or higher than the block has an empty inner-fit region; skip its geometry.
-        if (variant->AABB().width() > blockBox.width() || variant->AABB().height() > blockBox.height())
-            continue;
-        if (!deepPoints.empty()) {
-            PackerHelper::rotatePaths(Paths{deepPoints}, variant->rotationAngle(), turnedPoints);
-            if (deepPointsMiss(*block, turnedPoints.front(), probe))
-                continue;
-        }
-        Paths placements;
-        findPossiblePlacements(variant, block, placements, secondPass);
-        findBestPosition(placements, variant, keeper);
+    if (!deepTestFirst && !deepPoints.empty()) {
+        const auto outer = std::find_if(placements.begin(), placements.end(),
+                                        [](const Path& path) { return ClipperLib::Orientation(path) && !path.empty(); });
+        const bool witnessed =
+            outer != placements.end() && deepPointsHoldAt(block, deepPoints, variants.probe, outer->front());
+        if (!witnessed && deepPointsMiss(block, deepPoints, variants.probe))
+            return;
     }
-    if (!keeper.found)
-        return false;
-    placeSprite(keeper.bestSprite, keeper.bestPosition);
-    return true;
+    if (abandoned())
+        return;
+    findBestPosition(placements, sprite, keeper);
 }
 
 bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const
@@ -297,7 +499,7 @@ bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPac
     return keeper.found;
 }
 
-void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBlockPtr& block, Paths& result,
+void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
                                         bool secondPass) const
 {
     Paths spritePaths;
@@ -309,7 +511,7 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
 
     Paths allowed;
     Paths forbidden;
-    for (const Path& path : block->paths()) {
+    for (const Path& path : block.paths()) {
         if (ClipperLib::Orientation(path)) {
             Paths region;
             PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region);
@@ -317,7 +519,7 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
         }
     }
     if (!allowed.empty()) {
-        for (const Path& path : block->paths()) {
+        for (const Path& path : block.paths()) {
             if (!ClipperLib::Orientation(path))
                 PackerHelper::nonFitPolygon(spritePaths, path, forbidden);
         }
@@ -363,14 +565,20 @@ double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& positio
     const int turn = normalizedQuarterTurn(sprite->rotationAngle());
     if (turn < 0)
         return scoreAbove(sprite, position, worthAbove).area;
-    auto& scores = mScoreCache[turn / 90];
+    ScoreCache& cache = mScoreCache[turn / 90];
     const quint64 key = (quint64(quint32(position.x())) << 32) | quint32(position.y());
-    auto found = scores.find(key);
-    if (found == scores.end())
-        found = scores.emplace(key, scoreAbove(sprite, position, worthAbove)).first;
-    else if (!found->second.exact && found->second.area > worthAbove)
-        found->second = scoreAbove(sprite, position, worthAbove);
-    return found->second.area;
+    {
+        const std::lock_guard<std::mutex> locked(cache.lock);
+        const auto found = cache.scores.find(key);
+        // A bound kept in place of a score serves while it does not exceed what the position must beat.
+        if (found != cache.scores.end() && (found->second.exact || found->second.area <= worthAbove))
+            return found->second.area;
+    }
+    // Scored outside the lock; another thread scoring the same position gets the same answer.
+    const OccupiedSpace::Contact contact = scoreAbove(sprite, position, worthAbove);
+    const std::lock_guard<std::mutex> locked(cache.lock);
+    cache.scores[key] = contact;
+    return contact.area;
 }
 
 // Scores one position into the keeper; true when the position is valid at all.

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+#include <mutex>
 #include <unordered_map>
 
 class IAbortCheck;
@@ -90,10 +91,21 @@ public:
     void updateMaxSize(int width, int height);
 
     QString stats() const;
+    // Attempts of sprite variants in free blocks since the program started (every packer and thread),
+    // for benchmarks: how many were made, how many each test left, and how many gave no region.
+    struct SearchCounts
+    {
+        unsigned long long attempts;      // variants that fit the block's box
+        unsigned long long afterRaster;   // left after the cell raster
+        unsigned long long afterDisk;     // left after the largest-disk test
+        unsigned long long afterDeepPoints; // inner-fit regions computed (after the deep-point test in small blocks)
+        unsigned long long emptyRegions;  // of those, how many were empty
+    };
+    static SearchCounts searchCounts();
 
     // Parts of the placement search, usable on their own.
     bool findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
-    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlockPtr& block, Paths& result,
+    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
                                 bool secondPass) const;
     double scorePosition(const SpriteToPack* sprite, const QPoint& position) const;
     // The score, or when it cannot exceed worthAbove, an upper bound of it at most worthAbove (exact false).
@@ -115,9 +127,14 @@ private:
     void updateMinBoundingBox();
     void sortSpritesToPack();
     void moveRemainingSpritesToUnpacked();
+    struct Variants;
     void packSprite(const SpriteToPack* sprite);
-    bool packInFreeBlockList(const SpriteToPack* sprite, bool secondPass);
-    bool packSpriteInFreeBlock(const SpriteToPack* sprite, const FreeBlockPtr& block, bool secondPass);
+    bool packInFreeBlockList(const Variants& variants, bool secondPass);
+    // The best position of one variant in one block into the keeper; `abandoned` is asked between the
+    // costly steps and ends the attempt early (its result is not needed then).
+    template<typename Abandoned>
+    void attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
+                            ScoreKeeper& keeper, Abandoned abandoned) const;
     void findBestPositionInPlacementPath(const ClipperLib::Path& path, const SpriteToPack* sprite,
                                          ScoreKeeper& keeper) const;
     void findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
@@ -147,5 +164,15 @@ private:
     // the placement regions (and of the regions of both passes and of every block) round to the same
     // pixels again and again, and nothing a score depends on changes before the sprite is placed.
     // A bound kept in place of a score serves as long as it does not exceed what a position must beat.
-    mutable std::unordered_map<quint64, OccupiedSpace::Contact> mScoreCache[4];
+    // The variants of one sprite are tried in several blocks at once, so the cache is locked; a copy of
+    // a packer starts with an empty one (copies are made between sprites).
+    struct ScoreCache
+    {
+        std::unordered_map<quint64, OccupiedSpace::Contact> scores;
+        std::mutex lock;
+        ScoreCache() = default;
+        ScoreCache(const ScoreCache&) {}
+        ScoreCache& operator=(const ScoreCache&) { return *this; }
+    };
+    mutable ScoreCache mScoreCache[4];
 };

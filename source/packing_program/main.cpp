@@ -7,7 +7,9 @@
 // override a project's own values. Every argument is checked before anything is loaded. The job runs on
 // a thread of the global pool as the window runs it, while this thread prints its progress. At the end:
 // the load warnings, the textures copied unchanged and why, the time of each phase, the sheets with their
-// sizes, the ratios, the files written, wall time and peak memory.
+// sizes, the ratios, the files written, wall time and peak memory, and last the total atlas area against
+// the total source texture area.
+#include "export/Exporter.h"
 #include "export/PackerJob.h"
 #include "packer/PackerInputShape.h"
 #include "packing_program/PackingArguments.h"
@@ -197,6 +199,7 @@ int main(int argc, char* argv[])
     QStringList copied;
     double packRatio = 0.0;
     double packableRatio = 0.0;
+    Exporter::PackAreas packAreas;
     QObject receiver;
     QFutureWatcher<void> watcher;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &app, &QCoreApplication::quit);
@@ -217,6 +220,7 @@ int main(int argc, char* argv[])
             copied = PackingReport::copiedTextures(job.shapeSets());
             packRatio = job.packRatio();
             packableRatio = job.packableRatio();
+            packAreas = job.packAreas();
         } catch (const Error& error) {
             failure = error.toString();
         } catch (const std::exception& error) {
@@ -248,6 +252,11 @@ int main(int argc, char* argv[])
     for (const QString& file : files)
         out() << "  " << file << Qt::endl;
     out() << QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed())).arg(peakMegabytes())
+          << Qt::endl;
+    out() << QStringLiteral("atlas area %1 px against source texture area %2 px (%3)")
+                 .arg(packAreas.atlas)
+                 .arg(packAreas.source)
+                 .arg(Exporter::ratio(double(packAreas.atlas), double(packAreas.source)), 0, 'f', 3)
           << Qt::endl;
     return 0;
 }

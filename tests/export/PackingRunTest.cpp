@@ -488,6 +488,16 @@ TEST(PackingRun, EventsOfAFinishedAndOfAFailedRun)
         EXPECT_EQ(done.size(), 8);
         EXPECT_EQ(done.value(QStringLiteral("packable ratio")).toInt(), 100);
         EXPECT_GT(done.value(QStringLiteral("pack ratio")).toInt(), 0);
+
+        // The areas behind the pack ratio: every atlas written, and the model's three 64 x 64 textures.
+        qint64 atlas = 0;
+        for (const PackedTextureSet& sheet : job.sheets()) {
+            for (const PackerTextureType& type : sheet.outputTextureTypes())
+                atlas += qint64(type.size.width()) * type.size.height();
+        }
+        EXPECT_EQ(job.packAreas().atlas, atlas);
+        EXPECT_EQ(job.packAreas().source, 3 * 64 * 64);
+        EXPECT_DOUBLE_EQ(job.packRatio(), double(atlas) / (3 * 64 * 64));
     }
     {
         QTemporaryDir models;

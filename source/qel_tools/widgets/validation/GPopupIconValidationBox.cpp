@@ -1,0 +1,63 @@
+#include "qel_tools/widgets/validation/GPopupIconValidationBox.h"
+
+#include "qel_tools/widgets/GIconWidget.h"
+#include "qel_tools/widgets/validation/GValidateButton.h"
+#include "qel_tools/widgets/validation/GValidatingPopup.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QUrl>
+#include <QVBoxLayout>
+
+GPopupIconValidationBox::GPopupIconValidationBox(GValidationState state, GValidatingPopup* popup)
+    : QWidget(popup->containerWidget())
+    , mPopup(popup)
+{
+    auto* outer = new QHBoxLayout(this);
+    outer->addWidget(iconLabelForState(state), 0, Qt::AlignTop);
+    auto* inner = new QVBoxLayout;
+    auto* label = new QLabel(state.message(), this);
+    connect(label, &QLabel::linkActivated, this, &GPopupIconValidationBox::linkActivated);
+    inner->addWidget(label);
+    if (state.hasButtons())
+        inner->addLayout(createButtonBox(state, popup));
+    outer->addLayout(inner);
+    outer->setSpacing(15);
+    outer->setContentsMargins(3, 3, 3, 3);
+    inner->setSpacing(10);
+}
+
+GIcon GPopupIconValidationBox::iconForState(const GValidationState& state)
+{
+    return GValidatingPopup::iconForState(state.state());
+}
+
+QWidget* GPopupIconValidationBox::iconLabelForState(const GValidationState& state)
+{
+    auto* icon = new GIconWidget(this);
+    icon->setIcon(iconForState(state));
+    icon->setFixedSize(16, 16);
+    return icon;
+}
+
+QHBoxLayout* GPopupIconValidationBox::createButtonBox(const GValidationState& state, GValidatingPopup* popup)
+{
+    auto* row = new QHBoxLayout;
+    row->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    for (GValidateButton* command : state.buttons()) {
+        auto* button = new QPushButton(command->text(), this);
+        connect(button, &QPushButton::clicked, command, &GValidateButton::triggerExecution);
+        connect(command, &GValidateButton::revalidate, popup, &GValidatingPopup::revalidate);
+        row->addWidget(button);
+    }
+    return row;
+}
+
+void GPopupIconValidationBox::linkActivated(const QString& url)
+{
+    mPopup->hide();
+    QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}
