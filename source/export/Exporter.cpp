@@ -3,30 +3,27 @@
 #include "export/OutputFiles.h"
 #include "export/PackedSheet.h"
 #include "export/PackedTextureImage.h"
+#include "export/RunStopped.h"
 #include "packing_model/ShapesToPackTogether.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPair>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
-
-// Every name textureFilePath writes, matched as a whole name.
-const QRegularExpression& outputNamePattern()
-{
-    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("u?\\d{3,}-.+")));
-    return pattern;
-}
 
 // Output names compared as a case-insensitive file system (the default on macOS and Windows) would:
 // a project moved there must not start overwriting its own outputs.
@@ -37,14 +34,15 @@ QString collisionKey(const QString& path)
 
 } // namespace
 
-Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles)
-    : mProject(project), mModelFiles(modelFiles)
+Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
+                   const IAbortCheck* abortCheck)
+    : mProject(project), mModelFiles(modelFiles), mAbortCheck(abortCheck)
 {
-    const QString directory = project->outputSettings()->outputDirectory().trimmed();
-    if (directory.isEmpty())
-        throw Error(QStringLiteral("No output directory is set"));
-    mOutputDirectory = QDir::cleanPath(directory);
+    const QString directory = project->outputSettings()->outputDirectory();
+    checkOutputDirectory(directory);
+    mOutputDirectory = QDir::cleanPath(directory.trimmed());
     mTexturesDirectory = mOutputDirectory + QStringLiteral("/textures");
+    mRecord = OutputRecord::read(mOutputDirectory);
 
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
         if (Scene* scene = file->scene()) {
@@ -56,7 +54,8 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
         }
     }
 
-    // Every model output must be new: not a source model of the run, not another model's output.
+    // Every model output must be new: not a source model of the run, not another model's output, not
+    // a file that no packing run wrote.
     QSet<QString> outputs;
     for (int k = 0; k < modelFiles.size(); ++k) {
         const QString output = modelOutputPath(k);
@@ -73,12 +72,29 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
                                        "cannot be packed together")
                             .arg(output));
         outputs.insert(collisionKey(output));
+        if (QFileInfo(output).isFile() && !mRecord.hasModel(QFileInfo(output).fileName()))
+            throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
+                                       "it away or choose another output directory")
+                            .arg(output));
     }
 
-    QDir().mkpath(mTexturesDirectory);
-    deleteExistingTextures();
+    const QDir textures(mTexturesDirectory);
+    for (const QString& name : textures.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        mTakenNames.insert(name.toCaseFolded());
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles)
         mUpdaters.append(ModelFileUpdater(file));
+}
+
+Exporter::~Exporter()
+{
+    if (!mCommitted)
+        rollBack();
+}
+
+void Exporter::checkOutputDirectory(const QString& directory)
+{
+    if (directory.trimmed().isEmpty())
+        throw Error(QStringLiteral("No output directory is set"));
 }
 
 QString Exporter::modelOutputPath(int k) const
@@ -96,18 +112,57 @@ bool Exporter::isSourceTexture(const QString& path) const
     return false;
 }
 
-void Exporter::deleteExistingTextures()
+void Exporter::throwIfStopped() const
 {
-    QDir directory(mTexturesDirectory);
-    const QStringList names = directory.entryList(QDir::Files, QDir::Unsorted);
-    for (const QString& name : names) {
-        if (!outputNamePattern().match(name).hasMatch())
+    if (mAbortCheck && mAbortCheck->shouldAbort() != 0)
+        throw RunStopped();
+}
+
+QStringList Exporter::reserveNames(int& next, const QList<QPair<QString, QString>>& typesAndExtensions, bool unpackable)
+{
+    for (;; ++next) {
+        QStringList paths;
+        bool free = true;
+        for (const auto& name : typesAndExtensions) {
+            paths.append(textureFilePath(next, name.first, unpackable, name.second));
+            free = free && !mTakenNames.contains(QFileInfo(paths.last()).fileName().toCaseFolded());
+        }
+        if (!free)
             continue;
-        const QString path = directory.filePath(name);
-        if (isSourceTexture(path))
-            continue;
-        directory.remove(name);
+        for (const QString& path : std::as_const(paths))
+            mTakenNames.insert(QFileInfo(path).fileName().toCaseFolded());
+        ++next;
+        return paths;
     }
+}
+
+void Exporter::makeFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("Failed to create folder"), folder, -1);
+    mCreatedFolders.append(folder);
+}
+
+QString Exporter::stagingDirectory()
+{
+    if (!mStaging) {
+        makeFolder(mOutputDirectory);
+        // Inside the output folder, so that moving into place is a rename on the same file system.
+        auto staging = std::make_unique<QTemporaryDir>(mOutputDirectory + QStringLiteral("/.vellumix3d-staging-XXXXXX"));
+        if (!staging->isValid())
+            throw FileError(QStringLiteral("Failed to create a staging folder"), mOutputDirectory, -1);
+        mStaging = std::move(staging);
+        QDir(mStaging->path()).mkpath(QStringLiteral("textures"));
+    }
+    return mStaging->path();
+}
+
+QString Exporter::stagedPath(const QString& finalPath)
+{
+    const QString relative = QDir(mOutputDirectory).relativeFilePath(finalPath);
+    return stagingDirectory() + QLatin1Char('/') + relative;
 }
 
 QString Exporter::textureFilePath(int index, const QString& type, bool unpackable, const QString& extension) const
@@ -142,10 +197,11 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
 {
     QList<QStringList> paths;
     QStringList all;
-    for (int i = 0; i < sheets.size(); ++i) {
-        QStringList sheetPaths;
-        for (const PackerTextureType& type : sheets.at(i).outputTextureTypes())
-            sheetPaths.append(textureFilePath(i, type.type, false, QString()));
+    for (const PackedTextureSet& sheet : sheets) {
+        QList<QPair<QString, QString>> names;
+        for (const PackerTextureType& type : sheet.outputTextureTypes())
+            names.append(qMakePair(type.type, QString()));
+        const QStringList sheetPaths = reserveNames(mNextAtlasNumber, names, false);
         all += sheetPaths;
         paths.append(sheetPaths);
     }
@@ -155,10 +211,20 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
     for (int i = 0; i < sheets.size(); ++i) {
         const PackerTextureTypes types = sheets.at(i).outputTextureTypes();
         for (int t = 0; t < types.size(); ++t) {
+            throwIfStopped();
+            const QString path = paths.at(i).at(t);
+            const QString staged = stagedPath(path);
             // One atlas in memory at a time: sheets of 8192 pixels take a quarter gigabyte each.
             PackedTextureImage image(PackedSheet::outputType(types.at(t)));
             image.copyShapeImages(sheets.at(i));
-            image.saveTexture(paths.at(i).at(t), settings);
+            try {
+                image.saveTexture(staged, settings);
+            } catch (const FileError& error) {
+                // Named by where it was to go: the staging folder is gone with the run.
+                throw FileError(error.errorMessage(), path, -1);
+            }
+            mStagedTextures.append(qMakePair(staged, path));
+            mOutputs.insert(OutputFiles::normalizedPath(path));
         }
     }
     return paths;
@@ -208,26 +274,36 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
     QList<QStringList> paths;
     QStringList all;
     QList<QPair<QString, QString>> copies; // source, target
-    for (int j = 0; j < polygonSets.size(); ++j) {
-        QStringList setPaths;
-        for (const TextureFileInfo& file : polygonSets.at(j)->textureSet().files()) {
-            const QString path = textureFilePath(j, file.type(), true, QFileInfo(file.fileName()).suffix());
-            setPaths.append(path);
-            if (!copies.contains(qMakePair(file.fileName(), path))) {
-                copies.append(qMakePair(file.fileName(), path));
-                all.append(path);
+    for (const PolygonSetPtr& set : polygonSets) {
+        const QList<TextureFileInfo> files = set->textureSet().files();
+        QList<QPair<QString, QString>> names;
+        for (const TextureFileInfo& file : files)
+            names.append(qMakePair(file.type(), QFileInfo(file.fileName()).suffix()));
+        const QStringList setPaths = reserveNames(mNextCopyNumber, names, true);
+        for (int f = 0; f < files.size(); ++f) {
+            if (!copies.contains(qMakePair(files.at(f).fileName(), setPaths.at(f)))) {
+                copies.append(qMakePair(files.at(f).fileName(), setPaths.at(f)));
+                all.append(setPaths.at(f));
             }
         }
         paths.append(setPaths);
     }
     checkTextureOutputs(all);
 
-    for (const auto& copy : std::as_const(copies)) {
-        QString reason;
-        if (!OutputFiles::copyFile(copy.first, copy.second, &reason))
-            throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(copy.first, reason), copy.second, -1);
-    }
+    for (const auto& copy : std::as_const(copies))
+        stageCopy(copy.first, copy.second);
     return paths;
+}
+
+void Exporter::stageCopy(const QString& source, const QString& path)
+{
+    throwIfStopped();
+    const QString staged = stagedPath(path);
+    QString reason;
+    if (!OutputFiles::copyFile(source, staged, &reason))
+        throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
+    mStagedTextures.append(qMakePair(staged, path));
+    mOutputs.insert(OutputFiles::normalizedPath(path));
 }
 
 QList<PolygonSetPtr> Exporter::findUnpackable(const ShapesToPackList& list)
@@ -252,9 +328,143 @@ void Exporter::exportUnpackable(const ShapesToPackList& list)
 
 void Exporter::saveUpdatedModelFiles()
 {
+    exportRemainingTextures();
+    throwIfStopped();
+    // The textures go into place first, under names no earlier output has: the models read them when
+    // they embed media, and nothing in the folder points at them yet.
+    moveTexturesIntoPlace();
     const bool embedMedia = mProject->outputSettings()->embedMedia();
-    for (int k = 0; k < mUpdaters.size(); ++k)
-        mUpdaters[k].saveUpdatedModelAs(modelOutputPath(k), embedMedia);
+    QStringList stagedModels;
+    for (int k = 0; k < mUpdaters.size(); ++k) {
+        throwIfStopped();
+        const QString path = modelOutputPath(k);
+        stagedModels.append(stagedPath(path));
+        mUpdaters[k].saveUpdatedModelAs(stagedModels.last(), embedMedia, path);
+    }
+    throwIfStopped();
+    moveModelsIntoPlace(stagedModels);
+}
+
+void Exporter::exportRemainingTextures()
+{
+    // Textures the run neither packed nor copied (layered textures, textures of meshes left out) are
+    // copied unchanged, so that every saved model names files inside the output folder. One copy per
+    // source file.
+    QHash<QString, QString> copies; // normalised source, output
+    for (const QSharedPointer<GraphicsModelFile>& file : std::as_const(mModelFiles)) {
+        Scene* scene = file->scene();
+        if (!scene)
+            continue;
+        for (Texture* texture : scene->allTextures()) {
+            const QString source = texture->fileName(false);
+            if (source.isEmpty() || mOutputs.contains(OutputFiles::normalizedPath(source)))
+                continue; // a procedural map, or already an output of the run
+            const QString key = OutputFiles::normalizedPath(source);
+            QString path = copies.value(key);
+            if (path.isEmpty()) {
+                if (!QFileInfo(source).isFile()) {
+                    mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
+                                         .arg(texture->namePath(), source));
+                    continue;
+                }
+                const QFileInfo info(source);
+                path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).first();
+                checkTextureOutputs({path});
+                stageCopy(source, path);
+                copies.insert(key, path);
+            }
+            texture->setOrigFileName(path);
+        }
+    }
+}
+
+void Exporter::moveTexturesIntoPlace()
+{
+    if (mStagedTextures.isEmpty())
+        return;
+    makeFolder(mTexturesDirectory);
+    for (const auto& staged : std::as_const(mStagedTextures)) {
+        // A rename never replaces here: the name was free when it was planned, and one taken since then
+        // belongs to someone else.
+        if (QFileInfo::exists(staged.second) || !QFile::rename(staged.first, staged.second))
+            throw FileError(QStringLiteral("Failed to save texture file"), staged.second, -1);
+        mMovedTextures.append(staged.second);
+    }
+}
+
+QStringList Exporter::outputsNamedBy(const GraphicsModelFile& file) const
+{
+    QStringList names;
+    Scene* scene = file.scene();
+    if (!scene)
+        return names;
+    const QDir output(mOutputDirectory);
+    for (Texture* texture : scene->allTextures()) {
+        const QString path = texture->fileName(false);
+        if (path.isEmpty() || !mOutputs.contains(OutputFiles::normalizedPath(path)))
+            continue;
+        const QString relative = output.relativeFilePath(path);
+        if (!names.contains(relative))
+            names.append(relative);
+    }
+    return names;
+}
+
+void Exporter::moveModelsIntoPlace(const QStringList& stagedModels)
+{
+    for (int k = 0; k < stagedModels.size(); ++k) {
+        if (QFileInfo(modelOutputPath(k)).isDir())
+            throw FileError(QStringLiteral("Failed to save model file"), modelOutputPath(k), -1);
+    }
+    // From the first model in place on, the textures it names stay: the run is committed.
+    mCommitted = true;
+    const OutputRecord earlier = mRecord;
+    QString failure;
+    int k = 0;
+    for (; k < stagedModels.size(); ++k) {
+        const QString path = modelOutputPath(k);
+        // rename(2) replaces an earlier model in one step: the folder never lacks it.
+        if (std::rename(QFile::encodeName(stagedModels.at(k)).constData(), QFile::encodeName(path).constData()) != 0) {
+            failure = path;
+            break;
+        }
+        mRecord.setModel(QFileInfo(path).fileName(), outputsNamedBy(*mModelFiles.at(k)));
+    }
+
+    // The earlier outputs of the models replaced, and of recorded models that are gone from the folder,
+    // as far as no model in the folder still names them.
+    QSet<QString> replaced;
+    for (int r = 0; r < k; ++r) {
+        const QStringList files = earlier.filesOf(QFileInfo(modelOutputPath(r)).fileName());
+        replaced.unite(QSet<QString>(files.begin(), files.end()));
+    }
+    for (const QString& model : earlier.models()) {
+        if (QFileInfo(mOutputDirectory + QLatin1Char('/') + model).isFile())
+            continue;
+        const QStringList files = earlier.filesOf(model);
+        replaced.unite(QSet<QString>(files.begin(), files.end()));
+        mRecord.removeModel(model);
+    }
+    replaced.subtract(mRecord.allFiles());
+    QDir output(mOutputDirectory);
+    for (const QString& file : std::as_const(replaced))
+        output.remove(file);
+    if (!mRecord.write(mOutputDirectory))
+        mWarnings.append(QStringLiteral("The record of the outputs could not be written to %1; a later run will "
+                                        "not remove these outputs")
+                             .arg(mOutputDirectory));
+    mStaging.reset();
+    if (!failure.isEmpty())
+        throw FileError(QStringLiteral("Failed to save model file"), failure, -1);
+}
+
+void Exporter::rollBack()
+{
+    for (const QString& path : std::as_const(mMovedTextures))
+        QFile::remove(path);
+    mStaging.reset();
+    for (auto it = mCreatedFolders.crbegin(); it != mCreatedFolders.crend(); ++it)
+        QDir().rmdir(*it);
 }
 
 double Exporter::ratio(double numerator, double denominator)

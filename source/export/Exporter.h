@@ -1,39 +1,68 @@
 #pragma once
 
 #include "export/ModelFileUpdater.h"
+#include "export/OutputRecord.h"
 #include "packer/PackerInputShape.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 class GraphicsModelFile;
+class IAbortCheck;
 class Project;
 
 // Writes the results of one packing run below the project's output folder D:
 //   D/textures/NNN-TYPE.FORMAT   the atlas of sheet NNN for texture type TYPE;
 //   D/textures/uNNN-TYPE.EXT     the copy of the TYPE texture of unpackable polygon set NNN;
+//   D/textures/uNNN-NAME.EXT     the copy of a texture the run does not pack (layered textures,
+//                                textures of meshes left out), so every saved model names files
+//                                beside it;
 //   D/NAME                       each updated model file under its source file's name.
+// Numbers already taken by a file in the textures folder are skipped: no file is ever written over.
 // Texture type names come from model files and user mappings, so each becomes one safe file-name
 // component, and every planned output is checked (inside D, not a source file of the run, no two
 // outputs on one file) before anything is written.
+//
+// Nothing in D changes until the run is complete: atlases and copies are written into a staging
+// folder inside D, moved into the textures folder under their new names, the models are saved into
+// the staging folder and moved into place last. Only then are the outputs of earlier runs that the
+// new models replace removed, as far as the folder's OutputRecord names them and no model left in D
+// still uses them. An exporter destroyed before that point (an error, a stop) removes every file the
+// run wrote.
 class Exporter
 {
 public:
-    // Checks the output folder and the model files' output paths, creates the textures folder and
-    // removes the outputs of earlier runs. Throws Error for an empty output folder, a model output that
-    // would overwrite a source model, or two model files with one output path.
-    Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles);
+    // Checks the output folder and the model files' output paths and reads the folder's record;
+    // writes nothing yet. Throws Error for an empty output folder, a model output that would overwrite
+    // a source model or a file no packing run wrote, or two model files with one output path.
+    // abortCheck (not owned, may be null) is asked between the files written.
+    Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
+             const IAbortCheck* abortCheck = nullptr);
+    // Removes what an unfinished export wrote.
+    ~Exporter();
+    Exporter(const Exporter&) = delete;
+    Exporter& operator=(const Exporter&) = delete;
+
+    // Throws Error "No output directory is set" for an empty folder name.
+    static void checkOutputDirectory(const QString& directory);
 
     // Writes one atlas per output texture type of each sheet, then points every model file's textures
     // at them and moves its UVs to the shapes' places.
     void exportPacked(const QList<PackedTextureSet>& sheets);
     // Copies the textures of the unpackable buckets and points the model files' textures at the copies.
     void exportUnpackable(const ShapesToPackList& list);
-    // Saves every model file into the output folder.
+    // Copies the textures no earlier step gave an output, saves every model file and moves everything
+    // into place in the output folder, then removes the earlier outputs the run replaced. Throws
+    // FileError when a file cannot be written, RunStopped when the abort check asks to stop.
     void saveUpdatedModelFiles();
 
     // Atlas area over the area of the distinct source textures on the sheets; 0 without sheets.
@@ -51,9 +80,6 @@ public:
     // numerator / denominator, and 0 (not NaN) for an empty denominator.
     static double ratio(double numerator, double denominator);
 
-    // Removes the earlier outputs from the textures folder: files whose whole name has the form of an
-    // atlas or copy name, and never a source texture of the run.
-    void deleteExistingTextures();
     // The output name rule; `type` and `extension` are made safe file-name components. An empty
     // extension takes the image format's.
     QString textureFilePath(int index, const QString& type, bool unpackable, const QString& extension) const;
@@ -71,6 +97,8 @@ public:
     QList<ModelFileUpdater> updaters() const { return mUpdaters; }
     // The output path of model file k.
     QString modelOutputPath(int k) const;
+    // Textures left as they were (no file to copy), one text each.
+    QStringList warnings() const { return mWarnings; }
 
     // Throws Error when a planned output is outside the textures folder, replaces a source texture of
     // the run, or two planned outputs name one file (as a case-insensitive file system would see it).
@@ -78,12 +106,44 @@ public:
 
 private:
     bool isSourceTexture(const QString& path) const;
+    void throwIfStopped() const;
+    // The paths of one output number: the first number from `next` on at which none of the names
+    // (type and extension pairs) is taken in the textures folder; the names are taken from then on.
+    QStringList reserveNames(int& next, const QList<QPair<QString, QString>>& typesAndExtensions, bool unpackable);
+    // Where an output is written until it is moved into place; creates the staging folder.
+    QString stagedPath(const QString& finalPath);
+    QString stagingDirectory();
+    // Copies one source file to the staging folder for the output path; FileError names the path.
+    void stageCopy(const QString& source, const QString& path);
+    void exportRemainingTextures();
+    void moveTexturesIntoPlace();
+    void moveModelsIntoPlace(const QStringList& stagedModels);
+    // The outputs of this run that a model's textures name, relative to the output folder.
+    QStringList outputsNamedBy(const GraphicsModelFile& file) const;
+    void makeFolder(const QString& folder);
+    void rollBack();
 
     QSharedPointer<Project> mProject;
     QString mOutputDirectory;
     QString mTexturesDirectory;
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     QList<ModelFileUpdater> mUpdaters;
+    const IAbortCheck* mAbortCheck = nullptr;
     // Normalised paths of every texture file the run's model files read.
     QStringList mSourceTextures;
+    OutputRecord mRecord;
+    // File names in the textures folder (case-folded) that no output of this run may take.
+    QSet<QString> mTakenNames;
+    int mNextAtlasNumber = 0;
+    int mNextCopyNumber = 0;
+    std::unique_ptr<QTemporaryDir> mStaging;
+    // Textures written into the staging folder: staged path, final path.
+    QList<QPair<QString, QString>> mStagedTextures;
+    // Normalised final paths of every texture output of this run.
+    QSet<QString> mOutputs;
+    // Textures already moved into the textures folder, and folders this run created.
+    QStringList mMovedTextures;
+    QStringList mCreatedFolders;
+    bool mCommitted = false;
+    QStringList mWarnings;
 };

@@ -98,7 +98,12 @@ void ModelFileUpdater::updateUVs(const PackedTextureSet& sheet)
 
 void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)
 {
+    saveUpdatedModelAs(path, embedMedia, path);
+}
+
+void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, const QString& finalPath)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!mModelFile->saveAs(path, embedMedia))
-        throw FileError(QStringLiteral("Failed to save model file: ") + mModelFile->saveError(), path, -1);
+    if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath()))
+        throw FileError(QStringLiteral("Failed to save model file: ") + mModelFile->saveError(), finalPath, -1);
 }

@@ -51,6 +51,9 @@ public:
     // Saves the model file under path, creating its folder. Throws FileError "Failed to save model
     // file: " with the reason and the path; the scene keeps its changes.
     void saveUpdatedModelAs(const QString& path, bool embedMedia);
+    // The same for a file that is moved to `finalPath` afterwards: its relative texture names start
+    // from there; an error names finalPath.
+    void saveUpdatedModelAs(const QString& path, bool embedMedia, const QString& finalPath);
 
 private:
     QSharedPointer<GraphicsModelFile> mModelFile;

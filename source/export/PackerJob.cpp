@@ -1,17 +1,20 @@
 #include "export/PackerJob.h"
 
 #include "export/Exporter.h"
+#include "export/RunStopped.h"
 #include "packer/ShapePacker.h"
 #include "packing_model/PackerInput.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
+#include "scene/Texture.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -71,29 +74,45 @@ void PackerJob::run(const QSharedPointer<Project>& project)
                               {QStringLiteral("image format"), settings->imageFormat()},
                               {QStringLiteral("embed media"), settings->embedMedia()}});
 
+        // Settings that make the export impossible end the run before any work is spent on it.
+        Exporter::checkOutputDirectory(settings->outputDirectory());
+
         QElapsedTimer timer;
         timer.start();
         emit progress(0, QStringLiteral("Loading 3D model files..."));
         cloneModelsAndCollectPolygons(project);
         const int loadMs = int(timer.restart());
 
+        throwIfStopped();
         emit progress(5, QStringLiteral("Analysing polygon meshes..."));
         const ShapesToPackList list = prepareShapes();
         const int prepareMs = int(timer.restart());
 
+        throwIfStopped();
         QList<PackedTextureSet> sheets;
-        {
+        try {
             ShapePacker packer(settings->maxTextureSize(), settings->meshDistance());
+            packer.setAbortCheck(mAbortCheck);
             connect(&packer, &ShapePacker::progress, this, &PackerJob::packerProgress);
             sheets = packer.packShapes(PackerGroupsView(list));
+        } catch (const Error&) {
+            // A packer told to stop gives up on the sheet it was filling.
+            throwIfStopped();
+            throw;
         }
         const int packMs = int(timer.restart());
 
+        throwIfStopped();
         emit progress(90, QStringLiteral("Exporting textures..."));
-        Exporter exporter(project, mModelFiles);
-        exporter.exportPacked(sheets);
-        exporter.exportUnpackable(list);
-        exporter.saveUpdatedModelFiles();
+        {
+            // Until the exporter has moved the whole output into place, destroying it (on an error or
+            // a stop) removes what it wrote.
+            Exporter exporter(project, mModelFiles, mAbortCheck);
+            exporter.exportPacked(sheets);
+            exporter.exportUnpackable(list);
+            exporter.saveUpdatedModelFiles();
+            mWarnings += exporter.warnings();
+        }
         const int exportMs = int(timer.restart());
 
         const Exporter::PackAreas packAreas = Exporter::packAreas(sheets);
@@ -132,11 +151,25 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     }
 }
 
+void PackerJob::setAbortCheck(const IAbortCheck* abortCheck)
+{
+    mAbortCheck = abortCheck;
+}
+
+void PackerJob::throwIfStopped() const
+{
+    if (mAbortCheck && mAbortCheck->shouldAbort() != 0)
+        throw RunStopped();
+}
+
 void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project)
 {
     mModelFiles.clear();
+    mWarnings.clear();
+    mTexturesWithoutFile.clear();
     const QList<GraphicsModelFile*> files = project->graphicsModelFiles(false);
     for (int i = 0; i < files.size(); ++i) {
+        throwIfStopped();
         // Large models take seconds each: say which one is being read.
         emit progress(int(5 * i / files.size()), QStringLiteral("Loading 3D model files... (%1/%2 %3)")
                                                      .arg(i + 1)
@@ -155,8 +188,24 @@ void PackerJob::collectPolygonSets(Scene* scene)
     if (!scene)
         return;
     for (Mesh* mesh : scene->meshes()) {
-        for (PolygonList* list : mesh->polygonLists())
+        for (PolygonList* list : mesh->polygonLists()) {
             mPolygonsByTextureSet.addPolygonList(list);
+            warnAboutTexturesWithoutFile(list->material());
+        }
+    }
+}
+
+void PackerJob::warnAboutTexturesWithoutFile(Material* material)
+{
+    if (!material)
+        return;
+    for (const QString& type : material->textureTypes()) {
+        Texture* texture = material->textureByType(type);
+        if (!texture || !texture->fileName(false).isEmpty() || mTexturesWithoutFile.contains(texture))
+            continue;
+        mTexturesWithoutFile.insert(texture);
+        mWarnings.append(QStringLiteral("%1texture of type %2 has no file name (a procedural map?); it is left as it is")
+                             .arg(material->namePath(), type));
     }
 }
 

@@ -8,10 +8,15 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 class GraphicsModelFile;
+class IAbortCheck;
+class Material;
+class Texture;
 class Project;
 class Scene;
 
@@ -25,7 +30,13 @@ class PackerJob : public QObject
 public:
     PackerJob();
 
-    // The whole run: load, prepare, pack, export, with progress and usage events. Throws Error; any
+    // Asked between the steps of a run (each model loaded, each shape packed, each file written);
+    // once it answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
+    // null; it may be answered from any thread, as a signal handler's flag is.
+    void setAbortCheck(const IAbortCheck* abortCheck);
+
+    // The whole run: load, prepare, pack, export, with progress and usage events. Throws Error
+    // (RunStopped when the abort check asked to stop; the output folder is then as it was); any
     // other exception (from a library, or out of memory) is recorded as a failure and thrown on as an
     // Error with its text, so that no failed run can look like a finished one.
     void run(const QSharedPointer<Project>& project);
@@ -44,6 +55,8 @@ public:
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
+    // What the last run left as it was without failing, one text each (textures without a file).
+    QStringList warnings() const { return mWarnings; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
     // the cause (not found, a folder, not readable as an image).
     void checkTexturesLoaded() const;
@@ -71,6 +84,9 @@ public slots:
     void packerProgress(int percent, const QString& text);
 
 private:
+    void warnAboutTexturesWithoutFile(Material* material);
+    void throwIfStopped() const;
+
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     PolygonsByTextureSet mPolygonsByTextureSet;
     QList<ShapesToPackTogetherPtr> mShapeSets;
@@ -80,4 +96,7 @@ private:
     double mPackRatio = 0.0;
     double mPackableRatio = 0.0;
     Exporter::PackAreas mPackAreas;
+    QStringList mWarnings;
+    const IAbortCheck* mAbortCheck = nullptr;
+    QSet<Texture*> mTexturesWithoutFile;
 };

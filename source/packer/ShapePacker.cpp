@@ -25,6 +25,13 @@ void ShapePacker::configure(PolyPacker& packer)
     packer.setAllowRotation(true);
     packer.setPaddings(mMeshDistance, mMeshDistance);
     packer.setProgressListener(this);
+    packer.setAbortCheck(mAbortCheck);
+}
+
+void ShapePacker::setAbortCheck(const IAbortCheck* abortCheck)
+{
+    mAbortCheck = abortCheck;
+    configure(mPacker);
 }
 
 void ShapePacker::init()

@@ -21,6 +21,9 @@ class ShapePacker : public QObject, public PolyPacker::ProgressListener
 public:
     ShapePacker(int maxTextureSize, int meshDistance);
 
+    // Asked by the polygon packers before each shape; once it answers true the packers stop placing
+    // shapes and the run ends with an Error. Not owned, may be null.
+    void setAbortCheck(const IAbortCheck* abortCheck);
     // Throws Error when the first bucket of a sheet does not fit on an empty sheet of the maximum size.
     QList<PackedTextureSet> packShapes(const PackerBucketGroups& groups);
     PackedTextureSet packOneSheet(int group, const QList<int>& fillerGroups);
@@ -55,5 +58,6 @@ private:
     int mPackedShapes = 0;
     int mLastPercent = 0;
     const PackerBucketGroups* mShapesToPack = nullptr;
+    const IAbortCheck* mAbortCheck = nullptr;
     QList<PackedTextureSet> mResults;
 };

@@ -15,12 +15,37 @@ void PolygonSet::addPolygonList(PolygonList* list)
     mPolygonLists.append(list);
 }
 
+namespace {
+
+// Placeholder maps (a flat colour in 1 x 1 to 16 x 16 texels) are common second textures; judged at
+// their texel, every island of the larger textures would grow to a whole texture.
+bool isPlaceholderSize(const QSize& size)
+{
+    return std::max(size.width(), size.height()) <= 16;
+}
+
+// The texture whose texel judges the set's details: the smallest one, leaving out placeholder maps
+// while a larger texture is there.
+QSize detailTextureSize(const TextureSet& set)
+{
+    QSize smallest;
+    for (const TextureFileInfo& file : set.files()) {
+        const QSize size = file.size();
+        if (isPlaceholderSize(size))
+            continue;
+        if (!smallest.isValid() || qint64(size.width()) * size.height() < qint64(smallest.width()) * smallest.height())
+            smallest = size;
+    }
+    return smallest.isValid() ? smallest : set.smallestTextureSize();
+}
+
+} // namespace
+
 void PolygonSet::mergePolygonsToShapes()
 {
-    const QSize smallest = mTextureSet.smallestTextureSize();
-    // Grid units per texel of the smallest texture: details smaller than that texel cannot be seen in
-    // any texture of the set. A degenerate size (which the run refuses before merging) judges at the
-    // whole grid rather than dividing by zero.
+    const QSize smallest = detailTextureSize(mTextureSet);
+    // Grid units per texel of that texture: smaller details cannot be seen in it. A degenerate size
+    // (which the run refuses before merging) judges at the whole grid rather than dividing by zero.
     const int side = std::min(smallest.width(), smallest.height());
     const int pixelSize = int(PolygonsToShapes::integerScaleFactor() / uint64_t(std::max(side, 1)));
     mPolyShapes = PolygonsToShapes().merge(mPolygonLists, pixelSize);

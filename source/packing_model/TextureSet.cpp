@@ -33,7 +33,8 @@ TextureSet::TextureSet(Material* material)
     const QStringList types = material->textureTypes();
     for (const QString& type : types) {
         const Texture* texture = material->textureByType(type);
-        if (!texture)
+        // A texture without a file (a procedural map) has no texels to pack; it stays as it is.
+        if (!texture || texture->fileName(false).isEmpty())
             continue;
         // An unreadable image keeps its place in the set with the size -1 x -1, so that the run can name
         // every such file in one message before it starts merging.

@@ -19,6 +19,7 @@
 #include "project/OutputSettings.h"
 #include "project/Project.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Scene.h"
 
@@ -34,12 +35,47 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <exception>
 #include <optional>
 
 namespace {
+
+// The signal (SIGINT, SIGTERM) that asked the program to stop, 0 while none has. The handler only
+// sets it; the run asks it between its steps and removes what it wrote before it ends.
+std::atomic<int> gStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set from a signal handler");
+
+extern "C" void requestStop(int signal)
+{
+    gStopSignal.store(signal);
+}
+
+void installStopHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+class StopRequested : public IAbortCheck
+{
+public:
+    int shouldAbort() const override { return gStopSignal.load(); }
+};
+
+// The exit status of a program ended by a signal, as shells report it.
+int stopped()
+{
+    QTextStream(stderr) << "packing_job: stopped; the output folder is as it was" << Qt::endl;
+    return 128 + gStopSignal.load();
+}
 
 QTextStream& out()
 {
@@ -132,6 +168,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    installStopHandlers();
     QCoreApplication::setApplicationName(QStringLiteral("packing_job"));
     // Textures of 8k and more exceed Qt's default guard against huge images; memory is checked
     // where images are allocated.
@@ -180,6 +217,8 @@ int main(int argc, char* argv[])
     } catch (const Error& error) {
         return fail(error.toString());
     }
+    if (gStopSignal.load() != 0)
+        return stopped();
     const qint64 loadMs = wall.elapsed();
     const OutputSettings* settings = project->outputSettings();
     out() << QStringLiteral("settings: %1, max %2, distance %3 px, embed %4, %5 threads")
@@ -194,6 +233,8 @@ int main(int argc, char* argv[])
 
     // The job lives on a pool thread like the window's; its progress crosses back to this thread.
     QString failure;
+    QStringList warnings;
+    StopRequested stopRequested;
     QList<qint64> phases;
     QList<QSize> sheetSizes;
     QStringList copied;
@@ -205,11 +246,13 @@ int main(int argc, char* argv[])
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &app, &QCoreApplication::quit);
     watcher.setFuture(QtConcurrent::run([&]() {
         PackerJob job;
+        job.setAbortCheck(&stopRequested);
         QObject::connect(&job, &PackerJob::progress, &receiver, [&wall](int percent, const QString& text) {
             out() << QStringLiteral("%1 s %2% ").arg(seconds(wall.elapsed()), 7).arg(percent, 3) << text << Qt::endl;
         });
         try {
             job.run(project);
+            warnings = job.warnings();
             phases = job.phaseMilliseconds();
             for (const PackedTextureSet& sheet : job.sheets()) {
                 QSize largest;
@@ -231,8 +274,12 @@ int main(int argc, char* argv[])
     // Progress still queued behind the finish.
     QCoreApplication::processEvents();
 
+    if (gStopSignal.load() != 0 && !failure.isEmpty())
+        return stopped();
     if (!failure.isEmpty())
         return fail(failure);
+    for (const QString& warning : std::as_const(warnings))
+        out() << "warning: " << warning << Qt::endl;
 
     if (phases.size() == 4)
         out() << QStringLiteral("phases (s): open %1, load %2, prepare %3, pack %4, export %5")

@@ -175,9 +175,9 @@ Scene* GraphicsModelFile::scene() const
     return mImplementation ? mImplementation->scene() : nullptr;
 }
 
-bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia)
+bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
 {
-    return mImplementation && mImplementation->saveAs(path, embedMedia);
+    return mImplementation && mImplementation->saveAs(path, embedMedia, linkFolder);
 }
 
 QString GraphicsModelFile::saveError() const

@@ -48,7 +48,9 @@ public:
     void addWarning(const QString& warning);
     Scene* scene() const;
     GraphicsModelFileFbx* implementation() const { return mImplementation.data(); }
-    bool saveAs(const QString& path, bool embedMedia);
+    // linkFolder: the folder the saved file's relative texture names start from, when the file is
+    // moved there after saving; the folder of path when empty.
+    bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
     // Why the last saveAs failed (the system's reason where there is one).
     QString saveError() const;
     QDateTime fileTimestamp() const;

@@ -86,7 +86,7 @@ QStringList GraphicsModelFileFbx::importWarnings() const
     return mFbxScenes.empty() ? QStringList() : mFbxScenes.back()->warnings();
 }
 
-bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
+bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
 {
     QDir().mkpath(QFileInfo(path).path());
     QString error;
@@ -94,7 +94,7 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia)
     if (!mScene) {
         error = QStringLiteral("no scene loaded");
     } else {
-        const QString folder = QFileInfo(path).absolutePath();
+        const QString folder = linkFolder.isEmpty() ? QFileInfo(path).absolutePath() : QFileInfo(linkFolder).absoluteFilePath();
         QSet<QString> extractedMedia;
         for (const fbxscene::Video* video : mScene->fbxScene()->videos()) {
             if (!video->extractedFile().isEmpty())

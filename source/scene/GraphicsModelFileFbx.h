@@ -43,7 +43,8 @@ public:
     // What the FBX layer noted on the last successful import without failing it (media not extracted).
     QStringList importWarnings() const;
     // Exports the current scene; false (with a log warning and the reason in saveError()) on failure.
-    bool saveAs(const QString& path, bool embedMedia);
+    // Relative texture names start from linkFolder, or from the folder of path when it is empty.
+    bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
     QString saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const { return mFileTimestamp; }
     QString filePath() const { return mFilePath; }

@@ -90,7 +90,12 @@ QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists
 {
     const QList<QList<GPolygon>> polygons = uvToIntegerCoordinates(polygonLists);
     const QList<GPolygon> joined = joinPolygonLists(polygons);
-    ShapeList merged = PolyMerger::run(joined, pixelSize);
+    // Placeholders grow by a texel, which for a tiny texture is larger than the texture itself: no
+    // shape may reach beyond the texture, or beyond the polygons where they repeat it.
+    QRect area(QPoint(0, 0), gridSize() + QSize(1, 1));
+    for (const GPolygon& polygon : joined)
+        area |= polygon.boundingRect();
+    ShapeList merged = clipShapes(PolyMerger::run(joined, pixelSize), area);
     initBoundingBoxes(polygons);
     clearAssignedPolygons(int(joined.size()));
 
@@ -104,6 +109,35 @@ QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists
     }
     result += createShapesForUnassignedPolygons(polygons, polygonLists);
     std::stable_sort(result.begin(), result.end(), shapeBefore);
+    return result;
+}
+
+ShapeList PolygonsToShapes::clipShapes(const ShapeList& shapes, const QRect& area)
+{
+    const int scale = ClipperHelper::kPixelScale;
+    const ClipperLib::cInt left = ClipperLib::cInt(area.left()) * scale;
+    const ClipperLib::cInt top = ClipperLib::cInt(area.top()) * scale;
+    const ClipperLib::cInt right = ClipperLib::cInt(area.right()) * scale;
+    const ClipperLib::cInt bottom = ClipperLib::cInt(area.bottom()) * scale;
+    ClipperHelper::Paths rect{{ClipperLib::IntPoint(left, top), ClipperLib::IntPoint(right, top),
+                               ClipperLib::IntPoint(right, bottom), ClipperLib::IntPoint(left, bottom)}};
+    ShapeList result;
+    for (const ShapeWithHoles& shape : shapes) {
+        if (area.contains(shape.polygon().boundingRect())) {
+            result.append(shape);
+            continue;
+        }
+        ClipperHelper::Paths outer(1);
+        ClipperHelper::polygon2Path(shape.polygon().makeClockwise(), outer[0], scale);
+        ClipperHelper::Paths clipped;
+        ClipperHelper::calculatePathIntersection(outer, rect, clipped);
+        ClipperHelper::Paths holes(size_t(shape.holeList().size()));
+        for (qsizetype i = 0; i < shape.holeList().size(); ++i)
+            ClipperHelper::polygon2Path(shape.holeList().at(i).makeClockwise(), holes[size_t(i)], scale);
+        ClipperLib::PolyTree tree;
+        ClipperHelper::calculatePathDifference(clipped, holes, tree);
+        result += ClipperHelper::polyTreeToShapeList(tree, shape.imageSize());
+    }
     return result;
 }
 

@@ -29,6 +29,10 @@ public:
     // result is sorted by the first point of each outer polygon (x, then y), stable.
     QList<PolyShape> merge(const QList<PolygonList*>& polygonLists, int pixelSize);
 
+    // The shapes cut to the points of a rectangle of grid units (right() and bottom() the largest
+    // coordinates kept); a shape the cut splits becomes several.
+    static ShapeList clipShapes(const ShapeList& shapes, const QRect& area);
+
     // Logs every inconsistency of a merge result (a polygon outside its shape's bounds, a shape
     // without polygons, a polygon not assigned or assigned twice); true when there is none.
     static bool checkMergeResult(const QList<PolygonList*>& polygonLists, const QList<PolyShape>& shapes);

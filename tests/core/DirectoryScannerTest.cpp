@@ -183,6 +183,15 @@ TEST_F(DirectoryScannerTest, LinkCyclesEnd)
     EXPECT_EQ(scan(DirectoryScanner()), list({"a.png", "sub/b.png"}));
 }
 
+// Regression: a folder reached also through a link was listed once, under whichever path sorted
+// first, so a copy of the real folder lost its files.
+TEST_F(DirectoryScannerTest, FolderReachedDirectlyAndThroughALinkIsListedUnderBoth)
+{
+    files({"real/r.png"});
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("real")), path(QStringLiteral("a_link"))));
+    EXPECT_EQ(scan(DirectoryScanner()), list({"a_link/r.png", "real/r.png"}));
+}
+
 TEST_F(DirectoryScannerTest, DecomposedNamesOnDiskAreFound)
 {
     const QString decomposed = QStringLiteral("e\u0301.png");

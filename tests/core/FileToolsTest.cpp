@@ -123,27 +123,32 @@ TEST_F(FileToolsTest, WriteAllKeepsReadOnlyFileUntouched)
 }
 
 // Regression: writing used to empty the old file first, so a full disk destroyed a good project.
+// Content smaller than the write buffer (8 KiB) used to be cut off and renamed over the good file.
 TEST_F(FileToolsTest, FailedWriteOnFullDiskKeepsPreviousFile)
 {
     const QString target = path(QStringLiteral("project.vx3d"));
-    put(target, "previous good content");
+    for (const int size : {8 << 10, 1 << 20}) {
+        SCOPED_TRACE(size);
+        put(target, "previous good content");
 
-    // A file size limit makes the write fail the way a full disk does.
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit oldLimit{};
-    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit small = oldLimit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString text =
-        errorText([&] { FileTools::writeAll(target, QByteArray(1 << 20, 'n'), FileTools::Binary); });
-    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
-    std::signal(SIGXFSZ, oldHandler);
+        // A file size limit makes the write fail the way a full disk does.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit oldLimit{};
+        ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+        rlimit small = oldLimit;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QString text =
+            errorText([&] { FileTools::writeAll(target, QByteArray(size, 'n'), FileTools::Binary); });
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(target))) << qPrintable(text);
-    EXPECT_EQ(contentOf(target), QByteArray("previous good content"));
-    EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.vx3d")})
-        << "no temporary file is left behind";
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(target))) << qPrintable(text);
+        EXPECT_EQ(contentOf(target), QByteArray("previous good content"));
+        EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("project.vx3d")})
+            << "no temporary file is left behind";
+    }
 }
 
 TEST_F(FileToolsTest, WriteAllThroughLinkKeepsLinkAndPermissions)

@@ -98,34 +98,53 @@ TEST(Exporter, OutputNamesAreSafeComponentsInsideTheTexturesFolder)
     EXPECT_FALSE(errorOf([&] { exporter.checkTextureOutputs({dir.path() + QStringLiteral("/000-x.png")}); }).isEmpty());
 }
 
-TEST(Exporter, CleanUpRemovesOnlyWholeOutputNamesAndNeverASourceTexture)
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file the first texture of a saved model names, relative to the output folder.
+QString firstTextureOf(const QString& model, const QString& output)
+{
+    Project project;
+    const QSharedPointer<GraphicsModelFile> file = loadModel(project, model);
+    return file ? QDir(output).relativeFilePath(file->scene()->allTextures().first()->fileName(false)) : QString();
+}
+
+// Regression: every file of the textures folder whose name looked like an output was removed, and
+// outputs were written over such files.
+TEST(Exporter, FilesNoRunWroteAreNeverTouchedAndReplacedOutputsGo)
 {
     QTemporaryDir dir;
     const QString textures = dir.path() + QStringLiteral("/textures/");
-    const QStringList removed = {QStringLiteral("003-Normal.png"), QStringLiteral("u012-BaseColor.jpg"),
-                                 QStringLiteral("1234-Roughness.tga")};
-    const QStringList kept = {QStringLiteral("readme.txt"), QStringLiteral("rock_001-albedo.png"),
-                              QStringLiteral("12-short.png"), QStringLiteral("x003-Normal.png"),
-                              QStringLiteral("000-BaseColor.png")};
-    for (const QString& name : removed + kept)
-        touch(textures + name);
-    touch(textures + QStringLiteral("007-sub/inner.png"));
+    const QStringList foreign = {QStringLiteral("textures/000-BaseColor.png"), QStringLiteral("textures/u000-cube_basecolor.png"),
+                                 QStringLiteral("textures/readme.txt"), QStringLiteral("other.fbx")};
+    for (const QString& name : foreign)
+        touch(dir.filePath(name));
+    const QString model = dir.filePath(QStringLiteral("blender_cube_png.fbx"));
 
-    ExportRun run(dir.path(), {fixture(QStringLiteral("blender_cube_png"))});
-    // The model reads its texture from the textures folder under an output-like name.
-    QFile::remove(textures + QStringLiteral("000-BaseColor.png"));
-    ASSERT_TRUE(QFile::copy(run.files.first()->scene()->allTextures().first()->fileName(false),
-                            textures + QStringLiteral("000-BaseColor.png")));
-    run.files.first()->scene()->allTextures().first()->setOrigFileName(textures + QStringLiteral("000-BaseColor.png"));
+    // Nothing is packed: the texture is copied beside the saved model, under the first free number.
+    for (const QString& expected : {QStringLiteral("textures/u001-cube_basecolor.png"),
+                                    QStringLiteral("textures/u002-cube_basecolor.png")}) {
+        ExportRun run(dir.path(), {fixture(QStringLiteral("blender_cube_png"))});
+        Exporter exporter(run.project, run.files);
+        exporter.saveUpdatedModelFiles();
+        EXPECT_EQ(firstTextureOf(model, dir.path()), expected);
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(expected)));
+        for (const QString& name : foreign)
+            EXPECT_EQ(contentOf(dir.filePath(name)), QByteArray("x")) << name.toStdString();
+    }
+    // The second run's model replaced the first's, whose copy went with it.
+    EXPECT_FALSE(QFileInfo::exists(textures + QStringLiteral("u001-cube_basecolor.png")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({QStringLiteral("textures")}));
 
-    Exporter exporter(run.project, run.files);
-    for (const QString& name : removed)
-        EXPECT_FALSE(QFileInfo::exists(textures + name)) << name.toStdString();
-    for (const QString& name : kept)
-        EXPECT_TRUE(QFileInfo::exists(textures + name)) << name.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(textures + QStringLiteral("007-sub/inner.png")));
-    // And no output may be written over it.
-    EXPECT_FALSE(errorOf([&] { exporter.checkTextureOutputs({textures + QStringLiteral("000-BaseColor.png")}); }).isEmpty());
+    // A model file of the output's name that no run wrote stays; the run is refused.
+    QTemporaryDir other;
+    touch(other.filePath(QStringLiteral("blender_cube_png.fbx")));
+    ExportRun run(other.path(), {fixture(QStringLiteral("blender_cube_png"))});
+    EXPECT_TRUE(errorOf([&] { Exporter(run.project, run.files); }).contains(QStringLiteral("no packing run wrote")));
+    EXPECT_EQ(contentOf(other.filePath(QStringLiteral("blender_cube_png.fbx"))), QByteArray("x"));
 }
 
 TEST(Exporter, RefusesOutputSetUpsThatWouldLoseData)
@@ -165,15 +184,17 @@ TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)
     const TextureFileInfo source = unpackable.first()->textureSet().files().first();
     exporter.exportUnpackable(list);
     const QString copy = dir.path() + QStringLiteral("/textures/u000-%1.png").arg(source.type());
+    // Written in the staging folder, in place only with the models.
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_DOUBLE_EQ(Exporter::packableRatio(list), 0.5);
+
+    exporter.saveUpdatedModelFiles();
     ASSERT_TRUE(QFileInfo::exists(copy));
     {
         QFile a(copy), b(source.fileName());
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         EXPECT_EQ(a.readAll(), b.readAll());
     }
-    EXPECT_DOUBLE_EQ(Exporter::packableRatio(list), 0.5);
-
-    exporter.saveUpdatedModelFiles();
     Project reloadProject;
     QSharedPointer<GraphicsModelFile> reloaded =
         loadModel(reloadProject, dir.path() + QStringLiteral("/blender_tiling_uv.fbx"));

@@ -212,6 +212,23 @@ private:
     std::function<void()> mThrower;
 };
 
+// Regression: without an output folder the run loaded, merged and packed everything first.
+TEST(PackerJob, MissingOutputFolderEndsTheRunBeforeAnyWork)
+{
+    const QSharedPointer<Project> project = projectWith({fixture(QStringLiteral("blender_cube_png"))}, QString(), 2048);
+    bool prepared = false;
+    ThrowingJob job([&prepared] { prepared = true; });
+    QSignalSpy spy(&job, &PackerJob::progress);
+    try {
+        job.run(project);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("No output directory is set"));
+    }
+    EXPECT_FALSE(prepared);
+    EXPECT_TRUE(spy.isEmpty());
+}
+
 TEST(PackerJob, ForeignExceptionsFailTheRunAsErrors)
 {
     const struct

@@ -5,10 +5,14 @@
 #include "export/Exporter.h"
 #include "export/OutputFiles.h"
 #include "export/PackerJob.h"
+#include "export/RunStopped.h"
 #include "project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
+#include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "scene/Material.h"
 #include "scene/SceneFbx.h"
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QFileInfo>
@@ -183,8 +188,17 @@ void checkSavedModel(const QString& model, const QTemporaryDir& output, const ch
         EXPECT_TRUE(info.ok) << info.output.right(600).toStdString();
     }
 
-    for (Texture* texture : saved->scene()->allTextures())
-        EXPECT_TRUE(QFileInfo::exists(texture->fileName(false))) << texture->fileName(false).toStdString();
+    // Every texture names a file, except procedural maps, which have none to name.
+    const QList<Texture*> sourceTextures = source->scene()->allTextures();
+    const QList<Texture*> savedTextures = saved->scene()->allTextures();
+    ASSERT_EQ(sourceTextures.size(), savedTextures.size());
+    for (qsizetype t = 0; t < savedTextures.size(); ++t) {
+        const QString name = savedTextures.at(t)->fileName(false);
+        if (sourceTextures.at(t)->fileName(false).isEmpty())
+            EXPECT_TRUE(name.isEmpty()) << name.toStdString();
+        else
+            EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    }
 
     const QList<PolygonList*> before = listsOf(source.data());
     const QList<PolygonList*> after = listsOf(saved.data());
@@ -205,6 +219,8 @@ void checkSavedModel(const QString& model, const QTemporaryDir& output, const ch
             Texture* oldTexture = oldMaterial->textureByType(type);
             Texture* newTexture = newMaterial->textureByType(type);
             ASSERT_TRUE(oldTexture && newTexture) << type.toStdString();
+            if (oldTexture->fileName(false).isEmpty())
+                continue;
             // The texture points at an output of the run: an atlas or a copy.
             const QString outputPath = OutputFiles::normalizedPath(newTexture->fileName(false));
             ASSERT_TRUE(OutputFiles::isInsideFolder(outputPath, textures)) << outputPath.toStdString();
@@ -269,7 +285,13 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
     QTemporaryDir dir;
     ASSERT_TRUE(runPacking({modelOf(c)}, dir, c.maxSize, false));
     const QStringList outputs = checkOutputs(dir, c.maxSize);
-    EXPECT_EQ(outputs.isEmpty(), c.blocked != nullptr) << outputs.join(QLatin1Char(' ')).toStdString();
+    // A model with nothing to pack gets copies of its textures, and no atlas.
+    const bool anyAtlas = std::any_of(outputs.begin(), outputs.end(),
+                                      [](const QString& name) { return atlasName().match(name).hasMatch(); });
+    if (c.blocked) {
+        EXPECT_FALSE(anyAtlas) << outputs.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_FALSE(outputs.isEmpty());
     checkSavedModel(modelOf(c), dir, c.blocked);
 
     // Moved elsewhere as a whole, the output still finds its atlases and copies by their relative names.
@@ -285,8 +307,9 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
     for (Texture* texture : saved->scene()->allTextures()) {
         const QString file = texture->fileName(false);
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-        if (OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures))
-            named.append(QFileInfo(file).fileName());
+        // Every texture, packed or not, names a file beside the saved model.
+        EXPECT_TRUE(OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures)) << file.toStdString();
+        named.append(QFileInfo(file).fileName());
     }
     for (const QString& output : outputs)
         EXPECT_TRUE(named.contains(output)) << output.toStdString();
@@ -327,9 +350,35 @@ const RunCase kRuns[] = {
     {"blender_pbr_channels", "blender_pbr_channels", "blender_pbr_channels.fbx", 1024},
     {"blender_psd_texture", "blender_psd_texture", "blender_psd_texture.fbx", 1024},
     {"blender_two_uvmaps", "blender_two_uvmaps", "blender_two_uvmaps.fbx", 1024, "mesh defines multiple uv sets"},
+    // Layered textures (several textures in one material slot) are not packed; they are copied.
+    {"ufbx_maya_texture_layers_binary", "ufbx_maya_texture_layers_7500_binary", "maya_texture_layers_7500_binary.fbx",
+     1024, "mesh defines multiple uv sets"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PackingRun, ::testing::ValuesIn(kRuns), caseName);
+
+// All fixtures packed together into a folder that holds an earlier run of them all, packed in another
+// order with another mesh distance: every model in the folder reads its own texels.
+TEST(PackingRun, RunOverAnEarlierRunOfAllFixturesLeavesEveryModelTexelExact)
+{
+    QStringList models;
+    for (const RunCase& c : kRuns)
+        models.append(modelOf(c));
+    QStringList reversed(models.crbegin(), models.crend());
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking(models, dir, 2048, false));
+    {
+        const QSharedPointer<Project> project = projectWith(reversed, dir.path(), 2048);
+        project->outputSettings()->setMeshDistance(3);
+        PackerJob job;
+        job.run(project);
+    }
+    for (const RunCase& c : kRuns)
+        checkSavedModel(modelOf(c), dir, c.blocked);
+    // Nothing of the staging is left, and the first run's outputs are gone.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("textures")}));
+}
 
 // Models packed together share sheets; each saved model names its own textures and only its own UVs
 // moved. A small maximum spreads them over several sheets.
@@ -351,6 +400,102 @@ TEST(PackingRun, SeveralModelsShareTheSheets)
     EXPECT_TRUE(outputs.contains(QStringLiteral("001-Albedo.png"))) << outputs.join(QLatin1Char(' ')).toStdString();
     for (const QString& model : models)
         checkSavedModel(model, dir, nullptr);
+}
+
+// Regression: a second run into the folder overwrote the atlases that the first run's models still
+// named, so those models read other texels. Each run's models keep their own texels; a model the
+// second run saves again replaces the first one's, and its earlier atlases go.
+TEST(PackingRun, ModelsOfAnEarlierRunInTheFolderKeepTheirTexels)
+{
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString multi = fixture(QStringLiteral("blender_multi_material"));
+    const QString d20 = fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx"));
+    const QString chart = fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
+                                  QStringLiteral("maya_textured_cube_6100_ascii.fbx"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({cube, multi, d20}, dir, 1024, false));
+    const QStringList first = checkOutputs(dir, 1024);
+    ASSERT_TRUE(runPacking({d20, chart}, dir, 1024, false));
+    for (const QString& model : {cube, multi, d20, chart})
+        checkSavedModel(model, dir, nullptr);
+
+    // Every file in the textures folder is named by some model in the folder.
+    QSet<QString> named;
+    for (const QString& model : {cube, multi, d20, chart}) {
+        Project project;
+        const QSharedPointer<GraphicsModelFile> saved = loadModel(project, savedModelOf(model, dir));
+        ASSERT_TRUE(saved);
+        for (Texture* texture : saved->scene()->allTextures())
+            named.insert(QFileInfo(texture->fileName(false)).fileName());
+    }
+    for (const QString& output : checkOutputs(dir, 1024))
+        EXPECT_TRUE(named.contains(output)) << output.toStdString();
+    EXPECT_FALSE(first.isEmpty());
+}
+
+// Every file below a folder (hidden ones included) with its bytes.
+QHash<QString, QByteArray> snapshot(const QString& folder)
+{
+    QHash<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        files.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
+    }
+    return files;
+}
+
+// Answers "stop" from the given question on.
+class StopAfter : public IAbortCheck
+{
+public:
+    explicit StopAfter(int questions) : mLeft(questions) {}
+    int shouldAbort() const override { return mLeft-- > 0 ? 0 : 1; }
+
+private:
+    mutable int mLeft;
+};
+
+// Regression: a run stopped or failing while writing over an earlier output had already removed or
+// replaced parts of it. Stopped at every point it asks, or failing at its last step, a run leaves
+// the folder byte for byte as the earlier run left it.
+TEST(PackingRun, StoppedOrFailedRunLeavesTheEarlierOutputAsItWas)
+{
+    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString d20 = fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx"));
+    const QString tiling = fixture(QStringLiteral("blender_tiling_uv"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({cube, d20}, dir, 1024, false));
+    const QHash<QString, QByteArray> earlier = snapshot(dir.path());
+
+    bool finished = false;
+    int questions = 0;
+    for (; !finished; ++questions) {
+        ASSERT_LT(questions, 1000);
+        const QSharedPointer<Project> project = projectWith({d20, tiling, cube}, dir.path(), 1024);
+        StopAfter stop(questions);
+        PackerJob job;
+        job.setAbortCheck(&stop);
+        try {
+            job.run(project);
+            finished = true;
+        } catch (const RunStopped&) {
+            EXPECT_TRUE(snapshot(dir.path()) == earlier) << "stopped after " << questions;
+        }
+    }
+    // Each model loaded, each shape packed and each file written were among the points stopped at.
+    EXPECT_GE(questions, 15);
+
+    // The last model's output name is taken by a folder: the run fails after everything else is ready.
+    QTemporaryDir failing;
+    ASSERT_TRUE(runPacking({cube, d20}, failing, 1024, false));
+    const QHash<QString, QByteArray> before = snapshot(failing.path());
+    ASSERT_TRUE(QDir(failing.path()).mkpath(QStringLiteral("blender_tiling_uv.fbx")));
+    const QSharedPointer<Project> project = projectWith({d20, cube, tiling}, failing.path(), 1024);
+    PackerJob job;
+    EXPECT_THROW(job.run(project), FileError);
+    EXPECT_TRUE(snapshot(failing.path()) == before);
 }
 
 class EmbeddedPackingRun : public PackingRun
@@ -420,6 +565,70 @@ const RunCase kEmbeddedRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EmbeddedPackingRun, ::testing::ValuesIn(kEmbeddedRuns), caseName);
+
+// The fixture with its only copy of the texture embedded, written again with the video's content
+// split over several raw values, as some writers store large media.
+QString withSplitEmbeddedContent(const QTemporaryDir& folder)
+{
+    fbx::Document document = fbx::Document::load(
+        QFile::encodeName(fixture(QStringLiteral("blender_embedded_jpg"))).toStdString());
+    fbx::Node* objects = document.root().findChild("Objects");
+    EXPECT_TRUE(objects);
+    int split = 0;
+    for (fbx::Node* video : objects ? objects->findChildren("Video") : std::vector<fbx::Node*>()) {
+        fbx::Node* content = video->findChild("Content");
+        if (!content || content->propertyCount() != 1)
+            continue;
+        const std::string bytes = content->rawBytes();
+        content->removeProperty(0);
+        const std::size_t third = bytes.size() / 3;
+        content->addProperty(fbx::Property::fromRaw(bytes.substr(0, third)));
+        content->addProperty(fbx::Property::fromRaw(bytes.substr(third, third)));
+        content->addProperty(fbx::Property::fromRaw(bytes.substr(2 * third)));
+        ++split;
+    }
+    EXPECT_GT(split, 0);
+    // Under the fixture's own name, so that the saved model can be checked against the fixture.
+    const QString model = folder.filePath(QStringLiteral("blender_embedded_jpg.fbx"));
+    document.save(QFile::encodeName(model).toStdString());
+    return model;
+}
+
+// Regression: only the first fragment was extracted, and the saved model lost its texture.
+TEST(PackingRun, TextureEmbeddedInFragmentsIsPackedWhole)
+{
+    QTemporaryDir models;
+    const QString model = withSplitEmbeddedContent(models);
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({model}, dir, 1024, false));
+    EXPECT_FALSE(checkOutputs(dir, 1024).isEmpty());
+    checkSavedModel(fixture(QStringLiteral("blender_embedded_jpg")), dir, nullptr);
+}
+
+// Regression: a texture without a file name (a procedural map) ended the run with "Failed to load
+// texture file: ". It is left as it is, with a warning; the other textures of its material are packed.
+TEST(PackingRun, TextureWithoutFileNameIsLeftAsItIsWithAWarning)
+{
+    const QString folder = QStringLiteral("ufbx_maya_textured_cube_6100_ascii");
+    QFile original(fixture(folder, QStringLiteral("maya_textured_cube_6100_ascii.fbx")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray text = original.readAll();
+    text.replace("D:/Dev/clean/ufbx/data/textures/checkerboard_specular.png", "");
+    text.replace("textures\\checkerboard_specular.png", "");
+    QTemporaryDir models;
+    const QString model = models.filePath(QStringLiteral("maya_textured_cube_6100_ascii.fbx"));
+    FileTools::writeAll(model, text, FileTools::Binary);
+    ASSERT_TRUE(QFile::link(fixture(folder, QStringLiteral("textures")), models.filePath(QStringLiteral("textures"))));
+
+    QTemporaryDir dir;
+    const QSharedPointer<Project> project = projectWith({model}, dir.path(), 1024);
+    PackerJob job;
+    job.run(project);
+    ASSERT_EQ(job.warnings().size(), 1);
+    EXPECT_TRUE(job.warnings().first().contains(QStringLiteral("no file name"))) << job.warnings().first().toStdString();
+    EXPECT_EQ(job.sheets().size(), 1);
+    checkSavedModel(model, dir, nullptr);
+}
 
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
 {

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace fbxscene;
 
 namespace {
@@ -37,17 +39,24 @@ public:
         return mBinary ? name + std::string("\0\1", 2) + className : className + "::" + name;
     }
 
-    void addVideo(int64_t id, const std::string& name, const std::string& fileName, const std::string& content)
+    // The content is written as one raw value per chunk, as some writers split large media.
+    void addVideo(int64_t id, const std::string& name, const std::string& fileName,
+                  const std::vector<std::string>& chunks)
     {
         fbx::Node video = object("Video", id, name, "Clip");
         video.addChild(stringNode("Filename", fileName));
         video.addChild(stringNode("RelativeFilename", fileName));
-        if (!content.empty()) {
+        if (!chunks.empty()) {
             fbx::Node node("Content");
-            node.addProperty(fbx::Property::fromRaw(content));
+            for (const std::string& chunk : chunks)
+                node.addProperty(fbx::Property::fromRaw(chunk));
             video.addChild(node);
         }
         mObjects.addChild(video);
+    }
+    void addVideo(int64_t id, const std::string& name, const std::string& fileName, const std::string& content)
+    {
+        addVideo(id, name, fileName, content.empty() ? std::vector<std::string>() : std::vector<std::string>{content});
     }
 
     void addTexture(int64_t id, const std::string& name, const std::string& fileName, const std::string& media = "")
@@ -251,6 +260,24 @@ TEST(MediaExtraction, SafeFileNames)
     for (const auto& c : cases)
         EXPECT_EQ(safeMediaFileName(QString::fromUtf8(c.stored), QStringLiteral("fallback")), QString::fromUtf8(c.expected))
             << c.stored;
+}
+
+// Regression: only the first of several raw chunks was extracted, so the image came out truncated.
+TEST(MediaExtraction, ContentSplitOverSeveralValuesIsExtractedWhole)
+{
+    QTemporaryDir dir;
+    const std::vector<std::string> chunks = {std::string(5000, 'a'), std::string(3000, 'b'), "end"};
+    DocumentMaker maker(fbx::Document::Format::Binary, 7400);
+    maker.addVideo(10, "clip", "wood.png", chunks);
+    maker.addTexture(20, "wood", "wood.png", "clip");
+    maker.connect(10, "clip", "Video", 20, "wood", "Texture");
+    const QString media = dir.filePath(QStringLiteral("media"));
+    const ImportResult result = importScene(maker.save(dir.filePath(QStringLiteral("split.fbx"))), media);
+    ASSERT_TRUE(result.scene) << qPrintable(result.error);
+    const Video* video = result.scene->videos().first();
+    QFile extracted(video->extractedFile());
+    ASSERT_TRUE(extracted.open(QIODevice::ReadOnly)) << qPrintable(video->extractedFile());
+    EXPECT_EQ(extracted.readAll().toStdString(), chunks[0] + chunks[1] + chunks[2]);
 }
 
 TEST(MediaExtraction, SameNameTwiceGetsTwoFiles)

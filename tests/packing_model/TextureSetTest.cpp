@@ -177,3 +177,48 @@ TEST(PolygonSet, MergesItsListsIntoShapesAndSumsTheirArea)
     }
     EXPECT_EQ(polygons, 3);
 }
+
+namespace {
+
+// Regression: a 2 x 2 second map set the texel at which the set's islands were judged, so a 20 px
+// island grew to half the texture around it, far beyond the texture's edges.
+TEST(PolygonSet, PlaceholderMapsNeitherCoarsenIslandsNorLetShapesLeaveTheTexture)
+{
+    const qint64 grid = 1 << 20;
+    const auto square = [](double x, double y, double side) {
+        return QPolygonF({QPointF(x, y), QPointF(x + side, y), QPointF(x + side, y + side), QPointF(x, y + side)});
+    };
+    // A 20 px island (at 512 px) near a corner and a sliver of far less than a texel on the right edge.
+    const QList<QPolygonF> polygons = {square(0.95, 0.95, 20.0 / 512),
+                                       QPolygonF({QPointF(0.999, 0.2), QPointF(1.0, 0.2), QPointF(1.0, 0.2005)})};
+    FakeTexture large(QStringLiteral("albedo.png"), QSize(512, 512));
+    FakeTexture tiny(QStringLiteral("flat.png"), QSize(2, 2));
+    FakeTexture single(QStringLiteral("dot.png"), QSize(1, 1));
+    FakeMaterial withPlaceholder({{albedo, &large}, {roughness, &tiny}});
+    FakeMaterial placeholderOnly({{albedo, &single}});
+    for (FakeMaterial* material : {&withPlaceholder, &placeholderOnly}) {
+        FakeList list(nullptr, material, polygons);
+        PolygonsByTextureSet grouping;
+        ASSERT_TRUE(grouping.addPolygonList(&list));
+        grouping.mergePolygonsToShapes();
+        const PolygonSetPtr set = grouping.polygonSet(TextureSet(material));
+        ASSERT_FALSE(set->polyShapes().isEmpty());
+        int polygonCount = 0;
+        for (int k = 0; k < set->polyShapes().size(); ++k) {
+            const QRect bounds = set->gridBounds(k);
+            EXPECT_TRUE(bounds.left() >= 0 && bounds.top() >= 0 && bounds.right() <= grid && bounds.bottom() <= grid)
+                << bounds.left() << "," << bounds.top() << " " << bounds.right() << "," << bounds.bottom();
+            for (const PolygonSubList& sub : set->polyShapes().at(k).polygonLists()) {
+                polygonCount += int(sub.polygonIndices().size());
+                if (material == &withPlaceholder && sub.polygonIndices().contains(0)) {
+                    // The island keeps its size at the large texture's texel: 20 px and an edge texel.
+                    EXPECT_LE(bounds.width() * 512 / grid, 22);
+                    EXPECT_LE(bounds.height() * 512 / grid, 22);
+                }
+            }
+        }
+        EXPECT_EQ(polygonCount, 2);
+    }
+}
+
+} // namespace

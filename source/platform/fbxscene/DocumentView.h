@@ -46,7 +46,8 @@ QVector<double> numbers(const Node& node);
 QVector<int64_t> integers(const Node& node);
 // How many numbers numbers(node) holds, without decoding an array.
 int64_t numberCount(const Node& node);
-// Bytes of a "Content"-like node: a raw value, or base64 text spread over one or more strings.
+// Bytes of a "Content"-like node: its raw values joined in order, or base64 text spread over one or
+// more strings.
 QByteArray bytes(const Node& node);
 
 // Edits (used on an export copy only).

@@ -130,32 +130,35 @@ QStringList DirectoryScanner::findFilesRecursive(const QString& path) const
 QList<QFileInfo> DirectoryScanner::fileInfoRecursive(const QString& path) const
 {
     QList<QFileInfo> result;
-    QSet<QString> visited;
-    scan(path, visited, result);
+    QSet<QString> descent;
+    scan(path, descent, result);
     return result;
 }
 
-void DirectoryScanner::scan(const QString& path, QSet<QString>& visited, QList<QFileInfo>& result) const
+void DirectoryScanner::scan(const QString& path, QSet<QString>& descent, QList<QFileInfo>& result) const
 {
     if (mAbortCheck && mAbortCheck->shouldAbort() != 0)
         return;
     if (mProgressListener)
         mProgressListener->setProgressText(progressText(path));
 
-    // A folder reached a second time (only links can do that) is not listed again: this ends
-    // link cycles and keeps links to the same folder from multiplying the work.
+    // Only a link back to a folder on the current descent is cut: that ends link cycles. A folder
+    // reached both directly and through a link elsewhere is listed under both paths, so neither
+    // path loses its files to the other.
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (!canonical.isEmpty()) {
-        if (visited.contains(canonical))
+        if (descent.contains(canonical))
             return;
-        visited.insert(canonical);
+        descent.insert(canonical);
     }
 
     const QList<QFileInfo> entries = allEntries(QDir(path));
     result.append(fileEntries(entries));
     const QList<QFileInfo> folders = dirEntries(entries);
     for (const QFileInfo& folder : folders)
-        scan(folder.filePath(), visited, result);
+        scan(folder.filePath(), descent, result);
+    if (!canonical.isEmpty())
+        descent.remove(canonical);
 }
 
 QString DirectoryScanner::progressText(const QString& path) const

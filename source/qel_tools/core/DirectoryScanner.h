@@ -14,7 +14,8 @@ class IProgressListener;
 // Lists the files below a folder, depth-first: each folder's own selected files in name order
 // (case-insensitive), then the results of its sub-folders in name order. Filters are anchored
 // expressions matched against a file's whole absolute path. Links count as what they point at;
-// a folder reached again through a link is not listed again, so link cycles end.
+// a link back to a folder on the current descent is not followed, so link cycles end, while a folder
+// reached both directly and through a link is listed under each path.
 // Reports no errors: an unreadable folder contributes nothing.
 class DirectoryScanner
 {
@@ -50,7 +51,8 @@ public:
     QList<QFileInfo> dirEntries(const QDir& dir) const;
 
 private:
-    void scan(const QString& path, QSet<QString>& visited, QList<QFileInfo>& result) const;
+    // descent: the canonical paths of the folders being scanned, from the start down to this one.
+    void scan(const QString& path, QSet<QString>& descent, QList<QFileInfo>& result) const;
     QString progressText(const QString& path) const;
 
     QList<QRegularExpression> mFilters;

@@ -65,12 +65,15 @@ void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode m
     QSaveFile file(path);
     if (!file.open(withTextFlag(QIODevice::WriteOnly, mode)))
         throw writeError(path, file.errorString());
-    if (file.write(data) != data.size()) {
+    // The explicit flush matters: data smaller than the write buffer only reaches the disk in
+    // commit(), and commit() does not notice when that last flush fails (a full disk), so it would
+    // rename a cut-off file over the good one.
+    if (file.write(data) != data.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw writeError(path, reason);
     }
-    // commit() flushes, syncs and renames; until it succeeds the previous file is untouched.
+    // commit() syncs and renames; until it succeeds the previous file is untouched.
     if (!file.commit())
         throw writeError(path, file.errorString());
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "qel_tools/widgets/GAction.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class GSettings;
+class QCloseEvent;
+class QMenu;
+
+// The base of every document window. It holds the document's path, offers Save, Save As and Close,
+// asks before a modified document is closed, keeps the window's geometry, tool-bar layout and splitter
+// positions per document in the settings store, and records its documents in the recent-file list.
+// A subclass loads, saves and tells whether the document is modified.
+//
+// Closing never loses changes silently: when the user chooses Save in the close prompt and the
+// document does not get saved (the save fails or the Save As dialog is cancelled), the window stays
+// open. A window takes a new name from Save As only once the document was written under it.
+class GMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit GMainWindow(QWidget* parent = nullptr);
+    ~GMainWindow() override;
+
+    QString fileName() const { return mFileName; }
+    // The window has a document: a file name or unsaved changes.
+    bool isUsed() const;
+    // A registered document type claims path and opens windows of this class.
+    bool canOpenFile(const QString& path);
+
+    // Centres the window on its screen's available area, at most width by height and at least 20
+    // pixels smaller than that area in each direction.
+    void resizeHonoringScreenDimensions(int width, int height);
+    // The Edit menu, appended to the menu bar on first use.
+    QMenu* editMenu();
+    // Subclasses call this after building their menus; the desktop has no application menu to fill.
+    void installApplicationMenuItems(QMenu* fileMenu, QMenu* helpMenu);
+
+    GAction* saveAction() const { return mSaveAction; }
+    GAction* saveAsAction() const { return mSaveAsAction; }
+    GAction* closeAction() const { return mCloseAction; }
+
+    virtual void setCurrentFileName(const QString& path);
+    virtual QString currentDataFormat() const;
+    // An empty name means the document's group: the file name without characters other than ASCII
+    // letters and digits (untitled windows share the group "windowSettings" itself).
+    virtual void saveWindowState(const QString& name);
+    virtual void restoreWindowState(const QString& name);
+    // True when the document was loaded; reports its own errors.
+    virtual bool loadFile(const QString& path) = 0;
+    // True when the document was written to path; reports its own errors to the user.
+    virtual bool saveFile(const QString& path) = 0;
+    virtual bool isModified() const = 0;
+
+public slots:
+    // True when the document is saved afterwards; a failed save goes on to Save As.
+    virtual bool save();
+    // Asks for a name until a save under it succeeds (true) or the user cancels (false).
+    virtual bool saveAs();
+    // Asks about unsaved changes, then closes; false when the window stays open.
+    virtual bool closeWindow();
+    void createRecentFileMenu(QMenu* fileMenu);
+    virtual void focusChanged(QWidget* old, QWidget* now);
+    void showRaiseActivateWindow();
+    virtual void mainWindowPostInit();
+    virtual void editMenuAboutToShow();
+
+protected:
+    // Extra window keys; the settings arrive with the window's group open.
+    virtual void writeSettings(GSettings& settings) = 0;
+    virtual void readSettings(GSettings& settings) = 0;
+    // The last step of closing.
+    virtual void shutdownWindow();
+
+    void closeEvent(QCloseEvent* event) override;
+
+    // True when the window may close: nothing unsaved, Discard, or Save that saved the document.
+    bool confirmCloseWindowIfModified();
+
+private:
+    void createBasicActions();
+    void fitIntoScreen();
+    QString windowStateGroup(const QString& name) const;
+
+    GAction* mSaveAction = nullptr;
+    GAction* mSaveAsAction = nullptr;
+    GAction* mCloseAction = nullptr;
+    QMenu* mEditMenu = nullptr;
+    QString mFileName;
+    bool mCloseConfirmed = false;
+};

@@ -1,0 +1,105 @@
+#include "qel_tools/application/GMainWindowRegistry.h"
+
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/application/GFileType.h"
+#include "qel_tools/application/GFileTypeRegistry.h"
+#include "qel_tools/application/GMainWindow.h"
+#include "qel_tools/application/GRecentFileProvider.h"
+
+#include <QApplication>
+
+GMainWindowRegistry::GMainWindowRegistry()
+{
+    // The URL provider asks for the current document's data format through this hook.
+    GApplicationAddons::setCurrentDataFormatHook([] {
+        GMainWindow* window = currentWindow();
+        return window ? window->currentDataFormat() : QString();
+    });
+}
+
+void GMainWindowRegistry::registerWindow(GMainWindow* window)
+{
+    mWindows.append(window);
+    emit windowListChanged();
+}
+
+void GMainWindowRegistry::unregisterWindow(GMainWindow* window)
+{
+    mWindows.removeAll(window);
+    emit windowListChanged();
+    if (mQuitRequested && mWindows.isEmpty())
+        QCoreApplication::quit();
+}
+
+GMainWindow* GMainWindowRegistry::currentWindow()
+{
+    return qobject_cast<GMainWindow*>(QApplication::activeWindow());
+}
+
+GMainWindow* GMainWindowRegistry::newFile(const QString& fileName)
+{
+    GFileTypeRegistry* types = theFileTypeRegistry();
+    GFileType* type = types->typeForFileName(fileName);
+    if (!type)
+        type = types->defaultFileType();
+    return type ? type->newWindow() : nullptr;
+}
+
+void GMainWindowRegistry::openFile(const QString& fileName)
+{
+    GMainWindow* active = currentWindow();
+    const bool activeReusable = active && !active->isUsed() && active->canOpenFile(fileName);
+
+    for (GMainWindow* window : std::as_const(mWindows)) {
+        if (window->fileName() == fileName) {
+            window->showRaiseActivateWindow();
+            if (activeReusable)
+                active->closeWindow();
+            return;
+        }
+    }
+
+    GMainWindow* target = activeReusable ? active : nullptr;
+    for (int i = 0; !target && i < mWindows.size(); ++i) {
+        GMainWindow* window = mWindows.at(i);
+        if (!window->isUsed() && window->canOpenFile(fileName))
+            target = window;
+    }
+    const bool created = !target;
+    if (created)
+        target = newFile(fileName);
+    if (!target)
+        return;
+
+    target->raise();
+    emit fileOpenRequest();
+    if (target->loadFile(fileName)) {
+        target->setCurrentFileName(fileName);
+        target->restoreWindowState(QString());
+        target->show();
+        target->raise();
+    } else if (created) {
+        target->closeWindow();
+    } else {
+        target->restoreWindowState(QString());
+    }
+}
+
+bool GMainWindowRegistry::closeAllWindowsAndQuit()
+{
+    const QList<GMainWindow*> windows = mWindows;
+    for (GMainWindow* window : windows) {
+        if (!window->closeWindow())
+            return false;
+    }
+    mQuitRequested = true;
+    if (mWindows.isEmpty())
+        QCoreApplication::quit();
+    return true;
+}
+
+GMainWindowRegistry* theMainWindowRegistry()
+{
+    static auto* registry = new GMainWindowRegistry;
+    return registry;
+}

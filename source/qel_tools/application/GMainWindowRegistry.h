@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class GMainWindow;
+class GRecentFileProvider;
+
+// The open document windows in registration order, and what the application object does with them:
+// routing a request to open a file to the right window, closing them all before quitting, and the
+// recent-file provider the windows record their documents in. Windows register from the GMainWindow
+// constructor and unregister from its destructor; the registry never deletes one.
+//
+// The application object owns the recent-file provider and installs it here, connects its own
+// file-open handling (start-up queue, modal check) in front of openFile, and rebuilds its Window menu
+// on windowListChanged.
+class GMainWindowRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    GMainWindowRegistry();
+
+    void registerWindow(GMainWindow* window);
+    // Removes every occurrence; after a successful closeAllWindowsAndQuit the last one quits the
+    // event loop.
+    void unregisterWindow(GMainWindow* window);
+    QList<GMainWindow*> windows() const { return mWindows; }
+    int count() const { return int(mWindows.size()); }
+
+    // The active window when it is a document window, else null.
+    static GMainWindow* currentWindow();
+
+    void setRecentFileProvider(GRecentFileProvider* provider) { mRecentFileProvider = provider; }
+    // Null until the application installs one; windows then record no recent files.
+    GRecentFileProvider* recentFileProvider() const { return mRecentFileProvider; }
+
+    // A new, hidden window of the type registered for the name, or of the default type.
+    GMainWindow* newFile(const QString& fileName);
+    // Raises the window that already shows the file, or loads it into the active or first unused
+    // window that can open it, or into a new one. A new window whose load fails is closed again.
+    void openFile(const QString& fileName);
+
+    // Asks every window to close, in registration order, and stops at the first that refuses (false).
+    // When all agreed, the event loop ends once the last window has unregistered.
+    bool closeAllWindowsAndQuit();
+    bool isQuitRequested() const { return mQuitRequested; }
+
+signals:
+    void windowListChanged();
+    // A window was chosen for a file-open request and is about to load the file.
+    void fileOpenRequest();
+
+private:
+    QList<GMainWindow*> mWindows;
+    QPointer<GRecentFileProvider> mRecentFileProvider;
+    bool mQuitRequested = false;
+};
+
+// The process-wide registry, created on first use and never destroyed.
+GMainWindowRegistry* theMainWindowRegistry();

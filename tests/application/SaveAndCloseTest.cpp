@@ -1,0 +1,366 @@
+// Save, Save As and Close of a document window, driven as the user drives them: through the window's
+// actions, with the prompt and the file dialogs answered from a timer.
+#include "ApplicationTest.h"
+
+#include "ModalScript.h"
+#include "../core/FileTestHelpers.h"
+
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/core/GSettings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using vxtest::ModalScript;
+using vxtest::SeenFileDialog;
+using vxtest::SeenMessageBox;
+
+namespace {
+
+using SaveAndClose = ApplicationTest;
+
+QStringList storedRecentFiles()
+{
+    return GSettings().recentFiles();
+}
+
+// Writes beyond limit bytes fail in this process (as on a full disk) while it lives. Works for root
+// too, unlike a read-only folder.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &mPrevious);
+        mPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = mPrevious;
+        limited.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { lift(); }
+    void lift()
+    {
+        if (mLifted)
+            return;
+        mLifted = true;
+        setrlimit(RLIMIT_FSIZE, &mPrevious);
+        std::signal(SIGXFSZ, mPreviousHandler);
+    }
+
+private:
+    rlimit mPrevious{};
+    void (*mPreviousHandler)(int) = nullptr;
+    bool mLifted = false;
+};
+
+} // namespace
+
+TEST_F(SaveAndClose, SaveOfAnUntitledDocumentAsksForANameAndCancelChangesNothing)
+{
+    TestDocumentWindow* window = newWindow();
+    window->edit(QStringLiteral("text"));
+
+    SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::cancelFileDialog(&seen));
+    window->saveAction()->trigger();
+
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(seen.caption, QStringLiteral("Save document"));
+    EXPECT_TRUE(seen.saving);
+    EXPECT_TRUE(seen.confirmsOverwrite);
+    EXPECT_EQ(seen.nameFilters, QStringList{QStringLiteral("Test Document (*.vxtest)")});
+    EXPECT_EQ(seen.directory, QDir::currentPath());
+    EXPECT_TRUE(window->savedPaths.isEmpty());
+    EXPECT_TRUE(window->fileName().isEmpty());
+    EXPECT_TRUE(window->isModified());
+    EXPECT_TRUE(storedRecentFiles().isEmpty());
+}
+
+TEST_F(SaveAndClose, SaveAsWritesTheDocumentAndTheWindowTakesItsName)
+{
+    TestDocumentWindow* window = newWindow();
+    window->edit(QStringLiteral("first draft"));
+
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("draft"))));
+    window->saveAsAction()->trigger();
+
+    const QString saved = path(QStringLiteral("draft.vxtest"));
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(window->savedPaths, QStringList{saved});
+    EXPECT_EQ(fileContent(saved), QByteArray("first draft"));
+    EXPECT_EQ(window->fileName(), saved);
+    EXPECT_EQ(window->windowFilePath(), saved);
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("draft.vxtest")));
+    EXPECT_FALSE(window->isModified());
+    EXPECT_EQ(storedRecentFiles(), QStringList{saved});
+
+    // Save now writes under that name without asking; a second untitled window starts its Save As
+    // in the folder of the newest recent file.
+    window->edit(QStringLiteral("second draft"));
+    window->saveAction()->trigger();
+    EXPECT_EQ(fileContent(saved), QByteArray("second draft"));
+
+    TestDocumentWindow* other = newWindow();
+    SeenFileDialog seen;
+    ModalScript again;
+    again.then(vxtest::cancelFileDialog(&seen));
+    other->saveAsAction()->trigger();
+    EXPECT_EQ(seen.directory, QDir(folder.path()).absolutePath());
+}
+
+TEST_F(SaveAndClose, AFailedSaveAsAsksAgainFromTheChosenNameAndKeepsTheOldName)
+{
+    TestDocumentWindow* window = newWindow();
+    window->edit(QStringLiteral("text"));
+    window->failSaves = true;
+
+    SeenFileDialog second;
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("refused"))))
+        .then(vxtest::withAction([window] { window->failSaves = false; },
+                                 vxtest::typeIntoFileDialog(path(QStringLiteral("accepted")), &second)));
+    window->saveAsAction()->trigger();
+
+    EXPECT_EQ(script.answered(), 2);
+    EXPECT_EQ(second.directory, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(second.fileName, QStringLiteral("refused.vxtest"));
+    EXPECT_EQ(window->fileName(), path(QStringLiteral("accepted.vxtest")));
+    EXPECT_EQ(storedRecentFiles(), QStringList{path(QStringLiteral("accepted.vxtest"))});
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("refused.vxtest"))));
+}
+
+TEST_F(SaveAndClose, ACancelledRetryAfterAFailedSaveAsLeavesTheWindowUntitled)
+{
+    TestDocumentWindow* window = newWindow();
+    window->edit(QStringLiteral("text"));
+    window->failSaves = true;
+
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("refused")))).then(vxtest::cancelFileDialog());
+    window->saveAsAction()->trigger();
+
+    EXPECT_EQ(script.answered(), 2);
+    EXPECT_TRUE(window->fileName().isEmpty());
+    EXPECT_TRUE(window->windowFilePath().isEmpty());
+    EXPECT_TRUE(storedRecentFiles().isEmpty());
+    EXPECT_TRUE(window->isModified());
+}
+
+TEST_F(SaveAndClose, AFailedSaveLeavesThePreviousFileAndTheWindowAsTheyWere)
+{
+    const QString saved = writeDocument(QStringLiteral("kept.vxtest"), "v1");
+    TestDocumentWindow* window = newWindow();
+    ASSERT_TRUE(window->loadFile(saved));
+    window->setCurrentFileName(saved);
+    window->edit(QStringLiteral("a second version, longer than the disk allows"));
+
+    FileSizeLimit limit(4);
+    SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::withAction([&limit] { limit.lift(); }, vxtest::cancelFileDialog(&seen)));
+    window->saveAction()->trigger();
+    limit.lift();
+
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(window->savedPaths, QStringList{saved});
+    EXPECT_FALSE(window->lastError.isEmpty());
+    EXPECT_EQ(fileContent(saved), QByteArray("v1"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.vxtest")});
+    EXPECT_EQ(seen.fileName, QStringLiteral("kept.vxtest"));
+    EXPECT_EQ(window->fileName(), saved);
+    EXPECT_TRUE(window->isModified());
+}
+
+TEST_F(SaveAndClose, ASaveIntoAReadOnlyFolderFailsAndKeepsWindowAndFile)
+{
+    const QString saved = writeDocument(QStringLiteral("kept.vxtest"), "v1");
+    TestDocumentWindow* window = newWindow();
+    ASSERT_TRUE(window->loadFile(saved));
+    window->setCurrentFileName(saved);
+    window->edit(QStringLiteral("v2"));
+    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther));
+
+    ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Save)).then(vxtest::cancelFileDialog());
+    {
+        filetest::Unprivileged nobody; // root would write into the folder anyway
+        EXPECT_FALSE(window->closeWindow());
+    }
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_EQ(script.answered(), 2);
+    EXPECT_FALSE(window->lastError.isEmpty());
+    EXPECT_EQ(fileContent(saved), QByteArray("v1"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.vxtest")});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isModified());
+}
+
+TEST_F(SaveAndClose, AnUnmodifiedDocumentClosesWithoutAQuestion)
+{
+    QPointer<TestDocumentWindow> window = newWindow();
+    ModalScript script;
+    window->closeAction()->trigger();
+    deleteClosedWindows();
+    EXPECT_EQ(script.answered(), 0);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(theMainWindowRegistry()->count(), 0);
+}
+
+TEST_F(SaveAndClose, ThePromptForAModifiedDocument)
+{
+    // How the close came (the Close command or the window's own close) and what the user answered.
+    enum Trigger { CloseCommand, WindowClose };
+    enum Ending { Closed, StaysOpen };
+    const struct
+    {
+        const char* name;
+        Trigger trigger;
+        bool titled;
+        bool failSaves;
+        QList<ModalScript::Step> answers; // after the prompt's answer
+        int promptAnswer;
+        Ending ending;
+        QByteArray fileAfter;             // content of the titled document afterwards
+    } cases[] = {
+        {"cancel keeps the window", CloseCommand, true, false, {}, QMessageBox::Cancel, StaysOpen, "v1"},
+        {"cancel on the window's close", WindowClose, true, false, {}, QMessageBox::Cancel, StaysOpen, "v1"},
+        {"discard closes unsaved", CloseCommand, true, false, {}, QMessageBox::Discard, Closed, "v1"},
+        {"save writes and closes", CloseCommand, true, false, {}, QMessageBox::Save, Closed, "v2"},
+        {"save on the window's close", WindowClose, true, false, {}, QMessageBox::Save, Closed, "v2"},
+        {"untitled save with a name closes", CloseCommand, false, false,
+         {vxtest::typeIntoFileDialog(path(QStringLiteral("named")))}, QMessageBox::Save, Closed, ""},
+        {"untitled save cancelled keeps the window", CloseCommand, false, false, {vxtest::cancelFileDialog()},
+         QMessageBox::Save, StaysOpen, ""},
+        {"failed save keeps window and file", CloseCommand, true, true, {vxtest::cancelFileDialog()},
+         QMessageBox::Save, StaysOpen, "v1"},
+        {"failed save on the window's close", WindowClose, true, true, {vxtest::cancelFileDialog()},
+         QMessageBox::Save, StaysOpen, "v1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString saved = writeDocument(QStringLiteral("doc.vxtest"), "v1");
+        QPointer<TestDocumentWindow> window = newWindow();
+        if (c.titled) {
+            ASSERT_TRUE(window->loadFile(saved));
+            window->setCurrentFileName(saved);
+        }
+        window->edit(QStringLiteral("v2"));
+        window->failSaves = c.failSaves;
+
+        SeenMessageBox prompt;
+        ModalScript script;
+        script.then(vxtest::clickMessageBox(c.promptAnswer, &prompt));
+        for (const ModalScript::Step& step : c.answers)
+            script.then(step);
+        if (c.trigger == CloseCommand)
+            window->closeAction()->trigger();
+        else
+            window->close();
+        deleteClosedWindows();
+
+        EXPECT_EQ(script.answered(), script.steps());
+        EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+        EXPECT_EQ(prompt.informativeText, QStringLiteral("Do you want to save your changes?"));
+        QStringList buttons = prompt.buttons;
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"Cancel", "Discard", "Save"}));
+        EXPECT_EQ(prompt.defaultButton, QStringLiteral("Save"));
+        EXPECT_FALSE(prompt.hasIcon);
+        EXPECT_FALSE(prompt.hasParent);
+        EXPECT_EQ(window.isNull(), c.ending == Closed);
+        if (window) {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(window->isModified());
+            delete window;
+        }
+        if (c.titled) {
+            EXPECT_EQ(fileContent(saved), c.fileAfter);
+        }
+        QFile::remove(saved);
+    }
+}
+
+TEST_F(SaveAndClose, QuittingStopsAtTheFirstWindowThatKeepsItsChanges)
+{
+    QPointer<TestDocumentWindow> first = newWindow();
+    QPointer<TestDocumentWindow> second = newWindow();
+    QPointer<TestDocumentWindow> third = newWindow();
+    second->edit(QStringLiteral("unsaved"));
+    third->edit(QStringLiteral("unsaved too"));
+
+    // Save chosen, but the Save As dialog cancelled: the changes would be lost, so the quit stops.
+    ModalScript refusal;
+    refusal.then(vxtest::clickMessageBox(QMessageBox::Save)).then(vxtest::cancelFileDialog());
+    EXPECT_FALSE(theMainWindowRegistry()->closeAllWindowsAndQuit());
+    deleteClosedWindows();
+    EXPECT_EQ(refusal.answered(), 2);
+    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    ASSERT_FALSE(third.isNull());
+    EXPECT_TRUE(second->isModified());
+    EXPECT_FALSE(theMainWindowRegistry()->isQuitRequested());
+
+    ModalScript agreement;
+    agreement.then(vxtest::clickMessageBox(QMessageBox::Save))
+        .then(vxtest::typeIntoFileDialog(path(QStringLiteral("second"))))
+        .then(vxtest::clickMessageBox(QMessageBox::Discard));
+    EXPECT_TRUE(theMainWindowRegistry()->closeAllWindowsAndQuit());
+    deleteClosedWindows();
+    EXPECT_EQ(agreement.answered(), 3);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(third.isNull());
+    EXPECT_EQ(fileContent(path(QStringLiteral("second.vxtest"))), QByteArray("unsaved"));
+    EXPECT_EQ(theMainWindowRegistry()->count(), 0);
+}
+
+TEST_F(SaveAndClose, TheWindowCommands)
+{
+    TestDocumentWindow* window = newWindow();
+    const struct
+    {
+        QAction* action;
+        const char* text;
+        QKeySequence::StandardKey key;
+        const char* statusTip;
+        bool icon;
+    } cases[] = {
+        {window->saveAction(), "&Save project", QKeySequence::Save, "Save the project to disk", true},
+        {window->saveAsAction(), "Save &As...", QKeySequence::SaveAs, "Save the project under a new name", true},
+        {window->closeAction(), "Close", QKeySequence::Close, "Close project", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(c.action->shortcuts(), QKeySequence::keyBindings(c.key));
+        EXPECT_EQ(c.action->statusTip(), QString::fromUtf8(c.statusTip));
+        EXPECT_EQ(c.action->icon().pixmap(16).isNull(), !c.icon);
+        EXPECT_FALSE(c.action->isIconVisibleInMenu());
+        EXPECT_EQ(c.action->parent(), window);
+    }
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_EQ(window->editMenu(), window->editMenu());
+    EXPECT_EQ(window->editMenu()->title(), QStringLiteral("&Edit"));
+
+    // The keyboard reaches the commands through the window's menus.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->edit(QStringLiteral("text"));
+    SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::cancelFileDialog(&seen));
+    QTest::keySequence(window, QKeySequence::keyBindings(QKeySequence::Save).value(0));
+    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_EQ(seen.caption, QStringLiteral("Save document"));
+}

@@ -1,0 +1,158 @@
+#include "ModalScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace vxtest {
+
+namespace {
+
+ModalScript* gNewest = nullptr;
+
+void closeUnexpected(QWidget* widget)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(widget))
+        dialog->reject();
+    else
+        widget->close();
+}
+
+} // namespace
+
+ModalScript::ModalScript()
+    : mPrevious(gNewest)
+{
+    gNewest = this;
+    mTimer.setInterval(10);
+    connect(&mTimer, &QTimer::timeout, this, &ModalScript::poll);
+    mTimer.start();
+}
+
+ModalScript::~ModalScript()
+{
+    if (gNewest == this)
+        gNewest = mPrevious;
+}
+
+ModalScript& ModalScript::then(Step step)
+{
+    mSteps.append(std::move(step));
+    return *this;
+}
+
+void ModalScript::poll()
+{
+    if (gNewest != this)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == mLastAnswered)
+        return;
+    mLastAnswered = modal;
+    if (mNext >= mSteps.size()) {
+        // A dialog the flow should not have opened: fail, and close it so the flow can end.
+        ADD_FAILURE() << "unexpected modal dialog " << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\"";
+        closeUnexpected(modal);
+        return;
+    }
+    const Step step = mSteps.at(mNext++);
+    step(modal);
+}
+
+ModalScript::Step clickMessageBox(int standardButton, SeenMessageBox* seen)
+{
+    return [standardButton, seen](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box) {
+            ADD_FAILURE() << "expected a message box, found " << widget->metaObject()->className();
+            closeUnexpected(widget);
+            return;
+        }
+        if (seen) {
+            seen->text = box->text();
+            seen->informativeText = box->informativeText();
+            seen->buttons.clear();
+            for (QAbstractButton* button : box->buttons())
+                seen->buttons.append(button->text());
+            seen->defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            seen->hasIcon = box->icon() != QMessageBox::NoIcon || !box->iconPixmap().isNull();
+            seen->hasParent = box->parentWidget() != nullptr;
+        }
+        QAbstractButton* button = box->button(QMessageBox::StandardButton(standardButton));
+        if (!button) {
+            ADD_FAILURE_AT(__FILE__, __LINE__);
+            box->reject();
+            return;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+}
+
+namespace {
+
+QFileDialog* lookAtFileDialog(QWidget* widget, SeenFileDialog* seen)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(widget);
+    if (!dialog) {
+        ADD_FAILURE() << "expected a file dialog, found " << widget->metaObject()->className();
+        closeUnexpected(widget);
+        return nullptr;
+    }
+    if (seen) {
+        seen->caption = dialog->windowTitle();
+        seen->directory = dialog->directory().absolutePath();
+        seen->nameFilters = dialog->nameFilters();
+        seen->saving = dialog->acceptMode() == QFileDialog::AcceptSave;
+        seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            seen->fileName = edit->text();
+    }
+    return dialog;
+}
+
+} // namespace
+
+ModalScript::Step typeIntoFileDialog(const QString& path, SeenFileDialog* seen)
+{
+    return [path, seen](QWidget* widget) {
+        QFileDialog* dialog = lookAtFileDialog(widget, seen);
+        if (!dialog)
+            return;
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            ADD_FAILURE_AT(__FILE__, __LINE__);
+            dialog->reject();
+            return;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        // The whole path at once: typed key by key it would open the completer's popup.
+        edit->insert(path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+ModalScript::Step cancelFileDialog(SeenFileDialog* seen)
+{
+    return [seen](QWidget* widget) {
+        if (QFileDialog* dialog = lookAtFileDialog(widget, seen))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    };
+}
+
+ModalScript::Step withAction(std::function<void()> action, ModalScript::Step step)
+{
+    return [action, step](QWidget* widget) {
+        action();
+        step(widget);
+    };
+}
+
+} // namespace vxtest

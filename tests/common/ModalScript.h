@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QFileDialog;
+class QMessageBox;
+
+namespace vxtest {
+
+// Answers the modal dialogs a flow opens, one step per dialog, in order, as the user would: a timer
+// looks for QApplication::activeModalWidget() and hands each new one to the next step. A dialog for
+// which no step is left fails the test and is closed. Only the newest script alive answers, so a test
+// can run one flow after another.
+class ModalScript : public QObject
+{
+public:
+    using Step = std::function<void(QWidget*)>;
+
+    ModalScript();
+    ~ModalScript() override;
+
+    ModalScript& then(Step step);
+    // Steps taken so far; equals the number of steps once the script ran through.
+    int answered() const { return mNext; }
+    int steps() const { return int(mSteps.size()); }
+
+private:
+    void poll();
+
+    QList<Step> mSteps;
+    int mNext = 0;
+    QPointer<QWidget> mLastAnswered;
+    QTimer mTimer;
+    ModalScript* mPrevious = nullptr;
+};
+
+// What a message box showed.
+struct SeenMessageBox
+{
+    QString text;
+    QString informativeText;
+    QStringList buttons; // texts of the standard buttons, in the box's order
+    QString defaultButton;
+    bool hasIcon = true;
+    bool hasParent = true;
+};
+
+// What a file dialog showed.
+struct SeenFileDialog
+{
+    QString caption;
+    QString directory;
+    QStringList nameFilters;
+    bool saving = false;
+    bool confirmsOverwrite = false;
+    QString fileName; // what the name field held when the dialog opened
+};
+
+// Looks at the box and clicks the button with the standard role given.
+ModalScript::Step clickMessageBox(int standardButton, SeenMessageBox* seen = nullptr);
+// Types path into Qt's file dialog and presses Return.
+ModalScript::Step typeIntoFileDialog(const QString& path, SeenFileDialog* seen = nullptr);
+// Presses Escape in the file dialog.
+ModalScript::Step cancelFileDialog(SeenFileDialog* seen = nullptr);
+// Runs action first, then the step.
+ModalScript::Step withAction(std::function<void()> action, ModalScript::Step step);
+
+} // namespace vxtest

@@ -1,0 +1,150 @@
+// The packing program as a user runs it, in a child process: stopped by SIGINT or SIGTERM in each
+// phase, or failing on a full disk, it leaves an earlier output in its folder byte for byte as it was
+// and no staging folder or temporary file anywhere.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace {
+
+QString fixtures()
+{
+    return QStringLiteral(VX_SHARED_DIR "/fixtures/fbx");
+}
+
+// Every fixture model: a run long enough to be stopped in each phase.
+QStringList allModels()
+{
+    QStringList models;
+    QDirIterator it(fixtures(), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        models.append(it.next());
+    models.sort();
+    return models;
+}
+
+// Every entry below a folder (hidden ones included), files with their bytes.
+QHash<QString, QByteArray> snapshot(const QString& folder)
+{
+    QHash<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        const QString name = QDir(folder).relativeFilePath(file.fileName());
+        entries.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<folder>"));
+    }
+    return entries;
+}
+
+class PackingStop : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mTemp.isValid() && mRuntime.isValid());
+        // The earlier output that every later run must leave as it is.
+        QProcess earlier;
+        start(earlier, 0);
+        ASSERT_TRUE(earlier.waitForFinished(120000));
+        ASSERT_EQ(earlier.exitCode(), 0) << earlier.readAllStandardError().toStdString();
+        mEarlier = snapshot(output());
+        ASSERT_FALSE(mEarlier.isEmpty());
+    }
+
+    QString output() const { return mOutput.path(); }
+
+    // Starts the program on every fixture into the output folder, with its own temporary folder;
+    // with a file size limit (bytes) writes past it fail as on a full disk.
+    void start(QProcess& process, long fileSizeLimit)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), mTemp.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        if (fileSizeLimit > 0) {
+            process.setChildProcessModifier([fileSizeLimit] {
+                // Ignored, SIGXFSZ lets the write fail with EFBIG instead of ending the process.
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit {};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = rlim_t(fileSizeLimit);
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        QStringList arguments = {QStringLiteral("-o"), output()};
+        arguments += allModels();
+        process.start(QStringLiteral(VX_PACKING_JOB), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    // Nothing of an unfinished run is left: the output as it was, no temporary files.
+    void expectNothingLeft(const std::string& what)
+    {
+        EXPECT_TRUE(snapshot(output()) == mEarlier) << what;
+        EXPECT_TRUE(snapshot(mTemp.path()).isEmpty()) << what << ": " << snapshot(mTemp.path()).keys().join(QLatin1Char(' ')).toStdString();
+    }
+
+    QTemporaryDir mOutput;
+    QTemporaryDir mTemp;
+    QTemporaryDir mRuntime;
+    QHash<QString, QByteArray> mEarlier;
+};
+
+TEST_F(PackingStop, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
+{
+    const struct
+    {
+        int signal;
+        const char* phase; // the progress text after which the signal is sent
+    } cases[] = {{SIGINT, "Loading 3D model files"}, {SIGTERM, "Loading 3D model files"},
+                 {SIGINT, "Analysing polygon meshes"}, {SIGTERM, "Analysing polygon meshes"},
+                 {SIGINT, "Packing shape"},           {SIGTERM, "Packing shape"},
+                 {SIGINT, "Exporting textures"},      {SIGTERM, "Exporting textures"}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.phase) + (c.signal == SIGINT ? " SIGINT" : " SIGTERM");
+        QProcess process;
+        start(process, 0);
+        QByteArray printed;
+        while (!printed.contains(c.phase) && process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            printed += process.readAllStandardOutput();
+        }
+        ASSERT_TRUE(printed.contains(c.phase)) << what;
+        ::kill(pid_t(process.processId()), c.signal);
+        ASSERT_TRUE(process.waitForFinished(120000)) << what;
+        printed += process.readAllStandardOutput();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(process.exitCode(), 128 + c.signal) << what << "\n" << printed.right(300).toStdString();
+        EXPECT_FALSE(printed.contains("Done!")) << what;
+        expectNothingLeft(what);
+    }
+}
+
+// A disk that fills up while the run writes: files the process writes are limited to 1 MB, which
+// the embedded media it extracts stay below and the largest atlas (2 MB) does not.
+TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWas)
+{
+    QProcess process;
+    start(process, 1024 * 1024);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Failed to save texture file")) << errors.toStdString();
+    expectNothingLeft("full disk");
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "qel_tools/widgets/GFileDialog.h"
+
+#include "ModalScript.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using vxtest::ModalScript;
+using vxtest::SeenFileDialog;
+
+namespace {
+
+KeyValueList<QString> typeList(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    KeyValueList<QString> list;
+    for (const auto& [extension, description] : pairs)
+        list.append(QString::fromUtf8(extension), QString::fromUtf8(description));
+    return list;
+}
+
+class GFileDialogDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GFileDialog::setNativeDialogsAllowed(false);
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override { GFileDialog::setNativeDialogsAllowed(true); }
+
+    QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST(KeyValueList, KeepsInsertionOrderAndTheLaterValueOfARepeatedKey)
+{
+    KeyValueList<QString> list;
+    list.append(QStringLiteral(".b"), QStringLiteral("B"));
+    list.append(QStringLiteral(".a"), QStringLiteral("A"));
+    list.append(QStringLiteral(".b"), QStringLiteral("B2"));
+    EXPECT_EQ(list.keys(), (QStringList{".b", ".a", ".b"}));
+    EXPECT_EQ(list.value(QStringLiteral(".b")), QStringLiteral("B2"));
+    EXPECT_EQ(list.value(QStringLiteral(".missing")), QString());
+}
+
+TEST(GFileDialog, FilterStrings)
+{
+    const struct
+    {
+        KeyValueList<QString> types;
+        bool allFiles;
+        bool allKnownTypes;
+        const char* expected;
+    } cases[] = {
+        {{}, false, false, ""},
+        {{}, true, false, "All files (*.*)"},
+        {{}, true, true, "All files (*.*)"},
+        {typeList({{".fbx", "Models"}}), false, false, "Models (*.fbx)"},
+        // One type gives no "All known types" entry.
+        {typeList({{".vx3d", "Vellumix3D Project"}}), false, true, "Vellumix3D Project (*.vx3d)"},
+        {typeList({{".a", "A"}, {".b", "B"}}), false, true, "All known types (*.a *.b);;A (*.a);;B (*.b)"},
+        {typeList({{".a", "A"}, {".b", "B"}}), true, true,
+         "All known types (*.a *.b);;A (*.a);;B (*.b);;All files (*.*)"},
+        {typeList({{".a", "A"}, {".b", "B"}}), true, false, "A (*.a);;B (*.b);;All files (*.*)"},
+        // A key listed twice yields two entries, both with the later description.
+        {typeList({{".a", "A"}, {".a", "A2"}}), false, false, "A2 (*.a);;A2 (*.a)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(GFileDialog::buildFilterFromMap(c.types, c.allFiles, c.allKnownTypes),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(GFileDialog, SaveNamesEndInAListedExtension)
+{
+    const auto project = typeList({{".vx3d", "Vellumix3D Project"}});
+    const auto images = typeList({{".png", "PNG"}, {".jpg", "JPEG"}});
+    const struct
+    {
+        KeyValueList<QString> types;
+        const char* answer;
+        const char* expected;
+    } cases[] = {
+        {project, "/p/project", "/p/project.vx3d"},
+        {project, "/p/project.vx3d", "/p/project.vx3d"},
+        {project, "/p/project.VX3D", "/p/project.VX3D.vx3d"},
+        {images, "/p/a.jpg", "/p/a.jpg"},
+        {images, "/p/a.tif", "/p/a.tif.png"},
+        {{}, "/p/scene", "/p/scene"},
+        {project, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(GFileDialog::withListedExtension(QString::fromUtf8(c.answer), c.types),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(GFileDialog, TheDesktopTypesRegisterNoOverlayIcons)
+{
+    EXPECT_FALSE(GFileDialog::usesOverlayIcons());
+    EXPECT_TRUE(GFileDialog::listOfRegisteredOverlayIcons().isEmpty());
+}
+
+TEST_F(GFileDialogDialogs, SaveDialogShowsTheTypesAndAppendsTheFirstExtension)
+{
+    SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("scene")), &seen));
+    const QString answer = GFileDialog::getSaveFileName(nullptr, QStringLiteral("Enter save file name"),
+                                                        folder.path(), typeList({{".fbx", "Models"}, {".obj", "OBJ"}}),
+                                                        true, true, false);
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(answer, path(QStringLiteral("scene.fbx")));
+    EXPECT_EQ(seen.caption, QStringLiteral("Enter save file name"));
+    EXPECT_TRUE(seen.saving);
+    EXPECT_TRUE(seen.confirmsOverwrite);
+    EXPECT_EQ(seen.directory, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(seen.nameFilters,
+              (QStringList{"All known types (*.fbx *.obj)", "Models (*.fbx)", "OBJ (*.obj)", "All files (*.*)"}));
+}
+
+TEST_F(GFileDialogDialogs, CancelledSaveDialogGivesAnEmptyName)
+{
+    ModalScript script;
+    script.then(vxtest::cancelFileDialog());
+    EXPECT_EQ(GFileDialog::getSaveFileName(nullptr, QStringLiteral("Save"), folder.path(),
+                                           typeList({{".vx3d", "Vellumix3D Project"}}), false, false, false),
+              QString());
+    EXPECT_EQ(script.answered(), 1);
+}
+
+TEST_F(GFileDialogDialogs, OverwriteQuestionCanBeSwitchedOff)
+{
+    QFile existing(path(QStringLiteral("old.vx3d")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(existing.fileName(), &seen));
+    EXPECT_EQ(GFileDialog::getSaveFileName(nullptr, QStringLiteral("Save"), folder.path(),
+                                           typeList({{".vx3d", "Vellumix3D Project"}}), false, false, true),
+              existing.fileName());
+    EXPECT_FALSE(seen.confirmsOverwrite);
+}
+
+TEST_F(GFileDialogDialogs, OpenDialogShowsTheTypesAndReturnsTheChosenFile)
+{
+    QFile model(path(QStringLiteral("cube.fbx")));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.close();
+
+    SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(model.fileName(), &seen));
+    EXPECT_EQ(GFileDialog::getOpenFileName(nullptr, QStringLiteral("Open file"), folder.path(),
+                                           typeList({{".fbx", "Models"}}), true, false),
+              model.fileName());
+    EXPECT_FALSE(seen.saving);
+    EXPECT_EQ(seen.nameFilters, (QStringList{"Models (*.fbx)", "All files (*.*)"}));
+}
