@@ -16,6 +16,11 @@ class MacHelper
 public:
     enum Effect { NoEffect = 0, Pressed = 1, Disabled = 2 };
 
+    // The widget style adapts to the desktop release. Ours stands for a current release: the system colour
+    // table always exists and controls have the newer, taller geometry.
+    static constexpr bool HasSystemColorPalette = true;
+    static constexpr bool HasTallerControls = true;
+
     // True when the widget's window is shown and is the one the user works in: the active window, or the
     // window that owns the active dialog or tool window.
     static bool isMacWindowMainWindow(const QWidget* widget);
