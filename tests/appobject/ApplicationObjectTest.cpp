@@ -2,12 +2,15 @@
 #include "TestDocumentWindow.h"
 #include "ModalScript.h"
 
+#include "qel_tools/application/GCrashLogCollector.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
+#include "platform/desktop/CrashHandler.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GAction.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QMenu>
@@ -269,10 +272,55 @@ TEST_F(ApplicationObject, TheDockMenuHoldsNewAndOpenWithoutSeparatorWhenNoFileIs
               (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project...")}));
 }
 
-TEST_F(ApplicationObject, TheCrashSwitchOfTheAboutCommandEndsTheProcessInTestBuilds)
+TEST_F(ApplicationObject, TheAboutCrashSwitchLeavesOneLogThatTheCollectorReportsOnce)
 {
+    const QString state = folder.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    GCrashLogCollector collector;
+    EXPECT_TRUE(collector.logsSinceLastCheck().isEmpty()); // the first look on an account reports nothing
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VX_DEMO_KEEP_HOME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
     environment.insert(QStringLiteral("qel_trigger_crash"), QStringLiteral("true"));
     std::unique_ptr<QProcess> process(runDemo({QStringLiteral("--demo-about")}, environment));
     EXPECT_EQ(process->exitStatus(), QProcess::CrashExit);
+
+    const QDir crashes(CrashHandler::crashLogFolder(QStringLiteral("DemoApp")));
+    const QStringList files = crashes.entryList({QStringLiteral("DemoApp_*.crash")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << qPrintable(crashes.path());
+    const QStringList logs = collector.logsSinceLastCheck();
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs.first().startsWith(QStringLiteral("Signal: %1 (SEGV)").arg(SIGSEGV))) << qPrintable(logs.first());
+    EXPECT_TRUE(logs.first().contains(QStringLiteral("Backtrace:")));
+    EXPECT_TRUE(collector.logsSinceLastCheck().isEmpty());
+}
+
+TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCase)
+{
+    const QString state = folder.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    const QDir crashes(CrashHandler::crashLogFolder(QStringLiteral("DemoApp")));
+    ASSERT_TRUE(crashes.mkpath(QStringLiteral(".")));
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-60);
+    const struct
+    {
+        const char* name;
+        QDateTime modified;
+    } files[] = {
+        {"DemoApp_1.crash", since},                 // exactly at the time asked for
+        {"demoapp_2.crash", since.addSecs(10)},     // other letter case
+        {"DemoApp_0.crash", since.addSecs(-10)},    // older
+        {"OtherApp_3.crash", since.addSecs(10)},    // another program
+        {"DemoApp_4.log", since.addSecs(10)},       // no crash log
+    };
+    for (const auto& f : files) {
+        QFile file(crashes.filePath(QString::fromLatin1(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.name);
+        file.flush(); // so that closing writes nothing after the time is set
+        file.setFileTime(f.modified, QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(GCrashLogCollector().logsSince(since), (QStringList{QStringLiteral("DemoApp_1.crash"),
+                                                                  QStringLiteral("demoapp_2.crash")}));
 }

@@ -13,6 +13,7 @@
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "platform/desktop/CrashHandler.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -63,6 +64,9 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     setApplicationVersion(QStringLiteral("1.1.0"));
     setApplicationDisplayName(QString::fromUtf8(applicationName));
     setOrganizationName(QString::fromUtf8(organizationName));
+    // The crash log the handler leaves is what the crash report of the next start offers.
+    if (!CrashHandler::install(QCoreApplication::applicationName()))
+        qWarning("Crash handler not installed: no crash logs will be written");
 
     GTranslationLoader::instance()->setTranslations(this);
     installNativeEventFilter(this);
