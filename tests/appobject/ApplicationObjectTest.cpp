@@ -2,6 +2,7 @@
 #include "TestDocumentWindow.h"
 #include "ModalScript.h"
 
+#include "qel_tools/application/About.h"
 #include "qel_tools/application/GCrashLogCollector.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "platform/desktop/CrashHandler.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
+#include <QLabel>
+#include <QTextBrowser>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -323,4 +326,46 @@ TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCa
     }
     EXPECT_EQ(GCrashLogCollector().logsSince(since), (QStringList{QStringLiteral("DemoApp_1.crash"),
                                                                   QStringLiteral("demoapp_2.crash")}));
+}
+
+TEST_F(ApplicationObject, TheAboutBoxShowsTheVersionOverItsPictureAndCannotBeResized)
+{
+    QString title;
+    QString version;
+    QString credits;
+    QSize size;
+    QSize minimum;
+    QSize maximum;
+    bool helpButton = true;
+    int labelX = 0;
+    vxtest::ModalScript script;
+    script.then([&](QWidget* dialog) {
+        auto* about = qobject_cast<About*>(dialog);
+        ASSERT_NE(about, nullptr);
+        title = about->windowTitle();
+        version = about->versionLabel()->text();
+        labelX = about->versionLabel()->x();
+        credits = about->textBrowser()->toPlainText();
+        size = about->size();
+        minimum = about->minimumSize();
+        maximum = about->maximumSize();
+        helpButton = about->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
+        EXPECT_TRUE(about->textBrowser()->openExternalLinks());
+        // The picture fills the dialog: a corner of the window shows the picture's corner.
+        const QImage shown = about->grab().toImage();
+        const QImage picture(QStringLiteral(":/AboutBox.png"));
+        EXPECT_EQ(shown.pixelColor(12, 12).name(), picture.pixelColor(12, 12).name());
+        about->reject();
+    });
+    demo()->showAbout();
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(title, QStringLiteral("About DemoApp"));
+    EXPECT_EQ(version, QStringLiteral("1.1.0"));
+    EXPECT_EQ(labelX, 470); // a program missing from the position table keeps the designed place
+    EXPECT_TRUE(credits.contains(QStringLiteral("Acknowledgements")));
+    EXPECT_EQ(size, QSize(600, 370));
+    EXPECT_EQ(minimum, QSize(600, 370));
+    EXPECT_EQ(maximum, QSize(600, 370));
+    EXPECT_FALSE(helpButton);
+    EXPECT_EQ(About::versionLabelX(QStringLiteral("Vellumix3D")), 510);
 }

@@ -3,6 +3,7 @@
 #include "qel_tools/application/GApplication.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/application/About.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/widgets/GAction.h"
@@ -165,7 +166,8 @@ void GApplication::showAbout()
     if (qEnvironmentVariable("qel_trigger_crash") == QLatin1String("true"))
         std::raise(SIGSEGV);
 #endif
-    // TODO: the About box.
+    About about(nullptr);
+    about.exec();
 }
 
 void GApplication::showDocumentation()
