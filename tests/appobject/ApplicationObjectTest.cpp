@@ -369,3 +369,12 @@ TEST_F(ApplicationObject, TheAboutBoxShowsTheVersionOverItsPictureAndCannotBeRes
     EXPECT_FALSE(helpButton);
     EXPECT_EQ(About::versionLabelX(QStringLiteral("Vellumix3D")), 510);
 }
+
+TEST_F(ApplicationObject, ReportCrashEndsTheProcessWithStatusOne)
+{
+    std::unique_ptr<QProcess> process(
+        runDemo({QStringLiteral("--report-crash")}, QProcessEnvironment::systemEnvironment()));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 1);
+    EXPECT_TRUE(process->readAllStandardOutput().isEmpty()); // no start-up step ran
+}

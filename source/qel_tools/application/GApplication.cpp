@@ -6,6 +6,7 @@
 #include "qel_tools/application/GFileTypeRegistry.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/core/DependencyRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
@@ -43,6 +44,16 @@ QStringList fileArguments(const QStringList& arguments)
     return files;
 }
 
+QSharedPointer<QObject> objectForRole(const QString& role)
+{
+    const ConstructorBase* entry = theDependencyRegistry()->constructorForRole(role);
+    if (const auto* constructor = dynamic_cast<const ConstructorP1<QObject, QObject*>*>(entry))
+        return constructor->newObject(nullptr);
+    if (const auto* instance = dynamic_cast<const ConcreteInstance<QObject>*>(entry))
+        return instance->instance();
+    return {};
+}
+
 QString supportLine()
 {
     const QString address = GApplication::supportEmailAddress();
@@ -51,6 +62,9 @@ QString supportLine()
 }
 
 } // namespace
+
+const QString GApplication::di_Updater = QStringLiteral("GApplication::Updater");
+const QString GApplication::di_CrashReporter = QStringLiteral("GApplication::CrashReporter");
 
 GApplication::GApplication(int& argc, char** argv, const char* applicationName, const char* organizationName,
                            const QString& shortName, bool noDocuments)
@@ -74,11 +88,12 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);
 
     if (arguments().contains(QStringLiteral("--report-crash"))) {
-        // The crash-report dialog is filled in by the feedback part; without it there is nothing to offer.
+        if (const QSharedPointer<QObject> reporter = objectForRole(di_CrashReporter))
+            QMetaObject::invokeMethod(reporter.data(), "presentDialogIfCrashed", Qt::DirectConnection);
         std::exit(1);
     }
 
-    // The updater is filled in through its dependency-registry role by the updates part.
+    mUpdater = objectForRole(di_Updater);
     setDefaultDirectory();
     setQuitOnLastWindowClosed(false);
     createApplicationLevelActions();

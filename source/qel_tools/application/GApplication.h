@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMenu>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStringList>
 
 class GAction;
@@ -65,6 +66,15 @@ public:
     // The support address named in the last-resort error texts.
     static QString supportEmailAddress();
 
+    // Services of higher layers, reached through the dependency registry. Each role holds a
+    // ConstructorP1<QObject, QObject*> (called with a null parent) or a ConcreteInstance<QObject>; an
+    // empty role leaves the service out.
+    // The updater, made by the constructor and kept for the application's life.
+    static const QString di_Updater;
+    // The crash-report offer for "--report-crash": its invokable presentDialogIfCrashed() runs modally.
+    static const QString di_CrashReporter;
+    QObject* updater() const { return mUpdater.data(); }
+
 public slots:
     virtual void newDocument();
     virtual void openDocument();
@@ -97,6 +107,7 @@ private:
     void quitWhenLastWindowCloses();
 
     QStringList mPendingOpenRequests;
+    QSharedPointer<QObject> mUpdater;
     bool mNoDocuments;
     bool mStartingUp = true;
     GRecentFileProvider mRecentFileProvider;
