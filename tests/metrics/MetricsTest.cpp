@@ -8,14 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
 #include <QTest>
 #include <QThread>
@@ -231,26 +227,12 @@ TEST_F(MetricsTest, AgreementTextAndItsDigest)
 
 namespace {
 
-QByteArray readFixture(const char* name)
-{
-    QFile file(QStringLiteral(VX_SOURCE_DIR "/tests/metrics/data/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A TLS server on 127.0.0.1 with a self-signed certificate that no client trusts.
 TEST_F(MetricsTest, CertificateErrorsFailTheRequest)
 {
     QSslServer tlsServer;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(readFixture("test-only-selfsigned.crt")));
-    configuration.setPrivateKey(QSslKey(readFixture("test-only-selfsigned.key"), QSsl::Rsa));
-    tlsServer.setSslConfiguration(configuration);
-    ASSERT_TRUE(tlsServer.listen(QHostAddress::LocalHost, 0));
     int requestsRead = 0;
-    QObject::connect(&tlsServer, &QTcpServer::pendingConnectionAvailable, [&] {
-        while (QTcpSocket* socket = tlsServer.nextPendingConnection())
-            QObject::connect(socket, &QIODevice::readyRead, [&requestsRead] { ++requestsRead; });
-    });
+    ASSERT_TRUE(listenWithUntrustedCertificate(tlsServer, requestsRead));
     GSettings().setValue(QStringLiteral("metrics/endpoint"),
                          QStringLiteral("https://127.0.0.1:%1/p").arg(tlsServer.serverPort()));
 
