@@ -1,0 +1,101 @@
+#include "platform/desktop/CrashHandler.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int handledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+char gPathPrefix[4096];
+char gAlternateStack[64 * 1024];
+
+// Decimal digits of value into buffer (at least 24 bytes); returns the length.
+size_t formatNumber(unsigned long long value, char* buffer)
+{
+    char digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (size_t i = 0; i < count; ++i)
+        buffer[i] = digits[count - 1 - i];
+    return count;
+}
+
+void writeText(int fd, const char* text)
+{
+    ssize_t ignored = ::write(fd, text, strlen(text));
+    (void)ignored;
+}
+
+void onFatalSignal(int signal)
+{
+    char path[sizeof(gPathPrefix) + 40];
+    size_t length = strlen(gPathPrefix);
+    memcpy(path, gPathPrefix, length);
+    length += formatNumber(static_cast<unsigned long long>(time(nullptr)), path + length);
+    memcpy(path + length, ".crash", 7);
+
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        char number[24] = {};
+        number[formatNumber(static_cast<unsigned long long>(signal), number)] = '\0';
+        writeText(fd, "Signal: ");
+        writeText(fd, number);
+        writeText(fd, " (");
+        writeText(fd, sigabbrev_np(signal) ? sigabbrev_np(signal) : "?");
+        writeText(fd, ")\nBacktrace:\n");
+        void* frames[128];
+        const int depth = backtrace(frames, 128);
+        backtrace_symbols_fd(frames, depth, fd);
+        ::close(fd);
+    }
+    // The handler was installed with SA_RESETHAND: the re-raised signal ends the process as before.
+    raise(signal);
+}
+
+} // namespace
+
+QString CrashHandler::crashLogFolder(const QString& applicationName)
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QLatin1Char('/') + applicationName + QStringLiteral("/crashes");
+}
+
+bool CrashHandler::install(const QString& applicationName)
+{
+    const QString folder = crashLogFolder(applicationName);
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray prefix = QFile::encodeName(folder + QLatin1Char('/') + applicationName + QLatin1Char('_'));
+    if (prefix.size() >= qsizetype(sizeof(gPathPrefix)))
+        return false;
+    memcpy(gPathPrefix, prefix.constData(), size_t(prefix.size()) + 1);
+
+    // backtrace() loads its unwinder on first use; doing that now keeps allocation out of the handler.
+    void* frames[4];
+    backtrace(frames, 4);
+
+    stack_t stack = {};
+    stack.ss_sp = gAlternateStack;
+    stack.ss_size = sizeof(gAlternateStack);
+    if (sigaltstack(&stack, nullptr) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : handledSignals)
+        sigaction(signal, &action, nullptr);
+    return true;
+}

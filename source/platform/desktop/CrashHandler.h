@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Writes a crash log when the process dies of SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT: the file
+// "<ApplicationName>_<epoch>.crash" in the per-user crash folder, holding the signal and a backtrace.
+// The handler runs on an alternate stack, makes only async-signal-safe calls, and re-raises the
+// signal afterwards so the process still ends as it would have.
+namespace CrashHandler {
+
+// The per-user folder of crash logs: "crashes" below the application's folder in the XDG state
+// location ($XDG_STATE_HOME, else ~/.local/state).
+QString crashLogFolder(const QString& applicationName);
+
+// Creates the folder and installs the handler; the file name prefix is fixed now, since the handler
+// cannot allocate. Calling it again replaces the prefix.
+bool install(const QString& applicationName);
+
+} // namespace CrashHandler

@@ -1,0 +1,296 @@
+#include "qel_tools/application/GApplication.h"
+
+#include "qel_tools/app/GFileAssociationHandler.h"
+#include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/application/GFileType.h"
+#include "qel_tools/application/GFileTypeRegistry.h"
+#include "qel_tools/application/GMainWindow.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/core/DependencyRegistry.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GLogServer.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/widgets/GAction.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GIcon.h"
+#include "platform/desktop/CrashHandler.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+// Command-line arguments that name files, made absolute before the current folder changes.
+QStringList fileArguments(const QStringList& arguments)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!argument.isEmpty() && !argument.startsWith(QLatin1Char('-')))
+            files.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return files;
+}
+
+QSharedPointer<QObject> objectForRole(const QString& role)
+{
+    const ConstructorBase* entry = theDependencyRegistry()->constructorForRole(role);
+    if (const auto* constructor = dynamic_cast<const ConstructorP1<QObject, QObject*>*>(entry))
+        return constructor->newObject(nullptr);
+    if (const auto* instance = dynamic_cast<const ConcreteInstance<QObject>*>(entry))
+        return instance->instance();
+    return {};
+}
+
+QString supportLine()
+{
+    const QString address = GApplication::supportEmailAddress();
+    return GApplication::tr("Please report to ")
+           + QStringLiteral("<a href=\"mailto:%1\">%1</a>").arg(address.toHtmlEscaped());
+}
+
+} // namespace
+
+const QString GApplication::di_Updater = QStringLiteral("GApplication::Updater");
+const QString GApplication::di_CrashReporter = QStringLiteral("GApplication::CrashReporter");
+
+GApplication::GApplication(int& argc, char** argv, const char* applicationName, const char* organizationName,
+                           const QString& shortName, bool noDocuments)
+    : QApplication(argc, argv)
+    , GApplicationAddons(QString::fromUtf8(applicationName), shortName)
+    , mNoDocuments(noDocuments)
+{
+    const QStringList filesToOpen = fileArguments(arguments());
+
+    setApplicationName(QString::fromUtf8(applicationName));
+    setApplicationVersion(QStringLiteral("1.1.0"));
+    setApplicationDisplayName(QString::fromUtf8(applicationName));
+    setOrganizationName(QString::fromUtf8(organizationName));
+    // The crash log the handler leaves is what the crash report of the next start offers.
+    if (!CrashHandler::install(QCoreApplication::applicationName()))
+        qWarning("Crash handler not installed: no crash logs will be written");
+
+    GTranslationLoader::instance()->setTranslations(this);
+    installNativeEventFilter(this);
+    // TODO(look): install the framework's widget style here (GWidgetStyles in qel_widgets) once it lands.
+    connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);
+
+    if (arguments().contains(QStringLiteral("--report-crash"))) {
+        if (const QSharedPointer<QObject> reporter = objectForRole(di_CrashReporter))
+            QMetaObject::invokeMethod(reporter.data(), "presentDialogIfCrashed", Qt::DirectConnection);
+        std::exit(1);
+    }
+
+    mUpdater = objectForRole(di_Updater);
+    setDefaultDirectory();
+    setQuitOnLastWindowClosed(false);
+    createApplicationLevelActions();
+
+    GMainWindowRegistry* registry = theMainWindowRegistry();
+    registry->setRecentFileProvider(&mRecentFileProvider);
+    connect(registry, &GMainWindowRegistry::fileOpenRequest, this, &GApplication::fileOpenRequest);
+    connect(registry, &GMainWindowRegistry::windowListChanged, this, &GApplication::quitWhenLastWindowCloses);
+    if (!mNoDocuments) {
+        connect(&mRecentFileProvider, &GRecentFileProvider::loadFile, this, &GApplication::openFile);
+        connect(&mRecentFileProvider, &GRecentFileProvider::fileListRefreshed, this,
+                &GApplication::recentFileListRefreshed);
+        mRecentFileProvider.updateRecentFileActions({});
+        recentFileListRefreshed();
+        mWindowMenu = new QMenu(tr("&Window"));
+        connect(mWindowMenu, &QMenu::aboutToShow, this, &GApplication::updateWindowMenu);
+        connect(registry, &GMainWindowRegistry::windowListChanged, this, &GApplication::updateWindowMenu);
+    }
+
+    GSettings settings;
+    mFirstStart = settings.getAndSetFirstStart();
+
+    QTimer::singleShot(0, this, &GApplication::createApplicationLevelMenuBar);
+
+    for (const QString& file : filesToOpen)
+        openFile(file);
+}
+
+GApplication::~GApplication()
+{
+    removeNativeEventFilter(this);
+    theMainWindowRegistry()->setRecentFileProvider(nullptr);
+    delete mMenuBar;
+    delete mWindowMenu;
+    delete mDockMenu;
+}
+
+GApplication* GApplication::instance()
+{
+    return qobject_cast<GApplication*>(QCoreApplication::instance());
+}
+
+GMainWindow* GApplication::currentWindow() const
+{
+    return GMainWindowRegistry::currentWindow();
+}
+
+void GApplication::registerMainWindow(GMainWindow* window)
+{
+    theMainWindowRegistry()->registerWindow(window);
+}
+
+void GApplication::unregisterMainWindow(GMainWindow* window)
+{
+    theMainWindowRegistry()->unregisterWindow(window);
+}
+
+int GApplication::mainWindowCount() const
+{
+    return theMainWindowRegistry()->count();
+}
+
+GMainWindow* GApplication::newFile(const QString& fileName)
+{
+    return theMainWindowRegistry()->newFile(fileName);
+}
+
+void GApplication::openFile(const QString& fileName)
+{
+    if (mStartingUp) {
+        mPendingOpenRequests.append(fileName);
+        return;
+    }
+    // A request that arrives while the user answers a modal dialog is dropped.
+    if (activeModalWidget())
+        return;
+    theMainWindowRegistry()->openFile(fileName);
+}
+
+void GApplication::finalizeStartup()
+{
+    processEvents();
+    mStartingUp = false;
+    const QStringList pending = std::exchange(mPendingOpenRequests, {});
+    for (const QString& fileName : pending)
+        openFile(fileName);
+}
+
+bool GApplication::closeAllWindowsAndQuit()
+{
+    {
+        // Creating and dropping a colour dialog keeps its shared panel from outliving the windows.
+        QColorDialog dialog;
+        dialog.setOption(QColorDialog::NoButtons);
+        dialog.setCurrentColor(Qt::white);
+    }
+    return theMainWindowRegistry()->closeAllWindowsAndQuit();
+}
+
+void GApplication::quitWhenLastWindowCloses()
+{
+    // There is no dock to bring a window back, so the program ends with its last document window.
+    if (!mStartingUp && theMainWindowRegistry()->count() == 0)
+        QCoreApplication::quit();
+}
+
+void GApplication::onClickOnDock()
+{
+    if (mStartingUp)
+        return;
+    bool found = false;
+    for (QWidget* widget : topLevelWidgets()) {
+        if (auto* window = qobject_cast<GMainWindow*>(widget)) {
+            window->showRaiseActivateWindow();
+            found = true;
+        }
+    }
+    if (!found)
+        newDocument();
+}
+
+void GApplication::newDocument()
+{
+    if (GMainWindow* window = newFile(QString()))
+        window->show();
+}
+
+void GApplication::openDocument()
+{
+    const QString start = QFileInfo(mRecentFileProvider.lastFileName()).absoluteFilePath();
+    const QString fileName = GFileDialog::getOpenFileName(currentWindow(), tr("Open file"), start,
+                                                          theFileTypeRegistry()->getReadExtensions(), false, true);
+    if (!fileName.isEmpty())
+        openFile(fileName);
+}
+
+void GApplication::displayCriticalError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, tr("Critical Exception"), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+bool GApplication::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Close:
+        closeAllWindowsAndQuit();
+        event->ignore();
+        return true;
+    case QEvent::ApplicationActivate:
+        emit activate();
+        break;
+    case QEvent::FileOpen:
+        openFile(static_cast<QFileOpenEvent*>(event)->file());
+        return true;
+    default:
+        break;
+    }
+    return QApplication::event(event);
+}
+
+bool GApplication::notify(QObject* receiver, QEvent* event)
+{
+    // File names and model names can carry markup, so every text from an error is escaped before it
+    // reaches the rich-text box.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const Error& error) {
+        emit criticalError(tr("Caught unhandled error:<br/>%1<br/>").arg(error.toString().toHtmlEscaped())
+                           + supportLine());
+    } catch (const std::exception& exception) {
+        emit criticalError(
+            tr("Caught unhandled exception:<br/>%1<br/>").arg(QString::fromUtf8(exception.what()).toHtmlEscaped())
+            + supportLine());
+    } catch (...) {
+        theLogServer()->logMessage("GApplication", CRIT,
+                                   tr("Caught unhandled exception of unknown type. Please report to ")
+                                       + supportEmailAddress());
+    }
+    return false;
+}
+
+bool GApplication::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
+{
+    GFileAssociationHandler* handler = fileAssocHandler();
+    return handler ? handler->nativeEventFilter(eventType, message, result) : false;
+}
+
+void GApplication::setDefaultDirectory()
+{
+    const QStringList homes = QStandardPaths::standardLocations(QStandardPaths::HomeLocation);
+    if (!homes.isEmpty())
+        QDir::setCurrent(homes.first());
+}
+
+QString GApplication::supportEmailAddress()
+{
+    return QStringLiteral("support@vellumix3d.com");
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/application/GRecentFileProvider.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QStringList>
+
+class GAction;
+class GMainWindow;
+class QAction;
+class QMenu;
+class QMenuBar;
+
+// The framework's application object. A program derives its own from it, registers its document
+// types, creates its first window from a zero-delay step and then calls finalizeStartup(). File-open
+// requests made before that (command-line arguments, file-open events) wait in a queue; afterwards
+// they go through the window registry. An exception escaping an event handler becomes a critical
+// message box instead of ending the program.
+class GApplication : public QApplication, public GApplicationAddons, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+
+public:
+    GApplication(int& argc, char** argv, const char* applicationName, const char* organizationName,
+                 const QString& shortName, bool noDocuments);
+    ~GApplication() override;
+
+    static GApplication* instance();
+
+    GMainWindow* currentWindow() const;
+    void registerMainWindow(GMainWindow* window);
+    void unregisterMainWindow(GMainWindow* window);
+    int mainWindowCount() const;
+    bool isFirstStart() const { return mFirstStart; }
+    bool isStartingUp() const { return mStartingUp; }
+    GRecentFileProvider* recentFileProvider() { return &mRecentFileProvider; }
+    QMenu* windowMenu() const { return mWindowMenu; }
+    QMenuBar* menuBar() const { return mMenuBar; }
+    QMenu* dockMenu() const { return mDockMenu; }
+    GAction* newAction() const { return mNewAction; }
+    GAction* openAction() const { return mOpenAction; }
+    GAction* showTutorialAction() const { return mTutorialsAction; }
+    GAction* aboutAction() const { return mAboutAction; }
+    GAction* preferencesAction() const { return mPreferencesAction; }
+
+    GMainWindow* newFile(const QString& fileName);
+    void finalizeStartup();
+    void onClickOnDock();
+
+    virtual QList<QAction*> applicationMenuActions() const;
+    virtual QList<QAction*> applicationLevelFileActions() const;
+    virtual QList<QAction*> applicationLevelHelpActions() const;
+    virtual QList<QAction*> applicationLevelToolbarActions() const;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Makes the user's home folder the process's current folder.
+    static void setDefaultDirectory();
+    // The support address named in the last-resort error texts.
+    static QString supportEmailAddress();
+
+    // Services of higher layers, reached through the dependency registry. Each role holds a
+    // ConstructorP1<QObject, QObject*> (called with a null parent) or a ConcreteInstance<QObject>; an
+    // empty role leaves the service out.
+    // The updater, made by the constructor and kept for the application's life.
+    static const QString di_Updater;
+    // The crash-report offer for "--report-crash": its invokable presentDialogIfCrashed() runs modally.
+    static const QString di_CrashReporter;
+    QObject* updater() const { return mUpdater.data(); }
+
+public slots:
+    virtual void newDocument();
+    virtual void openDocument();
+    virtual void showFeedbackDialog() = 0;
+    virtual void showPreferences() = 0;
+    virtual void updateCheck() = 0;
+    virtual void showAbout();
+    virtual void showDocumentation();
+    virtual void showTutorials();
+    virtual void showLicenseAgreements();
+    virtual void showAcknowledgements();
+
+    void openFile(const QString& fileName);
+    bool closeAllWindowsAndQuit();
+    void displayCriticalError(const QString& message);
+    void createApplicationLevelMenuBar();
+    void updateWindowMenu();
+    void recentFileListRefreshed();
+
+signals:
+    void activate();
+    void fileOpenRequest();
+    void criticalError(const QString& error);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void createApplicationLevelActions();
+    void quitWhenLastWindowCloses();
+
+    QStringList mPendingOpenRequests;
+    QSharedPointer<QObject> mUpdater;
+    bool mNoDocuments;
+    bool mStartingUp = true;
+    GRecentFileProvider mRecentFileProvider;
+    GAction* mNewAction = nullptr;
+    GAction* mOpenAction = nullptr;
+    GAction* mPreferencesAction = nullptr;
+    GAction* mAboutAction = nullptr;
+    GAction* mDocumentationAction = nullptr;
+    GAction* mTutorialsAction = nullptr;
+    GAction* mLicenseAction = nullptr;
+    GAction* mAcknowledgementsAction = nullptr;
+    GAction* mFeedbackAction = nullptr;
+    GAction* mUpdateAction = nullptr;
+    QList<GAction*> mWindowMenuActions;
+    QMenu* mWindowMenu = nullptr;
+    QMenuBar* mMenuBar = nullptr;
+    QPointer<QMenu> mDockMenu;
+    bool mFirstStart = false;
+};

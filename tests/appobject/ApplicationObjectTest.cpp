@@ -1,0 +1,380 @@
+#include "DemoApplication.h"
+#include "TestDocumentWindow.h"
+#include "ModalScript.h"
+
+#include "qel_tools/application/About.h"
+#include "qel_tools/application/GCrashLogCollector.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "platform/desktop/CrashHandler.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/widgets/GAction.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileOpenEvent>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+DemoApplication* demo()
+{
+    return static_cast<DemoApplication*>(GApplication::instance());
+}
+
+class ApplicationObject : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    QString writeDocument(const QString& name, const QByteArray& text) const
+    {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
+    // Runs this binary as the demo program with the arguments, in the test's folder.
+    QProcess* runDemo(const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        auto* process = new QProcess;
+        process->setWorkingDirectory(folder.path());
+        process->setProcessEnvironment(environment);
+        process->start(QCoreApplication::applicationFilePath(), arguments);
+        EXPECT_TRUE(process->waitForFinished(30000));
+        return process;
+    }
+
+    QTemporaryDir folder;
+};
+
+// Throws what it is told to from its event handler.
+class Thrower : public QObject
+{
+public:
+    std::function<void()> doThrow;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            doThrow();
+        return QObject::event(event);
+    }
+};
+
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    const QList<QAction*> actions = menu->actions();
+    for (const QAction* action : actions)
+        texts.append(action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+QMenu* menuTitled(QMenuBar* bar, const QString& title)
+{
+    const QList<QAction*> actions = bar->actions();
+    for (QAction* action : actions) {
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ApplicationObject, FilesOnTheCommandLineOpenOnceWithAbsolutePaths)
+{
+    const QString first = writeDocument(QStringLiteral("first.vxtest"), "one");
+    const QString second = writeDocument(QStringLiteral("second.vxtest"), "two");
+    std::unique_ptr<QProcess> process(
+        runDemo({QStringLiteral("--demo-run"), QStringLiteral("first.vxtest"), QStringLiteral("second.vxtest"),
+                 QStringLiteral("first.vxtest")},
+                QProcessEnvironment::systemEnvironment()));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
+    const QStringList opened = QString::fromUtf8(process->readAllStandardOutput()).split(
+        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // The first file went into the fresh first window; the repeated name found that window again.
+    EXPECT_EQ(opened, (QStringList{first, second}));
+}
+
+TEST_F(ApplicationObject, FileOpenEventsDuringStartUpWaitAndOpenInArrivalOrder)
+{
+    const QString first = writeDocument(QStringLiteral("a.vxtest"), "a");
+    const QString second = writeDocument(QStringLiteral("b.vxtest"), "b");
+    ASSERT_FALSE(demo()->isLaunched());
+    QFileOpenEvent openFirst(first);
+    QFileOpenEvent openSecond(second);
+    QFileOpenEvent openFirstAgain(first);
+    QCoreApplication::sendEvent(demo(), &openFirst);
+    QCoreApplication::sendEvent(demo(), &openSecond);
+    QCoreApplication::sendEvent(demo(), &openFirstAgain);
+    EXPECT_EQ(demo()->mainWindowCount(), 0);
+
+    demo()->waitForLaunch();
+    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows.at(0), demo()->firstWindow());
+    EXPECT_EQ(windows.at(0)->fileName(), first);
+    EXPECT_EQ(windows.at(1)->fileName(), second);
+}
+
+TEST_F(ApplicationObject, AFileOpenRequestDuringAModalDialogIsDropped)
+{
+    const QString document = writeDocument(QStringLiteral("a.vxtest"), "a");
+    demo()->waitForLaunch();
+    vxtest::ModalScript script;
+    script.then(vxtest::withAction([document] { demo()->openFile(document); },
+                                   vxtest::clickMessageBox(QMessageBox::Ok)));
+    QMessageBox::information(nullptr, QStringLiteral("Busy"), QStringLiteral("busy"));
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(demo()->firstWindow()->fileName().isEmpty());
+    EXPECT_EQ(demo()->mainWindowCount(), 1);
+}
+
+TEST_F(ApplicationObject, QuittingWithAModifiedDocumentAsksAndCancelKeepsEverything)
+{
+    demo()->waitForLaunch();
+    QPointer<TestDocumentWindow> window = demo()->firstWindow();
+    window->edit(QStringLiteral("unsaved"));
+    vxtest::SeenMessageBox prompt;
+    vxtest::ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Cancel, &prompt));
+
+    EXPECT_FALSE(demo()->closeAllWindowsAndQuit());
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_FALSE(prompt.text.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->text(), QStringLiteral("unsaved"));
+    EXPECT_EQ(demo()->mainWindowCount(), 1);
+}
+
+TEST_F(ApplicationObject, ClosingTheLastDocumentWindowEndsTheProgram)
+{
+    demo()->waitForLaunch();
+    TestDocumentWindow* window = demo()->firstWindow();
+    QTimer::singleShot(0, window, [window] { window->closeWindow(); });
+    QTimer::singleShot(20000, demo(), [] { QCoreApplication::exit(7); }); // fails instead of hanging
+    EXPECT_EQ(demo()->exec(), 0);
+}
+
+TEST_F(ApplicationObject, AnEscapedErrorShowsTheLastResortBoxWithEscapedText)
+{
+    struct Case
+    {
+        std::function<void()> doThrow;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {[] { throw Error(QStringLiteral("cannot read <b>model</b>.fbx & co")); },
+         QStringLiteral("Caught unhandled error:<br/>cannot read &lt;b&gt;model&lt;/b&gt;.fbx &amp; co<br/>")},
+        {[] { throw std::runtime_error("bad <i>alloc</i>"); },
+         QStringLiteral("Caught unhandled exception:<br/>bad &lt;i&gt;alloc&lt;/i&gt;<br/>")},
+    };
+    for (const Case& c : cases) {
+        Thrower thrower;
+        thrower.doThrow = c.doThrow;
+        vxtest::SeenMessageBox seen;
+        vxtest::ModalScript script;
+        script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+        QEvent event(QEvent::User);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(seen.text.startsWith(c.expected)) << qPrintable(seen.text);
+        EXPECT_TRUE(seen.text.contains(QStringLiteral("mailto:") + GApplication::supportEmailAddress()));
+    }
+}
+
+TEST_F(ApplicationObject, AnExceptionOfUnknownTypeShowsNoBox)
+{
+    Thrower thrower;
+    thrower.doThrow = [] { throw 42; };
+    vxtest::ModalScript script; // no step: a box would fail the test
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
+    QTest::qWait(0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ApplicationObject, TheMenuBarHoldsTheApplicationFileWindowAndHelpMenus)
+{
+    demo()->waitForLaunch();
+    QMenuBar* bar = demo()->menuBar();
+    ASSERT_NE(bar, nullptr);
+    QMenu* application = menuTitled(bar, QStringLiteral("DemoApp"));
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(actionTexts(application), (QStringList{QStringLiteral("&About DemoApp"), QStringLiteral("---"),
+                                                     QStringLiteral("Preferences..."), QStringLiteral("---"),
+                                                     QStringLiteral("Quit")}));
+    EXPECT_EQ(demo()->preferencesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+
+    QMenu* file = menuTitled(bar, QStringLiteral("&File"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(actionTexts(file), (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."),
+                                              QStringLiteral("Open recent")}));
+    EXPECT_EQ(demo()->newAction()->shortcut(), QKeySequence(QKeySequence::New));
+    EXPECT_NE(menuTitled(bar, QStringLiteral("&Window")), nullptr);
+    QMenu* help = menuTitled(bar, QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(actionTexts(help),
+              (QStringList{QStringLiteral("Documentation..."), QStringLiteral("Tutorials..."),
+                           QStringLiteral("License Agreements..."), QStringLiteral("Acknowledgements..."),
+                           QStringLiteral("Send feedback ..."), QStringLiteral("Check for updates ...")}));
+
+    help->actions().at(4)->trigger();
+    application->actions().at(2)->trigger();
+    help->actions().at(5)->trigger();
+    EXPECT_EQ(demo()->feedbackRequests, 1);
+    EXPECT_EQ(demo()->preferencesRequests, 1);
+    EXPECT_EQ(demo()->updateChecks, 1);
+}
+
+TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsAndChecksTheActiveOne)
+{
+    const QString document = writeDocument(QStringLiteral("named.vxtest"), "text");
+    demo()->waitForLaunch();
+    auto* named = new TestDocumentWindow;
+    ASSERT_TRUE(named->loadFile(document));
+    named->setCurrentFileName(document);
+    named->show();
+    named->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(named));
+
+    QMenu* menu = demo()->windowMenu();
+    emit menu->aboutToShow();
+    const QList<QAction*> entries = menu->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.at(0)->text(), QStringLiteral("untitled document"));
+    EXPECT_FALSE(entries.at(0)->isChecked());
+    EXPECT_EQ(entries.at(1)->text(), document);
+    EXPECT_TRUE(entries.at(1)->isChecked());
+}
+
+TEST_F(ApplicationObject, TheDockMenuHoldsNewAndOpenWithoutSeparatorWhenNoFileIsRecent)
+{
+    ASSERT_NE(demo()->dockMenu(), nullptr);
+    EXPECT_EQ(actionTexts(demo()->dockMenu()),
+              (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project...")}));
+}
+
+TEST_F(ApplicationObject, TheAboutCrashSwitchLeavesOneLogThatTheCollectorReportsOnce)
+{
+    const QString state = folder.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    GCrashLogCollector collector;
+    EXPECT_TRUE(collector.logsSinceLastCheck().isEmpty()); // the first look on an account reports nothing
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VX_DEMO_KEEP_HOME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
+    environment.insert(QStringLiteral("qel_trigger_crash"), QStringLiteral("true"));
+    std::unique_ptr<QProcess> process(runDemo({QStringLiteral("--demo-about")}, environment));
+    EXPECT_EQ(process->exitStatus(), QProcess::CrashExit);
+
+    const QDir crashes(CrashHandler::crashLogFolder(QStringLiteral("DemoApp")));
+    const QStringList files = crashes.entryList({QStringLiteral("DemoApp_*.crash")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << qPrintable(crashes.path());
+    const QStringList logs = collector.logsSinceLastCheck();
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs.first().startsWith(QStringLiteral("Signal: %1 (SEGV)").arg(SIGSEGV))) << qPrintable(logs.first());
+    EXPECT_TRUE(logs.first().contains(QStringLiteral("Backtrace:")));
+    EXPECT_TRUE(collector.logsSinceLastCheck().isEmpty());
+}
+
+TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCase)
+{
+    const QString state = folder.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    const QDir crashes(CrashHandler::crashLogFolder(QStringLiteral("DemoApp")));
+    ASSERT_TRUE(crashes.mkpath(QStringLiteral(".")));
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-60);
+    const struct
+    {
+        const char* name;
+        QDateTime modified;
+    } files[] = {
+        {"DemoApp_1.crash", since},                 // exactly at the time asked for
+        {"demoapp_2.crash", since.addSecs(10)},     // other letter case
+        {"DemoApp_0.crash", since.addSecs(-10)},    // older
+        {"OtherApp_3.crash", since.addSecs(10)},    // another program
+        {"DemoApp_4.log", since.addSecs(10)},       // no crash log
+    };
+    for (const auto& f : files) {
+        QFile file(crashes.filePath(QString::fromLatin1(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.name);
+        file.flush(); // so that closing writes nothing after the time is set
+        file.setFileTime(f.modified, QFileDevice::FileModificationTime);
+    }
+    EXPECT_EQ(GCrashLogCollector().logsSince(since), (QStringList{QStringLiteral("DemoApp_1.crash"),
+                                                                  QStringLiteral("demoapp_2.crash")}));
+}
+
+TEST_F(ApplicationObject, TheAboutBoxShowsTheVersionOverItsPictureAndCannotBeResized)
+{
+    QString title;
+    QString version;
+    QString credits;
+    QSize size;
+    QSize minimum;
+    QSize maximum;
+    bool helpButton = true;
+    int labelX = 0;
+    vxtest::ModalScript script;
+    script.then([&](QWidget* dialog) {
+        auto* about = qobject_cast<About*>(dialog);
+        ASSERT_NE(about, nullptr);
+        title = about->windowTitle();
+        version = about->versionLabel()->text();
+        labelX = about->versionLabel()->x();
+        credits = about->textBrowser()->toPlainText();
+        size = about->size();
+        minimum = about->minimumSize();
+        maximum = about->maximumSize();
+        helpButton = about->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
+        EXPECT_TRUE(about->textBrowser()->openExternalLinks());
+        // The picture fills the dialog: a corner of the window shows the picture's corner.
+        const QImage shown = about->grab().toImage();
+        const QImage picture(QStringLiteral(":/AboutBox.png"));
+        EXPECT_EQ(shown.pixelColor(12, 12).name(), picture.pixelColor(12, 12).name());
+        about->reject();
+    });
+    demo()->showAbout();
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(title, QStringLiteral("About DemoApp"));
+    EXPECT_EQ(version, QStringLiteral("1.1.0"));
+    EXPECT_EQ(labelX, 470); // a program missing from the position table keeps the designed place
+    EXPECT_TRUE(credits.contains(QStringLiteral("Acknowledgements")));
+    EXPECT_EQ(size, QSize(600, 370));
+    EXPECT_EQ(minimum, QSize(600, 370));
+    EXPECT_EQ(maximum, QSize(600, 370));
+    EXPECT_FALSE(helpButton);
+    EXPECT_EQ(About::versionLabelX(QStringLiteral("Vellumix3D")), 510);
+}
+
+TEST_F(ApplicationObject, ReportCrashEndsTheProcessWithStatusOne)
+{
+    std::unique_ptr<QProcess> process(
+        runDemo({QStringLiteral("--report-crash")}, QProcessEnvironment::systemEnvironment()));
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), 1);
+    EXPECT_TRUE(process->readAllStandardOutput().isEmpty()); // no start-up step ran
+}

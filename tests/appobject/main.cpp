@@ -1,0 +1,64 @@
+// The application-object tests make the demo application themselves. Started with "--demo-run" the
+// binary is the demo program a test runs as a child: it prints the file name of every open document
+// window once start-up is over and quits; "--demo-about" runs the About command instead.
+#include "DemoApplication.h"
+
+#include "qel_tools/application/GMainWindow.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+bool hasArgument(int argc, char** argv, const char* wanted)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], wanted) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (home.isValid() && qEnvironmentVariableIsEmpty("VX_DEMO_KEEP_HOME")) {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toUtf8());
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    GApplicationAddons::registerFrameworkResources();
+
+    const bool demoRun = hasArgument(argc, argv, "--demo-run");
+    const bool demoAbout = hasArgument(argc, argv, "--demo-about");
+    DemoApplication app(argc, argv);
+    if (demoRun || demoAbout) {
+        app.waitForLaunch();
+        QTimer::singleShot(0, &app, [&app, demoAbout] {
+            if (demoAbout)
+                app.showAbout();
+            const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+            for (GMainWindow* window : windows)
+                std::printf("%s\n", qUtf8Printable(window->fileName()));
+            std::fflush(stdout);
+            app.closeAllWindowsAndQuit();
+        });
+        return app.exec();
+    }
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
