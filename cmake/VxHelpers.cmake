@@ -13,17 +13,30 @@ function(vx_add_area_dirs dir)
 endfunction()
 
 # Warnings and defines for every target of our own code.
+# With VX_WERROR they are errors; Qt's and other packages' headers come in as system headers, whose
+# warnings the compilers do not report, so only our own code can fail the build.
 function(vx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
 endfunction()
 
-# vx_add_library(name [FOLDER_GLOB]) builds one static library from the *.cpp/*.h files of the current
-# folder (and its sub-folders); link its dependencies with target_link_libraries afterwards.
+# vx_add_library(name [FOLDERS dir...]) builds one static library from the *.cpp/*.h files of the
+# current folder, or of the given folders (and their sub-folders); link its dependencies with
+# target_link_libraries afterwards.
 # Consumers include headers by their path below source/, e.g. #include "qel_tools/core/Error.h".
 function(vx_add_library name)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(L "" "" "FOLDERS" ${ARGN})
+  if(NOT L_FOLDERS)
+    set(L_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(sources)
+  foreach(folder IN LISTS L_FOLDERS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h ${folder}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/source)
   vx_target_defaults(${name})
@@ -46,9 +59,8 @@ function(vx_add_test name)
     target_link_libraries(${name} PRIVATE vx_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
-  target_compile_definitions(${name} PRIVATE
-      VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      VX_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+  # The shared data folder comes from vxtest::sharedPath (TestSupport.h), not from a define.
+  target_compile_definitions(${name} PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vx_target_defaults(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,6 +1,7 @@
 // Packing bench on the shared shape sets (bench/shapes/*.shapes, merged UV islands in pixels of a
 // 1024 x 1024 texture). See kUsage for what it does and prints.
 
+#include "TestSupport.h"
 #include "packer/ParallelMinkowski.h"
 #include "packer/PlacementCheck.h"
 #include "packer/PolyPacker.h"
@@ -425,7 +426,7 @@ int main(int argc, char** argv)
     if (gThreadCounts.isEmpty())
         gThreadCounts = {QThread::idealThreadCount()};
     if (files.isEmpty()) {
-        const QDir dir(QStringLiteral(VX_SHARED_DIR "/bench/shapes"));
+        const QDir dir(vxtest::sharedPath(QStringLiteral("bench/shapes")));
         for (const QString& name : dir.entryList({QStringLiteral("*.shapes")}, QDir::Files, QDir::Name))
             files.append(dir.filePath(name));
     }

@@ -3,12 +3,13 @@
 //
 //   polygon_merger_bench [--reference] [benchmark options]
 //
-// The data folder is ../shared beside the source tree; the environment variable VX_SHARED_DIR
-// names another (a worktree elsewhere).
+// The data folder is the shared one of the tests (vxtest::sharedDir: ../shared beside the source tree,
+// or the environment variable VX_SHARED_DIR).
 // Every set is one benchmark; its counters give the shape count, hole count and covered area in square
 // pixels. --reference first prints, for each set, the area and time of one Clipper union over the same
 // polygons the merger unites (every face plus the placeholders of collapsed faces): the figure the
 // merger's area is checked against.
+#include "TestSupport.h"
 #include "geometry/ClipperHelper.h"
 #include "geometry/PolyMerger.h"
 
@@ -67,8 +68,7 @@ QList<UvSet> readSets(const QString& path)
 QList<UvSet> allSets()
 {
     QList<UvSet> sets;
-    const QString shared = qEnvironmentVariable("VX_SHARED_DIR", QStringLiteral(VX_SHARED_DIR));
-    const QDir dir(shared + QStringLiteral("/bench/uv"));
+    const QDir dir(vxtest::sharedPath(QStringLiteral("bench/uv")));
     for (const QString& name : dir.entryList({QStringLiteral("*.tri")}, QDir::Files, QDir::Name))
         sets += readSets(dir.filePath(name));
     return sets;

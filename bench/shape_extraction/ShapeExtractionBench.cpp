@@ -4,21 +4,22 @@
 //
 //   shape_extraction_bench [fixture count, default 3]
 //
-// The data folder is ../shared beside the source tree; the environment variable VX_SHARED_DIR names
-// another. Columns: polygons, merged shapes, then milliseconds for merge (PolygonsToShapes::merge),
+// The data folder is the shared one of the tests (vxtest::sharedDir: ../shared beside the source tree,
+// or the environment variable VX_SHARED_DIR). Columns: polygons, merged shapes, then milliseconds for merge (PolygonsToShapes::merge),
 // paint (drawMask, again stroked where a shape traced apart), trace (OutlineTracer) and simplify
 // (ShapeOptimizer at level 10), and the vertices of the resulting pixel shapes.
+#include "TestSupport.h"
 #include "shapes/PolygonsToShapes.h"
 
 #include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOptimizer.h"
+#include "geometry/ShapePlacement.h"
+#include "project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
-#include "scene/Project.h"
 #include "scene/Scene.h"
-#include "scene/ShapePlacement.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -53,10 +54,7 @@ struct BenchSet
     QList<PolygonList*> lists;
 };
 
-QString sharedDir()
-{
-    return qEnvironmentVariable("VX_SHARED_DIR", QStringLiteral(VX_SHARED_DIR));
-}
+using vxtest::sharedDir;
 
 // "SET name" starts a set; "T u1 v1 u2 v2 u3 v3" is one triangle in file UV coordinates (v up).
 void readTriFile(const QString& path, std::vector<std::unique_ptr<MemoryList>>& owner, QList<BenchSet>& sets)

@@ -1,6 +1,7 @@
 // Builds the program's scene (meshes, UV polygon lists, materials, textures) over any document the
 // codec accepts, moves every polygon as the packer would, and exports into memory: none of it may
 // crash, hang or read outside what the document holds, whatever its indices and counts say.
+#include "geometry/ShapePlacement.h"
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/SceneBuilder.h"
@@ -11,7 +12,6 @@
 #include "scene/Mesh.h"
 #include "scene/PolygonListFbx.h"
 #include "scene/SceneFbx.h"
-#include "scene/ShapePlacement.h"
 #include "scene/Texture.h"
 
 #include <cstddef>

@@ -1,12 +1,12 @@
 #include "export/ModelFileUpdater.h"
 
 #include "export/PackedSheet.h"
+#include "geometry/ShapePlacement.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
-#include "scene/ShapePlacement.h"
 #include "scene/Texture.h"
 #include "shapes/PolyShape.h"
 

@@ -2,11 +2,11 @@
 
 #include "export/OutputFiles.h"
 #include "export/PackedSheet.h"
+#include "geometry/ShapePlacement.h"
 #include "project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/GQImageEnhancements.h"
 #include "qel_tools/image/ImageCache.h"
-#include "scene/ShapePlacement.h"
 #include "shapes/PolyShape.h"
 
 #include <QtMath>

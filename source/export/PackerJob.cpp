@@ -6,9 +6,9 @@
 #include "packing_model/PackerInput.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
-#include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/UsageEvents.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
@@ -34,9 +34,9 @@ void recordFailure(const QSharedPointer<Project>& project)
 {
     const QSize input = project->maxInputTextureSize();
     const int maximum = project->outputSettings()->maxTextureSize();
-    Metrics::submitEvent(QStringLiteral("packer failed"),
-                         {{QStringLiteral("max texture size"),
-                           QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+    UsageEvents::submit(QStringLiteral("packer failed"),
+                        {{QStringLiteral("max texture size"),
+                          QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
 }
 
 // Why a texture file gave no image, for the error that names it.
@@ -64,15 +64,15 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mPackAreas = {};
     try {
         const OutputSettings* settings = project->outputSettings();
-        Metrics::submitEvent(QStringLiteral("packer start"),
-                             {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
-                              {QStringLiteral("input texture types"),
-                               project->inputTextureTypes().join(QStringLiteral("; "))},
-                              {QStringLiteral("shader info"), shaderInfo(project)},
-                              {QStringLiteral("max texture size"), settings->maxTextureSize()},
-                              {QStringLiteral("mesh distance"), settings->meshDistance()},
-                              {QStringLiteral("image format"), settings->imageFormat()},
-                              {QStringLiteral("embed media"), settings->embedMedia()}});
+        UsageEvents::submit(QStringLiteral("packer start"),
+                            {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
+                             {QStringLiteral("input texture types"),
+                              project->inputTextureTypes().join(QStringLiteral("; "))},
+                             {QStringLiteral("shader info"), shaderInfo(project)},
+                             {QStringLiteral("max texture size"), settings->maxTextureSize()},
+                             {QStringLiteral("mesh distance"), settings->meshDistance()},
+                             {QStringLiteral("image format"), settings->imageFormat()},
+                             {QStringLiteral("embed media"), settings->embedMedia()}});
 
         // Settings that make the export impossible end the run before any work is spent on it.
         Exporter::checkOutputDirectory(settings->outputDirectory());
@@ -127,15 +127,15 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         mPackRatio = packRatio;
         mPackableRatio = packableRatio;
         mPackAreas = packAreas;
-        Metrics::submitEvent(QStringLiteral("packer succeeded"),
-                             {{QStringLiteral("load time"), mPhaseSeconds.at(0)},
-                              {QStringLiteral("prepare time"), mPhaseSeconds.at(1)},
-                              {QStringLiteral("pack time"), mPhaseSeconds.at(2)},
-                              {QStringLiteral("export time"), mPhaseSeconds.at(3)},
-                              {QStringLiteral("total time"), oneSignificantDigit(int((totalMs + 500) / 1000))},
-                              {QStringLiteral("cores"), QThread::idealThreadCount()},
-                              {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
-                              {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
+        UsageEvents::submit(QStringLiteral("packer succeeded"),
+                            {{QStringLiteral("load time"), mPhaseSeconds.at(0)},
+                             {QStringLiteral("prepare time"), mPhaseSeconds.at(1)},
+                             {QStringLiteral("pack time"), mPhaseSeconds.at(2)},
+                             {QStringLiteral("export time"), mPhaseSeconds.at(3)},
+                             {QStringLiteral("total time"), oneSignificantDigit(int((totalMs + 500) / 1000))},
+                             {QStringLiteral("cores"), QThread::idealThreadCount()},
+                             {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
+                             {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
     } catch (const Error&) {
         recordFailure(project);
         throw;

@@ -70,6 +70,12 @@ QString Triangle::toString() const
         .arg(mC.y());
 }
 
+GDebug operator<<(GDebug record, const Triangle& triangle)
+{
+    record.nospace() << triangle.toString().toUtf8().constData();
+    return record.space();
+}
+
 TriangleCheck::TriangleCheck(const QPoint& a, const QPoint& b, const QPoint& c)
     : mA(a),
       mB(b),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/GPolygon.h"
+#include "qel_tools/core/GDebug.h"
 
 #include <QLine>
 #include <QPoint>
@@ -45,6 +46,9 @@ private:
     QPoint mB;
     QPoint mC;
 };
+
+// Writes "Triangle(ax,ay, bx,by, cx,cy)" followed by one blank, like the other values of a log line.
+GDebug operator<<(GDebug record, const Triangle& triangle);
 
 // Point-in-triangle test prepared once per triangle and applied to many points: barycentric
 // coordinates without division (as in Ericson, "Real-Time Collision Detection", 3.4), exact in integer

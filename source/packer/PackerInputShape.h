@@ -1,9 +1,9 @@
 #pragma once
 
+#include "geometry/ShapePlacement.h"
 #include "packer/PolyPacker.h"
 #include "packer/PolySprite.h"
 #include "packer/SheetPackerInput.h"
-#include "scene/ShapePlacement.h"
 
 #include <QHash>
 #include <QList>

@@ -3,12 +3,12 @@
 #include "project/CustomTexture.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
+#include "project/TextureFileMapping.h"
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/XmlTools.h"
 #include "qel_tools/property/PropertyDescription.h"
 #include "scene/GraphicsModelFile.h"
-#include "scene/TextureFileMapping.h"
-#include "scene/TextureTypeMapping.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,6 +4,8 @@
 #include "project/CustomTextureAdapter.h"
 #include "project/OutputSettings.h"
 #include "project/PolyTable.h"
+#include "project/TextureFileMapping.h"
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/image/ImageCache.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/GraphicsModelFileFbx.h"
@@ -11,8 +13,6 @@
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
-#include "scene/TextureFileMapping.h"
-#include "scene/TextureTypeMapping.h"
 
 #include <algorithm>
 

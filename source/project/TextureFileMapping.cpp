@@ -1,7 +1,7 @@
 #include "project/TextureFileMapping.h"
 
 #include "project/Project.h"
-#include "qel_tools/metrics/Metrics.h"
+#include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/property/PropertyLeaves.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Scene.h"
@@ -138,7 +138,7 @@ void TextureFileMapping::trackMapping(const QString& fileName) const
     const int up = int(parts.count(QStringLiteral("..")));
     const int down = int(parts.size()) - up;
     if (!parts.isEmpty() && up <= 1 && down <= 2)
-        Metrics::submitEvent(QStringLiteral("set texture file"), {{QStringLiteral("relative path to model file"), relative}});
+        UsageEvents::submit(QStringLiteral("set texture file"), {{QStringLiteral("relative path to model file"), relative}});
 }
 
 double TextureFileMapping::scaleFactor() const

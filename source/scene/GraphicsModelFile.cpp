@@ -2,6 +2,8 @@
 
 #include "project/CustomTexture.h"
 #include "project/Project.h"
+#include "project/TextureFileMapping.h"
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFileFbx.h"
 #include "scene/Logger.h"
@@ -9,8 +11,6 @@
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
-#include "scene/TextureFileMapping.h"
-#include "scene/TextureTypeMapping.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,13 +1,13 @@
 #include "scene/MaterialFbx.h"
 
 #include "platform/fbxscene/SceneGraph.h"
+#include "project/Project.h"
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/ChangeManager.h"
 #include "scene/GraphicsModelFile.h"
-#include "scene/Project.h"
 #include "scene/SceneFbx.h"
 #include "scene/TextureFbx.h"
-#include "scene/TextureTypeMapping.h"
 
 MaterialFbx::MaterialFbx(SceneFbx* scene, const fbxscene::Material* material)
     : Material(scene), mScene(scene), mFbxMaterial(material)

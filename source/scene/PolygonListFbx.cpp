@@ -1,8 +1,8 @@
 #include "scene/PolygonListFbx.h"
 
+#include "geometry/ShapePlacement.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "scene/MeshFbx.h"
-#include "scene/ShapePlacement.h"
 
 PolygonListFbx::PolygonListFbx(SceneNode* parent, fbxscene::Mesh* mesh, fbxscene::UvElement* uv,
                                const QList<int>& polygonIndices, Material* material)

@@ -1,6 +1,6 @@
 #include "scene/SceneNode.h"
 
-#include "scene/Project.h"
+#include "project/Project.h"
 
 SceneNode::SceneNode(SceneNode* parent, const QString& name)
     : Property(parent ? parent->Property::project() : nullptr, name), mParent(parent)

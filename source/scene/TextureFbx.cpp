@@ -1,9 +1,9 @@
 #include "scene/TextureFbx.h"
 
 #include "platform/fbxscene/SceneGraph.h"
+#include "project/TextureFileMapping.h"
 #include "qel_tools/image/ImageCache.h"
 #include "scene/GraphicsModelFile.h"
-#include "scene/TextureFileMapping.h"
 
 #include <QDir>
 #include <QFileInfo>

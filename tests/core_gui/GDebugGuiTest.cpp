@@ -1,4 +1,4 @@
-#include "../core/LogCapture.h"
+#include "LogCapture.h"
 
 #include "qel_tools/core_gui/GDebugGui.h"
 

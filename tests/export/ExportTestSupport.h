@@ -1,15 +1,15 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "UsageEventRecorder.h"
+#include "geometry/ShapePlacement.h"
 #include "packing_model/PolygonSet.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
-#include "qel_tools/metrics/Metrics.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
-#include "scene/ShapePlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QSharedPointer>
-#include <QScopedPointer>
 #include <QSignalSpy>
 #include <QString>
 #include <QTemporaryDir>
@@ -71,31 +70,7 @@ inline QString cubeWithoutTextures(const QTemporaryDir& folder)
 }
 
 // The usage events a run records, in order, with their properties.
-class RecordedEvents
-{
-public:
-    RecordedEvents()
-    {
-        Metrics::createInstance(QStringLiteral("test"));
-        mSpy.reset(new QSignalSpy(Metrics::instance(), &Metrics::threadSafeSubmit));
-    }
-    ~RecordedEvents()
-    {
-        mSpy.reset();
-        Metrics::deleteInstance();
-    }
-    QStringList names() const
-    {
-        QStringList names;
-        for (const QList<QVariant>& event : *mSpy)
-            names.append(event.at(0).toString());
-        return names;
-    }
-    QJsonObject properties(int index) const { return mSpy->at(index).at(1).toJsonObject(); }
-
-private:
-    QScopedPointer<QSignalSpy> mSpy;
-};
+using RecordedEvents = vxtest::UsageEventRecorder;
 
 // Every polygon list of the file grouped by texture set, merged into shapes.
 inline void groupAndMerge(GraphicsModelFile* file, PolygonsByTextureSet& grouping)

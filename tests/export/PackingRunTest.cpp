@@ -11,7 +11,6 @@
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
-#include "qel_tools/metrics/Metrics.h"
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "scene/Material.h"

@@ -11,14 +11,7 @@ namespace fbxtest {
 
 std::string fixture(const std::string& relative)
 {
-    const std::string path = vxtest::sharedPath(QString::fromStdString("fixtures/fbx/" + relative)).toStdString();
-    if (std::filesystem::exists(vxtest::sharedPath(QStringLiteral("fixtures")).toStdString()))
-        return path;
-    // A worktree one level deeper than the main checkout: look for shared/ further up.
-    for (std::filesystem::path dir = VX_SOURCE_DIR; dir.has_relative_path(); dir = dir.parent_path())
-        if (std::filesystem::exists(dir / "shared" / "fixtures"))
-            return (dir / "shared" / "fixtures" / "fbx" / relative).string();
-    return path;
+    return vxtest::sharedPath(QString::fromStdString("fixtures/fbx/" + relative)).toStdString();
 }
 
 std::vector<std::string> corpusFiles()

@@ -43,14 +43,7 @@ const int fixtureCount = int(sizeof(fixtureFacts) / sizeof(fixtureFacts[0]));
 QString fixturePath(const char* file)
 {
     const QString relative = QStringLiteral("fixtures/fbx/") + QString::fromUtf8(file);
-    const QString path = vxtest::sharedPath(relative);
-    if (QFileInfo::exists(path))
-        return path;
-    // A worktree lies deeper than the main checkout: look for shared/ further up.
-    for (QDir dir(QStringLiteral(VX_SOURCE_DIR)); dir.cdUp();)
-        if (QFileInfo::exists(dir.filePath(QStringLiteral("shared/") + relative)))
-            return dir.filePath(QStringLiteral("shared/") + relative);
-    return path;
+    return vxtest::sharedPath(relative);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 
-#include "../core/LogCapture.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

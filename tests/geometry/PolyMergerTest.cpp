@@ -357,12 +357,10 @@ namespace {
 
 // The UV triangles of the artist-made models in the shared benchmark data ("SET name", then
 // "T u1 v1 u2 v2 u3 v3" per triangle), on the merge grid of 2^20 units per side, made clockwise.
-// VX_SHARED_DIR in the environment overrides the shared folder (worktrees outside the main tree).
 QList<QList<GPolygon>> realUvSets()
 {
     const QString relative = QStringLiteral("bench/uv/real.tri");
-    const QString shared = qEnvironmentVariable("VX_SHARED_DIR");
-    QFile file(shared.isEmpty() ? vxtest::sharedPath(relative) : shared + QLatin1Char('/') + relative);
+    QFile file(vxtest::sharedPath(relative));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QList<QList<GPolygon>> sets;

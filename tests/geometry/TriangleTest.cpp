@@ -2,6 +2,8 @@
 
 #include "GeometryPrinters.h"
 
+#include "LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -54,6 +56,13 @@ TEST(Triangle, VerticesEdgesAndOppositePoints)
     EXPECT_EQ(Triangle(), Triangle(QPoint(), QPoint(), QPoint()));
     EXPECT_EQ(t.polygon(), (GPolygon{a, b, c}));
     EXPECT_EQ(t.toString(), QStringLiteral("Triangle(1,2, 3,4, 5,7)"));
+}
+
+TEST(Triangle, LogRecordWritesTheVerticesThenOneBlank)
+{
+    LogCapture capture;
+    GDebug(DEBG, "TriangleTest") << Triangle(QPoint(1, 2), QPoint(-3, 4), QPoint(5, 6)) << "end";
+    EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("Triangle(1,2, -3,4, 5,6) end ")});
 }
 
 TEST(Triangle, TranslatesAndRotates)

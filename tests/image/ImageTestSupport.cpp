@@ -15,11 +15,6 @@ QString dataPath(const QString& name)
     return QStringLiteral(VX_IMAGE_TEST_DATA "/") + name;
 }
 
-QString sharedPath(const QString& relative)
-{
-    return QStringLiteral(VX_IMAGE_SHARED_DIR "/") + relative;
-}
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);

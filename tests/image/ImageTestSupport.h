@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -10,9 +12,6 @@ namespace imagetest {
 
 // The folder of this area's own small fixtures.
 QString dataPath(const QString& name);
-
-// A file of the shared test data (fixtures/fbx/...), found beside the checkout or the worktree.
-QString sharedPath(const QString& relative);
 
 QByteArray fileBytes(const QString& path);
 

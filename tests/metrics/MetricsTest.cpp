@@ -1,21 +1,18 @@
-#include "../core/LogCapture.h"
+#include "LogCapture.h"
 #include "LocalHttpServer.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/metrics/Metrics.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QSslServer>
 #include <QTest>
 #include <QThread>
@@ -178,13 +175,15 @@ TEST_F(MetricsTest, SubmitWithoutInstanceDoesNothing)
     Metrics::deleteInstance();
     Metrics::submitEvent(QStringLiteral("after"));
     EXPECT_EQ(Metrics::instance(), nullptr);
+    EXPECT_EQ(UsageEvents::reporter(), nullptr);
 }
 
+// The libraries raise their events through the core's hook, which the instance fills.
 TEST_F(MetricsTest, EventsFromWorkerThreadArriveOnInstanceThread)
 {
     Metrics* metrics = create();
     metrics->setTrackingEnabled(true);
-    std::unique_ptr<QThread> worker(QThread::create([] { Metrics::submitEvent(QStringLiteral("packer succeeded")); }));
+    std::unique_ptr<QThread> worker(QThread::create([] { UsageEvents::submit(QStringLiteral("packer succeeded")); }));
     worker->start();
     worker->wait();
     EXPECT_EQ(metrics->queuedBodies().size(), 1); // delivered through the event loop, not yet
@@ -231,26 +230,12 @@ TEST_F(MetricsTest, AgreementTextAndItsDigest)
 
 namespace {
 
-QByteArray readFixture(const char* name)
-{
-    QFile file(QStringLiteral(VX_SOURCE_DIR "/tests/metrics/data/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A TLS server on 127.0.0.1 with a self-signed certificate that no client trusts.
 TEST_F(MetricsTest, CertificateErrorsFailTheRequest)
 {
     QSslServer tlsServer;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(readFixture("test-only-selfsigned.crt")));
-    configuration.setPrivateKey(QSslKey(readFixture("test-only-selfsigned.key"), QSsl::Rsa));
-    tlsServer.setSslConfiguration(configuration);
-    ASSERT_TRUE(tlsServer.listen(QHostAddress::LocalHost, 0));
     int requestsRead = 0;
-    QObject::connect(&tlsServer, &QTcpServer::pendingConnectionAvailable, [&] {
-        while (QTcpSocket* socket = tlsServer.nextPendingConnection())
-            QObject::connect(socket, &QIODevice::readyRead, [&requestsRead] { ++requestsRead; });
-    });
+    ASSERT_TRUE(listenWithUntrustedCertificate(tlsServer, requestsRead));
     GSettings().setValue(QStringLiteral("metrics/endpoint"),
                          QStringLiteral("https://127.0.0.1:%1/p").arg(tlsServer.serverPort()));
 

@@ -6,13 +6,13 @@
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 #include "packing_model/ShapesToPackTogether.h"
-#include "scene/Project.h"
+#include "project/Project.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
-#include "scene/Texture.h"
 #include "scene/Scene.h"
+#include "scene/Texture.h"
 
 #include <QFileInfo>
 #include <QSet>

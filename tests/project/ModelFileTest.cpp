@@ -2,17 +2,17 @@
 
 #include "project/CustomTexture.h"
 #include "project/CustomTextureAdapter.h"
+#include "project/OutputSettings.h"
+#include "project/TextureFileMapping.h"
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/ChangeManager.h"
 #include "qel_tools/property/Observable.h"
 #include "qel_tools/property/PropertyLeaves.h"
-#include "project/OutputSettings.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
-#include "scene/TextureFileMapping.h"
-#include "scene/TextureTypeMapping.h"
 
 #include <gtest/gtest.h>
 

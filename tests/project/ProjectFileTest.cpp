@@ -3,10 +3,10 @@
 #include "project/CustomTexture.h"
 #include "project/DataModelReader.h"
 #include "project/OutputSettings.h"
+#include "project/TextureFileMapping.h"
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/PropertyLeaves.h"
-#include "scene/TextureFileMapping.h"
-#include "scene/TextureTypeMapping.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "project/CustomTexture.h"
 #include "project/DataModelReader.h"
+#include "project/TextureFileMapping.h"
 #include "qel_tools/property/PropertyLeaves.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
-#include "scene/TextureFileMapping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ProjectTestSupport.h"
+#include "UsageEventRecorder.h"
 
 #include "project/TextureFileMapping.h"
-#include "qel_tools/metrics/Metrics.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
 
@@ -41,33 +41,15 @@ Texture* textureNamed(GraphicsModelFile* file, const QString& idSuffix)
     return nullptr;
 }
 
-// Records the usage events raised while it lives.
-class EventRecorder
+// "event=relative path" per usage event recorded so far.
+QStringList mappingEvents(const vxtest::UsageEventRecorder& recorder)
 {
-public:
-    EventRecorder()
-    {
-        Metrics::createInstance(QStringLiteral("test"));
-        mSpy = std::make_unique<QSignalSpy>(Metrics::instance(), &Metrics::threadSafeSubmit);
-    }
-    ~EventRecorder()
-    {
-        mSpy.reset();
-        Metrics::deleteInstance();
-    }
-    // "event=relative path" per recorded event.
-    QStringList events() const
-    {
-        QStringList result;
-        for (const QList<QVariant>& call : *mSpy)
-            result.append(call.at(0).toString() + QLatin1Char('=')
-                          + call.at(1).toJsonObject().value(QStringLiteral("relative path to model file")).toString());
-        return result;
-    }
-
-private:
-    std::unique_ptr<QSignalSpy> mSpy;
-};
+    QStringList result;
+    for (int i = 0; i < recorder.count(); ++i)
+        result.append(recorder.names().at(i) + QLatin1Char('=')
+                      + recorder.properties(i).value(QStringLiteral("relative path to model file")).toString());
+    return result;
+}
 
 } // namespace
 
@@ -93,7 +75,7 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
     copyTo(vxtest::sharedPath(kSpider + "wal67ar_small.jpg"), p + "/Textures/wal67ar_small.jpg");
     copyTo(vxtest::sharedPath(kSpider + "engineflare1.jpg"), p + "/engineflare1.jpg");
 
-    EventRecorder recorder;
+    vxtest::UsageEventRecorder recorder;
     Project project;
     GraphicsModelFile* file = addModel(project, p + "/m/spider.fbx");
     ASSERT_NE(file, nullptr);
@@ -108,7 +90,7 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
     EXPECT_TRUE(warnings.contains("; using " + p + "/Textures/wal67ar_small.jpg found by the folder search"))
         << warnings.toStdString();
     EXPECT_TRUE(warnings.contains("engineflare1.jpg not found, nor by the folder search")) << warnings.toStdString();
-    EXPECT_EQ(recorder.events(),
+    EXPECT_EQ(mappingEvents(recorder),
               (QStringList{"set texture file=.", "set texture file=../Textures", "set texture file=deeper"}));
 
     // A second load of the same file shares the mappings and searches nothing.
@@ -133,13 +115,13 @@ TEST(TextureFiles, ExactNameWinsOverCaseVariantInTheSameFolder)
 
 TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
 {
-    EventRecorder recorder;
+    vxtest::UsageEventRecorder recorder;
     Project project;
     GraphicsModelFile* file = addModel(project, fixture(QStringLiteral("blender_cube_png")));
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(project.textureFiles()->count(), 1);
     EXPECT_EQ(project.textureFiles()->at(0)->mappedFileName(), QString());
-    EXPECT_TRUE(recorder.events().isEmpty());
+    EXPECT_TRUE(mappingEvents(recorder).isEmpty());
 }
 
 TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
@@ -192,15 +174,15 @@ TEST(TextureFiles, TrackMappingReportsOnlyFilesNearTheModel)
         {"/p/sib/x/a.png", true},   {"/p/sib/x/y/a.png", false}, {"/a.png", false},
     };
     for (const auto& [path, reported] : cases) {
-        EventRecorder recorder;
+        vxtest::UsageEventRecorder recorder;
         Project project;
         TextureFileMapping mapping(&project, QStringLiteral("/p/m/model.fbx:a.png"));
         mapping.setMappedFileName(path);
         EXPECT_EQ(mapping.mappedFileName(), path);
-        EXPECT_EQ(recorder.events().size(), reported ? 1 : 0) << path.toStdString();
+        EXPECT_EQ(mappingEvents(recorder).size(), reported ? 1 : 0) << path.toStdString();
         const int steps = project.undoStack()->count();
         mapping.setMappedFileName(path);
-        EXPECT_EQ(recorder.events().size(), reported ? 1 : 0);
+        EXPECT_EQ(mappingEvents(recorder).size(), reported ? 1 : 0);
         EXPECT_EQ(project.undoStack()->count(), steps);
     }
 }

@@ -5,6 +5,9 @@
 #include "qel_tools/property/PropertyByteArray.h"
 #include "qel_tools/property/PropertyLeaves.h"
 
+#include <QAction>
+#include <QSignalSpy>
+#include <QUndoStack>
 #include <QVariant>
 
 #include <gtest/gtest.h>
@@ -97,6 +100,47 @@ TEST_F(UndoStackTest, StepsThatDoNotModifyTheDataModelKeepTheStackClean)
     EXPECT_TRUE(stack->isClean());
     a->setValue(6, QString());
     EXPECT_FALSE(stack->isClean());
+}
+
+// Views and actions hold the stack as a QUndoStack and see Qt's clean state; it is the document's.
+TEST_F(UndoStackTest, QtsCleanStateFollowsTheDocument)
+{
+    QUndoStack* qt = stack;
+    QSignalSpy clean(qt, &QUndoStack::cleanChanged);
+    std::unique_ptr<QAction> undo(qt->createUndoAction(nullptr, QStringLiteral("Undo")));
+    EXPECT_FALSE(undo->isEnabled());
+
+    a->setValue(2, QStringLiteral("set a"));
+    EXPECT_FALSE(qt->isClean());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo set a"));
+    qt->undo();
+    EXPECT_TRUE(qt->isClean());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(clean, (QList<QList<QVariant>>{{false}, {true}}));
+
+    // Steps that leave the data unchanged keep the document clean, in Qt's eyes too, either way
+    // through them and after a save beyond them.
+    clean.clear();
+    stack->push(a, &PropertyInt::setValueWithoutUndoAndAnnounceChange, 1, 5, QStringLiteral("view only"), false, false);
+    EXPECT_TRUE(qt->isClean());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo view only"));
+    qt->undo();
+    EXPECT_TRUE(qt->isClean());
+    qt->redo();
+    qt->setClean();
+    qt->setIndex(0);
+    EXPECT_TRUE(qt->isClean());
+    EXPECT_TRUE(clean.isEmpty());
+
+    qt->redo();
+    b->setValue(3, QStringLiteral("set b"));
+    EXPECT_FALSE(qt->isClean());
+    EXPECT_FALSE(stack->isClean());
+    qt->undo();
+    EXPECT_TRUE(qt->isClean());
+    EXPECT_TRUE(stack->isClean());
+    EXPECT_EQ(clean, (QList<QList<QVariant>>{{false}, {true}}));
 }
 
 TEST_F(UndoStackTest, ClearMakesCleanAndDiscardedCleanStateIsNeverClean)

@@ -2,11 +2,11 @@
 // and what a broken file cannot do.
 #include "SceneTestSupport.h"
 
+#include "geometry/ShapePlacement.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonListFbx.h"
 #include "scene/Scene.h"
-#include "scene/ShapePlacement.h"
 #include "scene/Texture.h"
 
 #include <gtest/gtest.h>

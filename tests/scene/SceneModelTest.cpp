@@ -1,7 +1,9 @@
 // The format-independent scene model: blocked state, name paths and messages, UV set choice, pixel
 // polygons and tiling, and what a material does with custom textures.
+#include "SceneFakes.h"
 #include "SceneTestSupport.h"
 
+#include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "scene/Logger.h"
 #include "scene/Material.h"
@@ -10,7 +12,6 @@
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
-#include "scene/TextureTypeMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -20,54 +21,11 @@
 #include <limits>
 
 using namespace scenetest;
+using fakes::FakeList;
+using fakes::FakeMesh;
+using fakes::FakeTexture;
 
 namespace {
-
-class FakeMesh : public Mesh
-{
-public:
-    FakeMesh(SceneNode* parent, const QStringList& uvSets) : Mesh(parent), mUvSets(uvSets) {}
-    QString namePath() const override { return QStringLiteral("file.fbx: Mesh 'm': "); }
-    QString name() const override { return QStringLiteral("m"); }
-    QList<Material*> materials() const override { return {}; }
-    QList<PolygonList*> polygonLists() const override { return {}; }
-    QStringList uvSetNames() const override { return mUvSets; }
-
-private:
-    QStringList mUvSets;
-};
-
-class FakeTexture : public Texture
-{
-public:
-    FakeTexture(Scene* scene, const QString& uvSet) : Texture(scene), mUvSet(uvSet) {}
-    QString namePath() const override { return QString(); }
-    QString fileName(bool) const override { return QString(); }
-    QString origFileName() const override { return QString(); }
-    QString textureId() const override { return QString(); }
-    int channels() const override { return 5; }
-    QString uvSet() const override { return mUvSet; }
-    double scaleFactor() const override { return 1.0; }
-    QSize textureSize() const override { return QSize(); }
-    void setOrigFileName(const QString&) override {}
-
-private:
-    QString mUvSet;
-};
-
-class FakeList : public PolygonList
-{
-public:
-    explicit FakeList(const QList<QPolygonF>& polygons) : PolygonList(static_cast<SceneNode*>(nullptr)), mPolygons(polygons) {}
-    QString namePath() const override { return QString(); }
-    QList<QPolygonF> polygons() const override { return mPolygons; }
-    Material* material() const override { return nullptr; }
-    QString uvSet() const override { return QString(); }
-    void updatePolygon(int, const ShapePlacement&) override {}
-
-private:
-    QList<QPolygonF> mPolygons;
-};
 
 class NamedNode : public SceneNode
 {
@@ -105,9 +63,9 @@ TEST(SceneModel, ErrorMessagesSkipEmptyArguments)
 TEST(SceneModel, UvSetToUse)
 {
     Scene scene(nullptr);
-    FakeMesh two(&scene, {QStringLiteral("map1"), QStringLiteral("map2")});
-    FakeMesh none(&scene, {});
-    FakeMesh onlyDefault(&scene, {QStringLiteral("default")});
+    FakeMesh two(QStringLiteral("two"), &scene, {QStringLiteral("map1"), QStringLiteral("map2")});
+    FakeMesh none(QStringLiteral("none"), &scene);
+    FakeMesh onlyDefault(QStringLiteral("onlyDefault"), &scene, {QStringLiteral("default")});
     struct Case
     {
         Mesh* mesh;
@@ -121,7 +79,7 @@ TEST(SceneModel, UvSetToUse)
         {&onlyDefault, QStringLiteral("default"), QStringLiteral("default")},
     };
     for (const Case& c : cases) {
-        FakeTexture texture(&scene, c.wanted);
+        FakeTexture texture(QString(), QSize(), &scene, c.wanted);
         EXPECT_EQ(texture.uvSetToUse(c.mesh), c.expected) << c.wanted.toStdString();
     }
 }
@@ -174,7 +132,7 @@ TEST(SceneModel, CustomTexturesOnAnFbxMaterial)
     ASSERT_EQ(material->typeMappings().size(), 1);
     ASSERT_EQ(model.project->textureTypes()->count(), 1);
 
-    auto* custom = new FakeTexture(scene, QString());
+    auto* custom = new FakeTexture(QString(), QSize(), scene);
     material->addTexture(custom, QStringLiteral("NormalMap"));
     EXPECT_EQ(scene->allTextures().count(custom), 1);
     material->addTexture(custom, QStringLiteral("NormalMap"));

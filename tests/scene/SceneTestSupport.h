@@ -1,7 +1,7 @@
 #pragma once
 
+#include "project/Project.h"
 #include "scene/GraphicsModelFile.h"
-#include "scene/Project.h"
 
 #include <QSharedPointer>
 #include <QString>

@@ -2,11 +2,11 @@
 // entries shared by differently placed polygon vertices are split so every corner keeps its place.
 #include "SceneTestSupport.h"
 
+#include "geometry/ShapePlacement.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonListFbx.h"
 #include "scene/Scene.h"
-#include "scene/ShapePlacement.h"
 #include "scene/Texture.h"
 
 #include <gtest/gtest.h>

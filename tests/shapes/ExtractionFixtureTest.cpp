@@ -3,12 +3,12 @@
 #include "shapes/PolygonsToShapes.h"
 
 #include "TestSupport.h"
+#include "project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
-#include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
 

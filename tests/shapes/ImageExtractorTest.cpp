@@ -1,8 +1,8 @@
 #include "shapes/ImageExtractor.h"
 
 #include "TestSupport.h"
+#include "project/Project.h"
 #include "scene/GraphicsModelFile.h"
-#include "scene/Project.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
 

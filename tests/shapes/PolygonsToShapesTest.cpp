@@ -2,7 +2,7 @@
 
 #include "ShapeTestSupport.h"
 
-#include "../core/LogCapture.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/core/UsageEvents.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,10 +23,13 @@ const char* const Metrics::ServiceDomain = "metrics.vellumix3d.com";
 void Metrics::createInstance(const QString& appId)
 {
     mInstance = new Metrics(appId);
+    UsageEvents::setReporter(&Metrics::submitEvent);
 }
 
 void Metrics::deleteInstance()
 {
+    if (UsageEvents::reporter() == &Metrics::submitEvent)
+        UsageEvents::setReporter(nullptr);
     delete mInstance;
     mInstance = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "qel_tools/property/ChangeManager.h"
 
+#include <QSignalBlocker>
 #include <QtGlobal>
 
 GenericUndoCommandBase::GenericUndoCommandBase(const QString& text, QUndoCommand* parent, int id,
@@ -16,7 +17,23 @@ GUndoMacroBlock::~GUndoMacroBlock()
         mStack->endMacro();
 }
 
-GUndoStack::GUndoStack() : QUndoStack(nullptr) {}
+GUndoStack::GUndoStack() : QUndoStack(nullptr)
+{
+    // Every change of the current step, whoever makes it (push, undo, redo, a view's setIndex, clear),
+    // announces the new index; Qt decides its own clean state right after.
+    connect(this, &QUndoStack::indexChanged, this, [this] { followCleanState(); });
+}
+
+void GUndoStack::followCleanState()
+{
+    if (QUndoStack::isClean() || !isClean())
+        return;
+    // Qt announces the clean state of the step change that called us once we return, comparing it
+    // with the state before the change; announcing it here too would repeat it, or tell "clean" for a
+    // state that never stopped being clean.
+    const QSignalBlocker quiet(this);
+    QUndoStack::setClean();
+}
 
 void GUndoStack::beginMacroAndDeferAnnouncements(const QString& text, const QList<const Observable*>& observables)
 {

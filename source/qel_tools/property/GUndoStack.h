@@ -89,6 +89,13 @@ private:
 // The document's undo stack: records every change of a property value, merges consecutive edits of
 // one property, groups changes into macros with deferred announcements, and tells whether the
 // document equals its saved state.
+//
+// The functions below hide QUndoStack's non-virtual ones of the same names, so code that holds a
+// QUndoStack* (views, undo actions, cleanChanged) calls Qt's own. To keep both views of "clean" the
+// same, the stack moves Qt's clean index to the current step whenever isClean() holds there (the
+// steps between lie among those that leave the data unchanged); Qt's isClean, cleanChanged and merge
+// barrier then follow the document's state. Only inside an open macro does Qt answer "not clean"
+// where isClean() may answer "clean".
 class GUndoStack : public QUndoStack
 {
 public:
@@ -127,4 +134,7 @@ public:
     GUndoMacroBlock createMacroBlock(const QString& text);
 
     static int mergeIdFor(const void* target) { return int(uint(qHash(quintptr(target), 0))); }
+
+private:
+    void followCleanState();
 };

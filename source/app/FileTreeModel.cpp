@@ -1,0 +1,7 @@
+#include "app/FileTreeModel.h"
+
+#include "project/Project.h"
+
+const FileTreeSpec FileTreeModel::mTreeSpec;
+
+FileTreeModel::FileTreeModel(const QSharedPointer<Project>& project) : PropertyTreeViewModel(project.data(), &mTreeSpec) {}

@@ -1,0 +1,92 @@
+#include "app/FileTreeSpec.h"
+
+#include "project/Project.h"
+#include "qel_tools/widgets/GIcon.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/Scene.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace {
+
+// The icons live as long as the process and are made on first use, on the GUI thread.
+const GIcon& modelFileIcon()
+{
+    static const GIcon icon(QStringLiteral(":/qel_tools/icons-mono-outline/small_fbx.svg"));
+    return icon;
+}
+
+const GIcon& meshIcon()
+{
+    static const GIcon icon(QStringLiteral(":/qel_tools/icons-mono-outline/small_mesh.svg"));
+    return icon;
+}
+
+const GIcon& materialIcon()
+{
+    static const GIcon icon(QStringLiteral(":/qel_tools/icons-mono-outline/small_mat.svg"));
+    return icon;
+}
+
+const GIcon& errorIcon()
+{
+    static const GIcon icon(QStringLiteral(":/qel_tools/icons/Icons_Error.svg"));
+    return icon;
+}
+
+QVariant rowData(const QString& name, bool blocked, const GIcon& icon, Qt::ItemDataRole role)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return name;
+    case Qt::DecorationRole:
+        return QVariant::fromValue<QIcon>(blocked ? errorIcon() : icon);
+    case Qt::ForegroundRole:
+        return blocked ? QColor(Qt::red) : QGuiApplication::palette().color(QPalette::Text);
+    default:
+        return {};
+    }
+}
+
+bool isBlocked(const SceneNode* node)
+{
+    return node->isBlocked() || node->hasBlockedChildren();
+}
+
+} // namespace
+
+QList<Property*> FileTreeSpec::childProperties(Property* property) const
+{
+    if (auto* project = dynamic_cast<Project*>(property))
+        return {project->graphicsModelFilesProp()};
+    if (auto* file = dynamic_cast<GraphicsModelFile*>(property)) {
+        const Scene* scene = file->scene();
+        if (!scene)
+            return {};
+        QList<Property*> children;
+        for (Material* material : scene->allMaterials())
+            children.append(material);
+        for (Mesh* mesh : scene->meshes())
+            children.append(mesh);
+        return children;
+    }
+    return {};
+}
+
+QVariant FileTreeSpec::displayData(Property* property, Qt::ItemDataRole role) const
+{
+    if (auto* file = dynamic_cast<GraphicsModelFile*>(property))
+        return rowData(QFileInfo(file->filename(false)).fileName(), file->hasBlockedChildren(), modelFileIcon(), role);
+    if (auto* mesh = dynamic_cast<Mesh*>(property))
+        return rowData(mesh->name(), isBlocked(mesh), meshIcon(), role);
+    if (auto* material = dynamic_cast<Material*>(property))
+        return rowData(material->name(), isBlocked(material), materialIcon(), role);
+    return {};
+}
+
+void FileTreeSpec::registerObserver(Property*, Observer*) const {}

@@ -1,0 +1,56 @@
+#include "app/PreferencesDialog.h"
+
+#include "app/Ui_PreferencesDialog.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/metrics/Metrics.h"
+#include "qel_tools/updates/AutoUpdater.h"
+
+PreferencesDialog::PreferencesDialog(QWidget* parent)
+    : QDialog(parent, Qt::Sheet)
+    , mUi(std::make_unique<Ui_PreferencesDialog>())
+{
+    mUi->setupUi(this);
+    updatePrivacyTab();
+}
+
+PreferencesDialog::~PreferencesDialog() = default;
+
+void PreferencesDialog::updatePrivacyTab()
+{
+    const QString userId = GSettings().statisticsUUID();
+    Metrics* metrics = Metrics::instance();
+    QString agreement = metrics ? metrics->trackingAgreementText(false) : QString();
+    agreement.replace(QStringLiteral("h3>"), QStringLiteral("b>"));
+    agreement.replace(QStringLiteral("user identifier"), QStringLiteral("user identifier (") + userId + QLatin1Char(')'));
+    mUi->trackingDescriptionLabel->setText(agreement);
+
+    const AutoUpdater* updater = theAutoUpdater();
+    mUi->autoUpdatesCheckBox->setChecked(updater ? updater->autoUpdatesEnabled() : GSettings().autoUpdatesEnabled());
+    mUi->includeBetaUpdatesCheckBox->setChecked(updater ? updater->betaUpdatesEnabled()
+                                                        : GSettings().betaUpdatesEnabled());
+    mUi->sendStatisticsCheckBox->setChecked(metrics && metrics->trackingEnabled());
+    // Without the reporter there is nothing to opt in to.
+    mUi->sendStatisticsCheckBox->setEnabled(metrics != nullptr);
+}
+
+void PreferencesDialog::on_autoUpdatesCheckBox_clicked(bool checked)
+{
+    if (AutoUpdater* updater = theAutoUpdater())
+        updater->setAutoUpdates(checked);
+    else
+        GSettings().setAutoUpdatesEnabled(checked);
+}
+
+void PreferencesDialog::on_includeBetaUpdatesCheckBox_clicked(bool checked)
+{
+    if (AutoUpdater* updater = theAutoUpdater())
+        updater->setBetaUpdatesEnabled(checked);
+    else
+        GSettings().setBetaUpdatesEnabled(checked);
+}
+
+void PreferencesDialog::on_sendStatisticsCheckBox_clicked(bool checked)
+{
+    if (Metrics* metrics = Metrics::instance())
+        metrics->setTrackingEnabled(checked);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class Ui_PreferencesDialog;
+
+// The application-wide preferences: automatic and beta updates, and the opt-in to usage data with the
+// text that explains it. Every check box takes effect when it is clicked; "Ok" only closes.
+class PreferencesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit PreferencesDialog(QWidget* parent);
+    ~PreferencesDialog() override;
+
+    void updatePrivacyTab();
+
+public slots:
+    void on_autoUpdatesCheckBox_clicked(bool checked);
+    void on_includeBetaUpdatesCheckBox_clicked(bool checked);
+    void on_sendStatisticsCheckBox_clicked(bool checked);
+
+private:
+    std::unique_ptr<Ui_PreferencesDialog> mUi;
+};

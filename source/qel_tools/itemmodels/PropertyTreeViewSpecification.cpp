@@ -1,0 +1,13 @@
+#include "qel_tools/itemmodels/PropertyTreeViewSpecification.h"
+
+bool PropertyTreeViewSpecification::setData(Property*, Qt::ItemDataRole, const QVariant&) const
+{
+    return false;
+}
+
+bool PropertyTreeViewSpecification::isEditable(Property*) const
+{
+    return false;
+}
+
+PropertyTreeViewSpecification::~PropertyTreeViewSpecification() = default;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The update feed: an RSS "app cast" whose items carry an "enclosure" with the version in its
+// "sparkle:version" attribute. Names are matched literally, prefix included, as the service writes them.
+class AppCastFeed
+{
+public:
+    enum Status { Ok, NoXml, NotRss, NoChannel };
+
+    struct Item
+    {
+        QString title;
+        QString version;
+        QString downloadUrl;       // the enclosure's "url"
+        QString signature;         // the enclosure's "sparkle:edSignature" (Base64)
+        QString releaseNotesLink;  // "sparkle:releaseNotesLink"
+    };
+
+    // Reads the items up to the end of the channel or the first node between items that is not an
+    // element (a comment ends the list). Every element met counts as an item, whatever its name.
+    static AppCastFeed parse(const QByteArray& data);
+
+    Status status() const { return mStatus; }
+    const QList<Item>& items() const { return mItems; }
+
+    // The newest item that is newer than current, or null. Items without a version are skipped: an empty
+    // version would otherwise outrank every numbered one. Ties keep the earlier item.
+    const Item* newestAfter(const QString& current) const;
+
+private:
+    Status mStatus = NoXml;
+    QList<Item> mItems;
+};

@@ -1,0 +1,167 @@
+#include "qel_tools/updates/FeedUpdater.h"
+
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/updates/DownloadDialog.h"
+#include "qel_tools/updates/Ed25519Signature.h"
+#include "qel_tools/updates/StagingLogin.h"
+#include "qel_tools/updates/UpdateUrls.h"
+#include "qel_tools/widgets/GMessageBox.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+
+const QString FeedUpdater::FeedUrlKey = QStringLiteral("SUFeedURL");
+const QString FeedUpdater::AutomaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
+
+namespace {
+
+const QNetworkRequest::Attribute InteractiveAttribute = QNetworkRequest::User;
+
+} // namespace
+
+FeedUpdater* FeedUpdater::sharedUpdater()
+{
+    static QPointer<FeedUpdater> instance;
+    if (!instance)
+        instance = new FeedUpdater(QCoreApplication::instance());
+    return instance;
+}
+
+FeedUpdater::FeedUpdater(QObject* parent)
+    : QObject(parent)
+    , mNetwork(new QNetworkAccessManager(this))
+{
+    connect(mNetwork, &QNetworkAccessManager::finished, this, &FeedUpdater::replyFinished);
+    connect(mNetwork, &QNetworkAccessManager::authenticationRequired, this, &FeedUpdater::authenticationRequired);
+    mPeriodicCheck.setInterval(CheckIntervalMs);
+    connect(&mPeriodicCheck, &QTimer::timeout, this, [this] {
+        if (GSettings().autoUpdatesEnabled())
+            checkForUpdatesInBackground();
+    });
+    if (automaticallyChecksForUpdates())
+        mPeriodicCheck.start();
+}
+
+void FeedUpdater::checkForUpdates()
+{
+    fetch(true);
+}
+
+void FeedUpdater::checkForUpdatesInBackground()
+{
+    fetch(false);
+}
+
+void FeedUpdater::setAutomaticallyChecksForUpdates(bool on)
+{
+    GSettings().setValue(AutomaticChecksKey, on);
+    if (on && !mPeriodicCheck.isActive())
+        mPeriodicCheck.start();
+    else if (!on)
+        mPeriodicCheck.stop();
+}
+
+bool FeedUpdater::automaticallyChecksForUpdates() const
+{
+    return GSettings().value(AutomaticChecksKey, false).toBool();
+}
+
+QUrl FeedUpdater::feedUrl() const
+{
+    return QUrl(GSettings().value(FeedUrlKey).toString(), QUrl::StrictMode);
+}
+
+void FeedUpdater::fetch(bool interactive)
+{
+    const QUrl url = feedUrl();
+    if (!url.isValid() || !UpdateUrls::isSecureOrLoopback(url)) {
+        GDebug(WARN, "FeedUpdater") << "update feed refused, it is neither HTTPS nor local:"
+                                    << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        if (interactive)
+            showFailure();
+        emit checkFinished();
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(InteractiveAttribute, interactive);
+    mNetwork->get(request);
+}
+
+void FeedUpdater::replyFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    const bool interactive = reply->request().attribute(InteractiveAttribute).toBool();
+    const AppCastFeed feed =
+        AppCastFeed::parse(reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
+    if (feed.status() != AppCastFeed::Ok) {
+        GDebug(WARN, "FeedUpdater") << "update feed failed:" << reply->errorString();
+        if (interactive)
+            showFailure();
+    } else if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
+        if (interactive || !GSettings().updaterSkippedVersions().contains(newest->version))
+            offer(*newest);
+    } else if (interactive) {
+        GMessageBox::information(tr("You're up to date!"),
+                                 tr("%1 %2 is currently the newest version available.")
+                                     .arg(QGuiApplication::applicationDisplayName(),
+                                          QCoreApplication::applicationVersion()));
+    }
+    emit checkFinished();
+}
+
+void FeedUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
+{
+    StagingLogin::answer(reply, authenticator);
+}
+
+void FeedUpdater::showFailure()
+{
+    GMessageBox::critical(tr("Update Error!"),
+                          tr("An error occurred in retrieving update information. Please try again later."));
+}
+
+void FeedUpdater::offer(const AppCastFeed::Item& item)
+{
+    // One offer at a time: a second check that ends while the user decides adds nothing.
+    if (mOffering)
+        return;
+    mOffering = true;
+    const QString name = QGuiApplication::applicationDisplayName();
+    GMessageBox box(GMessageBox::Information);
+    if (GApplicationAddons* addons = GApplicationAddons::instance())
+        box.setIconPixmap(addons->updaterPixmap().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    box.setWindowTitle(tr("Software Update"));
+    box.setMessage(tr("A new version of %1 is available!").arg(name),
+                   tr("%1 %2 is now available - you have %3. Would you like to download it now?")
+                       .arg(name, item.version, QCoreApplication::applicationVersion()));
+    box.setStandardButtons(QMessageBox::NoButton);
+    QPushButton* download = box.addButton(tr("Download"), QMessageBox::AcceptRole);
+    QPushButton* skip = box.addButton(tr("Skip This Version"), QMessageBox::DestructiveRole);
+    box.addButton(tr("Remind Me Later"), QMessageBox::RejectRole);
+    box.setDefaultButton(download);
+    box.exec();
+    mOffering = false;
+    if (box.clickedButton() == download)
+        downloadUpdate(item);
+    else if (box.clickedButton() == skip)
+        GSettings().addSkippedVersion(item.version);
+}
+
+void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
+{
+    emit downloadRequested(item.downloadUrl, item.signature, item.version);
+    // The feed names the file and its signature; the key that must have made the signature is ours.
+    DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature, nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    GMessageBox::information(tr("Update downloaded"),
+                             tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
+                                 .arg(QGuiApplication::applicationDisplayName(), item.version, dialog.savedPath()));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "qel_tools/updates/AppCastFeed.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <QAuthenticator>
+class QNetworkAccessManager;
+#include <QNetworkReply>
+
+// Our own updater, the one the update check hands a newer version to. It fetches the feed named by
+// the setting "SUFeedURL" (over HTTPS, or from this machine for a local service), and offers the newest
+// version: download it, skip it, or be reminded later. A chosen download is kept only when its
+// signature verifies against the program's own key, and it is never run: the user installs it.
+class FeedUpdater : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The one updater of the process, created on first use and owned by the application object.
+    static FeedUpdater* sharedUpdater();
+
+    // A check with the updater's own dialogs, also when there is nothing new or the feed fails.
+    void checkForUpdates();
+    // A check that says nothing unless it finds a version newer than this one and not skipped.
+    void checkForUpdatesInBackground();
+    // Periodic background checks while the program runs (and automatic updates stay enabled).
+    void setAutomaticallyChecksForUpdates(bool on);
+    bool automaticallyChecksForUpdates() const;
+
+    QUrl feedUrl() const;
+
+    static const QString FeedUrlKey;
+    static const QString AutomaticChecksKey;
+    static constexpr int CheckIntervalMs = 24 * 60 * 60 * 1000;
+
+signals:
+    // The user chose to download this version.
+    void downloadRequested(const QString& url, const QString& signature, const QString& version);
+    // A check has ended, whatever its outcome (for callers that wait on it).
+    void checkFinished();
+
+private slots:
+    void replyFinished(QNetworkReply* reply);
+    void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+
+private:
+    explicit FeedUpdater(QObject* parent);
+
+    void fetch(bool interactive);
+    void showFailure();
+    void offer(const AppCastFeed::Item& item);
+    void downloadUpdate(const AppCastFeed::Item& item);
+
+    QNetworkAccessManager* mNetwork = nullptr;
+    QTimer mPeriodicCheck;
+    bool mOffering = false;
+};

@@ -1,0 +1,18 @@
+#include "qel_tools/updates/SparkleAutoUpdater.h"
+
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/updates/FeedUpdater.h"
+
+SparkleAutoUpdater::SparkleAutoUpdater(const QString& feedUrl, bool interactive)
+{
+    GSettings().setValue(FeedUpdater::FeedUrlKey, feedUrl);
+    mUpdater = FeedUpdater::sharedUpdater();
+    if (interactive) {
+        mUpdater->checkForUpdates();
+    } else {
+        mUpdater->setAutomaticallyChecksForUpdates(true);
+        mUpdater->checkForUpdatesInBackground();
+    }
+}
+
+SparkleAutoUpdater::~SparkleAutoUpdater() = default;

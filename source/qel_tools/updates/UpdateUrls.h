@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QUrl>
+
+// Address rules shared by the update check and the updater.
+class UpdateUrls
+{
+public:
+    // HTTPS, or any scheme to this machine (a local staging or test service).
+    static bool isSecureOrLoopback(const QUrl& url);
+};

@@ -1,0 +1,46 @@
+#include "qel_tools/widgets/editors/PropertyVector3DEdit.h"
+
+#include "qel_tools/property/PropertyDescription.h"
+
+#include <QLabel>
+
+PropertyVector3DEdit::PropertyVector3DEdit(QWidget* parent, PropertyDescriptionVector3D* description,
+                                           GProject* project)
+    : PropertyEditT(description, project), mLabel(new QLabel(parent))
+{
+    setToolTip();
+    disableWidget();
+}
+
+PropertyVector3DEdit::~PropertyVector3DEdit()
+{
+    delete mLabel;
+}
+
+QWidget* PropertyVector3DEdit::widget()
+{
+    return mLabel;
+}
+
+void PropertyVector3DEdit::disableWidget()
+{
+    if (mLabel)
+        mLabel->clear();
+}
+
+void PropertyVector3DEdit::setMultiState()
+{
+    if (mLabel)
+        mLabel->setText(multipleValuesText());
+}
+
+void PropertyVector3DEdit::displayValue()
+{
+    if (!mLabel)
+        return;
+    const QVector3D v = value();
+    mLabel->setText(QStringLiteral("(%1, %2, %3)")
+                        .arg(double(v.x()), 0, 'g', -1, QLatin1Char(' '))
+                        .arg(double(v.y()), 0, 'g', -1, QLatin1Char(' '))
+                        .arg(double(v.z()), 0, 'g', -1, QLatin1Char(' ')));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "qel_tools/widgets/typed/GComboBox.h"
+#include "qel_tools/widgets/typed/GPropertyLink.h"
+#include "qel_tools/widgets/validation/GPluggableValidator.h"
+
+// A combo box for a floating-point number. It shows values through its edit text, so a caller that
+// wants values shown and written makes it editable.
+class GDoubleComboBox : public GComboBox, public GPluggableValidator<double>
+{
+    Q_OBJECT
+
+public:
+    explicit GDoubleComboBox(QFrame* parent);
+    explicit GDoubleComboBox(QWidget* parent);
+    explicit GDoubleComboBox(QGroupBox* parent);
+
+    void init() {}
+    void connectToProperty(QObject* object, const char* name);
+    void setEnabled(bool enabled);
+
+    GValidationStateList validate(const QString& text) override;
+    void emitValueChanged() override;
+
+signals:
+    void valueChanged(double value);
+
+public slots:
+    void setValue(double value);
+    void indexChanged(int index) override;
+
+private:
+    GPropertyLink mLink;
+};

@@ -1,4 +1,0 @@
-#pragma once
-
-// The mapping lists live with the rest of the project document.
-#include "project/TextureTypeMapping.h"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// Watches for modal dialogs as a user would see them, records what each showed, and answers them in
+// turn: a message box by the text of the button to press, an input dialog by the text to enter
+// ("" cancels it). A box without an answer left is closed with its escape button; other modal
+// windows (the dialog under test) are left alone.
+class ModalAnswerer
+{
+public:
+    struct Seen
+    {
+        QString kind; // "message" or "input"
+        QString title;
+        QString text;
+        QString informativeText;
+        QString value;                      // an input dialog's text as it opened
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QStringList buttons;                // a message box's button texts
+    };
+
+    ModalAnswerer()
+    {
+        mTimer.setInterval(10);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
+        mTimer.start();
+    }
+
+    void answer(const QString& reply) { mAnswers.append(reply); }
+    const QList<Seen>& seen() const { return mSeen; }
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == mHandled)
+            return;
+        mHandled = modal;
+        const QString reply = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
+        Seen seen;
+        seen.title = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.kind = QStringLiteral("message");
+            seen.text = box->text();
+            seen.informativeText = box->informativeText().trimmed();
+            QAbstractButton* press = box->escapeButton();
+            for (QAbstractButton* button : box->buttons()) {
+                seen.buttons.append(button->text());
+                if (!reply.isEmpty() && button->text() == reply)
+                    press = button;
+            }
+            mSeen.append(seen);
+            if (!press && !box->buttons().isEmpty())
+                press = box->buttons().first();
+            QTest::mouseClick(press, Qt::LeftButton);
+        } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            seen.kind = QStringLiteral("input");
+            seen.text = input->labelText();
+            seen.value = input->textValue();
+            seen.echo = input->textEchoMode();
+            mSeen.append(seen);
+            auto* edit = input->findChild<QLineEdit*>();
+            if (reply.isEmpty() || !edit) {
+                QTest::keyClick(input, Qt::Key_Escape);
+            } else {
+                edit->selectAll();
+                QTest::keyClicks(edit, reply);
+                QTest::keyClick(edit, Qt::Key_Return);
+            }
+        }
+    }
+
+    QTimer mTimer;
+    QPointer<QWidget> mHandled;
+    QStringList mAnswers;
+    QList<Seen> mSeen;
+};

@@ -1,0 +1,411 @@
+#include "LocalHttpServer.h"
+#include "ModalAnswerer.h"
+
+#include "qel_tools/core/GSecretStore.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/core/SystemInquiry.h"
+#include "qel_tools/updates/AutoUpdater.h"
+#include "qel_tools/updates/FeedUpdater.h"
+#include "qel_tools/updates/StagingLogin.h"
+#include "qel_tools/updates/UpdateUrls.h"
+#include "qel_tools/updates/WindowsUpdater.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <QAuthenticator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSslServer>
+
+// Readable failure messages for byte arrays and strings (found by argument lookup, so global).
+inline void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray feed(const QByteArray& items)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">\n"
+           "<channel>\n<title>Vellumix3D</title>\n" +
+           items + "</channel>\n</rss>\n";
+}
+
+QByteArray item(const QByteArray& version)
+{
+    return "<item>\n<title>Version " + version +
+           "</title>\n<enclosure url=\"https://downloads.example/vellumix3d-" + version +
+           ".tar.gz\" sparkle:version=\"" + version + "\" sparkle:edSignature=\"c2lnbmF0dXJl\"/>\n</item>\n";
+}
+
+const QString kOfferText = QStringLiteral("A new version of Vellumix3D is available!");
+
+class UpdateCheckTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The staging password stays in this process, whatever desktop the tests run on.
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QCoreApplication::setApplicationName(QStringLiteral("Vellumix3D"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0"));
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumix3D"));
+        QSettings().clear();
+        GTranslationLoader::instance()->initLanguage(QStringList{}, false);
+        GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(server.base()));
+        updater = AutoUpdater::create();
+    }
+    void TearDown() override
+    {
+        updater.reset();
+        GSecretStore::remove(QStringLiteral("stagingPassword"));
+        QSettings().clear();
+    }
+
+    QNetworkAccessManager* network() const
+    {
+        return dynamic_cast<QObject*>(updater.data())->findChild<QNetworkAccessManager*>();
+    }
+
+    // Runs one check and waits until its reply, and the updater's own check after a hand-over, are done.
+    void runCheck(bool interactive)
+    {
+        QSignalSpy finished(network(), &QNetworkAccessManager::finished);
+        QSignalSpy updaterFinished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+        interactive ? updater->checkForUpdatesMenuItem() : updater->checkForUpdates();
+        ASSERT_TRUE(finished.wait(5000));
+        if (handedOver() && updaterFinished.isEmpty()) {
+            ASSERT_TRUE(updaterFinished.wait(5000));
+        }
+    }
+
+    static bool handedOver() { return GSettings().contains(FeedUpdater::FeedUrlKey); }
+
+    QByteArray expectedTarget(const QByteArray& beta) const
+    {
+        return "/releases/vellumix3d/updatecheck.php?v=1.1.0&b=" + beta +
+               "&o=linux&ov=" + QUrl::toPercentEncoding(theSystemInquiry()->osVersion()) +
+               "&lang=" + QUrl::toPercentEncoding(GTranslationLoader::instance()->languageCode());
+    }
+
+    LocalHttpServer server;
+    QSharedPointer<AutoUpdater> updater;
+};
+
+TEST_F(UpdateCheckTest, LaunchCheckPostsTheFeedRequestAfter100Ms)
+{
+    server.setBody(feed(item("1.0.9")));
+    ASSERT_EQ(theAutoUpdater(), updater.data());
+    ModalAnswerer answerer;
+    QSignalSpy finished(network(), &QNetworkAccessManager::finished);
+    const qint64 start = server.elapsedMs();
+    AutoUpdater::scheduleLaunchCheck();
+    ASSERT_TRUE(finished.wait(5000));
+
+    ASSERT_EQ(server.requests().size(), 1);
+    const LocalHttpServer::Request& request = server.requests()[0];
+    EXPECT_GE(request.arrivedMs - start, 100);
+    EXPECT_EQ(request.requestLine, "POST " + expectedTarget("no") + " HTTP/1.1");
+    EXPECT_EQ(request.header("Host"), "127.0.0.1:" + QByteArray::number(server.port()));
+    EXPECT_EQ(request.header("Content-Type"), "text/xml");
+    EXPECT_EQ(request.header("Content-Length"), "0");
+    EXPECT_TRUE(request.header("Authorization").isEmpty());
+    EXPECT_TRUE(request.body.isEmpty());
+    EXPECT_TRUE(answerer.seen().isEmpty());
+
+    // Switched off, the launch check sends nothing; the user's command still checks, with the beta choice.
+    updater->setAutoUpdates(false);
+    updater->setBetaUpdatesEnabled(true);
+    EXPECT_FALSE(GSettings().autoUpdatesEnabled());
+    AutoUpdater::scheduleLaunchCheck(0);
+    QTimer::singleShot(0, [this] { updater->checkForUpdatesMenuItem(); });
+    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[1].requestLine, "POST " + expectedTarget("yes") + " HTTP/1.1");
+}
+
+TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
+{
+    const QString failed = QStringLiteral("Update check failed");
+    const QString none = QStringLiteral("No new updates available");
+    const struct
+    {
+        const char* name;
+        int status;
+        QByteArray body;
+        QString text;              // the interactive check's box; empty: hand-over
+        QString informativeText;
+        QString offeredVersion;
+    } cases[] = {
+        {"not XML", 200, "Service unavailable", failed, "Can't read app cast feed. (No XML)", {}},
+        {"failed reply", 500, feed(item("1.2.0")), failed, "Can't read app cast feed. (No XML)", {}},
+        {"not RSS", 200, "<feed><item/></feed>", failed, "Can't read app cast feed. (Not RSS)", {}},
+        {"no channel", 200, "<rss version=\"2.0\"/>", failed, "Can't read app cast feed. (No channel found)", {}},
+        {"older and equal", 200, feed(item("1.0.9") + item("1.1.0")), none,
+         "There are no new updates available for Vellumix3D", {}},
+        {"no items", 200, feed({}), none, "There are no new updates available for Vellumix3D", {}},
+        {"newer", 200, feed(item("1.0.9") + item("1.1.1")), {}, {}, "1.1.1"},
+        {"shorter is newer", 200, feed(item("1.1")), {}, {}, "1.1"},
+        {"newest of several", 200, feed(item("1.2.0") + item("1.1.1") + item("1.2")), {}, {}, "1.2"},
+        {"item without version", 200, feed("<item><title>Soon</title></item>" + item("1.0.9")), none,
+         "There are no new updates available for Vellumix3D", {}},
+        {"enclosure without version", 200,
+         feed("<item><enclosure url=\"https://downloads.example/x.tar.gz\"/></item>" + item("1.1.1")), {}, {}, "1.1.1"},
+        {"comment ends the items", 200, feed(item("1.0.9") + "<!-- older releases -->" + item("1.2.0")), none,
+         "There are no new updates available for Vellumix3D", {}},
+        {"other element read as item", 200,
+         feed(item("1.0.9") + "<entry><enclosure sparkle:version=\"1.2.0\"/></entry>"), {}, {}, "1.2.0"},
+        {"other prefix", 200,
+         "<rss xmlns:sp=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
+         "<enclosure sp:version=\"1.2.0\"/></item></channel></rss>",
+         none, "There are no new updates available for Vellumix3D", {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool interactive : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (interactive ? " (command)" : " (automatic)"));
+            QSettings().remove(FeedUpdater::FeedUrlKey);
+            QSettings().remove(FeedUpdater::AutomaticChecksKey);
+            server.setResponder([&c](const LocalHttpServer::Request&) { return LocalHttpServer::reply(c.status, c.body); });
+            const qsizetype before = server.requests().size();
+            ModalAnswerer answerer;
+            answerer.answer(QStringLiteral("Remind Me Later"));
+            runCheck(interactive);
+
+            const QList<ModalAnswerer::Seen>& seen = answerer.seen();
+            if (c.offeredVersion.isEmpty()) {
+                EXPECT_FALSE(handedOver());
+                EXPECT_EQ(server.requests().size(), before + 1);
+                if (!interactive) {
+                    EXPECT_TRUE(seen.isEmpty());
+                    continue;
+                }
+                ASSERT_EQ(seen.size(), 1);
+                EXPECT_EQ(seen[0].text, c.text);
+                EXPECT_EQ(seen[0].informativeText, c.informativeText);
+                continue;
+            }
+            // Hand-over: the updater reads the same feed address, then offers the version in its own box.
+            const QUrl checkUrl(QString::fromLatin1(server.base() + expectedTarget("no")));
+            EXPECT_EQ(GSettings().value(FeedUpdater::FeedUrlKey).toString(), checkUrl.toString(QUrl::FullyEncoded));
+            EXPECT_EQ(GSettings().value(FeedUpdater::AutomaticChecksKey, false).toBool(), !interactive);
+            ASSERT_EQ(server.requests().size(), before + 2);
+            EXPECT_EQ(server.requests().last().requestLine, "GET " + expectedTarget("no") + " HTTP/1.1");
+            ASSERT_EQ(seen.size(), 1);
+            EXPECT_EQ(seen[0].text, kOfferText);
+            EXPECT_EQ(seen[0].informativeText, QStringLiteral("Vellumix3D %1 is now available - you have 1.1.0. "
+                                                              "Would you like to download it now?")
+                                                   .arg(c.offeredVersion));
+            EXPECT_EQ(seen[0].buttons.size(), 3);
+        }
+    }
+}
+
+TEST_F(UpdateCheckTest, SkippedVersionsSilenceOnlyTheAutomaticCheck)
+{
+    server.setBody(feed(item("1.1.1")));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Skip This Version"));
+    runCheck(false);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(GSettings().updaterSkippedVersions(), QStringList{QStringLiteral("1.1.1")});
+
+    QSettings().remove(FeedUpdater::FeedUrlKey);
+    const qsizetype before = server.requests().size();
+    runCheck(false);
+    EXPECT_FALSE(handedOver());
+    EXPECT_EQ(server.requests().size(), before + 1);
+    EXPECT_EQ(answerer.seen().size(), 1);
+
+    answerer.answer(QStringLiteral("Remind Me Later"));
+    runCheck(true);
+    EXPECT_TRUE(handedOver());
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[1].text, kOfferText);
+}
+
+TEST_F(UpdateCheckTest, ChosenDownloadMustBeSignedWithTheProgramsKey)
+{
+    // The feed's own claim of a signature is checked against the built-in key, never a key it carries.
+    const QByteArray fileUrl = server.base() + "/files/vellumix3d-1.2.0.tar.gz";
+    const QByteArray enclosure = "<item><enclosure url=\"" + fileUrl +
+                                 "\" sparkle:version=\"1.2.0\" sparkle:edSignature=\"c2lnbmF0dXJl\"/></item>";
+    server.setResponder([&enclosure](const LocalHttpServer::Request& request) {
+        if (request.requestLine.startsWith("GET /files/"))
+            return LocalHttpServer::reply(200, "#!/bin/sh\necho installed\n");
+        return LocalHttpServer::reply(200, feed(enclosure));
+    });
+    QSignalSpy requested(FeedUpdater::sharedUpdater(), &FeedUpdater::downloadRequested);
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("Download"));
+    runCheck(true);
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_EQ(requested[0][0].toString(), QString::fromLatin1(fileUrl));
+    EXPECT_EQ(requested[0][2].toString(), QStringLiteral("1.2.0"));
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[0].text, kOfferText);
+    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Failed to verify download"));
+    EXPECT_EQ(server.requests().last().requestLine, "GET /files/vellumix3d-1.2.0.tar.gz HTTP/1.1");
+    EXPECT_TRUE(GSettings().updaterSkippedVersions().isEmpty());
+}
+
+TEST_F(UpdateCheckTest, StagingLoginAsksTwiceThenRetriesWithAuthorization)
+{
+    const QByteArray expected = "Basic " + QByteArray("tester:s3cret").toBase64();
+    server.setResponder([&expected](const LocalHttpServer::Request& request) {
+        if (request.header("Authorization") != expected)
+            return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+        return LocalHttpServer::reply(200, feed(item("1.0.9")));
+    });
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("tester"));
+    answerer.answer(QStringLiteral("s3cret"));
+    runCheck(true);
+
+    const QList<ModalAnswerer::Seen>& seen = answerer.seen();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].kind, QStringLiteral("input"));
+    EXPECT_EQ(seen[0].title, QStringLiteral("Staging server"));
+    EXPECT_EQ(seen[0].text, QStringLiteral("Username:"));
+    EXPECT_EQ(seen[0].echo, QLineEdit::Normal);
+    EXPECT_EQ(seen[1].text, QStringLiteral("Password:"));
+    EXPECT_EQ(seen[1].echo, QLineEdit::Password);
+    EXPECT_EQ(seen[2].text, QStringLiteral("No new updates available"));
+
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests()[0].header("Authorization").isEmpty());
+    EXPECT_EQ(server.requests()[1].requestLine, server.requests()[0].requestLine);
+    EXPECT_EQ(server.requests()[1].header("Authorization"), expected);
+    EXPECT_TRUE(server.requests()[1].body.isEmpty());
+
+    // The user name is a setting; the password is kept, but never in the settings file.
+    EXPECT_EQ(GSettings().stagingUser(), QStringLiteral("tester"));
+    EXPECT_EQ(GSettings().stagingPassword(), QStringLiteral("s3cret"));
+    QSettings().sync();
+    QFile file(QSettings().fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("s3cret"));
+
+    // A new updater (a new start) answers the challenge with the stored login without asking.
+    updater.reset();
+    updater = AutoUpdater::create();
+    runCheck(true);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[3].text, QStringLiteral("No new updates available"));
+    EXPECT_EQ(server.requests().last().header("Authorization"), expected);
+}
+
+TEST_F(UpdateCheckTest, CancelledLoginEndsTheCheck)
+{
+    server.setResponder([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+    });
+    ModalAnswerer answerer;
+    runCheck(true);
+    const QList<ModalAnswerer::Seen>& seen = answerer.seen();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[2].text, QStringLiteral("Update check failed"));
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
+{
+    QSslServer tlsServer;
+    int requestsRead = 0;
+    ASSERT_TRUE(listenWithUntrustedCertificate(tlsServer, requestsRead));
+    GSettings().setValue(QStringLiteral("services/baseUrl"),
+                         QStringLiteral("https://127.0.0.1:%1").arg(tlsServer.serverPort()));
+    ModalAnswerer answerer;
+    runCheck(true);
+    EXPECT_EQ(requestsRead, 0);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("Can't read app cast feed. (No XML)"));
+}
+
+TEST_F(UpdateCheckTest, QueryOnlySendsOnlyWhenTheAddressChanged)
+{
+    QSignalSpy finished(network(), &QNetworkAccessManager::finished);
+    updater->queryOnly();
+    updater->queryOnly();
+    updater->setBetaUpdatesEnabled(true);
+    updater->queryOnly();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() >= 2; }, 5000));
+    ASSERT_EQ(server.requests().size(), 2);
+    QList<QByteArray> lines{server.requests()[0].requestLine, server.requests()[1].requestLine};
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (QList<QByteArray>{"POST " + expectedTarget("no") + " HTTP/1.1",
+                                        "POST " + expectedTarget("yes") + " HTTP/1.1"}));
+    EXPECT_FALSE(handedOver());
+}
+
+TEST(UpdateUrls, OnlyHttpsOrThisMachineCount)
+{
+    const struct
+    {
+        const char* url;
+        bool secure;
+    } cases[] = {
+        {"https://www.vellumix3d.com/releases", true}, {"HTTPS://staging.example/x", true},
+        {"http://127.0.0.1:8080/x", true},             {"http://localhost/x", true},
+        {"http://[::1]:81/x", true},                   {"http://www.vellumix3d.com/releases", false},
+        {"http://127.0.0.1.example.com/x", false},     {"ftp://10.0.0.1/x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateUrls::isSecureOrLoopback(QUrl(QString::fromLatin1(c.url))), c.secure) << c.url;
+}
+
+// A reply that only carries an address, for the login rules.
+class AddressOnlyReply : public QNetworkReply
+{
+public:
+    explicit AddressOnlyReply(const QUrl& url) { setUrl(url); }
+    void abort() override {}
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+TEST(StagingLogin, IsNotAnsweredOverPlainHttpToAnotherMachine)
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    GSettings().setStagingUser(QStringLiteral("tester"));
+    GSettings().setStagingPassword(QStringLiteral("s3cret"));
+    ModalAnswerer answerer;
+    AddressOnlyReply reply(QUrl(QStringLiteral("http://staging.example/releases/x/updatecheck.php")));
+    QAuthenticator authenticator;
+    StagingLogin::answer(&reply, &authenticator);
+    EXPECT_TRUE(authenticator.user().isEmpty());
+    EXPECT_TRUE(authenticator.password().isEmpty());
+
+    AddressOnlyReply secure(QUrl(QStringLiteral("https://staging.example/releases/x/updatecheck.php")));
+    QAuthenticator answered;
+    StagingLogin::answer(&secure, &answered);
+    EXPECT_EQ(answered.user(), QStringLiteral("tester"));
+    EXPECT_EQ(answered.password(), QStringLiteral("s3cret"));
+    EXPECT_TRUE(answerer.seen().isEmpty());
+    GSecretStore::remove(QStringLiteral("stagingPassword"));
+    QSettings().clear();
+}
+
+TEST(FeedUpdater, RefusesAFeedThatIsNeitherHttpsNorLocal)
+{
+    GSettings().setValue(FeedUpdater::FeedUrlKey, QStringLiteral("http://www.vellumix3d.com/feed.xml"));
+    QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+    ModalAnswerer answerer;
+    FeedUpdater::sharedUpdater()->checkForUpdates();
+    ASSERT_EQ(finished.size(), 1);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update Error!"));
+    QSettings().clear();
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace vxtest {
+
+QString sharedDir()
+{
+    static const QString dir = [] {
+        const QString folder = qEnvironmentVariable("VX_SHARED_DIR", QStringLiteral(VX_SHARED_DIR));
+        if (!QFileInfo(folder + QStringLiteral("/fixtures")).isDir())
+            qFatal("The shared test data is not at %s (no fixtures/ there); set VX_SHARED_DIR to the folder",
+                   qPrintable(folder));
+        return QDir::cleanPath(folder);
+    }();
+    return dir;
+}
+
+QString sharedPath(const QString& relative)
+{
+    return QDir::cleanPath(sharedDir() + QLatin1Char('/') + relative);
+}
+
+QString assimpProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("assimp"));
+}
+
+AssimpInfo assimpInfo(const QString& path)
+{
+    AssimpInfo info;
+    const QString program = assimpProgram();
+    if (program.isEmpty()) {
+        info.output = QStringLiteral("assimp (Debian assimp-utils) is not installed; scripts/setup installs it");
+        return info;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, {QStringLiteral("info"), path});
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        info.output = QStringLiteral("assimp did not finish");
+        return info;
+    }
+    info.output = QString::fromLocal8Bit(process.readAll());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Textures \\(embed\\.\\):\\s*(\\d+)")).match(info.output);
+    info.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && match.hasMatch();
+    if (match.hasMatch())
+        info.embeddedTextures = match.captured(1).toInt();
+    return info;
+}
+
+} // namespace vxtest

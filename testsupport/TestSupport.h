@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace vxtest {
+
+// The folder of the shared test and benchmark data: the environment variable VX_SHARED_DIR, or else
+// the folder the build found (CMake variable VX_SHARED_DIR, by default ../shared beside the checkout).
+// Stops the program with a message naming the folder when it holds no fixtures/.
+QString sharedDir();
+// A file of the shared data, such as sharedPath("fixtures/fbx/blender_cube_png/cube.fbx").
+QString sharedPath(const QString& relative);
+
+// What an independent FBX reader (`assimp info` from Debian's assimp-utils) makes of a file.
+struct AssimpInfo
+{
+    bool ok = false;           // imported, and the summary was printed
+    int embeddedTextures = -1; // "Textures (embed.)" of the summary
+    QString output;            // what assimp printed, for failure messages
+};
+
+// The path of the assimp program; empty when it is not installed.
+QString assimpProgram();
+// Runs `assimp info` on a file (waits up to two minutes).
+AssimpInfo assimpInfo(const QString& path);
+
+} // namespace vxtest
