@@ -1,0 +1,20 @@
+#include "qel_tools/widgets/containers/GIconLabel.h"
+
+#include "qel_tools/widgets/GIcon.h"
+
+GIconLabel::GIconLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+GIconLabel::GIconLabel(const GIcon& icon, const QSize& size, QWidget* parent)
+    : GIconLabel(parent)
+{
+    setIcon(icon, size);
+}
+
+void GIconLabel::setIcon(const GIcon& icon, const QSize& size)
+{
+    setPixmap(icon.deviceSpecificPixmap(size, QIcon::Normal));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QLabel>
+
+class GIcon;
+
+// A label showing a kit icon at the screen's pixel ratio.
+class GIconLabel : public QLabel
+{
+public:
+    explicit GIconLabel(QWidget* parent = nullptr);
+    GIconLabel(const GIcon& icon, const QSize& size, QWidget* parent = nullptr);
+
+    void setIcon(const GIcon& icon, const QSize& size);
+};
