@@ -1,6 +1,8 @@
 // The packing program as a user runs it, in a child process: stopped by SIGINT or SIGTERM in each
 // phase, or failing on a full disk, it leaves an earlier output in its folder byte for byte as it was
 // and no staging folder or temporary file anywhere.
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,7 +21,7 @@ namespace {
 
 QString fixtures()
 {
-    return QStringLiteral(VX_SHARED_DIR "/fixtures/fbx");
+    return vxtest::sharedPath(QStringLiteral("fixtures/fbx"));
 }
 
 // Every fixture model: a run long enough to be stopped in each phase.
