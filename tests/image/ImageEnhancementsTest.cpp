@@ -187,7 +187,7 @@ TEST(Rotation, CarriesIndicesAndColourTableOfPaletteImages)
 }
 
 // Address space now in use, from /proc/self/statm (pages).
-rlim_t addressSpaceInUse()
+[[maybe_unused]] rlim_t addressSpaceInUse()
 {
     std::ifstream statm("/proc/self/statm");
     unsigned long long pages = 0;

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -104,6 +105,11 @@ class DownloadDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Other test processes download into the shared temporary folder at the same time; this one
+        // gets a folder of its own, so the folders it sees are only its own.
+        ASSERT_TRUE(ownTemp.isValid());
+        previousTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));
         QCoreApplication::setApplicationName(QStringLiteral("Vellumix3D"));
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Vellumix3D"));
         Ed25519Signature::createKeyPair(publicKey, privateKey);
@@ -118,7 +124,14 @@ protected:
             if (!foldersBefore.contains(folder))
                 QDir(QDir::temp().filePath(folder)).removeRecursively();
         }
+        if (previousTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previousTemp);
     }
+
+    QTemporaryDir ownTemp;
+    QByteArray previousTemp;
 
     QString url(const char* path) const { return QString::fromLatin1(server.base() + path); }
 
