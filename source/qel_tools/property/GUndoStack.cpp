@@ -24,6 +24,13 @@ GUndoStack::GUndoStack() : QUndoStack(nullptr)
     connect(this, &QUndoStack::indexChanged, this, [this] { followCleanState(); });
 }
 
+GUndoStack::~GUndoStack()
+{
+    // QUndoStack's destructor clears the stack and announces the index once more, when this part of
+    // the object is gone already.
+    disconnect(this, &QUndoStack::indexChanged, this, nullptr);
+}
+
 void GUndoStack::followCleanState()
 {
     if (QUndoStack::isClean() || !isClean())

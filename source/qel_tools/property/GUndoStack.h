@@ -100,6 +100,7 @@ class GUndoStack : public QUndoStack
 {
 public:
     GUndoStack();
+    ~GUndoStack() override;
 
     // Records and executes a change; an unchanged value records and announces nothing. Mergeable
     // commands share an id derived from the target's address.
