@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/dialogs/FormButton.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -78,9 +80,9 @@ public:
         horizontalLayout = new QHBoxLayout();
         horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
         horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-        pushButton = button(dialog, "pushButton");
+        pushButton = formButton(dialog, "pushButton");
         horizontalLayout->addWidget(pushButton);
-        pushButton_3 = button(dialog, "pushButton_3");
+        pushButton_3 = formButton(dialog, "pushButton_3");
         pushButton_3->setDefault(true);
         horizontalLayout->addWidget(pushButton_3);
         verticalLayout_3->addLayout(horizontalLayout);
@@ -100,15 +102,5 @@ public:
         label_2->setText(tr("Used file name:"));
         pushButton->setText(tr("Cancel"));
         pushButton_3->setText(tr("Ok"));
-    }
-
-private:
-    static QPushButton* button(QWidget* parent, const char* name)
-    {
-        auto* result = new QPushButton(parent);
-        result->setObjectName(QString::fromLatin1(name));
-        result->setMinimumWidth(100);
-        result->setAutoDefault(false);
-        return result;
     }
 };

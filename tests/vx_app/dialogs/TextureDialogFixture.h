@@ -4,6 +4,7 @@
 #include "LogCapture.h" // readable QString values in failures
 #include "ModalScript.h"
 
+#include "app/WidgetStyles.h"
 #include "project/GlobalSettings.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -27,6 +28,7 @@ protected:
     {
         QSettings().clear();
         GFileDialog::setNativeDialogsAllowed(false);
+        WidgetStyles::init(); // as the application does at start-up
         window.resize(800, 600);
         window.show();
     }
