@@ -114,6 +114,37 @@ TEST_F(ApplicationObject, FilesOnTheCommandLineOpenOnceWithAbsolutePaths)
     EXPECT_EQ(opened, (QStringList{first, second}));
 }
 
+// A name no document type claims reaches a window of the default type, which answers with its error
+// box; the window made for it closes again and the other requests go on.
+TEST_F(ApplicationObject, AnUnknownFileOnTheCommandLineGivesTheWindowsMessageAndOpensNothing)
+{
+    const QString document = writeDocument(QStringLiteral("first.vxtest"), "one");
+    writeDocument(QStringLiteral("notes.txt"), "not a document");
+    std::unique_ptr<QProcess> process(
+        runDemo({QStringLiteral("--demo-run"), QStringLiteral("notes.txt"), QStringLiteral("first.vxtest")},
+                QProcessEnvironment::systemEnvironment()));
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
+    const QStringList lines = QString::fromUtf8(process->readAllStandardOutput()).split(
+        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("box Error: notes.txt: Unknown file type"), document}));
+}
+
+TEST_F(ApplicationObject, AnUnknownFileSentAsFileOpenEventGivesTheWindowsMessageAndOpensNothing)
+{
+    const QString unknown = writeDocument(QStringLiteral("model.fbx"), "not a document");
+    demo()->waitForLaunch();
+    vxtest::SeenMessageBox seen;
+    vxtest::ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+    QFileOpenEvent open(unknown);
+    QCoreApplication::sendEvent(demo(), &open);
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(seen.text, QStringLiteral("model.fbx: Unknown file type"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(theMainWindowRegistry()->windows(), QList<GMainWindow*>{demo()->firstWindow()});
+    EXPECT_TRUE(demo()->firstWindow()->fileName().isEmpty());
+}
+
 TEST_F(ApplicationObject, FileOpenEventsDuringStartUpWaitAndOpenInArrivalOrder)
 {
     const QString first = writeDocument(QStringLiteral("a.vxtest"), "a");
