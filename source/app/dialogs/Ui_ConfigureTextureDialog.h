@@ -1,17 +1,9 @@
 #pragma once
 
-#include "app/dialogs/FormButton.h"
+#include "app/dialogs/TextureFormParts.h"
 
 #include <QCoreApplication>
-#include <QDialog>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QSpacerItem>
-#include <QVBoxLayout>
 
 // The form of the texture configuration dialog: the texture's original and used file names over the
 // "Cancel" and "Ok" buttons.
@@ -36,56 +28,25 @@ public:
     {
         dialog->setObjectName(QStringLiteral("ConfigureTextureDialog"));
         dialog->resize(479, 166);
-        verticalLayout_3 = new QVBoxLayout(dialog);
-        verticalLayout_3->setObjectName(QStringLiteral("verticalLayout_3"));
-        verticalLayout_3->setSpacing(6);
-        QMargins margins = verticalLayout_3->contentsMargins();
-        margins.setBottom(6);
-        verticalLayout_3->setContentsMargins(margins);
-
-        verticalLayout_2 = new QVBoxLayout();
-        verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
-        verticalLayout_2->setSpacing(6);
-        label_4 = new QLabel(dialog);
-        label_4->setObjectName(QStringLiteral("label_4"));
+        TitledFieldsFrame frame(dialog, "label_4");
+        verticalLayout_3 = frame.outer;
+        verticalLayout_2 = frame.top;
+        label_4 = frame.title;
         label_4->setTextFormat(Qt::RichText);
-        label_4->setIndent(6);
-        verticalLayout_2->addWidget(label_4);
-        groupBox = new QGroupBox(dialog);
-        groupBox->setObjectName(QStringLiteral("groupBox"));
-        verticalLayout = new QVBoxLayout(groupBox);
-        verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-        gridLayout = new QGridLayout();
-        gridLayout->setObjectName(QStringLiteral("gridLayout"));
-        gridLayout->setVerticalSpacing(6);
-        label = new QLabel(groupBox);
-        label->setObjectName(QStringLiteral("label"));
-        gridLayout->addWidget(label, 0, 0);
-        origFileName = new QLineEdit(groupBox);
-        origFileName->setObjectName(QStringLiteral("origFileName"));
+        groupBox = frame.groupBox;
+        verticalLayout = frame.groupLayout;
+        gridLayout = frame.grid;
+        origFileName = frame.addRow<QLineEdit>(0, label, "label", "origFileName");
         origFileName->setReadOnly(true);
-        gridLayout->addWidget(origFileName, 0, 1);
-        label_2 = new QLabel(groupBox);
-        label_2->setObjectName(QStringLiteral("label_2"));
-        gridLayout->addWidget(label_2, 1, 0);
-        mappedFileName = new QLineEdit(groupBox);
-        mappedFileName->setObjectName(QStringLiteral("mappedFileName"));
-        gridLayout->addWidget(mappedFileName, 1, 1);
-        verticalLayout->addLayout(gridLayout);
-        verticalLayout_2->addWidget(groupBox);
-        verticalLayout_3->addLayout(verticalLayout_2);
+        mappedFileName = frame.addRow<QLineEdit>(1, label_2, "label_2", "mappedFileName");
 
-        verticalLayout_3->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
-
-        horizontalLayout = new QHBoxLayout();
-        horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+        horizontalLayout = frame.buttons;
         horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
         pushButton = formButton(dialog, "pushButton");
         horizontalLayout->addWidget(pushButton);
         pushButton_3 = formButton(dialog, "pushButton_3");
         pushButton_3->setDefault(true);
         horizontalLayout->addWidget(pushButton_3);
-        verticalLayout_3->addLayout(horizontalLayout);
 
         retranslateUi(dialog);
         QObject::connect(pushButton, &QPushButton::clicked, dialog, &QDialog::reject);

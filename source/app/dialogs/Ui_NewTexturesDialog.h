@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialogs/FormButton.h"
+#include "app/dialogs/TextureFormParts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -34,9 +34,10 @@ protected:
     }
     void TearDown() override { QSettings().clear(); }
 
-    GraphicsModelFile* load(const QString& fixture)
+    // A model of the public fixtures by its path below fixtures/fbx, or any model file.
+    GraphicsModelFile* load(const QString& path, bool isFixture = true)
     {
-        GraphicsModelFile* file = apptest::addModel(project, apptest::fixture(fixture));
+        GraphicsModelFile* file = apptest::addModel(project, isFixture ? apptest::fixture(path) : path);
         project.undoStack()->clear();
         project.undoStack()->setClean();
         return file;
