@@ -56,7 +56,9 @@ void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
     record->setUvSet(ui->uvSet->currentText());
     const QString oldType = record->textureType();
     const QString newType = ui->textureType->currentText();
-    if (oldType != newType) {
+    // A type that is no longer among the project's types has no item, so nothing is selected; that
+    // is no choice of an empty type.
+    if (!newType.isEmpty() && oldType != newType) {
         // The material may create the new type's mapping; that belongs to this step.
         GUndoMacroBlock step = project->undoStack()->createMacroBlock(QStringLiteral("set texture type"));
         material->removeTexture(oldType);

@@ -234,6 +234,26 @@ TEST_F(CustomTextureDialogTest, CancelChangesNothing)
     EXPECT_EQ(steps(), 0);
 }
 
+TEST_F(CustomTextureDialogTest, ATypeNoLongerOfferedIsKeptOnOk)
+{
+    useModel(QStringLiteral("blender_pbr_channels/blender_pbr_channels.fbx"));
+    CustomTextureAdapter* texture = attach(QStringLiteral("Gloss"), folder + QStringLiteral("/monkey_normal.png"));
+    // Mapped elsewhere in the texture types dialog, "Gloss" is no output type any more.
+    project.textureTypes()->getOrCreate(QStringLiteral("Gloss"))->setMappedTypeName(QStringLiteral("Emissive"));
+    ASSERT_FALSE(project.textureTypes()->allTypes().contains(QStringLiteral("Gloss")));
+    project.undoStack()->clear();
+
+    CustomTextureDialog dialog(&window);
+    SeenForm seen;
+    ModalScript script;
+    script.then(lookAt(&seen, clickOk));
+    dialog.configureTexture(texture);
+    EXPECT_EQ(seen.type, QString());
+    EXPECT_EQ(texture->customTexture()->textureType(), QStringLiteral("Gloss"));
+    EXPECT_EQ(material->textureByOrigType(QStringLiteral("Gloss")), texture);
+    EXPECT_EQ(steps(), 0);
+}
+
 TEST_F(CustomTextureDialogTest, RemoveTextureClosesAsCancelledAndTheOwnerRemovesItAfterwards)
 {
     useModel(QStringLiteral("blender_pbr_channels/blender_pbr_channels.fbx"));
