@@ -50,17 +50,6 @@ using namespace sidebartest;
 
 namespace {
 
-struct Startup
-{
-    Startup()
-    {
-        GApplicationAddons::registerFrameworkResources();
-        WidgetStyles::init();
-        GFileDialog::setNativeDialogsAllowed(false);
-        GlobalSettings().setLastModelFileExportPath(QString());
-    }
-};
-
 // The input side bar of a window: its drops go to the controller's model adding, as the window
 // connects them.
 struct Pane
@@ -143,7 +132,7 @@ struct Pane
         return grey;
     }
 
-    Startup startup;
+    WindowStartup startup;
     ProjectController controller;
     QSharedPointer<Project> project = controller.newProject();
     ItemSelectionModel* selection = controller.itemSelectionModel().data();

@@ -32,22 +32,10 @@ using namespace sidebartest;
 
 namespace {
 
-// What the program sets up before its first window.
-struct Startup
-{
-    Startup()
-    {
-        GApplicationAddons::registerFrameworkResources();
-        WidgetStyles::init();
-        GFileDialog::setNativeDialogsAllowed(false);
-    }
-};
-
 struct Bar
 {
     Bar()
     {
-        GlobalSettings().setLastModelFileExportPath(QString());
         bar.setProject(project);
         bar.resize(300, 500);
         bar.show();
@@ -66,7 +54,7 @@ struct Bar
     }
     void clickRun() { QTest::mouseClick(bar.findChild<QPushButton*>(), Qt::LeftButton); }
 
-    Startup startup;
+    WindowStartup startup;
     QSharedPointer<Project> project = QSharedPointer<Project>::create();
     OutputSidebar bar{nullptr};
 };

@@ -2,7 +2,11 @@
 
 #include "../AppTestSupport.h"
 #include "ModalScript.h"
+#include "app/WidgetStyles.h"
 #include "app/sidebars/PackerDialog.h"
+#include "project/GlobalSettings.h"
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/widgets/GFileDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,19 @@
 #include <functional>
 
 namespace sidebartest {
+
+// What the program sets up before its first window, with no output folder remembered and Qt's own
+// file dialogs, which a test can type into.
+struct WindowStartup
+{
+    WindowStartup()
+    {
+        GApplicationAddons::registerFrameworkResources();
+        WidgetStyles::init();
+        GFileDialog::setNativeDialogsAllowed(false);
+        GlobalSettings().setLastModelFileExportPath(QString());
+    }
+};
 
 // What the progress dialog showed: its label text and bar value after each delivered progress call,
 // the first entry being what it showed when it appeared.
