@@ -238,9 +238,13 @@ TEST(InputSidebar, SelectionFollowsTheTreeAndTheSelectionModel)
     GraphicsModelFile* multi = pane.project->graphicsModelFiles(false).at(1);
     ASSERT_EQ(multi->filename(true), QStringLiteral("a_multi.fbx"));
 
-    // A click on a mesh row selects exactly that mesh.
+    // The window expands the first model file of an addition.
     const QModelIndex fileRow = pane.row(QStringLiteral("a_multi.fbx"));
-    pane.tree()->expand(fileRow);
+    EXPECT_FALSE(pane.tree()->isExpanded(fileRow));
+    pane.bar.expandItem(multi);
+    EXPECT_TRUE(pane.tree()->isExpanded(fileRow));
+
+    // A click on a mesh row selects exactly that mesh.
     const QModelIndex meshRow = pane.rows()->index(pane.rows()->rowCount(fileRow) - 1, 0, fileRow);
     const QRect rect = pane.tree()->visualRect(meshRow);
     ASSERT_TRUE(rect.isValid());
