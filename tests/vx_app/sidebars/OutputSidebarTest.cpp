@@ -130,18 +130,25 @@ TEST(OutputSidebar, ShowsTheSixRowsAndTheQualityOnlyForJpeg)
 
 TEST(OutputSidebar, CancellingTheFolderDialogRunsNothingAndChangesNothing)
 {
-    Bar b;
+    QTemporaryDir lastUsed;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ASSERT_TRUE(QDir().mkpath(documents));
-    vxtest::SeenFileDialog seen;
-    vxtest::ModalScript script;
-    script.then(vxtest::cancelFileDialog(&seen));
-    b.clickRun();
-    EXPECT_EQ(script.answered(), 1);
-    EXPECT_EQ(seen.caption, QStringLiteral("Select output directory"));
-    EXPECT_EQ(seen.directory, QDir(documents).absolutePath());
-    EXPECT_EQ(b.project->undoStack()->count(), 0);
-    EXPECT_TRUE(GlobalSettings().lastModelFileExportPath().isEmpty());
+    // The dialog opens in the folder chosen last time, else in the documents folder.
+    for (const QString& remembered : {QString(), lastUsed.path()}) {
+        SCOPED_TRACE(remembered.toStdString());
+        Bar b;
+        GlobalSettings().setLastModelFileExportPath(remembered);
+        vxtest::SeenFileDialog seen;
+        vxtest::ModalScript script;
+        script.then(vxtest::cancelFileDialog(&seen));
+        b.clickRun();
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(seen.caption, QStringLiteral("Select output directory"));
+        EXPECT_EQ(seen.directory, QDir(remembered.isEmpty() ? documents : remembered).absolutePath());
+        EXPECT_EQ(b.project->undoStack()->count(), 0);
+        EXPECT_TRUE(b.project->outputSettings()->outputDirectory().isEmpty());
+        EXPECT_EQ(GlobalSettings().lastModelFileExportPath(), remembered);
+    }
 }
 
 TEST(OutputSidebar, RunPackerAsksForTheFolderAndPacksWithRisingProgress)
