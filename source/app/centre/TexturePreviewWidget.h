@@ -26,6 +26,7 @@ public:
     // "<type>, <width>x<height>", or only the type when the file cannot be read.
     QString detailsText(const QString& textureType);
     void handleDroppedFiles(const QStringList& files);
+    Texture* texture() const { return mTexture; }
 
 signals:
     void textureClicked(Texture* texture);

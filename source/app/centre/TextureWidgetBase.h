@@ -23,6 +23,8 @@ public:
 
     // Stores the two lines and the tool tip; the caller repaints.
     void setInfoTexts(const QString& title, const QString& subtitle, const QString& toolTip);
+    QString title() const { return mTitle; }
+    QString subtitle() const { return mSubtitle; }
 
 signals:
     void clicked();
