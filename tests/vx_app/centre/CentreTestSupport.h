@@ -32,6 +32,13 @@ inline void initStyles()
     WidgetStyles::init();
 }
 
+// A first member of a test fixture: the styles are filled before its widgets are built, as at the
+// application's start.
+struct StylesFilled
+{
+    StylesFilled() { initStyles(); }
+};
+
 // A copy of one fixture folder in a temporary folder, so a test can delete or damage files in it.
 class FixtureCopy
 {

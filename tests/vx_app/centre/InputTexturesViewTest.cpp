@@ -50,12 +50,6 @@ public:
     std::optional<NewTextures> answer;
 };
 
-// The styles are filled before the first widget is built, as at the application's start.
-struct StylesFilled
-{
-    StylesFilled() { initStyles(); }
-};
-
 class InputTexturesViewTest : public ::testing::Test
 {
 protected:
