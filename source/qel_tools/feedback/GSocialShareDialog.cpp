@@ -22,6 +22,8 @@ GSocialShareDialog::GSocialShareDialog(QWidget* parent)
     : QDialog(parent, Qt::Sheet)
     , mUi(std::make_unique<Ui_GSocialShareDialog>())
 {
+    // A sheet on macOS; window-modal over its window here.
+    setWindowModality(Qt::WindowModal);
     mUi->setupUi(this);
     const QString name = QCoreApplication::applicationName();
     setWindowTitle(tr("Please support %1").arg(name));
