@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Vellumix3DApplication;
+
+namespace vxapptest {
+
+// The event loop of this binary started as the program (VX_APP_CHILD=1): once the first project window
+// is shown it prints "tracking on|off", "windows N", "window WxH" and "settings FILE", one per line, and
+// quits through the application's own quit path.
+int childEventLoop(Vellumix3DApplication& application);
+
+// Points every service address at a closed port on this machine and switches the launch update check
+// off, so that no test reaches the network.
+void keepOffTheNetwork();
+
+struct ChildRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    // The text after "key " on the first line starting so, empty when there is none.
+    QString value(const QString& key) const;
+};
+
+// Runs this binary as the program with the arguments and a home folder (and settings store) of home.
+ChildRun runProgram(const QStringList& arguments, const QString& home);
+
+} // namespace vxapptest
