@@ -8,9 +8,12 @@
 #include "qel_tools/metrics/Metrics.h"
 
 #include <QProcess>
+#include <QTest>
 #include <QSettings>
 #include <QTextStream>
 #include <QTimer>
+
+#include <memory>
 
 namespace vxapptest {
 
@@ -19,9 +22,13 @@ void keepOffTheNetwork()
     GSettings settings;
     settings.setAutoUpdatesEnabled(false);
     const QString closedPort = QStringLiteral("http://127.0.0.1:9");
-    settings.setValue(QStringLiteral("services/baseUrl"), closedPort);
-    settings.setValue(QStringLiteral("services/secureUrl"), closedPort);
-    settings.setValue(QStringLiteral("metrics/endpoint"), closedPort + QStringLiteral("/p"));
+    const QStringList keys = {QStringLiteral("services/baseUrl"), QStringLiteral("services/secureUrl"),
+                              QStringLiteral("metrics/endpoint")};
+    // A test that serves one of them itself has set it already.
+    for (const QString& key : keys) {
+        if (!settings.contains(key))
+            settings.setValue(key, key == keys.last() ? closedPort + QStringLiteral("/p") : closedPort);
+    }
 }
 
 int childEventLoop(Vellumix3DApplication& application)
@@ -29,14 +36,26 @@ int childEventLoop(Vellumix3DApplication& application)
     keepOffTheNetwork();
     // Waits for the launch step by what it leaves behind, a shown window; the step itself runs nested
     // event processing, so a queued call could overtake it.
+    const bool waitForNetwork = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("network");
+    auto queuedAtLaunch = std::make_shared<int>(-1);
     auto* poll = new QTimer(&application);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, &application, [&application, poll] {
+    QObject::connect(poll, &QTimer::timeout, &application, [&application, poll, waitForNetwork, queuedAtLaunch] {
         const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
         if (windows.isEmpty() || !windows.first()->isVisible())
             return;
+        Metrics* metrics = Metrics::instance();
+        if (waitForNetwork) {
+            // What the launch step queued before the network start, then until it has all been sent.
+            if (*queuedAtLaunch < 0)
+                *queuedAtLaunch = int(metrics->queuedBodies().size());
+            if (!metrics->queuedBodies().isEmpty() || metrics->inFlightCount() > 0)
+                return;
+        }
         poll->stop();
         QTextStream out(stdout);
+        if (waitForNetwork)
+            out << "queued " << *queuedAtLaunch << '\n';
         out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
         out << "windows " << windows.size() << '\n';
         out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
@@ -57,10 +76,10 @@ QString ChildRun::value(const QString& key) const
     return QString();
 }
 
-ChildRun runProgram(const QStringList& arguments, const QString& home)
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VX_APP_CHILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("VX_APP_CHILD"), mode);
     environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString());
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -72,7 +91,8 @@ ChildRun runProgram(const QStringList& arguments, const QString& home)
     process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(), arguments);
     ChildRun run;
-    if (!process.waitForFinished(60000)) {
+    // The event loop keeps turning meanwhile, so a server of the test can answer the program.
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000)) {
         process.kill();
         process.waitForFinished();
         run.err = QStringLiteral("the program did not end within a minute");

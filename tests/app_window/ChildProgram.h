@@ -7,7 +7,7 @@ class Vellumix3DApplication;
 
 namespace vxapptest {
 
-// The event loop of this binary started as the program (VX_APP_CHILD=1): once the first project window
+// The event loop of this binary started as the program (VX_APP_CHILD set): once the first project window
 // is shown it prints "tracking on|off", "windows N", "window WxH" and "settings FILE", one per line, and
 // quits through the application's own quit path.
 int childEventLoop(Vellumix3DApplication& application);
@@ -26,6 +26,8 @@ struct ChildRun
 };
 
 // Runs this binary as the program with the arguments and a home folder (and settings store) of home.
-ChildRun runProgram(const QStringList& arguments, const QString& home);
+// In the mode "network" the program also waits until the usage events queued at launch have been sent,
+// and first prints "queued N", the number queued when the window was shown.
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
 
 } // namespace vxapptest

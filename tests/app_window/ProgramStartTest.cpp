@@ -1,7 +1,10 @@
 #include "ChildProgram.h"
+#include "LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -61,4 +64,35 @@ TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
         ASSERT_EQ(run.exitCode, 0) << qPrintable(label) << qPrintable(run.err);
         EXPECT_EQ(run.value(QStringLiteral("tracking")), QLatin1String(c.tracking)) << qPrintable(label);
     }
+}
+
+TEST(ProgramStart, StartEventWaitsForTheNetworkStartAndThenReachesTheMetricsService)
+{
+    LocalHttpServer server;
+    QTemporaryDir home;
+    const ChildRun first = runProgram({QStringLiteral("--enable-tracking")}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    {
+        QSettings settings(first.value(QStringLiteral("settings")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(server.base() + "/p"));
+    }
+
+    const ChildRun run = runProgram({}, home.path(), QStringLiteral("network"));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("tracking")), QStringLiteral("on"));
+    // Shown, but nothing sent yet: the start event waited in the queue for the network start.
+    EXPECT_GE(run.value(QStringLiteral("queued")).toInt(), 1);
+
+    QList<QJsonObject> startEvents;
+    for (const LocalHttpServer::Request& request : server.requests()) {
+        const QJsonObject record = QJsonDocument::fromJson(request.body).object();
+        if (record.value(QStringLiteral("e")).toString() == QLatin1String("vx3d start"))
+            startEvents.append(record);
+    }
+    ASSERT_EQ(startEvents.size(), 1);
+    // The first start was today.
+    const QJsonValue days = startEvents.first().value(QStringLiteral("p")).toObject().value(
+        QStringLiteral("days since first start"));
+    EXPECT_TRUE(days.isDouble());
+    EXPECT_EQ(days.toInt(-1), 0);
 }
