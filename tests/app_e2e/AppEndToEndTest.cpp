@@ -149,9 +149,9 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     EXPECT_TRUE(window->isModified());
 
     const QString format = QStringLiteral("PropertyEnumEdit(image_format)");
-    e2e::typeIntoCombo(window, format, 'J');
+    e2e::typeIntoCombo(window, format, Qt::Key_J);
     EXPECT_EQ(e2e::comboText(window, format), QStringLiteral("JPEG"));
-    e2e::typeIntoCombo(window, format, 'P');
+    e2e::typeIntoCombo(window, format, Qt::Key_Up);
     EXPECT_EQ(e2e::comboText(window, format), QStringLiteral("PNG"));
     e2e::screenshot(window, QStringLiteral("models"));
 
@@ -159,7 +159,7 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     ASSERT_TRUE(QDir().mkpath(out));
     ProgressRecorder recorder;
     bool tookPicture = false;
-    e2e::runPacker(window, out, {[&](QWidget* dialog) {
+    const int answered = e2e::runPacker(window, out, {[&](QWidget* dialog) {
         ASSERT_NE(qobject_cast<PackerDialog*>(dialog), nullptr);
         if (qEnvironmentVariableIsEmpty("VX_E2E_SCREENSHOTS"))
             return;
@@ -174,6 +174,7 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
                          },
                          Qt::QueuedConnection);
     }});
+    EXPECT_EQ(answered, 2);
 
     // The texts of the run, in order, from the first to "Done!".
     const QStringList shown = texts(recorder.shown);
@@ -226,18 +227,27 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
 {
     const QString models = folder.filePath(QStringLiteral("models"));
     sidebartest::copyFixtureFolder(QStringLiteral("blender_cube_png"), models);
-    e2e::addModelThroughDialog(window, models + QStringLiteral("/blender_cube_png.fbx"));
-    ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("blender_cube_png.fbx")});
+    // Named apart from the original: Qt's own file dialog, opened where the last model came from, would
+    // also pick the file of the typed name there.
+    const QString cube = models + QStringLiteral("/cube without texture.fbx");
+    ASSERT_TRUE(QFile::rename(models + QStringLiteral("/blender_cube_png.fbx"), cube));
+    e2e::addModelThroughDialog(window, cube);
+    ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("cube without texture.fbx")});
     const QString texture = models + QStringLiteral("/textures/cube_basecolor.png");
     ASSERT_TRUE(QFile::remove(texture));
 
     const QString out = folder.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
     ProgressRecorder recorder;
+    // The job fails at once: the progress dialog may be gone before it is seen, and the box is next.
     vxtest::SeenMessageBox seen;
-    e2e::runPacker(window, out,
-                   {[](QWidget* dialog) { EXPECT_NE(qobject_cast<PackerDialog*>(dialog), nullptr); },
-                    vxtest::clickMessageBox(QMessageBox::Ok, &seen)});
+    const auto failureBox = vxtest::clickMessageBox(QMessageBox::Ok, &seen);
+    const int answered = e2e::runPacker(window, out, {[&](QWidget* dialog) {
+                                            if (!qobject_cast<PackerDialog*>(dialog))
+                                                failureBox(dialog);
+                                        },
+                                        failureBox});
+    EXPECT_GE(answered, 2);
     EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to load texture file: ")))
         << seen.informativeText.toStdString();
@@ -261,13 +271,14 @@ TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
     ProgressRecorder recorder;
     bool wasRunning = false;
     bool stayedOpen = false;
-    e2e::runPacker(window, out, {[&](QWidget* widget) {
+    const int answered = e2e::runPacker(window, out, {[&](QWidget* widget) {
         auto* dialog = qobject_cast<PackerDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
         wasRunning = dialog->isRunning();
         QTest::keyClick(dialog, Qt::Key_Escape);
         stayedOpen = dialog->isVisible() || !dialog->isRunning();
     }});
+    EXPECT_EQ(answered, 2);
     EXPECT_TRUE(wasRunning);
     EXPECT_TRUE(stayedOpen);
     ASSERT_FALSE(recorder.shown.isEmpty());

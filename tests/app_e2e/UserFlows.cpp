@@ -155,12 +155,12 @@ int textureCards(MainWindow* window)
     return shown;
 }
 
-void typeIntoCombo(MainWindow* window, const QString& objectName, char letter)
+void typeIntoCombo(MainWindow* window, const QString& objectName, Qt::Key key)
 {
     auto* combo = window->findChild<QComboBox*>(objectName);
     ASSERT_NE(combo, nullptr) << objectName.toStdString();
     combo->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(combo, letter);
+    QTest::keyClick(combo, key);
 }
 
 QString comboText(MainWindow* window, const QString& objectName)
@@ -169,13 +169,16 @@ QString comboText(MainWindow* window, const QString& objectName)
     return combo ? combo->currentText() : QString();
 }
 
-void runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps)
+int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps)
 {
     QPushButton* run = nullptr;
     for (QPushButton* button : window->findChild<OutputSidebar*>()->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Run packer"))
             run = button;
-    ASSERT_NE(run, nullptr);
+    if (!run) {
+        ADD_FAILURE() << "no \"Run packer\" button";
+        return 0;
+    }
     vxtest::SeenFileDialog seen;
     vxtest::ModalScript script;
     if (!folder.isEmpty())
@@ -183,10 +186,10 @@ void runPacker(MainWindow* window, const QString& folder, const QList<vxtest::Mo
     for (const vxtest::ModalScript::Step& step : steps)
         script.then(step);
     QTest::mouseClick(run, Qt::LeftButton);
-    EXPECT_EQ(script.answered(), script.steps());
     if (!folder.isEmpty()) {
         EXPECT_EQ(seen.caption, QStringLiteral("Select output directory"));
     }
+    return script.answered();
 }
 
 void screenshot(MainWindow* window, const QString& name)

@@ -35,14 +35,14 @@ bool dropOnModelTree(MainWindow* window, const QStringList& paths);
 QStringList treeRows(MainWindow* window, const QString& parent = QString());
 // The texture cards the centre view shows.
 int textureCards(MainWindow* window);
-// Chooses a value of a combo box of the output side bar by typing its first letter.
-void typeIntoCombo(MainWindow* window, const QString& objectName, char letter);
+// Chooses a value of a combo box of the window by a key: a first letter or an arrow.
+void typeIntoCombo(MainWindow* window, const QString& objectName, Qt::Key key);
 QString comboText(MainWindow* window, const QString& objectName);
 
 // Clicks "Run packer"; the output folder dialog (when the project has no folder yet) gets folder typed
 // in, then the steps get the progress dialog and the boxes that follow. Returns once the run and its
-// boxes have ended.
-void runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps);
+// boxes have ended, with the number of dialogs answered.
+int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps);
 
 // When VX_E2E_SCREENSHOTS names a folder and the screen can be read, the window (with its dialogs)
 // as it looks now goes into app-<name>.png there.
