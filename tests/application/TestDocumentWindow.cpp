@@ -24,6 +24,7 @@ TestDocumentWindow::TestDocumentWindow()
     mFileMenu->addAction(saveAsAction());
     mFileMenu->addAction(closeAction());
     createRecentFileMenu(mFileMenu);
+    installApplicationMenuItems(mFileMenu, nullptr);
     resize(640, 480);
 }
 

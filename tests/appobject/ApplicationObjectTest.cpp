@@ -114,6 +114,37 @@ TEST_F(ApplicationObject, FilesOnTheCommandLineOpenOnceWithAbsolutePaths)
     EXPECT_EQ(opened, (QStringList{first, second}));
 }
 
+// A name no document type claims reaches a window of the default type, which answers with its error
+// box; the window made for it closes again and the other requests go on.
+TEST_F(ApplicationObject, AnUnknownFileOnTheCommandLineGivesTheWindowsMessageAndOpensNothing)
+{
+    const QString document = writeDocument(QStringLiteral("first.vxtest"), "one");
+    writeDocument(QStringLiteral("notes.txt"), "not a document");
+    std::unique_ptr<QProcess> process(
+        runDemo({QStringLiteral("--demo-run"), QStringLiteral("notes.txt"), QStringLiteral("first.vxtest")},
+                QProcessEnvironment::systemEnvironment()));
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
+    const QStringList lines = QString::fromUtf8(process->readAllStandardOutput()).split(
+        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("box Error: notes.txt: Unknown file type"), document}));
+}
+
+TEST_F(ApplicationObject, AnUnknownFileSentAsFileOpenEventGivesTheWindowsMessageAndOpensNothing)
+{
+    const QString unknown = writeDocument(QStringLiteral("model.fbx"), "not a document");
+    demo()->waitForLaunch();
+    vxtest::SeenMessageBox seen;
+    vxtest::ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+    QFileOpenEvent open(unknown);
+    QCoreApplication::sendEvent(demo(), &open);
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(seen.text, QStringLiteral("model.fbx: Unknown file type"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(theMainWindowRegistry()->windows(), QList<GMainWindow*>{demo()->firstWindow()});
+    EXPECT_TRUE(demo()->firstWindow()->fileName().isEmpty());
+}
+
 TEST_F(ApplicationObject, FileOpenEventsDuringStartUpWaitAndOpenInArrivalOrder)
 {
     const QString first = writeDocument(QStringLiteral("a.vxtest"), "a");
@@ -221,10 +252,10 @@ TEST_F(ApplicationObject, TheMenuBarHoldsTheApplicationFileWindowAndHelpMenus)
     ASSERT_NE(bar, nullptr);
     QMenu* application = menuTitled(bar, QStringLiteral("DemoApp"));
     ASSERT_NE(application, nullptr);
-    EXPECT_EQ(actionTexts(application), (QStringList{QStringLiteral("&About DemoApp"), QStringLiteral("---"),
+    EXPECT_EQ(bar->actions().value(0), application->menuAction());
+    EXPECT_EQ(actionTexts(application), (QStringList{QStringLiteral("About DemoApp"), QStringLiteral("---"),
                                                      QStringLiteral("Preferences..."), QStringLiteral("---"),
                                                      QStringLiteral("Quit")}));
-    EXPECT_EQ(demo()->preferencesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     QMenu* file = menuTitled(bar, QStringLiteral("&File"));
     ASSERT_NE(file, nullptr);
@@ -245,6 +276,72 @@ TEST_F(ApplicationObject, TheMenuBarHoldsTheApplicationFileWindowAndHelpMenus)
     EXPECT_EQ(demo()->feedbackRequests, 1);
     EXPECT_EQ(demo()->preferencesRequests, 1);
     EXPECT_EQ(demo()->updateChecks, 1);
+}
+
+TEST_F(ApplicationObject, EveryDocumentWindowStartsWithTheApplicationMenu)
+{
+    demo()->waitForLaunch();
+    TestDocumentWindow* window = demo()->firstWindow();
+    const QList<QAction*> bar = window->menuBar()->actions();
+    ASSERT_GE(bar.size(), 2);
+    EXPECT_EQ(bar.at(0)->text(), QStringLiteral("DemoApp"));
+    EXPECT_EQ(bar.at(1)->text(), QStringLiteral("&File"));
+    QMenu* application = bar.at(0)->menu();
+    ASSERT_NE(application, nullptr);
+
+    struct Entry
+    {
+        QString text;
+        QKeySequence shortcut;
+    };
+    const QList<Entry> expected = {
+        {QStringLiteral("About DemoApp"), {}},
+        {QStringLiteral("---"), {}},
+        {QStringLiteral("Preferences..."), QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {QStringLiteral("---"), {}},
+        {QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    };
+    const QList<QAction*> entries = application->actions();
+    ASSERT_EQ(entries.size(), expected.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QAction* entry = entries.at(i);
+        EXPECT_EQ(entry->isSeparator() ? QStringLiteral("---") : entry->text(), expected.at(i).text) << i;
+        EXPECT_EQ(entry->shortcut(), expected.at(i).shortcut) << i;
+    }
+
+    // The application's commands answer from the window's menu.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(demo()->preferencesRequests, 1);
+    vxtest::ModalScript script;
+    script.then([](QWidget* modal) {
+        EXPECT_TRUE(qobject_cast<About*>(modal) != nullptr);
+        modal->close();
+    });
+    entries.at(0)->trigger();
+    EXPECT_EQ(script.answered(), 1);
+}
+
+TEST_F(ApplicationObject, QuitFromTheApplicationMenuClosesEveryWindowThroughItsPrompt)
+{
+    demo()->waitForLaunch();
+    TestDocumentWindow* first = demo()->firstWindow();
+    first->edit(QStringLiteral("unsaved"));
+    auto* second = new TestDocumentWindow;
+    second->show();
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+
+    vxtest::SeenMessageBox prompt;
+    vxtest::ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Discard, &prompt));
+    QTimer::singleShot(0, second, [second] { QTest::keyClick(second, Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(20000, demo(), [] { QCoreApplication::exit(7); }); // fails instead of hanging
+    EXPECT_EQ(demo()->exec(), 0);
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+    EXPECT_EQ(demo()->mainWindowCount(), 0);
 }
 
 TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsAndChecksTheActiveOne)

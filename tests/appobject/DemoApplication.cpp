@@ -1,13 +1,17 @@
 #include "DemoApplication.h"
 
-#include "TestDocumentWindow.h"
+#include "DemoDocumentWindow.h"
+
+#include "qel_tools/application/GFileTypeRegistry.h"
 
 #include <QTimer>
 
 DemoApplication::DemoApplication(int& argc, char** argv)
     : GApplication(argc, argv, "DemoApp", "vellumix3d.example", QStringLiteral("demo"), false)
 {
-    registerTestDocumentTypes();
+    theFileTypeRegistry()->registerType(QStringLiteral("Demo.Document"), QStringLiteral("Demo Document"),
+                                        QStringLiteral(".vxtest"), QStringLiteral("document.ico"), true, true,
+                                        true, DemoDocumentWindow::staticMetaObject);
     QTimer::singleShot(0, this, &DemoApplication::launch);
 }
 
@@ -21,7 +25,7 @@ void DemoApplication::launch()
 {
     if (mFirstWindow)
         return;
-    mFirstWindow = new TestDocumentWindow;
+    mFirstWindow = new DemoDocumentWindow;
     finalizeStartup();
     mFirstWindow->show();
 }

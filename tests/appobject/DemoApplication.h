@@ -4,9 +4,9 @@
 
 class TestDocumentWindow;
 
-// The smallest program built on the application object: one document type, a first window made on
-// the first event-loop turn, and the three commands the framework leaves to a program counted
-// instead of run.
+// The smallest program built on the application object: one document type (whose window refuses files
+// of no registered type), a first window made on the first event-loop turn, and the three commands the
+// framework leaves to a program counted instead of run.
 class DemoApplication : public GApplication
 {
     Q_OBJECT

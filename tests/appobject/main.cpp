@@ -1,6 +1,6 @@
 // The application-object tests make the demo application themselves. Started with "--demo-run" the
 // binary is the demo program a test runs as a child: it prints the file name of every open document
-// window once start-up is over and quits; "--demo-about" runs the About command instead.
+// window once start-up is over and quits, and prints and closes every message box on the way; "--demo-about" runs the About command instead.
 #include "DemoApplication.h"
 
 #include "qel_tools/application/GMainWindow.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +47,15 @@ int main(int argc, char** argv)
     const bool demoAbout = hasArgument(argc, argv, "--demo-about");
     DemoApplication app(argc, argv);
     if (demoRun || demoAbout) {
+        // No one answers boxes in the child: each one is printed as "box <title>: <text>" and closed.
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, &app, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                std::printf("box %s: %s\n", qUtf8Printable(box->windowTitle()), qUtf8Printable(box->text()));
+                box->done(QMessageBox::Ok);
+            }
+        });
+        answerer.start(20);
         app.waitForLaunch();
         QTimer::singleShot(0, &app, [&app, demoAbout] {
             if (demoAbout)

@@ -14,6 +14,8 @@
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/menus/ApplicationMenu.h"
+#include "qel_tools/widgets/style/QelMacStyle.h"
 #include "platform/desktop/CrashHandler.h"
 
 #include <QColorDialog>
@@ -84,7 +86,7 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
 
     GTranslationLoader::instance()->setTranslations(this);
     installNativeEventFilter(this);
-    // TODO(look): install the framework's widget style here (GWidgetStyles in qel_widgets) once it lands.
+    setStyle(new QelMacStyle(this));
     connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);
 
     if (arguments().contains(QStringLiteral("--report-crash"))) {
@@ -96,6 +98,8 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     mUpdater = objectForRole(di_Updater);
     setDefaultDirectory();
     setQuitOnLastWindowClosed(false);
+    // "Quit" in every window's application menu goes through the close prompts of all documents.
+    ApplicationMenu::setQuitHandler([this] { closeAllWindowsAndQuit(); });
     createApplicationLevelActions();
 
     GMainWindowRegistry* registry = theMainWindowRegistry();
@@ -125,6 +129,7 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
 GApplication::~GApplication()
 {
     removeNativeEventFilter(this);
+    ApplicationMenu::setQuitHandler(nullptr);
     theMainWindowRegistry()->setRecentFileProvider(nullptr);
     delete mMenuBar;
     delete mWindowMenu;

@@ -8,6 +8,7 @@
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/menus/ApplicationMenu.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -43,7 +44,6 @@ void GApplication::createApplicationLevelActions()
     mPreferencesAction = makeAction(this, tr("Preferences..."), tr("Preferences"), QString(),
                                     &GApplication::showPreferences);
     mPreferencesAction->setMenuRole(QAction::PreferencesRole);
-    mPreferencesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     mAboutAction = makeAction(this, tr("&About %1").arg(applicationName()), tr("Show the application's About box"),
                               QString(), &GApplication::showAbout);
     mAboutAction->setMenuRole(QAction::AboutRole);
@@ -93,20 +93,6 @@ void GApplication::createApplicationLevelMenuBar()
     mMenuBar = new QMenuBar(nullptr);
     mMenuBar->setNativeMenuBar(true);
 
-    // The application menu comes first, titled with the program's name.
-    // TODO(look): build it with the widget kit's application-menu helper once that lands in qel_widgets.
-    QMenu* applicationMenu = mMenuBar->addMenu(applicationName());
-    applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
-    const QList<QAction*> menuActions = applicationMenuActions();
-    for (QAction* action : menuActions) {
-        applicationMenu->addAction(action);
-        if (action == mAboutAction)
-            applicationMenu->addSeparator();
-    }
-    applicationMenu->addSeparator();
-    QAction* quit = applicationMenu->addAction(tr("Quit"), this, &GApplication::closeAllWindowsAndQuit);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
     QMenu* fileMenu = mMenuBar->addMenu(tr("&File"));
     fileMenu->addActions(applicationLevelFileActions());
     if (!mNoDocuments) {
@@ -116,6 +102,11 @@ void GApplication::createApplicationLevelMenuBar()
     }
     QMenu* helpMenu = mMenuBar->addMenu(tr("&Help"));
     helpMenu->addActions(applicationLevelHelpActions());
+
+    // The application menu goes in front of File, as in every document window.
+    const QList<QAction*> menuActions = applicationMenuActions();
+    for (QAction* action : menuActions)
+        ApplicationMenu::addMenuItem(mMenuBar, action);
 }
 
 void GApplication::updateWindowMenu()

@@ -1,5 +1,6 @@
 #include "qel_tools/application/GMainWindow.h"
 
+#include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GFileType.h"
 #include "qel_tools/application/GFileTypeRegistry.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
@@ -7,6 +8,7 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/menus/ApplicationMenu.h"
 #include "platform/desktop/MacHelper.h"
 
 #include <QApplication>
@@ -268,6 +270,14 @@ void GMainWindow::editMenuAboutToShow()
 
 void GMainWindow::installApplicationMenuItems(QMenu* /*fileMenu*/, QMenu* /*helpMenu*/)
 {
+    // The desktop has no menu shared by all windows, so each window carries the application menu.
+    const auto* application = GApplication::instance();
+    if (!application || mApplicationMenuInstalled)
+        return;
+    mApplicationMenuInstalled = true;
+    const QList<QAction*> actions = application->applicationMenuActions();
+    for (QAction* action : actions)
+        ApplicationMenu::addMenuItem(this, action);
 }
 
 void GMainWindow::fitIntoScreen()

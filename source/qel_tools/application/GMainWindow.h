@@ -36,7 +36,8 @@ public:
     void resizeHonoringScreenDimensions(int width, int height);
     // The Edit menu, appended to the menu bar on first use.
     QMenu* editMenu();
-    // Subclasses call this after building their menus; the desktop has no application menu to fill.
+    // Subclasses call this after building their menus: it puts the application menu (the application's
+    // About, Preferences and other entries over "Quit") in front of them. Only the first call counts.
     void installApplicationMenuItems(QMenu* fileMenu, QMenu* helpMenu);
 
     GAction* saveAction() const { return mSaveAction; }
@@ -91,4 +92,5 @@ private:
     QMenu* mEditMenu = nullptr;
     QString mFileName;
     bool mCloseConfirmed = false;
+    bool mApplicationMenuInstalled = false;
 };

@@ -52,7 +52,11 @@ QString menuText(const QAction* action)
 
 QMenu* ApplicationMenu::menu(QMainWindow* window)
 {
-    QMenuBar* bar = window->menuBar();
+    return menu(window->menuBar());
+}
+
+QMenu* ApplicationMenu::menu(QMenuBar* bar)
+{
     if (auto* existing = bar->findChild<QMenu*>(QStringLiteral("applicationMenu"), Qt::FindDirectChildrenOnly))
         return existing;
 
@@ -78,7 +82,12 @@ QMenu* ApplicationMenu::menu(QMainWindow* window)
 
 QAction* ApplicationMenu::addMenuItem(QMainWindow* window, QAction* action)
 {
-    QMenu* target = menu(window);
+    return addMenuItem(window->menuBar(), action);
+}
+
+QAction* ApplicationMenu::addMenuItem(QMenuBar* bar, QAction* action)
+{
+    QMenu* target = menu(bar);
     auto* entry = new QAction(menuText(action), target);
     entry->setMenuRole(QAction::NoRole);
     entry->setEnabled(action->isEnabled());

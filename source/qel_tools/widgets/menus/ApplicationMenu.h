@@ -5,6 +5,7 @@
 class QAction;
 class QMainWindow;
 class QMenu;
+class QMenuBar;
 
 // The application menu of a window: the first menu of its menu bar, titled with the application's name.
 // It ends with the desktop's own entries (a separator and "Quit", Ctrl+Q); the application's entries go
@@ -16,9 +17,12 @@ class ApplicationMenu
 public:
     // Made on first use for the window.
     static QMenu* menu(QMainWindow* window);
+    // The same for a menu bar of no window (the application's own, shown while no window is active).
+    static QMenu* menu(QMenuBar* bar);
     // Returns the new menu entry; its text is the action's without mnemonic markers and it follows the
     // action's later changes of text, enabled state and visibility.
     static QAction* addMenuItem(QMainWindow* window, QAction* action);
+    static QAction* addMenuItem(QMenuBar* bar, QAction* action);
 
     // What "Quit" runs. Without one, every window is asked to close and the application quits when none
     // refused.
