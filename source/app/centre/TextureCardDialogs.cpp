@@ -7,8 +7,8 @@
 
 namespace {
 
-// The program's texture dialogs. The two configuration dialogs live as long as the view (it is
-// their parent); the new textures dialog is made for each use.
+// The configuration dialogs are made once with the view as parent and kept for its life; the new
+// textures dialog is made for each showing.
 class ProgramDialogs : public TextureCardDialogs
 {
 public:
@@ -32,6 +32,7 @@ public:
     }
 
 private:
+    // Children of the view.
     ConfigureTextureDialog* mConfigure;
     CustomTextureDialog* mCustom;
 };
