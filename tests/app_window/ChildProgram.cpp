@@ -1,5 +1,6 @@
 #include "ChildProgram.h"
 
+#include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
@@ -64,6 +65,16 @@ int childEventLoop(Vellumix3DApplication& application)
     });
     poll->start();
     return application.exec();
+}
+
+MainWindow* launchedWindow()
+{
+    const bool launched = QTest::qWaitFor([] {
+        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+        return !windows.isEmpty() && windows.first()->isVisible();
+    });
+    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+    return launched ? qobject_cast<MainWindow*>(windows.first()) : nullptr;
 }
 
 QString ChildRun::value(const QString& key) const

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class MainWindow;
 class Vellumix3DApplication;
 
 namespace vxapptest {
@@ -15,6 +16,9 @@ int childEventLoop(Vellumix3DApplication& application);
 // Points every service address at a closed port on this machine and switches the launch update check
 // off, so that no test reaches the network.
 void keepOffTheNetwork();
+
+// The project window the launch step opened, once it is shown; null when none appears.
+MainWindow* launchedWindow();
 
 struct ChildRun
 {

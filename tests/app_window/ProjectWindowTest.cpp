@@ -1,6 +1,6 @@
+#include "ChildProgram.h"
+
 #include "app/window/MainWindow.h"
-#include "qel_tools/application/GMainWindowRegistry.h"
-#include "qel_tools/application/GRecentFileProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The window the launch step opened.
-MainWindow* firstWindow()
-{
-    const bool launched = QTest::qWaitFor([] {
-        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
-        return !windows.isEmpty() && windows.first()->isVisible();
-    });
-    if (!launched)
-        return nullptr;
-    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
-    return windows.isEmpty() ? nullptr : qobject_cast<MainWindow*>(windows.first());
-}
 
 QStringList menuTexts(const QMenu* menu)
 {
@@ -57,7 +44,7 @@ QList<int> paneWidths(const QSplitter* splitter)
 
 TEST(ProjectWindow, NewWindowIs1200By700WithThreePanesOfWhichTheCentreTakesExtraWidth)
 {
-    MainWindow* window = firstWindow();
+    MainWindow* window = vxapptest::launchedWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(1200, 700));
 
@@ -83,7 +70,7 @@ TEST(ProjectWindow, NewWindowIs1200By700WithThreePanesOfWhichTheCentreTakesExtra
 
 TEST(ProjectWindow, MenusHoldTheirCommandsInOrder)
 {
-    MainWindow* window = firstWindow();
+    MainWindow* window = vxapptest::launchedWindow();
     ASSERT_NE(window, nullptr);
     QStringList titles;
     const QList<QAction*> menus = window->menuBar()->actions();
@@ -115,7 +102,7 @@ TEST(ProjectWindow, MenusHoldTheirCommandsInOrder)
 
 TEST(ProjectWindow, ToolBarShowsOpenSaveAGapTheModelCommandsAFlexibleGapTutorialsAndFeedback)
 {
-    MainWindow* window = firstWindow();
+    MainWindow* window = vxapptest::launchedWindow();
     ASSERT_NE(window, nullptr);
     auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("Toolbar"));
     ASSERT_NE(toolBar, nullptr);
@@ -146,7 +133,7 @@ TEST(ProjectWindow, ToolBarShowsOpenSaveAGapTheModelCommandsAFlexibleGapTutorial
 
 TEST(ProjectWindow, ClosingAFreshWindowAsksNothing)
 {
-    ASSERT_NE(firstWindow(), nullptr);
+    ASSERT_NE(vxapptest::launchedWindow(), nullptr);
     QPointer<MainWindow> window = new MainWindow;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -165,4 +152,18 @@ TEST(ProjectWindow, ClosingAFreshWindowAsksNothing)
     window->closeAction()->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
     EXPECT_FALSE(asked);
+}
+
+TEST(ProjectWindow, DeletingAShownWindowWithTheFocusInsideIsSafe)
+{
+    ASSERT_NE(vxapptest::launchedWindow(), nullptr);
+    auto* window = new MainWindow;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* pane = window->findChild<QWidget*>(QStringLiteral("CenterView"));
+    pane->setFocusPolicy(Qt::StrongFocus);
+    pane->setFocus();
+    delete window;
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == nullptr || QApplication::focusWidget()->isVisible(); }));
 }
