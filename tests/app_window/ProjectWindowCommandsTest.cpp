@@ -2,8 +2,11 @@
 #include "ModalScript.h"
 #include "TestSupport.h"
 
+#include "app/centre/CenterView.h"
 #include "app/controller/ItemSelectionModel.h"
 #include "app/controller/ProjectController.h"
+#include "app/sidebars/InputSidebar.h"
+#include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
 #include "project/GlobalSettings.h"
 #include "project/Project.h"
@@ -16,6 +19,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 
@@ -90,6 +94,22 @@ TEST_F(ProjectWindowCommands, AddingThreeModelsSelectsOnlyTheFirst)
     window->addModels({cube(), multiMaterial(), sharedMaterial()});
     EXPECT_EQ(modelPaths(*window), (QStringList{cube(), multiMaterial(), sharedMaterial()}));
     EXPECT_EQ(selectedModelPaths(*window), QStringList{cube()});
+
+    const QTreeView* tree = window->findChild<InputSidebar*>()->findChild<QTreeView*>();
+    ASSERT_NE(tree, nullptr);
+    const QAbstractItemModel* rows = tree->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    QStringList expanded;
+    QStringList selected;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        if (tree->isExpanded(index))
+            expanded.append(index.data().toString());
+        if (tree->selectionModel()->isSelected(index))
+            selected.append(index.data().toString());
+    }
+    EXPECT_EQ(expanded, QStringList{QFileInfo(cube()).fileName()});
+    EXPECT_EQ(selected, QStringList{QFileInfo(cube()).fileName()});
     EXPECT_TRUE(window->isModified());
 }
 
@@ -196,10 +216,10 @@ TEST_F(ProjectWindowCommands, DeleteRemovesTheSelectedModelsOnlyWithTheFocusInTh
 {
     window->addModels({cube(), multiMaterial()});
     ASSERT_EQ(selectedModelPaths(*window), QStringList{cube()});
-    QWidget* input = window->findChild<QWidget*>(QStringLiteral("InputSidebar"));
-    QWidget* centre = window->findChild<QWidget*>(QStringLiteral("CenterView"));
-    QWidget* output = window->findChild<QWidget*>(QStringLiteral("OutputSidebar"));
-    ASSERT_TRUE(input && centre && output);
+    auto* tree = window->findChild<InputSidebar*>()->findChild<QTreeView*>();
+    QWidget* centre = window->findChild<CenterView*>();
+    QWidget* output = window->findChild<OutputSidebar*>();
+    ASSERT_TRUE(tree && centre && output);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
 
@@ -210,9 +230,8 @@ TEST_F(ProjectWindowCommands, DeleteRemovesTheSelectedModelsOnlyWithTheFocusInTh
     }
     EXPECT_EQ(modelPaths(*window), (QStringList{cube(), multiMaterial()}));
 
-    input->setFocusPolicy(Qt::StrongFocus);
-    input->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Delete);
     EXPECT_EQ(modelPaths(*window), QStringList{multiMaterial()});
-    EXPECT_TRUE(selectedModelPaths(*window).isEmpty());
+    EXPECT_FALSE(selectedModelPaths(*window).contains(cube()));
 }

@@ -1,5 +1,8 @@
 #include "ChildProgram.h"
 
+#include "app/centre/CenterView.h"
+#include "app/sidebars/InputSidebar.h"
+#include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -54,9 +57,9 @@ TEST(ProjectWindow, NewWindowIs1200By700WithThreePanesOfWhichTheCentreTakesExtra
     EXPECT_EQ(splitter->orientation(), Qt::Horizontal);
     EXPECT_FALSE(splitter->childrenCollapsible());
     ASSERT_EQ(splitter->count(), 3);
-    EXPECT_EQ(splitter->widget(0)->objectName(), QStringLiteral("InputSidebar"));
-    EXPECT_EQ(splitter->widget(1)->objectName(), QStringLiteral("CenterView"));
-    EXPECT_EQ(splitter->widget(2)->objectName(), QStringLiteral("OutputSidebar"));
+    EXPECT_NE(dynamic_cast<InputSidebar*>(splitter->widget(0)), nullptr);
+    EXPECT_NE(dynamic_cast<CenterView*>(splitter->widget(1)), nullptr);
+    EXPECT_NE(dynamic_cast<OutputSidebar*>(splitter->widget(2)), nullptr);
 
     const QList<int> before = paneWidths(splitter);
     window->resize(1500, 700);
@@ -161,7 +164,7 @@ TEST(ProjectWindow, DeletingAShownWindowWithTheFocusInsideIsSafe)
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    QWidget* pane = window->findChild<QWidget*>(QStringLiteral("CenterView"));
+    QWidget* pane = window->findChild<CenterView*>();
     pane->setFocusPolicy(Qt::StrongFocus);
     pane->setFocus();
     delete window;

@@ -1,7 +1,10 @@
 #include "app/window/MainWindow.h"
 
+#include "app/centre/CenterView.h"
 #include "app/controller/ItemSelectionModel.h"
 #include "app/controller/ProjectController.h"
+#include "app/sidebars/InputSidebar.h"
+#include "app/sidebars/OutputSidebar.h"
 #include "app/texturetypes/TextureTypesDialog.h"
 #include "project/GlobalSettings.h"
 #include "project/Project.h"
@@ -31,13 +34,6 @@ GAction* windowAction(MainWindow* window, const QString& text, const QString& ic
     return action;
 }
 
-QWidget* placeholderPane(QWidget* parent, const QString& name)
-{
-    auto* pane = new QWidget(parent);
-    pane->setObjectName(name);
-    return pane;
-}
-
 } // namespace
 
 MainWindow::MainWindow()
@@ -56,7 +52,7 @@ MainWindow::MainWindow()
     createMenus();
     createToolbars();
 
-    mInputSidebar = placeholderPane(this, QStringLiteral("InputSidebar"));
+    mInputSidebar = new InputSidebar(this, mSelection);
     mSplitter->addWidget(mInputSidebar);
     mSplitter->setStretchFactor(0, 0);
     // Delete removes model files only while the keyboard focus is in the model tree's pane.
@@ -64,11 +60,11 @@ MainWindow::MainWindow()
     deleteShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(deleteShortcut, &QShortcut::activated, this, &MainWindow::removeModels);
 
-    mCenterView = placeholderPane(this, QStringLiteral("CenterView"));
+    mCenterView = new CenterView(this, mSelection);
     mSplitter->addWidget(mCenterView);
     mSplitter->setStretchFactor(1, 100);
 
-    mOutputSidebar = placeholderPane(this, QStringLiteral("OutputSidebar"));
+    mOutputSidebar = new OutputSidebar(this);
     mSplitter->addWidget(mOutputSidebar);
     mSplitter->setStretchFactor(2, 0);
 
@@ -78,6 +74,8 @@ MainWindow::MainWindow()
     mProject = mController->newProject();
     updateProjectInAllWidgets();
 
+    connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addModels);
+    connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
 }
 
@@ -191,6 +189,9 @@ bool MainWindow::isModified() const
 
 void MainWindow::updateProjectInAllWidgets()
 {
+    mInputSidebar->setProject(mProject);
+    mOutputSidebar->setProject(mProject);
+    mCenterView->setProject(mProject);
 }
 
 void MainWindow::selectAndAddModels()
@@ -210,6 +211,7 @@ void MainWindow::addModels(const QStringList& filepaths)
         const QList<GraphicsModelFile*> added = mController->addModelFiles(filepaths);
         if (added.isEmpty())
             return;
+        mInputSidebar->expandItem(added.first());
         mSelection->setSelectedProperties({added.first()});
     } catch (const Error& error) {
         // The files that loaded stay in the project; the message lists the others.

@@ -7,8 +7,11 @@
 
 #include <memory>
 
+class CenterView;
 class GToolBar;
+class InputSidebar;
 class ItemSelectionModel;
+class OutputSidebar;
 class Project;
 class ProjectController;
 class QSplitter;
@@ -59,7 +62,7 @@ private:
     ItemSelectionModel* mSelection = nullptr;
     QSharedPointer<Project> mProject;
     QSplitter* mSplitter = nullptr;
-    QWidget* mInputSidebar = nullptr;
-    QWidget* mCenterView = nullptr;
-    QWidget* mOutputSidebar = nullptr;
+    InputSidebar* mInputSidebar = nullptr;
+    CenterView* mCenterView = nullptr;
+    OutputSidebar* mOutputSidebar = nullptr;
 };
