@@ -2,12 +2,15 @@
 
 #include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
+#include "project/Project.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/metrics/Metrics.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QSettings>
@@ -60,7 +63,18 @@ int childEventLoop(Vellumix3DApplication& application)
         out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
         out << "windows " << windows.size() << '\n';
         out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
+        if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
+            out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
         out << "settings " << QSettings().fileName() << Qt::endl;
+        // A window with models added asks whether to save them: the answer is no.
+        auto* discard = new QTimer(&application);
+        QObject::connect(discard, &QTimer::timeout, &application, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (QAbstractButton* button = box->button(QMessageBox::Discard))
+                    button->click();
+            }
+        });
+        discard->start(5);
         application.closeAllWindowsAndQuit();
     });
     poll->start();

@@ -9,7 +9,8 @@ class Vellumix3DApplication;
 namespace vxapptest {
 
 // The event loop of this binary started as the program (VX_APP_CHILD set): once the first project window
-// is shown it prints "tracking on|off", "windows N", "window WxH" and "settings FILE", one per line, and
+// is shown it prints "tracking on|off", "windows N", "window WxH", "models N" (of the first window) and
+// "settings FILE", one per line, and
 // quits through the application's own quit path.
 int childEventLoop(Vellumix3DApplication& application);
 

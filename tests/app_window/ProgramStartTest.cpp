@@ -1,5 +1,6 @@
 #include "ChildProgram.h"
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,18 @@ TEST(ProgramStart, OpensOneProjectWindowOf1200By700)
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
     EXPECT_EQ(run.value(QStringLiteral("window")), QStringLiteral("1200x700"));
+}
+
+TEST(ProgramStart, ModelFilesOnTheCommandLineAreAddedToTheFirstWindow)
+{
+    QTemporaryDir home;
+    const QStringList models = {
+        vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/blender_cube_png.fbx")),
+        vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/blender_multi_material.fbx"))};
+    const ChildRun run = runProgram(models, home.path());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
+    EXPECT_EQ(run.value(QStringLiteral("models")), QStringLiteral("2"));
 }
 
 TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)
