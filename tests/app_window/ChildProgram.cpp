@@ -10,6 +10,8 @@
 #include "qel_tools/metrics/Metrics.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
@@ -42,9 +44,21 @@ int childEventLoop(Vellumix3DApplication& application)
     // event processing, so a queued call could overtake it.
     const bool waitForNetwork = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("network");
     auto queuedAtLaunch = std::make_shared<int>(-1);
+    // A crash report offered at launch is declined, after noting how many windows were open by then.
+    auto windowsAtCrashOffer = std::make_shared<int>(-1);
+    auto* crashOffer = new QTimer(&application);
+    QObject::connect(crashOffer, &QTimer::timeout, &application, [windowsAtCrashOffer] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (dialog->inherits("FeedbackDialog") && *windowsAtCrashOffer < 0) {
+                *windowsAtCrashOffer = theMainWindowRegistry()->count();
+                dialog->reject();
+            }
+        }
+    });
+    crashOffer->start(5);
     auto* poll = new QTimer(&application);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, &application, [&application, poll, waitForNetwork, queuedAtLaunch] {
+    QObject::connect(poll, &QTimer::timeout, &application, [&application, poll, waitForNetwork, queuedAtLaunch, windowsAtCrashOffer] {
         const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
         if (windows.isEmpty() || !windows.first()->isVisible())
             return;
@@ -60,6 +74,8 @@ int childEventLoop(Vellumix3DApplication& application)
         QTextStream out(stdout);
         if (waitForNetwork)
             out << "queued " << *queuedAtLaunch << '\n';
+        if (*windowsAtCrashOffer >= 0)
+            out << "crash offer with windows " << *windowsAtCrashOffer << '\n';
         out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
         out << "windows " << windows.size() << '\n';
         out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';

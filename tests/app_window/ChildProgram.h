@@ -32,7 +32,8 @@ struct ChildRun
 
 // Runs this binary as the program with the arguments and a home folder (and settings store) of home.
 // In the mode "network" the program also waits until the usage events queued at launch have been sent,
-// and first prints "queued N", the number queued when the window was shown.
+// and first prints "queued N", the number queued when the window was shown. A crash report offered at
+// launch is declined; "crash offer with windows N" then says how many windows were open at the offer.
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
 
 } // namespace vxapptest

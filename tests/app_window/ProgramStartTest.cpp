@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -108,4 +111,24 @@ TEST(ProgramStart, StartEventWaitsForTheNetworkStartAndThenReachesTheMetricsServ
         QStringLiteral("days since first start"));
     EXPECT_TRUE(days.isDouble());
     EXPECT_EQ(days.toInt(-1), 0);
+}
+
+TEST(ProgramStart, CrashReportIsOfferedBeforeTheWindowOpens)
+{
+    QTemporaryDir home;
+    const ChildRun first = runProgram({}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    EXPECT_EQ(first.value(QStringLiteral("crash offer with windows")), QString());
+
+    const QString folder = home.filePath(QStringLiteral(".local/state/Vellumix3D/crashes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile log(folder + QStringLiteral("/Vellumix3D_%1.crash").arg(QDateTime::currentSecsSinceEpoch()));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("Signal: 11 (SIGSEGV)\n");
+    log.close();
+
+    const ChildRun run = runProgram({}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("crash offer with windows")), QStringLiteral("0"));
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
 }
