@@ -71,6 +71,10 @@ int childEventLoop(Vellumix3DApplication& application)
                 return;
         }
         poll->stop();
+        // The README's picture of the window (scripts/screenshots-window).
+        const QString grabFile = qEnvironmentVariable("VX_APP_GRAB");
+        if (!grabFile.isEmpty())
+            windows.first()->grab().save(grabFile);
         QTextStream out(stdout);
         if (waitForNetwork)
             out << "queued " << *queuedAtLaunch << '\n';

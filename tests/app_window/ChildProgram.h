@@ -10,7 +10,7 @@ namespace vxapptest {
 
 // The event loop of this binary started as the program (VX_APP_CHILD set): once the first project window
 // is shown it prints "tracking on|off", "windows N", "window WxH", "models N" (of the first window) and
-// "settings FILE", one per line, and
+// "settings FILE", one per line (after saving a picture of the window to the file VX_APP_GRAB names), and
 // quits through the application's own quit path.
 int childEventLoop(Vellumix3DApplication& application);
 
