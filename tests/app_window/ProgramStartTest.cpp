@@ -51,6 +51,14 @@ TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)
     EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).allKeys(), QStringList());
 }
 
+TEST(ProgramStart, ReportCrashWithoutACrashEndsWithStatusOneAndNoWindow)
+{
+    QTemporaryDir home;
+    const ChildRun run = runProgram({QStringLiteral("--report-crash")}, home.path());
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
+    EXPECT_EQ(run.out, QString());
+}
+
 TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
 {
     struct Case

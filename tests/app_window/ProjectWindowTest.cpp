@@ -1,4 +1,5 @@
 #include "ChildProgram.h"
+#include "ModalScript.h"
 
 #include "app/centre/CenterView.h"
 #include "app/sidebars/InputSidebar.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -169,4 +171,47 @@ TEST(ProjectWindow, DeletingAShownWindowWithTheFocusInsideIsSafe)
     pane->setFocus();
     delete window;
     EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == nullptr || QApplication::focusWidget()->isVisible(); }));
+}
+
+TEST(ProjectWindow, CommandsOpenTheirDialogs)
+{
+    MainWindow* window = vxapptest::launchedWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    ASSERT_NE(toolBar, nullptr);
+    QAction* preferences = nullptr;
+    for (QAction* action : menuTitled(window, QStringLiteral("Vellumix3D"))->actions()) {
+        if (action->text() == QLatin1String("Preferences..."))
+            preferences = action;
+    }
+    ASSERT_NE(preferences, nullptr);
+
+    struct Case
+    {
+        QAction* action;
+        const char* dialogClass;
+        bool overTheWindow;
+    };
+    const QList<Case> cases = {{toolBar->actions().at(6), "TextureTypesDialog", true},
+                               {toolBar->actions().at(9), "FeedbackDialog", true},
+                               {preferences, "PreferencesDialog", false}};
+    for (const Case& c : cases) {
+        QString shown;
+        QWidget* parent = nullptr;
+        vxtest::ModalScript script;
+        script.then([&shown, &parent](QWidget* dialog) {
+            shown = QString::fromLatin1(dialog->metaObject()->className());
+            parent = dialog->parentWidget();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        // The feedback dialog opens over the active project window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        c.action->trigger();
+        EXPECT_EQ(script.answered(), 1) << c.dialogClass;
+        EXPECT_EQ(shown, QLatin1String(c.dialogClass));
+        EXPECT_EQ(parent, c.overTheWindow ? window : nullptr) << c.dialogClass;
+    }
 }
