@@ -1,0 +1,235 @@
+#include "app/controller/ProjectController.h"
+
+#include "app/controller/ItemSelectionModel.h"
+#include "project/CustomTexture.h"
+#include "project/DataModelReader.h"
+#include "project/DataModelWriter.h"
+#include "project/Project.h"
+#include "project/TextureFileMapping.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/image/ImageCache.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cmath>
+
+ProjectController::ProjectController()
+    : mItemSelectionModel(new ItemSelectionModel)
+{
+}
+
+ProjectController::~ProjectController() = default;
+
+QSharedPointer<ItemSelectionModel> ProjectController::itemSelectionModel() const
+{
+    return mItemSelectionModel;
+}
+
+const QStringList& ProjectController::supportedSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("fbx")};
+    return suffixes;
+}
+
+const QStringList& ProjectController::otherKnownSuffixes()
+{
+    // "mesh" is listed twice, as in the table these suffixes come from; a suffix test does not care.
+    static const QStringList suffixes = QStringLiteral(
+        "gltf obj blend dae 3dmf 3dm 3mf 3ds abc ac amf an8 aoi asm b3d block bmd3 bdl4 brres bfres c4d cal3d "
+        "ccp4 cfl cob core3d ctm dff dpm dts egg fact g glb glm io iob jas jmesh ldr lwo lws lxf lxo m3d ma max "
+        "mb mpd md2 md3 md5 mdx mesh mesh mm3d mpo mrc nif off ogex ply prc prt pov r3d rwx sia sib skp sldasm "
+        "sldprt smd u3d usd usda usdc usdz vim vrml97 vue vwx wings w3d x x3d z3d zbmx").split(QLatin1Char(' '));
+    return suffixes;
+}
+
+QStringList ProjectController::knownSuffixes()
+{
+    return supportedSuffixes() + otherKnownSuffixes();
+}
+
+void ProjectController::bind(const QSharedPointer<Project>& project)
+{
+    mProject = project;
+    mItemSelectionModel->setProject(mProject.data());
+}
+
+QSharedPointer<Project> ProjectController::newProject()
+{
+    bind(QSharedPointer<Project>::create());
+    return mProject;
+}
+
+QSharedPointer<Project> ProjectController::loadProject(const QString& fileName, ProjectErrorResolver* resolver)
+{
+    Q_UNUSED(resolver);
+    QSharedPointer<Project> project = DataModelReader().readFromFile(fileName);
+    mProject = project;
+    for (GraphicsModelFile* file : project->graphicsModelFiles(true)) {
+        // A model that cannot be loaded stays in the project, unloaded, and keeps its set-up.
+        try {
+            file->load(file->filename(false));
+        } catch (const Error& error) {
+            GDebug(WARN, "ProjectController") << error.toString();
+        }
+    }
+    bind(project);
+    project->undoStack()->clear();
+    return project;
+}
+
+void ProjectController::saveProject(const QString& fileName)
+{
+    mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
+    mProject->customTextures()->deleteUnusedCustomTextures(mProject.data());
+    mProject->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(fileName));
+    DataModelWriter().writeToFile(mProject.data());
+    mProject->undoStack()->setClean();
+}
+
+QStringList ProjectController::replaceDirectoriesByContent(const QStringList& paths)
+{
+    QStringList result;
+    QStringList work = paths;
+    QSet<QString> expanded;
+    for (int i = 0; i < work.size(); ++i) {
+        const QString path = work.at(i);
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            result.append(path);
+            continue;
+        }
+        // A link back to an ancestor would otherwise make the walk endless.
+        const QString canonical = info.canonicalFilePath();
+        if (expanded.contains(canonical))
+            continue;
+        expanded.insert(canonical);
+        const QStringList entries =
+            QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QString& entry : entries)
+            work.append(path + QLatin1Char('/') + entry);
+    }
+    return result;
+}
+
+QList<GraphicsModelFile*> ProjectController::addModelFiles(const QStringList& paths)
+{
+    if (!mProject)
+        throw Error(QStringLiteral("No project to add model files to"));
+    const QStringList expanded = replaceDirectoriesByContent(paths);
+    const QStringList& supported = supportedSuffixes();
+    const QStringList& other = otherKnownSuffixes();
+    trackDroppedFiles(expanded, knownSuffixes());
+
+    QList<GraphicsModelFile*> added;
+    QStringList failed;
+    bool unsupportedFormat = false;
+    for (const QString& path : expanded) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (supported.contains(suffix)) {
+            auto* file = new GraphicsModelFile(mProject.data());
+            bool loaded = false;
+            try {
+                loaded = file->load(path);
+            } catch (const Error& error) {
+                GDebug(WARN, "ProjectController") << path << error.toString();
+            }
+            if (!loaded) {
+                delete file;
+                failed.append(path);
+                trackAddFile(nullptr);
+                continue;
+            }
+            mProject->graphicsModelFilesProp()->add(file, QCoreApplication::translate("ProjectController", "add model file"));
+            added.append(file);
+            trackAddFile(file);
+        } else if (other.contains(suffix)) {
+            failed.append(path);
+            unsupportedFormat = true;
+        }
+    }
+    if (!failed.isEmpty()) {
+        QString message = QStringLiteral("Failed to add following files:\n\n") + failed.join(QLatin1Char('\n'));
+        if (unsupportedFormat)
+            message += QStringLiteral("\n\n(Only FBX model files supported)");
+        throw Error(message);
+    }
+    return added;
+}
+
+void ProjectController::trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes)
+{
+    for (const QString& path : paths) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (knownSuffixes.contains(suffix))
+            UsageEvents::submit(QStringLiteral("model file dropped"), {{QStringLiteral("type"), suffix}});
+    }
+}
+
+int ProjectController::foundTextureRatio(GraphicsModelFile* file)
+{
+    QStringList fileNames;
+    if (Scene* scene = file->scene()) {
+        for (Texture* texture : scene->allTextures()) {
+            const QString name = texture->fileName(false);
+            if (!fileNames.contains(name))
+                fileNames.append(name);
+        }
+    }
+    ImageCache::loadImages(fileNames);
+    if (fileNames.isEmpty())
+        return 100;
+    // Counted from the cached images rather than from loadImages' answer, which also counts a file
+    // that failed to read in an earlier call: adding a model twice must not make its missing
+    // textures count as found.
+    int available = 0;
+    for (const QString& name : fileNames) {
+        if (!ImageCache::loadImage(name).isNull())
+            ++available;
+    }
+    return int(std::lround(double(available) / double(fileNames.size()) * 10.0)) * 10;
+}
+
+void ProjectController::trackAddFile(GraphicsModelFile* file)
+{
+    QString error = QStringLiteral("load error");
+    int ratio = 0;
+    if (file) {
+        const QStringList messages = file->allErrorMessages();
+        error = messages.isEmpty() ? QStringLiteral("none") : messages.join(QStringLiteral("; "));
+        ratio = foundTextureRatio(file);
+    }
+    UsageEvents::submit(QStringLiteral("model file added"),
+                        {{QStringLiteral("error"), error}, {QStringLiteral("found texture ratio"), ratio}});
+}
+
+void ProjectController::deleteSelectedModelFiles()
+{
+    const QList<GraphicsModelFile*> selected = mItemSelectionModel->selectedProperties<GraphicsModelFile>();
+    if (selected.isEmpty() || !mProject)
+        return;
+    mItemSelectionModel->deselectAll();
+    for (GraphicsModelFile* file : selected)
+        mProject->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model"));
+    mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
+}
+
+bool ProjectController::isModified() const
+{
+    return mProject && !mProject->undoStack()->isClean();
+}
+
+void ProjectController::reloadModels()
+{
+}
+
+void ProjectController::publish()
+{
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+class GraphicsModelFile;
+class ItemSelectionModel;
+class Project;
+
+// Hook for resolving problems met while a project file is read. Nothing resolves anything yet; the
+// type keeps the loading call's shape for when something does.
+class ProjectErrorResolver
+{
+};
+
+// The per-window owner of the project document and of the window's selection model. Every project
+// operation of the window goes through it: new, open and save, adding model files (folders expanded,
+// FBX files loaded, files of other 3D formats refused, everything else ignored), removing the selected
+// model files, and the modified test.
+class ProjectController : public QObject
+{
+public:
+    ProjectController();
+    ~ProjectController() override;
+
+    QSharedPointer<ItemSelectionModel> itemSelectionModel() const;
+    QSharedPointer<Project> project() const { return mProject; }
+
+    QSharedPointer<Project> newProject();
+    // Reads the file and makes it the current project with its model files loaded (those that cannot
+    // be loaded stay in it, unloaded), unmodified and with nothing selected. Throws Error; the
+    // current project then stays.
+    QSharedPointer<Project> loadProject(const QString& fileName, ProjectErrorResolver* resolver);
+    // Drops the mappings and custom textures no loaded model uses, sets the project's file name and
+    // writes it; the project is unmodified afterwards. Throws Error when the file cannot be written.
+    void saveProject(const QString& fileName);
+
+    // Loads the FBX files among the paths (folders expanded) and adds each to the project as one undo
+    // step; returns them in path order. Throws Error listing the paths that failed to load or are of
+    // another 3D format, after every other path was handled. Other files are ignored.
+    QList<GraphicsModelFile*> addModelFiles(const QStringList& paths);
+    // The paths with each folder replaced by its entries (visible ones, sorted by name ignoring case),
+    // level by level: the given non-folder paths first, then the files of the folders. A folder met
+    // again (through a symbolic link, or given twice) is expanded only once.
+    static QStringList replaceDirectoriesByContent(const QStringList& paths);
+
+    // Usage events: one "model file dropped" per path with a known 3D suffix.
+    static void trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes);
+    // Usage event "model file added" for one load attempt (null for a failed one). Reads the model's
+    // texture images into the image cache on the way.
+    static void trackAddFile(GraphicsModelFile* file);
+    // The share of a loaded model's distinct texture files that can be read, in percent, in steps of
+    // ten; 100 for a model without textures.
+    static int foundTextureRatio(GraphicsModelFile* file);
+
+    // Removes the selected model files, each as one undo step, after emptying the selection.
+    void deleteSelectedModelFiles();
+    bool isModified() const;
+
+    // Model files are not watched for changes on disk; the window calls this when it becomes active.
+    void reloadModels();
+    void publish();
+
+    static const QStringList& supportedSuffixes();
+    static const QStringList& otherKnownSuffixes();
+    static QStringList knownSuffixes();
+
+private:
+    void bind(const QSharedPointer<Project>& project);
+
+    QSharedPointer<Project> mProject;
+    QSharedPointer<ItemSelectionModel> mItemSelectionModel;
+};

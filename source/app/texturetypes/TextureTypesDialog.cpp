@@ -1,0 +1,107 @@
+#include "app/texturetypes/TextureTypesDialog.h"
+
+#include "app/texturetypes/Ui_TextureTypesDialog.h"
+#include "project/Project.h"
+#include "project/TextureTypeMapping.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/Scene.h"
+
+#include <QComboBox>
+
+TextureTypesDialog::TextureTypesDialog(QWidget* parent, const QSharedPointer<Project>& project)
+    : QDialog(parent, Qt::Sheet)
+    , mUi(new Ui_TextureTypesDialog)
+    , mProject(project)
+{
+    // A sheet belongs to its window: it blocks that window only.
+    setWindowModality(Qt::WindowModal);
+    mUi->setupUi(this);
+    mUi->gridLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    mUi->errorLabel->setStyleSheet(QStringLiteral("color:red"));
+    mUi->errorLabel->setWordWrap(true);
+    mUi->errorLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+TextureTypesDialog::~TextureTypesDialog()
+{
+    delete mUi;
+}
+
+void TextureTypesDialog::buildRows()
+{
+    TextureTypeList* list = mProject->textureTypes();
+    const QStringList allTypes = list->allTypes();
+    for (int row = 0; row < list->count(); ++row) {
+        const TextureTypeMapping* mapping = list->at(row);
+        auto* label = new QLabel(mapping->originalTypeName(), mUi->mainWidget);
+        auto* comboBox = new QComboBox(mUi->mainWidget);
+        comboBox->addItems(allTypes);
+        comboBox->setEditable(true);
+        comboBox->setCurrentText(mapping->mappedTypeName());
+        connect(comboBox, &QComboBox::currentTextChanged, this, &TextureTypesDialog::checkCurrentConfig);
+        mUi->gridLayout->addWidget(label, row, 0);
+        mUi->gridLayout->addWidget(comboBox, row, 1);
+        mOriginalTypes.append(mapping->originalTypeName());
+        mComboBoxes.append(comboBox);
+    }
+    mUi->gridLayout->setVerticalSpacing(0);
+    mUi->gridLayout->setColumnStretch(1, 100);
+}
+
+void TextureTypesDialog::execDialog()
+{
+    buildRows();
+    checkCurrentConfig();
+    if (exec() == QDialog::Accepted)
+        updateMappingInProject();
+}
+
+void TextureTypesDialog::checkCurrentConfig()
+{
+    QStringList messages = mappingConflicts(comboboxTypes());
+    if (messages.size() >= 4) {
+        const int others = int(messages.size()) - 3;
+        messages = messages.mid(0, 3);
+        messages.append(tr("and %1 other errors...").arg(others));
+    }
+    mUi->errorLabel->setText(messages.join(QStringLiteral("<br><br>")));
+    mUi->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(messages.isEmpty());
+}
+
+QHash<QString, QString> TextureTypesDialog::comboboxTypes() const
+{
+    QHash<QString, QString> types;
+    for (int row = 0; row < mComboBoxes.size(); ++row)
+        types.insert(mOriginalTypes.at(row), mComboBoxes.at(row)->currentText());
+    return types;
+}
+
+QStringList TextureTypesDialog::mappingConflicts(const QHash<QString, QString>& types) const
+{
+    QStringList messages;
+    for (GraphicsModelFile* file : mProject->graphicsModelFiles(false)) {
+        for (Material* material : file->scene()->allMaterials()) {
+            QHash<QString, QString> originalByOutput;
+            for (const QString& original : material->origTextureTypes()) {
+                const QString output = types.value(original);
+                const auto taken = originalByOutput.constFind(output);
+                if (taken != originalByOutput.constEnd()) {
+                    messages.append(
+                        tr("Material %1 defines textures for %2 and %3, they cannot be mapped to same output type %4")
+                            .arg(material->name(), original, taken.value(), output));
+                } else {
+                    originalByOutput.insert(output, original);
+                }
+            }
+        }
+    }
+    return messages;
+}
+
+void TextureTypesDialog::updateMappingInProject()
+{
+    TextureTypeList* list = mProject->textureTypes();
+    for (int row = 0; row < list->count() && row < mComboBoxes.size(); ++row)
+        list->at(row)->setMappedTypeName(mComboBoxes.at(row)->currentText());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+class Project;
+class QComboBox;
+class Ui_TextureTypesDialog;
+
+// "Configure texture types": one row per original texture type of the project, with the output type
+// its textures are packed as, chosen from the known types or typed. A configuration that puts two
+// textures of one material on the same output type is refused: its conflicts show in red and OK stays
+// disabled until none remains. Accepting writes each changed row as its own undo step.
+class TextureTypesDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    TextureTypesDialog(QWidget* parent, const QSharedPointer<Project>& project);
+    ~TextureTypesDialog() override;
+
+    // Builds the rows from the project's mappings, runs the dialog and, when it is accepted, writes
+    // the chosen output types into the project.
+    void execDialog();
+
+    void checkCurrentConfig();
+    // Original type name to the current text of its row.
+    QHash<QString, QString> comboboxTypes() const;
+    // The conflicts of a proposed mapping: per material of the loaded models, each original type
+    // that lands on an output type another of its types already took.
+    QStringList mappingConflicts(const QHash<QString, QString>& types) const;
+    void updateMappingInProject();
+
+private:
+    void buildRows();
+
+    Ui_TextureTypesDialog* mUi;
+    QSharedPointer<Project> mProject;
+    QList<QString> mOriginalTypes;
+    QList<QComboBox*> mComboBoxes;
+};

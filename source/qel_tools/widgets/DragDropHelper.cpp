@@ -1,0 +1,104 @@
+#include "qel_tools/widgets/DragDropHelper.h"
+
+#include "platform/desktop/MacHelper.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+// The drop is reported a little later than it happens, so the source application is not kept waiting.
+constexpr int kDropDelayMs = 10;
+
+} // namespace
+
+DragDropHelper::DragDropHelper(QWidget* widget, DragDropHelper::AcceptedDrops accepted)
+    : mWidget(widget)
+    , mAccepted(accepted)
+{
+    mWidget->setAcceptDrops(true);
+}
+
+DragDropHelper::DragDropHelper(QWidget* widget, QStringList suffixes)
+    : mWidget(widget)
+    , mAccepted(AcceptSuffixes)
+{
+    mWidget->setAcceptDrops(true);
+    if (!suffixes.isEmpty()) {
+        for (QString& suffix : suffixes) {
+            suffix = QRegularExpression::escape(suffix);
+        }
+        mPattern.setPattern(QStringLiteral("(.*\\.") + suffixes.join(QStringLiteral("|.*\\.")) + QStringLiteral(")$"));
+    }
+}
+
+QStringList DragDropHelper::getLocalFilesFromMimeData(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data) {
+        return paths;
+    }
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl& url : urls) {
+        paths.append(MacHelper::fileIdUrlToPath(url).toLocalFile());
+    }
+    return paths;
+}
+
+bool DragDropHelper::accepts(const QString& path) const
+{
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    switch (mAccepted) {
+    case AcceptExisting:
+        return info.exists();
+    case AcceptDirectories:
+        return info.isDir();
+    case AcceptSuffixes:
+        return info.isFile() && mPattern.match(path).hasMatch();
+    }
+    return false;
+}
+
+void DragDropHelper::handleDragEnter(QDragEnterEvent* event)
+{
+    // While a dialog is modal only its own widgets take drops.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != mWidget->window()) {
+        event->ignore();
+        return;
+    }
+
+    mAcceptedPaths.clear();
+    const QStringList paths = getLocalFilesFromMimeData(event->mimeData());
+    for (const QString& path : paths) {
+        if (accepts(path)) {
+            mAcceptedPaths.append(path);
+        }
+    }
+    if (!mAcceptedPaths.isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void DragDropHelper::handleDragMove(QDragMoveEvent* /*event*/)
+{
+    // The decision of the drag enter holds over the whole widget.
+}
+
+void DragDropHelper::handleDropEvent(QDropEvent* event)
+{
+    if (mAcceptedPaths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    QTimer::singleShot(kDropDelayMs, Qt::PreciseTimer, this, [this] { emit filesDropped(mAcceptedPaths); });
+}

@@ -1,0 +1,333 @@
+// The window's project controller: adding model files and folders, the failed-files message, usage
+// events, saving and opening projects, removing model files and the modified state.
+#include "../AppTestSupport.h"
+#include "LocalHttpServer.h"
+#include "UsageEventRecorder.h"
+
+#include "app/controller/ItemSelectionModel.h"
+#include "app/controller/ProjectController.h"
+#include "project/TextureFileMapping.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/metrics/Metrics.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace apptest;
+
+namespace {
+
+const QString cube = QStringLiteral("blender_cube_png/blender_cube_png.fbx");
+const QString multiMaterial = QStringLiteral("blender_multi_material/blender_multi_material.fbx");
+
+class ProjectControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        controller.newProject();
+    }
+
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    // An empty file, its folders made as needed.
+    void touch(const QString& relative) const
+    {
+        QDir().mkpath(QFileInfo(path(relative)).path());
+        QFile file(path(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // A real FBX model under another name (its textures are not beside it).
+    void copyModel(const QString& relative) const
+    {
+        QDir().mkpath(QFileInfo(path(relative)).path());
+        ASSERT_TRUE(QFile::copy(fixture(cube), path(relative)));
+    }
+    // The folder of the failed-files example: a model, a file of another 3D format and a text file.
+    void makeMixedFolder() const
+    {
+        copyModel(QStringLiteral("drop/a.fbx"));
+        touch(QStringLiteral("drop/b.obj"));
+        touch(QStringLiteral("drop/notes.txt"));
+    }
+    QString addFailure(const QStringList& paths)
+    {
+        try {
+            controller.addModelFiles(paths);
+        } catch (const Error& error) {
+            return error.toString();
+        }
+        return QString();
+    }
+    Project* project() const { return controller.project().data(); }
+
+    QTemporaryDir dir;
+    ProjectController controller;
+};
+
+TEST_F(ProjectControllerTest, FolderWithOtherFormatsAddsFbxAndListsTheRest)
+{
+    makeMixedFolder();
+    vxtest::UsageEventRecorder events;
+    const QString message = addFailure({path(QStringLiteral("drop"))});
+
+    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop")) +
+                           QStringLiteral("/b.obj\n\n(Only FBX model files supported)"));
+    ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
+    EXPECT_EQ(project()->graphicsModelFiles(true)[0]->filename(true), QStringLiteral("a.fbx"));
+    EXPECT_EQ(events.names(),
+              (QStringList{"model file dropped", "model file dropped", "model file added"}));
+    EXPECT_EQ(events.properties(0).value(QStringLiteral("type")).toString(), QStringLiteral("fbx"));
+    EXPECT_EQ(events.properties(1).value(QStringLiteral("type")).toString(), QStringLiteral("obj"));
+    EXPECT_EQ(events.properties(2).value(QStringLiteral("error")).toString(), QStringLiteral("none"));
+    EXPECT_TRUE(controller.isModified());
+}
+
+TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
+{
+    copyModel(QStringLiteral("UPPER.FBX"));
+    copyModel(QStringLiteral("backup.fbx.bak"));
+    touch(QStringLiteral("scene.GLTF"));
+    touch(QStringLiteral("noSuffix"));
+    vxtest::UsageEventRecorder events;
+    const QString missing = path(QStringLiteral("missing.fbx"));
+
+    const QString message = addFailure({path(QStringLiteral("UPPER.FBX")), path(QStringLiteral("backup.fbx.bak")),
+                                        path(QStringLiteral("noSuffix")), path(QStringLiteral("scene.GLTF")), missing});
+
+    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("scene.GLTF")) +
+                           QLatin1Char('\n') + missing + QStringLiteral("\n\n(Only FBX model files supported)"));
+    ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
+    EXPECT_EQ(project()->graphicsModelFiles(true)[0]->filename(true), QStringLiteral("UPPER.FBX"));
+    EXPECT_EQ(events.names(), (QStringList{"model file dropped", "model file dropped", "model file dropped",
+                                           "model file added", "model file added"}));
+    EXPECT_EQ(events.properties(1).value(QStringLiteral("type")).toString(), QStringLiteral("gltf"));
+    const QJsonObject failedLoad = events.properties(4);
+    EXPECT_EQ(failedLoad.value(QStringLiteral("error")).toString(), QStringLiteral("load error"));
+    EXPECT_EQ(failedLoad.value(QStringLiteral("found texture ratio")).toInt(-1), 0);
+}
+
+TEST_F(ProjectControllerTest, MissingFbxAloneFailsWithoutFormatNote)
+{
+    const QString missing = path(QStringLiteral("missing.fbx"));
+    EXPECT_EQ(addFailure({missing}), QStringLiteral("Failed to add following files:\n\n") + missing);
+    EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
+    EXPECT_FALSE(controller.isModified());
+}
+
+TEST_F(ProjectControllerTest, FoundTextureRatioCountsReadableDistinctFiles)
+{
+    vxtest::UsageEventRecorder events;
+    const QList<GraphicsModelFile*> added = controller.addModelFiles({fixture(multiMaterial)});
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(events.properties(1).value(QStringLiteral("found texture ratio")).toInt(), 100);
+
+    // One of the three texture files goes missing: 2/3 x 10 = 6.67, rounded to 7.
+    const QList<Texture*> textures = added[0]->scene()->allTextures();
+    ASSERT_EQ(textures.size(), 3);
+    textures[0]->fileMapping()->setMappedFileName(path(QStringLiteral("gone.png")));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The second attempt finds the missing file's failed read in the image cache: still missing.
+        ProjectController::trackAddFile(added[0]);
+        EXPECT_EQ(events.properties(events.count() - 1).value(QStringLiteral("found texture ratio")).toInt(), 70);
+    }
+}
+
+TEST_F(ProjectControllerTest, FoldersExpandLevelByLevelSkippingHiddenEntries)
+{
+    touch(QStringLiteral("top/B.txt"));
+    touch(QStringLiteral("top/a/deep/c.txt"));
+    touch(QStringLiteral("top/a/d.txt"));
+    touch(QStringLiteral("top/.hidden.fbx"));
+    touch(QStringLiteral("top/.hiddenDir/e.fbx"));
+    QDir().mkpath(path(QStringLiteral("top/empty")));
+    touch(QStringLiteral("single.fbx"));
+
+    const QStringList expanded = ProjectController::replaceDirectoriesByContent(
+        {path(QStringLiteral("top")), path(QStringLiteral("single.fbx")), path(QStringLiteral("nothing"))});
+
+    const QString top = path(QStringLiteral("top"));
+    EXPECT_EQ(expanded, (QStringList{path(QStringLiteral("single.fbx")), path(QStringLiteral("nothing")),
+                                     top + QStringLiteral("/B.txt"), top + QStringLiteral("/a/d.txt"),
+                                     top + QStringLiteral("/a/deep/c.txt")}));
+}
+
+TEST_F(ProjectControllerTest, SymbolicLinkLoopIsExpandedOnce)
+{
+    copyModel(QStringLiteral("loop/a.fbx"));
+    touch(QStringLiteral("loop/sub/b.txt"));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop")), path(QStringLiteral("loop/sub/back"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("loop/sub")), path(QStringLiteral("loop/sideways"))));
+
+    // "sideways" sorts before "sub": the folder is listed where it is met first.
+    const QString loop = path(QStringLiteral("loop"));
+    EXPECT_EQ(ProjectController::replaceDirectoriesByContent({loop}).join(QLatin1Char('\n')).toStdString(),
+              (QStringList{loop + QStringLiteral("/a.fbx"), loop + QStringLiteral("/sideways/b.txt")}).join(QLatin1Char('\n')).toStdString());
+
+    EXPECT_EQ(controller.addModelFiles({loop}).size(), 1);
+    EXPECT_EQ(project()->graphicsModelFiles(true).size(), 1);
+}
+
+TEST_F(ProjectControllerTest, SavedProjectOpensAgainUnmodified)
+{
+    ASSERT_EQ(controller.addModelFiles({fixture(cube), fixture(multiMaterial)}).size(), 2);
+    EXPECT_TRUE(controller.isModified());
+    const QString file = path(QStringLiteral("p.vx3d"));
+    controller.saveProject(file);
+    EXPECT_FALSE(controller.isModified());
+    EXPECT_EQ(project()->filename()->value(), file);
+
+    ProjectController reopened;
+    reopened.newProject();
+    const QSharedPointer<Project> loaded = reopened.loadProject(file, nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(reopened.project(), loaded);
+    EXPECT_EQ(reopened.itemSelectionModel()->project(), loaded.data());
+    EXPECT_FALSE(reopened.isModified());
+    EXPECT_EQ(loaded->undoStack()->count(), 0);
+    const QList<GraphicsModelFile*> files = loaded->graphicsModelFiles(false);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0]->filename(false), QDir::cleanPath(fixture(cube)));
+    EXPECT_EQ(files[1]->filename(false), QDir::cleanPath(fixture(multiMaterial)));
+    EXPECT_EQ(files[1]->scene()->allTextures().size(), 3);
+    EXPECT_EQ(loaded->textureFiles()->count(), project()->textureFiles()->count());
+}
+
+TEST_F(ProjectControllerTest, ModelThatCannotBeLoadedStaysInOpenedProject)
+{
+    copyModel(QStringLiteral("moving/a.fbx"));
+    ASSERT_EQ(controller.addModelFiles({path(QStringLiteral("moving/a.fbx"))}).size(), 1);
+    const QString file = path(QStringLiteral("p.vx3d"));
+    controller.saveProject(file);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("moving/a.fbx"))));
+
+    const QSharedPointer<Project> loaded = controller.loadProject(file, nullptr);
+    ASSERT_EQ(loaded->graphicsModelFiles(true).size(), 1);
+    EXPECT_TRUE(loaded->graphicsModelFiles(false).isEmpty());
+    EXPECT_FALSE(controller.isModified());
+}
+
+TEST_F(ProjectControllerTest, NonProjectXmlIsRefusedAndProjectStays)
+{
+    ASSERT_EQ(controller.addModelFiles({fixture(cube)}).size(), 1);
+    const QSharedPointer<Project> before = controller.project();
+    GraphicsModelFile* model = before->graphicsModelFiles(true)[0];
+    controller.itemSelectionModel()->setSelectedProperties({model});
+
+    const QString xml = path(QStringLiteral("other.xml"));
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\n<library><book title=\"x\"/></library>\n");
+    file.close();
+
+    try {
+        controller.loadProject(xml, nullptr);
+        ADD_FAILURE() << "the file was taken as a project";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("'%1' is not a Vellumix3D project file").arg(xml));
+    }
+    EXPECT_EQ(controller.project(), before);
+    EXPECT_EQ(controller.itemSelectionModel()->project(), before.data());
+    EXPECT_EQ(controller.itemSelectionModel()->selectedProperties<GraphicsModelFile>(), QList<GraphicsModelFile*>{model});
+    EXPECT_TRUE(controller.isModified());
+}
+
+TEST_F(ProjectControllerTest, FailedSaveLeavesProjectModified)
+{
+    ASSERT_EQ(controller.addModelFiles({fixture(cube)}).size(), 1);
+    touch(QStringLiteral("plain"));
+    const QString file = path(QStringLiteral("plain/p.vx3d"));
+    EXPECT_THROW(controller.saveProject(file), Error);
+    EXPECT_TRUE(controller.isModified());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(ProjectControllerTest, RemovingSelectedModelsEmptiesSelectionFirst)
+{
+    const QList<GraphicsModelFile*> added = controller.addModelFiles({fixture(cube), fixture(multiMaterial)});
+    ASSERT_EQ(added.size(), 2);
+    controller.saveProject(path(QStringLiteral("p.vx3d")));
+    const int steps = project()->undoStack()->count();
+    ItemSelectionModel* selection = controller.itemSelectionModel().data();
+    selection->setSelectedProperties({added[0], added[1]});
+
+    int filesWhenAnnounced = -1;
+    QObject::connect(selection, &ItemSelectionModel::selectionChanged, selection,
+                     [&](const QSet<Property*>&, const QSet<Property*>& now) {
+                         if (now.isEmpty())
+                             filesWhenAnnounced = int(project()->graphicsModelFiles(true).size());
+                     });
+    controller.deleteSelectedModelFiles();
+
+    EXPECT_EQ(filesWhenAnnounced, 2);
+    EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
+    EXPECT_EQ(project()->undoStack()->count(), steps + 2);
+    EXPECT_EQ(project()->undoStack()->text(steps + 1), QStringLiteral("remove model"));
+    EXPECT_EQ(project()->textureFiles()->count(), 0);
+    EXPECT_TRUE(controller.isModified());
+
+    // Nothing selected: nothing happens.
+    controller.deleteSelectedModelFiles();
+    EXPECT_EQ(project()->undoStack()->count(), steps + 2);
+}
+
+// The records that reach the metrics service, in the order they were raised.
+class ProjectControllerMetricsTest : public ProjectControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectControllerTest::SetUp();
+        QSettings().clear();
+        GSettings settings;
+        settings.setValue(QStringLiteral("metrics/endpoint"), QStringLiteral("http://127.0.0.1:%1/p").arg(server.port()));
+        settings.setStatisticsUUID(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        settings.setSendStatisticsEnabled(true);
+        Metrics::createInstance(QStringLiteral("30261568"));
+        Metrics::instance()->initNetworkAccessManager();
+    }
+    void TearDown() override
+    {
+        Metrics::deleteInstance();
+        QSettings().clear();
+    }
+
+    LocalHttpServer server;
+};
+
+TEST_F(ProjectControllerMetricsTest, EventsReachServiceInOrder)
+{
+    makeMixedFolder();
+    addFailure({path(QStringLiteral("drop"))});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() >= 3; }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(server.requests().size(), 3);
+    QList<QJsonObject> records;
+    for (const LocalHttpServer::Request& request : server.requests())
+        records.append(QJsonDocument::fromJson(request.body).object());
+    // Requests may overtake each other on the wire; the time stamps keep the order of submission.
+    std::sort(records.begin(), records.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return a.value(QStringLiteral("ts")).toDouble() < b.value(QStringLiteral("ts")).toDouble();
+    });
+    QStringList seen;
+    for (const QJsonObject& record : records)
+        seen.append(record.value(QStringLiteral("e")).toString() + QLatin1Char(' ') +
+                    QString::fromUtf8(QJsonDocument(record.value(QStringLiteral("p")).toObject()).toJson(QJsonDocument::Compact)));
+    EXPECT_EQ(seen, (QStringList{"model file dropped {\"type\":\"fbx\"}", "model file dropped {\"type\":\"obj\"}",
+                                 "model file added {\"error\":\"none\",\"found texture ratio\":0}"}));
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "qel_tools/widgets/DragDropHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A widget that takes drops the way the program's views do: it forwards its drag events to the helper.
+class DropTarget : public QWidget
+{
+public:
+    template <typename Accepted>
+    explicit DropTarget(Accepted accepted, QWidget* parent = nullptr)
+        : QWidget(parent)
+        , helper(this, accepted)
+    {
+        resize(200, 100);
+    }
+
+    DragDropHelper helper;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { helper.handleDragEnter(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { helper.handleDragMove(event); }
+    void dropEvent(QDropEvent* event) override { helper.handleDropEvent(event); }
+};
+
+struct DragResult {
+    bool enterAccepted = false;
+    bool dropAccepted = false;
+};
+
+// Sends the events a desktop drag of the given paths over the widget's middle produces.
+DragResult dragAndDrop(QWidget* target, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    data.setUrls(urls);
+    const QPoint centre = target->rect().center();
+
+    DragResult result;
+    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    result.enterAccepted = enter.isAccepted();
+    if (!result.enterAccepted) {
+        return result;
+    }
+    QDragMoveEvent move(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    result.dropAccepted = drop.isAccepted();
+    return result;
+}
+
+class DragDropHelperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : {"c.png", "a.png", "b.jpg", "notes.txt", "a.PNG", "shot.png.bak"}) {
+            QFile file(path(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("b.png")));
+    }
+
+    QString path(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(DragDropHelperTest, FittingFilesArriveInDragOrderAfterTheDrop)
+{
+    DropTarget target(QStringList{QStringLiteral("png"), QStringLiteral("jpg")});
+    target.show();
+    EXPECT_TRUE(target.acceptDrops());
+    QSignalSpy spy(&target.helper, &DragDropHelper::filesDropped);
+
+    QElapsedTimer clock;
+    clock.start();
+    const DragResult result = dragAndDrop(&target, {path("c.png"), path("notes.txt"), path("b.jpg"), path("a.png")});
+    EXPECT_TRUE(result.enterAccepted);
+    EXPECT_TRUE(result.dropAccepted);
+    // The drop event returns before anything is reported.
+    EXPECT_EQ(spy.count(), 0);
+
+    ASSERT_TRUE(spy.wait(1000));
+    EXPECT_GE(clock.elapsed(), 10);
+    EXPECT_EQ(spy.at(0).at(0).toStringList(), (QStringList{path("c.png"), path("b.jpg"), path("a.png")}));
+}
+
+TEST_F(DragDropHelperTest, AcceptanceByKind)
+{
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<DropTarget>()> make;
+        QStringList dragged;
+        QStringList delivered; // empty: the drag is refused
+    };
+    const QString nowhere = folder.filePath(QStringLiteral("missing.png"));
+    const std::vector<Case> cases = {
+        {"suffixes are case-sensitive and a folder is no file",
+         [] { return std::make_unique<DropTarget>(QStringList{QStringLiteral("png")}); },
+         {path("a.PNG"), path("b.png"), path("a.png")},
+         {path("a.png")}},
+        {"the suffix must end the name",
+         [] { return std::make_unique<DropTarget>(QStringList{QStringLiteral("png")}); },
+         {path("shot.png.bak")},
+         {}},
+        {"an empty suffix list takes every existing file, no folder",
+         [] { return std::make_unique<DropTarget>(QStringList{}); },
+         {path("notes.txt"), path("b.png"), nowhere, path("a.PNG")},
+         {path("notes.txt"), path("a.PNG")}},
+        {"existing paths include folders",
+         [] { return std::make_unique<DropTarget>(DragDropHelper::AcceptExisting); },
+         {nowhere, path("b.png"), path("notes.txt")},
+         {path("b.png"), path("notes.txt")}},
+        {"folders only",
+         [] { return std::make_unique<DropTarget>(DragDropHelper::AcceptDirectories); },
+         {path("notes.txt"), folder.path(), path("b.png")},
+         {folder.path(), path("b.png")}},
+        {"nothing fits",
+         [] { return std::make_unique<DropTarget>(QStringList{QStringLiteral("jpg")}); },
+         {path("notes.txt"), nowhere},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<DropTarget> target = c.make();
+        target->show();
+        QSignalSpy spy(&target->helper, &DragDropHelper::filesDropped);
+        const DragResult result = dragAndDrop(target.get(), c.dragged);
+        EXPECT_EQ(result.enterAccepted, !c.delivered.isEmpty());
+        if (c.delivered.isEmpty()) {
+            EXPECT_FALSE(spy.wait(50));
+            continue;
+        }
+        ASSERT_TRUE(spy.wait(1000));
+        EXPECT_EQ(spy.at(0).at(0).toStringList(), c.delivered);
+    }
+}
+
+TEST_F(DragDropHelperTest, UrlsThatAreNoLocalFilesAreLeftOut)
+{
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("https://example.org/a.png")), QUrl::fromLocalFile(path("a.png"))});
+    EXPECT_EQ(DragDropHelper::getLocalFilesFromMimeData(&data), (QStringList{QString(), path("a.png")}));
+}
+
+TEST_F(DragDropHelperTest, WhileADialogIsModalOnlyItsWidgetsTakeDrops)
+{
+    DropTarget mainTarget(DragDropHelper::AcceptExisting);
+    mainTarget.show();
+
+    QDialog dialog(&mainTarget);
+    auto* inDialog = new DropTarget(DragDropHelper::AcceptExisting, &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(inDialog);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+
+    QSignalSpy mainSpy(&mainTarget.helper, &DragDropHelper::filesDropped);
+    EXPECT_FALSE(dragAndDrop(&mainTarget, {path("a.png")}).enterAccepted);
+
+    QSignalSpy dialogSpy(&inDialog->helper, &DragDropHelper::filesDropped);
+    EXPECT_TRUE(dragAndDrop(inDialog, {path("a.png")}).dropAccepted);
+    ASSERT_TRUE(dialogSpy.wait(1000));
+    EXPECT_EQ(mainSpy.count(), 0);
+
+    dialog.close();
+    EXPECT_TRUE(dragAndDrop(&mainTarget, {path("a.png")}).dropAccepted);
+    EXPECT_TRUE(mainSpy.wait(1000));
+}
+
+} // namespace
