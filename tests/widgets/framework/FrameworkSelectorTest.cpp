@@ -1,4 +1,7 @@
+#include "../validation/ValidationTestSupport.h"
 #include "ModalScript.h"
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/widgets/framework/GFrameworkDescription.h"
 #include "qel_tools/widgets/framework/GFrameworkListRenderDelegate.h"
 #include "qel_tools/widgets/framework/GFrameworkSelector.h"
@@ -213,4 +216,18 @@ TEST_F(FrameworkSelectorTest, SeparatorsPaintTheirLabelBetweenTwoLines)
     EXPECT_FALSE(inked(textStart + textWidth + 6));
     EXPECT_TRUE(inked(textStart + textWidth + 14));
     EXPECT_TRUE(inked(rect.right() - 2));
+}
+
+TEST_F(FrameworkSelectorTest, TheCustomFormatLinkOpensTheMakersPageInTheBrowser)
+{
+    GApplicationAddons application(QStringLiteral("Vellumix3D"), QStringLiteral("vx3d"));
+    UrlCatcher browser;
+    const auto selector = make(nullptr, QString());
+    selector->show();
+    GTextButton* link = selector->ui()->createExporterLabel;
+    EXPECT_EQ(link->text(), QStringLiteral("Create your own data format..."));
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(browser.opened,
+              QList<QUrl>{application.urlProvider()->url(QStringLiteral("custom-exporter"), {})});
+    EXPECT_TRUE(selector->isVisible());
 }
