@@ -1,3 +1,5 @@
+#include "LogCapture.h"
+#include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/widgets/framework/GLogSettingsWidget.h"
 
@@ -191,4 +193,23 @@ TEST_F(LogSettingsWidgetTest, TheRootRowChangesNothingAndNewFacilitiesJoinOnUpda
     EXPECT_EQ(rowItem(widget, {QStringLiteral("tree4"), QStringLiteral("b")}), b);
     EXPECT_EQ(dump(rowItem(widget, {QStringLiteral("tree4")})), QStringLiteral("tree4 DWF\n  b DWF\n  c DWF"));
     EXPECT_GE(theLogServer()->knownFacilities().size(), before.size() + 1);
+}
+
+TEST_F(LogSettingsWidgetTest, BuildingLogsEveryKnownFacilityUnderDefault)
+{
+    makeKnown({QStringLiteral("tree5/b")});
+    LogCapture capture;
+    const QtMessageHandler previous = qInstallMessageHandler(GDebug::redirectQDebug);
+    {
+        GLogSettingsWidget widget;
+    }
+    qInstallMessageHandler(previous);
+    const QStringList lines = capture.lines();
+    const auto logged = [&lines](const QString& facility) {
+        return std::any_of(lines.cbegin(), lines.cend(), [&facility](const QString& line) {
+            return line.startsWith(QStringLiteral("DEBG")) && line.contains(QStringLiteral(" default | "))
+                   && line.trimmed().endsWith(QLatin1Char('"') + facility + QLatin1Char('"'));
+        });
+    };
+    EXPECT_TRUE(logged(QStringLiteral("tree5/b"))) << qPrintable(lines.join(QLatin1Char('\n')));
 }
