@@ -62,21 +62,6 @@ struct SideBar
     PropertyBoolEdit embed{&w.widget, OutputSettings::embedMediaDesc(), &project};
 };
 
-void typeOver(QLineEdit* line, const QString& text)
-{
-    line->setFocus(Qt::MouseFocusReason);
-    line->selectAll();
-    QTest::keyClicks(line, text);
-}
-
-void choose(QComboBox* combo, int row)
-{
-    combo->setFocus();
-    combo->showPopup();
-    combo->view()->setCurrentIndex(combo->model()->index(row, 0));
-    QTest::keyClick(combo->view(), Qt::Key_Return);
-}
-
 } // namespace
 
 TEST(OutputSettingsEditors, ShowTheProjectsValues)

@@ -6,6 +6,7 @@
 #include "qel_tools/core/SystemInquiry.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QUrlQuery>
 
 const char* const GUrlProvider::DefaultBaseUrl = "https://www.vellumix3d.com";
@@ -133,4 +134,15 @@ void GUrlProvider::addExporter(QMap<QString, QString>& parameters, const QString
     const QString format = GApplicationAddons::currentDataFormat();
     if (!format.isEmpty())
         parameters.insert(QStringLiteral("exporter"), format);
+}
+
+bool GUrlProvider::isSecureOrLoopback(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }

@@ -32,6 +32,9 @@ public:
     virtual QString secureUrlString() const;
 
     void addApplicationName(QUrlQuery& query) const;
+    // HTTPS, or any scheme to this machine (a local staging or test service): the addresses a report,
+    // a login or an update may be sent to or followed to.
+    static bool isSecureOrLoopback(const QUrl& url);
     void addExporter(QMap<QString, QString>& parameters, const QString& exporter) const;
 
     static const char* const DefaultBaseUrl;

@@ -153,15 +153,6 @@ struct EnumFixture : Formats
     QComboBox* combo = nullptr;
 };
 
-// Opens the list, moves to the row and takes it with Return, as a user does.
-void choose(QComboBox* combo, int row)
-{
-    combo->setFocus();
-    combo->showPopup();
-    QAbstractItemView* view = combo->view();
-    view->setCurrentIndex(combo->model()->index(row, 0));
-    QTest::keyClick(view, Qt::Key_Return);
-}
 } // namespace
 
 TEST(PropertyEnumEdit, ChoosingOverDifferingElements)

@@ -3,8 +3,11 @@
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/editors/PropertyEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -59,6 +62,24 @@ inline void clickCheckBox(QCheckBox* box)
     option.initFrom(box);
     const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+// Opens the list, moves to the row and takes it with Return, as a user does.
+inline void choose(QComboBox* combo, int row)
+{
+    combo->setFocus();
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    view->setCurrentIndex(combo->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+// Focuses the field, selects its text and types over it key by key.
+inline void typeOver(QLineEdit* line, const QString& text)
+{
+    line->setFocus(Qt::MouseFocusReason);
+    line->selectAll();
+    QTest::keyClicks(line, text);
 }
 
 // A shown, active window whose layout takes the editors' widgets.

@@ -3,10 +3,10 @@
 #include "qel_tools/widgets/editors/PropertyEditT.h"
 
 #include <QColor>
+#include <QColorDialog>
 #include <QPointer>
 
 class PropertyDescriptionColor;
-class QColorDialog;
 class QPushButton;
 
 // A button painted in the common colour and named by it; clicking it opens a colour dialog whose

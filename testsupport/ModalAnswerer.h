@@ -28,6 +28,8 @@ public:
         QString value;                      // an input dialog's text as it opened
         QLineEdit::EchoMode echo = QLineEdit::Normal;
         QStringList buttons;                // a message box's button texts
+        QString defaultButton;              // the text of a message box's default button
+        bool hasParent = false;
     };
 
     ModalAnswerer()
@@ -50,10 +52,13 @@ private:
         const QString reply = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
         Seen seen;
         seen.title = modal->windowTitle();
+        seen.hasParent = modal->parentWidget() != nullptr;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.kind = QStringLiteral("message");
             seen.text = box->text();
             seen.informativeText = box->informativeText().trimmed();
+            if (box->defaultButton())
+                seen.defaultButton = box->defaultButton()->text();
             QAbstractButton* press = box->escapeButton();
             for (QAbstractButton* button : box->buttons()) {
                 seen.buttons.append(button->text());

@@ -1,0 +1,300 @@
+#include "app/centre/InputTexturesView.h"
+
+#include "app/centre/AddTextureWidget.h"
+#include "app/centre/MeshErrorBox.h"
+#include "app/centre/MeshInfoBox.h"
+#include "app/centre/TexturePreviewWidget.h"
+#include "app/controller/ItemSelectionModel.h"
+#include "project/CustomTexture.h"
+#include "project/CustomTextureAdapter.h"
+#include "project/GlobalSettings.h"
+#include "project/Project.h"
+#include "project/TextureFileMapping.h"
+#include "project/TextureTypeMapping.h"
+#include "qel_tools/core/DirectoryScanner.h"
+#include "qel_tools/image/ImageCache.h"
+#include "qel_tools/property/ChangeManager.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/Scene.h"
+
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kGap = 20;
+
+} // namespace
+
+InputTexturesView::InputTexturesView(QWidget* parent, ItemSelectionModel* selection)
+    : QScrollArea(parent)
+    , mSelection(selection)
+    , mDragDrop(this, DragDropHelper::AcceptExisting)
+{
+    // Drag events reach a scroll area through its viewport, which must take them for the view to see them.
+    viewport()->setAcceptDrops(true);
+    // Cards and the custom texture dialog hand textures over through queued connections.
+    qRegisterMetaType<Texture*>();
+    qRegisterMetaType<CustomTextureAdapter*>();
+    mDialogs = TextureCardDialogs::create(this);
+
+    mContent = new QWidget;
+    setWidget(mContent);
+    setWidgetResizable(true);
+    setStyleSheet(QStringLiteral("QScrollArea { border:none }"));
+
+    mAddCard = new AddTextureWidget(mContent);
+    mGrid = new QGridLayout;
+    mInfoBox = new MeshInfoBox(mContent, kGap);
+    mErrorBox = new MeshErrorBox(mContent, kGap);
+
+    mLayout = new QVBoxLayout(mContent);
+    mLayout->addSpacing(kGap);
+    mLayout->addLayout(mGrid);
+    mLayout->addSpacing(kGap);
+    mLayout->addWidget(mErrorBox, 0, Qt::AlignLeft);
+    mLayout->addWidget(mInfoBox, 0, Qt::AlignLeft);
+    mLayout->addStretch(100);
+    mLayout->setSpacing(0);
+    mLayout->setContentsMargins(kGap, 0, 0, 0);
+
+    connect(mSelection, &ItemSelectionModel::selectionChanged, this, &InputTexturesView::modelSelectionChanged);
+    connect(mAddCard, &TextureWidgetBase::clicked, this, &InputTexturesView::addTextureClicked);
+    connect(mAddCard, &TextureWidgetBase::filesDropped, this, &InputTexturesView::handleDroppedTextureFiles);
+    connect(mDialogs.get(), &TextureCardDialogs::removeTexture, this, &InputTexturesView::removeCustomTexture,
+            Qt::QueuedConnection);
+    connect(ImageCache::instance(), &ImageCache::imagesChangedOnDisk, this, &InputTexturesView::refresh);
+    connect(&mDragDrop, &DragDropHelper::filesDropped, this, &InputTexturesView::handleDroppedTextureFiles);
+}
+
+InputTexturesView::~InputTexturesView() = default;
+
+void InputTexturesView::setDialogs(std::unique_ptr<TextureCardDialogs> dialogs)
+{
+    mDialogs = std::move(dialogs);
+    connect(mDialogs.get(), &TextureCardDialogs::removeTexture, this, &InputTexturesView::removeCustomTexture,
+            Qt::QueuedConnection);
+}
+
+void InputTexturesView::setProject(const QSharedPointer<Project>& project)
+{
+    mProject = project;
+    registerObserverForTypeMappingChange();
+}
+
+void InputTexturesView::modelSelectionChanged(const QSet<Property*>&, const QSet<Property*>&)
+{
+    refresh();
+}
+
+void InputTexturesView::refresh()
+{
+    Mesh* mesh = nullptr;
+    const QList<Material*> materials = getSelectedMaterials(mesh);
+    rebuildPreviewWidgets(materials, mesh);
+    layoutPreviewWidgets();
+}
+
+QList<Material*> InputTexturesView::materialsStillLoaded() const
+{
+    // A model file may have been removed since its materials were shown; its scene is gone with it.
+    if (!mProject)
+        return {};
+    const QList<Property*> present = mProject->allFilesMeshesAndMaterials();
+    QList<Material*> materials;
+    for (Material* material : mMaterials) {
+        if (present.contains(material))
+            materials.append(material);
+    }
+    return materials;
+}
+
+QList<Material*> InputTexturesView::getSelectedMaterials(Mesh*& mesh)
+{
+    const QList<Property*> selected = mSelection->selectedProperties<Property>();
+    if (selected.size() != 1) {
+        mMaterials = materialsStillLoaded();
+        return mMaterials;
+    }
+    Property* property = selected.first();
+    if (auto* material = dynamic_cast<Material*>(property)) {
+        mMaterials = {material};
+        emit setHeader(QStringLiteral("material '") + material->name() + QLatin1Char('\''));
+        mInfoBox->setMaterial(material);
+        mErrorBox->setMaterial(material);
+    } else if (auto* selectedMesh = dynamic_cast<Mesh*>(property)) {
+        mMaterials = selectedMesh->materials();
+        mesh = selectedMesh;
+        emit setHeader(QStringLiteral("mesh '") + selectedMesh->name() + QLatin1Char('\''));
+        mInfoBox->setMesh(selectedMesh);
+        mErrorBox->setMesh(selectedMesh);
+    } else if (auto* file = dynamic_cast<GraphicsModelFile*>(property)) {
+        mMaterials = file->scene() ? file->scene()->allMaterials() : QList<Material*>();
+        emit setHeader(QStringLiteral("model '") + file->filename(true).remove(QStringLiteral(".fbx"))
+                       + QLatin1Char('\''));
+        mInfoBox->setFile(file);
+        mErrorBox->setFile(file);
+    } else {
+        mMaterials = materialsStillLoaded();
+    }
+    mAddCard->setVisible(!mMaterials.isEmpty());
+    return mMaterials;
+}
+
+void InputTexturesView::rebuildPreviewWidgets(const QList<Material*>& materials, Mesh* mesh)
+{
+    qDeleteAll(mCards);
+    mCards.clear();
+    const QList<Mesh*> meshes = mesh ? QList<Mesh*>{mesh} : QList<Mesh*>();
+    for (Material* material : materials) {
+        for (const QString& type : material->textureTypes()) {
+            auto* card = new TexturePreviewWidget(mContent, material, type, meshes);
+            connect(card, &TexturePreviewWidget::textureClicked, this, &InputTexturesView::configureTextureClicked,
+                    Qt::QueuedConnection);
+            connect(card, &TexturePreviewWidget::multipleFilesDropped, this,
+                    &InputTexturesView::handleDroppedTextureFiles, Qt::QueuedConnection);
+            mCards.append(card);
+        }
+    }
+}
+
+int InputTexturesView::columns() const
+{
+    return qMax(1, (viewport()->width() - kGap) / (TextureWidgetBase::previewSize() + kGap));
+}
+
+void InputTexturesView::layoutPreviewWidgets()
+{
+    delete mGrid;
+    mGrid = new QGridLayout;
+    mGrid->setSpacing(kGap);
+    mGrid->setContentsMargins(0, 0, 0, 0);
+    mLayout->insertLayout(1, mGrid, 0);
+
+    const int c = columns();
+    const int n = int(mCards.size());
+    for (int i = 0; i < n; ++i)
+        mGrid->addWidget(mCards.at(i), i / c, i % c);
+    mGrid->addWidget(mAddCard, n / c, n % c);
+    // The stretch row and column keep the cards packed at the top left.
+    mGrid->setRowStretch((n + 1) / c + 1, 100);
+    mGrid->setColumnStretch(c, 100);
+}
+
+void InputTexturesView::resizeEvent(QResizeEvent* event)
+{
+    if (!mGrid || mGrid->columnCount() - 1 != columns())
+        layoutPreviewWidgets();
+    QScrollArea::resizeEvent(event);
+}
+
+void InputTexturesView::configureTextureClicked(Texture* tex)
+{
+    if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(tex))
+        mDialogs->configureCustomTexture(adapter);
+    else
+        mDialogs->configureTexture(tex);
+    refresh();
+}
+
+void InputTexturesView::removeCustomTexture(CustomTextureAdapter* tex)
+{
+    mProject->customTextures()->deleteTexture(tex->customTexture());
+    refresh();
+}
+
+void InputTexturesView::addTextureClicked()
+{
+    GlobalSettings settings;
+    QString start = settings.lastTextureImportPath();
+    if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
+        start = QFileInfo(mMaterials.first()->modelFile()->filename(false)).absolutePath();
+    const QString file = GFileDialog::getOpenFileName(this, QStringLiteral("Select texture"), start, {}, false, false);
+    if (file.isEmpty())
+        return;
+    settings.setLastTextureImportPath(QFileInfo(file).absolutePath());
+    handleDroppedTextureFiles({file});
+}
+
+QStringList InputTexturesView::findImageFiles(const QStringList& paths)
+{
+    const QStringList extensions = ImageCache::supportedFileExtensions();
+    DirectoryScanner scanner;
+    scanner.setExtensions(extensions);
+    QStringList images;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            images += scanner.findFilesRecursive(path);
+        else if (extensions.contains(info.suffix().toLower()))
+            images.append(path);
+    }
+    return images;
+}
+
+void InputTexturesView::handleDroppedTextureFiles(const QStringList& files)
+{
+    const QStringList images = findImageFiles(files);
+    if (images.isEmpty() || mMaterials.isEmpty()) {
+        emit nonImageFilesDropped(files);
+        return;
+    }
+    const std::optional<TextureCardDialogs::NewTextures> chosen =
+        mDialogs->chooseTextureTypes(this, images, mProject->textureTypes(), mMaterials);
+    if (!chosen || !chosen->material)
+        return;
+    Material* material = chosen->material;
+    for (int i = 0; i < chosen->files.size() && i < chosen->types.size(); ++i) {
+        const QString& type = chosen->types.at(i);
+        const QString& file = chosen->files.at(i);
+        Texture* texture = material->textureByType(type);
+        if (!texture) {
+            auto* custom = new CustomTexture(mProject.data(), material, type);
+            custom->setFileName(file);
+            mProject->customTextures()->add(custom, QString());
+            material->addTexture(new CustomTextureAdapter(material->scene(), custom), custom->textureType());
+        } else if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(texture)) {
+            adapter->customTexture()->setFileName(file);
+        } else if (TextureFileMapping* mapping = texture->fileMapping()) {
+            mapping->setMappedFileName(file);
+        }
+    }
+    refresh();
+}
+
+void InputTexturesView::registerObserverForTypeMappingChange()
+{
+    ChangeManager::instance()->unregister(static_cast<Observer*>(this));
+    if (!mProject)
+        return;
+    TextureTypeList* types = mProject->textureTypes();
+    types->registerObserver(this);
+    for (int i = 0; i < types->count(); ++i)
+        types->at(i)->mappedTypeNameProp()->registerObserver(this);
+}
+
+void InputTexturesView::observedObjectChanged(const Observable* changed)
+{
+    if (mProject && changed == mProject->textureTypes())
+        registerObserverForTypeMappingChange();
+    refresh();
+}
+
+void InputTexturesView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (mMaterials.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    mDragDrop.handleDragEnter(event);
+}
+
+void InputTexturesView::dropEvent(QDropEvent* event)
+{
+    mDragDrop.handleDropEvent(event);
+}

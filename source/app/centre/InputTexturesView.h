@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/centre/TextureCardDialogs.h"
+#include "qel_tools/property/Observable.h"
+#include "qel_tools/widgets/DragDropHelper.h"
+
+#include <QList>
+#include <QScrollArea>
+#include <QSet>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <memory>
+
+class AddTextureWidget;
+class CustomTextureAdapter;
+class ItemSelectionModel;
+class Material;
+class Mesh;
+class MeshErrorBox;
+class MeshInfoBox;
+class Project;
+class Property;
+class QGridLayout;
+class QVBoxLayout;
+class Texture;
+class TexturePreviewWidget;
+
+// The working page of the centre pane: for the one model file, mesh or material selected, a card per
+// texture type of the materials concerned in a grid as wide as the view allows, an add card, and the
+// error and information panels. Clicking a card configures its texture; images dropped on the view,
+// on several cards or chosen with the add card are mapped to texture types through the new textures
+// dialog; other dropped files are handed on as model files.
+class InputTexturesView : public QScrollArea, public Observer
+{
+    Q_OBJECT
+
+public:
+    InputTexturesView(QWidget* parent, ItemSelectionModel* selection);
+    ~InputTexturesView() override;
+
+    // Keeps the project and watches its texture types; the cards follow at the next refresh.
+    void setProject(const QSharedPointer<Project>& project);
+    void refresh();
+    void modelSelectionChanged(const QSet<Property*>& oldSelection, const QSet<Property*>& newSelection);
+    void handleDroppedTextureFiles(const QStringList& files);
+    // The image files among the paths; folders contribute the images found anywhere below them.
+    QStringList findImageFiles(const QStringList& paths);
+    // What the view shows for the selection; sets mesh when one mesh is selected.
+    QList<Material*> getSelectedMaterials(Mesh*& mesh);
+    void rebuildPreviewWidgets(const QList<Material*>& materials, Mesh* mesh);
+    void layoutPreviewWidgets();
+    int columns() const;
+    void registerObserverForTypeMappingChange();
+    void observedObjectChanged(const Observable* changed) override;
+
+    QList<TexturePreviewWidget*> previewWidgets() const { return mCards; }
+    AddTextureWidget* addTextureWidget() const { return mAddCard; }
+    QGridLayout* cardGrid() const { return mGrid; }
+    MeshInfoBox* infoBox() const { return mInfoBox; }
+    MeshErrorBox* errorBox() const { return mErrorBox; }
+    // Replaces the texture dialogs (tests answer them without windows).
+    void setDialogs(std::unique_ptr<TextureCardDialogs> dialogs);
+
+signals:
+    void setHeader(QString currentItem);
+    void nonImageFilesDropped(QStringList filePaths);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private slots:
+    void addTextureClicked();
+    void configureTextureClicked(Texture* tex);
+    void removeCustomTexture(CustomTextureAdapter* tex);
+
+private:
+    // The materials among those shown that still belong to a loaded model file of the project.
+    QList<Material*> materialsStillLoaded() const;
+
+    ItemSelectionModel* mSelection;
+    QSharedPointer<Project> mProject;
+    QWidget* mContent;
+    QVBoxLayout* mLayout;
+    QGridLayout* mGrid;
+    QList<TexturePreviewWidget*> mCards;
+    AddTextureWidget* mAddCard;
+    MeshInfoBox* mInfoBox;
+    MeshErrorBox* mErrorBox;
+    DragDropHelper mDragDrop;
+    std::unique_ptr<TextureCardDialogs> mDialogs;
+    QList<Material*> mMaterials;
+};

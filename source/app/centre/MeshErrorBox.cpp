@@ -1,0 +1,87 @@
+#include "app/centre/MeshErrorBox.h"
+
+#include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <algorithm>
+
+namespace {
+
+QStringList prefixed(const QString& prefix, const QStringList& entries)
+{
+    QStringList result;
+    for (const QString& entry : entries)
+        result.append(prefix + QStringLiteral(": ") + entry);
+    return result;
+}
+
+} // namespace
+
+MeshErrorBox::MeshErrorBox(QWidget* parent, int spacing)
+    : MessagePanel(parent, true, spacing)
+{
+}
+
+QStringList MeshErrorBox::materialErrors(Material* material)
+{
+    QStringList errors;
+    if (material->isBlocked())
+        errors += material->errorMessages();
+    for (const QString& origType : material->origTextureTypes()) {
+        Texture* texture = material->textureByOrigType(origType);
+        if (texture && texture->isBlocked())
+            errors += prefixed(texture->fileName(true), texture->errorMessages());
+    }
+    return errors;
+}
+
+QStringList MeshErrorBox::meshErrors(Mesh* mesh)
+{
+    QStringList errors;
+    if (mesh->isBlocked())
+        errors += mesh->errorMessages();
+    for (Material* material : mesh->materials())
+        errors += prefixed(material->name(), materialErrors(material));
+    return errors;
+}
+
+void MeshErrorBox::displayError(const QString& subject, QStringList errors)
+{
+    if (errors.isEmpty()) {
+        clear();
+        return;
+    }
+    std::sort(errors.begin(), errors.end());
+    errors.erase(std::unique(errors.begin(), errors.end()), errors.end());
+    setText(subject + QStringLiteral(" cannot be packed, following errors have been detected:") + bulletList(errors));
+}
+
+void MeshErrorBox::setMaterial(Material* material)
+{
+    displayError(QStringLiteral("Material"), materialErrors(material));
+}
+
+void MeshErrorBox::setMesh(Mesh* mesh)
+{
+    displayError(QStringLiteral("Mesh"), meshErrors(mesh));
+}
+
+void MeshErrorBox::setFile(GraphicsModelFile* file)
+{
+    Scene* scene = file->scene();
+    if (!scene) {
+        setText(QStringLiteral("Failed to load %1").arg(file->filename(false)));
+        return;
+    }
+    QStringList errors;
+    for (Material* material : scene->allMaterials())
+        errors += prefixed(material->name(), materialErrors(material));
+    for (Mesh* mesh : scene->meshes()) {
+        if (mesh->isBlocked())
+            errors += prefixed(mesh->name(), mesh->errorMessages());
+    }
+    displayError(QStringLiteral("File content"), errors);
+}

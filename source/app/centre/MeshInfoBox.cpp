@@ -1,0 +1,80 @@
+#include "app/centre/MeshInfoBox.h"
+
+#include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/PolygonList.h"
+#include "scene/Scene.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+MeshInfoBox::MeshInfoBox(QWidget* parent, int spacing)
+    : MessagePanel(parent, false, spacing)
+{
+}
+
+void MeshInfoBox::setFile(GraphicsModelFile* file)
+{
+    Scene* scene = file->scene();
+    if (!scene)
+        clear();
+    else if (scene->allMaterials().isEmpty())
+        setText(QStringLiteral("Model does not define any materials."));
+    else if (scene->allTextures().isEmpty())
+        setText(QStringLiteral("Model does not refer to any texture file."));
+    else
+        clear();
+}
+
+void MeshInfoBox::setMaterial(Material* material)
+{
+    QStringList names;
+    if (Scene* scene = material->scene()) {
+        for (Mesh* mesh : scene->meshes()) {
+            if (mesh->materials().contains(material))
+                names.append(mesh->name());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    setText(QStringLiteral("Material is used by %1")
+                .arg(pluralize(int(names.size()), QStringLiteral("mesh"), QStringLiteral("."), QStringLiteral(":")))
+            + bulletList(names));
+}
+
+void MeshInfoBox::setMesh(Mesh* mesh)
+{
+    QString text;
+    const int uvSets = int(mesh->uvSetNames().size());
+    if (uvSets > 1)
+        text += QStringLiteral("Mesh defines %1 uv sets, only the first one will be used!<br><br>").arg(uvSets);
+    text += QStringLiteral("Mesh defines %1 polygons.<br><br>").arg(polyCount(mesh, nullptr));
+
+    QStringList entries;
+    const QList<Material*> materials = mesh->materials();
+    for (Material* material : materials) {
+        entries.append(QStringLiteral("%1 (%2, %3)")
+                           .arg(material->name(),
+                                pluralize(polyCount(mesh, material), QStringLiteral("polygon"), QString(), QString()),
+                                pluralize(int(material->textureTypes().size()), QStringLiteral("texture"),
+                                          QString(), QString())));
+    }
+    std::sort(entries.begin(), entries.end());
+    text += QStringLiteral("Mesh uses %1")
+                .arg(pluralize(int(entries.size()), QStringLiteral("material"), QStringLiteral("."),
+                               QStringLiteral(":")))
+            + bulletList(entries);
+    setText(text);
+}
+
+int MeshInfoBox::polyCount(Mesh* mesh, Material* material)
+{
+    int count = 0;
+    for (PolygonList* list : mesh->polygonLists()) {
+        if (!material || list->material() == material)
+            count += int(list->polygons().size());
+    }
+    return count;
+}

@@ -1,0 +1,59 @@
+#include "app/centre/TexturePreviewImage.h"
+
+#include "qel_tools/image/ImageCache.h"
+#include "scene/Mesh.h"
+#include "scene/PolygonList.h"
+#include "scene/Texture.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTransform>
+
+TexturePreviewImage::TexturePreviewImage(int size)
+    : QPixmap(int(size * qApp->devicePixelRatio()), int(size * qApp->devicePixelRatio()))
+    , mSize(size)
+{
+    setDevicePixelRatio(qApp->devicePixelRatio());
+}
+
+void TexturePreviewImage::setTexture(Material* material, Texture* texture, const QList<Mesh*>& meshes)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const QString path = texture->fileName(false);
+    const QImage image = path.isEmpty() ? QImage() : ImageCache::loadImage(path);
+    mFileNotFound = image.isNull();
+
+    const double side = mSize;
+    const QRectF area(0, 0, side, side);
+    double sx = side;
+    double sy = side;
+    QColor outline;
+    if (mFileNotFound) {
+        painter.fillRect(area, Qt::darkGray);
+        outline = Qt::lightGray;
+    } else {
+        painter.fillRect(area, Qt::white);
+        painter.fillRect(area, QBrush(Qt::gray, Qt::DiagCrossPattern));
+        // Integer arithmetic on purpose: the drawn size is truncated like the texel grid it shows.
+        if (image.height() > image.width())
+            sx = (image.width() * mSize) / image.height();
+        if (image.width() >= image.height())
+            sy = (image.height() * mSize) / image.width();
+        painter.drawImage(QRectF(0, 0, sx, sy), image);
+        outline = Qt::yellow;
+    }
+
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    const QTransform scale = QTransform::fromScale(sx, sy);
+    for (Mesh* mesh : meshes) {
+        for (PolygonList* list : mesh->polygonLists()) {
+            if (list->material() != material)
+                continue;
+            for (const QPolygonF& polygon : list->polygons())
+                painter.drawPolygon(scale.map(polygon), Qt::OddEvenFill);
+        }
+    }
+}

@@ -1,0 +1,150 @@
+#include "app/dialogs/CustomTextureDialog.h"
+
+#include "app/dialogs/TextureImportFolder.h"
+#include "app/dialogs/Ui_CustomTextureDialog.h"
+#include "project/CustomTexture.h"
+#include "project/CustomTextureAdapter.h"
+#include "project/Project.h"
+#include "project/TextureTypeMapping.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/PolygonList.h"
+#include "scene/Scene.h"
+
+#include <QSet>
+#include <QStandardItemModel>
+
+CustomTextureDialog::CustomTextureDialog(QWidget* parent)
+    : QDialog(parent, Qt::Sheet)
+    , ui(new Ui_CustomTextureDialog)
+{
+    ui->setupUi(this);
+    setWindowModality(Qt::WindowModal);
+    // The owner hears of a removal queued, after configureTexture has returned.
+    qRegisterMetaType<CustomTextureAdapter*>();
+    connect(ui->removeTexture, &QPushButton::clicked, this, &CustomTextureDialog::removeButtonClicked);
+}
+
+CustomTextureDialog::~CustomTextureDialog()
+{
+    delete ui;
+}
+
+void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
+{
+    mTexture = texture;
+    CustomTexture* record = texture ? texture->customTexture() : nullptr;
+    Project* project = texture ? texture->project() : nullptr;
+    Material* material = record && project ? record->findMaterial(project) : nullptr;
+    GraphicsModelFile* modelFile = texture ? texture->modelFile() : nullptr;
+    if (!record || !material || !modelFile)
+        return;
+
+    ui->fileName->setText(record->fileName(false));
+    initTextureTypeDropdown(project, material, record->textureType());
+    initUVSetDropdown(modelFile, texture->uvSet());
+    ui->removeTexture->show();
+    ui->title->setText(tr("Configure texture"));
+    if (exec() != QDialog::Accepted)
+        return;
+
+    record->setFileName(ui->fileName->text());
+    record->setUvSet(ui->uvSet->currentText());
+    const QString oldType = record->textureType();
+    const QString newType = ui->textureType->currentText();
+    // A type that is no longer among the project's types has no item, so nothing is selected; that
+    // is no choice of an empty type.
+    if (!newType.isEmpty() && oldType != newType) {
+        // The material may create the new type's mapping; that belongs to this step.
+        GUndoMacroBlock step = project->undoStack()->createMacroBlock(QStringLiteral("set texture type"));
+        material->removeTexture(oldType);
+        record->setTextureType(newType);
+        material->addTexture(texture, newType);
+    }
+}
+
+void CustomTextureDialog::addTexture(Material* material)
+{
+    Project* project = material ? material->project() : nullptr;
+    GraphicsModelFile* modelFile = material ? material->modelFile() : nullptr;
+    if (!project || !modelFile)
+        return;
+    const QString folder = TextureImportFolder::startFolder(modelFile);
+    const QString chosen = GFileDialog::getOpenFileName(this, tr("Select texture"), folder, {}, false, false);
+    if (chosen.isEmpty())
+        return;
+
+    ui->fileName->setText(chosen);
+    initTextureTypeDropdown(project, material, QString());
+    initUVSetDropdown(modelFile, QString());
+    ui->removeTexture->hide();
+    ui->title->setText(QStringLiteral("<b>") + tr("Add texture") + QStringLiteral("</b>"));
+    if (ui->textureType->currentIndex() < 0) {
+        GMessageBox::critical(tr("No more textures supported"), tr("All texture types are already defined for this material"));
+        return;
+    }
+    if (exec() != QDialog::Accepted)
+        return;
+
+    const QString type = ui->textureType->currentText();
+    {
+        // One step for the whole addition, not one per field of a record that is not yet listed.
+        GUndoMacroBlock step = project->undoStack()->createMacroBlock(QStringLiteral("add texture"));
+        auto* record = new CustomTexture(project, material, type);
+        record->setFileName(ui->fileName->text());
+        record->setUvSet(ui->uvSet->currentText());
+        project->customTextures()->add(record, QString());
+        material->addTexture(new CustomTextureAdapter(material->scene(), record), type);
+    }
+    TextureImportFolder::remember(ui->fileName->text());
+}
+
+void CustomTextureDialog::removeButtonClicked()
+{
+    reject();
+    emit removeTexture(mTexture);
+}
+
+void CustomTextureDialog::initTextureTypeDropdown(Project* project, Material* material, const QString& currentType)
+{
+    auto* model = qobject_cast<QStandardItemModel*>(ui->textureType->model());
+    model->clear();
+    const QStringList taken = material->textureTypes();
+    int selected = -1;
+    for (const QString& type : project->textureTypes()->allTypes()) {
+        auto* item = new QStandardItem(type);
+        const bool current = type == currentType;
+        item->setEnabled(current || !taken.contains(type));
+        model->appendRow(item);
+        if (selected < 0 && (currentType.isEmpty() ? item->isEnabled() : current))
+            selected = model->rowCount() - 1;
+    }
+    ui->textureType->setCurrentIndex(selected);
+}
+
+void CustomTextureDialog::initUVSetDropdown(GraphicsModelFile* modelFile, const QString& currentUvSet)
+{
+    QStringList names = collectAllUsedUVSets(modelFile);
+    names.sort(Qt::CaseSensitive);
+    ui->uvSet->clear();
+    ui->uvSet->addItems(names);
+    const bool choice = names.size() >= 2;
+    ui->uvSet->setVisible(choice);
+    ui->uvSetLabel->setVisible(choice);
+    if (names.contains(currentUvSet))
+        ui->uvSet->setCurrentText(currentUvSet);
+}
+
+QStringList CustomTextureDialog::collectAllUsedUVSets(GraphicsModelFile* modelFile)
+{
+    QSet<QString> names;
+    if (Scene* scene = modelFile ? modelFile->scene() : nullptr)
+        for (const Mesh* mesh : scene->meshes())
+            for (const PolygonList* list : mesh->polygonLists())
+                names.insert(list->uvSet());
+    return QStringList(names.begin(), names.end());
+}

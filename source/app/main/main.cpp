@@ -1,0 +1,6 @@
+#include "app/main/ProgramMain.h"
+
+int main(int argc, char** argv)
+{
+    return runVellumix3D(argc, argv);
+}

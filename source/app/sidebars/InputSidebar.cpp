@@ -1,0 +1,45 @@
+#include "app/sidebars/InputSidebar.h"
+
+#include "app/WidgetStyles.h"
+#include "app/sidebars/FileTreeView.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+InputSidebar::InputSidebar(QWidget* parent, ItemSelectionModel* selection)
+    : QWidget(parent)
+{
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Minimum);
+    policy.setHorizontalStretch(0);
+    setSizePolicy(policy);
+    setObjectName(QStringLiteral("Models"));
+
+    mLayout = new QVBoxLayout(this);
+    mLayout->setContentsMargins(0, 0, 0, 0);
+    mLayout->setSpacing(0);
+    auto* title = new QLabel(tr("3D Models"), this);
+    title->setStyleSheet(WidgetStyles::Title_BottomLine);
+    mLayout->addWidget(title);
+
+    mTreeView = new FileTreeView(this, selection);
+    mLayout->addWidget(mTreeView, 100);
+    connect(mTreeView, &FileTreeView::filesDropped, this, &InputSidebar::filesDropped);
+}
+
+InputSidebar::~InputSidebar() = default;
+
+void InputSidebar::setProject(const QSharedPointer<Project>& project)
+{
+    mTreeView->projectChanged(project);
+}
+
+void InputSidebar::expandItem(Property* item)
+{
+    mTreeView->expandItem(item);
+}
+
+bool InputSidebar::treeViewHasFocus() const
+{
+    return mTreeView->hasFocus();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSharedPointer>
+#include <QStringList>
+#include <QWidget>
+
+class FileTreeView;
+class ItemSelectionModel;
+class Project;
+class Property;
+class QVBoxLayout;
+
+// The left-hand pane of the project window: the "3D Models" title over the model tree.
+class InputSidebar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    InputSidebar(QWidget* parent, ItemSelectionModel* selection);
+    ~InputSidebar() override;
+
+    void setProject(const QSharedPointer<Project>& project);
+    void expandItem(Property* item);
+    bool treeViewHasFocus() const;
+
+signals:
+    // Files and folders dropped on the tree, for the window to add as models.
+    void filesDropped(const QStringList& filePaths);
+
+private:
+    QVBoxLayout* mLayout;
+    FileTreeView* mTreeView;
+};

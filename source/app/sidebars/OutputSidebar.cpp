@@ -1,0 +1,94 @@
+#include "app/sidebars/OutputSidebar.h"
+
+#include "app/WidgetStyles.h"
+#include "app/sidebars/OutputSettingsForm.h"
+#include "app/sidebars/PackerDialog.h"
+#include "project/GlobalSettings.h"
+#include "project/OutputSettings.h"
+#include "project/Project.h"
+#include "qel_tools/property/PropertyEnum.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/WidgetHelper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+OutputSidebar::OutputSidebar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OutputSettings"));
+    mLayout = new QVBoxLayout(this);
+    mLayout->setContentsMargins(0, 0, 0, 0);
+    mLayout->setSpacing(0);
+
+    auto* title = new QLabel(tr("Output settings"), this);
+    title->setStyleSheet(WidgetStyles::Title_BottomLine);
+    mLayout->addWidget(title);
+
+    mForm = std::make_unique<OutputSettingsForm>(this, OutputSettings::propertyDescriptions(), nullptr);
+    if (auto* grid = qobject_cast<QGridLayout*>(mForm->widget()->layout()))
+        grid->setSpacing(8);
+    mLayout->addWidget(mForm->widget());
+
+    auto* button = new QPushButton(tr("Run packer"), this);
+    connect(button, &QPushButton::clicked, this, &OutputSidebar::runPacker);
+    mLayout->addWidget(WidgetHelper::createHBoxLayout(this, button, nullptr, nullptr, 0, 10));
+    mLayout->addStretch(100);
+}
+
+OutputSidebar::~OutputSidebar() = default;
+
+void OutputSidebar::setProject(const QSharedPointer<Project>& project)
+{
+    // The previous project stays alive until the form has let go of its properties.
+    const QSharedPointer<Project> previous = mProject;
+    mProject = project;
+    mForm->setProperty(project ? project->outputSettings() : nullptr);
+    if (!project)
+        return;
+    project->outputSettings()->imageFormatProp()->registerObserver(this);
+    observedObjectChanged(project->outputSettings()->imageFormatProp());
+}
+
+void OutputSidebar::observedObjectChanged(const Observable*)
+{
+    if (!mProject)
+        return;
+    mForm->setSubWidgetVisible(QStringLiteral("image_quality"),
+                               mProject->outputSettings()->imageFormat() == QStringLiteral("jpeg"));
+}
+
+QString OutputSidebar::getOutputDir()
+{
+    OutputSettings* settings = mProject->outputSettings();
+    if (!settings->outputDirectory().isEmpty())
+        return settings->outputDirectory();
+    QString start = GlobalSettings().lastModelFileExportPath();
+    if (start.isEmpty()) {
+        start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // A desktop without a documents folder: the dialog would otherwise open wherever the program
+        // was started.
+        if (!QDir(start).exists())
+            start = QDir::homePath();
+    }
+    const QString chosen =
+        GFileDialog::getExistingDirectory(this, tr("Select output directory"), start, QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return QString();
+    settings->setOutputDirectory(chosen);
+    GlobalSettings().setLastModelFileExportPath(chosen);
+    return chosen;
+}
+
+void OutputSidebar::runPacker()
+{
+    if (!mProject || getOutputDir().isEmpty())
+        return;
+    PackerDialog dialog(QApplication::activeWindow());
+    dialog.pack(mProject);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "qel_tools/property/Observable.h"
+
+#include <QSharedPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class OutputSettingsForm;
+class Project;
+class QVBoxLayout;
+
+// The right-hand pane of the project window: the project's output settings and the "Run packer"
+// button, which asks for an output folder when the project has none and then runs the packer under
+// its progress dialog.
+class OutputSidebar : public QWidget, public Observer
+{
+    Q_OBJECT
+
+public:
+    explicit OutputSidebar(QWidget* parent);
+    ~OutputSidebar() override;
+
+    void setProject(const QSharedPointer<Project>& project);
+    // The image format changed: the quality row shows only for JPEG.
+    void observedObjectChanged(const Observable* changed) override;
+    // The project's output folder, or the one the user chooses now (stored in the project and the
+    // settings); empty when the user cancels.
+    QString getOutputDir();
+
+private slots:
+    void runPacker();
+
+private:
+    QVBoxLayout* mLayout = nullptr;
+    // Declared before the form, so the form lets go of the project's properties first.
+    QSharedPointer<Project> mProject;
+    std::unique_ptr<OutputSettingsForm> mForm;
+};

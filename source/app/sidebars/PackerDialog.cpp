@@ -1,0 +1,110 @@
+#include "app/sidebars/PackerDialog.h"
+
+#include "export/PackerJob.h"
+#include "project/Project.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/widgets/GMessageBox.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+PackerDialog::PackerDialog(QWidget* parent)
+    : QProgressDialog(parent)
+{
+    connect(&mWatcher, &QFutureWatcher<void>::finished, this, &PackerDialog::accept);
+    connect(this, &PackerDialog::error, this, &PackerDialog::showError, Qt::QueuedConnection);
+    connect(this, &PackerDialog::progress, this, &PackerDialog::setProgress, Qt::QueuedConnection);
+    setMaximum(100);
+    setLabel(new QLabel(tr("Collecting polygon data..."), this));
+    setCancelButton(nullptr);
+    setAutoClose(false);
+}
+
+PackerDialog::~PackerDialog()
+{
+    mStop.stop = true;
+    waitForTask();
+}
+
+bool PackerDialog::isRunning() const
+{
+    return mWatcher.future().isValid() && !mWatcher.isFinished();
+}
+
+void PackerDialog::pack(const QSharedPointer<Project>& project)
+{
+    mWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, project]() { packerTask(project); }));
+    exec();
+    // The loop also ends when the application quits or after the failure box; the task may still be
+    // on its last steps then, and it emits through this dialog.
+    if (isRunning())
+        mStop.stop = true;
+    waitForTask();
+}
+
+void PackerDialog::waitForTask()
+{
+    if (mWatcher.future().isValid())
+        mWatcher.future().waitForFinished();
+}
+
+std::unique_ptr<PackerJob> PackerDialog::createJob()
+{
+    return std::make_unique<PackerJob>();
+}
+
+void PackerDialog::packerTask(const QSharedPointer<Project>& project)
+{
+    QString message;
+    try {
+        const std::unique_ptr<PackerJob> job = createJob();
+        job->setAbortCheck(&mStop);
+        // Emitted here on the pool thread, so each call is queued once, to setProgress, and always
+        // ahead of the future's end: the last text ("Done!") is shown before the dialog closes.
+        connect(job.get(), &PackerJob::progress, this, &PackerDialog::progress, Qt::DirectConnection);
+        job->run(project);
+        return;
+    } catch (const Error& e) {
+        message = e.toString();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        message = tr("An unknown error occurred.");
+    }
+    emit error(message);
+}
+
+void PackerDialog::reject()
+{
+    if (isRunning())
+        return;
+    QProgressDialog::reject();
+}
+
+void PackerDialog::closeEvent(QCloseEvent* event)
+{
+    // QProgressDialog turns a close into cancel(), which hides the dialog and ends the modal loop.
+    if (isRunning()) {
+        event->ignore();
+        return;
+    }
+    QProgressDialog::closeEvent(event);
+}
+
+void PackerDialog::setProgress(int value, const QString& currentTask)
+{
+    // setValue of a modal progress dialog processes events, which may deliver a later call: the text
+    // goes first, so the latest call's text stays.
+    setLabelText(currentTask);
+    setValue(value);
+}
+
+void PackerDialog::showError(const QString& errorMessage)
+{
+    cancel();
+    GMessageBox::critical(tr("Failed to pack textures"), errorMessage);
+}

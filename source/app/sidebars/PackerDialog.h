@@ -1,0 +1,65 @@
+#pragma once
+
+#include "qel_tools/core/IAbortCheck.h"
+
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QSharedPointer>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class PackerJob;
+class Project;
+
+// Runs one packing job on the global thread pool under a modal progress dialog. Progress and the
+// failure text come back to the GUI thread as queued signals; the dialog closes when the task's
+// future has finished. One dialog serves one run.
+class PackerDialog : public QProgressDialog
+{
+    Q_OBJECT
+
+public:
+    explicit PackerDialog(QWidget* parent);
+    // Asks a still running job to stop and waits for it: the task emits through this object.
+    ~PackerDialog() override;
+
+    // Returns once the run has ended and the dialog has closed (after the failure box, if any).
+    void pack(const QSharedPointer<Project>& project);
+    // The task's body, on a pool thread. Every exception ends in the failure box, not only Error.
+    void packerTask(const QSharedPointer<Project>& project);
+
+    bool isRunning() const;
+
+signals:
+    void progress(int value, const QString& currentTask);
+    void error(const QString& errorMessage);
+
+public slots:
+    // Escape and the close control reach here; while the task runs they are ignored, since the task
+    // still uses this dialog.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The job a run uses; tests hand in jobs that fail or wait.
+    virtual std::unique_ptr<PackerJob> createJob();
+
+private slots:
+    void setProgress(int value, const QString& currentTask);
+    void showError(const QString& errorMessage);
+
+private:
+    class StopFlag : public IAbortCheck
+    {
+    public:
+        int shouldAbort() const override { return stop.load() ? 1 : 0; }
+        std::atomic<bool> stop{false};
+    };
+
+    void waitForTask();
+
+    QFutureWatcher<void> mWatcher;
+    StopFlag mStop;
+};

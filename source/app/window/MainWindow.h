@@ -1,0 +1,56 @@
+#pragma once
+
+#include "qel_tools/application/GMainWindow.h"
+
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <memory>
+
+class GToolBar;
+class QSplitter;
+
+// The project window: the model tree, the centre view and the output side bar side by side in one
+// splitter, with the commands for adding and removing model files, the texture types dialog and
+// feedback. Loading, saving and the modified test go through the window's project controller.
+class MainWindow : public GMainWindow
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE MainWindow();
+    ~MainWindow() override;
+
+    bool loadFile(const QString& fileName) override;
+    bool saveFile(const QString& fileName) override;
+    bool isModified() const override;
+
+    void updateProjectInAllWidgets();
+
+public slots:
+    void selectAndAddModels();
+    void addModels(const QStringList& filepaths);
+    void removeModels();
+    void configureTextureTypes();
+    void exportModels();
+    void onApplicationStateChange(Qt::ApplicationState state);
+
+protected:
+    void writeSettings(GSettings& settings) override;
+    void readSettings(GSettings& settings) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolbars();
+
+    GAction* mAddModelAction = nullptr;
+    GAction* mRemoveModelAction = nullptr;
+    GAction* mTextureTypesAction = nullptr;
+    GAction* mSendFeedbackAction = nullptr;
+    std::unique_ptr<GToolBar> mToolBar;
+    QSplitter* mSplitter = nullptr;
+    QWidget* mInputSidebar = nullptr;
+    QWidget* mCenterView = nullptr;
+    QWidget* mOutputSidebar = nullptr;
+};

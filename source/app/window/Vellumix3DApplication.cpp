@@ -1,0 +1,89 @@
+#include "app/window/Vellumix3DApplication.h"
+
+#include "app/PreferencesDialog.h"
+#include "app/WidgetStyles.h"
+#include "app/window/MainWindow.h"
+#include "project/Project.h"
+#include "qel_tools/application/GFileTypeRegistry.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/metrics/Metrics.h"
+#include "qel_tools/updates/AutoUpdater.h"
+#include "qel_tools/widgets/GAction.h"
+#include "qel_tools/widgets/GIcon.h"
+
+#include <QDate>
+#include <QMessageBox>
+#include <QTimer>
+
+Vellumix3DApplication::Vellumix3DApplication(int& argc, char** argv)
+    : GApplication(argc, argv, "Vellumix3D", "vellumix3d.com", QStringLiteral("vx3d"), false)
+{
+    WidgetStyles::init();
+    theFileTypeRegistry()->registerType(QStringLiteral("Vellumix3D.Project"), QStringLiteral("Vellumix3D Project"),
+                                        QStringLiteral(".vx3d"), QStringLiteral("document.ico"), true, true, true,
+                                        MainWindow::staticMetaObject);
+    openAction()->setIcon(GIcon(QStringLiteral(":/qel_tools/icons-mono-outline/open.svg")));
+    showTutorialAction()->setIcon(GIcon(QStringLiteral(":/qel_tools/icons-mono-outline/tutorials.svg")));
+    // Queued behind the menu bar, which the base scheduled first.
+    QTimer::singleShot(0, Qt::PreciseTimer, this, &Vellumix3DApplication::launch);
+}
+
+Vellumix3DApplication::~Vellumix3DApplication()
+{
+    Project::clearTempDirectory();
+}
+
+Vellumix3DApplication* Vellumix3DApplication::instance()
+{
+    return qobject_cast<Vellumix3DApplication*>(GApplication::instance());
+}
+
+QList<QAction*> Vellumix3DApplication::applicationLevelToolbarActions() const
+{
+    QList<QAction*> actions = GApplication::applicationLevelToolbarActions();
+    if (!actions.isEmpty())
+        actions.removeFirst();
+    return actions;
+}
+
+void Vellumix3DApplication::showPreferences()
+{
+    PreferencesDialog dialog(nullptr);
+    dialog.exec();
+}
+
+void Vellumix3DApplication::showFeedbackDialog()
+{
+}
+
+void Vellumix3DApplication::updateCheck()
+{
+    if (AutoUpdater* updater = theAutoUpdater())
+        updater->checkForUpdatesMenuItem();
+}
+
+void Vellumix3DApplication::launch()
+{
+    const int daysSinceFirstStart = int(GSettings().firstStartDate().daysTo(QDate::currentDate()));
+    Metrics::submitEvent(QStringLiteral("vx3d start"),
+                         {{QStringLiteral("days since first start"), daysSinceFirstStart}});
+    try {
+        auto* window = new MainWindow;
+        finalizeStartup();
+        window->show();
+        QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
+    } catch (const Error& error) {
+        QMessageBox::critical(nullptr, tr("Error"), error.toString(), QMessageBox::Ok);
+        closeAllWindowsAndQuit();
+    }
+}
+
+void Vellumix3DApplication::launchAsyncNetworkTasks()
+{
+    AutoUpdater* updater = theAutoUpdater();
+    if (updater && updater->autoUpdatesEnabled())
+        updater->checkForUpdates();
+    if (Metrics* metrics = Metrics::instance())
+        metrics->initNetworkAccessManager();
+}

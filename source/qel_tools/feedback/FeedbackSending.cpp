@@ -1,0 +1,168 @@
+// The report of the feedback dialog: its XML document, the post to the feedback service and the
+// handling of the service's answer.
+#include "qel_tools/feedback/FeedbackDialog.h"
+
+#include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/SimpleXmlWriter.h"
+#include "qel_tools/core/SystemInquiry.h"
+#include "qel_tools/widgets/GFileDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTabWidget>
+#include <QTextEdit>
+
+void FeedbackDialog::sendFeedback(const QUrl& url)
+{
+    QString mailAddress;
+    if (mMailCheckBox->isChecked()) {
+        mailAddress = mMailEdit->text().trimmed();
+        if (!mailAddress.isEmpty())
+            GSettings().setFeedbackMailAddress(mailAddress);
+    }
+    const bool wantsAnswer = mTabWidget && mTabWidget->currentIndex() >= 1;
+    if (wantsAnswer && mailAddress.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Please add your mail address"),
+                        tr("Please consider adding your mail address so I can answer your request."),
+                        QMessageBox::Ok | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() == QMessageBox::Ok) {
+            mMailCheckBox->setChecked(true);
+            mMailEdit->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    mReport = buildReport(mailAddress);
+    showProgress();
+    post(url);
+}
+
+QByteArray FeedbackDialog::buildReport(const QString& mailAddress) const
+{
+    QByteArray report;
+    {
+        SimpleXmlWriter xml(&report, QStringLiteral("feedback"), {{QStringLiteral("version"), QStringLiteral("1.0")}});
+        xml.addElement(QStringLiteral("os"), theSystemInquiry()->osString(), {});
+        xml.addElement(QStringLiteral("mail"), mailAddress, {});
+        xml.addElement(QStringLiteral("appName"), QCoreApplication::applicationName(), {});
+        xml.addElement(QStringLiteral("appVersion"), QCoreApplication::applicationVersion(), {});
+        xml.startElement(QStringLiteral("additional"));
+        for (auto it = mAdditional.cbegin(); it != mAdditional.cend(); ++it) {
+            xml.addElement(QStringLiteral("key"), it.key(), {});
+            xml.addElement(QStringLiteral("value"), it.value());
+        }
+        xml.endElement();
+
+        if (!mTabWidget) {
+            xml.addElement(QStringLiteral("type"), "crash");
+            xml.startElement(QStringLiteral("crash"));
+            xml.addElement(QStringLiteral("description"),
+                           mCrashDescriptionEdit->toPlainText() + QStringLiteral("\n\nOverlayIcons: ") +
+                               GFileDialog::listOfRegisteredOverlayIcons().join(QStringLiteral(", ")),
+                           {});
+            xml.addElement(QStringLiteral("log"), mCrashLog, {});
+        } else {
+            switch (mTabWidget->currentIndex()) {
+            case 0:
+                xml.addElement(QStringLiteral("type"), "feedback");
+                xml.startElement(QStringLiteral("feedback"));
+                xml.addElement(QStringLiteral("message"), mFeedbackEdit->toPlainText(), {});
+                break;
+            case 1:
+                xml.addElement(QStringLiteral("type"), "question");
+                xml.startElement(QStringLiteral("support"));
+                xml.addElement(QStringLiteral("question"), mQuestionEdit->toPlainText(), {});
+                xml.addElement(QStringLiteral("topic"), mQuestionTopicEdit->text(), {});
+                break;
+            case 2:
+                xml.addElement(QStringLiteral("type"), "feature");
+                xml.startElement(QStringLiteral("feature"));
+                xml.addElement(QStringLiteral("request"), mFeatureEdit->toPlainText(), {});
+                xml.addElement(QStringLiteral("urgency"), mUrgencyComboBox->currentText(), {});
+                xml.addElement(QStringLiteral("topic"), mFeatureTopicEdit->text(), {});
+                break;
+            default:
+                xml.addElement(QStringLiteral("type"), "bug");
+                xml.startElement(QStringLiteral("bug"));
+                xml.addElement(QStringLiteral("expected"), mExpectedEdit->toPlainText(), {});
+                xml.addElement(QStringLiteral("reproduce"), mReproduceEdit->toPlainText(), {});
+                xml.addElement(QStringLiteral("critical"), mCriticalCheckBox->isChecked() ? "yes" : "no");
+                xml.addElement(QStringLiteral("topic"), mBugTopicEdit->text(), {});
+                break;
+            }
+        }
+        xml.endElement();
+    }
+    return report;
+}
+
+void FeedbackDialog::post(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
+    // Redirections are ours to follow, so that their number and their addresses are checked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    mCurrentReply = mNetwork->post(request, mReport);
+    updateSendButton();
+}
+
+void FeedbackDialog::replyFinished(QNetworkReply* reply)
+{
+    // The answer to an earlier post (abandoned by a redirection) says nothing about this report.
+    if (reply != mCurrentReply)
+        return;
+    const QUrl redirection = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!redirection.isEmpty()) {
+        const QUrl target = reply->url().resolved(redirection);
+        if (++mRedirections > MaxRedirections) {
+            failSending(tr("The feedback service redirected the report too many times."), this);
+            return;
+        }
+        // The report carries a mail address and crash logs: it goes nowhere without encryption.
+        if (!GUrlProvider::isSecureOrLoopback(target)) {
+            failSending(tr("The feedback service redirected the report to an address without encryption: %1")
+                            .arg(target.toString()),
+                        this);
+            return;
+        }
+        post(target);
+        return;
+    }
+    mRedirections = 0;
+    if (reply->error() != QNetworkReply::NoError) {
+        failSending(reply->errorString(), nullptr);
+        return;
+    }
+    const QString answer = QString::fromUtf8(reply->readAll()).trimmed();
+    if (answer == QLatin1String("OK") || answer.isEmpty()) {
+        hideProgress();
+        updateSendButton();
+        QDialog::accept();
+        return;
+    }
+    failSending(answer, this);
+}
+
+void FeedbackDialog::failSending(const QString& message, QWidget* over)
+{
+    mRedirections = 0;
+    hideProgress();
+    updateSendButton();
+    QMessageBox::critical(over, tr("Sending message failed"), message, QMessageBox::Ok);
+}
+
+void FeedbackDialog::sslErrors(QNetworkReply*, const QList<QSslError>& errors)
+{
+    // Logged, never ignored: the report carries a mail address and crash logs, so a connection whose
+    // certificate fails its check ends the send.
+    for (const QSslError& error : errors)
+        qWarning() << "SSL-ERROR: " << error.errorString();
+}

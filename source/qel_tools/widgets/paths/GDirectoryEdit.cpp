@@ -1,0 +1,102 @@
+#include "qel_tools/widgets/paths/GDirectoryEdit.h"
+
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GImageButton.h"
+#include "qel_tools/widgets/validation/GLineEdit.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+GDirectoryEdit::GDirectoryEdit(QWidget* parent)
+    : GAbstractFilePathEdit(parent)
+    , mLineEdit(new GLineEdit(this))
+    , mChooserButton(createChooserButton(this, "GDirectoryEdit"))
+{
+    mLineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    connect(mLineEdit, &GLineEdit::stringValueChanged, this, &GDirectoryEdit::stringChanged);
+    connect(mChooserButton, &GImageButton::pressed, this, &GDirectoryEdit::triggerDialog);
+    buildRow(mLineEdit, mChooserButton);
+}
+
+void GDirectoryEdit::setPlaceholderText(const QString& text)
+{
+    mLineEdit->setPlaceholderText(text);
+}
+
+QString GDirectoryEdit::placeholderText() const
+{
+    return mLineEdit->placeholderText();
+}
+
+GFileName GDirectoryEdit::value() const
+{
+    return GFileName(mLineEdit->text());
+}
+
+void GDirectoryEdit::setValue(const GFileName& path)
+{
+    if (mLineEdit->text() != path) {
+        mLineEdit->setText(path);
+        emit valueChanged(path);
+    }
+    mBinding.write(path, false);
+}
+
+void GDirectoryEdit::stringChanged(const QString& text)
+{
+    setValue(GFileName(text));
+    emit valueChanged(GFileName(text));
+}
+
+void GDirectoryEdit::setError(const QString&)
+{
+}
+
+void GDirectoryEdit::setDialogTitle(const QString& title)
+{
+    mDialogTitle = title;
+}
+
+void GDirectoryEdit::setDialogFileTypes(const QString& types)
+{
+    mDialogFileTypes = types;
+}
+
+QString GDirectoryEdit::startFolder() const
+{
+    const QString text = mLineEdit->text();
+    if (!text.isEmpty())
+        return QFileInfo(text).absoluteFilePath();
+    if (mBinding.isNamed())
+        return rememberedFolder(mBinding.propertyName);
+    const QString placeholder = placeholderText();
+    if (placeholder.isEmpty())
+        return QString();
+    const QFileInfo folder(placeholder);
+    if (folder.exists())
+        return folder.absoluteFilePath();
+    if (QFileInfo::exists(folder.absolutePath()))
+        return folder.absolutePath();
+    return QString();
+}
+
+void GDirectoryEdit::triggerDialog()
+{
+    const QString chosen = GFileDialog::getExistingDirectory(this, mDialogTitle, startFolder(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return;
+    if (mBinding.isNamed())
+        rememberFolder(mBinding.propertyName, QFileInfo(chosen).absoluteFilePath());
+    setValue(GFileName(chosen));
+}
+
+void GDirectoryEdit::connectToProperty(QObject* object, const char* property)
+{
+    bind(mBinding, object, property);
+}
+
+QString GDirectoryEdit::connectedProperty() const
+{
+    return QString::fromUtf8(mBinding.propertyName);
+}

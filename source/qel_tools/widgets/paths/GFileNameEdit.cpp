@@ -1,0 +1,150 @@
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
+
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GImageButton.h"
+#include "qel_tools/widgets/validation/GLineEdit.h"
+
+#include <QFileInfo>
+
+GFileNameEdit::GFileNameEdit(QWidget* parent)
+    : GAbstractFilePathEdit(parent)
+    , mLineEdit(new GLineEdit(this))
+    , mChooserButton(createChooserButton(this, "GFileNameEdit"))
+{
+    mLineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    mLineEdit->addValidator(this, &GFileNameEdit::validateLineEdit);
+    connect(mLineEdit, &GLineEdit::stringValueChanged, this, &GFileNameEdit::stringChanged);
+    connect(mChooserButton, &GImageButton::clicked, this, &GFileNameEdit::triggerDialog);
+    buildRow(mLineEdit, mChooserButton);
+}
+
+void GFileNameEdit::setPlaceholderText(const QString& text)
+{
+    mLineEdit->setPlaceholderText(text);
+}
+
+GFileName GFileNameEdit::value() const
+{
+    return GFileName(mLineEdit->text());
+}
+
+void GFileNameEdit::setValue(const GFileName& path)
+{
+    if (mLineEdit->text() != path)
+        mLineEdit->setText(path);
+    mBinding.write(path, true);
+}
+
+void GFileNameEdit::setValue(const QString& path)
+{
+    setValue(GFileName(path));
+}
+
+void GFileNameEdit::cleanPressed()
+{
+    setValue(GFileName());
+}
+
+void GFileNameEdit::stringChanged(const QString& text)
+{
+    setValue(GFileName(text));
+    emit valueChanged(GFileName(text));
+}
+
+void GFileNameEdit::revalidate()
+{
+    mLineEdit->revalidate();
+}
+
+GValidationStateList GFileNameEdit::validateLineEdit(QWidget* widget, QString text)
+{
+    return runValidation(widget, text);
+}
+
+void GFileNameEdit::setDialogTitle(const QString& title)
+{
+    mDialogTitle = title;
+}
+
+void GFileNameEdit::setDefaultDirectory(const QString& directory)
+{
+    mDefaultDirectory = directory;
+}
+
+void GFileNameEdit::setFileFilter(const QString& filter, const QString& description, bool allFiles)
+{
+    mFileTypes = KeyValueList<QString>();
+    mFileTypes.append(filter.startsWith(QLatin1Char('*')) ? filter.mid(1) : filter, description);
+    mAddAllFilesEntry = allFiles;
+}
+
+void GFileNameEdit::setFileExtensions(const QList<QString>& extensions, const QString& description, bool allFiles)
+{
+    mFileTypes = KeyValueList<QString>();
+    for (const QString& extension : extensions)
+        mFileTypes.append(QLatin1Char('.') + extension, description);
+    mAddAllFilesEntry = allFiles;
+}
+
+bool GFileNameEdit::useDoubleExtensionWorkaround() const
+{
+    for (const QString& key : mFileTypes.keys()) {
+        if (key.lastIndexOf(QLatin1Char('.')) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool GFileNameEdit::hasValidExtension(const QString& fileName) const
+{
+    for (const QString& key : mFileTypes.keys()) {
+        if (fileName.endsWith(key, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+QString GFileNameEdit::startFolder() const
+{
+    QString candidate;
+    const QString text = mLineEdit->text();
+    if (!text.isEmpty()) {
+        // A bundle is a folder itself: the dialog starts beside it, not inside.
+        const QFileInfo info(text);
+        candidate = text.endsWith(QLatin1String(".app")) ? info.absolutePath() : info.absoluteFilePath();
+    } else if (mBinding.isNamed()) {
+        candidate = rememberedFolder(mBinding.propertyName);
+    }
+    if (candidate.isEmpty() || !QFileInfo::exists(candidate))
+        return mDefaultDirectory;
+    return candidate;
+}
+
+void GFileNameEdit::triggerDialog()
+{
+    const bool workaround = useDoubleExtensionWorkaround();
+    const KeyValueList<QString> types = workaround ? KeyValueList<QString>() : mFileTypes;
+    QString chosen = mMode == Save
+                         ? GFileDialog::getSaveFileName(this, mDialogTitle, startFolder(), types, mAddAllFilesEntry,
+                                                        true, false)
+                         : GFileDialog::getOpenFileName(this, mDialogTitle, startFolder(), types, mAddAllFilesEntry,
+                                                        true);
+    if (chosen.isEmpty())
+        return;
+    if (workaround && !hasValidExtension(chosen))
+        chosen += mFileTypes.keys().first();
+    if (mBinding.isNamed())
+        rememberFolder(mBinding.propertyName, QFileInfo(chosen).absolutePath());
+    setValue(GFileName(chosen));
+    emit fileSelected(GFileName(chosen));
+}
+
+void GFileNameEdit::connectToProperty(QObject* object, const char* property)
+{
+    bind(mBinding, object, property);
+}
+
+QString GFileNameEdit::connectedProperty() const
+{
+    return QString::fromUtf8(mBinding.propertyName);
+}

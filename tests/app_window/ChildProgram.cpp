@@ -1,0 +1,107 @@
+#include "ChildProgram.h"
+
+#include "app/window/Vellumix3DApplication.h"
+#include "qel_tools/application/GMainWindow.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/application/GRecentFileProvider.h"
+#include "qel_tools/core/GSettings.h"
+#include "qel_tools/metrics/Metrics.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QSettings>
+#include <QTextStream>
+#include <QTimer>
+
+#include <memory>
+
+namespace vxapptest {
+
+void keepOffTheNetwork()
+{
+    GSettings settings;
+    settings.setAutoUpdatesEnabled(false);
+    const QString closedPort = QStringLiteral("http://127.0.0.1:9");
+    const QStringList keys = {QStringLiteral("services/baseUrl"), QStringLiteral("services/secureUrl"),
+                              QStringLiteral("metrics/endpoint")};
+    // A test that serves one of them itself has set it already.
+    for (const QString& key : keys) {
+        if (!settings.contains(key))
+            settings.setValue(key, key == keys.last() ? closedPort + QStringLiteral("/p") : closedPort);
+    }
+}
+
+int childEventLoop(Vellumix3DApplication& application)
+{
+    keepOffTheNetwork();
+    // Waits for the launch step by what it leaves behind, a shown window; the step itself runs nested
+    // event processing, so a queued call could overtake it.
+    const bool waitForNetwork = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("network");
+    auto queuedAtLaunch = std::make_shared<int>(-1);
+    auto* poll = new QTimer(&application);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, &application, [&application, poll, waitForNetwork, queuedAtLaunch] {
+        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+        if (windows.isEmpty() || !windows.first()->isVisible())
+            return;
+        Metrics* metrics = Metrics::instance();
+        if (waitForNetwork) {
+            // What the launch step queued before the network start, then until it has all been sent.
+            if (*queuedAtLaunch < 0)
+                *queuedAtLaunch = int(metrics->queuedBodies().size());
+            if (!metrics->queuedBodies().isEmpty() || metrics->inFlightCount() > 0)
+                return;
+        }
+        poll->stop();
+        QTextStream out(stdout);
+        if (waitForNetwork)
+            out << "queued " << *queuedAtLaunch << '\n';
+        out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
+        out << "windows " << windows.size() << '\n';
+        out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
+        out << "settings " << QSettings().fileName() << Qt::endl;
+        application.closeAllWindowsAndQuit();
+    });
+    poll->start();
+    return application.exec();
+}
+
+QString ChildRun::value(const QString& key) const
+{
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(key + QLatin1Char(' ')))
+            return line.mid(key.size() + 1);
+    }
+    return QString();
+}
+
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VX_APP_CHILD"), mode);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString());
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    ChildRun run;
+    // The event loop keeps turning meanwhile, so a server of the test can answer the program.
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("the program did not end within a minute");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace vxapptest

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Vellumix3DApplication;
+
+namespace vxapptest {
+
+// The event loop of this binary started as the program (VX_APP_CHILD set): once the first project window
+// is shown it prints "tracking on|off", "windows N", "window WxH" and "settings FILE", one per line, and
+// quits through the application's own quit path.
+int childEventLoop(Vellumix3DApplication& application);
+
+// Points every service address at a closed port on this machine and switches the launch update check
+// off, so that no test reaches the network.
+void keepOffTheNetwork();
+
+struct ChildRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+    // The text after "key " on the first line starting so, empty when there is none.
+    QString value(const QString& key) const;
+};
+
+// Runs this binary as the program with the arguments and a home folder (and settings store) of home.
+// In the mode "network" the program also waits until the usage events queued at launch have been sent,
+// and first prints "queued N", the number queued when the window was shown.
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
+
+} // namespace vxapptest

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Finished
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Finished run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Finished finished;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return finished;
+    }
+    finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    finished.out = QString::fromUtf8(process.readAllStandardOutput());
+    finished.err = QString::fromUtf8(process.readAllStandardError());
+    return finished;
+}
+
+} // namespace
+
+TEST(Installation, InstalledProgramStartsFromItsPrefixAndFindsItsFiles)
+{
+    QTemporaryDir prefix;
+    QTemporaryDir home;
+    ASSERT_TRUE(prefix.isValid() && home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const Finished install = run(QStringLiteral(VX_CMAKE_COMMAND),
+                                 {QStringLiteral("--install"), QStringLiteral(VX_BINARY_DIR), QStringLiteral("--prefix"),
+                                  prefix.path()},
+                                 environment);
+    ASSERT_EQ(install.exitCode, 0) << qPrintable(install.out + install.err);
+
+    const QDir root(prefix.path());
+    for (const char* file : {"share/applications/vellumix3d.desktop", "share/mime/packages/vellumix3d.xml",
+                             "share/icons/hicolor/scalable/apps/vellumix3d.svg"})
+        EXPECT_TRUE(QFile::exists(root.filePath(QString::fromLatin1(file)))) << file;
+    QFile desktop(root.filePath(QStringLiteral("share/applications/vellumix3d.desktop")));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(desktop.readAll());
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=vellumix3d %F\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/x-vellumix3d-project;\n")));
+    QFile mime(root.filePath(QStringLiteral("share/mime/packages/vellumix3d.xml")));
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mime.readAll().contains("<glob pattern=\"*.vx3d\"/>"));
+
+    // Started from the prefix, away from the build tree, with a home of its own.
+    environment.remove(QStringLiteral("VELLUMIX3D_RESOURCES"));
+    environment.remove(QStringLiteral("VX_APP_CHILD"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    const QString program = root.filePath(QStringLiteral("bin/vellumix3d"));
+    const Finished check = run(program, {QStringLiteral("--self-check")}, environment);
+    EXPECT_EQ(check.exitCode, 0) << qPrintable(check.out + check.err);
+    EXPECT_EQ(check.out, QStringLiteral("Resources: %1\n").arg(root.filePath(QStringLiteral("share/vellumix3d"))));
+
+    const Finished flush = run(program, {QStringLiteral("--flushsettings")}, environment);
+    EXPECT_EQ(flush.exitCode, 0) << qPrintable(flush.err);
+    EXPECT_EQ(flush.out, QStringLiteral("Flushing all settings\n"));
+}
+
+TEST(Installation, SelfCheckNamesWhatIsMissing)
+{
+    QTemporaryDir empty;
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELLUMIX3D_RESOURCES"), empty.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    const Finished check =
+        run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), {QStringLiteral("--self-check")}, environment);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.out, QStringLiteral("Resources: %1\nMissing: documents/LicenseAgreement.html\n"
+                                        "Missing: documents/Acknowledgements.html\n")
+                             .arg(empty.path()));
+}

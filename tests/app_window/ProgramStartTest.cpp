@@ -1,0 +1,98 @@
+#include "ChildProgram.h"
+#include "LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using vxapptest::ChildRun;
+using vxapptest::runProgram;
+
+TEST(ProgramStart, OpensOneProjectWindowOf1200By700)
+{
+    QTemporaryDir home;
+    const ChildRun run = runProgram({}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
+    EXPECT_EQ(run.value(QStringLiteral("window")), QStringLiteral("1200x700"));
+}
+
+TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)
+{
+    QTemporaryDir home;
+    const ChildRun first = runProgram({QStringLiteral("--enable-tracking")}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    const QString settingsFile = first.value(QStringLiteral("settings"));
+    ASSERT_FALSE(QSettings(settingsFile, QSettings::IniFormat).allKeys().isEmpty());
+
+    const ChildRun flush = runProgram({QStringLiteral("--flushsettings")}, home.path());
+    EXPECT_EQ(flush.exitCode, 0) << qPrintable(flush.err);
+    // The event loop never ran: nothing but the one line, no window reported.
+    EXPECT_EQ(flush.out, QStringLiteral("Flushing all settings\n"));
+    EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).allKeys(), QStringList());
+}
+
+TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
+{
+    struct Case
+    {
+        QStringList before; // a first start, leaving its choice in the settings
+        QStringList arguments;
+        const char* tracking;
+    };
+    const QList<Case> cases = {
+        {{}, {QStringLiteral("--enable-tracking")}, "on"},
+        {{}, {QStringLiteral("--enable-tracking"), QStringLiteral("--disable-tracking")}, "off"},
+        {{}, {QStringLiteral("--disable-tracking"), QStringLiteral("--enable-tracking")}, "off"},
+        {{}, {QStringLiteral("--enable-trackingX")}, "off"},
+        {{}, {QStringLiteral("--Enable-Tracking")}, "off"},
+        {{QStringLiteral("--enable-tracking")}, {}, "on"},
+        {{QStringLiteral("--enable-tracking")}, {QStringLiteral("--disable-tracking")}, "off"},
+        {{QStringLiteral("--enable-tracking")}, {QStringLiteral("--DISABLE-TRACKING")}, "on"},
+        {{QStringLiteral("--enable-tracking")}, {QStringLiteral("--disable-tracking=yes")}, "on"},
+    };
+    for (const Case& c : cases) {
+        const QString label = c.before.join(QLatin1Char(' ')) + QStringLiteral(" | ") + c.arguments.join(QLatin1Char(' '));
+        QTemporaryDir home;
+        if (!c.before.isEmpty()) {
+            ASSERT_EQ(runProgram(c.before, home.path()).exitCode, 0) << qPrintable(label);
+        }
+        const ChildRun run = runProgram(c.arguments, home.path());
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(label) << qPrintable(run.err);
+        EXPECT_EQ(run.value(QStringLiteral("tracking")), QLatin1String(c.tracking)) << qPrintable(label);
+    }
+}
+
+TEST(ProgramStart, StartEventWaitsForTheNetworkStartAndThenReachesTheMetricsService)
+{
+    LocalHttpServer server;
+    QTemporaryDir home;
+    const ChildRun first = runProgram({QStringLiteral("--enable-tracking")}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    {
+        QSettings settings(first.value(QStringLiteral("settings")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(server.base() + "/p"));
+    }
+
+    const ChildRun run = runProgram({}, home.path(), QStringLiteral("network"));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("tracking")), QStringLiteral("on"));
+    // Shown, but nothing sent yet: the start event waited in the queue for the network start.
+    EXPECT_GE(run.value(QStringLiteral("queued")).toInt(), 1);
+
+    QList<QJsonObject> startEvents;
+    for (const LocalHttpServer::Request& request : server.requests()) {
+        const QJsonObject record = QJsonDocument::fromJson(request.body).object();
+        if (record.value(QStringLiteral("e")).toString() == QLatin1String("vx3d start"))
+            startEvents.append(record);
+    }
+    ASSERT_EQ(startEvents.size(), 1);
+    // The first start was today.
+    const QJsonValue days = startEvents.first().value(QStringLiteral("p")).toObject().value(
+        QStringLiteral("days since first start"));
+    EXPECT_TRUE(days.isDouble());
+    EXPECT_EQ(days.toInt(-1), 0);
+}

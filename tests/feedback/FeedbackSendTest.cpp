@@ -1,0 +1,375 @@
+#include "FeedbackTestSupport.h"
+#include "ModalAnswerer.h"
+
+#include "qel_tools/core/SystemInquiry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSslServer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+
+namespace {
+
+class FeedbackSendTest : public FeedbackFixture
+{
+protected:
+    static void showTab(FeedbackDialog& dialog, int index)
+    {
+        QTabBar* bar = dialog.findChild<QTabWidget*>()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    static void type(FeedbackDialog& dialog, const char* field, const QString& text)
+    {
+        QWidget* edit = dialog.findChild<QWidget*>(QString::fromLatin1(field));
+        ASSERT_NE(edit, nullptr) << field;
+        QTest::keyClicks(edit, text);
+    }
+    static void typeMail(FeedbackDialog& dialog, const QString& address)
+    {
+        QTest::mouseClick(child<QCheckBox>(dialog, "mailCheckBox"), Qt::LeftButton);
+        type(dialog, "mailEdit", address);
+    }
+
+    // The whole document as the service must receive it, around the report's kind and body lines.
+    static QByteArray document(const QByteArray& mail, const QByteArray& additional, const QByteArray& kindAndBody)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<feedback version=\"1.0\">\n"
+               "\t<os>" + theSystemInquiry()->osString().toUtf8() + "</os>\n"
+               "\t<mail>" + mail + "</mail>\n"
+               "\t<appName>Vellumix3D</appName>\n"
+               "\t<appVersion>1.1.0</appVersion>\n" +
+               additional + kindAndBody + "</feedback>\n";
+    }
+};
+
+TEST_F(FeedbackSendTest, EachKindOfReportArrivesAsItsXmlDocument)
+{
+    ASSERT_TRUE(theSystemInquiry()->osString().startsWith(QStringLiteral("Linux ")));
+    const QByteArray none = "\t<additional/>\n";
+    const struct
+    {
+        const char* name;
+        QMap<QString, QVariant> additional;
+        QString crashLog;
+        std::function<void(FeedbackDialog&)> fill;
+        QByteArray mail;
+        QByteArray additionalXml;
+        QByteArray body;
+    } cases[] = {
+        {"quick feedback", {}, QString(),
+         [](FeedbackDialog& d) { type(d, "feedbackEdit", QStringLiteral("Great & fast <3")); }, "", none,
+         "\t<type>feedback</type>\n\t<feedback>\n\t\t<message>Great &amp; fast &lt;3</message>\n\t</feedback>\n"},
+        {"support question", {}, QString(),
+         [](FeedbackDialog& d) {
+             showTab(d, 1);
+             type(d, "questionTopicEdit", QStringLiteral("Export"));
+             type(d, "questionEdit", QStringLiteral("How?"));
+             typeMail(d, QStringLiteral("  me@example.org  "));
+         },
+         "me@example.org", none,
+         "\t<type>question</type>\n\t<support>\n\t\t<question>How?</question>\n\t\t<topic>Export</topic>\n"
+         "\t</support>\n"},
+        {"feature request with only a topic", {}, QString(),
+         [](FeedbackDialog& d) {
+             showTab(d, 2);
+             type(d, "featureTopicEdit", QStringLiteral("Atlas"));
+             typeMail(d, QStringLiteral("me@example.org"));
+         },
+         "me@example.org", none,
+         "\t<type>feature</type>\n\t<feature>\n\t\t<request></request>\n\t\t<urgency>Nice to have</urgency>\n"
+         "\t\t<topic>Atlas</topic>\n\t</feature>\n"},
+        {"feature request of a deal breaker", {}, QString(),
+         [](FeedbackDialog& d) {
+             showTab(d, 2);
+             type(d, "featureEdit", QStringLiteral("TGA"));
+             auto* urgency = child<QComboBox>(d, "urgencyComboBox");
+             urgency->setFocus();
+             QTest::keyClick(urgency, Qt::Key_End);
+             typeMail(d, QStringLiteral("me@example.org"));
+         },
+         "me@example.org", none,
+         "\t<type>feature</type>\n\t<feature>\n\t\t<request>TGA</request>\n\t\t<urgency>Deal breaker</urgency>\n"
+         "\t\t<topic></topic>\n\t</feature>\n"},
+        {"critical bug", {}, QString(),
+         [](FeedbackDialog& d) {
+             showTab(d, 3);
+             type(d, "bugTopicEdit", QStringLiteral(" Crash "));
+             type(d, "expectedEdit", QStringLiteral("An atlas"));
+             QTest::keyClick(d.findChild<QTextEdit*>(QStringLiteral("expectedEdit")), Qt::Key_Return);
+             type(d, "expectedEdit", QStringLiteral("got none"));
+             type(d, "reproduceEdit", QStringLiteral("Run packer"));
+             auto* critical = child<QCheckBox>(d, "criticalCheckBox");
+             critical->setFocus();
+             QTest::keyClick(critical, Qt::Key_Space);
+             typeMail(d, QStringLiteral("me@example.org"));
+         },
+         "me@example.org", none,
+         "\t<type>bug</type>\n\t<bug>\n\t\t<expected>An atlas\ngot none</expected>\n"
+         "\t\t<reproduce>Run packer</reproduce>\n\t\t<critical>yes</critical>\n\t\t<topic> Crash </topic>\n"
+         "\t</bug>\n"},
+        {"bug that is not critical", {}, QString(),
+         [](FeedbackDialog& d) {
+             showTab(d, 3);
+             type(d, "reproduceEdit", QStringLiteral("Open"));
+             typeMail(d, QStringLiteral("me@example.org"));
+         },
+         "me@example.org", none,
+         "\t<type>bug</type>\n\t<bug>\n\t\t<expected></expected>\n\t\t<reproduce>Open</reproduce>\n"
+         "\t\t<critical>no</critical>\n\t\t<topic></topic>\n\t</bug>\n"},
+        {"crash without description", {}, QStringLiteral("Signal: 6 (ABRT)\n<frames> & more"),
+         [](FeedbackDialog&) {}, "", none,
+         "\t<type>crash</type>\n\t<crash>\n\t\t<description>\n\nOverlayIcons: </description>\n"
+         "\t\t<log>Signal: 6 (ABRT)\n&lt;frames&gt; &amp; more</log>\n\t</crash>\n"},
+        {"crash with description", {}, QStringLiteral("log"),
+         [](FeedbackDialog& d) { type(d, "crashDescriptionEdit", QStringLiteral("Packing")); }, "", none,
+         "\t<type>crash</type>\n\t<crash>\n\t\t<description>Packing\n\nOverlayIcons: </description>\n"
+         "\t\t<log>log</log>\n\t</crash>\n"},
+        {"additional data in key order",
+         {{QStringLiteral("scene"), QStringLiteral("a.fbx")}, {QStringLiteral("count"), 3}}, QString(),
+         [](FeedbackDialog& d) { type(d, "feedbackEdit", QStringLiteral("Hi")); }, "",
+         "\t<additional>\n\t\t<key>count</key>\n\t\t<value>3</value>\n\t\t<key>scene</key>\n"
+         "\t\t<value>a.fbx</value>\n\t</additional>\n",
+         "\t<type>feedback</type>\n\t<feedback>\n\t\t<message>Hi</message>\n\t</feedback>\n"},
+    };
+    server.setBody("OK\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(QStringLiteral("feedBack.mail"));
+        const qsizetype before = server.requests().size();
+        ModalAnswerer answerer;
+        FeedbackDialog dialog(nullptr, c.additional, {}, c.crashLog);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        c.fill(dialog);
+        pressSend(dialog);
+
+        EXPECT_TRUE(answerer.seen().isEmpty());
+        ASSERT_EQ(server.requests().size(), before + 1);
+        const LocalHttpServer::Request& request = server.requests().last();
+        EXPECT_EQ(request.requestLine, "POST " + feedbackTarget() + " HTTP/1.1");
+        EXPECT_EQ(request.header("Content-Type"), "text/xml");
+        EXPECT_EQ(request.body, document(c.mail, c.additionalXml, c.body));
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(GSettings().feedbackMailAddress(), QString::fromUtf8(c.mail));
+    }
+}
+
+TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
+{
+    const struct
+    {
+        const char* name;
+        int status;
+        QByteArray body;
+        bool delivered;
+        QString shown; // the failure box's text; empty: the network layer's own
+    } cases[] = {
+        {"OK", 200, "OK", true, {}},
+        {"OK and a line break", 200, "OK\r\n", true, {}},
+        {"empty", 200, "", true, {}},
+        {"lower case", 200, "ok", false, QStringLiteral("ok")},
+        {"other text", 200, "  Mailbox full \n", false, QStringLiteral("Mailbox full")},
+        {"error status", 500, "OK", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([&c](const LocalHttpServer::Request&) { return LocalHttpServer::reply(c.status, c.body); });
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("OK"));
+        FeedbackDialog dialog(nullptr);
+        dialog.show();
+        type(dialog, "feedbackEdit", QStringLiteral("Hello"));
+        pressSend(dialog);
+
+        EXPECT_EQ(dialog.isVisible(), !c.delivered);
+        if (c.delivered) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(answerer.seen().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(answerer.seen().size(), 1);
+        const ModalAnswerer::Seen& box = answerer.seen().first();
+        EXPECT_EQ(box.title, QStringLiteral("Sending message failed"));
+        EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
+        if (c.shown.isEmpty()) {
+            // The network layer's failure is not attached to a window.
+            EXPECT_FALSE(box.hasParent);
+            EXPECT_FALSE(box.text.isEmpty());
+            EXPECT_NE(box.text, QStringLiteral("OK"));
+        } else {
+            EXPECT_TRUE(box.hasParent);
+            EXPECT_EQ(box.text, c.shown);
+        }
+        // Back to editing: the fields are kept and Send works again.
+        EXPECT_EQ(child<QTextEdit>(dialog, "feedbackEdit")->toPlainText(), QStringLiteral("Hello"));
+        EXPECT_TRUE(sendButton(dialog)->isEnabled());
+        EXPECT_FALSE(dialog.findChild<QDialog*>(QStringLiteral("progressSheet"))->isVisible());
+    }
+}
+
+TEST_F(FeedbackSendTest, AQuestionWithoutAddressAsksForOneFirst)
+{
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
+    FeedbackDialog dialog(nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    showTab(dialog, 1);
+    type(dialog, "questionTopicEdit", QStringLiteral("Licence"));
+    pressSend(dialog);
+
+    ASSERT_EQ(answerer.seen().size(), 1);
+    const ModalAnswerer::Seen& question = answerer.seen().first();
+    EXPECT_EQ(question.title, QStringLiteral("Please add your mail address"));
+    EXPECT_EQ(question.text, QStringLiteral("Please consider adding your mail address so I can answer your request."));
+    QStringList buttons = question.buttons;
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("&No"), QStringLiteral("OK")}));
+    EXPECT_EQ(question.defaultButton, QStringLiteral("&No"));
+    EXPECT_TRUE(question.hasParent);
+    // OK: nothing is sent, and the mail field is open for typing.
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(child<QCheckBox>(dialog, "mailCheckBox")->isChecked());
+    EXPECT_TRUE(child<QLineEdit>(dialog, "mailEdit")->isEnabled());
+    EXPECT_EQ(dialog.focusWidget(), child<QLineEdit>(dialog, "mailEdit"));
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A ticked box holding only blanks is no address: asked again, and No sends without one.
+    QTest::keyClicks(child<QLineEdit>(dialog, "mailEdit"), QStringLiteral("   "));
+    answerer.answer(QStringLiteral("&No"));
+    server.setBody("OK");
+    pressSend(dialog);
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[1].title, QStringLiteral("Please add your mail address"));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests()[0].body.contains("\t<mail></mail>\n"));
+    EXPECT_EQ(GSettings().feedbackMailAddress(), QString());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(FeedbackSendTest, RedirectionsAreFollowedFiveTimesAndOnlyToEncryptedAddresses)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray location; // "%n": the number of the request
+        int requests;
+        QString failure;     // empty: delivered
+    } cases[] = {
+        {"one hop", "/moved?hop=%n", 2, {}},
+        {"endless", "/again?hop=%n", 6, QStringLiteral("The feedback service redirected the report too many times.")},
+        {"to plain http", "http://feedback.example/api", 1,
+         QStringLiteral("The feedback service redirected the report to an address without encryption: "
+                        "http://feedback.example/api")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests().size();
+        server.setResponder([&](const LocalHttpServer::Request& request) {
+            const qsizetype n = server.requests().size() - before;
+            if (c.failure.isEmpty() && request.requestLine.startsWith("POST /moved"))
+                return LocalHttpServer::reply(200, "OK");
+            QByteArray location = c.location;
+            location.replace("%n", QByteArray::number(n));
+            return LocalHttpServer::reply(302, {}, "Location: " + location + "\r\n");
+        });
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("OK"));
+        FeedbackDialog dialog(nullptr);
+        dialog.show();
+        type(dialog, "feedbackEdit", QStringLiteral("Hello"));
+        pressSend(dialog);
+
+        ASSERT_EQ(server.requests().size(), before + c.requests);
+        const QByteArray report = server.requests()[before].body;
+        for (int i = 1; i < c.requests; ++i) {
+            // Our own following: the same report posted again, not Qt's GET of the new address.
+            QByteArray location = c.location;
+            location.replace("%n", QByteArray::number(i));
+            EXPECT_EQ(server.requests()[before + i].requestLine, "POST " + location + " HTTP/1.1");
+            EXPECT_EQ(server.requests()[before + i].body, report);
+        }
+        if (c.failure.isEmpty()) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(answerer.seen().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].title, QStringLiteral("Sending message failed"));
+        EXPECT_EQ(answerer.seen()[0].text, c.failure);
+    }
+}
+
+QStringList gWarnings;
+
+TEST_F(FeedbackSendTest, CertificateErrorsFailTheSend)
+{
+    QSslServer tlsServer;
+    int requestsRead = 0;
+    ASSERT_TRUE(listenWithUntrustedCertificate(tlsServer, requestsRead));
+    GSettings().setValue(QStringLiteral("services/secureUrl"),
+                         QStringLiteral("https://127.0.0.1:%1").arg(tlsServer.serverPort()));
+    gWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            gWarnings.append(text);
+    });
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
+    FeedbackDialog dialog(nullptr, {}, {}, QStringLiteral("crash log"));
+    dialog.show();
+    pressSend(dialog);
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(requestsRead, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].title, QStringLiteral("Sending message failed"));
+    // Each certificate error is logged, the way the debug stream writes a text.
+    const QStringList logged = gWarnings.filter(QStringLiteral("SSL-ERROR"));
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_TRUE(logged.first().startsWith(QStringLiteral("SSL-ERROR:  \"The certificate is self-signed")))
+        << logged.first().toStdString();
+}
+
+TEST_F(FeedbackSendTest, WhileAReportIsOnItsWaySendIsClosed)
+{
+    // The service holds its answer back until the test releases it.
+    server.setResponder([](const LocalHttpServer::Request&) { return QByteArray(); });
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
+    FeedbackDialog dialog(nullptr);
+    dialog.show();
+    type(dialog, "feedbackEdit", QStringLiteral("First"));
+    QPushButton* send = sendButton(dialog);
+    QTest::mouseClick(send, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 5000));
+    EXPECT_TRUE(dialog.isSending());
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_TRUE(dialog.findChild<QDialog*>(QStringLiteral("progressSheet"))->isVisible());
+    dialog.accept(); // a second press by any road
+    EXPECT_TRUE(dialog.isSending());
+
+    server.writeMore(LocalHttpServer::reply(200, "Busy"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isSending(); }, 5000));
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Busy"));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Pressed again after the failure, Send builds a new report from the fields as they are now.
+    server.setBody("OK");
+    type(dialog, "feedbackEdit", QStringLiteral(" and second"));
+    pressSend(dialog);
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests()[1].body.contains("<message>First and second</message>"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+} // namespace

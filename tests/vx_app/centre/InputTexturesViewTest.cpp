@@ -1,0 +1,351 @@
+// The texture cards view over the public fixtures: what a selection shows (header, cards, panels),
+// the grid's columns by width, drops of images, folders and model files, the mapping of chosen files,
+// clicks on cards and the refresh on a renamed texture type.
+#include "CentreTestSupport.h"
+#include "ModalScript.h"
+
+#include "app/centre/AddTextureWidget.h"
+#include "app/centre/InputTexturesView.h"
+#include "app/centre/MeshInfoBox.h"
+#include "app/centre/TexturePreviewWidget.h"
+#include "app/controller/ItemSelectionModel.h"
+#include "project/CustomTexture.h"
+#include "project/CustomTextureAdapter.h"
+#include "project/GlobalSettings.h"
+#include "project/TextureFileMapping.h"
+#include "project/TextureTypeMapping.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace centretest;
+
+namespace {
+
+// Answers the view's dialogs and remembers what they were asked.
+class FakeDialogs : public TextureCardDialogs
+{
+public:
+    void configureTexture(Texture* texture) override { configured.append(texture); }
+    void configureCustomTexture(CustomTextureAdapter* texture) override { configured.append(texture); }
+    std::optional<NewTextures> chooseTextureTypes(QWidget*, const QStringList& files, const TextureTypeList*,
+                                                  const QList<Material*>& materials) override
+    {
+        offeredFiles = files;
+        offeredMaterials = materials;
+        return answer;
+    }
+
+    QList<Texture*> configured;
+    QStringList offeredFiles;
+    QList<Material*> offeredMaterials;
+    std::optional<NewTextures> answer;
+};
+
+class InputTexturesViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        selection.setProject(project.data());
+        view.setProject(project);
+        auto fake = std::make_unique<FakeDialogs>();
+        dialogs = fake.get();
+        view.setDialogs(std::move(fake));
+        setViewportWidth(900);
+        view.show();
+    }
+
+    GraphicsModelFile* load(const QString& relative)
+    {
+        GraphicsModelFile* file = apptest::addModel(*project, apptest::fixture(relative));
+        EXPECT_TRUE(file);
+        return file;
+    }
+
+    void select(const QSet<Property*>& properties) { selection.setSelectedProperties(properties); }
+
+    // Tall enough that no vertical scroll bar takes room from the cards.
+    void setViewportWidth(int width)
+    {
+        view.resize(width + view.width() - view.viewport()->width(), 3000);
+    }
+
+    QStringList titles() const
+    {
+        QStringList result;
+        for (TexturePreviewWidget* card : view.previewWidgets())
+            result.append(card->title());
+        return result;
+    }
+    QStringList subtitles() const
+    {
+        QStringList result;
+        for (TexturePreviewWidget* card : view.previewWidgets())
+            result.append(card->subtitle());
+        return result;
+    }
+    QPoint cellOf(QWidget* widget) const
+    {
+        int row = -1, column = -1, rows = 0, columns = 0;
+        view.cardGrid()->getItemPosition(view.cardGrid()->indexOf(widget), &row, &column, &rows, &columns);
+        return QPoint(column, row);
+    }
+
+    template <typename T>
+    static T* byName(const QList<T*>& nodes, const QString& name)
+    {
+        for (T* node : nodes) {
+            if (node->name() == name)
+                return node;
+        }
+        return nullptr;
+    }
+
+    StylesFilled styles;
+    QSharedPointer<Project> project = QSharedPointer<Project>::create();
+    ItemSelectionModel selection;
+    InputTexturesView view{nullptr, &selection};
+    FakeDialogs* dialogs = nullptr;
+};
+
+TEST_F(InputTexturesViewTest, AModelFileShowsACardPerTextureTypeOfEachMaterial)
+{
+    struct Case
+    {
+        QString fixture;
+        QString header;
+        QStringList titles;
+        QStringList subtitles;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("blender_multi_material/blender_multi_material.fbx"),
+         QStringLiteral("model 'blender_multi_material'"),
+         {QStringLiteral("mm_red.png"), QStringLiteral("mm_green.jpg"), QStringLiteral("mm_blue.tga")},
+         {QStringLiteral("Albedo, 64x64"), QStringLiteral("Albedo, 96x64"), QStringLiteral("Albedo, 64x32")}},
+        {QStringLiteral("blender_pbr_channels/blender_pbr_channels.fbx"), QStringLiteral("model 'blender_pbr_channels'"),
+         {QStringLiteral("monkey_basecolor.png"), QStringLiteral("monkey_normal.png"),
+          QStringLiteral("monkey_roughness.png")},
+         {QStringLiteral("Albedo, 128x128"), QStringLiteral("NormalMap, 128x128"),
+          QStringLiteral("ShininessExponent, 128x128")}},
+        // Only the lower-case ending is taken off.
+        {QStringLiteral("fbxconv_3dsmax_textured_6100_binary/textured_bin.FBX"),
+         QStringLiteral("model 'textured_bin.FBX'"),
+         {QStringLiteral("mineShaftWall001.png")},
+         {QStringLiteral("Albedo, 512x512")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture.toStdString());
+        GraphicsModelFile* file = load(c.fixture);
+        QSignalSpy header(&view, &InputTexturesView::setHeader);
+        select({file});
+        ASSERT_EQ(header.count(), 1);
+        EXPECT_EQ(header.first().first().toString(), c.header);
+        EXPECT_EQ(titles(), c.titles);
+        EXPECT_EQ(subtitles(), c.subtitles);
+        EXPECT_TRUE(view.addTextureWidget()->isVisible());
+    }
+}
+
+TEST_F(InputTexturesViewTest, AMaterialOrAMeshShowsItsOwnCardsAndPanels)
+{
+    GraphicsModelFile* file = load(QStringLiteral("blender_multi_material/blender_multi_material.fbx"));
+    QSignalSpy header(&view, &InputTexturesView::setHeader);
+    Material* green = byName(file->scene()->allMaterials(), QStringLiteral("Mat_JPG"));
+    select({green});
+    EXPECT_EQ(header.takeFirst().first().toString(), QStringLiteral("material 'Mat_JPG'"));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("mm_green.jpg")});
+    const auto infoText = [this] { return view.infoBox()->findChild<QLabel*>(QStringLiteral("text"))->text(); };
+    EXPECT_EQ(infoText(), QStringLiteral("Material is used by 1 mesh:<ul><li>MultiMatCube</li></ul>"));
+
+    Mesh* mesh = file->scene()->meshes().first();
+    select({mesh});
+    EXPECT_EQ(header.takeFirst().first().toString(), QStringLiteral("mesh 'MultiMatCube'"));
+    EXPECT_EQ(view.previewWidgets().size(), 3);
+    EXPECT_TRUE(infoText().startsWith(QStringLiteral("Mesh defines 6 polygons.")));
+
+    // Two rows at once, or none: the cards stay as they were and no header is sent.
+    select({mesh, green});
+    EXPECT_EQ(view.previewWidgets().size(), 3);
+    select({});
+    EXPECT_EQ(view.previewWidgets().size(), 3);
+    EXPECT_TRUE(header.isEmpty());
+}
+
+TEST_F(InputTexturesViewTest, AModelFileThatDidNotLoadShowsNoCards)
+{
+    auto* file = new GraphicsModelFile(project.data());
+    file->filenameProp()->setValueWithoutUndoAndAnnounceChange(QStringLiteral("/nowhere/car.fbx"));
+    project->graphicsModelFilesProp()->add(file, QString());
+    QSignalSpy header(&view, &InputTexturesView::setHeader);
+    select({file});
+    EXPECT_EQ(header.first().first().toString(), QStringLiteral("model 'car'"));
+    EXPECT_TRUE(view.previewWidgets().isEmpty());
+    EXPECT_FALSE(view.addTextureWidget()->isVisible());
+}
+
+TEST_F(InputTexturesViewTest, ColumnsFollowTheViewportWidth)
+{
+    select({load(QStringLiteral("blender_multi_material/blender_multi_material.fbx"))});
+    const QList<TexturePreviewWidget*> cards = view.previewWidgets();
+    ASSERT_EQ(cards.size(), 3);
+
+    setViewportWidth(572);
+    ASSERT_EQ(view.viewport()->width(), 572);
+    EXPECT_EQ(view.columns(), 2);
+    EXPECT_EQ(cellOf(cards[0]), QPoint(0, 0));
+    EXPECT_EQ(cellOf(cards[1]), QPoint(1, 0));
+    EXPECT_EQ(cellOf(cards[2]), QPoint(0, 1));
+    EXPECT_EQ(cellOf(view.addTextureWidget()), QPoint(1, 1));
+    EXPECT_EQ(view.cardGrid()->rowStretch(3), 100);
+    EXPECT_EQ(view.cardGrid()->columnStretch(2), 100);
+
+    setViewportWidth(571);
+    EXPECT_EQ(view.columns(), 1);
+    EXPECT_EQ(cellOf(cards[1]), QPoint(0, 1));
+    EXPECT_EQ(cellOf(cards[2]), QPoint(0, 2));
+    EXPECT_EQ(cellOf(view.addTextureWidget()), QPoint(0, 3));
+
+    setViewportWidth(200);
+    EXPECT_EQ(view.columns(), 1);
+}
+
+TEST_F(InputTexturesViewTest, DroppedModelFilesArePassedOnAndDropsWithoutMaterialsAreRefused)
+{
+    const QString fbx = apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    QSignalSpy passedOn(&view, &InputTexturesView::nonImageFilesDropped);
+    EXPECT_FALSE(dragAndDrop(view.widget(), {fbx}));
+
+    select({load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))});
+    ASSERT_TRUE(dragAndDrop(view.widget(), {fbx}));
+    ASSERT_TRUE(passedOn.wait());
+    EXPECT_EQ(passedOn.first().first().toStringList(), QStringList{fbx});
+    EXPECT_TRUE(dialogs->offeredFiles.isEmpty());
+}
+
+TEST_F(InputTexturesViewTest, ADroppedFolderOffersEveryImageBelowIt)
+{
+    QTemporaryDir folder;
+    for (const QString& name : {QStringLiteral("textures/a.png"), QStringLiteral("textures/deeper/B.PNG"),
+                                QStringLiteral("textures/notes.txt")}) {
+        QDir().mkpath(QFileInfo(folder.filePath(name)).absolutePath());
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    select({file});
+    ASSERT_TRUE(dragAndDrop(view.widget(), {folder.path()}));
+    QTRY_COMPARE(dialogs->offeredFiles,
+                 QStringList({folder.filePath(QStringLiteral("textures/a.png")),
+                              folder.filePath(QStringLiteral("textures/deeper/B.PNG"))}));
+    EXPECT_EQ(dialogs->offeredMaterials, file->scene()->allMaterials());
+}
+
+TEST_F(InputTexturesViewTest, ChosenFilesReplaceExistingTexturesOrBecomeCustomTextures)
+{
+    GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    Material* material = file->scene()->allMaterials().first();
+    select({material});
+    const QString wood = apptest::fixture(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
+    const QString red = apptest::fixture(QStringLiteral("blender_multi_material/textures/mm_red.png"));
+    dialogs->answer = TextureCardDialogs::NewTextures{{wood, red}, {QStringLiteral("Albedo"), QStringLiteral("Emissive")},
+                                                      material};
+
+    view.handleDroppedTextureFiles({wood, red});
+    EXPECT_EQ(dialogs->offeredFiles, QStringList({wood, red}));
+    EXPECT_EQ(material->textureByType(QStringLiteral("Albedo"))->fileMapping()->mappedFileName(), wood);
+    ASSERT_EQ(project->customTextures()->count(), 1);
+    EXPECT_EQ(project->customTextures()->at(0)->fileName(false), red);
+    EXPECT_EQ(titles(), QStringList({QStringLiteral("shared_wood.png"), QStringLiteral("mm_red.png")}));
+    EXPECT_EQ(subtitles(), QStringList({QStringLiteral("Albedo, 128x64"), QStringLiteral("Emissive, 64x64")}));
+    // The custom texture's card wears the custom colours.
+    EXPECT_EQ(view.previewWidgets().at(1)->palette().color(QPalette::AlternateBase),
+              WidgetStyles::CustomTextureCardPalette.color(QPalette::AlternateBase));
+
+    // A second choice for the custom type replaces the custom texture's file.
+    dialogs->answer = TextureCardDialogs::NewTextures{{wood}, {QStringLiteral("Emissive")}, material};
+    view.handleDroppedTextureFiles({wood});
+    EXPECT_EQ(project->customTextures()->count(), 1);
+    EXPECT_EQ(project->customTextures()->at(0)->fileName(false), wood);
+
+    // Cancelled: nothing changes.
+    const int steps = project->undoStack()->count();
+    dialogs->answer.reset();
+    view.handleDroppedTextureFiles({red});
+    EXPECT_EQ(project->undoStack()->count(), steps);
+}
+
+TEST_F(InputTexturesViewTest, ClickingACardConfiguresItsTextureAndRemovalTakesACustomTextureAway)
+{
+    GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    Material* material = file->scene()->allMaterials().first();
+    select({material});
+    const QString red = apptest::fixture(QStringLiteral("blender_multi_material/textures/mm_red.png"));
+    dialogs->answer = TextureCardDialogs::NewTextures{{red}, {QStringLiteral("Emissive")}, material};
+    view.handleDroppedTextureFiles({red});
+    ASSERT_EQ(view.previewWidgets().size(), 2);
+
+    QTest::mouseClick(view.previewWidgets().at(0), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTRY_COMPARE(dialogs->configured.size(), 1);
+    EXPECT_EQ(dialogs->configured.first(), material->textureByType(QStringLiteral("Albedo")));
+
+    auto* custom = dynamic_cast<CustomTextureAdapter*>(material->textureByType(QStringLiteral("Emissive")));
+    ASSERT_TRUE(custom);
+    QTest::mouseClick(view.previewWidgets().at(1), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTRY_COMPARE(dialogs->configured.size(), 2);
+    EXPECT_EQ(dialogs->configured.last(), custom);
+
+    emit dialogs->removeTexture(custom);
+    QTRY_COMPARE(view.previewWidgets().size(), 1);
+    EXPECT_EQ(project->customTextures()->count(), 0);
+}
+
+TEST_F(InputTexturesViewTest, RenamingAMappedTextureTypeRefreshesTheCards)
+{
+    GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    select({file});
+    EXPECT_EQ(subtitles(), QStringList{QStringLiteral("Albedo, 128x128")});
+    TextureTypeMapping* mapping = file->scene()->allMaterials().first()->typeMappings().first();
+    mapping->setMappedTypeName(QStringLiteral("BaseColor"));
+    EXPECT_EQ(subtitles(), QStringList{QStringLiteral("BaseColor, 128x128")});
+}
+
+TEST_F(InputTexturesViewTest, MaterialsOfARemovedModelFileAreNoLongerShown)
+{
+    GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    select({file->scene()->allMaterials().first()});
+    select({});
+    project->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model file"));
+    view.refresh();
+    EXPECT_TRUE(view.previewWidgets().isEmpty());
+    EXPECT_FALSE(dragAndDrop(view.widget(), {apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))}));
+}
+
+} // namespace
+
+TEST_F(InputTexturesViewTest, TheAddCardAsksForATextureStartingBesideTheModel)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    GlobalSettings().setLastTextureImportPath(QString());
+    GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    select({file});
+    const QString wood = apptest::fixture(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
+
+    vxtest::SeenFileDialog seen;
+    vxtest::ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(wood, &seen));
+    QTest::mouseClick(view.addTextureWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_EQ(seen.caption, QStringLiteral("Select texture"));
+    EXPECT_EQ(QDir(seen.directory), QDir(QFileInfo(file->filename(false)).absolutePath()));
+    EXPECT_EQ(dialogs->offeredFiles, QStringList{wood});
+    EXPECT_EQ(GlobalSettings().lastTextureImportPath(), QFileInfo(wood).absolutePath());
+}

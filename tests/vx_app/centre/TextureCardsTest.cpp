@@ -1,0 +1,261 @@
+// The texture card widgets over the public fixtures: texts, size, the preview's pixels for a known, a
+// wide and a missing texture, the UV outlines of a mesh, the hover frame, and real drops of files.
+#include "CentreTestSupport.h"
+#include "ModalScript.h"
+
+#include "app/centre/AddTextureWidget.h"
+#include "app/centre/TexturePreviewWidget.h"
+#include "project/TextureFileMapping.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "scene/Material.h"
+#include "scene/Mesh.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace centretest;
+
+namespace {
+
+const QString kCube = QStringLiteral("blender_cube_png/blender_cube_png.fbx");
+const QString kCubeTexture = QStringLiteral("blender_cube_png/textures/cube_basecolor.png");
+const QString kWood = QStringLiteral("blender_shared_material/textures/shared_wood.png");
+
+// One loaded model in a project of its own, with cards made for its first material.
+class TextureCardsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { initStyles(); }
+
+    void load(const QString& path)
+    {
+        file = apptest::addModel(project, path);
+        ASSERT_TRUE(file);
+        material = file->scene()->allMaterials().first();
+        mesh = file->scene()->meshes().first();
+    }
+
+    std::unique_ptr<TexturePreviewWidget> card(const QList<Mesh*>& meshes = {})
+    {
+        auto widget = std::make_unique<TexturePreviewWidget>(nullptr, material, QStringLiteral("Albedo"), meshes);
+        widget->show();
+        return widget;
+    }
+
+    static double distance(QColor a, QColor b)
+    {
+        return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+    }
+
+    Project project;
+    GraphicsModelFile* file = nullptr;
+    Material* material = nullptr;
+    Mesh* mesh = nullptr;
+};
+
+TEST_F(TextureCardsTest, ACardShowsItsTextureFileTypeSizeAndPixels)
+{
+    load(apptest::fixture(kCube));
+    const auto widget = card();
+    EXPECT_EQ(widget->title(), QStringLiteral("cube_basecolor.png"));
+    EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo, 128x128"));
+    EXPECT_EQ(widget->toolTip(), apptest::fixture(kCubeTexture));
+    EXPECT_EQ(widget->size(),
+              QSize(256, QFontMetrics(widget->font()).height() + QFontMetrics(WidgetStyles::SmallFont).height() + 271));
+
+    // 128 texels over 256 pixels: each texel covers a 2 x 2 block.
+    const QImage texture(apptest::fixture(kCubeTexture));
+    const QImage shown = widget->grab().toImage();
+    for (int y = 5; y < 250; y += 31) {
+        for (int x = 5; x < 250; x += 29)
+            ASSERT_EQ(shown.pixelColor(x, y), texture.pixelColor(x / 2, y / 2)) << x << "," << y;
+    }
+}
+
+TEST_F(TextureCardsTest, AWideTextureKeepsItsAspectOverTheCrossHatchedGround)
+{
+    load(apptest::fixture(QStringLiteral("blender_shared_material/blender_shared_material.fbx")));
+    const auto widget = card();
+    EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo, 128x64"));
+    const QImage texture(apptest::fixture(kWood));
+    const QImage shown = widget->grab().toImage();
+    for (int x = 5; x < 250; x += 23)
+        EXPECT_EQ(shown.pixelColor(x, 101), texture.pixelColor(x / 2, 50)) << x;
+    // Below the picture only the white ground and the grey grid show.
+    for (int y = 130; y < 256; y += 7) {
+        for (int x = 3; x < 253; x += 11) {
+            const QColor colour = shown.pixelColor(x, y);
+            ASSERT_TRUE(colour == QColor(Qt::white) || colour == QColor(Qt::gray)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(TextureCardsTest, AMissingTextureShowsFileNotFoundAndTheSelectIconOnHover)
+{
+    FixtureCopy copy(QStringLiteral("blender_cube_png"));
+    ASSERT_TRUE(QFile::remove(copy.path(QStringLiteral("textures/cube_basecolor.png"))));
+    load(copy.path(QStringLiteral("blender_cube_png.fbx")));
+    const auto widget = card();
+    EXPECT_EQ(widget->title(), QStringLiteral("cube_basecolor.png"));
+    EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo"));
+
+    const QImage resting = widget->grab().toImage();
+    EXPECT_EQ(resting.pixelColor(128, 128), QColor(Qt::darkGray));
+    EXPECT_EQ(resting.pixelColor(250, 250), QColor(Qt::darkGray));
+    // The box in the top left corner holds the yellow words.
+    const QRect box(0, 0, QFontMetrics(widget->font()).boundingRect(QStringLiteral("File not found!")).width() + 15,
+                    QFontMetrics(widget->font()).height() + 15);
+    int yellow = 0;
+    for (int y = box.top() + 2; y < box.bottom(); ++y) {
+        for (int x = box.left() + 2; x < box.right(); ++x)
+            yellow += distance(resting.pixelColor(x, y), Qt::yellow) < 120 ? 1 : 0;
+    }
+    EXPECT_GT(yellow, 10);
+
+    QEnterEvent enter(QPointF(128, 128), QPointF(128, 128), QPointF(128, 128));
+    QCoreApplication::sendEvent(widget.get(), &enter);
+    const QImage hovered = widget->grab().toImage();
+    int changed = 0;
+    for (int y = 64; y < 192; y += 4) {
+        for (int x = 64; x < 192; x += 4)
+            changed += hovered.pixelColor(x, y) != resting.pixelColor(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(changed, 20) << "the select icon is drawn over the preview";
+}
+
+TEST_F(TextureCardsTest, TheSelectedMeshsUvPolygonsAreOutlinedInYellow)
+{
+    load(apptest::fixture(kCube));
+    const QImage plain = card()->grab().toImage();
+    const QImage outlined = card({mesh})->grab().toImage();
+    // Blender's default cube: a face spans u 0.375..0.625, v 0.75..1, so 96..160 x 192..256 pixels.
+    for (const QPoint& onEdge : {QPoint(160, 224), QPoint(128, 192), QPoint(96, 224)}) {
+        double before = 1e9;
+        double after = 1e9;
+        for (const QPoint& p : {onEdge, onEdge - QPoint(1, 0), onEdge - QPoint(0, 1)}) {
+            before = std::min(before, distance(plain.pixelColor(p), Qt::yellow));
+            after = std::min(after, distance(outlined.pixelColor(p), Qt::yellow));
+        }
+        EXPECT_LT(after, before * 0.7) << onEdge.x() << "," << onEdge.y();
+    }
+    // Away from every polygon nothing changes.
+    EXPECT_EQ(outlined.pixelColor(128, 224), plain.pixelColor(128, 224));
+    EXPECT_EQ(outlined.pixelColor(20, 20), plain.pixelColor(20, 20));
+}
+
+TEST_F(TextureCardsTest, OutlinesOverAMissingTextureAreLightGrey)
+{
+    FixtureCopy copy(QStringLiteral("blender_cube_png"));
+    ASSERT_TRUE(QFile::remove(copy.path(QStringLiteral("textures/cube_basecolor.png"))));
+    load(copy.path(QStringLiteral("blender_cube_png.fbx")));
+    const QImage shown = card({mesh})->grab().toImage();
+    const QColor edge = shown.pixelColor(160, 224).lightness() > shown.pixelColor(159, 224).lightness()
+                            ? shown.pixelColor(160, 224)
+                            : shown.pixelColor(159, 224);
+    EXPECT_GT(edge.lightness(), QColor(Qt::darkGray).lightness());
+    EXPECT_LE(edge.lightness(), QColor(Qt::lightGray).lightness());
+    EXPECT_EQ(edge.red(), edge.blue());
+}
+
+TEST_F(TextureCardsTest, HoverDrawsTheYellowFrame)
+{
+    load(apptest::fixture(kCube));
+    const auto widget = card();
+    const QPoint corner(1, widget->height() - 2);
+    EXPECT_GT(distance(widget->grab().toImage().pixelColor(corner), Qt::yellow), 100);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(widget.get(), &enter);
+    EXPECT_EQ(widget->grab().toImage().pixelColor(corner), QColor(Qt::yellow));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(widget.get(), &leave);
+    EXPECT_GT(distance(widget->grab().toImage().pixelColor(corner), Qt::yellow), 100);
+}
+
+TEST_F(TextureCardsTest, DroppingOneImagePointsTheTextureAtItAsOneUndoStep)
+{
+    load(apptest::fixture(kCube));
+    const auto widget = card();
+    GUndoStack* stack = project.undoStack();
+    const int steps = stack->count();
+    const QString wood = apptest::fixture(kWood);
+
+    ASSERT_TRUE(dragAndDrop(widget.get(), {wood}));
+    QTRY_COMPARE(widget->title(), QStringLiteral("shared_wood.png"));
+    EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo, 128x64"));
+    EXPECT_EQ(widget->texture()->fileMapping()->mappedFileName(), wood);
+    EXPECT_EQ(stack->count(), steps + 1);
+    EXPECT_EQ(stack->undoText(), QStringLiteral("change texture file name"));
+
+    stack->undo();
+    EXPECT_EQ(widget->texture()->fileName(false), apptest::fixture(kCubeTexture));
+}
+
+TEST_F(TextureCardsTest, AnUndecodableImageIsReportedAndChangesNothing)
+{
+    FixtureCopy copy(QStringLiteral("blender_cube_png"));
+    const QString broken = copy.path(QStringLiteral("broken.png"));
+    QFile out(broken);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("this is not a picture");
+    out.close();
+    load(apptest::fixture(kCube));
+    const auto widget = card();
+    const int steps = project.undoStack()->count();
+
+    vxtest::SeenMessageBox seen;
+    vxtest::ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+    ASSERT_TRUE(dragAndDrop(widget.get(), {broken}));
+    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_EQ(seen.text, QStringLiteral("Loading texture failed"));
+    EXPECT_EQ(seen.informativeText, QStringLiteral("Cannot read image data from ") + broken + QLatin1Char('\n'));
+    EXPECT_EQ(project.undoStack()->count(), steps);
+    EXPECT_EQ(widget->title(), QStringLiteral("cube_basecolor.png"));
+}
+
+TEST_F(TextureCardsTest, SeveralImagesGoToTheViewAndOtherFilesAreRefused)
+{
+    load(apptest::fixture(kCube));
+    const auto widget = card();
+    QSignalSpy several(widget.get(), &TexturePreviewWidget::multipleFilesDropped);
+    const QStringList images{apptest::fixture(kWood), apptest::fixture(kCubeTexture),
+                             apptest::fixture(QStringLiteral("blender_multi_material/textures/mm_red.png"))};
+    const int steps = project.undoStack()->count();
+
+    ASSERT_TRUE(dragAndDrop(widget.get(), images));
+    ASSERT_TRUE(several.wait());
+    EXPECT_EQ(several.first().first().toStringList(), images);
+    EXPECT_EQ(project.undoStack()->count(), steps);
+
+    QSignalSpy dropped(widget.get(), &TextureWidgetBase::filesDropped);
+    EXPECT_FALSE(dragAndDrop(widget.get(), {apptest::fixture(kCube)}));
+    EXPECT_FALSE(dropped.wait(50));
+}
+
+TEST_F(TextureCardsTest, TheAddCardReportsClicksAndDroppedImages)
+{
+    AddTextureWidget add(nullptr);
+    add.show();
+    QSignalSpy clicked(&add, &TextureWidgetBase::clicked);
+    QSignalSpy dropped(&add, &TextureWidgetBase::filesDropped);
+    QTest::mouseClick(&add, Qt::LeftButton, Qt::NoModifier, QPoint(128, 128));
+    QTest::mouseClick(&add, Qt::RightButton, Qt::NoModifier, QPoint(128, 128));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(add.title().isEmpty());
+    EXPECT_TRUE(add.subtitle().isEmpty());
+
+    ASSERT_TRUE(dragAndDrop(&add, {apptest::fixture(kWood)}));
+    ASSERT_TRUE(dropped.wait());
+    EXPECT_EQ(dropped.first().first().toStringList(), QStringList{apptest::fixture(kWood)});
+}
+
+} // namespace

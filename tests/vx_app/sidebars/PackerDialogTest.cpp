@@ -1,0 +1,140 @@
+// The packing run under its progress dialog: failures of any kind end in the failure box, and the
+// dialog cannot be closed while the job still runs.
+#include "SidebarTestSupport.h"
+
+#include "export/PackerJob.h"
+#include "project/OutputSettings.h"
+#include "project/Project.h"
+
+#include <gtest/gtest.h>
+
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace sidebartest;
+
+namespace {
+
+// A dialog whose task builds the job the test hands in.
+class ScriptedPackerDialog : public PackerDialog
+{
+public:
+    using PackerDialog::PackerDialog;
+    std::function<std::unique_ptr<PackerJob>()> makeJob;
+
+protected:
+    std::unique_ptr<PackerJob> createJob() override { return makeJob ? makeJob() : PackerDialog::createJob(); }
+};
+
+// A real job that stops before merging its shapes until the test lets it go on.
+class WaitingJob : public PackerJob
+{
+public:
+    WaitingJob(QSemaphore* reached, QSemaphore* goOn) : mReached(reached), mGoOn(goOn) {}
+    ShapesToPackList prepareShapes() override
+    {
+        mReached->release();
+        // Bounded, so a failing test cannot hang the run for ever.
+        mGoOn->tryAcquire(1, 30000);
+        return PackerJob::prepareShapes();
+    }
+
+private:
+    QSemaphore* mReached;
+    QSemaphore* mGoOn;
+};
+
+QSharedPointer<Project> cubeProject(const QString& model, const QString& output)
+{
+    auto project = QSharedPointer<Project>::create();
+    project->outputSettings()->setOutputDirectory(output);
+    EXPECT_NE(apptest::addModel(*project, model), nullptr);
+    return project;
+}
+
+struct FailureCase
+{
+    const char* name;
+    std::function<std::unique_ptr<PackerJob>()> makeJob; // empty: the real job
+    bool deleteTexture;
+    QString message; // the start of the box's informative text
+};
+
+} // namespace
+
+TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
+{
+    const QList<FailureCase> cases = {
+        {"texture deleted after loading", {}, true, QStringLiteral("Failed to load texture file: ")},
+        {"standard exception", []() -> std::unique_ptr<PackerJob> { throw std::runtime_error("disk on fire"); },
+         false, QStringLiteral("disk on fire")},
+        {"anything else", []() -> std::unique_ptr<PackerJob> { throw 42; }, false,
+         QStringLiteral("An unknown error occurred.")},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString folder = copyFixtureFolder(QStringLiteral("blender_cube_png"), temp.filePath(QStringLiteral("in")));
+        auto project = cubeProject(folder + QStringLiteral("/blender_cube_png.fbx"), temp.filePath(QStringLiteral("out")));
+        if (c.deleteTexture) {
+            ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/textures/cube_basecolor.png")));
+        }
+
+        MessageBoxAnswerer answerer;
+        ScriptedPackerDialog dialog(nullptr);
+        dialog.makeJob = c.makeJob;
+        dialog.pack(project);
+
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Failed to pack textures"));
+        EXPECT_TRUE(answerer.seen.first().informativeText.startsWith(c.message))
+            << answerer.seen.first().informativeText.toStdString();
+        EXPECT_FALSE(answerer.progressVisible);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.isRunning());
+        EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/blender_cube_png.fbx"))));
+    }
+}
+
+TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
+{
+    QTemporaryDir temp;
+    auto project = cubeProject(apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")),
+                               temp.filePath(QStringLiteral("out")));
+    QSemaphore reached;
+    QSemaphore goOn;
+    ScriptedPackerDialog dialog(nullptr);
+    dialog.makeJob = [&]() { return std::make_unique<WaitingJob>(&reached, &goOn); };
+
+    bool stillShownAfterEscape = false;
+    bool stillShownAfterClose = false;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, &dialog, [&]() {
+        if (!reached.tryAcquire())
+            return;
+        poke.stop();
+        ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        stillShownAfterEscape = dialog.isVisible();
+        dialog.close();
+        QCoreApplication::processEvents();
+        stillShownAfterClose = dialog.isVisible() && dialog.isRunning();
+        goOn.release();
+    });
+    poke.start(10);
+    ProgressRecorder recorder;
+    dialog.pack(project);
+
+    EXPECT_TRUE(stillShownAfterEscape);
+    EXPECT_TRUE(stillShownAfterClose);
+    EXPECT_FALSE(dialog.isRunning());
+    EXPECT_FALSE(dialog.isVisible());
+    // The run went on to its end.
+    ASSERT_FALSE(recorder.shown.isEmpty());
+    EXPECT_EQ(recorder.shown.last().text, QStringLiteral("Done!"));
+    EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("out/blender_cube_png.fbx"))));
+}

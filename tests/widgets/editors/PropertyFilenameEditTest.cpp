@@ -1,0 +1,118 @@
+#include "EditorTestSupport.h"
+
+#include "ModalScript.h"
+
+#include "qel_tools/property/GProject.h"
+#include "qel_tools/property/PropertyDescription.h"
+#include "qel_tools/property/PropertyLeaves.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GImageButton.h"
+#include "qel_tools/widgets/editors/PropertyFilenameEdit.h"
+#include "qel_tools/widgets/paths/GDirectoryEdit.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
+#include "qel_tools/widgets/validation/GLineEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace editortest;
+
+namespace {
+
+struct TwoPaths
+{
+    TwoPaths(bool directory)
+        : description(QStringLiteral("texture"), QStringLiteral("Texture"), QStringLiteral("The image file"), directory)
+    {
+        edit.setProperties({&a, &b});
+        w.add(edit);
+    }
+    GLineEdit* line() const { return edit.pathEdit()->lineEdit(); }
+
+    Window w;
+    GProject project{QStringLiteral("doc")};
+    PropertyDescriptionFilename description;
+    PropertyFilename a{&project, QStringLiteral("texture"), QStringLiteral("/maps/a.png")};
+    PropertyFilename b{&project, QStringLiteral("texture"), QStringLiteral("/maps/b.png")};
+    PropertyFilenameEdit edit{&w.widget, &description, &project};
+};
+
+} // namespace
+
+TEST(PropertyFilenameEdit, TheKindOfPathEditFollowsTheDescription)
+{
+    for (bool directory : {false, true}) {
+        SCOPED_TRACE(directory);
+        TwoPaths paths(directory);
+        GAbstractFilePathEdit* pathEdit = paths.edit.pathEdit();
+        EXPECT_EQ(pathEdit->objectName(), QStringLiteral("PropertyFilenameEdit(texture)"));
+        EXPECT_EQ(pathEdit->toolTip(), QStringLiteral("The image file"));
+        EXPECT_EQ(qobject_cast<GDirectoryEdit*>(pathEdit) != nullptr, directory);
+        if (auto* file = qobject_cast<GFileNameEdit*>(pathEdit)) {
+            EXPECT_EQ(file->mode(), GFileNameEdit::Save);
+            EXPECT_EQ(file->dialogTitle(), QStringLiteral("Select Texture"));
+        } else {
+            EXPECT_EQ(static_cast<GDirectoryEdit*>(pathEdit)->dialogTitle(), QStringLiteral("Select Texture"));
+        }
+        paths.edit.setProperties({});
+        EXPECT_FALSE(pathEdit->isEnabled());
+        EXPECT_EQ(paths.line()->text(), QString());
+    }
+}
+
+// Regression: showing differing paths empties the field, and the field announces its empty text like
+// any other; that announcement used to overwrite every selected path with an empty one.
+TEST(PropertyFilenameEdit, ShowingMultipleValuesNeverWritesThemBack)
+{
+    for (bool directory : {false, true}) {
+        SCOPED_TRACE(directory);
+        TwoPaths paths(directory);
+        EXPECT_TRUE(paths.edit.pathEdit()->isEnabled());
+        EXPECT_EQ(paths.line()->text(), QString());
+        EXPECT_EQ(paths.line()->placeholderText(), QStringLiteral("multiple values"));
+
+        // Refreshes, re-validation and an explicit empty path are all the editor's own display.
+        paths.b.setValue(GFileName(QStringLiteral("/maps/c.png")), QStringLiteral("elsewhere"));
+        settle(paths.edit);
+        paths.line()->revalidate();
+        paths.edit.pathEdit()->setValue(GFileName());
+        EXPECT_EQ(paths.a.value(), QStringLiteral("/maps/a.png"));
+        EXPECT_EQ(paths.b.value(), QStringLiteral("/maps/c.png"));
+        EXPECT_EQ(undoTexts(paths.project.undoStack()), QStringList{QStringLiteral("elsewhere")});
+
+        // What the user types goes to both, as one step.
+        paths.line()->setFocus();
+        QTest::keyClicks(paths.line(), QStringLiteral("x"));
+        EXPECT_EQ(paths.a.value(), QStringLiteral("x"));
+        EXPECT_EQ(paths.b.value(), QStringLiteral("x"));
+        EXPECT_EQ(paths.project.undoStack()->count(), 2);
+        // Emptying the field afterwards is the user's choice and is written.
+        QTest::keyClick(paths.line(), Qt::Key_Backspace);
+        EXPECT_EQ(paths.a.value(), QString());
+        EXPECT_EQ(paths.b.value(), QString());
+        settle(paths.edit);
+        EXPECT_EQ(paths.line()->placeholderText(), QString());
+    }
+}
+
+TEST(PropertyFilenameEdit, AChosenFolderIsOneStepForTheSelection)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    GFileDialog::setNativeDialogsAllowed(false);
+    TwoPaths paths(true);
+    vxtest::SeenFileDialog seen;
+    vxtest::ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(folder.path(), &seen));
+    QTest::mouseClick(paths.edit.pathEdit()->findChild<GImageButton*>(), Qt::LeftButton);
+    GFileDialog::setNativeDialogsAllowed(true);
+    EXPECT_EQ(seen.caption, QStringLiteral("Select Texture"));
+    EXPECT_EQ(paths.a.value(), folder.path());
+    EXPECT_EQ(paths.b.value(), folder.path());
+    EXPECT_EQ(undoTexts(paths.project.undoStack()),
+              QStringList{QStringLiteral("'Texture' change (2x) ['Texture' change | 'Texture' change]")});
+    settle(paths.edit);
+    EXPECT_EQ(paths.line()->text(), folder.path());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "qel_tools/core/GFileName.h"
+
+#include <QObject>
+
+// An object with a path property that announces its changes, as a document object would.
+class PathHolder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(GFileName path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(QString text READ text WRITE setText)
+
+public:
+    GFileName path() const { return mPath; }
+    void setPath(const GFileName& path)
+    {
+        ++writes;
+        if (path == mPath)
+            return;
+        mPath = path;
+        emit pathChanged(path);
+    }
+    QString text() const { return mText; }
+    void setText(const QString& text) { mText = text; }
+
+    int writes = 0;
+
+signals:
+    void pathChanged(GFileName path);
+
+private:
+    GFileName mPath;
+    QString mText;
+};
