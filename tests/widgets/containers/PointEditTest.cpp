@@ -1,8 +1,8 @@
 #include "qel_tools/widgets/containers/GPointEditWidget.h"
+#include "qel_tools/widgets/typed/GDoubleSpinBox.h"
 
 #include <gtest/gtest.h>
 
-#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>

@@ -1,37 +1,32 @@
 #include "qel_tools/widgets/containers/ContainerStyle.h"
 
-#include <QApplication>
-#include <QPalette>
-
-namespace {
-
-bool isDark()
-{
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
-
-} // namespace
+#include "qel_tools/widgets/style/GWidgetStyles.h"
 
 namespace ContainerStyle {
 
+// The shared colours stay invalid until the first init(); a title may be painted before the program's
+// own styles set-up ran (in the kit's tests, for one).
 QColor expandingTitleBackground()
 {
-    return isDark() ? QColor(58, 58, 58) : QColor(232, 232, 232);
+    GWidgetStyles::init();
+    return GWidgetStyles::ExpandingTitle_BackgroundColor;
 }
 
 QColor expandingTitleHoveredBackground()
 {
-    return isDark() ? QColor(72, 72, 72) : QColor(220, 220, 220);
+    GWidgetStyles::init();
+    return GWidgetStyles::ExpandingTitle_HoveredBackgroundColor;
 }
 
 QColor expandingTitleBorder()
 {
-    return isDark() ? QColor(30, 30, 30) : QColor(190, 190, 190);
+    GWidgetStyles::init();
+    return GWidgetStyles::ExpandingTitle_BorderColor;
 }
 
 QString expandingTitleButtonStyle()
 {
-    return QStringLiteral("QPushButton { border: none; background: transparent; padding: 2px; }");
+    return GWidgetStyles::ExpandingTitle_ButtonStyle;
 }
 
 } // namespace ContainerStyle

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QString>
 
-// Colours and the button style of the expanding title. Stand-in until the kit's shared style values
-// (GWidgetStyles) land; then these forward to it and this file goes away.
+// The expanding title's colours and button style, taken from the kit's shared style values so that the
+// title follows the appearance the widget style installed.
 namespace ContainerStyle {
 
 QColor expandingTitleBackground();

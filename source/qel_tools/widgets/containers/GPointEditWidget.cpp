@@ -1,21 +1,11 @@
 #include "qel_tools/widgets/containers/GPointEditWidget.h"
 
-#include <QDoubleSpinBox>
+#include "qel_tools/widgets/typed/GDoubleSpinBox.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
-
-// Configured like the kit's decimal spin box; to be replaced by that class once it is in the kit.
-QDoubleSpinBox* makeCoordinateBox(QWidget* parent)
-{
-    auto* box = new QDoubleSpinBox(parent);
-    box->setDecimals(2);
-    box->setRange(-99999999999999.0, 99999999999999.0);
-    box->setSingleStep(0.1);
-    box->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    return box;
-}
 
 QLabel* makeLabel(const QString& text, QWidget* parent)
 {
@@ -28,8 +18,8 @@ QLabel* makeLabel(const QString& text, QWidget* parent)
 
 GPointEditWidget::GPointEditWidget(QWidget* parent)
     : QWidget(parent)
-    , mY(makeCoordinateBox(this))
-    , mX(makeCoordinateBox(this))
+    , mY(new GDoubleSpinBox(this))
+    , mX(new GDoubleSpinBox(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,7 +3,7 @@
 #include <QPointF>
 #include <QWidget>
 
-class QDoubleSpinBox;
+class GDoubleSpinBox;
 
 // Edits a point as two decimal spin boxes and reports it whenever either coordinate changes.
 class GPointEditWidget : public QWidget
@@ -13,8 +13,8 @@ public:
     explicit GPointEditWidget(QWidget* parent = nullptr);
 
     QPointF pointF() const;
-    QDoubleSpinBox* xSpinBox() const { return mX; }
-    QDoubleSpinBox* ySpinBox() const { return mY; }
+    GDoubleSpinBox* xSpinBox() const { return mX; }
+    GDoubleSpinBox* ySpinBox() const { return mY; }
 
 signals:
     void pointChanged(const QPointF& point);
@@ -25,6 +25,6 @@ public slots:
     void coordinateChanged();
 
 private:
-    QDoubleSpinBox* mY;
-    QDoubleSpinBox* mX;
+    GDoubleSpinBox* mY;
+    GDoubleSpinBox* mX;
 };
