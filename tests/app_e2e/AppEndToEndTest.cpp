@@ -144,7 +144,7 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::treeRows(window).size() == 2; }));
     EXPECT_EQ(e2e::treeRows(window),
               (QStringList{QStringLiteral("blender_cube_png.fbx"), QStringLiteral("blender_multi_material.fbx")}));
-    // The first added model is the selected one; its texture cards show.
+    // The model just dropped is the selected one; its texture cards show.
     EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::textureCards(window) > 0; }));
     EXPECT_TRUE(window->isModified());
 
@@ -169,8 +169,9 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
                              if (tookPicture || !text.startsWith(QStringLiteral("Packing shape")))
                                  return;
                              tookPicture = true;
+                             // At once: a wait would let the run end and the dialog close.
                              dialog->repaint();
-                             e2e::screenshot(window, QStringLiteral("running"));
+                             e2e::screenshot(window, QStringLiteral("running"), true);
                          },
                          Qt::QueuedConnection);
     }});

@@ -192,13 +192,14 @@ int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::Mod
     return script.answered();
 }
 
-void screenshot(MainWindow* window, const QString& name)
+void screenshot(MainWindow* window, const QString& name, bool painted)
 {
     const QString folder = qEnvironmentVariable("VX_E2E_SCREENSHOTS");
     if (folder.isEmpty() || !window->screen())
         return;
     // Painted and flushed to the screen before it is read back.
-    QTest::qWait(200);
+    if (!painted)
+        QTest::qWait(200);
     const QRect area = window->frameGeometry();
     const QPixmap picture = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     if (!picture.isNull())

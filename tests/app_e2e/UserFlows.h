@@ -45,7 +45,8 @@ QString comboText(MainWindow* window, const QString& objectName);
 int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps);
 
 // When VX_E2E_SCREENSHOTS names a folder and the screen can be read, the window (with its dialogs)
-// as it looks now goes into app-<name>.png there.
-void screenshot(MainWindow* window, const QString& name);
+// as it looks now goes into app-<name>.png there. Unless told it is painted already, the window gets a
+// moment to reach the screen first.
+void screenshot(MainWindow* window, const QString& name, bool painted = false);
 
 } // namespace e2e
