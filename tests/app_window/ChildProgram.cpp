@@ -1,12 +1,18 @@
 #include "ChildProgram.h"
 
+#include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
+#include "project/Project.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/metrics/Metrics.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QSettings>
@@ -38,9 +44,21 @@ int childEventLoop(Vellumix3DApplication& application)
     // event processing, so a queued call could overtake it.
     const bool waitForNetwork = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("network");
     auto queuedAtLaunch = std::make_shared<int>(-1);
+    // A crash report offered at launch is declined, after noting how many windows were open by then.
+    auto windowsAtCrashOffer = std::make_shared<int>(-1);
+    auto* crashOffer = new QTimer(&application);
+    QObject::connect(crashOffer, &QTimer::timeout, &application, [windowsAtCrashOffer] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (dialog->inherits("FeedbackDialog") && *windowsAtCrashOffer < 0) {
+                *windowsAtCrashOffer = theMainWindowRegistry()->count();
+                dialog->reject();
+            }
+        }
+    });
+    crashOffer->start(5);
     auto* poll = new QTimer(&application);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, &application, [&application, poll, waitForNetwork, queuedAtLaunch] {
+    QObject::connect(poll, &QTimer::timeout, &application, [&application, poll, waitForNetwork, queuedAtLaunch, windowsAtCrashOffer] {
         const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
         if (windows.isEmpty() || !windows.first()->isVisible())
             return;
@@ -53,17 +71,44 @@ int childEventLoop(Vellumix3DApplication& application)
                 return;
         }
         poll->stop();
+        // The README's picture of the window (scripts/screenshots-window).
+        const QString grabFile = qEnvironmentVariable("VX_APP_GRAB");
+        if (!grabFile.isEmpty())
+            windows.first()->grab().save(grabFile);
         QTextStream out(stdout);
         if (waitForNetwork)
             out << "queued " << *queuedAtLaunch << '\n';
+        if (*windowsAtCrashOffer >= 0)
+            out << "crash offer with windows " << *windowsAtCrashOffer << '\n';
         out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
         out << "windows " << windows.size() << '\n';
         out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
+        if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
+            out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
         out << "settings " << QSettings().fileName() << Qt::endl;
+        // A window with models added asks whether to save them: the answer is no.
+        auto* discard = new QTimer(&application);
+        QObject::connect(discard, &QTimer::timeout, &application, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (QAbstractButton* button = box->button(QMessageBox::Discard))
+                    button->click();
+            }
+        });
+        discard->start(5);
         application.closeAllWindowsAndQuit();
     });
     poll->start();
     return application.exec();
+}
+
+MainWindow* launchedWindow()
+{
+    const bool launched = QTest::qWaitFor([] {
+        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+        return !windows.isEmpty() && windows.first()->isVisible();
+    });
+    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+    return launched ? qobject_cast<MainWindow*>(windows.first()) : nullptr;
 }
 
 QString ChildRun::value(const QString& key) const

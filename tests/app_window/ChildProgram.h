@@ -3,18 +3,23 @@
 #include <QString>
 #include <QStringList>
 
+class MainWindow;
 class Vellumix3DApplication;
 
 namespace vxapptest {
 
 // The event loop of this binary started as the program (VX_APP_CHILD set): once the first project window
-// is shown it prints "tracking on|off", "windows N", "window WxH" and "settings FILE", one per line, and
+// is shown it prints "tracking on|off", "windows N", "window WxH", "models N" (of the first window) and
+// "settings FILE", one per line (after saving a picture of the window to the file VX_APP_GRAB names), and
 // quits through the application's own quit path.
 int childEventLoop(Vellumix3DApplication& application);
 
 // Points every service address at a closed port on this machine and switches the launch update check
 // off, so that no test reaches the network.
 void keepOffTheNetwork();
+
+// The project window the launch step opened, once it is shown; null when none appears.
+MainWindow* launchedWindow();
 
 struct ChildRun
 {
@@ -27,7 +32,8 @@ struct ChildRun
 
 // Runs this binary as the program with the arguments and a home folder (and settings store) of home.
 // In the mode "network" the program also waits until the usage events queued at launch have been sent,
-// and first prints "queued N", the number queued when the window was shown.
+// and first prints "queued N", the number queued when the window was shown. A crash report offered at
+// launch is declined; "crash offer with windows N" then says how many windows were open at the offer.
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
 
 } // namespace vxapptest

@@ -1,8 +1,12 @@
 #include "ChildProgram.h"
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -20,6 +24,18 @@ TEST(ProgramStart, OpensOneProjectWindowOf1200By700)
     EXPECT_EQ(run.value(QStringLiteral("window")), QStringLiteral("1200x700"));
 }
 
+TEST(ProgramStart, ModelFilesOnTheCommandLineAreAddedToTheFirstWindow)
+{
+    QTemporaryDir home;
+    const QStringList models = {
+        vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/blender_cube_png.fbx")),
+        vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/blender_multi_material.fbx"))};
+    const ChildRun run = runProgram(models, home.path());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
+    EXPECT_EQ(run.value(QStringLiteral("models")), QStringLiteral("2"));
+}
+
 TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)
 {
     QTemporaryDir home;
@@ -33,6 +49,14 @@ TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)
     // The event loop never ran: nothing but the one line, no window reported.
     EXPECT_EQ(flush.out, QStringLiteral("Flushing all settings\n"));
     EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).allKeys(), QStringList());
+}
+
+TEST(ProgramStart, ReportCrashWithoutACrashEndsWithStatusOneAndNoWindow)
+{
+    QTemporaryDir home;
+    const ChildRun run = runProgram({QStringLiteral("--report-crash")}, home.path());
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
+    EXPECT_EQ(run.out, QString());
 }
 
 TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
@@ -95,4 +119,24 @@ TEST(ProgramStart, StartEventWaitsForTheNetworkStartAndThenReachesTheMetricsServ
         QStringLiteral("days since first start"));
     EXPECT_TRUE(days.isDouble());
     EXPECT_EQ(days.toInt(-1), 0);
+}
+
+TEST(ProgramStart, CrashReportIsOfferedBeforeTheWindowOpens)
+{
+    QTemporaryDir home;
+    const ChildRun first = runProgram({}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    EXPECT_EQ(first.value(QStringLiteral("crash offer with windows")), QString());
+
+    const QString folder = home.filePath(QStringLiteral(".local/state/Vellumix3D/crashes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile log(folder + QStringLiteral("/Vellumix3D_%1.crash").arg(QDateTime::currentSecsSinceEpoch()));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("Signal: 11 (SIGSEGV)\n");
+    log.close();
+
+    const ChildRun run = runProgram({}, home.path());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("crash offer with windows")), QStringLiteral("0"));
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
 }

@@ -1,10 +1,15 @@
+#include "ChildProgram.h"
+#include "ModalScript.h"
+
+#include "app/centre/CenterView.h"
+#include "app/sidebars/InputSidebar.h"
+#include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
-#include "qel_tools/application/GMainWindowRegistry.h"
-#include "qel_tools/application/GRecentFileProvider.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -15,19 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-// The window the launch step opened.
-MainWindow* firstWindow()
-{
-    const bool launched = QTest::qWaitFor([] {
-        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
-        return !windows.isEmpty() && windows.first()->isVisible();
-    });
-    if (!launched)
-        return nullptr;
-    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
-    return windows.isEmpty() ? nullptr : qobject_cast<MainWindow*>(windows.first());
-}
 
 QStringList menuTexts(const QMenu* menu)
 {
@@ -57,7 +49,7 @@ QList<int> paneWidths(const QSplitter* splitter)
 
 TEST(ProjectWindow, NewWindowIs1200By700WithThreePanesOfWhichTheCentreTakesExtraWidth)
 {
-    MainWindow* window = firstWindow();
+    MainWindow* window = vxapptest::launchedWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(1200, 700));
 
@@ -67,9 +59,9 @@ TEST(ProjectWindow, NewWindowIs1200By700WithThreePanesOfWhichTheCentreTakesExtra
     EXPECT_EQ(splitter->orientation(), Qt::Horizontal);
     EXPECT_FALSE(splitter->childrenCollapsible());
     ASSERT_EQ(splitter->count(), 3);
-    EXPECT_EQ(splitter->widget(0)->objectName(), QStringLiteral("InputSidebar"));
-    EXPECT_EQ(splitter->widget(1)->objectName(), QStringLiteral("CenterView"));
-    EXPECT_EQ(splitter->widget(2)->objectName(), QStringLiteral("OutputSidebar"));
+    EXPECT_NE(dynamic_cast<InputSidebar*>(splitter->widget(0)), nullptr);
+    EXPECT_NE(dynamic_cast<CenterView*>(splitter->widget(1)), nullptr);
+    EXPECT_NE(dynamic_cast<OutputSidebar*>(splitter->widget(2)), nullptr);
 
     const QList<int> before = paneWidths(splitter);
     window->resize(1500, 700);
@@ -83,7 +75,7 @@ TEST(ProjectWindow, NewWindowIs1200By700WithThreePanesOfWhichTheCentreTakesExtra
 
 TEST(ProjectWindow, MenusHoldTheirCommandsInOrder)
 {
-    MainWindow* window = firstWindow();
+    MainWindow* window = vxapptest::launchedWindow();
     ASSERT_NE(window, nullptr);
     QStringList titles;
     const QList<QAction*> menus = window->menuBar()->actions();
@@ -115,7 +107,7 @@ TEST(ProjectWindow, MenusHoldTheirCommandsInOrder)
 
 TEST(ProjectWindow, ToolBarShowsOpenSaveAGapTheModelCommandsAFlexibleGapTutorialsAndFeedback)
 {
-    MainWindow* window = firstWindow();
+    MainWindow* window = vxapptest::launchedWindow();
     ASSERT_NE(window, nullptr);
     auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("Toolbar"));
     ASSERT_NE(toolBar, nullptr);
@@ -146,7 +138,7 @@ TEST(ProjectWindow, ToolBarShowsOpenSaveAGapTheModelCommandsAFlexibleGapTutorial
 
 TEST(ProjectWindow, ClosingAFreshWindowAsksNothing)
 {
-    ASSERT_NE(firstWindow(), nullptr);
+    ASSERT_NE(vxapptest::launchedWindow(), nullptr);
     QPointer<MainWindow> window = new MainWindow;
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -165,4 +157,61 @@ TEST(ProjectWindow, ClosingAFreshWindowAsksNothing)
     window->closeAction()->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
     EXPECT_FALSE(asked);
+}
+
+TEST(ProjectWindow, DeletingAShownWindowWithTheFocusInsideIsSafe)
+{
+    ASSERT_NE(vxapptest::launchedWindow(), nullptr);
+    auto* window = new MainWindow;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget* pane = window->findChild<CenterView*>();
+    pane->setFocusPolicy(Qt::StrongFocus);
+    pane->setFocus();
+    delete window;
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == nullptr || QApplication::focusWidget()->isVisible(); }));
+}
+
+TEST(ProjectWindow, CommandsOpenTheirDialogs)
+{
+    MainWindow* window = vxapptest::launchedWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    ASSERT_NE(toolBar, nullptr);
+    QAction* preferences = nullptr;
+    for (QAction* action : menuTitled(window, QStringLiteral("Vellumix3D"))->actions()) {
+        if (action->text() == QLatin1String("Preferences..."))
+            preferences = action;
+    }
+    ASSERT_NE(preferences, nullptr);
+
+    struct Case
+    {
+        QAction* action;
+        const char* dialogClass;
+        bool overTheWindow;
+    };
+    const QList<Case> cases = {{toolBar->actions().at(6), "TextureTypesDialog", true},
+                               {toolBar->actions().at(9), "FeedbackDialog", true},
+                               {preferences, "PreferencesDialog", false}};
+    for (const Case& c : cases) {
+        QString shown;
+        QWidget* parent = nullptr;
+        vxtest::ModalScript script;
+        script.then([&shown, &parent](QWidget* dialog) {
+            shown = QString::fromLatin1(dialog->metaObject()->className());
+            parent = dialog->parentWidget();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        // The feedback dialog opens over the active project window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        c.action->trigger();
+        EXPECT_EQ(script.answered(), 1) << c.dialogClass;
+        EXPECT_EQ(shown, QLatin1String(c.dialogClass));
+        EXPECT_EQ(parent, c.overTheWindow ? window : nullptr) << c.dialogClass;
+    }
 }

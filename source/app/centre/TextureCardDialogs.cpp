@@ -1,26 +1,47 @@
 #include "app/centre/TextureCardDialogs.h"
 
+#include "app/dialogs/ConfigureTextureDialog.h"
+#include "app/dialogs/CustomTextureDialog.h"
+#include "app/dialogs/NewTexturesDialog.h"
+#include "project/CustomTextureAdapter.h"
+
 namespace {
 
-// Stands in until the texture dialogs are part of the program: nothing is configured and no new
-// texture is accepted.
-class PendingDialogs : public TextureCardDialogs
+// The configuration dialogs are made once with the view as parent and kept for its life; the new
+// textures dialog is made for each showing.
+class ProgramDialogs : public TextureCardDialogs
 {
 public:
-    void configureTexture(Texture*) override {}
-    void configureCustomTexture(CustomTextureAdapter*) override {}
-    std::optional<NewTextures> chooseTextureTypes(QWidget*, const QStringList&, const TextureTypeList*,
-                                                  const QList<Material*>&) override
+    explicit ProgramDialogs(QWidget* view)
+        : mConfigure(new ConfigureTextureDialog(view))
+        , mCustom(new CustomTextureDialog(view))
     {
-        return std::nullopt;
+        connect(mCustom, &CustomTextureDialog::removeTexture, this, &TextureCardDialogs::removeTexture);
     }
+
+    void configureTexture(Texture* texture) override { mConfigure->execDialog(texture); }
+    void configureCustomTexture(CustomTextureAdapter* texture) override { mCustom->configureTexture(texture); }
+    std::optional<NewTextures> chooseTextureTypes(QWidget* parent, const QStringList& files,
+                                                  const TextureTypeList* types,
+                                                  const QList<Material*>& materials) override
+    {
+        NewTexturesDialog dialog(parent, files, types, materials);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return NewTextures{dialog.mappedTextureFiles(), dialog.textureTypes(), dialog.selectedMaterial()};
+    }
+
+private:
+    // Children of the view.
+    ConfigureTextureDialog* mConfigure;
+    CustomTextureDialog* mCustom;
 };
 
 } // namespace
 
 TextureCardDialogs::~TextureCardDialogs() = default;
 
-std::unique_ptr<TextureCardDialogs> TextureCardDialogs::create(QWidget*)
+std::unique_ptr<TextureCardDialogs> TextureCardDialogs::create(QWidget* view)
 {
-    return std::make_unique<PendingDialogs>();
+    return std::make_unique<ProgramDialogs>(view);
 }

@@ -87,6 +87,8 @@ QSharedPointer<Project> ProjectController::loadProject(const QString& fileName, 
 
 void ProjectController::saveProject(const QString& fileName)
 {
+    if (!mProject)
+        throw Error(QStringLiteral("No project to save"));
     mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
     mProject->customTextures()->deleteUnusedCustomTextures(mProject.data());
     mProject->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(fileName));

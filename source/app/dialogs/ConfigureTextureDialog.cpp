@@ -14,6 +14,7 @@ ConfigureTextureDialog::ConfigureTextureDialog(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowModality(Qt::WindowModal);
+    ui->mappedFileName->setMode(GFileNameEdit::Open);
 }
 
 ConfigureTextureDialog::~ConfigureTextureDialog()

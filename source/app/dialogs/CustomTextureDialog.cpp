@@ -24,6 +24,7 @@ CustomTextureDialog::CustomTextureDialog(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowModality(Qt::WindowModal);
+    ui->fileName->setMode(GFileNameEdit::Open);
     // The owner hears of a removal queued, after configureTexture has returned.
     qRegisterMetaType<CustomTextureAdapter*>();
     connect(ui->removeTexture, &QPushButton::clicked, this, &CustomTextureDialog::removeButtonClicked);
@@ -44,7 +45,7 @@ void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
     if (!record || !material || !modelFile)
         return;
 
-    ui->fileName->setText(record->fileName(false));
+    ui->fileName->setValue(record->fileName(false));
     initTextureTypeDropdown(project, material, record->textureType());
     initUVSetDropdown(modelFile, texture->uvSet());
     ui->removeTexture->show();
@@ -52,7 +53,7 @@ void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
     if (exec() != QDialog::Accepted)
         return;
 
-    record->setFileName(ui->fileName->text());
+    record->setFileName(ui->fileName->value());
     record->setUvSet(ui->uvSet->currentText());
     const QString oldType = record->textureType();
     const QString newType = ui->textureType->currentText();
@@ -78,7 +79,8 @@ void CustomTextureDialog::addTexture(Material* material)
     if (chosen.isEmpty())
         return;
 
-    ui->fileName->setText(chosen);
+    ui->fileName->setValue(chosen);
+    ui->fileName->setDefaultDirectory(folder);
     initTextureTypeDropdown(project, material, QString());
     initUVSetDropdown(modelFile, QString());
     ui->removeTexture->hide();
@@ -95,12 +97,12 @@ void CustomTextureDialog::addTexture(Material* material)
         // One step for the whole addition, not one per field of a record that is not yet listed.
         GUndoMacroBlock step = project->undoStack()->createMacroBlock(QStringLiteral("add texture"));
         auto* record = new CustomTexture(project, material, type);
-        record->setFileName(ui->fileName->text());
+        record->setFileName(ui->fileName->value());
         record->setUvSet(ui->uvSet->currentText());
         project->customTextures()->add(record, QString());
         material->addTexture(new CustomTextureAdapter(material->scene(), record), type);
     }
-    TextureImportFolder::remember(ui->fileName->text());
+    TextureImportFolder::remember(ui->fileName->value());
 }
 
 void CustomTextureDialog::removeButtonClicked()

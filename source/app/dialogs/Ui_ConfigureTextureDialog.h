@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dialogs/TextureFormParts.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -19,7 +20,7 @@ public:
     QLabel* label = nullptr;
     QLineEdit* origFileName = nullptr;
     QLabel* label_2 = nullptr;
-    QLineEdit* mappedFileName = nullptr;
+    GFileNameEdit* mappedFileName = nullptr;
     QHBoxLayout* horizontalLayout = nullptr;
     QPushButton* pushButton = nullptr;
     QPushButton* pushButton_3 = nullptr;
@@ -38,7 +39,7 @@ public:
         gridLayout = frame.grid;
         origFileName = frame.addRow<QLineEdit>(0, label, "label", "origFileName");
         origFileName->setReadOnly(true);
-        mappedFileName = frame.addRow<QLineEdit>(1, label_2, "label_2", "mappedFileName");
+        mappedFileName = frame.addRow<GFileNameEdit>(1, label_2, "label_2", "mappedFileName");
 
         horizontalLayout = frame.buttons;
         horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/dialogs/TextureFormParts.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 
 // The form of the custom texture dialog: file name, texture type and UV set of one custom texture
 // over "Remove texture", "Cancel" and "Ok".
@@ -18,7 +18,7 @@ public:
     QVBoxLayout* verticalLayout = nullptr;
     QGridLayout* gridLayout = nullptr;
     QLabel* label = nullptr;
-    QLineEdit* fileName = nullptr;
+    GFileNameEdit* fileName = nullptr;
     QLabel* label_2 = nullptr;
     QComboBox* textureType = nullptr;
     QLabel* uvSetLabel = nullptr;
@@ -39,7 +39,7 @@ public:
         groupBox = frame.groupBox;
         verticalLayout = frame.groupLayout;
         gridLayout = frame.grid;
-        fileName = frame.addRow<QLineEdit>(0, label, "label", "fileName");
+        fileName = frame.addRow<GFileNameEdit>(0, label, "label", "fileName");
         textureType = frame.addRow<QComboBox>(1, label_2, "label_2", "textureType"); // on a standard item model
         textureType->setMaximumWidth(200);
         uvSet = frame.addRow<QComboBox>(2, uvSetLabel, "uvSetLabel", "uvSet");

@@ -8,6 +8,7 @@
 #include "qel_tools/core/DependencyRegistry.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/feedback/FeedbackDialog.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/updates/WindowsUpdater.h"
 
@@ -102,6 +103,8 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     // The application object keeps the updater it builds through this role for its whole life.
     theDependencyRegistry()->setConstructorWith1ParameterForRole<QObject, WindowsUpdater, QObject*>(
         GApplication::di_Updater);
+    // What "--report-crash" offers, from inside the application object's constructor.
+    FeedbackDialog::registerCrashReporter();
     theLogServer()->setGlobalLogLevel(0x7fffffff);
 
     QStringList modelFiles;

@@ -1,7 +1,6 @@
 #include "app/sidebars/OutputSidebar.h"
 
 #include "app/WidgetStyles.h"
-#include "app/sidebars/OutputSettingsForm.h"
 #include "app/sidebars/PackerDialog.h"
 #include "project/GlobalSettings.h"
 #include "project/OutputSettings.h"
@@ -9,6 +8,7 @@
 #include "qel_tools/property/PropertyEnum.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/WidgetHelper.h"
+#include "qel_tools/widgets/forms/PropertyStructEdit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ OutputSidebar::OutputSidebar(QWidget* parent)
     title->setStyleSheet(WidgetStyles::Title_BottomLine);
     mLayout->addWidget(title);
 
-    mForm = std::make_unique<OutputSettingsForm>(this, OutputSettings::propertyDescriptions(), nullptr);
+    mForm = std::make_unique<PropertyStructEdit>(this, OutputSettings::propertyDescriptions(), nullptr);
     if (auto* grid = qobject_cast<QGridLayout*>(mForm->widget()->layout()))
         grid->setSpacing(8);
     mLayout->addWidget(mForm->widget());
@@ -48,9 +48,11 @@ void OutputSidebar::setProject(const QSharedPointer<Project>& project)
     // The previous project stays alive until the form has let go of its properties.
     const QSharedPointer<Project> previous = mProject;
     mProject = project;
-    mForm->setProperty(project ? project->outputSettings() : nullptr);
-    if (!project)
+    if (!project) {
+        mForm->setProperties({});
         return;
+    }
+    mForm->setProperty(project->outputSettings());
     project->outputSettings()->imageFormatProp()->registerObserver(this);
     observedObjectChanged(project->outputSettings()->imageFormatProp());
 }

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-class OutputSettingsForm;
 class Project;
+class PropertyStructEdit;
 class QVBoxLayout;
 
 // The right-hand pane of the project window: the project's output settings and the "Run packer"
@@ -37,5 +37,5 @@ private:
     QVBoxLayout* mLayout = nullptr;
     // Declared before the form, so the form lets go of the project's properties first.
     QSharedPointer<Project> mProject;
-    std::unique_ptr<OutputSettingsForm> mForm;
+    std::unique_ptr<PropertyStructEdit> mForm;
 };

@@ -1,13 +1,20 @@
 #include "app/window/MainWindow.h"
 
+#include "app/centre/CenterView.h"
+#include "app/controller/ItemSelectionModel.h"
+#include "app/controller/ProjectController.h"
+#include "app/sidebars/InputSidebar.h"
+#include "app/sidebars/OutputSidebar.h"
+#include "app/texturetypes/TextureTypesDialog.h"
 #include "project/GlobalSettings.h"
+#include "project/Project.h"
+#include "scene/GraphicsModelFile.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/GToolBar.h"
-#include "qel_tools/widgets/menus/ApplicationMenu.h"
 #include "qel_tools/widgets/style/GWidgetStyles.h"
 
 #include <QFileInfo>
@@ -27,29 +34,25 @@ GAction* windowAction(MainWindow* window, const QString& text, const QString& ic
     return action;
 }
 
-QWidget* placeholderPane(QWidget* parent, const QString& name)
-{
-    auto* pane = new QWidget(parent);
-    pane->setObjectName(name);
-    return pane;
-}
-
 } // namespace
 
 MainWindow::MainWindow()
     : GMainWindow(nullptr)
+    , mController(new ProjectController)
 {
     mSplitter = new QSplitter(Qt::Horizontal, this);
     mSplitter->setChildrenCollapsible(false);
     mSplitter->setStyleSheet(GWidgetStyles::MainWindow_SplitterStyle);
     mSplitter->setObjectName(QStringLiteral("MainWindowSplitter"));
     setCentralWidget(mSplitter);
+    // The panes hold a plain pointer; the controller keeps the model alive as long as the window.
+    mSelection = mController->itemSelectionModel().data();
 
     createActions();
     createMenus();
     createToolbars();
 
-    mInputSidebar = placeholderPane(this, QStringLiteral("InputSidebar"));
+    mInputSidebar = new InputSidebar(this, mSelection);
     mSplitter->addWidget(mInputSidebar);
     mSplitter->setStretchFactor(0, 0);
     // Delete removes model files only while the keyboard focus is in the model tree's pane.
@@ -57,17 +60,22 @@ MainWindow::MainWindow()
     deleteShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(deleteShortcut, &QShortcut::activated, this, &MainWindow::removeModels);
 
-    mCenterView = placeholderPane(this, QStringLiteral("CenterView"));
+    mCenterView = new CenterView(this, mSelection);
     mSplitter->addWidget(mCenterView);
     mSplitter->setStretchFactor(1, 100);
 
-    mOutputSidebar = placeholderPane(this, QStringLiteral("OutputSidebar"));
+    mOutputSidebar = new OutputSidebar(this);
     mSplitter->addWidget(mOutputSidebar);
     mSplitter->setStretchFactor(2, 0);
 
     resize(1200, 700);
     restoreWindowState(QString());
 
+    mProject = mController->newProject();
+    updateProjectInAllWidgets();
+
+    connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addModels);
+    connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
 }
 
@@ -99,13 +107,6 @@ void MainWindow::createActions()
 void MainWindow::createMenus()
 {
     GApplication* application = GApplication::instance();
-    // The desktop has no global application menu: each window's bar starts with one of its own.
-    if (application) {
-        const QList<QAction*> applicationActions = application->applicationMenuActions();
-        for (QAction* action : applicationActions)
-            ApplicationMenu::addMenuItem(this, action);
-    }
-
     QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
     if (application)
         fileMenu->addActions(application->applicationLevelFileActions());
@@ -157,23 +158,40 @@ void MainWindow::createToolbars()
 
 bool MainWindow::loadFile(const QString& fileName)
 {
-    Q_UNUSED(fileName);
-    return false;
+    try {
+        mProject = mController->loadProject(fileName, nullptr);
+        updateProjectInAllWidgets();
+        const QList<GraphicsModelFile*> files = mProject->graphicsModelFiles(true);
+        if (!files.isEmpty())
+            mSelection->setSelectedProperties({files.first()});
+        return true;
+    } catch (const Error& error) {
+        QMessageBox::critical(this, tr("Error"), error.toString(), QMessageBox::Ok);
+        return false;
+    }
 }
 
 bool MainWindow::saveFile(const QString& fileName)
 {
-    Q_UNUSED(fileName);
-    return false;
+    try {
+        mController->saveProject(fileName);
+        return true;
+    } catch (const Error& error) {
+        QMessageBox::critical(this, tr("Error"), error.toString(), QMessageBox::Ok);
+        return false;
+    }
 }
 
 bool MainWindow::isModified() const
 {
-    return false;
+    return mController->isModified();
 }
 
 void MainWindow::updateProjectInAllWidgets()
 {
+    mInputSidebar->setProject(mProject);
+    mOutputSidebar->setProject(mProject);
+    mCenterView->setProject(mProject);
 }
 
 void MainWindow::selectAndAddModels()
@@ -189,24 +207,38 @@ void MainWindow::selectAndAddModels()
 
 void MainWindow::addModels(const QStringList& filepaths)
 {
-    Q_UNUSED(filepaths);
+    try {
+        const QList<GraphicsModelFile*> added = mController->addModelFiles(filepaths);
+        if (added.isEmpty())
+            return;
+        mInputSidebar->expandItem(added.first());
+        mSelection->setSelectedProperties({added.first()});
+    } catch (const Error& error) {
+        // The files that loaded stay in the project; the message lists the others.
+        QMessageBox::warning(this, tr("Error"), error.toString(), QMessageBox::Ok);
+    }
 }
 
 void MainWindow::removeModels()
 {
+    mController->deleteSelectedModelFiles();
 }
 
 void MainWindow::configureTextureTypes()
 {
+    TextureTypesDialog dialog(this, mProject);
+    dialog.execDialog();
 }
 
 void MainWindow::exportModels()
 {
+    mController->publish();
 }
 
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 {
-    Q_UNUSED(state);
+    if (state == Qt::ApplicationActive)
+        mController->reloadModels();
 }
 
 void MainWindow::writeSettings(GSettings& /*settings*/)

@@ -7,7 +7,13 @@
 
 #include <memory>
 
+class CenterView;
 class GToolBar;
+class InputSidebar;
+class ItemSelectionModel;
+class OutputSidebar;
+class Project;
+class ProjectController;
 class QSplitter;
 
 // The project window: the model tree, the centre view and the output side bar side by side in one
@@ -26,6 +32,9 @@ public:
     bool isModified() const override;
 
     void updateProjectInAllWidgets();
+
+    QSharedPointer<Project> project() const { return mProject; }
+    QSharedPointer<ProjectController> controller() const { return mController; }
 
 public slots:
     void selectAndAddModels();
@@ -49,8 +58,11 @@ private:
     GAction* mTextureTypesAction = nullptr;
     GAction* mSendFeedbackAction = nullptr;
     std::unique_ptr<GToolBar> mToolBar;
+    QSharedPointer<ProjectController> mController;
+    ItemSelectionModel* mSelection = nullptr;
+    QSharedPointer<Project> mProject;
     QSplitter* mSplitter = nullptr;
-    QWidget* mInputSidebar = nullptr;
-    QWidget* mCenterView = nullptr;
-    QWidget* mOutputSidebar = nullptr;
+    InputSidebar* mInputSidebar = nullptr;
+    CenterView* mCenterView = nullptr;
+    OutputSidebar* mOutputSidebar = nullptr;
 };

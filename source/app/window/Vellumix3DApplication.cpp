@@ -7,6 +7,7 @@
 #include "qel_tools/application/GFileTypeRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/feedback/FeedbackDialog.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/updates/AutoUpdater.h"
 #include "qel_tools/widgets/GAction.h"
@@ -55,6 +56,8 @@ void Vellumix3DApplication::showPreferences()
 
 void Vellumix3DApplication::showFeedbackDialog()
 {
+    FeedbackDialog dialog(currentWindow());
+    dialog.exec();
 }
 
 void Vellumix3DApplication::updateCheck()
@@ -68,6 +71,7 @@ void Vellumix3DApplication::launch()
     const int daysSinceFirstStart = int(GSettings().firstStartDate().daysTo(QDate::currentDate()));
     Metrics::submitEvent(QStringLiteral("vx3d start"),
                          {{QStringLiteral("days since first start"), daysSinceFirstStart}});
+    FeedbackDialog::presentDialogIfCrashed();
     try {
         auto* window = new MainWindow;
         finalizeStartup();

@@ -54,6 +54,9 @@ GMainWindow::GMainWindow(QWidget* parent)
 
 GMainWindow::~GMainWindow()
 {
+    // QWidget's destructor still hides the window, which moves the focus and would call focusChanged on
+    // the part of the object already destroyed.
+    disconnect(qApp, &QApplication::focusChanged, this, &GMainWindow::focusChanged);
     theMainWindowRegistry()->unregisterWindow(this);
     delete mSaveAction;
     delete mSaveAsAction;

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/ConfigureTextureDialog.h"
 #include "project/TextureFileMapping.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
 #include "scene/Texture.h"
 
 #include <QDir>
@@ -65,6 +66,7 @@ TEST_F(ConfigureTextureDialogTest, ChoosingAnotherFileMapsTheTextureInOneStepAnd
     EXPECT_FALSE(project.undoStack()->isClean());
     EXPECT_EQ(remembered(), textures);
     EXPECT_FALSE(dialog.isVisible()) << "only the chooser is shown";
+    EXPECT_EQ(dialog.findChild<GFileNameEdit*>(QStringLiteral("mappedFileName"))->mode(), GFileNameEdit::Open);
 }
 
 TEST_F(ConfigureTextureDialogTest, ChoosingTheFileInUseRecordsNothingButRemembersItsFolder)

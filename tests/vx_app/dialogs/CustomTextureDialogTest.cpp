@@ -4,6 +4,7 @@
 #include "project/CustomTexture.h"
 #include "project/CustomTextureAdapter.h"
 #include "project/TextureTypeMapping.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
 #include "scene/Texture.h"
 
 #include <QComboBox>
@@ -67,7 +68,7 @@ protected:
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Configure custom texture"));
             seen->title = dialog->findChild<QLabel*>(QStringLiteral("title"))->text();
-            seen->fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileName"))->text();
+            seen->fileName = fileNameEdit(dialog)->text();
             auto* types = dialog->findChild<QComboBox*>(QStringLiteral("textureType"));
             seen->type = types->currentText();
             auto* model = qobject_cast<QStandardItemModel*>(types->model());
@@ -81,6 +82,11 @@ protected:
             seen->removeShown = button(dialog, "removeTexture")->isVisible();
             answer(dialog);
         };
+    }
+    // The text field of the file name row (beside its folder button).
+    static QLineEdit* fileNameEdit(QDialog* dialog)
+    {
+        return dialog->findChild<QWidget*>(QStringLiteral("fileName"))->findChild<QLineEdit*>();
     }
     static QPushButton* button(QDialog* dialog, const char* name)
     {
@@ -133,6 +139,9 @@ TEST_F(CustomTextureDialogTest, AddingAskForAnImageThenCreatesTheTextureInOneSte
     EXPECT_EQ(chooser.caption, QStringLiteral("Select texture"));
     EXPECT_EQ(chooser.directory, QFileInfo(file->filename(false)).absolutePath()) << "nothing remembered yet";
     EXPECT_EQ(seen.title, QStringLiteral("<b>Add texture</b>"));
+    auto* fileRow = dialog.findChild<GFileNameEdit*>(QStringLiteral("fileName"));
+    EXPECT_EQ(fileRow->mode(), GFileNameEdit::Open);
+    EXPECT_EQ(fileRow->defaultDirectory(), chooser.directory) << "its folder button opens where the chooser did";
     EXPECT_EQ(seen.fileName, image);
     EXPECT_FALSE(seen.removeShown);
     EXPECT_EQ(seen.disabledTypes, taken) << "the types the material fills are not offered";
@@ -201,7 +210,7 @@ TEST_F(CustomTextureDialogTest, ConfiguringOffersTheOwnTypeAndChangesEachValueIn
     {
         ModalScript script;
         script.then(lookAt(&again, [other](QDialog* dialog) {
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileName"));
+            QLineEdit* edit = fileNameEdit(dialog);
             edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, other);

@@ -11,6 +11,8 @@
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
+#include "qel_tools/widgets/validation/GLineEdit.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
@@ -51,6 +53,10 @@ struct Bar
                 labels.append(static_cast<QLabel*>(item->widget())->text());
         }
         return labels;
+    }
+    GAbstractFilePathEdit* folder()
+    {
+        return bar.findChild<GAbstractFilePathEdit*>(QStringLiteral("PropertyFilenameEdit(output_directory)"));
     }
     void clickRun() { QTest::mouseClick(bar.findChild<QPushButton*>(), Qt::LeftButton); }
 
@@ -121,7 +127,7 @@ TEST(OutputSidebar, ShowsTheSixRowsAndTheQualityOnlyForJpeg)
     other->outputSettings()->setOutputDirectory(QStringLiteral("/some/where"));
     b.bar.setProject(other);
     EXPECT_FALSE(b.row(quality())->isVisible());
-    EXPECT_EQ(b.bar.findChild<QLineEdit*>(QStringLiteral("OutputFolder(output_directory)"))->text(),
+    EXPECT_EQ(b.folder()->lineEdit()->text(),
               QStringLiteral("/some/where"));
     b.project.reset();
     other->outputSettings()->setImageFormat(QStringLiteral("jpeg"));
@@ -177,7 +183,7 @@ TEST(OutputSidebar, RunPackerAsksForTheFolderAndPacksWithRisingProgress)
     EXPECT_EQ(seen.directory, QDir(documents).absolutePath());
     EXPECT_EQ(b.project->outputSettings()->outputDirectory(), out);
     EXPECT_EQ(GlobalSettings().lastModelFileExportPath(), out);
-    EXPECT_EQ(b.bar.findChild<QLineEdit*>(QStringLiteral("OutputFolder(output_directory)"))->text(), out);
+    EXPECT_EQ(b.folder()->lineEdit()->text(), out);
 
     // What the dialog showed: its first text, then the job's texts in order with rising values, and
     // "Done!" at 100 while it was still open.

@@ -173,4 +173,6 @@ TEST(PropertyReferenceEdit, NeedsACollectionOfItsType)
         EXPECT_EQ(error.toString(), QStringLiteral("preset collection of type 'style' does not exist"));
     }
     EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());
+    EXPECT_THROW(PropertyStructEdit(&parent, {&line}, &project), ErrorDoesNotExist);
+    EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());
 }

@@ -63,7 +63,15 @@ PropertyStructEdit::PropertyStructEdit(QWidget* parent, QList<PropertyDescriptio
     grid->setColumnStretch(1, 100);
     int row = 0;
     for (PropertyDescription* description : std::as_const(descriptions)) {
-        QSharedPointer<PropertyEdit> editor = createEditor(mFormWidget, description, project);
+        QSharedPointer<PropertyEdit> editor;
+        try {
+            editor = createEditor(mFormWidget, description, project);
+        } catch (...) {
+            // A reference without its preset collection: no half-built form stays with the parent.
+            mEditors.clear();
+            delete mFormWidget.data();
+            throw;
+        }
         if (!editor)
             continue;
         auto* label = new QLabel(description->displayName(), mFormWidget);

@@ -18,7 +18,8 @@ class QWidget;
 class PropertyStructEdit
 {
 public:
-    // The project may be null when the form is only ever bound to one struct at a time.
+    // The project may be null when the form is only ever bound to one struct at a time. A reference
+    // description whose preset collection the project lacks throws ErrorDoesNotExist; nothing is left.
     PropertyStructEdit(QWidget* parent, QList<PropertyDescription*> descriptions, GProject* project);
     virtual ~PropertyStructEdit();
     PropertyStructEdit(const PropertyStructEdit&) = delete;

@@ -1,0 +1,291 @@
+// The program as a user drives it: models added through "Add model" and by a drop, the tree and the
+// texture cards, PNG picked, "Run packer" into a fresh folder, every written atlas and saved model read
+// back, the project saved, closed and opened again from the start screen; a run with a texture gone; a
+// run the user tries to stop with Escape and a modified window closed with Cancel.
+#include "UserFlows.h"
+
+#include "../vx_app/sidebars/SidebarTestSupport.h"
+#include "app/centre/StartupScreen.h"
+#include "app/window/MainWindow.h"
+#include "project/Project.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Mesh.h"
+#include "scene/PolygonList.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using sidebartest::filesBelow;
+using sidebartest::ProgressRecorder;
+using sidebartest::ShownProgress;
+
+namespace {
+
+// The largest atlas side the output side bar offers unless changed.
+constexpr int kMaxTextureSize = 2048;
+
+bool isPowerOfTwo(int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+QStringList texts(const QList<ShownProgress>& shown)
+{
+    QStringList list;
+    for (const ShownProgress& p : shown)
+        list.append(p.text);
+    return list;
+}
+
+// Every atlas the run wrote: a power of two on each side and within the maximum.
+void checkAtlases(const QString& out)
+{
+    const QStringList atlases = filesBelow(out + QStringLiteral("/textures"));
+    ASSERT_FALSE(atlases.isEmpty());
+    for (const QString& name : atlases) {
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".png"))) << name.toStdString();
+        const QSize size = QImageReader(out + QStringLiteral("/textures/") + name).size();
+        EXPECT_TRUE(isPowerOfTwo(size.width()) && isPowerOfTwo(size.height())) << name.toStdString();
+        EXPECT_LE(std::max(size.width(), size.height()), kMaxTextureSize) << name.toStdString();
+    }
+}
+
+// A saved model read back through our FBX layer: its textures lie under textures/ of the output folder
+// and its UVs, now pointing into atlases, lie inside the unit square.
+void checkSavedModel(const QString& saved, const QString& out)
+{
+    Project project;
+    GraphicsModelFile file(&project);
+    ASSERT_TRUE(file.load(saved)) << saved.toStdString();
+    const QString textures = QDir(out).absoluteFilePath(QStringLiteral("textures")) + QLatin1Char('/');
+    ASSERT_FALSE(file.scene()->allTextures().isEmpty());
+    for (Texture* texture : file.scene()->allTextures()) {
+        const QString name = texture->fileName(false);
+        EXPECT_TRUE(name.startsWith(textures)) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    }
+    int points = 0;
+    for (Mesh* mesh : file.scene()->meshes())
+        for (PolygonList* list : mesh->polygonLists())
+            for (const QPolygonF& polygon : list->polygons())
+                for (const QPointF& uv : polygon) {
+                    ++points;
+                    EXPECT_TRUE(uv.x() >= -1e-6 && uv.x() <= 1 + 1e-6 && uv.y() >= -1e-6 && uv.y() <= 1 + 1e-6)
+                        << saved.toStdString() << " " << uv.x() << "," << uv.y();
+                }
+    EXPECT_GT(points, 0) << saved.toStdString();
+}
+
+// Clicks the link of the start screen that names the file.
+bool clickRecentLink(MainWindow* window, const QString& projectFile)
+{
+    auto* start = window->findChild<StartupScreen*>();
+    if (!start || !start->isVisible())
+        return false;
+    for (QLabel* link : start->findChildren<QLabel*>()) {
+        if (!link->text().contains(projectFile))
+            continue;
+        // Over the start of the link's text, where the press and the release both find it.
+        const QPoint at(link->contentsRect().left() + 4, link->contentsRect().center().y());
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, at);
+        return true;
+    }
+    return false;
+}
+
+class AppEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = e2e::newProjectWindow();
+        ASSERT_NE(window, nullptr);
+        const QString missing = e2e::missingPanes(window);
+        if (!missing.isEmpty())
+            GTEST_SKIP() << missing.toStdString();
+    }
+
+    void TearDown() override
+    {
+        // A window left modified by a failed step is discarded, not saved.
+        if (window) {
+            vxtest::ModalScript script;
+            script.then(vxtest::clickMessageBox(QMessageBox::Discard));
+            window->close();
+        }
+    }
+
+    QPointer<MainWindow> window;
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
+{
+    const QString cube = e2e::model(QStringLiteral("blender_cube_png"));
+    const QString multi = e2e::model(QStringLiteral("blender_multi_material"));
+    e2e::screenshot(window, QStringLiteral("empty"));
+    EXPECT_EQ(e2e::textureCards(window), 0);
+
+    e2e::addModelThroughDialog(window, cube);
+    ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("blender_cube_png.fbx")});
+    EXPECT_FALSE(e2e::treeRows(window, QStringLiteral("blender_cube_png.fbx")).isEmpty());
+    ASSERT_TRUE(e2e::dropOnModelTree(window, {multi}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::treeRows(window).size() == 2; }));
+    EXPECT_EQ(e2e::treeRows(window),
+              (QStringList{QStringLiteral("blender_cube_png.fbx"), QStringLiteral("blender_multi_material.fbx")}));
+    // The first added model is the selected one; its texture cards show.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e2e::textureCards(window) > 0; }));
+    EXPECT_TRUE(window->isModified());
+
+    const QString format = QStringLiteral("PropertyEnumEdit(image_format)");
+    e2e::typeIntoCombo(window, format, 'J');
+    EXPECT_EQ(e2e::comboText(window, format), QStringLiteral("JPEG"));
+    e2e::typeIntoCombo(window, format, 'P');
+    EXPECT_EQ(e2e::comboText(window, format), QStringLiteral("PNG"));
+    e2e::screenshot(window, QStringLiteral("models"));
+
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ProgressRecorder recorder;
+    bool tookPicture = false;
+    e2e::runPacker(window, out, {[&](QWidget* dialog) {
+        ASSERT_NE(qobject_cast<PackerDialog*>(dialog), nullptr);
+        if (qEnvironmentVariableIsEmpty("VX_E2E_SCREENSHOTS"))
+            return;
+        // The picture of a run is taken while a shape is being packed.
+        QObject::connect(static_cast<PackerDialog*>(dialog), &PackerDialog::progress, dialog,
+                         [&, dialog](int, const QString& text) {
+                             if (tookPicture || !text.startsWith(QStringLiteral("Packing shape")))
+                                 return;
+                             tookPicture = true;
+                             dialog->repaint();
+                             e2e::screenshot(window, QStringLiteral("running"));
+                         },
+                         Qt::QueuedConnection);
+    }});
+
+    // The texts of the run, in order, from the first to "Done!".
+    const QStringList shown = texts(recorder.shown);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.first(), QStringLiteral("Collecting polygon data..."));
+    EXPECT_EQ(shown.last(), QStringLiteral("Done!"));
+    EXPECT_FALSE(shown.filter(QStringLiteral("Packing shape ")).isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    for (const QString& phase : {QStringLiteral("Loading 3D model files..."), QStringLiteral("Exporting textures...")})
+        EXPECT_TRUE(shown.contains(phase)) << phase.toStdString();
+    EXPECT_EQ(recorder.shown.last().value, 100);
+    e2e::screenshot(window, QStringLiteral("finished"));
+
+    // What was written: the atlases and each model pointing at them.
+    checkAtlases(out);
+    const QStringList written = filesBelow(out).filter(QRegularExpression(QStringLiteral("^[^/]+\\.fbx$")));
+    EXPECT_EQ(written,
+              (QStringList{QStringLiteral("blender_cube_png.fbx"), QStringLiteral("blender_multi_material.fbx")}));
+    for (const QString& saved : written)
+        checkSavedModel(out + QLatin1Char('/') + saved, out);
+
+    // File > Save project, a name typed into the dialog; then File > Close.
+    const QString project = folder.filePath(QStringLiteral("two models.vx3d"));
+    {
+        vxtest::ModalScript script;
+        script.then(vxtest::typeIntoFileDialog(project));
+        window->saveAction()->trigger();
+        EXPECT_EQ(script.answered(), 1);
+    }
+    ASSERT_TRUE(QFileInfo::exists(project));
+    EXPECT_FALSE(window->isModified());
+    window->closeAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+
+    // A new window's start screen lists the project; a click opens it as it was saved.
+    window = e2e::newProjectWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(clickRecentLink(window, project));
+    MainWindow* reopened = e2e::windowShowing(project);
+    ASSERT_NE(reopened, nullptr);
+    if (reopened != window.data())
+        window->close();
+    window = reopened;
+    EXPECT_EQ(e2e::treeRows(window),
+              (QStringList{QStringLiteral("blender_cube_png.fbx"), QStringLiteral("blender_multi_material.fbx")}));
+    EXPECT_EQ(e2e::comboText(window, format), QStringLiteral("PNG"));
+    EXPECT_FALSE(window->isModified());
+}
+
+TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
+{
+    const QString models = folder.filePath(QStringLiteral("models"));
+    sidebartest::copyFixtureFolder(QStringLiteral("blender_cube_png"), models);
+    e2e::addModelThroughDialog(window, models + QStringLiteral("/blender_cube_png.fbx"));
+    ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("blender_cube_png.fbx")});
+    const QString texture = models + QStringLiteral("/textures/cube_basecolor.png");
+    ASSERT_TRUE(QFile::remove(texture));
+
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ProgressRecorder recorder;
+    vxtest::SeenMessageBox seen;
+    e2e::runPacker(window, out,
+                   {[](QWidget* dialog) { EXPECT_NE(qobject_cast<PackerDialog*>(dialog), nullptr); },
+                    vxtest::clickMessageBox(QMessageBox::Ok, &seen)});
+    EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
+    EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to load texture file: ")))
+        << seen.informativeText.toStdString();
+    EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("cube_basecolor.png")))
+        << seen.informativeText.toStdString();
+    EXPECT_FALSE(texts(recorder.shown).contains(QStringLiteral("Done!")));
+    const QStringList written = filesBelow(out);
+    EXPECT_TRUE(written.filter(QRegularExpression(QStringLiteral("\\.fbx$"))).isEmpty())
+        << written.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
+{
+    const QString barbarian = e2e::model(QStringLiteral("ufbx_blender_293_barbarian_7400_binary"),
+                                         QStringLiteral("blender_293_barbarian_7400_binary.fbx"));
+    ASSERT_TRUE(e2e::dropOnModelTree(window, {barbarian}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::treeRows(window).size() == 1; }));
+
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ProgressRecorder recorder;
+    bool wasRunning = false;
+    bool stayedOpen = false;
+    e2e::runPacker(window, out, {[&](QWidget* widget) {
+        auto* dialog = qobject_cast<PackerDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        wasRunning = dialog->isRunning();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        stayedOpen = dialog->isVisible() || !dialog->isRunning();
+    }});
+    EXPECT_TRUE(wasRunning);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(recorder.shown.isEmpty());
+    EXPECT_EQ(recorder.shown.last().text, QStringLiteral("Done!"));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_293_barbarian_7400_binary.fbx")));
+
+    // Closing asks whether to save the changes; Cancel keeps the window and its changes.
+    ASSERT_TRUE(window->isModified());
+    vxtest::SeenMessageBox seen;
+    {
+        vxtest::ModalScript script;
+        script.then(vxtest::clickMessageBox(QMessageBox::Cancel, &seen));
+        window->closeAction()->trigger();
+        EXPECT_EQ(script.answered(), 1);
+    }
+    EXPECT_EQ(seen.buttons.size(), 3) << seen.buttons.join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isModified());
+    EXPECT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("blender_293_barbarian_7400_binary.fbx")});
+}

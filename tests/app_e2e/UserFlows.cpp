@@ -1,0 +1,205 @@
+#include "UserFlows.h"
+
+#include "TestSupport.h"
+#include "app/centre/TexturePreviewWidget.h"
+#include "app/sidebars/FileTreeView.h"
+#include "app/sidebars/InputSidebar.h"
+#include "app/sidebars/OutputSidebar.h"
+#include "app/centre/CenterView.h"
+#include "app/window/MainWindow.h"
+#include "qel_tools/application/GApplication.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/widgets/GAction.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QUrl>
+
+namespace e2e {
+
+QString model(const QString& folder, const QString& file)
+{
+    return vxtest::sharedPath(
+        QStringLiteral("fixtures/fbx/%1/%2").arg(folder, file.isEmpty() ? folder + QStringLiteral(".fbx") : file));
+}
+
+MainWindow* newProjectWindow()
+{
+    // The launch step's window comes first, so that it does not take the activation later.
+    if (!QTest::qWaitFor([] { return !theMainWindowRegistry()->windows().isEmpty(); }))
+        return nullptr;
+    const QList<GMainWindow*> before = theMainWindowRegistry()->windows();
+    GApplication::instance()->newAction()->trigger();
+    MainWindow* opened = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        for (GMainWindow* window : theMainWindowRegistry()->windows())
+            if (!before.contains(window) && window->isVisible())
+                opened = qobject_cast<MainWindow*>(window);
+        return opened != nullptr;
+    });
+    return shown && QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
+}
+
+MainWindow* windowShowing(const QString& projectFile)
+{
+    MainWindow* found = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        for (GMainWindow* window : theMainWindowRegistry()->windows())
+            if (window->isVisible() && QDir::cleanPath(window->fileName()) == QDir::cleanPath(projectFile))
+                found = qobject_cast<MainWindow*>(window);
+        return found != nullptr;
+    });
+    return shown ? found : nullptr;
+}
+
+QString missingPanes(MainWindow* window)
+{
+    QStringList missing;
+    if (!window->findChild<InputSidebar*>())
+        missing.append(QStringLiteral("model tree side bar"));
+    if (!window->findChild<CenterView*>())
+        missing.append(QStringLiteral("centre view"));
+    if (!window->findChild<OutputSidebar*>())
+        missing.append(QStringLiteral("output side bar"));
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("the project window still shows placeholder panes (%1) in place of the real ones")
+        .arg(missing.join(QStringLiteral(", ")));
+}
+
+QAction* menuCommand(MainWindow* window, const QString& text)
+{
+    for (QAction* menu : window->menuBar()->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction* action : menu->menu()->actions())
+            if (action->text() == text)
+                return action;
+    }
+    return nullptr;
+}
+
+void addModelThroughDialog(MainWindow* window, const QString& path)
+{
+    QAction* add = menuCommand(window, QStringLiteral("Add &model..."));
+    ASSERT_NE(add, nullptr);
+    vxtest::SeenFileDialog seen;
+    vxtest::ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(path, &seen));
+    add->trigger();
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(seen.caption, QStringLiteral("Select one or more 3d model files"));
+}
+
+bool dropOnModelTree(MainWindow* window, const QStringList& paths)
+{
+    auto* tree = window->findChild<FileTreeView*>();
+    if (!tree)
+        return false;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    QWidget* target = tree->viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    // The window system hands each move on with the answer of the one before (here the enter's).
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(true);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return move.isAccepted() && drop.isAccepted();
+}
+
+QStringList treeRows(MainWindow* window, const QString& parent)
+{
+    auto* tree = window->findChild<FileTreeView*>();
+    if (!tree)
+        return {};
+    const QAbstractItemModel* rows = tree->model();
+    QModelIndex under;
+    for (int r = 0; !parent.isEmpty() && r < rows->rowCount(); ++r)
+        if (rows->index(r, 0).data().toString() == parent)
+            under = rows->index(r, 0);
+    QStringList texts;
+    if (!parent.isEmpty() && !under.isValid())
+        return texts;
+    for (int r = 0; r < rows->rowCount(under); ++r)
+        texts.append(rows->index(r, 0, under).data().toString());
+    return texts;
+}
+
+int textureCards(MainWindow* window)
+{
+    int shown = 0;
+    for (TexturePreviewWidget* card : window->findChildren<TexturePreviewWidget*>())
+        shown += card->isVisible() ? 1 : 0;
+    return shown;
+}
+
+void typeIntoCombo(MainWindow* window, const QString& objectName, char letter)
+{
+    auto* combo = window->findChild<QComboBox*>(objectName);
+    ASSERT_NE(combo, nullptr) << objectName.toStdString();
+    combo->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(combo, letter);
+}
+
+QString comboText(MainWindow* window, const QString& objectName)
+{
+    auto* combo = window->findChild<QComboBox*>(objectName);
+    return combo ? combo->currentText() : QString();
+}
+
+void runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps)
+{
+    QPushButton* run = nullptr;
+    for (QPushButton* button : window->findChild<OutputSidebar*>()->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Run packer"))
+            run = button;
+    ASSERT_NE(run, nullptr);
+    vxtest::SeenFileDialog seen;
+    vxtest::ModalScript script;
+    if (!folder.isEmpty())
+        script.then(vxtest::typeIntoFileDialog(folder, &seen));
+    for (const vxtest::ModalScript::Step& step : steps)
+        script.then(step);
+    QTest::mouseClick(run, Qt::LeftButton);
+    EXPECT_EQ(script.answered(), script.steps());
+    if (!folder.isEmpty()) {
+        EXPECT_EQ(seen.caption, QStringLiteral("Select output directory"));
+    }
+}
+
+void screenshot(MainWindow* window, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VX_E2E_SCREENSHOTS");
+    if (folder.isEmpty() || !window->screen())
+        return;
+    // Painted and flushed to the screen before it is read back.
+    QTest::qWait(200);
+    const QRect area = window->frameGeometry();
+    const QPixmap picture = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!picture.isNull())
+        picture.save(QDir(folder).filePath(QStringLiteral("app-%1.png").arg(name)));
+}
+
+} // namespace e2e

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ModalScript.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class MainWindow;
+class QWidget;
+
+// What a user does in the running program, through its windows, menus, dialogs and drops.
+namespace e2e {
+
+// The shared data's model file of a fixture folder, e.g. model("blender_cube_png").
+QString model(const QString& folder, const QString& file = QString());
+
+// File > New project, as the user chooses it: the window it opened, shown.
+MainWindow* newProjectWindow();
+// The window whose project is the file, once one shows it.
+MainWindow* windowShowing(const QString& projectFile);
+// Empty when the window shows its real panes, else what is still missing.
+QString missingPanes(MainWindow* window);
+
+// The command of the window's menu bar with that text (menus searched in order).
+QAction* menuCommand(MainWindow* window, const QString& text);
+// Edit > Add model..., the file dialog answered with the path.
+void addModelThroughDialog(MainWindow* window, const QString& path);
+// Drags the files from the desktop onto the model tree and drops them there.
+bool dropOnModelTree(MainWindow* window, const QStringList& paths);
+
+// The model tree's rows below parent ("" for the top level), as shown.
+QStringList treeRows(MainWindow* window, const QString& parent = QString());
+// The texture cards the centre view shows.
+int textureCards(MainWindow* window);
+// Chooses a value of a combo box of the output side bar by typing its first letter.
+void typeIntoCombo(MainWindow* window, const QString& objectName, char letter);
+QString comboText(MainWindow* window, const QString& objectName);
+
+// Clicks "Run packer"; the output folder dialog (when the project has no folder yet) gets folder typed
+// in, then the steps get the progress dialog and the boxes that follow. Returns once the run and its
+// boxes have ended.
+void runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps);
+
+// When VX_E2E_SCREENSHOTS names a folder and the screen can be read, the window (with its dialogs)
+// as it looks now goes into app-<name>.png there.
+void screenshot(MainWindow* window, const QString& name);
+
+} // namespace e2e

@@ -1,0 +1,237 @@
+#include "ChildProgram.h"
+#include "ModalScript.h"
+#include "TestSupport.h"
+
+#include "app/centre/CenterView.h"
+#include "app/controller/ItemSelectionModel.h"
+#include "app/controller/ProjectController.h"
+#include "app/sidebars/InputSidebar.h"
+#include "app/sidebars/OutputSidebar.h"
+#include "app/window/MainWindow.h"
+#include "project/GlobalSettings.h"
+#include "project/Project.h"
+#include "scene/GraphicsModelFile.h"
+#include "qel_tools/widgets/GFileDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using vxtest::ModalScript;
+using vxtest::SeenMessageBox;
+
+namespace {
+
+QString cube()
+{
+    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/blender_cube_png.fbx"));
+}
+
+QString multiMaterial()
+{
+    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/blender_multi_material.fbx"));
+}
+
+QString sharedMaterial()
+{
+    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_shared_material/blender_shared_material.fbx"));
+}
+
+QStringList modelPaths(const MainWindow& window)
+{
+    QStringList paths;
+    const QList<GraphicsModelFile*> files = window.project()->graphicsModelFiles(true);
+    for (GraphicsModelFile* file : files)
+        paths.append(file->filename(false));
+    return paths;
+}
+
+QStringList selectedModelPaths(const MainWindow& window)
+{
+    QStringList paths;
+    const QList<GraphicsModelFile*> files =
+        window.controller()->itemSelectionModel()->selectedProperties<GraphicsModelFile>();
+    for (GraphicsModelFile* file : files)
+        paths.append(file->filename(false));
+    return paths;
+}
+
+// Clicks Ok in the message box after noting its title and texts.
+ModalScript::Step okInBox(QString* title, SeenMessageBox* seen)
+{
+    return [title, seen](QWidget* box) {
+        *title = box->windowTitle();
+        vxtest::clickMessageBox(QMessageBox::Ok, seen)(box);
+    };
+}
+
+class ProjectWindowCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The launch step's window comes first, so that it does not take the activation later.
+        ASSERT_NE(vxapptest::launchedWindow(), nullptr);
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(ProjectWindowCommands, AddingThreeModelsSelectsOnlyTheFirst)
+{
+    window->addModels({cube(), multiMaterial(), sharedMaterial()});
+    EXPECT_EQ(modelPaths(*window), (QStringList{cube(), multiMaterial(), sharedMaterial()}));
+    EXPECT_EQ(selectedModelPaths(*window), QStringList{cube()});
+
+    const QTreeView* tree = window->findChild<InputSidebar*>()->findChild<QTreeView*>();
+    ASSERT_NE(tree, nullptr);
+    const QAbstractItemModel* rows = tree->model();
+    ASSERT_EQ(rows->rowCount(), 3);
+    QStringList expanded;
+    QStringList selected;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex index = rows->index(row, 0);
+        if (tree->isExpanded(index))
+            expanded.append(index.data().toString());
+        if (tree->selectionModel()->isSelected(index))
+            selected.append(index.data().toString());
+    }
+    EXPECT_EQ(expanded, QStringList{QFileInfo(cube()).fileName()});
+    EXPECT_EQ(selected, QStringList{QFileInfo(cube()).fileName()});
+    EXPECT_TRUE(window->isModified());
+}
+
+TEST_F(ProjectWindowCommands, FailedFilesShowOneWarningAndTheOthersStayAddedUnselected)
+{
+    const QString obj = folder.filePath(QStringLiteral("model.obj"));
+    QFile(obj).open(QIODevice::WriteOnly);
+    QString title;
+    SeenMessageBox seen;
+    ModalScript script;
+    script.then(okInBox(&title, &seen));
+    window->addModels({obj, cube()});
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(title, QStringLiteral("Error"));
+    EXPECT_EQ(seen.text, QStringLiteral("Failed to add following files:\n\n%1\n\n(Only FBX model files supported)").arg(obj));
+    EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+    EXPECT_EQ(selectedModelPaths(*window), QStringList());
+}
+
+TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    GlobalSettings().setLastModelFileImportPath(folder.path());
+    vxtest::SeenFileDialog seen;
+    {
+        ModalScript script;
+        script.then(vxtest::cancelFileDialog(&seen));
+        window->selectAndAddModels();
+        EXPECT_EQ(script.answered(), 1);
+    }
+    EXPECT_EQ(seen.caption, QStringLiteral("Select one or more 3d model files"));
+    EXPECT_EQ(seen.nameFilters, QStringList{QStringLiteral("3D Models (*.fbx)")});
+    EXPECT_EQ(GlobalSettings().lastModelFileImportPath(), folder.path());
+    EXPECT_TRUE(modelPaths(*window).isEmpty());
+
+    {
+        ModalScript script;
+        script.then(vxtest::typeIntoFileDialog(cube()));
+        window->selectAndAddModels();
+        EXPECT_EQ(script.answered(), 1);
+    }
+    EXPECT_EQ(GlobalSettings().lastModelFileImportPath(), QFileInfo(cube()).absolutePath());
+    EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+}
+
+TEST_F(ProjectWindowCommands, SavedProjectOpensWithItsFirstModelSelectedAndAnEmptyOneWithNothing)
+{
+    const QString empty = folder.filePath(QStringLiteral("empty.vx3d"));
+    ASSERT_TRUE(window->saveFile(empty));
+    window->addModels({multiMaterial(), cube()});
+    const QString full = folder.filePath(QStringLiteral("full.vx3d"));
+    ASSERT_TRUE(window->saveFile(full));
+    EXPECT_FALSE(window->isModified());
+
+    MainWindow other;
+    ASSERT_TRUE(other.loadFile(full));
+    EXPECT_EQ(modelPaths(other), (QStringList{multiMaterial(), cube()}));
+    EXPECT_EQ(selectedModelPaths(other), QStringList{multiMaterial()});
+    EXPECT_FALSE(other.isModified());
+
+    ASSERT_TRUE(other.loadFile(empty));
+    EXPECT_TRUE(modelPaths(other).isEmpty());
+    EXPECT_TRUE(selectedModelPaths(other).isEmpty());
+}
+
+TEST_F(ProjectWindowCommands, UnreadableProjectShowsACriticalErrorAndKeepsTheProjectShown)
+{
+    window->addModels({cube()});
+    const QSharedPointer<Project> shown = window->project();
+    const QString broken = folder.filePath(QStringLiteral("broken.vx3d"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<not_a_project/>");
+    file.close();
+
+    QString title;
+    SeenMessageBox seen;
+    ModalScript script;
+    script.then(okInBox(&title, &seen));
+    EXPECT_FALSE(window->loadFile(broken));
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(title, QStringLiteral("Error"));
+    EXPECT_FALSE(seen.text.isEmpty());
+    EXPECT_EQ(window->project(), shown);
+    EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+}
+
+TEST_F(ProjectWindowCommands, FailedSaveShowsACriticalErrorAndTheProjectStaysModified)
+{
+    window->addModels({cube()});
+    QString title;
+    SeenMessageBox seen;
+    ModalScript script;
+    script.then(okInBox(&title, &seen));
+    // A file where the folder would have to be.
+    QFile(folder.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(window->saveFile(folder.filePath(QStringLiteral("blocker/project.vx3d"))));
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(title, QStringLiteral("Error"));
+    EXPECT_TRUE(window->isModified());
+}
+
+TEST_F(ProjectWindowCommands, DeleteRemovesTheSelectedModelsOnlyWithTheFocusInTheModelPane)
+{
+    window->addModels({cube(), multiMaterial()});
+    ASSERT_EQ(selectedModelPaths(*window), QStringList{cube()});
+    auto* tree = window->findChild<InputSidebar*>()->findChild<QTreeView*>();
+    QWidget* centre = window->findChild<CenterView*>();
+    QWidget* output = window->findChild<OutputSidebar*>();
+    ASSERT_TRUE(tree && centre && output);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    for (QWidget* pane : {centre, output}) {
+        pane->setFocusPolicy(Qt::StrongFocus);
+        pane->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    }
+    EXPECT_EQ(modelPaths(*window), (QStringList{cube(), multiMaterial()}));
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(modelPaths(*window), QStringList{multiMaterial()});
+    EXPECT_FALSE(selectedModelPaths(*window).contains(cube()));
+}
