@@ -15,10 +15,12 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    // Offscreen unless a real screen is asked for (the screenshot script); there a 1200 x 700 window
-    // needs a screen of a common desktop size.
-    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == QLatin1String("offscreen")) {
+    // Test discovery runs without the tests' environment, so no platform is named then.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the offscreen platform a 1200 x 700 window needs a screen of a common desktop size; a real
+    // screen (the screenshot script) is left as it is.
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
         QFile screen(home.filePath(QStringLiteral("screen.json")));
         if (screen.open(QIODevice::WriteOnly)) {
             screen.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
