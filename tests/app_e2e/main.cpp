@@ -15,6 +15,9 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
+    // Test discovery runs without the tests' environment, so no platform is named then.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // On the offscreen platform a 1200 x 700 window needs a screen of a common desktop size; a real
     // screen (the screenshot script) is left as it is.
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {

@@ -282,6 +282,8 @@ TEST_F(ApplicationObject, EveryDocumentWindowStartsWithTheApplicationMenu)
 {
     demo()->waitForLaunch();
     TestDocumentWindow* window = demo()->firstWindow();
+    // A window that fills its application menu itself and then asks the base gets each entry once.
+    window->installApplicationMenuItems(window->fileMenu(), nullptr);
     const QList<QAction*> bar = window->menuBar()->actions();
     ASSERT_GE(bar.size(), 2);
     EXPECT_EQ(bar.at(0)->text(), QStringLiteral("DemoApp"));

@@ -141,6 +141,13 @@ TEST_F(ApplicationMenuTest, EntriesFollowTheirActionAndEachWindowHasItsOwnMenu)
     }
     updates->setVisible(false);
     EXPECT_FALSE(first->isVisible());
+
+    // Added again, an action keeps its one entry.
+    EXPECT_EQ(ApplicationMenu::addMenuItem(&window, updates), first);
+    EXPECT_EQ(ApplicationMenu::addMenuItem(&window, about), ApplicationMenu::addMenuItem(&window, about));
+    EXPECT_EQ(entries(ApplicationMenu::menu(&window)),
+              (QStringList{QStringLiteral("About Vellumix3D"), QStringLiteral("-"), QStringLiteral("Check now"),
+                           QStringLiteral("-"), QStringLiteral("Quit")}));
 }
 
 // Only the refusal is tried here: a real quit would end every later event loop of the test process.

@@ -275,9 +275,8 @@ void GMainWindow::installApplicationMenuItems(QMenu* /*fileMenu*/, QMenu* /*help
 {
     // The desktop has no menu shared by all windows, so each window carries the application menu.
     const auto* application = GApplication::instance();
-    if (!application || mApplicationMenuInstalled)
+    if (!application)
         return;
-    mApplicationMenuInstalled = true;
     const QList<QAction*> actions = application->applicationMenuActions();
     for (QAction* action : actions)
         ApplicationMenu::addMenuItem(this, action);

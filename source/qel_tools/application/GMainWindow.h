@@ -37,7 +37,8 @@ public:
     // The Edit menu, appended to the menu bar on first use.
     QMenu* editMenu();
     // Subclasses call this after building their menus: it puts the application menu (the application's
-    // About, Preferences and other entries over "Quit") in front of them. Only the first call counts.
+    // About, Preferences and other entries over "Quit") in front of them. Entries already there stay
+    // single.
     void installApplicationMenuItems(QMenu* fileMenu, QMenu* helpMenu);
 
     GAction* saveAction() const { return mSaveAction; }
@@ -92,5 +93,4 @@ private:
     QMenu* mEditMenu = nullptr;
     QString mFileName;
     bool mCloseConfirmed = false;
-    bool mApplicationMenuInstalled = false;
 };

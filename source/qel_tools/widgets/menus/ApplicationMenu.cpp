@@ -12,6 +12,8 @@ namespace {
 // inserted (the place of the next ordinary entry) and whether About is in.
 const char* const InsertPositionProperty = "applicationMenuInsertPosition";
 const char* const AboutInsertedProperty = "applicationMenuAboutInserted";
+// On each entry: the action it triggers.
+const char* const SourceActionProperty = "applicationMenuSourceAction";
 
 std::function<void()>& quitHandler()
 {
@@ -88,7 +90,13 @@ QAction* ApplicationMenu::addMenuItem(QMainWindow* window, QAction* action)
 QAction* ApplicationMenu::addMenuItem(QMenuBar* bar, QAction* action)
 {
     QMenu* target = menu(bar);
+    const QList<QAction*> existing = target->actions();
+    for (QAction* entry : existing) {
+        if (entry->property(SourceActionProperty).value<QObject*>() == action)
+            return entry;
+    }
     auto* entry = new QAction(menuText(action), target);
+    entry->setProperty(SourceActionProperty, QVariant::fromValue<QObject*>(action));
     entry->setMenuRole(QAction::NoRole);
     entry->setEnabled(action->isEnabled());
     entry->setVisible(action->isVisible());

@@ -20,7 +20,8 @@ public:
     // The same for a menu bar of no window (the application's own, shown while no window is active).
     static QMenu* menu(QMenuBar* bar);
     // Returns the new menu entry; its text is the action's without mnemonic markers and it follows the
-    // action's later changes of text, enabled state and visibility.
+    // action's later changes of text, enabled state and visibility. An action already in the menu keeps
+    // its one entry, which is returned.
     static QAction* addMenuItem(QMainWindow* window, QAction* action);
     static QAction* addMenuItem(QMenuBar* bar, QAction* action);
 
