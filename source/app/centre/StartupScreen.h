@@ -9,6 +9,8 @@ class GRecentFileProvider;
 // from the list of that moment.
 class StartupScreen : public QWidget
 {
+    Q_OBJECT
+
 public:
     // Reads the running application's recent-file list; blank when there is none.
     explicit StartupScreen(QWidget* parent);

@@ -1,5 +1,7 @@
 #include "app/controller/ItemSelectionModel.h"
 
+#include <algorithm>
+
 #include "project/Project.h"
 #include "qel_tools/core/GDebug.h"
 
@@ -23,7 +25,8 @@ void ItemSelectionModel::setSelectedProperties(const QSet<Property*>& selection)
     emit selectionChanged(oldSelection, mSelection);
 
     const QList<Mesh*> meshes = selectedProperties<Mesh>();
-    if (meshes != mSelectedMeshes) {
+    // Compared element by element: Qt's own list comparison hands memcmp the null data of empty lists.
+    if (!std::equal(meshes.cbegin(), meshes.cend(), mSelectedMeshes.cbegin(), mSelectedMeshes.cend())) {
         const QList<Mesh*> previous = mSelectedMeshes;
         mSelectedMeshes = meshes;
         emit meshSelectionChanged(previous, mSelectedMeshes);

@@ -207,7 +207,9 @@ TEST_F(LogSettingsWidgetTest, BuildingLogsEveryKnownFacilityUnderDefault)
     const QStringList lines = capture.lines();
     const auto logged = [&lines](const QString& facility) {
         return std::any_of(lines.cbegin(), lines.cend(), [&facility](const QString& line) {
-            return line.startsWith(QStringLiteral("DEBG")) && line.contains(QStringLiteral(" default | "))
+            // Builds with message contexts (debug builds) name the writing source file in place of "default".
+            return line.startsWith(QStringLiteral("DEBG"))
+                   && (line.contains(QStringLiteral(" default | ")) || line.contains(QStringLiteral("GLogSettingsWidget.cpp | ")))
                    && line.trimmed().endsWith(QLatin1Char('"') + facility + QLatin1Char('"'));
         });
     };
