@@ -21,7 +21,7 @@ namespace {
 // A document with its model, watched by QAbstractItemModelTester (fatal) and a row log.
 struct Tree
 {
-    explicit Tree(const PropertyTreeViewSpecification* specification = nullptr) : spec(specification ? specification : &sampleSpec) {}
+    explicit Tree(const PropertyTreeViewSpecification* viewRules = nullptr) : spec(viewRules ? viewRules : &sampleSpec) {}
 
     void build()
     {
@@ -134,7 +134,7 @@ TEST(PropertyTreeViewModel, EveryAnnouncementRepaintsTheItemThatHeardIt)
     tree.item(0)->nameProp()->setValue(QStringLiteral("renamed"), QStringLiteral("rename"));
     EXPECT_EQ(tree.log->joined(), QStringLiteral("data renamed")) << "a watched property that is no list moves no rows";
 
-    // An item made while following a list watches what the specification asks, like the first ones.
+    // An item made while following a list watches what the view rules ask, like the first ones.
     tree.doc.items()->add(new Node(&tree.doc, QStringLiteral("late")), QStringLiteral("add"));
     tree.log->clear();
     static_cast<Node*>(tree.doc.items()->at(3))->nameProp()->setValue(QStringLiteral("later"), QStringLiteral("rename"));
@@ -166,7 +166,7 @@ TEST(PropertyTreeViewModel, IndexOfPropertySearchesDepthFirst)
     EXPECT_FALSE(model.parent(model.index(0, 0)).isValid());
 }
 
-TEST(PropertyTreeViewModel, OnlyRowsTheSpecificationAllowsAreEditable)
+TEST(PropertyTreeViewModel, OnlyRowsTheViewRulesAllowAreEditable)
 {
     Tree plain;
     plain.build();

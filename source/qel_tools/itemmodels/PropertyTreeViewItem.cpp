@@ -5,21 +5,21 @@
 #include "qel_tools/property/PropertyList.h"
 
 PropertyTreeViewItem::PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent,
-                                           Property* property, const PropertyTreeViewSpecification* specification)
-    : mModel(model), mParent(parent), mProperty(property), mSpecification(specification)
+                                           Property* property, const PropertyTreeViewSpecification* viewRules)
+    : mModel(model), mParent(parent), mProperty(property), mViewRules(viewRules)
 {
-    mSpecification->registerObserver(mProperty, this);
-    const QList<Property*> children = mSpecification->childProperties(mProperty);
+    mViewRules->registerObserver(mProperty, this);
+    const QList<Property*> children = mViewRules->childProperties(mProperty);
     for (Property* child : children) {
         if (auto* list = dynamic_cast<PropertyList*>(child)) {
             QList<PropertyTreeViewItem*> items;
             items.reserve(list->count());
             for (int i = 0; i < list->count(); ++i)
-                items.append(new PropertyTreeViewItem(mModel, this, list->at(i), mSpecification));
+                items.append(new PropertyTreeViewItem(mModel, this, list->at(i), mViewRules));
             mChildren.addListProperty(list, items);
             list->registerObserver(this);
         } else {
-            mChildren.addSimpleProperty(child, new PropertyTreeViewItem(mModel, this, child, mSpecification));
+            mChildren.addSimpleProperty(child, new PropertyTreeViewItem(mModel, this, child, mViewRules));
         }
     }
 }
@@ -35,17 +35,17 @@ void PropertyTreeViewItem::observedObjectChanged(const Observable* changed)
 
 QVariant PropertyTreeViewItem::displayData(Qt::ItemDataRole role) const
 {
-    return mSpecification->displayData(mProperty, role);
+    return mViewRules->displayData(mProperty, role);
 }
 
 bool PropertyTreeViewItem::setData(const QVariant& value, Qt::ItemDataRole role)
 {
-    return mSpecification->setData(mProperty, role, value);
+    return mViewRules->setData(mProperty, role, value);
 }
 
 bool PropertyTreeViewItem::isEditable() const
 {
-    return mSpecification->isEditable(mProperty);
+    return mViewRules->isEditable(mProperty);
 }
 
 QModelIndex PropertyTreeViewItem::index() const

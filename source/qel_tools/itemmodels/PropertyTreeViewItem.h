@@ -12,13 +12,13 @@ class PropertyTreeViewModel;
 class PropertyTreeViewSpecification;
 
 // One node of a PropertyTreeViewModel's item tree, showing one property. The constructor builds the
-// whole subtree below it from the specification: list properties among the children are flattened
+// whole subtree below it from the view rules: list properties among the children are flattened
 // into one child per element and watched, so that the rows follow their elements.
 class PropertyTreeViewItem : public Observer
 {
 public:
     PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent, Property* property,
-                         const PropertyTreeViewSpecification* specification);
+                         const PropertyTreeViewSpecification* viewRules);
     ~PropertyTreeViewItem() override;
 
     void observedObjectChanged(const Observable* changed) override;
@@ -37,12 +37,12 @@ public:
     PropertyTreeViewItem* childAt(int row) const { return mChildren.childAt(row); }
     int childPosition(const PropertyTreeViewItem* child) const { return mChildren.childPosition(child); }
     Property* property() const { return mProperty; }
-    const PropertyTreeViewSpecification* treeSpecification() const { return mSpecification; }
+    const PropertyTreeViewSpecification* treeSpecification() const { return mViewRules; }
 
 private:
     PropertyTreeViewModel* mModel;
     PropertyTreeViewItem* mParent;
     Property* mProperty;
     ChildPropertyContainer mChildren;
-    const PropertyTreeViewSpecification* mSpecification;
+    const PropertyTreeViewSpecification* mViewRules;
 };

@@ -2,8 +2,8 @@
 
 #include "qel_tools/itemmodels/PropertyTreeViewItem.h"
 
-PropertyTreeViewModel::PropertyTreeViewModel(Property* root, const PropertyTreeViewSpecification* specification)
-    : QAbstractItemModel(nullptr), mRoot(new PropertyTreeViewItem(this, nullptr, root, specification))
+PropertyTreeViewModel::PropertyTreeViewModel(Property* root, const PropertyTreeViewSpecification* viewRules)
+    : QAbstractItemModel(nullptr), mRoot(new PropertyTreeViewItem(this, nullptr, root, viewRules))
 {
 }
 

@@ -6,15 +6,15 @@ class Property;
 class PropertyTreeViewItem;
 class PropertyTreeViewSpecification;
 
-// A one-column item model over a property tree. The specification decides what the tree shows; the
+// A one-column item model over a property tree. The view rules decide what the tree shows; the
 // items follow the tree's list properties row by row (moves, removals and insertions, never a reset).
 // The root property has no row: the root item's children are the top-level rows. An index's internal
 // pointer is its PropertyTreeViewItem. GUI thread only: rows change inside the change announcements.
 class PropertyTreeViewModel : public QAbstractItemModel
 {
 public:
-    // The specification is not owned and must outlive the model.
-    PropertyTreeViewModel(Property* root, const PropertyTreeViewSpecification* specification);
+    // The view rules are not owned and must outlive the model.
+    PropertyTreeViewModel(Property* root, const PropertyTreeViewSpecification* viewRules);
     ~PropertyTreeViewModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -8,7 +8,7 @@ class Observer;
 class Property;
 
 // What a PropertyTreeViewModel shows of a property tree: the children of each property, the data of
-// each row, and what each row must hear about to stay current. One specification serves all items of
+// each row, and what each row must hear about to stay current. One set of view rules serves all items of
 // a model; it is not owned by them and must outlive them.
 class PropertyTreeViewSpecification
 {
