@@ -10,6 +10,8 @@
 #include "geometry/Coordinates.h"
 #include "qel_tools/core/IAbortCheck.h"
 
+#include <QMultiHash>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -278,13 +280,33 @@ void PolyPacker::pack(int width, int height, bool reinit)
             return std::make_unique<Variants>(order.at(index).data(), allowRotation);
         },
         kPreparedAhead, kPreparingHelpers);
+    // The sprites that found no place since the last placement, by outline: nothing on the sheet has
+    // changed since, so a sprite of the same outline would search the same blocks in vain.
+    QMultiHash<quint64, const SpriteToPack*> failed;
+    const auto failedBefore = [&failed](const SpriteToPack* sprite) {
+        for (auto it = failed.constFind(sprite->outlineKey()); it != failed.cend() && it.key() == sprite->outlineKey();
+             ++it) {
+            if (it.value()->sameOutline(*sprite))
+                return true;
+        }
+        return false;
+    };
     for (int index = 0; !mPendingSprites.isEmpty(); ++index) {
         if (mAbortCheck && mAbortCheck->shouldAbort()) {
             moveRemainingSpritesToUnpacked();
             return;
         }
         const SpritePtr sprite = mPendingSprites.takeLast();
-        packSprite(prepared.take(index));
+        if (failedBefore(sprite.data())) {
+            mUnpackedSprites.append(sprite->sprite());
+        } else {
+            const qsizetype placed = mResults.size();
+            packSprite(prepared.take(index));
+            if (mResults.size() > placed)
+                failed.clear();
+            else
+                failed.insert(sprite->outlineKey(), sprite.data());
+        }
         prepared.release(index);
     }
 }

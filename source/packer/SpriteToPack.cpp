@@ -13,6 +13,24 @@ namespace {
 
 constexpr double kSquareJoinMiterLimit = 2.0;
 
+quint64 outlineHash(const ClipperLib::Paths& paths)
+{
+    // FNV-1a over the path lengths and coordinates.
+    quint64 h = 14695981039346656037ull;
+    const auto mix = [&h](quint64 value) {
+        h ^= value;
+        h *= 1099511628211ull;
+    };
+    for (const ClipperLib::Path& path : paths) {
+        mix(path.size());
+        for (const ClipperLib::IntPoint& p : path) {
+            mix(quint64(p.X));
+            mix(quint64(p.Y));
+        }
+    }
+    return h;
+}
+
 // Inscribed radii of the outlines measured so far in this process. A sheet packer offers every island
 // to sheet after sheet, each time as a new working copy, and the radius (a search over many erosions)
 // is the costliest part of preparing one; it depends on the outline alone, so it is kept by outline.
@@ -20,9 +38,8 @@ constexpr double kSquareJoinMiterLimit = 2.0;
 class InscribedRadii
 {
 public:
-    double radius(const ClipperLib::Paths& paths)
+    double radius(const ClipperLib::Paths& paths, quint64 key)
     {
-        const quint64 key = hash(paths);
         {
             const std::lock_guard<std::mutex> locked(mLock);
             const auto found = mEntries.find(key);
@@ -45,24 +62,6 @@ private:
         ClipperLib::Paths paths;
         double radius;
     };
-
-    static quint64 hash(const ClipperLib::Paths& paths)
-    {
-        // FNV-1a over the path lengths and coordinates.
-        quint64 h = 14695981039346656037ull;
-        const auto mix = [&h](quint64 value) {
-            h ^= value;
-            h *= 1099511628211ull;
-        };
-        for (const ClipperLib::Path& path : paths) {
-            mix(path.size());
-            for (const ClipperLib::IntPoint& p : path) {
-                mix(quint64(p.X));
-                mix(quint64(p.Y));
-            }
-        }
-        return h;
-    }
 
     std::mutex mLock;
     std::unordered_map<quint64, Entry> mEntries;
@@ -99,6 +98,7 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
     ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare,
                                kSquareJoinMiterLimit);
     mArea = ClipperHelper::areaForPaths(mPaths);
+    mOutlineKey = outlineHash(mPaths);
 }
 
 SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
@@ -111,12 +111,19 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
 {
     PackerHelper::rotatePaths(source->mPaths, angle, mPaths);
     PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);
+    mOutlineKey = outlineHash(mPaths);
+}
+
+bool SpriteToPack::sameOutline(const SpriteToPack& other) const
+{
+    return mOutlineKey == other.mOutlineKey && mBoundingBox == other.mBoundingBox && mExtrude == other.mExtrude
+           && mRotationAngle == other.mRotationAngle && mPaths == other.mPaths;
 }
 
 double SpriteToPack::inscribedRadius() const
 {
     if (mInscribedRadius < 0.0)
-        mInscribedRadius = inscribedRadii().radius(mPaths);
+        mInscribedRadius = inscribedRadii().radius(mPaths, mOutlineKey);
     return mInscribedRadius;
 }
 

@@ -38,6 +38,10 @@ public:
     // Subtracted from a placement position to give the position of the sprite's own origin.
     QPoint extrudeOffset() const { return QPoint(mExtrude, mExtrude); }
     int rotationAngle() const { return mRotationAngle; }
+    // A hash of the paths, and whether another working copy has the same paths, box, extrusion and
+    // turn: everything the packer's search reads of a sprite.
+    quint64 outlineKey() const { return mOutlineKey; }
+    bool sameOutline(const SpriteToPack& other) const;
     // Units; a disk of this radius fits inside the sprite (PackerHelper::inscribedRadius), the same in
     // every turn. Computed on first use, or taken over from an earlier copy of the same outline.
     double inscribedRadius() const;
@@ -62,6 +66,7 @@ private:
     QRect mBoundingBox;
     int mExtrude = 0;
     int mRotationAngle = 0;
+    quint64 mOutlineKey = 0;
     mutable double mInscribedRadius = -1.0;
     mutable Path mDeepPoints;
     mutable bool mDeepPointsReady = false;

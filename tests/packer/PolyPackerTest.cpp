@@ -83,6 +83,41 @@ TEST(PolyPacker, ASpriteThatFitsNowhereIsReportedUnpacked)
     expectSoundSheet(packer.results(), packer.size(), kDistance);
 }
 
+TEST(PolyPacker, CopiesOfAnOutlineThatJustFoundNoPlaceAreUnpackedAndTheRestIsPlacedAsAlone)
+{
+    // Beside a 50 x 50 square on a 64 x 64 sheet only strips 8 wide stay free: three copies of a 40 x 10
+    // bar fit nowhere (the first one searches, the others follow it without changes to the sheet between),
+    // a 40 x 10 bar with a notch fits nowhere either, and a 6 x 6 square still finds its place.
+    TestSprite big(rect(0, 0, 50, 50));
+    TestSprite bars[] = {TestSprite(rect(0, 0, 40, 10)), TestSprite(rect(0, 0, 40, 10)), TestSprite(rect(0, 0, 40, 10))};
+    TestSprite notched(GPolygon{QPoint(0, 0), QPoint(40, 0), QPoint(40, 10), QPoint(20, 10), QPoint(20, 5), QPoint(0, 5)});
+    TestSprite small(rect(0, 0, 6, 6));
+    const QList<const PolySprite*> sprites{&small, &bars[0], &notched, &bars[1], &bars[2], &big};
+    PolyPacker together;
+    configure(together);
+    together.addPolySprites(sprites);
+    together.pack(64, 64, false);
+
+    // The same sprites one per batch, in the order the batch takes them (largest width + height first,
+    // the later one first among equals), never meet a copy that failed in the same batch.
+    PolyPacker alone;
+    configure(alone);
+    for (const PolySprite* sprite : {&big, &bars[2], &bars[1], &notched, &bars[0], &small}) {
+        alone.addPolySprite(sprite);
+        alone.pack(64, 64, false);
+    }
+    EXPECT_EQ(together.unpackedSprites(), (QList<const PolySprite*>{&bars[2], &bars[1], &notched, &bars[0]}));
+    EXPECT_EQ(together.unpackedSprites(), alone.unpackedSprites());
+    ASSERT_EQ(together.results().size(), 2);
+    ASSERT_EQ(alone.results().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(together.results().at(i).sprite(), alone.results().at(i).sprite());
+        EXPECT_EQ(together.results().at(i).position(), alone.results().at(i).position());
+        EXPECT_EQ(together.results().at(i).angle(), alone.results().at(i).angle());
+    }
+    expectSoundSheet(together.results(), together.size(), kDistance);
+}
+
 TEST(PolyPacker, ASpriteThatTouchesTheBordersExactlyIsPlaced)
 {
     // 28 x 28 inside a 32 x 32 sheet with a border of 2: the only position is (2, 2), touching all four
