@@ -173,6 +173,31 @@ int nextPowerOfTwo(int side)
 
 PolyPacker::ScoreKeeper::ScoreKeeper() : bestScore(kMinusInfinity) {}
 
+double PolyPacker::ScoreKeeper::worthAbove() const
+{
+    if (!sharedBest)
+        return bestScore;
+    // Below the shared score, not at it: of equal scores the earlier candidate wins, and it may be
+    // this keeper's.
+    const double shared = sharedBest->load(std::memory_order_relaxed);
+    return std::max(bestScore, std::nextafter(shared, kMinusInfinity));
+}
+
+void PolyPacker::ScoreKeeper::offer(double score, bool exact, const QPoint& position, const SpriteToPack* sprite)
+{
+    if (score <= bestScore)
+        return;
+    bestScore = score;
+    bestPosition = position;
+    bestSprite = sprite;
+    found = true;
+    if (sharedBest && exact) {
+        double known = sharedBest->load(std::memory_order_relaxed);
+        while (score > known && !sharedBest->compare_exchange_weak(known, score, std::memory_order_relaxed)) {
+        }
+    }
+}
+
 void PolyPacker::addPolySprite(const PolySprite* sprite)
 {
     mPendingSprites.append(SpritePtr::create(sprite));
@@ -492,10 +517,12 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
 
 bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const
 {
+    std::vector<QPoint> points;
     for (const Path& path : placementPaths) {
         if (ClipperLib::Orientation(path))
-            findBestPositionInPlacementPath(path, sprite, keeper);
+            appendCandidatePoints(path, points);
     }
+    findBestPlacementAroundPoints(points, sprite, keeper);
     return keeper.found;
 }
 
@@ -535,15 +562,76 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
 void PolyPacker::findBestPositionInPlacementPath(const Path& path, const SpriteToPack* sprite,
                                                  ScoreKeeper& keeper) const
 {
-    Path points = path;
-    std::sort(points.begin(), points.end(), [](const IntPoint& a, const IntPoint& b) {
+    std::vector<QPoint> points;
+    appendCandidatePoints(path, points);
+    findBestPlacementAroundPoints(points, sprite, keeper);
+}
+
+void PolyPacker::appendCandidatePoints(const Path& path, std::vector<QPoint>& points)
+{
+    Path corners = path;
+    std::sort(corners.begin(), corners.end(), [](const IntPoint& a, const IntPoint& b) {
         return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
     });
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i > 0 && points[i] == points[i - 1])
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (i > 0 && corners[i] == corners[i - 1])
             continue;
-        const QPoint pixel(int(floorDiv(points[i].X, kUnit)), int(floorDiv(points[i].Y, kUnit)));
-        findBestPlacementAroundPoint(pixel, sprite, keeper);
+        points.emplace_back(int(floorDiv(corners[i].X, kUnit)), int(floorDiv(corners[i].Y, kUnit)));
+    }
+}
+
+namespace {
+
+// Points per part of a candidate list scored on the pool: a part costs a few exact contact areas.
+constexpr std::size_t kPointsPerPart = 16;
+
+struct CandidatePart : ClaimedWork
+{
+    std::size_t first = 0;
+    std::size_t end = 0;
+    PolyPacker::ScoreKeeper keeper;
+};
+
+} // namespace
+
+// The parts keep their own bests and share the best exact score, so each part skips what cannot win
+// anywhere. Taken in list order, a later part's best replaces an earlier one's only when strictly
+// higher: the winner is the candidate a single keeper walking the whole list would keep, on any number
+// of threads.
+void PolyPacker::findBestPlacementAroundPoints(const std::vector<QPoint>& points, const SpriteToPack* sprite,
+                                               ScoreKeeper& keeper) const
+{
+    if (points.size() < 2 * kPointsPerPart) {
+        for (const QPoint& point : points)
+            findBestPlacementAroundPoint(point, sprite, keeper);
+        return;
+    }
+    std::atomic<double> localShared{keeper.found ? keeper.bestScore : kMinusInfinity};
+    std::atomic<double>* shared = keeper.sharedBest ? keeper.sharedBest : &localShared;
+    if (keeper.found && keeper.bestScore > shared->load())
+        shared->store(keeper.bestScore);
+    std::vector<CandidatePart> parts((points.size() + kPointsPerPart - 1) / kPointsPerPart);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        parts[i].first = i * kPointsPerPart;
+        parts[i].end = std::min(points.size(), parts[i].first + kPointsPerPart);
+        parts[i].keeper.sharedBest = shared;
+    }
+    runClaimedWork(
+        parts,
+        [&](CandidatePart& part) {
+            for (std::size_t i = part.first; i < part.end; ++i)
+                findBestPlacementAroundPoint(points[i], sprite, part.keeper);
+        },
+        true, false);
+    for (const CandidatePart& part : parts) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+        if (part.keeper.found && part.keeper.bestScore > keeper.bestScore) {
+            keeper.bestScore = part.keeper.bestScore;
+            keeper.bestPosition = part.keeper.bestPosition;
+            keeper.bestSprite = part.keeper.bestSprite;
+            keeper.found = true;
+        }
     }
 }
 
@@ -556,7 +644,8 @@ void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteT
     const bool exact = snapped == point;
     // A candidate that cannot beat the best score leaves the keeper as it is, whether it is valid or
     // not; so when none of the four can, their overlap tests and contact areas are not needed.
-    if (keeper.found && scoreBound(sprite, neighbours, 4) <= keeper.bestScore)
+    const double worthAbove = keeper.worthAbove();
+    if (worthAbove > kMinusInfinity && scoreBound(sprite, neighbours, 4) <= worthAbove)
         return;
     for (const QPoint& candidate : neighbours) {
         if (tryPosition(candidate, sprite, keeper) && exact)
@@ -583,11 +672,12 @@ double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* position
     return mOccupiedSpace.contactBound(sprite, haloArea) + growth;
 }
 
-double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const
+OccupiedSpace::Contact PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position,
+                                               double worthAbove) const
 {
     const int turn = normalizedQuarterTurn(sprite->rotationAngle());
     if (turn < 0)
-        return scoreAbove(sprite, position, worthAbove).area;
+        return scoreAbove(sprite, position, worthAbove);
     ScoreCache& cache = mScoreCache[turn / 90];
     const quint64 key = (quint64(quint32(position.x())) << 32) | quint32(position.y());
     {
@@ -595,13 +685,13 @@ double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& positio
         const auto found = cache.scores.find(key);
         // A bound kept in place of a score serves while it does not exceed what the position must beat.
         if (found != cache.scores.end() && (found->second.exact || found->second.area <= worthAbove))
-            return found->second.area;
+            return found->second;
     }
     // Scored outside the lock; another thread scoring the same position gets the same answer.
     const OccupiedSpace::Contact contact = scoreAbove(sprite, position, worthAbove);
     const std::lock_guard<std::mutex> locked(cache.lock);
     cache.scores[key] = contact;
-    return contact.area;
+    return contact;
 }
 
 // Scores one position into the keeper; true when the position is valid at all.
@@ -609,14 +699,9 @@ bool PolyPacker::tryPosition(const QPoint& position, const SpriteToPack* sprite,
 {
     // A position that cannot beat the best one so far needs no exact contact area; its validity is
     // still decided.
-    const double score = cachedScore(sprite, position, keeper.bestScore);
-    if (score > keeper.bestScore) {
-        keeper.bestScore = score;
-        keeper.bestPosition = position;
-        keeper.bestSprite = sprite;
-        keeper.found = true;
-    }
-    return score > kMinusInfinity;
+    const OccupiedSpace::Contact score = cachedScore(sprite, position, keeper.worthAbove());
+    keeper.offer(score.area, score.exact, position, sprite);
+    return score.area > kMinusInfinity;
 }
 
 double PolyPacker::scorePosition(const SpriteToPack* sprite, const QPoint& position) const
