@@ -86,7 +86,7 @@ QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int
         const qsizetype atlases = sheet.outputTextureTypes().size();
         const PackedSheet::IslandUse islands = PackedSheet::islandUse(sheet, meshDistance);
         QString line = QStringLiteral("  sheet %1: %2x%3, %4 %5, %6 px for %7 source %8 of %9 px (%10); its islands "
-                                      "cover %11 px and need %12x%13 px")
+                                      "cover %11 px within %12x%13 px and need %14x%15 px")
                            .arg(i, 3, 10, QLatin1Char('0'))
                            .arg(size.width())
                            .arg(size.height())
@@ -98,6 +98,8 @@ QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int
                            .arg(areas.source)
                            .arg(Exporter::ratio(double(areas.atlas), double(areas.source)), 0, 'f', 3)
                            .arg(qRound64(islands.area))
+                           .arg(islands.bounds.width())
+                           .arg(islands.bounds.height())
                            .arg(islands.extent.width())
                            .arg(islands.extent.height());
         if (meshDistance > 0)

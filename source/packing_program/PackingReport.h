@@ -26,9 +26,9 @@ public:
     static QString displayName(const QString& textureFile);
 
     // One line per sheet, for seeing why atlases come out larger than their sources: the sheet's size, its
-    // atlases' area against that of the distinct source textures on it, the area of its islands and the
-    // box they take with the mesh distance kept between them and to the edges, which the sheet's sides
-    // are the powers of two just above.
+    // atlases' area against that of the distinct source textures on it, the area of its islands, the box
+    // they span and the box they take with the mesh distance kept between them and to the edges, which
+    // the sheet's sides are the powers of two just above.
     static QStringList sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance);
 
     // The lines printed after a run.

@@ -243,7 +243,7 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
     EXPECT_TRUE(run.out.contains(QStringLiteral(
         "sheets: 1 (128x256)\n"
         "  sheet 000: 128x256, 1 atlas, 32768 px for 1 source texture of 16384 px (2.000); its islands cover 6144 px "
-        "and need 112x144 px with 8 px kept between them and to the edges, rounded up to powers of two\n")))
+        "within 96x128 px and need 112x144 px with 8 px kept between them and to the edges, rounded up to powers of two\n")))
         << run.out.toStdString();
 
     const ProgramRun close = runProgram({QStringLiteral("-o"), QStringLiteral("out2"), QStringLiteral("--mesh-distance"),
@@ -252,7 +252,7 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
     ASSERT_EQ(close.exitCode, 0) << close.err.toStdString();
     EXPECT_TRUE(close.out.contains(QStringLiteral(
         "  sheet 000: 128x128, 1 atlas, 16384 px for 1 source texture of 16384 px (1.000); its islands cover 6144 px "
-        "and need 96x128 px, rounded up to powers of two\n")))
+        "within 96x128 px and need 96x128 px, rounded up to powers of two\n")))
         << close.out.toStdString();
 
     // Several atlases and sources on one sheet.
