@@ -11,8 +11,9 @@
 // path and an edge of the other and union all of them in one Execute call. For the no-fit polygons of
 // packing that call dominates: the sweep over a few thousand quads is far from linear. Here the quads are
 // cut into runs of about 125, every run is unioned on its own (in parallel on Qt's global thread pool
-// when asked), and the run results are united pair by pair, level by level, until one is left. The
-// region is the same as Clipper's; the result paths are identical whatever the number of threads.
+// when asked), and the run results are united pair by pair up a tree, each union as soon as its two
+// inputs exist, until one is left. The region is the same as Clipper's; the result paths are identical
+// whatever the number of threads.
 //
 // Debian's libpolyclipping exports its internal quad builder as ClipperLib::Minkowski(poly, path,
 // solution, isSum, isClosed), and TranslatePath, without declaring them. Defining functions of those
@@ -32,9 +33,9 @@ enum Threading {
 void MinkowskiQuads(const Path& poly, const Path& path, Paths& solution, bool isSum, bool isClosed);
 
 // Replaces solution by the non-zero union of its paths, computed chunk-wise (see MinkowskiChunkRanges),
-// then pairwise over neighbouring results. With threading and four or more chunks the unions of each
-// level run on QThreadPool::globalInstance(); the calling thread unites too and returns when all are done. Clipper's exceptions (and
-// std::bad_alloc) reach the caller in both branches, the one of the lowest chunk first.
+// then pairwise over neighbouring results. With threading and four or more chunks the unions run on
+// QThreadPool::globalInstance(); the calling thread unites too and returns when all are done. Clipper's
+// exceptions (and std::bad_alloc) reach the caller in both branches, the one of the lowest chunk first.
 void Minkowski(Paths& solution, Threading threading);
 
 void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, Threading threading);
