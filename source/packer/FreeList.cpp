@@ -27,6 +27,9 @@ constexpr int kReductionLevel = 1000000;
 // Units the raster's region is grown by: far more than the rounding of the Minkowski unions and the
 // second pass's shrink, so a sprite it rules out could not get a placement region either.
 constexpr double kRasterMargin = 250.0;
+// Cells of a raster of the outer paths: one pixel, or for the open space of a large sheet as many
+// pixels as keep it to this many cells.
+constexpr double kLargestFineRasterPixels = 1024.0 * 1024.0;
 
 bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 {
@@ -76,6 +79,23 @@ const CellRaster& FreeBlock::cellRaster() const
     if (!mCellRaster)
         mCellRaster = std::make_unique<CellRaster>(mPaths, CellRaster::meetingGrowth(kRasterMargin));
     return *mCellRaster;
+}
+
+const CellRaster& FreeBlock::outerRaster() const
+{
+    ClipperLib::cInt cell = CellRaster::kCellUnits;
+    while (double(mBoundingBox.width()) * double(mBoundingBox.height()) * double(CellRaster::kCellUnits)
+               * double(CellRaster::kCellUnits)
+           > kLargestFineRasterPixels * double(cell) * double(cell))
+        cell *= 2;
+    if (cell == CellRaster::kCellUnits && std::all_of(mPaths.begin(), mPaths.end(), [](const ClipperLib::Path& path) {
+            return ClipperLib::Orientation(path);
+        }))
+        return cellRaster();
+    const std::lock_guard<std::mutex> locked(mCacheLock);
+    if (!mOuterRaster)
+        mOuterRaster = std::make_unique<CellRaster>(outers(), CellRaster::meetingGrowth(kRasterMargin, cell), cell);
+    return *mOuterRaster;
 }
 
 bool FreeBlock::holdsNoDisk(double radius) const

@@ -39,6 +39,9 @@ public:
     const Paths& erodedOuters(double radius) const;
     // The block's region (holes excluded) on a coarse grid, made on first use.
     const CellRaster& cellRaster() const;
+    // The same of the region inside the outer paths, holes taken as free (the raster above when the block
+    // has none), with cells of more than a pixel in a block beyond 1024 x 1024 pixels.
+    const CellRaster& outerRaster() const;
 
 private:
     QRect mBoundingBox;
@@ -49,6 +52,7 @@ private:
     mutable double mDiskNotHeld = std::numeric_limits<double>::infinity();
     mutable std::map<double, Paths> mErodedOuters;
     mutable std::unique_ptr<CellRaster> mCellRaster;
+    mutable std::unique_ptr<CellRaster> mOuterRaster;
     mutable std::mutex mCacheLock;
 
     Paths outers() const;
