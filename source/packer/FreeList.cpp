@@ -27,9 +27,11 @@ constexpr int kReductionLevel = 1000000;
 // Units the raster's region is grown by: far more than the rounding of the Minkowski unions and the
 // second pass's shrink, so a sprite it rules out could not get a placement region either.
 constexpr double kRasterMargin = 250.0;
-// Cells of a raster of the outer paths: one pixel, or for the open space of a large sheet as many
-// pixels as keep it to this many cells.
-constexpr double kLargestFineRasterPixels = 1024.0 * 1024.0;
+// Cells of the raster of the outer paths: four pixels, or for the open space of a large sheet as many
+// as keep it to this many cells. It bounds where a sprite may fit (see CellRaster::shiftsHolding), which
+// needs no finer cells to leave most of a large block out.
+constexpr ClipperLib::cInt kOuterRasterCellUnits = 4 * CellRaster::kCellUnits;
+constexpr double kLargestOuterRasterCells = 512.0 * 512.0;
 
 bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 {
@@ -83,18 +85,15 @@ const CellRaster& FreeBlock::cellRaster() const
 
 const CellRaster& FreeBlock::outerRaster() const
 {
-    ClipperLib::cInt cell = CellRaster::kCellUnits;
-    while (double(mBoundingBox.width()) * double(mBoundingBox.height()) * double(CellRaster::kCellUnits)
-               * double(CellRaster::kCellUnits)
-           > kLargestFineRasterPixels * double(cell) * double(cell))
-        cell *= 2;
-    if (cell == CellRaster::kCellUnits && std::all_of(mPaths.begin(), mPaths.end(), [](const ClipperLib::Path& path) {
-            return ClipperLib::Orientation(path);
-        }))
-        return cellRaster();
     const std::lock_guard<std::mutex> locked(mCacheLock);
-    if (!mOuterRaster)
+    if (!mOuterRaster) {
+        ClipperLib::cInt cell = kOuterRasterCellUnits;
+        while (double(mBoundingBox.width()) * double(mBoundingBox.height()) * double(CellRaster::kCellUnits)
+                   * double(CellRaster::kCellUnits)
+               > kLargestOuterRasterCells * double(cell) * double(cell))
+            cell *= 2;
         mOuterRaster = std::make_unique<CellRaster>(outers(), CellRaster::meetingGrowth(kRasterMargin, cell), cell);
+    }
     return *mOuterRaster;
 }
 

@@ -39,8 +39,7 @@ public:
     const Paths& erodedOuters(double radius) const;
     // The block's region (holes excluded) on a coarse grid, made on first use.
     const CellRaster& cellRaster() const;
-    // The same of the region inside the outer paths, holes taken as free (the raster above when the block
-    // has none), with cells of more than a pixel in a block beyond 1024 x 1024 pixels.
+    // A raster of the region inside the outer paths, holes taken as free, with cells of several pixels.
     const CellRaster& outerRaster() const;
 
 private:

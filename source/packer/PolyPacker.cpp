@@ -107,8 +107,8 @@ bool deepPointsHoldAt(const FreeBlock& block, const Path& points, double radius,
 
 // Differences of fewer quads than this are computed whole: the shifts would cost more than they save.
 constexpr std::size_t kQuadsWorthShifts = 1000;
-// Centres taken for the shifts that bound a sprite's inner-fit region: the first ones are its border
-// pixels farthest apart, which bound the region almost as tightly as all of them.
+// Centres taken for the shifts that bound a sprite's inner-fit region: border cells far apart, which bound
+// the region almost as tightly as all of them.
 constexpr std::size_t kShiftCentres = 32;
 
 // Pixel centres of a sprite probed on a block's cell raster: its border pixels up to this many, and
@@ -479,7 +479,7 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
     if (abandoned())
         return;
     Paths placements;
-    findPossiblePlacements(sprite, block, placements, secondPass, &variants.rasterPoints.at(variant));
+    findPossiblePlacements(sprite, block, placements, secondPass);
     if (placements.empty()) {
         count(4);
         return;
@@ -507,7 +507,7 @@ bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPac
 }
 
 void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                        bool secondPass, const Path* cellCentres) const
+                                        bool secondPass, bool narrow) const
 {
     Paths spritePaths;
     if (secondPass)
@@ -516,26 +516,19 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
     else
         spritePaths = sprite->pathsRef();
 
-    // The whole-pixel shifts at which the sprite's cell centres all land in the block (holes taken as free)
-    // hold every translation of its inner-fit region: the quads of the differences far from them cannot
-    // shape the region.
+    // The shifts of the block's raster at which the sprite's cell centres all land in the block (holes
+    // taken as free) hold every translation of its inner-fit region: the quads of the differences far from
+    // them cannot shape the region.
     std::optional<CellShifts> shifts;
     std::size_t spriteVertices = 0;
     for (const Path& path : spritePaths)
         spriteVertices += path.size();
-    if (cellCentres && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
+    if (narrow && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
         const CellRaster& raster = block.outerRaster();
-        Path sample;
-        if (raster.cellUnits() == CellRaster::kCellUnits) {
-            sample.assign(cellCentres->begin(),
-                          cellCentres->begin() + std::ptrdiff_t(std::min(cellCentres->size(), kShiftCentres)));
-        } else {
-            // The raster of a large block has larger cells: the sprite's centres are those of its cells.
-            Path border;
-            Path inside;
-            CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
-            sample = spreadSample(border, kShiftCentres);
-        }
+        Path border;
+        Path inside;
+        CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
+        const Path sample = spreadSample(border, kShiftCentres);
         const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(spritePaths);
         const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
         if (!sample.empty()) {

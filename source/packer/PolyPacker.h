@@ -105,10 +105,10 @@ public:
 
     // Parts of the placement search, usable on their own.
     bool findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
-    // With the sprite's cell centres (as the cell raster takes them), the block's raster narrows down
-    // which parts of the Minkowski differences are computed; the result is the same.
+    // With `narrow`, the block's raster narrows down which parts of the Minkowski differences are
+    // computed; the result is the same.
     void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result, bool secondPass,
-                                const ClipperLib::Path* cellCentres = nullptr) const;
+                                bool narrow = true) const;
     double scorePosition(const SpriteToPack* sprite, const QPoint& position) const;
     // The score, or when it cannot exceed worthAbove, an upper bound of it at most worthAbove (exact false).
     OccupiedSpace::Contact scoreAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;

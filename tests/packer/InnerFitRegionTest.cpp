@@ -151,13 +151,15 @@ TEST_P(InnerFitRegion, LeavingFarQuadsOutGivesTheWholeRegion)
     const SpriteToPack original(&input);
     const SpriteToPack sprite(&original, c.angle);
     const FreeBlock block(c.block());
-    const Path centres = cellCentres(sprite.pathsRef());
+    const CellRaster& raster = block.outerRaster();
+    Path border;
+    Path inside;
+    CellRaster(sprite.pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
     const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(sprite.pathsRef());
     const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
-    const CellShifts shifts = block.outerRaster().shiftsHolding(
-        centres.empty() || block.outerRaster().cellUnits() != CellRaster::kCellUnits ? Path{} : centres,
-        {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top, blockBox.right - spriteBox.right,
-         blockBox.bottom - spriteBox.bottom});
+    const CellShifts shifts = raster.shiftsHolding(border, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top,
+                                                           blockBox.right - spriteBox.right,
+                                                           blockBox.bottom - spriteBox.bottom});
     bool anyRegion = false;
     for (const Paths& spritePaths : {sprite.paths(), shrunkForSecondPass(sprite)}) {
         const Paths whole = wholeRegion(spritePaths, block);
@@ -173,7 +175,7 @@ TEST_P(InnerFitRegion, LeavingFarQuadsOutGivesTheWholeRegion)
     const PolyPacker packer;
     const ClipperLib::MinkowskiWork before = ClipperLib::MinkowskiDiffWork();
     Paths narrowed;
-    packer.findPossiblePlacements(&sprite, block, narrowed, false, &centres);
+    packer.findPossiblePlacements(&sprite, block, narrowed, false);
     const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
     if (c.leavesQuadsOut) {
         EXPECT_GT(after.quadsSkipped, before.quadsSkipped);
