@@ -203,14 +203,14 @@ MinkowskiWork MinkowskiDiffWork()
             gDiffQuadsSkipped.load(std::memory_order_relaxed)};
 }
 
-void MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                               const QuadBoxTest& test)
+std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
+                                      const QuadBoxTest& test)
 {
     solution.clear();
     const std::size_t m = poly1.size();
     const std::size_t n = poly2.size();
     if (m == 0 || n == 0)
-        return;
+        return 0;
     // The quad of edge i of poly2 and edge j of poly1 holds the four differences of their end points, so
     // its box runs from (edge i's low end - edge j's high end) to (edge i's high end - edge j's low end).
     const std::vector<IntRect> edges1 = edgeBoxes(poly1);
@@ -219,6 +219,12 @@ void MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRe
     for (const IntRect& e : edges1)
         all1 = {std::min(all1.left, e.left), std::min(all1.top, e.top), std::max(all1.right, e.right),
                 std::max(all1.bottom, e.bottom)};
+    // A quad left out keeps its place as four equal points, which have no area and which Clipper does not
+    // add at all. So the chunks of the union hold the same quads as for the whole difference, and the
+    // rounding of their intersection points, chunk by chunk and level by level, comes out the same where
+    // it shapes the region: the placements follow the whole difference's to the unit.
+    const Path placeholder(4, IntPoint(0, 0));
+    solution.reserve(n * m);
     std::size_t skipped = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const IntRect& e2 = edges2[i];
@@ -226,6 +232,7 @@ void MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRe
         if (reach.left > box.right || reach.right < box.left || reach.top > box.bottom || reach.bottom < box.top
             || (test && !test(reach))) {
             skipped += m;
+            solution.insert(solution.end(), m, placeholder);
             continue;
         }
         const IntPoint& a = poly2[i];
@@ -236,6 +243,7 @@ void MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRe
             if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom
                 || quadBox.bottom < box.top || (test && !test(quadBox))) {
                 ++skipped;
+                solution.push_back(placeholder);
                 continue;
             }
             const IntPoint& p = poly1[j];
@@ -247,15 +255,16 @@ void MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRe
             solution.push_back(std::move(quad));
         }
     }
-    gDiffQuadsSkipped.fetch_add(skipped, std::memory_order_relaxed);
+    return skipped;
 }
 
 void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
                    const QuadBoxTest& test)
 {
-    MinkowskiDiffQuadsMeeting(poly1, poly2, box, solution, test);
+    const std::size_t skipped = MinkowskiDiffQuadsMeeting(poly1, poly2, box, solution, test);
     gDiffCalls.fetch_add(1, std::memory_order_relaxed);
-    gDiffQuads.fetch_add(solution.size(), std::memory_order_relaxed);
+    gDiffQuads.fetch_add(solution.size() - skipped, std::memory_order_relaxed);
+    gDiffQuadsSkipped.fetch_add(skipped, std::memory_order_relaxed);
     Minkowski(solution, threading);
 }
 

@@ -46,12 +46,13 @@ void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Thread
 // interest; false only when it certainly does not.
 using QuadBoxTest = std::function<bool(const IntRect&)>;
 
-// The quads of MinkowskiQuads(poly1, poly2, ., false, true) whose bounding boxes meet the box (edges
-// included) and pass the test when one is given, in the order MinkowskiQuads gives them. The quads left
-// out miss the box (or the set the test stands for), so inside it their union covers exactly what the
-// union of all quads covers.
-void MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                               const QuadBoxTest& test = {});
+// The quads of MinkowskiQuads(poly1, poly2, ., false, true), in their order, where each quad whose
+// bounding box misses the box (edges included) or fails the test when one is given is replaced by a
+// placeholder of four equal points. The quads left out miss the box (or the set the test stands for), so
+// inside it the union covers exactly what the union of all quads covers; the placeholders keep the chunks
+// of Minkowski(solution, threading) the same as for all quads. Returns the number of placeholders.
+std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
+                                      const QuadBoxTest& test = {});
 // The union of those quads: inside the box (and the test's set) the same region as MinkowskiDiff, up to the
 // unions' rounding of intersection points; elsewhere less.
 void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
