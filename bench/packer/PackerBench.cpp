@@ -228,7 +228,7 @@ struct Run
     QList<Sheet> sheets;
     double seconds = 0.0;
     int unplaced = 0;
-    ClipperLib::MinkowskiWork work{0, 0}; // Minkowski differences computed
+    ClipperLib::MinkowskiWork work{0, 0, 0}; // Minkowski differences computed
     PolyPacker::SearchCounts search{0, 0, 0, 0, 0};
 };
 
@@ -263,7 +263,7 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     run.unplaced = int(pending.size());
     run.seconds = double(timer.nsecsElapsed()) * 1e-9;
     const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
-    run.work = {after.calls - before.calls, after.quads - before.quads};
+    run.work = {after.calls - before.calls, after.quads - before.quads, after.quadsSkipped - before.quadsSkipped};
     const PolyPacker::SearchCounts searchAfter = PolyPacker::searchCounts();
     run.search = {searchAfter.attempts - searchBefore.attempts, searchAfter.afterRaster - searchBefore.afterRaster,
                   searchAfter.afterDisk - searchBefore.afterDisk,
@@ -381,12 +381,12 @@ void printTimes(const Result& result, qsizetype shapes)
 {
     for (int i = 0; i < result.runs.size(); ++i) {
         const Run& run = result.runs.at(i);
-        std::printf("    %d thread%s: %.2f s (%.2f s per 1000 shapes)%s; Minkowski differences %llu, quads %llu; "
+        std::printf("    %d thread%s: %.2f s (%.2f s per 1000 shapes)%s; Minkowski differences %llu, quads %llu (%llu left out); "
                     "block attempts %llu, after raster %llu, after disk %llu, regions %llu (%llu empty)\n",
                     gThreadCounts.at(i), gThreadCounts.at(i) == 1 ? "" : "s", run.seconds,
                     run.seconds * 1000.0 / double(shapes),
                     i == 0 ? "" : (result.identical.at(i) ? ", identical" : ", placements DIFFER"), run.work.calls,
-                    run.work.quads, run.search.attempts, run.search.afterRaster, run.search.afterDisk,
+                    run.work.quads, run.work.quadsSkipped, run.search.attempts, run.search.afterRaster, run.search.afterDisk,
                     run.search.afterDeepPoints, run.search.emptyRegions);
     }
 }

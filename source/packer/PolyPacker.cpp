@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -103,6 +104,12 @@ bool deepPointsHoldAt(const FreeBlock& block, const Path& points, double radius,
     }
     return true;
 }
+
+// Differences of fewer quads than this are computed whole: the shifts would cost more than they save.
+constexpr std::size_t kQuadsWorthShifts = 1000;
+// Centres taken for the shifts that bound a sprite's inner-fit region: border cells far apart, which bound
+// the region almost as tightly as all of them.
+constexpr std::size_t kShiftCentres = 32;
 
 // Pixel centres of a sprite probed on a block's cell raster: its border pixels up to this many, and
 // about as many pixels of its inside again as a quarter of that.
@@ -527,7 +534,7 @@ bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPac
 }
 
 void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                        bool secondPass) const
+                                        bool secondPass, bool narrow) const
 {
     Paths spritePaths;
     if (secondPass)
@@ -536,19 +543,41 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
     else
         spritePaths = sprite->pathsRef();
 
+    // The shifts of the block's raster at which the sprite's cell centres all land in the block (holes
+    // taken as free) hold every translation of its inner-fit region: the quads of the differences far from
+    // them cannot shape the region.
+    std::optional<CellShifts> shifts;
+    std::size_t spriteVertices = 0;
+    for (const Path& path : spritePaths)
+        spriteVertices += path.size();
+    if (narrow && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
+        const CellRaster& raster = block.outerRaster();
+        Path border;
+        Path inside;
+        CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
+        const Path sample = spreadSample(border, kShiftCentres);
+        const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(spritePaths);
+        const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
+        if (!sample.empty()) {
+            shifts = raster.shiftsHolding(sample, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top,
+                                                   blockBox.right - spriteBox.right, blockBox.bottom - spriteBox.bottom});
+        }
+    }
     Paths allowed;
     Paths forbidden;
     for (const Path& path : block.paths()) {
         if (ClipperLib::Orientation(path)) {
             Paths region;
-            PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region);
+            PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region, shifts ? &*shifts : nullptr);
             allowed.insert(allowed.end(), region.begin(), region.end());
         }
     }
     if (!allowed.empty()) {
+        // Only the no-fit polygons' parts that reach the allowed set are subtracted.
+        const ClipperLib::IntRect allowedBox = PackerHelper::unitBounds(allowed);
         for (const Path& path : block.paths()) {
             if (!ClipperLib::Orientation(path))
-                PackerHelper::nonFitPolygon(spritePaths, path, forbidden);
+                PackerHelper::nonFitPolygon(spritePaths, path, allowedBox, forbidden);
         }
     }
     result.clear();

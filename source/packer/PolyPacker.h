@@ -116,8 +116,10 @@ public:
 
     // Parts of the placement search, usable on their own.
     bool findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
-    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                bool secondPass) const;
+    // With `narrow`, the block's raster narrows down which parts of the Minkowski differences are
+    // computed; the result is the same.
+    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result, bool secondPass,
+                                bool narrow = true) const;
     double scorePosition(const SpriteToPack* sprite, const QPoint& position) const;
     // The score, or when it cannot exceed worthAbove, an upper bound of it at most worthAbove (exact false).
     OccupiedSpace::Contact scoreAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
