@@ -22,31 +22,6 @@ void translatePath(const Path& input, Path& output, const IntPoint& delta)
         output[i] = IntPoint(input[i].X + delta.X, input[i].Y + delta.Y);
 }
 
-// One union to compute: a run of consecutive quads, or the paths of two neighbouring results of the level
-// below.
-struct Chunk : ClaimedWork
-{
-    Paths paths;
-};
-
-void uniteChunk(Chunk& chunk)
-{
-    Clipper clipper;
-    clipper.AddPaths(chunk.paths, ptSubject, true);
-    clipper.Execute(ctUnion, chunk.paths, pftNonZero, pftNonZero);
-}
-
-void uniteChunks(std::vector<Chunk>& chunks, bool parallel)
-{
-    // The pool's workers take chunks from the front, the caller from the back, so they meet late.
-    runClaimedWork(chunks, uniteChunk, parallel, true);
-    // The error of the lowest chunk first, whichever thread met it.
-    for (const Chunk& chunk : chunks) {
-        if (chunk.error)
-            std::rethrow_exception(chunk.error);
-    }
-}
-
 // Twice the area over the perimeter: the width of a thin path, in units.
 double meanWidth(const Path& path)
 {
@@ -134,42 +109,122 @@ bool MinkowskiChunksGoToPool(std::size_t chunkCount, Threading threading)
     return threading != thSingle && chunkCount >= kMinimumChunksForPool;
 }
 
+namespace {
+
+// One union of the merge tree over the chunks: a chunk's quads (the leaves), or the results of two
+// neighbouring nodes of the level below. A node with one child takes that child's result as it is.
+struct MergeNode
+{
+    Paths paths;
+    MergeNode* parent = nullptr;
+    std::atomic<int> pending{0}; // children not yet done
+    std::exception_ptr error;
+    MergeNode* left = nullptr;
+    MergeNode* right = nullptr;
+};
+
+// The levels of the tree, leaves first; each level pairs neighbours of the one below, the odd one out
+// going up alone. The pairing depends only on the chunk count.
+std::vector<std::vector<MergeNode>> mergeTree(std::size_t chunkCount)
+{
+    std::vector<std::vector<MergeNode>> levels;
+    levels.emplace_back(chunkCount);
+    while (levels.back().size() > 1) {
+        std::vector<MergeNode>& below = levels.back();
+        std::vector<MergeNode> upper((below.size() + 1) / 2);
+        levels.push_back(std::move(upper));
+        std::vector<MergeNode>& lower = levels[levels.size() - 2];
+        std::vector<MergeNode>& above = levels.back();
+        for (std::size_t i = 0; i < above.size(); ++i) {
+            above[i].left = &lower[2 * i];
+            lower[2 * i].parent = &above[i];
+            if (2 * i + 1 < lower.size()) {
+                above[i].right = &lower[2 * i + 1];
+                lower[2 * i + 1].parent = &above[i];
+            }
+            above[i].pending.store(above[i].right ? 2 : 1, std::memory_order_relaxed);
+        }
+    }
+    return levels;
+}
+
+void unite(MergeNode& node)
+{
+    try {
+        Clipper clipper;
+        clipper.AddPaths(node.paths, ptSubject, true);
+        clipper.Execute(ctUnion, node.paths, pftNonZero, pftNonZero);
+    } catch (...) {
+        node.error = std::current_exception();
+    }
+}
+
+// Called when a node is done: the thread that completes the last child of a parent computes the parent
+// at once, and so on up. So the upper unions start as soon as their inputs exist, without waiting for
+// the rest of their level, and no union waits for a thread to be handed its work.
+void completed(MergeNode* node)
+{
+    for (MergeNode* parent = node->parent; parent; parent = parent->parent) {
+        if (parent->pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        // The error of the leftmost chunk goes up first.
+        parent->error = parent->left->error ? parent->left->error : (parent->right ? parent->right->error : nullptr);
+        appendMoved(parent->paths, parent->left->paths);
+        if (!parent->right)
+            continue;
+        appendMoved(parent->paths, parent->right->paths);
+        if (!parent->error)
+            unite(*parent);
+    }
+}
+
+struct Leaf : ClaimedWork
+{
+    MergeNode* node = nullptr;
+};
+
+} // namespace
+
 void Minkowski(Paths& solution, Threading threading)
 {
     const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(solution);
     const bool parallel = MinkowskiChunksGoToPool(ranges.size(), threading);
-    std::vector<Chunk> level(ranges.size());
+    std::vector<std::vector<MergeNode>> tree = mergeTree(ranges.size());
+    std::vector<Leaf> leaves(ranges.size());
     for (std::size_t c = 0; c < ranges.size(); ++c) {
-        Paths& target = level[c].paths;
-        target.reserve(ranges[c].end - ranges[c].first);
+        MergeNode& node = tree.front()[c];
+        node.paths.reserve(ranges[c].end - ranges[c].first);
         for (std::size_t i = ranges[c].first; i < ranges[c].end; ++i)
-            target.push_back(std::move(solution[i]));
+            node.paths.push_back(std::move(solution[i]));
+        leaves[c].node = &node;
     }
-    uniteChunks(level, parallel);
 
     // The chunk results overlap their neighbours along long bands, and one union of all of them costs
     // far more than the chunks together (for 200 x 3000 outline vertices about 55 s against 2.5 s). So
-    // neighbours are united pair by pair, level by level, until one result is left, every union taking
-    // two results of about equal size; the whole difference then takes about as long as its chunks. The pairing depends only on the chunk count,
-    // so the paths come out the same whatever the number of threads. A single chunk is united once more
-    // on its own, as the top pair is.
-    if (level.size() == 1) {
-        level.front().claimed.store(false, std::memory_order_relaxed);
-        uniteChunks(level, false);
+    // neighbours are united pair by pair up a tree until one result is left, every union taking two
+    // results of about equal size; the whole difference then takes about as long as its chunks. Every
+    // union of the tree gets the same inputs in the same order whichever thread computes it and when,
+    // so the paths come out the same whatever the number of threads. The pool's workers take chunks
+    // from the front, the caller from the back, so they meet late.
+    runClaimedWork(
+        leaves,
+        [](Leaf& leaf) {
+            unite(*leaf.node);
+            completed(leaf.node);
+        },
+        parallel, true);
+    // Errors of the climb itself (memory) stop it short of the root.
+    for (const Leaf& leaf : leaves) {
+        if (leaf.error)
+            std::rethrow_exception(leaf.error);
     }
-    while (level.size() > 1) {
-        std::vector<Chunk> upper((level.size() + 1) / 2);
-        for (std::size_t i = 0; i < upper.size(); ++i) {
-            appendMoved(upper[i].paths, level[2 * i].paths);
-            if (2 * i + 1 < level.size())
-                appendMoved(upper[i].paths, level[2 * i + 1].paths);
-            else
-                upper[i].claimed.store(true, std::memory_order_relaxed); // the odd one out goes up as it is
-        }
-        uniteChunks(upper, parallel);
-        level.swap(upper);
-    }
-    solution = std::move(level.front().paths);
+    MergeNode& root = tree.back().front();
+    // A single chunk is united once more on its own, as the top pair is.
+    if (!root.error && ranges.size() == 1)
+        unite(root);
+    if (root.error)
+        std::rethrow_exception(root.error);
+    solution = std::move(root.paths);
     dropRoundingSlivers(solution);
 }
 
@@ -182,11 +237,90 @@ void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool p
 namespace {
 std::atomic<unsigned long long> gDiffCalls{0};
 std::atomic<unsigned long long> gDiffQuads{0};
+std::atomic<unsigned long long> gDiffQuadsSkipped{0};
+
+// Per edge of a closed path (from point i to point i + 1), its box.
+std::vector<IntRect> edgeBoxes(const Path& path)
+{
+    std::vector<IntRect> boxes(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % path.size()];
+        boxes[i] = {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+    }
+    return boxes;
+}
 } // namespace
 
 MinkowskiWork MinkowskiDiffWork()
 {
-    return {gDiffCalls.load(std::memory_order_relaxed), gDiffQuads.load(std::memory_order_relaxed)};
+    return {gDiffCalls.load(std::memory_order_relaxed), gDiffQuads.load(std::memory_order_relaxed),
+            gDiffQuadsSkipped.load(std::memory_order_relaxed)};
+}
+
+std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
+                                      const QuadBoxTest& test)
+{
+    solution.clear();
+    const std::size_t m = poly1.size();
+    const std::size_t n = poly2.size();
+    if (m == 0 || n == 0)
+        return 0;
+    // The quad of edge i of poly2 and edge j of poly1 holds the four differences of their end points, so
+    // its box runs from (edge i's low end - edge j's high end) to (edge i's high end - edge j's low end).
+    const std::vector<IntRect> edges1 = edgeBoxes(poly1);
+    const std::vector<IntRect> edges2 = edgeBoxes(poly2);
+    IntRect all1{edges1[0]};
+    for (const IntRect& e : edges1)
+        all1 = {std::min(all1.left, e.left), std::min(all1.top, e.top), std::max(all1.right, e.right),
+                std::max(all1.bottom, e.bottom)};
+    // A quad left out keeps its place as four equal points, which have no area and which Clipper does not
+    // add at all. So the chunks of the union hold the same quads as for the whole difference, and the
+    // rounding of their intersection points, chunk by chunk and level by level, comes out the same where
+    // it shapes the region: the placements follow the whole difference's to the unit.
+    const Path placeholder(4, IntPoint(0, 0));
+    solution.reserve(n * m);
+    std::size_t skipped = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const IntRect& e2 = edges2[i];
+        const IntRect reach{e2.left - all1.right, e2.top - all1.bottom, e2.right - all1.left, e2.bottom - all1.top};
+        if (reach.left > box.right || reach.right < box.left || reach.top > box.bottom || reach.bottom < box.top
+            || (test && !test(reach))) {
+            skipped += m;
+            solution.insert(solution.end(), m, placeholder);
+            continue;
+        }
+        const IntPoint& a = poly2[i];
+        const IntPoint& b = poly2[(i + 1) % n];
+        for (std::size_t j = 0; j < m; ++j) {
+            const IntRect& e1 = edges1[j];
+            const IntRect quadBox{e2.left - e1.right, e2.top - e1.bottom, e2.right - e1.left, e2.bottom - e1.top};
+            if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom
+                || quadBox.bottom < box.top || (test && !test(quadBox))) {
+                ++skipped;
+                solution.push_back(placeholder);
+                continue;
+            }
+            const IntPoint& p = poly1[j];
+            const IntPoint& q = poly1[(j + 1) % m];
+            Path quad{IntPoint(a.X - p.X, a.Y - p.Y), IntPoint(b.X - p.X, b.Y - p.Y), IntPoint(b.X - q.X, b.Y - q.Y),
+                      IntPoint(a.X - q.X, a.Y - q.Y)};
+            if (!Orientation(quad))
+                ReversePath(quad);
+            solution.push_back(std::move(quad));
+        }
+    }
+    return skipped;
+}
+
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
+                   const QuadBoxTest& test)
+{
+    const std::size_t skipped = MinkowskiDiffQuadsMeeting(poly1, poly2, box, solution, test);
+    gDiffCalls.fetch_add(1, std::memory_order_relaxed);
+    gDiffQuads.fetch_add(solution.size() - skipped, std::memory_order_relaxed);
+    gDiffQuadsSkipped.fetch_add(skipped, std::memory_order_relaxed);
+    Minkowski(solution, threading);
 }
 
 void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading)

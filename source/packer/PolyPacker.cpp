@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -109,6 +110,12 @@ bool deepPointsHoldAt(const FreeBlock& block, const Path& points, double radius,
     }
     return true;
 }
+
+// Differences of fewer quads than this are computed whole: the shifts would cost more than they save.
+constexpr std::size_t kQuadsWorthShifts = 1000;
+// Centres taken for the shifts that bound a sprite's inner-fit region: border cells far apart, which bound
+// the region almost as tightly as all of them.
+constexpr std::size_t kShiftCentres = 32;
 
 // Pixel centres of a sprite probed on a block's cell raster: its border pixels up to this many, and
 // about as many pixels of its inside again as a quarter of that.
@@ -212,6 +219,31 @@ struct PolyPacker::Variants
 };
 
 PolyPacker::ScoreKeeper::ScoreKeeper() : bestScore(kMinusInfinity) {}
+
+double PolyPacker::ScoreKeeper::worthAbove() const
+{
+    if (!sharedBest)
+        return bestScore;
+    // Below the shared score, not at it: of equal scores the earlier candidate wins, and it may be
+    // this keeper's.
+    const double shared = sharedBest->load(std::memory_order_relaxed);
+    return std::max(bestScore, std::nextafter(shared, kMinusInfinity));
+}
+
+void PolyPacker::ScoreKeeper::offer(double score, bool exact, const QPoint& position, const SpriteToPack* sprite)
+{
+    if (score <= bestScore)
+        return;
+    bestScore = score;
+    bestPosition = position;
+    bestSprite = sprite;
+    found = true;
+    if (sharedBest && exact) {
+        double known = sharedBest->load(std::memory_order_relaxed);
+        while (score > known && !sharedBest->compare_exchange_weak(known, score, std::memory_order_relaxed)) {
+        }
+    }
+}
 
 void PolyPacker::addPolySprite(const PolySprite* sprite)
 {
@@ -555,15 +587,17 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
 
 bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const
 {
+    std::vector<QPoint> points;
     for (const Path& path : placementPaths) {
         if (ClipperLib::Orientation(path))
-            findBestPositionInPlacementPath(path, sprite, keeper);
+            appendCandidatePoints(path, points);
     }
+    findBestPlacementAroundPoints(points, sprite, keeper);
     return keeper.found;
 }
 
 void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                        bool secondPass) const
+                                        bool secondPass, bool narrow) const
 {
     Paths spritePaths;
     if (secondPass)
@@ -572,19 +606,41 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
     else
         spritePaths = sprite->pathsRef();
 
+    // The shifts of the block's raster at which the sprite's cell centres all land in the block (holes
+    // taken as free) hold every translation of its inner-fit region: the quads of the differences far from
+    // them cannot shape the region.
+    std::optional<CellShifts> shifts;
+    std::size_t spriteVertices = 0;
+    for (const Path& path : spritePaths)
+        spriteVertices += path.size();
+    if (narrow && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
+        const CellRaster& raster = block.outerRaster();
+        Path border;
+        Path inside;
+        CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
+        const Path sample = spreadSample(border, kShiftCentres);
+        const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(spritePaths);
+        const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
+        if (!sample.empty()) {
+            shifts = raster.shiftsHolding(sample, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top,
+                                                   blockBox.right - spriteBox.right, blockBox.bottom - spriteBox.bottom});
+        }
+    }
     Paths allowed;
     Paths forbidden;
     for (const Path& path : block.paths()) {
         if (ClipperLib::Orientation(path)) {
             Paths region;
-            PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region);
+            PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region, shifts ? &*shifts : nullptr);
             allowed.insert(allowed.end(), region.begin(), region.end());
         }
     }
     if (!allowed.empty()) {
+        // Only the no-fit polygons' parts that reach the allowed set are subtracted.
+        const ClipperLib::IntRect allowedBox = PackerHelper::unitBounds(allowed);
         for (const Path& path : block.paths()) {
             if (!ClipperLib::Orientation(path))
-                PackerHelper::nonFitPolygon(spritePaths, path, forbidden);
+                PackerHelper::nonFitPolygon(spritePaths, path, allowedBox, forbidden);
         }
     }
     result.clear();
@@ -598,15 +654,76 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
 void PolyPacker::findBestPositionInPlacementPath(const Path& path, const SpriteToPack* sprite,
                                                  ScoreKeeper& keeper) const
 {
-    Path points = path;
-    std::sort(points.begin(), points.end(), [](const IntPoint& a, const IntPoint& b) {
+    std::vector<QPoint> points;
+    appendCandidatePoints(path, points);
+    findBestPlacementAroundPoints(points, sprite, keeper);
+}
+
+void PolyPacker::appendCandidatePoints(const Path& path, std::vector<QPoint>& points)
+{
+    Path corners = path;
+    std::sort(corners.begin(), corners.end(), [](const IntPoint& a, const IntPoint& b) {
         return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
     });
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (i > 0 && points[i] == points[i - 1])
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (i > 0 && corners[i] == corners[i - 1])
             continue;
-        const QPoint pixel(int(floorDiv(points[i].X, kUnit)), int(floorDiv(points[i].Y, kUnit)));
-        findBestPlacementAroundPoint(pixel, sprite, keeper);
+        points.emplace_back(int(floorDiv(corners[i].X, kUnit)), int(floorDiv(corners[i].Y, kUnit)));
+    }
+}
+
+namespace {
+
+// Points per part of a candidate list scored on the pool: a part costs a few exact contact areas.
+constexpr std::size_t kPointsPerPart = 16;
+
+struct CandidatePart : ClaimedWork
+{
+    std::size_t first = 0;
+    std::size_t end = 0;
+    PolyPacker::ScoreKeeper keeper;
+};
+
+} // namespace
+
+// The parts keep their own bests and share the best exact score, so each part skips what cannot win
+// anywhere. Taken in list order, a later part's best replaces an earlier one's only when strictly
+// higher: the winner is the candidate a single keeper walking the whole list would keep, on any number
+// of threads.
+void PolyPacker::findBestPlacementAroundPoints(const std::vector<QPoint>& points, const SpriteToPack* sprite,
+                                               ScoreKeeper& keeper) const
+{
+    if (points.size() < 2 * kPointsPerPart) {
+        for (const QPoint& point : points)
+            findBestPlacementAroundPoint(point, sprite, keeper);
+        return;
+    }
+    std::atomic<double> localShared{keeper.found ? keeper.bestScore : kMinusInfinity};
+    std::atomic<double>* shared = keeper.sharedBest ? keeper.sharedBest : &localShared;
+    if (keeper.found && keeper.bestScore > shared->load())
+        shared->store(keeper.bestScore);
+    std::vector<CandidatePart> parts((points.size() + kPointsPerPart - 1) / kPointsPerPart);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        parts[i].first = i * kPointsPerPart;
+        parts[i].end = std::min(points.size(), parts[i].first + kPointsPerPart);
+        parts[i].keeper.sharedBest = shared;
+    }
+    runClaimedWork(
+        parts,
+        [&](CandidatePart& part) {
+            for (std::size_t i = part.first; i < part.end; ++i)
+                findBestPlacementAroundPoint(points[i], sprite, part.keeper);
+        },
+        true, false);
+    for (const CandidatePart& part : parts) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+        if (part.keeper.found && part.keeper.bestScore > keeper.bestScore) {
+            keeper.bestScore = part.keeper.bestScore;
+            keeper.bestPosition = part.keeper.bestPosition;
+            keeper.bestSprite = part.keeper.bestSprite;
+            keeper.found = true;
+        }
     }
 }
 
@@ -617,17 +734,42 @@ void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteT
     const QPoint snapped(floorToGrid(point.x(), g), floorToGrid(point.y(), g));
     const QPoint neighbours[] = {snapped, snapped + QPoint(g, 0), snapped + QPoint(0, g), snapped + QPoint(g, g)};
     const bool exact = snapped == point;
+    // A candidate that cannot beat the best score leaves the keeper as it is, whether it is valid or
+    // not; so when none of the four can, their overlap tests and contact areas are not needed.
+    const double worthAbove = keeper.worthAbove();
+    if (worthAbove > kMinusInfinity && scoreBound(sprite, neighbours, 4) <= worthAbove)
+        return;
     for (const QPoint& candidate : neighbours) {
         if (tryPosition(candidate, sprite, keeper) && exact)
             return;
     }
 }
 
-double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const
+double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count) const
+{
+    // Growth costs are exact; the contact bound of the union of the halos' boxes covers each of them.
+    double growth = kMinusInfinity;
+    QRect haloArea;
+    for (int i = 0; i < count; ++i) {
+        if (pathBoundingBoxIsOutsideTextureRectangle(sprite, positions[i]))
+            continue;
+        const double cost = costForExtendingTheBoundingBox(sprite, positions[i]);
+        if (cost == kMinusInfinity)
+            continue;
+        growth = std::max(growth, cost);
+        haloArea |= sprite->scoringBox().translated(positions[i]);
+    }
+    if (growth == kMinusInfinity)
+        return kMinusInfinity;
+    return mOccupiedSpace.contactBound(sprite, haloArea) + growth;
+}
+
+OccupiedSpace::Contact PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position,
+                                               double worthAbove) const
 {
     const int turn = normalizedQuarterTurn(sprite->rotationAngle());
     if (turn < 0)
-        return scoreAbove(sprite, position, worthAbove).area;
+        return scoreAbove(sprite, position, worthAbove);
     ScoreCache& cache = mScoreCache[turn / 90];
     const quint64 key = (quint64(quint32(position.x())) << 32) | quint32(position.y());
     {
@@ -635,13 +777,13 @@ double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& positio
         const auto found = cache.scores.find(key);
         // A bound kept in place of a score serves while it does not exceed what the position must beat.
         if (found != cache.scores.end() && (found->second.exact || found->second.area <= worthAbove))
-            return found->second.area;
+            return found->second;
     }
     // Scored outside the lock; another thread scoring the same position gets the same answer.
     const OccupiedSpace::Contact contact = scoreAbove(sprite, position, worthAbove);
     const std::lock_guard<std::mutex> locked(cache.lock);
     cache.scores[key] = contact;
-    return contact.area;
+    return contact;
 }
 
 // Scores one position into the keeper; true when the position is valid at all.
@@ -649,14 +791,9 @@ bool PolyPacker::tryPosition(const QPoint& position, const SpriteToPack* sprite,
 {
     // A position that cannot beat the best one so far needs no exact contact area; its validity is
     // still decided.
-    const double score = cachedScore(sprite, position, keeper.bestScore);
-    if (score > keeper.bestScore) {
-        keeper.bestScore = score;
-        keeper.bestPosition = position;
-        keeper.bestSprite = sprite;
-        keeper.found = true;
-    }
-    return score > kMinusInfinity;
+    const OccupiedSpace::Contact score = cachedScore(sprite, position, keeper.worthAbove());
+    keeper.offer(score.area, score.exact, position, sprite);
+    return score.area > kMinusInfinity;
 }
 
 double PolyPacker::scorePosition(const SpriteToPack* sprite, const QPoint& position) const

@@ -11,7 +11,9 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <mutex>
+#include <vector>
 #include <unordered_map>
 #include <vector>
 
@@ -59,13 +61,22 @@ public:
         virtual void packProgress(PlacedSprite& placed) = 0;
     };
 
+    // The best candidate so far. Keepers that score parts of one candidate list at the same time may
+    // share the best exact score any of them has found: a candidate whose score lies below it cannot
+    // win, whatever keeper met it first, so its exact contact area is not needed (a candidate that only
+    // equals it still needs one, as the earlier of equal scores wins). Such a keeper's best may then be
+    // an upper bound of a candidate that cannot win in place of its score.
     struct ScoreKeeper
     {
         bool found = false;
         double bestScore;
         QPoint bestPosition;
         const SpriteToPack* bestSprite = nullptr;
+        std::atomic<double>* sharedBest = nullptr;
         ScoreKeeper();
+        // Scores at most this need no exact contact area.
+        double worthAbove() const;
+        void offer(double score, bool exact, const QPoint& position, const SpriteToPack* sprite);
     };
 
     PolyPacker() = default;
@@ -106,8 +117,10 @@ public:
 
     // Parts of the placement search, usable on their own.
     bool findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
-    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                bool secondPass) const;
+    // With `narrow`, the block's raster narrows down which parts of the Minkowski differences are
+    // computed; the result is the same.
+    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result, bool secondPass,
+                                bool narrow = true) const;
     double scorePosition(const SpriteToPack* sprite, const QPoint& position) const;
     // The score, or when it cannot exceed worthAbove, an upper bound of it at most worthAbove (exact false).
     OccupiedSpace::Contact scoreAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
@@ -146,9 +159,17 @@ private:
                             ScoreKeeper& keeper, Abandoned abandoned, bool& geometry) const;
     void findBestPositionInPlacementPath(const ClipperLib::Path& path, const SpriteToPack* sprite,
                                          ScoreKeeper& keeper) const;
+    // The pixel points a placement path's corners give, in the order they are examined.
+    static void appendCandidatePoints(const ClipperLib::Path& path, std::vector<QPoint>& points);
+    // Examines the points in order into the keeper; long lists in parts on the pool, reduced in order.
+    void findBestPlacementAroundPoints(const std::vector<QPoint>& points, const SpriteToPack* sprite,
+                                      ScoreKeeper& keeper) const;
     void findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
     bool tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
-    double cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
+    // An upper bound of the scores of the sprite at all of the positions (minus infinity when none is
+    // inside the sheet's size), without overlap tests.
+    double scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count) const;
+    OccupiedSpace::Contact cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
     void placeSprite(const SpriteToPack* sprite, const QPoint& position);
 
     OccupiedSpace mOccupiedSpace;

@@ -97,6 +97,8 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
 
     ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare,
                                kSquareJoinMiterLimit);
+    mScoringBox = ClipperHelper::AABB(mScoringPaths);
+    mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
     mArea = ClipperHelper::areaForPaths(mPaths);
     mOutlineKey = outlineHash(mPaths);
 }
@@ -111,6 +113,8 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
 {
     PackerHelper::rotatePaths(source->mPaths, angle, mPaths);
     PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);
+    mScoringBox = ClipperHelper::AABB(mScoringPaths);
+    mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
     mOutlineKey = outlineHash(mPaths);
 }
 

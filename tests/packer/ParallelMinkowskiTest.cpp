@@ -171,6 +171,60 @@ TEST(ParallelMinkowski, SameRegionAsClipperAndSamePathsOnAnyNumberOfThreads)
     }
 }
 
+// Each union of the merge tree runs as soon as its two inputs exist, on whichever thread finished the
+// second. The paths must be those of uniting level by level, neighbours in pairs and the odd one out
+// going up alone, as each union still gets the same inputs in the same order (chunk counts up to 13
+// here, so odd levels occur).
+TEST(ParallelMinkowski, TheMergeTreeGivesThePathsOfUnitingLevelByLevel)
+{
+    const auto unite = [](Paths paths) {
+        Clipper clipper;
+        clipper.AddPaths(paths, ptSubject, true);
+        clipper.Execute(ctUnion, paths, pftNonZero, pftNonZero);
+        return paths;
+    };
+    std::mt19937 random(5);
+    PoolSize pool;
+    for (const int obstacleVertices : {60, 90, 130, 190}) {
+        SCOPED_TRACE(obstacleVertices);
+        const Path sprite = starPath(random, 9, 0, 0, 20 * kUnit, 60 * kUnit);
+        const Path obstacle = starPath(random, obstacleVertices, 500 * kUnit, 400 * kUnit, 100 * kUnit, 300 * kUnit);
+        Paths quads;
+        MinkowskiQuads(sprite, obstacle, quads, false, true);
+        const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(quads);
+        ASSERT_GE(ranges.size(), 4u);
+
+        std::vector<Paths> level;
+        for (const MinkowskiChunkRange& range : ranges)
+            level.push_back(unite(Paths(quads.begin() + std::ptrdiff_t(range.first), quads.begin() + std::ptrdiff_t(range.end))));
+        while (level.size() > 1) {
+            std::vector<Paths> upper;
+            for (std::size_t i = 0; i < level.size(); i += 2) {
+                if (i + 1 == level.size()) {
+                    upper.push_back(level[i]);
+                    continue;
+                }
+                Paths both = level[i];
+                both.insert(both.end(), level[i + 1].begin(), level[i + 1].end());
+                upper.push_back(unite(both));
+            }
+            level = upper;
+        }
+        // The chunked union drops slivers of rounding less than a unit wide; these cases leave none.
+        const Paths expected = level.front();
+
+        for (const int threads : {1, 2, 8}) {
+            SCOPED_TRACE(threads);
+            pool.set(threads);
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                Paths united = quads;
+                Minkowski(united, thParallel);
+                EXPECT_EQ(united, expected);
+            }
+        }
+    }
+}
+
 // Results rounded on their own can leave gaps of a unit or two where they meet; a long difference on many
 // chunks ends with the same paths as Clipper's one union (here an outline and a hole), no hairline holes.
 TEST(ParallelMinkowski, NoHairlineGapsWhereChunkResultsMeet)
