@@ -1,5 +1,13 @@
 #include "export/PackedSheet.h"
 
+#include "geometry/Coordinates.h"
+#include "geometry/ShapePlacement.h"
+#include "geometry/ShapeWithHoles.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <algorithm>
 #include <cmath>
 
 namespace PackedSheet {
@@ -23,6 +31,50 @@ TextureTypeSizeRatio outputType(const PackerTextureType& type)
     else
         result.setLargestTextureSize(type.size);
     return result;
+}
+
+QSize sheetSize(const PackedTextureSet& sheet)
+{
+    QSize size(0, 0);
+    for (const PackerTextureType& type : sheet.outputTextureTypes())
+        size = size.expandedTo(type.size);
+    return size;
+}
+
+IslandUse islandUse(const PackedTextureSet& sheet, int margin)
+{
+    const QSize size = sheetSize(sheet);
+    IslandUse use;
+    QPoint low;
+    QPoint high;
+    bool any = false;
+    for (const PackerShapeSourcePtr& set : sheet.polygonSets()) {
+        const QList<ShapePlacement> placements = sheet.placement(set);
+        for (int i = 0; i < set->shapeCount() && i < placements.size(); ++i) {
+            const ShapePlacement& placement = placements.at(i);
+            const int angle = normalizedQuarterTurn(placement.angle());
+            // The scales map a whole texture of the size the shape was packed at onto the sheet.
+            QSize packedAt(qRound(placement.uScale() * size.width()), qRound(placement.vScale() * size.height()));
+            if (angle == 90 || angle == 270)
+                packedAt.transpose();
+            // Rebuilt as the packer was given it, so that a shape too small to cover a pixel counts too.
+            const ShapeWithHoles shape = PackerInputShape(set, i, packedAt).shapes().first();
+            use.area += shape.area();
+            const QPoint position(qRound(placement.uOffset() * size.width()),
+                                  qRound(placement.vOffset() * size.height()));
+            for (const QPoint& point : shape.polygon()) {
+                const QPoint turned = rotatedPointInBox(point, angle, QSize(0, 0)) + position;
+                low = any ? QPoint(std::min(low.x(), turned.x()), std::min(low.y(), turned.y())) : turned;
+                high = any ? QPoint(std::max(high.x(), turned.x()), std::max(high.y(), turned.y())) : turned;
+                any = true;
+            }
+        }
+    }
+    if (any) {
+        use.bounds = QRect(low, QSize(high.x() - low.x(), high.y() - low.y()));
+        use.extent = QSize(high.x() + margin, high.y() + margin);
+    }
+    return use;
 }
 
 } // namespace PackedSheet

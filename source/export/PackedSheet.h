@@ -5,6 +5,8 @@
 #include "packing_model/TextureSet.h"
 
 #include <QList>
+#include <QRect>
+#include <QSize>
 
 // The export's view of a packed sheet: the sheet packer knows its shape sources only through their
 // packing interface; the export needs them back as the run's polygon sets.
@@ -15,5 +17,21 @@ QList<PolygonSetPtr> polygonSets(const PackedTextureSet& sheet);
 // One output texture type of a sheet with its pixel size; its largest texture is the sheet, so that
 // the size ratio (which scales the edge extrusion) is the type's share of the sheet.
 TextureTypeSizeRatio outputType(const PackerTextureType& type);
+
+// The sheet's size in pixels: that of its largest output texture, whose size ratio is 1.
+QSize sheetSize(const PackedTextureSet& sheet);
+
+// What the islands of a sheet take on it, in sheet pixels: their area as packed, the box of their
+// outlines (left and top the smallest coordinates, width and height up to the largest), and the box from
+// the sheet's top-left corner that holds them with `margin` pixels beyond the rightmost and the lowest
+// one. With the mesh distance as the margin that is the box the sheet's power-of-two size rounds up.
+// A sheet without islands gives a null box and an extent of 0 x 0.
+struct IslandUse
+{
+    double area = 0.0;
+    QRect bounds;
+    QSize extent{0, 0};
+};
+IslandUse islandUse(const PackedTextureSet& sheet, int margin);
 
 } // namespace PackedSheet

@@ -62,6 +62,90 @@ void OccupiedSpace::updateTextureSize(int width, int height, bool closeRight, bo
     if (closeBottom)
         mBorder.append(wall(0, height - p, width, height + o));
     mPlaced.append(mBorder);
+    rebuildIndex();
+}
+
+namespace {
+
+// The grid has at most this many cells along the longer side of the sheet, and cells of at least
+// kSmallestCell pixels: a halo meets a handful of cells.
+constexpr int kCellsPerSide = 64;
+constexpr int kSmallestCell = 16;
+
+} // namespace
+
+void OccupiedSpace::rebuildIndex()
+{
+    CellIndex& index = *mIndex;
+    index.cells.clear();
+    index.columns = index.rows = 0;
+    if (mWidth <= 0 || mHeight <= 0)
+        return;
+    index.cell = std::max(kSmallestCell, (std::max(mWidth, mHeight) + kCellsPerSide - 1) / kCellsPerSide);
+    index.columns = (mWidth + index.cell - 1) / index.cell;
+    index.rows = (mHeight + index.cell - 1) / index.cell;
+    index.cells.resize(std::size_t(index.columns) * std::size_t(index.rows));
+    for (int i = 0; i < mPlaced.size(); ++i)
+        addToIndex(i);
+}
+
+namespace {
+
+struct CellRange
+{
+    int left, top, right, bottom;
+};
+
+// The cells a pixel box reaches, clamped to the grid. A box of no or negative width still meets boxes
+// across the span between its left and right edge (QRect::intersects), so that span counts.
+CellRange cellRange(const QRect& box, int cell, int columns, int rows)
+{
+    const auto clamp = [cell](int pixel, int count) {
+        const int c = pixel >= 0 ? pixel / cell : -1;
+        return std::clamp(c, 0, count - 1);
+    };
+    return {clamp(std::min(box.left(), box.right()), columns), clamp(std::min(box.top(), box.bottom()), rows),
+            clamp(std::max(box.left(), box.right()), columns), clamp(std::max(box.top(), box.bottom()), rows)};
+}
+
+} // namespace
+
+void OccupiedSpace::addToIndex(int entry)
+{
+    CellIndex& index = *mIndex;
+    if (index.columns == 0)
+        return;
+    const CellRange r = cellRange(mPlaced.at(entry)->boundingBox, index.cell, index.columns, index.rows);
+    for (int y = r.top; y <= r.bottom; ++y) {
+        for (int x = r.left; x <= r.right; ++x)
+            index.cells[std::size_t(y) * std::size_t(index.columns) + std::size_t(x)].push_back(entry);
+    }
+}
+
+void OccupiedSpace::entriesMeeting(const QRect& box, std::vector<int>& out) const
+{
+    out.clear();
+    const CellIndex& index = *mIndex;
+    if (index.columns == 0) {
+        for (int i = 0; i < mPlaced.size(); ++i) {
+            if (mPlaced.at(i)->boundingBox.intersects(box))
+                out.push_back(i);
+        }
+        return;
+    }
+    const CellRange r = cellRange(box, index.cell, index.columns, index.rows);
+    for (int y = r.top; y <= r.bottom; ++y) {
+        for (int x = r.left; x <= r.right; ++x) {
+            for (int i : index.cells[std::size_t(y) * std::size_t(index.columns) + std::size_t(x)]) {
+                if (mPlaced.at(i)->boundingBox.intersects(box))
+                    out.push_back(i);
+            }
+        }
+    }
+    if (r.left != r.right || r.top != r.bottom) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
 }
 
 namespace {
@@ -89,39 +173,24 @@ ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
     return padded;
 }
 
-// Square pixels the contact area of the halo with the paths near it cannot exceed: neither the halo's
-// own area nor the sum of the overlaps of its box with theirs. Whole-pixel boxes may fall short of a
-// path's extent by a fraction of a pixel and the intersection's points are rounded to whole units, so
-// the boxes grow by a pixel and the bound by kContactBoundSlack.
-double contactBound(const ClipperLib::Paths& halo, const QRect& haloBox, const std::vector<QRect>& nearBoxes)
-{
-    constexpr double kContactBoundSlack = 1.0;
-    const QRect around = haloBox.adjusted(-1, -1, 1, 1);
-    double boxes = 0.0;
-    for (const QRect& box : nearBoxes) {
-        const QRect common = box.adjusted(-1, -1, 1, 1) & around;
-        boxes += double(common.width()) * double(common.height());
-    }
-    return std::min(boxes, ClipperHelper::areaForPaths(halo)) + kContactBoundSlack;
-}
-
 } // namespace
 
 void OccupiedSpace::addPath(const SpriteToPack* sprite, const QPoint& position, int shapePadding)
 {
     Paths padded = paddedOutline(sprite->pathsRef(), shapePadding);
     ClipperHelper::translatePaths(padded, toUnits(position));
-    for (const Path& path : padded)
+    for (const Path& path : padded) {
         mPlaced.append(Entry::create(path));
+        addToIndex(int(mPlaced.size()) - 1);
+    }
 }
 
 void OccupiedSpace::selectSurroundingPlacedPaths(const Paths& paths, Paths& result) const
 {
-    const QRect box = ClipperHelper::AABB(paths);
-    for (const Entry& entry : mPlaced) {
-        if (entry->boundingBox.intersects(box))
-            result.push_back(entry->path);
-    }
+    std::vector<int> near;
+    entriesMeeting(ClipperHelper::AABB(paths), near);
+    for (int i : near)
+        result.push_back(mPlaced.at(i)->path);
 }
 
 double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPack* sprite, const QPoint& position) const
@@ -129,42 +198,74 @@ double OccupiedSpace::overlappingAreaWithPlacedSpritesOrBorder(const SpriteToPac
     return contactAbove(sprite, position, -std::numeric_limits<double>::infinity()).area;
 }
 
+namespace {
+
+thread_local std::vector<int> tNear;
+
+} // namespace
+
 OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, const QPoint& position,
                                                    double worthAbove) const
 {
-    Paths halo = sprite->extrudedPathForScoring();
-    ClipperHelper::translatePaths(halo, toUnits(position));
+    // The halo's box moves with the position by whole pixels (as ClipperHelper::AABB of the moved halo).
+    const QRect haloBox = sprite->scoringBox().translated(position);
+    std::vector<int>& nearIndices = tNear;
+    entriesMeeting(haloBox, nearIndices);
+    if (nearIndices.empty())
+        return {0.0, true};
     Paths moved = sprite->paths();
     ClipperHelper::translatePaths(moved, toUnits(position));
 
     // The overlap test needs only the paths that reach the sprite's own box, far fewer than those
     // around its halo; the others cannot change the filled region inside that box. The box grows by a
     // pixel because whole-pixel boxes may fall short of a path's extent by a fraction of one.
-    const QRect haloBox = ClipperHelper::AABB(halo);
     const QRect spriteBox = ClipperHelper::AABB(moved).adjusted(-1, -1, 1, 1);
-    Paths near;
-    Paths touching;
-    std::vector<QRect> nearBoxes;
-    for (const Entry& entry : mPlaced) {
-        if (!entry->boundingBox.intersects(haloBox))
-            continue;
-        near.push_back(entry->path);
-        nearBoxes.push_back(entry->boundingBox);
-        if (entry->boundingBox.intersects(spriteBox))
-            touching.push_back(entry->path);
+    PackerHelper::PathRefs near;
+    PackerHelper::PathRefs touching;
+    near.reserve(nearIndices.size());
+    for (int i : nearIndices) {
+        const PathWithBoundingBox& entry = *mPlaced.at(i);
+        near.push_back(&entry.path);
+        if (entry.boundingBox.intersects(spriteBox))
+            touching.push_back(&entry.path);
     }
-    if (near.empty())
-        return {0.0, true};
     if (!touching.empty() && PackerHelper::doesIntersect(moved, touching))
         return {-std::numeric_limits<double>::infinity(), true};
     if (worthAbove > -std::numeric_limits<double>::infinity()) {
-        const double bound = contactBound(halo, haloBox, nearBoxes);
+        const double bound = contactBound(sprite, haloBox, nearIndices);
         if (bound <= worthAbove)
             return {bound, false};
     }
     // The contact area needs only what lies around the halo.
+    Paths halo = sprite->extrudedPathForScoring();
+    ClipperHelper::translatePaths(halo, toUnits(position));
     return {ClipperHelper::overlappingArea(halo, PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo))),
             true};
+}
+
+double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& haloArea) const
+{
+    std::vector<int>& nearIndices = tNear;
+    entriesMeeting(haloArea, nearIndices);
+    if (nearIndices.empty())
+        return 0.0;
+    return contactBound(sprite, haloArea, nearIndices);
+}
+
+// Square pixels the contact area of the halo with the paths near it cannot exceed: neither the halo's
+// own area nor the sum of the overlaps of its box with theirs. Whole-pixel boxes may fall short of a
+// path's extent by a fraction of a pixel and the intersection's points are rounded to whole units, so
+// the boxes grow by a pixel and the bound by kContactBoundSlack.
+double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const
+{
+    constexpr double kContactBoundSlack = 1.0;
+    const QRect around = haloBox.adjusted(-1, -1, 1, 1);
+    double boxes = 0.0;
+    for (int i : near) {
+        const QRect common = mPlaced.at(i)->boundingBox.adjusted(-1, -1, 1, 1) & around;
+        boxes += double(common.width()) * double(common.height());
+    }
+    return std::min(boxes, sprite->scoringArea()) + kContactBoundSlack;
 }
 
 bool OccupiedSpace::doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const

@@ -178,7 +178,25 @@ void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const P
     out = std::move(result);
 }
 
+namespace {
+
+PackerHelper::PathRefs refsTo(const PackerHelper::Paths& paths)
+{
+    PackerHelper::PathRefs refs;
+    refs.reserve(paths.size());
+    for (const PackerHelper::Path& path : paths)
+        refs.push_back(&path);
+    return refs;
+}
+
+} // namespace
+
 bool PackerHelper::doesIntersect(const Paths& a, const Paths& b)
+{
+    return doesIntersect(a, refsTo(b));
+}
+
+bool PackerHelper::doesIntersect(const Paths& a, const PathRefs& b)
 {
     // Overlap lies inside a's box, so b's far chains can go before the area test; the vertex test
     // measures distances to the whole outlines.
@@ -211,6 +229,11 @@ ClipperLib::IntRect PackerHelper::unitBounds(const Paths& paths)
 
 PackerHelper::Paths PackerHelper::withoutFarChains(const Paths& paths, const ClipperLib::IntRect& box)
 {
+    return withoutFarChains(refsTo(paths), box);
+}
+
+PackerHelper::Paths PackerHelper::withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box)
+{
     // The open half-planes beyond each side that a point lies in, one bit each.
     const auto beyond = [&box](const IntPoint& p) {
         return (p.X < box.left ? 1u : 0u) | (p.Y < box.top ? 2u : 0u) | (p.X > box.right ? 4u : 0u)
@@ -218,7 +241,8 @@ PackerHelper::Paths PackerHelper::withoutFarChains(const Paths& paths, const Cli
     };
     Paths result;
     result.reserve(paths.size());
-    for (const Path& path : paths) {
+    for (const Path* source : paths) {
+        const Path& path = *source;
         Path out;
         out.reserve(path.size());
         std::size_t runStart = 0;
@@ -254,17 +278,24 @@ bool PackerHelper::overlapsMoreThanATrace(const Paths& a, const Paths& b)
 // inside an outline (touching, up to the rounding of offsets and intersections) do not count.
 bool PackerHelper::hasVertexInside(const Paths& a, const Paths& b)
 {
+    return hasVertexInside(a, refsTo(b));
+}
+
+bool PackerHelper::hasVertexInside(const Paths& a, const PathRefs& b)
+{
     struct Box
     {
         cInt left, top, right, bottom;
+        bool outer;
     };
     std::vector<Box> boxes;
     boxes.reserve(b.size());
-    for (const Path& path : b) {
+    for (const Path* path : b) {
         Box box{std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::min(),
-                std::numeric_limits<cInt>::min()};
-        for (const IntPoint& p : path) {
-            box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y)};
+                std::numeric_limits<cInt>::min(), ClipperLib::Orientation(*path)};
+        for (const IntPoint& p : *path) {
+            box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y),
+                   box.outer};
         }
         boxes.push_back(box);
     }
@@ -278,11 +309,11 @@ bool PackerHelper::hasVertexInside(const Paths& a, const Paths& b)
                 const Box& box = boxes[i];
                 if (v.X < box.left - t || v.X > box.right + t || v.Y < box.top - t || v.Y > box.bottom + t)
                     continue;
-                const bool outer = ClipperLib::Orientation(b[i]);
-                const int inside = ClipperLib::PointInPolygon(v, b[i]);
-                if (outer && inside == 1 && distanceToOutline(v, b[i]) > double(t))
+                const Path& outline = *b[i];
+                const int inside = ClipperLib::PointInPolygon(v, outline);
+                if (box.outer && inside == 1 && distanceToOutline(v, outline) > double(t))
                     ++winding;
-                else if (!outer && (inside != 0 || distanceToOutline(v, b[i]) <= double(t)))
+                else if (!box.outer && (inside != 0 || distanceToOutline(v, outline) <= double(t)))
                     --winding;
             }
             if (winding > 0)

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QRect>
 
+#include <vector>
+
 class CellShifts;
 
 // Geometry of the polygon packer on Clipper paths in packing units (ClipperHelper::kPixelScale per
@@ -18,6 +20,8 @@ class PackerHelper
 public:
     using Path = ClipperLib::Path;
     using Paths = ClipperLib::Paths;
+    // Paths held elsewhere, read in this order; saves copying placed outlines for one test.
+    using PathRefs = std::vector<const Path*>;
 
     // Per shape: the outer polygon into outers, then its holes into holes, each at kPixelScale; empty
     // conversions are skipped. outers and holes may be the same list, which then holds shape after shape
@@ -74,6 +78,7 @@ public:
     // More than 1e-5 square pixels of overlap (positive fill rule for both), or a vertex of a inside the
     // region of b by more than a thousandth of a pixel; touching is no intersection.
     static bool doesIntersect(const Paths& a, const Paths& b);
+    static bool doesIntersect(const Paths& a, const PathRefs& b);
     static bool doesIntersect(const Path& path, const Paths& b);
     // Exact extent of paths in units; for no points, left and top above right and bottom.
     static ClipperLib::IntRect unitBounds(const Paths& paths);
@@ -84,10 +89,12 @@ public:
     // region of each path inside the box is unchanged, edge for edge: a boolean operation with paths
     // inside the box finds the same crossings, with far fewer edges to sweep over.
     static Paths withoutFarChains(const Paths& paths, const ClipperLib::IntRect& box);
+    static Paths withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box);
     // The area part of that test.
     static bool overlapsMoreThanATrace(const Paths& a, const Paths& b);
     // The vertex part of that test, which finds parts of a that have no area (spikes, needles).
     static bool hasVertexInside(const Paths& a, const Paths& b);
+    static bool hasVertexInside(const Paths& a, const PathRefs& b);
     // Euclidean distance in units from the point to the nearest edge of the closed path.
     static double distanceToOutline(const ClipperLib::IntPoint& point, const Path& path);
 

@@ -583,10 +583,33 @@ void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteT
     const QPoint snapped(floorToGrid(point.x(), g), floorToGrid(point.y(), g));
     const QPoint neighbours[] = {snapped, snapped + QPoint(g, 0), snapped + QPoint(0, g), snapped + QPoint(g, g)};
     const bool exact = snapped == point;
+    // A candidate that cannot beat the best score leaves the keeper as it is, whether it is valid or
+    // not; so when none of the four can, their overlap tests and contact areas are not needed.
+    if (keeper.found && scoreBound(sprite, neighbours, 4) <= keeper.bestScore)
+        return;
     for (const QPoint& candidate : neighbours) {
         if (tryPosition(candidate, sprite, keeper) && exact)
             return;
     }
+}
+
+double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count) const
+{
+    // Growth costs are exact; the contact bound of the union of the halos' boxes covers each of them.
+    double growth = kMinusInfinity;
+    QRect haloArea;
+    for (int i = 0; i < count; ++i) {
+        if (pathBoundingBoxIsOutsideTextureRectangle(sprite, positions[i]))
+            continue;
+        const double cost = costForExtendingTheBoundingBox(sprite, positions[i]);
+        if (cost == kMinusInfinity)
+            continue;
+        growth = std::max(growth, cost);
+        haloArea |= sprite->scoringBox().translated(positions[i]);
+    }
+    if (growth == kMinusInfinity)
+        return kMinusInfinity;
+    return mOccupiedSpace.contactBound(sprite, haloArea) + growth;
 }
 
 double PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const

@@ -141,6 +141,9 @@ private:
                                          ScoreKeeper& keeper) const;
     void findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
     bool tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
+    // An upper bound of the scores of the sprite at all of the positions (minus infinity when none is
+    // inside the sheet's size), without overlap tests.
+    double scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count) const;
     double cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
     void placeSprite(const SpriteToPack* sprite, const QPoint& position);
 

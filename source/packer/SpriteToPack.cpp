@@ -35,6 +35,8 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
 
     ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare,
                                kSquareJoinMiterLimit);
+    mScoringBox = ClipperHelper::AABB(mScoringPaths);
+    mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
     mArea = ClipperHelper::areaForPaths(mPaths);
 }
 
@@ -48,6 +50,8 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
 {
     PackerHelper::rotatePaths(source->mPaths, angle, mPaths);
     PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);
+    mScoringBox = ClipperHelper::AABB(mScoringPaths);
+    mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
 }
 
 double SpriteToPack::inscribedRadius() const

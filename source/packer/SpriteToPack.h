@@ -5,8 +5,12 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QSharedPointer>
 #include <QString>
+
+#include <vector>
 
 class PolySprite;
 
@@ -34,6 +38,10 @@ public:
     // Read access without a copy, for the packer's inner loops.
     const Paths& pathsRef() const { return mPaths; }
     const Paths& scoringPathsRef() const { return mScoringPaths; }
+    // Whole-pixel box and area (square pixels) of the scoring paths in the sprite's own frame; both only
+    // move with a translation by whole pixels.
+    QRect scoringBox() const { return mScoringBox; }
+    double scoringArea() const { return mScoringArea; }
     const PolySprite* sprite() const { return mSprite; }
     // Subtracted from a placement position to give the position of the sprite's own origin.
     QPoint extrudeOffset() const { return QPoint(mExtrude, mExtrude); }
@@ -58,6 +66,8 @@ private:
     const PolySprite* mSprite = nullptr;
     Paths mPaths;
     Paths mScoringPaths;
+    QRect mScoringBox;
+    double mScoringArea = 0.0;
     double mArea = 0.0;
     QRect mBoundingBox;
     int mExtrude = 0;
@@ -110,6 +120,10 @@ public:
         bool exact;
     };
     Contact contactAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
+    // An upper bound of the contact measure (or minus infinity) of the sprite at every position whose
+    // halo box (scoringBox moved there) lies within haloArea, without the overlap test: the bound
+    // contactAbove gives in place of the area for the one position whose halo box is haloArea.
+    double contactBound(const SpriteToPack* sprite, const QRect& haloArea) const;
     // Whether the sprite's paths at position overlap placedPaths by more than a trace (touching is fine).
     bool doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const;
 
@@ -125,9 +139,27 @@ public:
     void saveAsSvg(const QString& fileName) const;
 
 private:
+    // Indices into placed of the entries whose boxes intersect box, ascending (placed order).
+    void entriesMeeting(const QRect& box, std::vector<int>& out) const;
+    double contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const;
+    void rebuildIndex();
+    void addToIndex(int entry);
+
     int mWidth = -1;
     int mHeight = -1;
     int mPadding = 0;
     QList<Entry> mPlaced;
     QList<Entry> mBorder;
+    // A coarse grid over the sheet: per cell the indices (into placed, ascending) of the entries whose
+    // boxes reach into it, boxes beyond the sheet counting for the edge cells. Scoring asks for the few
+    // entries around a halo many thousand times per sprite; a scan of every entry costs more than the
+    // geometry it feeds. Shared between copies until one of them places a sprite.
+    struct CellIndex : QSharedData
+    {
+        int cell = 1;
+        int columns = 0;
+        int rows = 0;
+        std::vector<std::vector<int>> cells;
+    };
+    QSharedDataPointer<CellIndex> mIndex{new CellIndex};
 };

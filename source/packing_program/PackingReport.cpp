@@ -1,11 +1,15 @@
 #include "packing_program/PackingReport.h"
 
+#include "export/Exporter.h"
+#include "export/PackedSheet.h"
 #include "packing_model/PolygonSet.h"
 #include "project/Project.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/GraphicsModelFileFbx.h"
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
+
+#include <QSet>
 
 QStringList PackingReport::modelWarnings(const Project& project)
 {
@@ -63,6 +67,44 @@ QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& 
                     lines.append(line);
             }
         }
+    }
+    return lines;
+}
+
+QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance)
+{
+    QStringList lines;
+    for (int i = 0; i < sheets.size(); ++i) {
+        const PackedTextureSet& sheet = sheets.at(i);
+        const QSize size = PackedSheet::sheetSize(sheet);
+        const Exporter::PackAreas areas = Exporter::packAreas({sheet});
+        QSet<QString> sources;
+        for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet)) {
+            for (const TextureFileInfo& file : set->textureSet().files())
+                sources.insert(file.fileName());
+        }
+        const qsizetype atlases = sheet.outputTextureTypes().size();
+        const PackedSheet::IslandUse islands = PackedSheet::islandUse(sheet, meshDistance);
+        QString line = QStringLiteral("  sheet %1: %2x%3, %4 %5, %6 px for %7 source %8 of %9 px (%10); its islands "
+                                      "cover %11 px within %12x%13 px and need %14x%15 px")
+                           .arg(i, 3, 10, QLatin1Char('0'))
+                           .arg(size.width())
+                           .arg(size.height())
+                           .arg(atlases)
+                           .arg(atlases == 1 ? QStringLiteral("atlas") : QStringLiteral("atlases"))
+                           .arg(areas.atlas)
+                           .arg(sources.size())
+                           .arg(sources.size() == 1 ? QStringLiteral("texture") : QStringLiteral("textures"))
+                           .arg(areas.source)
+                           .arg(Exporter::ratio(double(areas.atlas), double(areas.source)), 0, 'f', 3)
+                           .arg(qRound64(islands.area))
+                           .arg(islands.bounds.width())
+                           .arg(islands.bounds.height())
+                           .arg(islands.extent.width())
+                           .arg(islands.extent.height());
+        if (meshDistance > 0)
+            line += QStringLiteral(" with %1 px kept between them and to the edges").arg(meshDistance);
+        lines.append(line + QStringLiteral(", rounded up to powers of two"));
     }
     return lines;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packer/PackerInputShape.h"
 #include "packing_model/ShapesToPackTogether.h"
 
 #include <QList>
@@ -23,6 +24,12 @@ public:
     static QStringList copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets);
     // The texture file as the user knows it: media extracted from a model are named with the model.
     static QString displayName(const QString& textureFile);
+
+    // One line per sheet, for seeing why atlases come out larger than their sources: the sheet's size, its
+    // atlases' area against that of the distinct source textures on it, the area of its islands, the box
+    // they span and the box they take with the mesh distance kept between them and to the edges, which
+    // the sheet's sides are the powers of two just above.
+    static QStringList sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance);
 
     // The lines printed after a run.
     static void printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,

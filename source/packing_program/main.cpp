@@ -7,9 +7,10 @@
 // override a project's own values. Every argument is checked before anything is loaded. The job runs on
 // a thread of the global pool as the window runs it, while this thread prints its progress. At the end:
 // the load warnings, the textures copied unchanged and why, the time of each phase, the sheets with their
-// sizes, the ratios, the files written, wall time and peak memory, and last the total atlas area against
-// the total source texture area.
+// sizes and what their islands take, the ratios, the files written, wall time and peak memory, and last
+// the total atlas area against the total source texture area.
 #include "export/Exporter.h"
+#include "export/PackedSheet.h"
 #include "export/PackerJob.h"
 #include "packer/PackerInputShape.h"
 #include "packing_program/PackingArguments.h"
@@ -237,6 +238,7 @@ int main(int argc, char* argv[])
     StopRequested stopRequested;
     QList<qint64> phases;
     QList<QSize> sheetSizes;
+    QStringList sheetLines;
     QStringList copied;
     double packRatio = 0.0;
     double packableRatio = 0.0;
@@ -254,12 +256,9 @@ int main(int argc, char* argv[])
             job.run(project);
             warnings = job.warnings();
             phases = job.phaseMilliseconds();
-            for (const PackedTextureSet& sheet : job.sheets()) {
-                QSize largest;
-                for (const PackerTextureType& type : sheet.outputTextureTypes())
-                    largest = largest.expandedTo(type.size);
-                sheetSizes.append(largest);
-            }
+            for (const PackedTextureSet& sheet : job.sheets())
+                sheetSizes.append(PackedSheet::sheetSize(sheet));
+            sheetLines = PackingReport::sheetLines(job.sheets(), project->outputSettings()->meshDistance());
             copied = PackingReport::copiedTextures(job.shapeSets());
             packRatio = job.packRatio();
             packableRatio = job.packableRatio();
@@ -291,6 +290,8 @@ int main(int argc, char* argv[])
         sizes.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     out() << "sheets: " << sheetSizes.size() << (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))
           << Qt::endl;
+    for (const QString& line : std::as_const(sheetLines))
+        out() << line << Qt::endl;
     PackingReport::printSummary(out(), int(sheetSizes.size()), packRatio, packableRatio, copied,
                                 PackingReport::blockedMeshes(*project));
     const QString folder = settings->outputDirectory();

@@ -346,6 +346,82 @@ TEST(OccupiedSpace, ContactBoundsNeverFallBelowTheExactContact)
     EXPECT_GT(bounds, 0);
 }
 
+// Scoring looks up the placed paths around a halo in a grid of cells; it must find exactly what a scan
+// of every placed path finds, in placed order, also for boxes beyond the sheet, after the walls are
+// rebuilt, and in a copy that goes on placing while the original stays as it was.
+TEST(OccupiedSpace, TheCellIndexFindsWhatAScanOfAllPlacedPathsFinds)
+{
+    const auto scan = [](const OccupiedSpace& space, const QRect& box) {
+        Paths found;
+        for (const OccupiedSpace::Entry& entry : space.placed()) {
+            if (entry->boundingBox.intersects(box))
+                found.push_back(entry->path);
+        }
+        return found;
+    };
+    const auto indexed = [](const OccupiedSpace& space, const QRect& box) {
+        Path corners;
+        ClipperHelper::createRect(corners, box.left(), box.top(), box.width(), box.height());
+        Paths found;
+        space.selectSurroundingPlacedPaths(Paths{corners}, found);
+        return found;
+    };
+    const TestSprite ring = ringSprite(60, 15, 30);
+    const SpriteToPack ringCopy(&ring);
+    const TestSprite small = squareSprite(9);
+    const SpriteToPack smallCopy(&small);
+    OccupiedSpace space;
+    space.init(1000, 1000, false, false, 2);
+    OccupiedSpace before;
+    for (int i = 0; i < 60; ++i) {
+        const QPoint position((i * 137) % 960, (i * 71) % 960);
+        space.addPath(i % 3 == 0 ? &ringCopy : &smallCopy, position, 2);
+        if (i == 30) {
+            space.updateTextureSize(1000, 1000, true, true);
+            before = space;
+        }
+    }
+    for (const OccupiedSpace* s : {&space, &before}) {
+        for (int y = -40; y < 1040; y += 23) {
+            for (int x = -40; x < 1040; x += 29) {
+                for (const QSize size : {QSize(1, 1), QSize(17, 40), QSize(90, 90), QSize(400, 30)}) {
+                    const QRect box(QPoint(x, y), size);
+                    ASSERT_EQ(indexed(*s, box), scan(*s, box)) << x << "," << y << " " << size.width();
+                }
+            }
+        }
+    }
+    EXPECT_LT(before.placed().size(), space.placed().size());
+}
+
+// Many candidates around one pixel are skipped when a bound over all their halos cannot beat the best
+// score: that bound must lie above the exact contact at each of them.
+TEST(OccupiedSpace, ABoundOverSeveralHalosCoversTheContactAtEachOfThem)
+{
+    OccupiedSpace space;
+    space.init(256, 256, true, true, 2);
+    const TestSprite ring = ringSprite(60, 15, 30);
+    const SpriteToPack ringCopy(&ring);
+    space.addPath(&ringCopy, QPoint(40, 40), 2);
+    space.addPath(&ringCopy, QPoint(120, 110), 2);
+    const TestSprite small = squareSprite(12);
+    const SpriteToPack smallCopy(&small);
+    const SpriteToPack turned(&smallCopy, 90);
+    for (const SpriteToPack* sprite : {&smallCopy, &turned}) {
+        for (int y = -5; y < 256; y += 3) {
+            for (int x = -5; x < 256; x += 3) {
+                const QPoint corners[] = {QPoint(x, y), QPoint(x + 1, y), QPoint(x, y + 1), QPoint(x + 1, y + 1)};
+                QRect haloArea;
+                for (const QPoint& p : corners)
+                    haloArea |= sprite->scoringBox().translated(p);
+                const double bound = space.contactBound(sprite, haloArea);
+                for (const QPoint& p : corners)
+                    EXPECT_GE(bound, space.overlappingAreaWithPlacedSpritesOrBorder(sprite, p)) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(OccupiedSpace, SavesItsPathsAsSvg)
 {
     OccupiedSpace space;

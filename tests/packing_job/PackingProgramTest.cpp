@@ -230,3 +230,35 @@ TEST(PackingProgram, TexturesFoundElsewhereAreReported)
     EXPECT_TRUE(run.out.contains(QStringLiteral("warning: model.fbx: Texture ")) && run.out.contains(QStringLiteral("; using ") + found))
         << run.out.toStdString();
 }
+
+// Each sheet is explained: its atlases against the sources they replace, and what its islands need with
+// the mesh distance, so that a user sees why the atlas of a cube whose cross is as high as its texture
+// takes twice the texture's area, and the same size without the distance.
+TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
+{
+    QTemporaryDir temp;
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), fixture(QStringLiteral("blender_cube_png"))},
+                                      temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral(
+        "sheets: 1 (128x256)\n"
+        "  sheet 000: 128x256, 1 atlas, 32768 px for 1 source texture of 16384 px (2.000); its islands cover 6144 px "
+        "within 96x128 px and need 112x144 px with 8 px kept between them and to the edges, rounded up to powers of two\n")))
+        << run.out.toStdString();
+
+    const ProgramRun close = runProgram({QStringLiteral("-o"), QStringLiteral("out2"), QStringLiteral("--mesh-distance"),
+                                         QStringLiteral("0"), fixture(QStringLiteral("blender_cube_png"))},
+                                        temp.path());
+    ASSERT_EQ(close.exitCode, 0) << close.err.toStdString();
+    EXPECT_TRUE(close.out.contains(QStringLiteral(
+        "  sheet 000: 128x128, 1 atlas, 16384 px for 1 source texture of 16384 px (1.000); its islands cover 6144 px "
+        "within 96x128 px and need 96x128 px, rounded up to powers of two\n")))
+        << close.out.toStdString();
+
+    // Several atlases and sources on one sheet.
+    const ProgramRun pbr = runProgram({QStringLiteral("-o"), QStringLiteral("out3"), fixture(QStringLiteral("blender_pbr_channels"))},
+                                      temp.path());
+    ASSERT_EQ(pbr.exitCode, 0) << pbr.err.toStdString();
+    EXPECT_TRUE(pbr.out.contains(QStringLiteral("  sheet 000: 128x256, 3 atlases, 98304 px for 3 source textures of 49152 px (2.000)")))
+        << pbr.out.toStdString();
+}
