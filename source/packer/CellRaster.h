@@ -95,7 +95,6 @@ private:
     std::vector<std::uint64_t> mBits;
 
     const std::uint64_t* row(int r) const { return mBits.data() + std::size_t(r) * std::size_t(mWords); }
-    bool isSet(int column, int r) const;
 
     // The distinct cells (row, column) of points, and their extent.
     struct PointCells
