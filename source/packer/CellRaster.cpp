@@ -133,22 +133,27 @@ CellRaster::CellRaster(const Paths& paths, double grow, cInt cellUnits) : mCell(
     mBits = std::move(set);
 }
 
-bool CellRaster::isSet(int column, int r) const
-{
-    if (column < 0 || r < 0 || column >= mColumns || r >= mRows)
-        return false;
-    return (row(r)[column >> 6] >> (column & 63)) & 1;
-}
-
 void CellRaster::setCentres(Path& border, Path& inside) const
 {
+    // Per word of a row: the set cells whose four neighbours are all set are inside, the others border.
+    const std::vector<std::uint64_t> none(std::size_t(mWords), 0);
     for (int r = 0; r < mRows; ++r) {
-        for (int c = 0; c < mColumns; ++c) {
-            if (!isSet(c, r))
+        const std::uint64_t* bits = row(r);
+        const std::uint64_t* above = r > 0 ? row(r - 1) : none.data();
+        const std::uint64_t* below = r + 1 < mRows ? row(r + 1) : none.data();
+        for (int w = 0; w < mWords; ++w) {
+            const std::uint64_t cells = bits[w];
+            if (cells == 0)
                 continue;
-            const bool edge = !isSet(c - 1, r) || !isSet(c + 1, r) || !isSet(c, r - 1) || !isSet(c, r + 1);
-            (edge ? border : inside)
-                .emplace_back((mLeft + c) * mCell + mCell / 2, (mTop + r) * mCell + mCell / 2);
+            const std::uint64_t left = (cells << 1) | (w > 0 ? bits[w - 1] >> 63 : 0);
+            const std::uint64_t right = (cells >> 1) | (w + 1 < mWords ? bits[w + 1] << 63 : 0);
+            const std::uint64_t surrounded = cells & left & right & above[w] & below[w];
+            for (std::uint64_t word = cells; word != 0; word &= word - 1) {
+                const int bit = __builtin_ctzll(word);
+                const cInt c = cInt(w) * 64 + bit;
+                ((surrounded >> bit) & 1 ? inside : border)
+                    .emplace_back((mLeft + c) * mCell + mCell / 2, (mTop + r) * mCell + mCell / 2);
+            }
         }
     }
 }

@@ -22,7 +22,7 @@ public:
     // Shifts are kept per square tile of about this many units: a tile counts as allowed when any of its
     // shifts is. So the set answered for holds the allowed one and is a little larger, which keeps the
     // table small.
-    static constexpr ClipperLib::cInt kTileUnits = 80000;
+    static constexpr ClipperLib::cInt kTileUnits = 40000;
 
 private:
     friend class CellRaster;
@@ -95,7 +95,6 @@ private:
     std::vector<std::uint64_t> mBits;
 
     const std::uint64_t* row(int r) const { return mBits.data() + std::size_t(r) * std::size_t(mWords); }
-    bool isSet(int column, int r) const;
 
     // The distinct cells (row, column) of points, and their extent.
     struct PointCells

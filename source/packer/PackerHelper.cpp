@@ -384,6 +384,15 @@ void PackerHelper::erode(const Paths& paths, double radius, Paths& out)
 
 bool PackerHelper::holdsNoDisk(const Paths& paths, double radius)
 {
+    // Square joins cut the corners of the erosion along tangents of the round ones, so they leave it a
+    // little too small, never too large, and take far fewer vertices: when it is not empty, the disk fits
+    // and the round erosion (too large, never too small) is not empty either.
+    ClipperLib::ClipperOffset square(2.0, kErosionArcTolerance);
+    square.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+    Paths squared;
+    square.Execute(squared, -radius);
+    if (!squared.empty())
+        return false;
     Paths eroded;
     erode(paths, radius, eroded);
     return eroded.empty();
