@@ -2,6 +2,7 @@
 // 1024 x 1024 texture). See kUsage for what it does and prints.
 
 #include "TestSupport.h"
+#include "packer/PackerHelper.h"
 #include "packer/ParallelMinkowski.h"
 #include "packer/PlacementCheck.h"
 #include "packer/PolyPacker.h"
@@ -56,6 +57,9 @@ const char* const kUsage =
     "                    touches, reduced by the program's vertex reduction (level 10).\n"
     "  --shapes nearest  the island's vertices rounded to the nearest pixel (the input of earlier figures).\n"
     "\n"
+    "The faults count both the packed outlines and the decimal islands moved by the same placements, so an\n"
+    "input outline that does not cover its island shows as islands closer than the distance.\n"
+    "\n"
     "Every placed outline (sheet pixels) is written to DIR/<file>.<mode>.placed: \"S <sheet> <shape-index>\n"
     "<angle>\", then \"R n x y ...\" per ring.\n";
 
@@ -65,6 +69,8 @@ struct Island
     int index = 0;
     double area = 0.0; // from the decimal rings
     ShapeWithHoles shape;
+    // The decimal rings in packing units: the outer ring with Clipper orientation true, holes false.
+    ClipperLib::Paths original;
 };
 
 class IslandSprite : public PolySprite
@@ -155,6 +161,34 @@ ShapeWithHoles tracedShape(const QList<QList<QPointF>>& rings)
 
 bool gTraced = true;
 
+ClipperLib::Paths unitPaths(const QList<QList<QPointF>>& rings)
+{
+    const double unit = double(ClipperHelper::kPixelScale);
+    ClipperLib::Paths paths;
+    for (int r = 0; r < rings.size(); ++r) {
+        ClipperLib::Path path;
+        for (const QPointF& p : rings.at(r))
+            path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x() * unit)),
+                                                ClipperLib::cInt(std::llround(p.y() * unit))));
+        if (ClipperLib::Orientation(path) != (r == 0))
+            ClipperLib::ReversePath(path);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// The island's decimal rings turned and moved as the placement moves its packed outline.
+ClipperLib::Paths placedIsland(const PolyPacker::PlacedSprite& placed)
+{
+    ClipperLib::Paths turned;
+    PackerHelper::rotatePaths(static_cast<const IslandSprite*>(placed.sprite())->island().original, placed.angle(),
+                              turned);
+    const ClipperLib::cInt unit = ClipperHelper::kPixelScale;
+    ClipperHelper::translatePaths(turned, ClipperLib::IntPoint(placed.position().x() * unit,
+                                                               placed.position().y() * unit));
+    return turned;
+}
+
 QList<Island> readIslands(const QString& fileName)
 {
     QList<Island> islands;
@@ -176,6 +210,7 @@ QList<Island> readIslands(const QString& fileName)
         island.area = std::abs(ringArea(rings.first()));
         for (int i = 1; i < rings.size(); ++i)
             island.area -= std::abs(ringArea(rings.at(i)));
+        island.original = unitPaths(rings);
         if (gTraced) {
             island.shape = tracedShape(rings);
             islands.append(island);
@@ -228,7 +263,7 @@ struct Run
     QList<Sheet> sheets;
     double seconds = 0.0;
     int unplaced = 0;
-    ClipperLib::MinkowskiWork work{0, 0}; // Minkowski differences computed
+    ClipperLib::MinkowskiWork work{0, 0, 0}; // Minkowski differences computed
     PolyPacker::SearchCounts search{0, 0, 0, 0, 0};
 };
 
@@ -263,7 +298,7 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     run.unplaced = int(pending.size());
     run.seconds = double(timer.nsecsElapsed()) * 1e-9;
     const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
-    run.work = {after.calls - before.calls, after.quads - before.quads};
+    run.work = {after.calls - before.calls, after.quads - before.quads, after.quadsSkipped - before.quadsSkipped};
     const PolyPacker::SearchCounts searchAfter = PolyPacker::searchCounts();
     run.search = {searchAfter.attempts - searchBefore.attempts, searchAfter.afterRaster - searchBefore.afterRaster,
                   searchAfter.afterDisk - searchBefore.afterDisk,
@@ -298,17 +333,20 @@ bool samePlacements(const Run& a, const Run& b)
     return true;
 }
 
+// Faults of the packed outlines, then of the islands they stand for.
 int checkRun(const Run& run)
 {
     int faults = 0;
-    for (const Sheet& sheet : run.sheets) {
-        QList<ClipperLib::Paths> outlines;
-        for (const PolyPacker::PlacedSprite& placed : sheet.placed)
-            outlines.append(PlacementCheck::placedOutline(placed));
-        const QStringList found = PlacementCheck::findFaults(outlines, sheet.size, kDistance);
-        for (int i = 0; i < std::min<int>(3, int(found.size())); ++i)
-            std::printf("    FAULT: %s\n", qPrintable(found.at(i)));
-        faults += int(found.size());
+    for (const bool islands : {false, true}) {
+        for (const Sheet& sheet : run.sheets) {
+            QList<ClipperLib::Paths> outlines;
+            for (const PolyPacker::PlacedSprite& placed : sheet.placed)
+                outlines.append(islands ? placedIsland(placed) : PlacementCheck::placedOutline(placed));
+            const QStringList found = PlacementCheck::findFaults(outlines, sheet.size, kDistance);
+            for (int i = 0; i < std::min<int>(3, int(found.size())); ++i)
+                std::printf("    FAULT%s: %s\n", islands ? " (islands)" : "", qPrintable(found.at(i)));
+            faults += int(found.size());
+        }
     }
     return faults;
 }
@@ -381,12 +419,12 @@ void printTimes(const Result& result, qsizetype shapes)
 {
     for (int i = 0; i < result.runs.size(); ++i) {
         const Run& run = result.runs.at(i);
-        std::printf("    %d thread%s: %.2f s (%.2f s per 1000 shapes)%s; Minkowski differences %llu, quads %llu; "
+        std::printf("    %d thread%s: %.2f s (%.2f s per 1000 shapes)%s; Minkowski differences %llu, quads %llu (%llu left out); "
                     "block attempts %llu, after raster %llu, after disk %llu, regions %llu (%llu empty)\n",
                     gThreadCounts.at(i), gThreadCounts.at(i) == 1 ? "" : "s", run.seconds,
                     run.seconds * 1000.0 / double(shapes),
                     i == 0 ? "" : (result.identical.at(i) ? ", identical" : ", placements DIFFER"), run.work.calls,
-                    run.work.quads, run.search.attempts, run.search.afterRaster, run.search.afterDisk,
+                    run.work.quads, run.work.quadsSkipped, run.search.attempts, run.search.afterRaster, run.search.afterDisk,
                     run.search.afterDeepPoints, run.search.emptyRegions);
     }
 }

@@ -35,12 +35,12 @@ std::uint64_t bitsFrom(const std::uint64_t* row, int words, int start)
 
 } // namespace
 
-double CellRaster::meetingGrowth(double margin)
+double CellRaster::meetingGrowth(double margin, cInt cellUnits)
 {
-    return margin + kHalfDiagonal * double(kCellUnits);
+    return margin + kHalfDiagonal * double(cellUnits);
 }
 
-CellRaster::CellRaster(const Paths& paths, double grow)
+CellRaster::CellRaster(const Paths& paths, double grow, cInt cellUnits) : mCell(cellUnits)
 {
     // Square joins hold the round offset's disks, so the grown region holds every point within the
     // distance.
@@ -65,10 +65,10 @@ CellRaster::CellRaster(const Paths& paths, double grow)
     }
     if (!any)
         return;
-    mLeft = floorDiv(minX, kCellUnits);
-    mTop = floorDiv(minY, kCellUnits);
-    mColumns = int(floorDiv(maxX, kCellUnits) - mLeft + 1);
-    mRows = int(floorDiv(maxY, kCellUnits) - mTop + 1);
+    mLeft = floorDiv(minX, mCell);
+    mTop = floorDiv(minY, mCell);
+    mColumns = int(floorDiv(maxX, mCell) - mLeft + 1);
+    mRows = int(floorDiv(maxY, mCell) - mTop + 1);
     mWords = (mColumns + 63) / 64;
     std::vector<std::uint64_t> set(std::size_t(mRows) * std::size_t(mWords), 0);
 
@@ -80,7 +80,7 @@ CellRaster::CellRaster(const Paths& paths, double grow)
         int lastRow;
         int direction;
     };
-    const double c = double(kCellUnits);
+    const double c = double(mCell);
     const auto firstRowAbove = [&](double y) { return int(std::ceil(y / c - 0.5)) - int(mTop); };
     std::vector<std::vector<Edge>> starting(static_cast<std::size_t>(mRows));
     for (const Path& path : grown) {
@@ -148,47 +148,65 @@ void CellRaster::setCentres(Path& border, Path& inside) const
                 continue;
             const bool edge = !isSet(c - 1, r) || !isSet(c + 1, r) || !isSet(c, r - 1) || !isSet(c, r + 1);
             (edge ? border : inside)
-                .emplace_back((mLeft + c) * kCellUnits + kCellUnits / 2, (mTop + r) * kCellUnits + kCellUnits / 2);
+                .emplace_back((mLeft + c) * mCell + mCell / 2, (mTop + r) * mCell + mCell / 2);
         }
     }
 }
 
-bool CellRaster::missesEverywhere(const Path& points) const
+bool CellShifts::near(const ClipperLib::IntRect& box, cInt distance) const
 {
-    if (mRows == 0)
-        return true;
-    if (points.empty())
+    if (mCount == 0)
         return false;
-    std::vector<std::pair<cInt, cInt>> cells;
-    cells.reserve(points.size());
+    // Shift T holds the translations [T - half, T + half] cells; it comes near the box when that range
+    // meets the box grown by the distance.
+    const cInt cell = mCell;
+    const cInt half = cell / 2;
+    const auto firstShift = [half, cell](cInt low) { return -floorDiv(-(low - half), cell); };
+    const auto lastShift = [half, cell](cInt high) { return floorDiv(high + half, cell); };
+    const cInt c0 = std::max<cInt>(floorDiv(firstShift(box.left - distance) - mLeft, mTile), 0);
+    const cInt c1 = std::min<cInt>(floorDiv(lastShift(box.right + distance) - mLeft, mTile), mColumns - 1);
+    const cInt r0 = std::max<cInt>(floorDiv(firstShift(box.top - distance) - mTop, mTile), 0);
+    const cInt r1 = std::min<cInt>(floorDiv(lastShift(box.bottom + distance) - mTop, mTile), mRows - 1);
+    if (c0 > c1 || r0 > r1)
+        return false;
+    const std::uint32_t inside = prefix(int(c1 + 1), int(r1 + 1)) - prefix(int(c0), int(r1 + 1))
+                                 - prefix(int(c1 + 1), int(r0)) + prefix(int(c0), int(r0));
+    return inside != 0;
+}
+
+CellRaster::PointCells CellRaster::pointCells(const Path& points) const
+{
+    PointCells result;
+    result.cells.reserve(points.size());
     for (const ClipperLib::IntPoint& p : points)
-        cells.emplace_back(floorDiv(p.Y, kCellUnits), floorDiv(p.X, kCellUnits));
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    cInt minX = cells.front().second;
-    cInt maxX = minX;
-    for (const auto& cell : cells) {
-        minX = std::min(minX, cell.second);
-        maxX = std::max(maxX, cell.second);
+        result.cells.emplace_back(floorDiv(p.Y, mCell), floorDiv(p.X, mCell));
+    std::sort(result.cells.begin(), result.cells.end());
+    result.cells.erase(std::unique(result.cells.begin(), result.cells.end()), result.cells.end());
+    result.minX = result.cells.front().second;
+    result.maxX = result.minX;
+    for (const auto& cell : result.cells) {
+        result.minX = std::min(result.minX, cell.second);
+        result.maxX = std::max(result.maxX, cell.second);
     }
-    const cInt minY = cells.front().first;
-    const cInt spanX = maxX - minX;
-    const cInt spanY = cells.back().first - minY;
-    // The shifts put the points' corner cell (minX, minY) on raster column u, row v.
-    const cInt shiftsX = cInt(mColumns) - spanX;
-    const cInt shiftsY = cInt(mRows) - spanY;
-    if (shiftsX <= 0 || shiftsY <= 0)
-        return true;
-    const int maskWords = int((shiftsX + 63) / 64);
-    const std::uint64_t lastMask = (shiftsX % 64) == 0 ? ~std::uint64_t(0) : (std::uint64_t(1) << (shiftsX % 64)) - 1;
-    std::vector<std::uint64_t> mask(std::size_t(maskWords), 0);
-    for (cInt v = 0; v < shiftsY; ++v) {
+    result.minY = result.cells.front().first;
+    result.maxY = result.cells.back().first;
+    return result;
+}
+
+template<typename Visit>
+void CellRaster::scanShifts(const PointCells& points, cInt x0, cInt x1, cInt y0, cInt y1, Visit visit) const
+{
+    const int columns = int(x1 - x0 + 1);
+    const int maskWords = (columns + 63) / 64;
+    const std::uint64_t lastMask = (columns % 64) == 0 ? ~std::uint64_t(0) : (std::uint64_t(1) << (columns % 64)) - 1;
+    std::vector<std::uint64_t> mask(static_cast<std::size_t>(maskWords));
+    for (cInt y = y0; y <= y1; ++y) {
         std::fill(mask.begin(), mask.end(), ~std::uint64_t(0));
         mask.back() = lastMask;
         bool alive = true;
-        for (const auto& cell : cells) {
-            const std::uint64_t* bits = row(int(v + cell.first - minY));
-            const int offset = int(cell.second - minX);
+        for (const auto& cell : points.cells) {
+            const std::uint64_t* bits = row(int(y + cell.first - mTop));
+            const int offset = int(x0 + cell.second - mLeft);
             alive = false;
             for (int w = 0; w < maskWords; ++w) {
                 mask[std::size_t(w)] &= bitsFrom(bits, mWords, w * 64 + offset);
@@ -197,8 +215,73 @@ bool CellRaster::missesEverywhere(const Path& points) const
             if (!alive)
                 break;
         }
-        if (alive)
-            return false;
+        if (alive && !visit(int(y - y0), mask))
+            return;
     }
-    return true;
+}
+
+CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRect& translations) const
+{
+    CellShifts shifts;
+    if (mRows == 0 || points.empty())
+        return shifts;
+    const PointCells cells = pointCells(points);
+    // Shifts whose translations come within a cell of the box, and that keep every point on the raster.
+    const cInt x0 = std::max(floorDiv(translations.left, mCell) - 1, mLeft - cells.minX);
+    const cInt x1 = std::min(floorDiv(translations.right, mCell) + 2, mLeft + mColumns - 1 - cells.maxX);
+    const cInt y0 = std::max(floorDiv(translations.top, mCell) - 1, mTop - cells.minY);
+    const cInt y1 = std::min(floorDiv(translations.bottom, mCell) + 2, mTop + mRows - 1 - cells.maxY);
+    if (x0 > x1 || y0 > y1)
+        return shifts;
+    const int tile = int(std::max<cInt>(1, CellShifts::kTileUnits / mCell));
+    shifts.mCell = mCell;
+    shifts.mTile = tile;
+    shifts.mLeft = x0;
+    shifts.mTop = y0;
+    shifts.mColumns = int(x1 - x0 + tile) / tile;
+    shifts.mRows = int(y1 - y0 + tile) / tile;
+    std::vector<std::uint8_t> tiles(std::size_t(shifts.mColumns) * std::size_t(shifts.mRows), 0);
+    scanShifts(cells, x0, x1, y0, y1, [&](int v, const std::vector<std::uint64_t>& mask) {
+        std::uint8_t* tileRow = tiles.data() + std::size_t(v / tile) * std::size_t(shifts.mColumns);
+        for (std::size_t w = 0; w < mask.size(); ++w) {
+            for (std::uint64_t word = mask[w]; word != 0; word &= word - 1)
+                tileRow[(int(w) * 64 + __builtin_ctzll(word)) / tile] = 1;
+        }
+        return true;
+    });
+    const std::size_t stride = std::size_t(shifts.mColumns + 1);
+    shifts.mPrefix.assign(stride * std::size_t(shifts.mRows + 1), 0);
+    for (int r = 0; r < shifts.mRows; ++r) {
+        std::uint32_t inRow = 0;
+        std::uint32_t* line = shifts.mPrefix.data() + std::size_t(r + 1) * stride;
+        const std::uint32_t* above = line - stride;
+        for (int c = 0; c < shifts.mColumns; ++c) {
+            inRow += tiles[std::size_t(r) * std::size_t(shifts.mColumns) + std::size_t(c)];
+            line[c + 1] = above[c + 1] + inRow;
+        }
+        shifts.mCount += inRow;
+    }
+    return shifts;
+}
+
+bool CellRaster::missesEverywhere(const Path& points) const
+{
+    if (mRows == 0)
+        return true;
+    if (points.empty())
+        return false;
+    const PointCells cells = pointCells(points);
+    // Every shift that keeps the points on the raster.
+    const cInt x0 = mLeft - cells.minX;
+    const cInt x1 = mLeft + mColumns - 1 - cells.maxX;
+    const cInt y0 = mTop - cells.minY;
+    const cInt y1 = mTop + mRows - 1 - cells.maxY;
+    if (x0 > x1 || y0 > y1)
+        return true;
+    bool found = false;
+    scanShifts(cells, x0, x1, y0, y1, [&found](int, const std::vector<std::uint64_t>&) {
+        found = true;
+        return false;
+    });
+    return !found;
 }

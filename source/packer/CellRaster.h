@@ -3,10 +3,48 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-// A raster of a free region on a grid of square cells of kCellUnits packing units (one pixel; the grid
-// starts at the sheet's origin). A cell is set when the region may reach it: every cell that meets the
+// Whole-cell shifts of a set of cell centres that put every centre's cell on a set cell of a raster,
+// over a range of shifts (CellRaster::shiftsHolding). A translation t (units) belongs to shift T when T is
+// t in cells rounded half up on each axis, so t lies within half a cell of T. Answers in constant time
+// whether any allowed translation comes near a box.
+class CellShifts
+{
+public:
+    // Whether some translation belonging to an allowed shift lies within `distance` units of the box on
+    // both axes (boxes in units, edges included).
+    bool near(const ClipperLib::IntRect& box, ClipperLib::cInt distance) const;
+    bool isEmpty() const { return mCount == 0; }
+    std::size_t count() const { return mCount; }
+
+    // Shifts are kept per square tile of about this many units: a tile counts as allowed when any of its
+    // shifts is. So the set answered for holds the allowed one and is a little larger, which keeps the
+    // table small.
+    static constexpr ClipperLib::cInt kTileUnits = 80000;
+
+private:
+    friend class CellRaster;
+    // The cell size (units), the tile size (cells), the first shift held (cells), the number of tiles,
+    // and the number of allowed tiles in each rectangle [0, column) x [0, row) of tiles.
+    ClipperLib::cInt mCell = 1;
+    int mTile = 1;
+    ClipperLib::cInt mLeft = 0;
+    ClipperLib::cInt mTop = 0;
+    int mColumns = 0;
+    int mRows = 0;
+    std::vector<std::uint32_t> mPrefix;
+    std::size_t mCount = 0;
+
+    std::uint32_t prefix(int column, int row) const
+    {
+        return mPrefix[std::size_t(row) * std::size_t(mColumns + 1) + std::size_t(column)];
+    }
+};
+
+// A raster of a free region on a grid of square cells of a number of packing units (kCellUnits, one pixel,
+// unless said otherwise; the grid starts at the sheet's origin). A cell is set when the region may reach it: every cell that meets the
 // region grown by the margin is set (a few more may be). It rules sprites out of a block by bit
 // operations alone, before any exact geometry: a sprite fits nowhere when no whole-cell shift puts
 // every one of a set of its cell centres on a set cell (see missesEverywhere).
@@ -20,10 +58,10 @@ public:
 
     // The cells whose centres lie in the region of the paths (holes excluded) grown by `grow` units;
     // with no growth, the cells whose centres lie in the region itself (or on its outline).
-    CellRaster(const Paths& paths, double grow);
+    CellRaster(const Paths& paths, double grow, ClipperLib::cInt cellUnits = kCellUnits);
     // The growth that sets every cell meeting the region grown by the margin: a cell meets a region when
     // its centre lies within half the cell's diagonal of it.
-    static double meetingGrowth(double margin);
+    static double meetingGrowth(double margin, ClipperLib::cInt cellUnits = kCellUnits);
 
     // True when no translation puts every point (units, in the sprite's own frame) inside the region.
     // The points must be cell centres. For a point p at a translation t that fits, p + t lies in the
@@ -32,14 +70,22 @@ public:
     // for every centre. So the test asks whether some whole-cell shift puts every point's cell on a set
     // cell. Certain when true.
     bool missesEverywhere(const Path& points) const;
+    // The shifts of that test that put every point's cell on a set cell, among those whose translations
+    // come within a cell of the box of translations (units). A translation in the box at which every
+    // point lies in the region belongs to one of them. Any subset of a sprite's centres will do: fewer
+    // allow more shifts, and cost less.
+    CellShifts shiftsHolding(const Path& points, const ClipperLib::IntRect& translations) const;
 
     bool isEmpty() const { return mRows == 0; }
     // The centres of the set cells, in units, row by row: those with an unset neighbour (left, right,
     // above or below) into border, the others into inside.
     void setCentres(Path& border, Path& inside) const;
 
+    ClipperLib::cInt cellUnits() const { return mCell; }
+
 private:
-    // Whole cells, sheet frame: the first column and row held, and the size.
+    // Whole cells, sheet frame: the cell size in units, the first column and row held, and the size.
+    ClipperLib::cInt mCell = kCellUnits;
     ClipperLib::cInt mLeft = 0;
     ClipperLib::cInt mTop = 0;
     int mColumns = 0;
@@ -50,4 +96,18 @@ private:
 
     const std::uint64_t* row(int r) const { return mBits.data() + std::size_t(r) * std::size_t(mWords); }
     bool isSet(int column, int r) const;
+
+    // The distinct cells (row, column) of points, and their extent.
+    struct PointCells
+    {
+        std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> cells;
+        ClipperLib::cInt minX = 0, maxX = 0, minY = 0, maxY = 0;
+    };
+    PointCells pointCells(const Path& points) const;
+    // For each row of shifts y0..y1 (cells) in which some shift of x0..x1 puts every cell on a set cell:
+    // visit(row - y0, mask), bit u of the mask standing for shift x0 + u. The shifts must keep every cell
+    // on the raster. Stops when visit returns false.
+    template<typename Visit>
+    void scanShifts(const PointCells& points, ClipperLib::cInt x0, ClipperLib::cInt x1, ClipperLib::cInt y0,
+                    ClipperLib::cInt y1, Visit visit) const;
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <vector>
 
 // One item of work that either a worker of the global pool or the calling thread does, whichever claims
@@ -20,6 +21,46 @@ struct ClaimedWork
     ClaimedWork& operator=(const ClaimedWork&) = delete;
     // Moved only while nobody works on it (when a list of items grows).
     ClaimedWork(ClaimedWork&& other) noexcept : error(std::move(other.error)), claimed(other.claimed.load()) {}
+};
+
+// Thrown by runClaimedWork when the work the calling thread belongs to has been given up (an
+// AbandonCheck answered true): nothing of it will be used, so no further item is started.
+struct WorkAbandoned
+{
+};
+
+// While alive, runClaimedWork on this thread asks `abandoned` before each item it starts; once the
+// answer is true it starts no more items, waits for those already running and throws WorkAbandoned.
+// Checks nest; any of them answering true counts. Catch WorkAbandoned where the check was set up.
+class AbandonCheck
+{
+public:
+    explicit AbandonCheck(std::function<bool()> abandoned) : mAbandoned(std::move(abandoned)), mOuter(current())
+    {
+        current() = this;
+    }
+    ~AbandonCheck() { current() = mOuter; }
+    AbandonCheck(const AbandonCheck&) = delete;
+    AbandonCheck& operator=(const AbandonCheck&) = delete;
+
+    static bool abandoned()
+    {
+        for (const AbandonCheck* check = current(); check; check = check->mOuter) {
+            if (check->mAbandoned())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static const AbandonCheck*& current()
+    {
+        thread_local const AbandonCheck* check = nullptr;
+        return check;
+    }
+
+    std::function<bool()> mAbandoned;
+    const AbandonCheck* mOuter;
 };
 
 namespace ClaimedWorkDetail {
@@ -49,22 +90,36 @@ template<typename Item, typename Fn>
 void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerFromBack)
 {
     if (!parallel || items.size() < 2 || QThreadPool::globalInstance()->maxThreadCount() < 2) {
-        for (Item& item : items)
+        for (Item& item : items) {
+            if (AbandonCheck::abandoned())
+                throw WorkAbandoned();
             ClaimedWorkDetail::claimAndRun(item, fn);
+        }
         return;
     }
     QThreadPool* pool = QThreadPool::globalInstance();
     QFuture<void> future = QtConcurrent::map(pool, items, [&fn](Item& item) { ClaimedWorkDetail::claimAndRun(item, fn); });
+    bool abandoned = false;
+    const auto claim = [&](Item& item) {
+        if (!abandoned && AbandonCheck::abandoned())
+            abandoned = true;
+        if (abandoned)
+            item.claimed.store(true, std::memory_order_release); // the workers pass it by
+        else
+            ClaimedWorkDetail::claimAndRun(item, fn);
+    };
     if (callerFromBack) {
         for (auto it = items.rbegin(); it != items.rend(); ++it)
-            ClaimedWorkDetail::claimAndRun(*it, fn);
+            claim(*it);
     } else {
         for (Item& item : items)
-            ClaimedWorkDetail::claimAndRun(item, fn);
+            claim(item);
     }
     // While this thread sleeps its pool slot is lent out: when the caller holds the pool's last free
     // thread (one core, or a pool sized down), the map's task is still queued and could never start.
     pool->releaseThread();
     future.waitForFinished();
     pool->reserveThread();
+    if (abandoned)
+        throw WorkAbandoned();
 }

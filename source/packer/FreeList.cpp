@@ -27,6 +27,11 @@ constexpr int kReductionLevel = 1000000;
 // Units the raster's region is grown by: far more than the rounding of the Minkowski unions and the
 // second pass's shrink, so a sprite it rules out could not get a placement region either.
 constexpr double kRasterMargin = 250.0;
+// Cells of the raster of the outer paths: four pixels, or for the open space of a large sheet as many
+// as keep it to this many cells. It bounds where a sprite may fit (see CellRaster::shiftsHolding), which
+// needs no finer cells to leave most of a large block out.
+constexpr ClipperLib::cInt kOuterRasterCellUnits = 4 * CellRaster::kCellUnits;
+constexpr double kLargestOuterRasterCells = 512.0 * 512.0;
 
 bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 {
@@ -76,6 +81,20 @@ const CellRaster& FreeBlock::cellRaster() const
     if (!mCellRaster)
         mCellRaster = std::make_unique<CellRaster>(mPaths, CellRaster::meetingGrowth(kRasterMargin));
     return *mCellRaster;
+}
+
+const CellRaster& FreeBlock::outerRaster() const
+{
+    const std::lock_guard<std::mutex> locked(mCacheLock);
+    if (!mOuterRaster) {
+        ClipperLib::cInt cell = kOuterRasterCellUnits;
+        while (double(mBoundingBox.width()) * double(mBoundingBox.height()) * double(CellRaster::kCellUnits)
+                   * double(CellRaster::kCellUnits)
+               > kLargestOuterRasterCells * double(cell) * double(cell))
+            cell *= 2;
+        mOuterRaster = std::make_unique<CellRaster>(outers(), CellRaster::meetingGrowth(kRasterMargin, cell), cell);
+    }
+    return *mOuterRaster;
 }
 
 bool FreeBlock::holdsNoDisk(double radius) const

@@ -39,6 +39,8 @@ public:
     const Paths& erodedOuters(double radius) const;
     // The block's region (holes excluded) on a coarse grid, made on first use.
     const CellRaster& cellRaster() const;
+    // A raster of the region inside the outer paths, holes taken as free, with cells of several pixels.
+    const CellRaster& outerRaster() const;
 
 private:
     QRect mBoundingBox;
@@ -49,6 +51,7 @@ private:
     mutable double mDiskNotHeld = std::numeric_limits<double>::infinity();
     mutable std::map<double, Paths> mErodedOuters;
     mutable std::unique_ptr<CellRaster> mCellRaster;
+    mutable std::unique_ptr<CellRaster> mOuterRaster;
     mutable std::mutex mCacheLock;
 
     Paths outers() const;

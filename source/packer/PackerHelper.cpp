@@ -1,5 +1,6 @@
 #include "packer/PackerHelper.h"
 
+#include "packer/CellRaster.h"
 #include "packer/ParallelMinkowski.h"
 
 #include "geometry/ClipperHelper.h"
@@ -26,6 +27,63 @@ constexpr cInt kVertexDepthTolerance = 10;
 // Largest doubled triangle area, in square pixels, that one step of a free-space outline's reduction may
 // give up.
 constexpr int kFreeOutlineReductionLevel = 45;
+
+// Units a hole of a difference whose distant quads were left out may reach beyond the box of
+// translations that matter and still be a region of the whole difference (which lies inside the box up to
+// the rounding of a unit or two). Holes that appear where quads were left out reach beyond the box grown
+// by the full margin.
+constexpr cInt kRegionBoxTolerance = PackerHelper::kQuadBoxMargin / 2;
+
+using ClipperLib::IntRect;
+
+IntRect grown(const IntRect& box, cInt by)
+{
+    return {box.left - by, box.top - by, box.right + by, box.bottom + by};
+}
+
+bool isEmpty(const IntRect& box)
+{
+    return box.left > box.right || box.top > box.bottom;
+}
+
+bool contains(const IntRect& outer, const IntRect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
+           && inner.bottom <= outer.bottom;
+}
+
+// The translations that move the inner box inside the outer one; empty when it is the larger on an axis.
+IntRect translationsInside(const IntRect& inner, const IntRect& outer)
+{
+    return {outer.left - inner.left, outer.top - inner.top, outer.right - inner.right, outer.bottom - inner.bottom};
+}
+
+// The holes, reversed, of the difference polygon - spritePath without the quads that miss `translations`
+// grown by the margin, and of those only the ones inside `translations` (up to the rounding tolerance).
+void placementsInBox(const ClipperLib::Path& spritePath, const ClipperLib::Path& polygon, const IntRect& translations,
+                     const CellShifts* shifts, ClipperLib::Paths& out)
+{
+    if (isEmpty(translations))
+        return;
+    ClipperLib::Paths difference;
+    ClipperLib::QuadBoxTest test;
+    if (shifts)
+        test = [shifts](const IntRect& box) { return shifts->near(box, PackerHelper::kQuadBoxMargin); };
+    ClipperLib::MinkowskiDiff(spritePath, polygon, grown(translations, PackerHelper::kQuadBoxMargin), difference,
+                              ClipperLib::thParallel, test);
+    const IntRect tolerated = grown(translations, kRegionBoxTolerance);
+    for (const ClipperLib::Path& path : difference) {
+        if (ClipperLib::Orientation(path))
+            continue;
+        if (!contains(tolerated, PackerHelper::unitBounds(path)))
+            continue;
+        if (shifts && !shifts->near(IntRect{path.front().X, path.front().Y, path.front().X, path.front().Y},
+                                    kRegionBoxTolerance))
+            continue;
+        out.push_back(path);
+        ClipperLib::ReversePath(out.back());
+    }
+}
 
 void appendPath(const GPolygon& polygon, ClipperLib::Paths& out)
 {
@@ -59,6 +117,16 @@ void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle,
     }
 }
 
+void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle, const ClipperLib::IntRect& box,
+                                 Paths& out)
+{
+    Paths result;
+    for (const Path& spritePath : spritePaths) {
+        ClipperLib::MinkowskiDiff(spritePath, obstacle, grown(box, kQuadBoxMargin), result, ClipperLib::thParallel);
+        out.insert(out.end(), result.begin(), result.end());
+    }
+}
+
 void PackerHelper::appendHolesAsPolygons(const Paths& paths, Paths& out)
 {
     for (const Path& path : paths) {
@@ -76,20 +144,35 @@ void PackerHelper::possiblePlacementsInPolygon(const Path& spritePath, const Pat
     appendHolesAsPolygons(difference, out);
 }
 
-void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out)
+void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out,
+                                               const CellShifts* shifts)
 {
+    out.clear();
+    const IntRect polygonBox = unitBounds(polygon);
+    const IntRect sprite = translationsInside(unitBounds(spritePaths), polygonBox);
+    if (isEmpty(sprite))
+        return;
+    // The shifts stand for the translations of the whole sprite, so they bound the region of its outer
+    // path only when there is one.
+    const auto outers = std::count_if(spritePaths.begin(), spritePaths.end(),
+                                      [](const Path& path) { return ClipperLib::Orientation(path); });
+    if (outers != 1)
+        shifts = nullptr;
     Paths result;
     Paths onePath;
     for (std::size_t i = 0; i < spritePaths.size(); ++i) {
+        const Path& spritePath = spritePaths[i];
+        const IntRect box = translationsInside(unitBounds(spritePath), polygonBox);
+        const CellShifts* pathShifts = ClipperLib::Orientation(spritePath) ? shifts : nullptr;
         if (i == 0) {
-            possiblePlacementsInPolygon(spritePaths[i], polygon, result);
+            placementsInBox(spritePath, polygon, box, pathShifts, result);
             continue;
         }
         // Nothing left to intersect: the remaining Minkowski differences cannot change the result.
         if (result.empty())
             break;
         onePath.clear();
-        possiblePlacementsInPolygon(spritePaths[i], polygon, onePath);
+        placementsInBox(spritePath, polygon, box, pathShifts, onePath);
         ClipperHelper::calculatePathIntersection(result, onePath, result);
     }
     out = std::move(result);
@@ -120,17 +203,26 @@ bool PackerHelper::doesIntersect(const Paths& a, const PathRefs& b)
     return overlapsMoreThanATrace(a, withoutFarChains(b, unitBounds(a))) || hasVertexInside(a, b);
 }
 
-ClipperLib::IntRect PackerHelper::unitBounds(const Paths& paths)
+ClipperLib::IntRect PackerHelper::unitBounds(const Path& path)
 {
     ClipperLib::IntRect box{std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max(),
                             std::numeric_limits<cInt>::min(), std::numeric_limits<cInt>::min()};
+    for (const IntPoint& p : path) {
+        box.left = std::min(box.left, p.X);
+        box.top = std::min(box.top, p.Y);
+        box.right = std::max(box.right, p.X);
+        box.bottom = std::max(box.bottom, p.Y);
+    }
+    return box;
+}
+
+ClipperLib::IntRect PackerHelper::unitBounds(const Paths& paths)
+{
+    ClipperLib::IntRect box = unitBounds(Path{});
     for (const Path& path : paths) {
-        for (const IntPoint& p : path) {
-            box.left = std::min(box.left, p.X);
-            box.top = std::min(box.top, p.Y);
-            box.right = std::max(box.right, p.X);
-            box.bottom = std::max(box.bottom, p.Y);
-        }
+        const ClipperLib::IntRect one = unitBounds(path);
+        box = {std::min(box.left, one.left), std::min(box.top, one.top), std::max(box.right, one.right),
+               std::max(box.bottom, one.bottom)};
     }
     return box;
 }

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class CellShifts;
+
 // Geometry of the polygon packer on Clipper paths in packing units (ClipperHelper::kPixelScale per
 // pixel). A path whose Clipper orientation is true (signed area >= 0, clockwise on screen with y down)
 // is an outer boundary, one whose orientation is false a hole; ShapeWithHoles keeps the same convention,
@@ -37,6 +39,11 @@ public:
     // the packer's overlap test against the placed outlines rejects those positions. Keeping the holes
     // is what lets a ring-shaped sprite go around an obstacle that fits in its hole.
     static void nonFitPolygon(const Paths& spritePaths, const Path& obstacle, Paths& out);
+    // The same where only translations inside the box (units) matter: the quads that miss the box grown by
+    // kQuadBoxMargin are left out of the unions, so inside the box the covered region is the same (up to
+    // the unions' rounding) and outside it may be less.
+    static void nonFitPolygon(const Paths& spritePaths, const Path& obstacle, const ClipperLib::IntRect& box,
+                              Paths& out);
 
     // Appends a reversed copy of every hole (orientation false); outer paths, also those of zero area,
     // are dropped.
@@ -49,7 +56,24 @@ public:
     static void possiblePlacementsInPolygon(const Path& spritePath, const Path& polygon, Paths& out);
     // The same for all paths of a sprite: the intersection of their one-path regions. Replaces out; a
     // sprite without paths gives an empty out.
-    static void possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out);
+    //
+    // Every translation that puts the sprite inside the polygon puts the sprite's box inside the polygon's
+    // box: it lies in the box of such translations. A quad of a difference that misses that box, grown by
+    // kQuadBoxMargin, cannot change what is covered inside it, so it is left out of the union (for a large
+    // sprite most are). The holes of the smaller union that lie inside the box are the regions of the
+    // whole difference; holes that appear where quads were left out reach beyond the grown box and are
+    // dropped. Each sprite path is taken with its own box. Holes of the whole difference outside the box
+    // are translations at which the polygon lies inside the sprite path, never a placement.
+    //
+    // Shifts, when given, must hold every translation at which the sprite (holes filled) lies inside the
+    // polygon (CellRaster::shiftsHolding of the polygon's raster and the sprite's cell centres). For a
+    // sprite of one outer path they take the place of the box for that path: they bound its region far
+    // more tightly in a large polygon.
+    static void possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out,
+                                            const CellShifts* shifts = nullptr);
+    // Units by which the box of translations that matter is grown before quads are tested against it: far
+    // above the unit the unions round intersection points to.
+    static constexpr ClipperLib::cInt kQuadBoxMargin = 10000;
 
     // More than 1e-5 square pixels of overlap (positive fill rule for both), or a vertex of a inside the
     // region of b by more than a thousandth of a pixel; touching is no intersection.
@@ -58,6 +82,7 @@ public:
     static bool doesIntersect(const Path& path, const Paths& b);
     // Exact extent of paths in units; for no points, left and top above right and bottom.
     static ClipperLib::IntRect unitBounds(const Paths& paths);
+    static ClipperLib::IntRect unitBounds(const Path& path);
     // Every path with each run of consecutive vertices that lie beyond one and the same side of the box
     // (in the open half-plane past it) replaced by the run's first and last vertex. The removed edges and
     // the new one lie in that half-plane, and the loop they form winds around no point outside it, so the

@@ -237,11 +237,90 @@ void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool p
 namespace {
 std::atomic<unsigned long long> gDiffCalls{0};
 std::atomic<unsigned long long> gDiffQuads{0};
+std::atomic<unsigned long long> gDiffQuadsSkipped{0};
+
+// Per edge of a closed path (from point i to point i + 1), its box.
+std::vector<IntRect> edgeBoxes(const Path& path)
+{
+    std::vector<IntRect> boxes(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % path.size()];
+        boxes[i] = {std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+    }
+    return boxes;
+}
 } // namespace
 
 MinkowskiWork MinkowskiDiffWork()
 {
-    return {gDiffCalls.load(std::memory_order_relaxed), gDiffQuads.load(std::memory_order_relaxed)};
+    return {gDiffCalls.load(std::memory_order_relaxed), gDiffQuads.load(std::memory_order_relaxed),
+            gDiffQuadsSkipped.load(std::memory_order_relaxed)};
+}
+
+std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
+                                      const QuadBoxTest& test)
+{
+    solution.clear();
+    const std::size_t m = poly1.size();
+    const std::size_t n = poly2.size();
+    if (m == 0 || n == 0)
+        return 0;
+    // The quad of edge i of poly2 and edge j of poly1 holds the four differences of their end points, so
+    // its box runs from (edge i's low end - edge j's high end) to (edge i's high end - edge j's low end).
+    const std::vector<IntRect> edges1 = edgeBoxes(poly1);
+    const std::vector<IntRect> edges2 = edgeBoxes(poly2);
+    IntRect all1{edges1[0]};
+    for (const IntRect& e : edges1)
+        all1 = {std::min(all1.left, e.left), std::min(all1.top, e.top), std::max(all1.right, e.right),
+                std::max(all1.bottom, e.bottom)};
+    // A quad left out keeps its place as four equal points, which have no area and which Clipper does not
+    // add at all. So the chunks of the union hold the same quads as for the whole difference, and the
+    // rounding of their intersection points, chunk by chunk and level by level, comes out the same where
+    // it shapes the region: the placements follow the whole difference's to the unit.
+    const Path placeholder(4, IntPoint(0, 0));
+    solution.reserve(n * m);
+    std::size_t skipped = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const IntRect& e2 = edges2[i];
+        const IntRect reach{e2.left - all1.right, e2.top - all1.bottom, e2.right - all1.left, e2.bottom - all1.top};
+        if (reach.left > box.right || reach.right < box.left || reach.top > box.bottom || reach.bottom < box.top
+            || (test && !test(reach))) {
+            skipped += m;
+            solution.insert(solution.end(), m, placeholder);
+            continue;
+        }
+        const IntPoint& a = poly2[i];
+        const IntPoint& b = poly2[(i + 1) % n];
+        for (std::size_t j = 0; j < m; ++j) {
+            const IntRect& e1 = edges1[j];
+            const IntRect quadBox{e2.left - e1.right, e2.top - e1.bottom, e2.right - e1.left, e2.bottom - e1.top};
+            if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom
+                || quadBox.bottom < box.top || (test && !test(quadBox))) {
+                ++skipped;
+                solution.push_back(placeholder);
+                continue;
+            }
+            const IntPoint& p = poly1[j];
+            const IntPoint& q = poly1[(j + 1) % m];
+            Path quad{IntPoint(a.X - p.X, a.Y - p.Y), IntPoint(b.X - p.X, b.Y - p.Y), IntPoint(b.X - q.X, b.Y - q.Y),
+                      IntPoint(a.X - q.X, a.Y - q.Y)};
+            if (!Orientation(quad))
+                ReversePath(quad);
+            solution.push_back(std::move(quad));
+        }
+    }
+    return skipped;
+}
+
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
+                   const QuadBoxTest& test)
+{
+    const std::size_t skipped = MinkowskiDiffQuadsMeeting(poly1, poly2, box, solution, test);
+    gDiffCalls.fetch_add(1, std::memory_order_relaxed);
+    gDiffQuads.fetch_add(solution.size() - skipped, std::memory_order_relaxed);
+    gDiffQuadsSkipped.fetch_add(skipped, std::memory_order_relaxed);
+    Minkowski(solution, threading);
 }
 
 void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading)

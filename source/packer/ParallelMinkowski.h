@@ -3,6 +3,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 // Minkowski sums and differences of Clipper paths whose final union is computed chunk by chunk.
@@ -42,11 +43,28 @@ void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool p
 // The region of poly2 point minus poly1 point, over both closed outlines.
 void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading);
 
+// Whether a box of the plane (a quad's bounding box, or one holding several quads) may meet the set of
+// interest; false only when it certainly does not.
+using QuadBoxTest = std::function<bool(const IntRect&)>;
+
+// The quads of MinkowskiQuads(poly1, poly2, ., false, true), in their order, where each quad whose
+// bounding box misses the box (edges included) or fails the test when one is given is replaced by a
+// placeholder of four equal points. The quads left out miss the box (or the set the test stands for), so
+// inside it the union covers exactly what the union of all quads covers; the placeholders keep the chunks
+// of Minkowski(solution, threading) the same as for all quads. Returns the number of placeholders.
+std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
+                                      const QuadBoxTest& test = {});
+// The union of those quads: inside the box (and the test's set) the same region as MinkowskiDiff, up to the
+// unions' rounding of intersection points; elsewhere less.
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
+                   const QuadBoxTest& test = {});
+
 // Work done by MinkowskiDiff since the program started (every thread), for benchmarks.
 struct MinkowskiWork
 {
     unsigned long long calls;
-    unsigned long long quads;
+    unsigned long long quads;        // quads united
+    unsigned long long quadsSkipped; // quads left out because they missed the box of interest
 };
 MinkowskiWork MinkowskiDiffWork();
 

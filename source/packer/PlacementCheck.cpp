@@ -60,8 +60,10 @@ QStringList findFaults(const QList<Paths>& outlines, const QSize& sheet, int dis
     for (int i = 0; i < outlines.size(); ++i) {
         const Box box = PackerHelper::unitBounds(outlines.at(i));
         boxes.append(box);
-        if (box.left < d || box.top < d || box.right > cInt(sheet.width()) * kUnit - d
-            || box.bottom > cInt(sheet.height()) * kUnit - d)
+        // The edges get the same tolerance as the gaps between outlines.
+        const cInt edge = d - kTolerance;
+        if (box.left < edge || box.top < edge || box.right > cInt(sheet.width()) * kUnit - edge
+            || box.bottom > cInt(sheet.height()) * kUnit - edge)
             faults.append(QStringLiteral("outline %1 is closer than %2 px to the sheet's edge").arg(i).arg(distance));
         // Grown by the distance less the tolerance, round joins: outer outlines grow, holes shrink.
         ClipperLib::ClipperOffset offset(2.0, 0.25 * kUnit / 100);

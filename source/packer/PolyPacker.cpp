@@ -4,6 +4,7 @@
 #include "packer/ClaimedWork.h"
 #include "packer/PackerHelper.h"
 #include "packer/PolySprite.h"
+#include "packer/PreparedAhead.h"
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/Coordinates.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -79,6 +81,9 @@ constexpr double kWitnessDepth = 100.0;
 // Blocks with more vertices than this get their inner-fit region before the deep-point test: in them
 // the test rarely rules the sprite out, and clips the large block once per point.
 constexpr int kDeepTestFirstVertices = 64;
+// Sprites whose variants are made ahead of the one being placed, and pool threads making them at most.
+constexpr int kPreparedAhead = 8;
+constexpr int kPreparingHelpers = 2;
 // Pixels of a block's box above which it gets no cell raster.
 constexpr double kLargestRasterPixels = 2048.0 * 2048.0;
 
@@ -103,6 +108,12 @@ bool deepPointsHoldAt(const FreeBlock& block, const Path& points, double radius,
     }
     return true;
 }
+
+// Differences of fewer quads than this are computed whole: the shifts would cost more than they save.
+constexpr std::size_t kQuadsWorthShifts = 1000;
+// Centres taken for the shifts that bound a sprite's inner-fit region: border cells far apart, which bound
+// the region almost as tightly as all of them.
+constexpr std::size_t kShiftCentres = 32;
 
 // Pixel centres of a sprite probed on a block's cell raster: its border pixels up to this many, and
 // about as many pixels of its inside again as a quarter of that.
@@ -170,6 +181,40 @@ int nextPowerOfTwo(int side)
 }
 
 } // namespace
+
+// The quarter turns of the sprite being packed, with the points its blocks are probed with: made once
+// per sprite for every block of both passes.
+struct PolyPacker::Variants
+{
+    QList<QSharedPointer<SpriteToPack>> rotated;
+    QList<const SpriteToPack*> sprites;
+    // Per variant: the deep points (probe radius clearance) and the sampled outline vertices, turned.
+    QList<Path> deepPoints;
+    QList<Path> rasterPoints;
+    double probe = 0.0;
+
+    Variants(const SpriteToPack* sprite, bool allowRotation)
+    {
+        // Computed before the copies are made, which take it over.
+        sprite->inscribedRadius();
+        sprites.append(sprite);
+        if (allowRotation) {
+            for (int angle : {90, 180, 270}) {
+                rotated.append(QSharedPointer<SpriteToPack>::create(sprite, angle));
+                sprites.append(rotated.last().data());
+            }
+        }
+        probe = probeRadius(sprite);
+        const Path& deep = sprite->deepPoints(probe + kDiskTestMargin);
+        const Path raster = pixelCentres(sprite->pathsRef());
+        Paths turned;
+        for (const SpriteToPack* variant : std::as_const(sprites)) {
+            PackerHelper::rotatePaths(Paths{deep, raster}, variant->rotationAngle(), turned);
+            deepPoints.append(turned[0]);
+            rasterPoints.append(turned[1]);
+        }
+    }
+};
 
 PolyPacker::ScoreKeeper::ScoreKeeper() : bestScore(kMinusInfinity) {}
 
@@ -256,13 +301,23 @@ void PolyPacker::pack(int width, int height, bool reinit)
         init(width, height);
 
     sortSpritesToPack();
-    while (!mPendingSprites.isEmpty()) {
+    // A sprite's quarter turns and probe points depend on the sprite alone: idle pool threads make them
+    // for the next sprites while this one is placed.
+    const QList<SpritePtr> order(mPendingSprites.rbegin(), mPendingSprites.rend());
+    PreparedAhead<Variants> prepared(
+        int(order.size()),
+        [&order, allowRotation = mAllowRotation](int index) {
+            return std::make_unique<Variants>(order.at(index).data(), allowRotation);
+        },
+        kPreparedAhead, kPreparingHelpers);
+    for (int index = 0; !mPendingSprites.isEmpty(); ++index) {
         if (mAbortCheck && mAbortCheck->shouldAbort()) {
             moveRemainingSpritesToUnpacked();
             return;
         }
         const SpritePtr sprite = mPendingSprites.takeLast();
-        packSprite(sprite.data());
+        packSprite(prepared.take(index));
+        prepared.release(index);
     }
 }
 
@@ -332,39 +387,6 @@ void PolyPacker::moveRemainingSpritesToUnpacked()
     mPendingSprites.clear();
 }
 
-// The quarter turns of the sprite being packed, with the points its blocks are probed with: made once
-// per sprite for every block of both passes.
-struct PolyPacker::Variants
-{
-    QList<QSharedPointer<SpriteToPack>> rotated;
-    QList<const SpriteToPack*> sprites;
-    // Per variant: the deep points (probe radius clearance) and the sampled outline vertices, turned.
-    QList<Path> deepPoints;
-    QList<Path> rasterPoints;
-    double probe = 0.0;
-
-    Variants(const SpriteToPack* sprite, bool allowRotation)
-    {
-        // Computed before the copies are made, which take it over.
-        sprite->inscribedRadius();
-        sprites.append(sprite);
-        if (allowRotation) {
-            for (int angle : {90, 180, 270}) {
-                rotated.append(QSharedPointer<SpriteToPack>::create(sprite, angle));
-                sprites.append(rotated.last().data());
-            }
-        }
-        probe = probeRadius(sprite);
-        const Path& deep = sprite->deepPoints(probe + kDiskTestMargin);
-        const Path raster = pixelCentres(sprite->pathsRef());
-        Paths turned;
-        for (const SpriteToPack* variant : std::as_const(sprites)) {
-            PackerHelper::rotatePaths(Paths{deep, raster}, variant->rotationAngle(), turned);
-            deepPoints.append(turned[0]);
-            rasterPoints.append(turned[1]);
-        }
-    }
-};
 
 namespace {
 
@@ -374,18 +396,20 @@ struct Attempt : ClaimedWork
     int block = 0;
     int variant = 0;
     PolyPacker::ScoreKeeper keeper;
+    // Whether the attempt got past the tests before its geometry.
+    bool geometry = false;
 };
 
 } // namespace
 
-void PolyPacker::packSprite(const SpriteToPack* sprite)
+void PolyPacker::packSprite(const Variants& variants)
 {
     for (auto& cache : mScoreCache)
         cache.scores.clear();
-    const Variants variants(sprite, mAllowRotation);
-    if (packInFreeBlockList(variants, false) || packInFreeBlockList(variants, true))
+    FirstPass firstPass;
+    if (packInFreeBlockList(variants, false, firstPass) || packInFreeBlockList(variants, true, firstPass))
         return;
-    mUnpackedSprites.append(sprite->sprite());
+    mUnpackedSprites.append(variants.sprites.first()->sprite());
 }
 
 // Every matching block and variant is tried at once, on the pool, and the results are taken in the
@@ -393,7 +417,11 @@ void PolyPacker::packSprite(const SpriteToPack* sprite)
 // wins, and within it the variants in turn order, the earlier one winning ties. So the placement is the
 // same on any number of threads. Attempts in blocks after one that already found a position are
 // dropped unfinished.
-bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass)
+//
+// The tests before an attempt's geometry do not depend on the pass, and the free list does not change
+// between the passes (the first placed nothing), so the second pass leaves out the attempts that the
+// first ruled out before their geometry: they would be ruled out again.
+bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass)
 {
     const SpriteToPack* sprite = variants.sprites.first();
     QList<FreeBlockPtr> blocks;
@@ -403,15 +431,20 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass)
         return false;
 
     const int variantCount = int(variants.sprites.size());
-    std::vector<Attempt> attempts(std::size_t(blocks.size() * variantCount));
+    const bool firstPassKnown = secondPass && firstPass.blocks == blocks;
+    std::vector<Attempt> attempts;
+    attempts.reserve(std::size_t(blocks.size() * variantCount));
     // The variants in one block share their best exact score: a candidate below it cannot win the block.
     std::vector<std::atomic<double>> blockBest(std::size_t(blocks.size()));
     for (std::atomic<double>& best : blockBest)
         best.store(-std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
-    for (std::size_t i = 0; i < attempts.size(); ++i) {
-        attempts[i].block = int(i) / variantCount;
-        attempts[i].variant = int(i) % variantCount;
-        attempts[i].keeper.sharedBest = &blockBest[std::size_t(attempts[i].block)];
+    for (int i = 0; i < blocks.size() * variantCount; ++i) {
+        if (firstPassKnown && !firstPass.geometry[std::size_t(i)])
+            continue;
+        attempts.emplace_back();
+        attempts.back().block = i / variantCount;
+        attempts.back().variant = i % variantCount;
+        attempts.back().keeper.sharedBest = &blockBest[std::size_t(i / variantCount)];
     }
     std::atomic<int> winner{std::numeric_limits<int>::max()};
     runClaimedWork(
@@ -420,8 +453,14 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass)
             const auto abandoned = [&]() { return attempt.block > winner.load(std::memory_order_relaxed); };
             if (abandoned())
                 return;
-            attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass, attempt.keeper,
-                               abandoned);
+            // An abandoned attempt also stops the parallel parts of its geometry between their pieces.
+            const AbandonCheck check(abandoned);
+            try {
+                attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass, attempt.keeper,
+                                   abandoned, attempt.geometry);
+            } catch (const WorkAbandoned&) {
+                return;
+            }
             if (attempt.keeper.found) {
                 int known = winner.load(std::memory_order_relaxed);
                 while (attempt.block < known && !winner.compare_exchange_weak(known, attempt.block)) {
@@ -430,10 +469,11 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass)
         },
         true, false);
 
-    for (int b = 0; b < blocks.size(); ++b) {
+    for (std::size_t i = 0; i < attempts.size();) {
+        const int block = attempts[i].block;
         ScoreKeeper keeper;
-        for (int v = 0; v < variantCount; ++v) {
-            const Attempt& attempt = attempts[std::size_t(b * variantCount + v)];
+        for (; i < attempts.size() && attempts[i].block == block; ++i) {
+            const Attempt& attempt = attempts[i];
             if (attempt.error)
                 std::rethrow_exception(attempt.error);
             if (attempt.keeper.found && attempt.keeper.bestScore > keeper.bestScore)
@@ -442,10 +482,17 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass)
         if (!keeper.found)
             continue;
         // Back to the winning block in the free list's walk: placeSprite cuts the block last returned.
-        for (FreeBlockPtr block = mFreeList.findPlaceFor(sprite); block != blocks.at(b); block = mFreeList.next()) {
+        for (FreeBlockPtr b = mFreeList.findPlaceFor(sprite); b != blocks.at(block); b = mFreeList.next()) {
         }
         placeSprite(keeper.bestSprite, keeper.bestPosition);
         return true;
+    }
+    // No block took the sprite: every attempt ran to its end (none was abandoned).
+    if (!secondPass) {
+        firstPass.blocks = blocks;
+        firstPass.geometry.assign(attempts.size(), true);
+        for (std::size_t i = 0; i < attempts.size(); ++i)
+            firstPass.geometry[i] = attempts[i].geometry;
     }
     return false;
 }
@@ -470,7 +517,7 @@ PolyPacker::SearchCounts PolyPacker::searchCounts()
 
 template<typename Abandoned>
 void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                                    ScoreKeeper& keeper, Abandoned abandoned) const
+                                    ScoreKeeper& keeper, Abandoned abandoned, bool& geometry) const
 {
     const SpriteToPack* sprite = variants.sprites.at(variant);
     // A variant wider or higher than the block has an empty inner-fit region; skip its geometry.
@@ -501,6 +548,7 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
     count(3);
     if (abandoned())
         return;
+    geometry = true;
     Paths placements;
     findPossiblePlacements(sprite, block, placements, secondPass);
     if (placements.empty()) {
@@ -532,7 +580,7 @@ bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPac
 }
 
 void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                        bool secondPass) const
+                                        bool secondPass, bool narrow) const
 {
     Paths spritePaths;
     if (secondPass)
@@ -541,19 +589,41 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
     else
         spritePaths = sprite->pathsRef();
 
+    // The shifts of the block's raster at which the sprite's cell centres all land in the block (holes
+    // taken as free) hold every translation of its inner-fit region: the quads of the differences far from
+    // them cannot shape the region.
+    std::optional<CellShifts> shifts;
+    std::size_t spriteVertices = 0;
+    for (const Path& path : spritePaths)
+        spriteVertices += path.size();
+    if (narrow && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
+        const CellRaster& raster = block.outerRaster();
+        Path border;
+        Path inside;
+        CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
+        const Path sample = spreadSample(border, kShiftCentres);
+        const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(spritePaths);
+        const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
+        if (!sample.empty()) {
+            shifts = raster.shiftsHolding(sample, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top,
+                                                   blockBox.right - spriteBox.right, blockBox.bottom - spriteBox.bottom});
+        }
+    }
     Paths allowed;
     Paths forbidden;
     for (const Path& path : block.paths()) {
         if (ClipperLib::Orientation(path)) {
             Paths region;
-            PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region);
+            PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region, shifts ? &*shifts : nullptr);
             allowed.insert(allowed.end(), region.begin(), region.end());
         }
     }
     if (!allowed.empty()) {
+        // Only the no-fit polygons' parts that reach the allowed set are subtracted.
+        const ClipperLib::IntRect allowedBox = PackerHelper::unitBounds(allowed);
         for (const Path& path : block.paths()) {
             if (!ClipperLib::Orientation(path))
-                PackerHelper::nonFitPolygon(spritePaths, path, forbidden);
+                PackerHelper::nonFitPolygon(spritePaths, path, allowedBox, forbidden);
         }
     }
     result.clear();

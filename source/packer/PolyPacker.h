@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 #include <unordered_map>
+#include <vector>
 
 class IAbortCheck;
 class PolySprite;
@@ -116,8 +117,10 @@ public:
 
     // Parts of the placement search, usable on their own.
     bool findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
-    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                bool secondPass) const;
+    // With `narrow`, the block's raster narrows down which parts of the Minkowski differences are
+    // computed; the result is the same.
+    void findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result, bool secondPass,
+                                bool narrow = true) const;
     double scorePosition(const SpriteToPack* sprite, const QPoint& position) const;
     // The score, or when it cannot exceed worthAbove, an upper bound of it at most worthAbove (exact false).
     OccupiedSpace::Contact scoreAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
@@ -139,13 +142,21 @@ private:
     void sortSpritesToPack();
     void moveRemainingSpritesToUnpacked();
     struct Variants;
-    void packSprite(const SpriteToPack* sprite);
-    bool packInFreeBlockList(const Variants& variants, bool secondPass);
+    void packSprite(const Variants& variants);
+    // The blocks of a first pass that placed nothing, and per block and variant in their order whether
+    // the attempt got past the tests that do not depend on the pass.
+    struct FirstPass
+    {
+        QList<FreeBlockPtr> blocks;
+        std::vector<bool> geometry;
+    };
+    bool packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass);
     // The best position of one variant in one block into the keeper; `abandoned` is asked between the
-    // costly steps and ends the attempt early (its result is not needed then).
+    // costly steps and ends the attempt early (its result is not needed then). `geometry` is set when
+    // the attempt goes past the tests before its geometry, which must not depend on the pass.
     template<typename Abandoned>
     void attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                            ScoreKeeper& keeper, Abandoned abandoned) const;
+                            ScoreKeeper& keeper, Abandoned abandoned, bool& geometry) const;
     void findBestPositionInPlacementPath(const ClipperLib::Path& path, const SpriteToPack* sprite,
                                          ScoreKeeper& keeper) const;
     // The pixel points a placement path's corners give, in the order they are examined.

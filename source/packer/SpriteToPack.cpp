@@ -6,10 +6,73 @@
 #include "geometry/ClipperHelper.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
 constexpr double kSquareJoinMiterLimit = 2.0;
+
+// Inscribed radii of the outlines measured so far in this process. A sheet packer offers every island
+// to sheet after sheet, each time as a new working copy, and the radius (a search over many erosions)
+// is the costliest part of preparing one; it depends on the outline alone, so it is kept by outline.
+// Entries are checked against the whole outline, so two outlines of the same hash never share one.
+class InscribedRadii
+{
+public:
+    double radius(const ClipperLib::Paths& paths)
+    {
+        const quint64 key = hash(paths);
+        {
+            const std::lock_guard<std::mutex> locked(mLock);
+            const auto found = mEntries.find(key);
+            if (found != mEntries.end() && found->second.paths == paths)
+                return found->second.radius;
+        }
+        const double radius = PackerHelper::inscribedRadius(paths);
+        const std::lock_guard<std::mutex> locked(mLock);
+        // Bounded: a long-running program packs many models; starting over costs one search per outline.
+        if (mEntries.size() >= kMaxEntries)
+            mEntries.clear();
+        mEntries[key] = Entry{paths, radius};
+        return radius;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 1 << 16;
+    struct Entry
+    {
+        ClipperLib::Paths paths;
+        double radius;
+    };
+
+    static quint64 hash(const ClipperLib::Paths& paths)
+    {
+        // FNV-1a over the path lengths and coordinates.
+        quint64 h = 14695981039346656037ull;
+        const auto mix = [&h](quint64 value) {
+            h ^= value;
+            h *= 1099511628211ull;
+        };
+        for (const ClipperLib::Path& path : paths) {
+            mix(path.size());
+            for (const ClipperLib::IntPoint& p : path) {
+                mix(quint64(p.X));
+                mix(quint64(p.Y));
+            }
+        }
+        return h;
+    }
+
+    std::mutex mLock;
+    std::unordered_map<quint64, Entry> mEntries;
+};
+
+InscribedRadii& inscribedRadii()
+{
+    static InscribedRadii radii;
+    return radii;
+}
 
 } // namespace
 
@@ -57,7 +120,7 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
 double SpriteToPack::inscribedRadius() const
 {
     if (mInscribedRadius < 0.0)
-        mInscribedRadius = PackerHelper::inscribedRadius(mPaths);
+        mInscribedRadius = inscribedRadii().radius(mPaths);
     return mInscribedRadius;
 }
 

@@ -47,7 +47,7 @@ public:
     QPoint extrudeOffset() const { return QPoint(mExtrude, mExtrude); }
     int rotationAngle() const { return mRotationAngle; }
     // Units; a disk of this radius fits inside the sprite (PackerHelper::inscribedRadius), the same in
-    // every turn. Computed on first use.
+    // every turn. Computed on first use, or taken over from an earlier copy of the same outline.
     double inscribedRadius() const;
     // Points of the sprite (its own frame) at least `clearance` units inside it: the extreme vertices
     // along x, y and both diagonals of its erosion by that much (of the sprite itself for a clearance of

@@ -1,5 +1,7 @@
 #include "packer/CellRaster.h"
 
+#include "PathTestSupport.h"
+
 #include "geometry/ClipperHelper.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +20,10 @@ Path rect(int left, int top, int width, int height)
     return path;
 }
 
-// The pixel centres of a sprite, as the packer probes them.
-Path centres(const Paths& sprite)
-{
-    Path border;
-    Path inside;
-    CellRaster(sprite, 0.0).setCentres(border, inside);
-    border.insert(border.end(), inside.begin(), inside.end());
-    return border;
-}
 
 bool misses(const Paths& block, const Paths& sprite)
 {
-    return CellRaster(block, CellRaster::meetingGrowth(kMargin)).missesEverywhere(centres(sprite));
+    return CellRaster(block, CellRaster::meetingGrowth(kMargin)).missesEverywhere(packertest::cellCentres(sprite));
 }
 
 } // namespace

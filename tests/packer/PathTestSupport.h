@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packer/CellRaster.h"
+
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
@@ -120,6 +122,16 @@ inline int pointInPaths(const IntPoint& point, const Paths& paths)
             winding += ClipperLib::Orientation(path) ? 1 : -1;
     }
     return winding > 0 ? 1 : 0;
+}
+
+// The pixel centres a sprite covers, its border first, as the packer probes them on a cell raster.
+inline Path cellCentres(const Paths& sprite)
+{
+    Path border;
+    Path inside;
+    CellRaster(sprite, 0.0).setCentres(border, inside);
+    border.insert(border.end(), inside.begin(), inside.end());
+    return border;
 }
 
 } // namespace packertest

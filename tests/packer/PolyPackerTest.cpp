@@ -333,6 +333,12 @@ TEST(PlacementCheck, FindsOverlapsGapsAndBorderFaults)
     EXPECT_FALSE(PlacementCheck::findFaults({outline(2, 2, 10, 10), outline(8, 8, 10, 10)}, sheet, 2).isEmpty());
     EXPECT_EQ(PlacementCheck::findFaults({outline(1, 2, 10, 10)}, sheet, 2).size(), 1);
     EXPECT_EQ(PlacementCheck::findFaults({outline(2, 2, 61, 10)}, sheet, 2).size(), 1);
+    // The edges allow what the gaps allow: 0.004 px too close passes, 0.02 px does not.
+    for (const auto& [units, faults] : {std::pair{40, 0}, std::pair{200, 1}}) {
+        ClipperLib::Paths nearEdge = outline(2, 2, 10, 10);
+        ClipperHelper::translatePaths(nearEdge, ClipperLib::IntPoint(-units, 0));
+        EXPECT_EQ(PlacementCheck::findFaults({nearEdge}, sheet, 2).size(), faults) << units;
+    }
     // A square in the hole of a ring, 2 px from its rim, is sound; 1 px is not.
     ClipperLib::Paths ring = outline(2, 2, 40, 40);
     ClipperLib::Path hole;

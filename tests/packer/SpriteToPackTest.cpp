@@ -466,3 +466,17 @@ TEST(SpriteToPack, DeepPointsLieAtTheirClearanceInsideTheSpriteAndTurnWithIt)
     const SpriteToPack turned(&sprite, 90);
     EXPECT_EQ(turned.inscribedRadius(), sprite.inscribedRadius());
 }
+
+TEST(SpriteToPack, EachOutlineKeepsItsOwnInscribedRadiusWhenCopiesAskAgain)
+{
+    // Radii are kept by outline across working copies: copies of the same outline share one, and
+    // outlines that differ (in size, or only by a hole) never get another's.
+    const TestSprite sources[] = {squareSprite(20), ringSprite(20, 4, 12), ringSprite(20, 4, 8), squareSprite(21)};
+    for (int round = 0; round < 2; ++round) {
+        for (const TestSprite& source : sources) {
+            const SpriteToPack sprite(&source);
+            EXPECT_EQ(sprite.inscribedRadius(), PackerHelper::inscribedRadius(sprite.pathsRef()));
+        }
+    }
+    EXPECT_NE(SpriteToPack(&sources[1]).inscribedRadius(), SpriteToPack(&sources[2]).inscribedRadius());
+}

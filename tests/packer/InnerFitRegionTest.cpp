@@ -1,0 +1,271 @@
+#include "packer/CellRaster.h"
+#include "packer/FreeList.h"
+#include "packer/PackerHelper.h"
+#include "packer/ParallelMinkowski.h"
+#include "packer/PolyPacker.h"
+#include "packer/SpriteToPack.h"
+
+#include "PackingTestSupport.h"
+#include "PathTestSupport.h"
+
+#include "geometry/ClipperHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <utility>
+
+using namespace packertest;
+
+namespace {
+
+// A round outline in whole pixels (a sprite's shapes are integer polygons).
+GPolygon pixelBlob(std::mt19937& random, int count, double cx, double cy, double r, double wave, int lobes)
+{
+    GPolygon polygon;
+    for (const IntPoint& p : wavyPath(random, count, cx, cy, r, wave, lobes))
+        polygon.append(QPoint(int(std::llround(double(p.X) / kUnit)), int(std::llround(double(p.Y) / kUnit))));
+    return polygon;
+}
+
+Paths difference(const Paths& subject, const Paths& clip)
+{
+    Paths result;
+    ClipperHelper::calculatePathDifference(subject, clip, result);
+    return result;
+}
+
+// The sheet's free space after some placements: a rectangle with round islands cut out, some of them
+// touching its edge, so the outline gets many vertices; an island wholly inside becomes a hole.
+Paths sheetWithIslands(int side, std::mt19937& random, int islands)
+{
+    Paths cut;
+    std::uniform_real_distribution<double> where(0.1 * side, 0.9 * side);
+    for (int i = 0; i < islands; ++i)
+        cut.push_back(wavyPath(random, 48, i % 2 ? 2.0 : where(random), where(random), 0.08 * side, 4.0, 5));
+    Paths block = difference(Paths{rectPath(2, 2, side - 4, side - 4)}, cut);
+    ClipperHelper::roundToScaleFactor(block);
+    return block;
+}
+
+Paths shrunkForSecondPass(const SpriteToPack& sprite)
+{
+    Paths paths;
+    ClipperHelper::offsetPathsDouble(sprite.paths(), paths, -0.001, ClipperLib::jtSquare, 2.0);
+    return paths;
+}
+
+// The placement region as it is defined, computed without leaving anything out and without the second
+// pass's rounding: per outer path of the block the holes of every sprite path's whole Minkowski
+// difference, intersected, minus the whole no-fit polygons of the block's holes.
+Paths wholeRegion(const Paths& spritePaths, const FreeBlock& block)
+{
+    Paths allowed;
+    Paths forbidden;
+    for (const Path& polygon : block.paths()) {
+        if (!ClipperLib::Orientation(polygon)) {
+            PackerHelper::nonFitPolygon(spritePaths, polygon, forbidden);
+            continue;
+        }
+        Paths region;
+        for (std::size_t i = 0; i < spritePaths.size(); ++i) {
+            Paths one;
+            PackerHelper::possiblePlacementsInPolygon(spritePaths[i], polygon, one);
+            if (i == 0)
+                region = one;
+            else
+                ClipperHelper::calculatePathIntersection(region, one, region);
+        }
+        allowed.insert(allowed.end(), region.begin(), region.end());
+    }
+    Paths result;
+    if (!allowed.empty())
+        ClipperHelper::calculatePathDifference(allowed, forbidden, result);
+    return result;
+}
+
+// The same with the far quads left out, as the packer computes it, still unrounded.
+Paths narrowedRegion(const Paths& spritePaths, const FreeBlock& block, const CellShifts* shifts)
+{
+    Paths allowed;
+    for (const Path& polygon : block.paths()) {
+        if (ClipperLib::Orientation(polygon)) {
+            Paths region;
+            PackerHelper::possiblePlacementsInPolygon(spritePaths, polygon, region, shifts);
+            allowed.insert(allowed.end(), region.begin(), region.end());
+        }
+    }
+    Paths forbidden;
+    if (!allowed.empty()) {
+        for (const Path& polygon : block.paths()) {
+            if (!ClipperLib::Orientation(polygon))
+                PackerHelper::nonFitPolygon(spritePaths, polygon, PackerHelper::unitBounds(allowed), forbidden);
+        }
+    }
+    Paths result;
+    if (!allowed.empty())
+        ClipperHelper::calculatePathDifference(allowed, forbidden, result);
+    return result;
+}
+
+// The pixels the packer scores: the corners of the outer placement paths, floored.
+std::set<std::pair<cInt, cInt>> candidates(const Paths& region)
+{
+    const auto floorDiv = [](cInt v) { return v >= 0 ? v / kUnit : -((-v + kUnit - 1) / kUnit); };
+    std::set<std::pair<cInt, cInt>> pixels;
+    for (const Path& path : region) {
+        if (ClipperLib::Orientation(path)) {
+            for (const IntPoint& p : path)
+                pixels.emplace(floorDiv(p.X), floorDiv(p.Y));
+        }
+    }
+    return pixels;
+}
+
+struct RegionCase
+{
+    const char* name;
+    std::function<Paths()> block;
+    std::function<packingtest::TestSprite()> sprite;
+    int angle;
+    bool leavesQuadsOut; // the case is large enough that the narrowing must engage
+};
+
+class InnerFitRegion : public ::testing::TestWithParam<RegionCase>
+{
+};
+
+} // namespace
+
+// The quads left out of the Minkowski differences (far from the translations the block's box or raster
+// allow) must not change the placement region: up to the unions' rounding the same region as the whole
+// differences give, for the sprite and for its second-pass shrink, with and without the raster's help;
+// and on the first pass the packer scores the same candidate pixels.
+TEST_P(InnerFitRegion, LeavingFarQuadsOutGivesTheWholeRegion)
+{
+    const RegionCase& c = GetParam();
+    const packingtest::TestSprite input = c.sprite();
+    const SpriteToPack original(&input);
+    const SpriteToPack sprite(&original, c.angle);
+    const FreeBlock block(c.block());
+    const CellRaster& raster = block.outerRaster();
+    Path border;
+    Path inside;
+    CellRaster(sprite.pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
+    const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(sprite.pathsRef());
+    const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
+    const CellShifts shifts = raster.shiftsHolding(border, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top,
+                                                           blockBox.right - spriteBox.right,
+                                                           blockBox.bottom - spriteBox.bottom});
+    bool anyRegion = false;
+    for (const Paths& spritePaths : {sprite.paths(), shrunkForSecondPass(sprite)}) {
+        const Paths whole = wholeRegion(spritePaths, block);
+        anyRegion = anyRegion || !whole.empty();
+        EXPECT_LT(xorArea(whole, narrowedRegion(spritePaths, block, nullptr)), 0.01 * double(kUnit) * double(kUnit));
+        if (!shifts.isEmpty()) {
+            EXPECT_LT(xorArea(whole, narrowedRegion(spritePaths, block, &shifts)),
+                      0.01 * double(kUnit) * double(kUnit));
+        }
+    }
+    EXPECT_TRUE(anyRegion);
+
+    const PolyPacker packer;
+    const ClipperLib::MinkowskiWork before = ClipperLib::MinkowskiDiffWork();
+    Paths narrowed;
+    packer.findPossiblePlacements(&sprite, block, narrowed, false);
+    const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
+    if (c.leavesQuadsOut) {
+        EXPECT_GT(after.quadsSkipped, before.quadsSkipped);
+    }
+    EXPECT_EQ(candidates(wholeRegion(sprite.paths(), block)), candidates(narrowed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, InnerFitRegion,
+    ::testing::Values(
+        // Touching all four sides: only the second pass's shrink leaves a region.
+        RegionCase{"ExactFit", [] { return Paths{rectPath(10, 10, 40, 30)}; },
+                   [] { return packingtest::TestSprite(packingtest::rect(0, 0, 40, 30)); }, 0, false},
+        // A U-shaped block and an L-shaped sprite that fits in either arm or along the bottom.
+        RegionCase{"NonConvexBlock",
+                   [] {
+                       return Paths{scaled(Path{{0, 0}, {60, 0}, {60, 140}, {240, 140}, {240, 0}, {300, 0},
+                                                {300, 200}, {0, 200}})};
+                   },
+                   [] {
+                       return packingtest::TestSprite(GPolygon{QPoint(0, 0), QPoint(20, 0), QPoint(20, 30),
+                                                               QPoint(50, 30), QPoint(50, 50), QPoint(0, 50)});
+                   },
+                   90, false},
+        // A block with a hole: the no-fit polygon of the hole is cut from the region.
+        RegionCase{"BlockWithHole",
+                   [] { return Paths{rectPath(2, 2, 400, 400), reversed(rectPath(150, 150, 100, 100))}; },
+                   [] {
+                       std::mt19937 random(7);
+                       return packingtest::TestSprite(pixelBlob(random, 40, 40, 40, 30, 3, 4));
+                   },
+                   0, true},
+        // A ring-shaped sprite (a path of its own for the hole) in a wavy block of many vertices.
+        RegionCase{"RingSpriteInWavyBlock",
+                   [] {
+                       std::mt19937 random(11);
+                       return Paths{wavyPath(random, 240, 320, 320, 300, 12, 9)};
+                   },
+                   [] {
+                       return packingtest::TestSprite(packingtest::rect(0, 0, 90, 60),
+                                                      {packingtest::rect(30, 20, 30, 20)});
+                   },
+                   270, true},
+        // The sheet after some placements, with a concave sprite: most quads are far from every place
+        // the sprite fits.
+        RegionCase{"SheetAfterPlacements",
+                   [] {
+                       std::mt19937 random(3);
+                       return sheetWithIslands(1024, random, 7);
+                   },
+                   [] {
+                       std::mt19937 random(5);
+                       return packingtest::TestSprite(pixelBlob(random, 60, 120, 120, 110, 25, 3));
+                   },
+                   180, true},
+        // Beyond 1024 x 1024 pixels the block's raster has cells of several pixels.
+        RegionCase{"LargeSheetCoarseRaster",
+                   [] {
+                       std::mt19937 random(9);
+                       return sheetWithIslands(3000, random, 6);
+                   },
+                   [] {
+                       std::mt19937 random(13);
+                       return packingtest::TestSprite(pixelBlob(random, 50, 200, 200, 190, 40, 2));
+                   },
+                   90, true}),
+    [](const ::testing::TestParamInfo<RegionCase>& info) { return std::string(info.param.name); });
+
+// Every translation at which the sprite lies inside the block belongs to a shift the raster allows, and
+// the shifts say so for boxes around it; far from the block they allow nothing.
+TEST(CellShifts, HoldEveryTranslationAtWhichTheSpriteFits)
+{
+    std::mt19937 random(21);
+    const Paths block = sheetWithIslands(256, random, 4);
+    const Paths sprite{wavyPath(random, 24, 0, 0, 20, 4, 3)};
+    const CellRaster raster(block, CellRaster::meetingGrowth(250.0));
+    const CellShifts shifts = raster.shiftsHolding(cellCentres(sprite), {0, 0, 256 * kUnit, 256 * kUnit});
+    ASSERT_FALSE(shifts.isEmpty());
+    const double spriteArea = filledArea(sprite);
+    int fits = 0;
+    for (cInt y = 0; y < 256; y += 3) {
+        for (cInt x = 0; x < 256; x += 3) {
+            const IntPoint t(x * kUnit + kUnit / 3, y * kUnit + kUnit / 4);
+            const Paths moved = translated(sprite, t.X, t.Y);
+            if (resultArea(ClipperLib::ctIntersection, moved, block, ClipperLib::pftPositive) < spriteArea - 1.0)
+                continue;
+            ++fits;
+            EXPECT_TRUE(shifts.near({t.X, t.Y, t.X, t.Y}, 0)) << x << "," << y;
+        }
+    }
+    EXPECT_GT(fits, 0);
+    EXPECT_FALSE(shifts.near({-400 * kUnit, -400 * kUnit, -300 * kUnit, -300 * kUnit}, kUnit));
+}
