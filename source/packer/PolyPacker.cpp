@@ -456,12 +456,17 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
     const bool firstPassKnown = secondPass && firstPass.blocks == blocks;
     std::vector<Attempt> attempts;
     attempts.reserve(std::size_t(blocks.size() * variantCount));
+    // The variants in one block share their best exact score: a candidate below it cannot win the block.
+    std::vector<std::atomic<double>> blockBest(std::size_t(blocks.size()));
+    for (std::atomic<double>& best : blockBest)
+        best.store(-std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
     for (int i = 0; i < blocks.size() * variantCount; ++i) {
         if (firstPassKnown && !firstPass.geometry[std::size_t(i)])
             continue;
         attempts.emplace_back();
         attempts.back().block = i / variantCount;
         attempts.back().variant = i % variantCount;
+        attempts.back().keeper.sharedBest = &blockBest[std::size_t(i / variantCount)];
     }
     std::atomic<int> winner{std::numeric_limits<int>::max()};
     runClaimedWork(
@@ -698,10 +703,10 @@ void PolyPacker::findBestPlacementAroundPoints(const std::vector<QPoint>& points
             findBestPlacementAroundPoint(point, sprite, keeper);
         return;
     }
+    // A keeper that shares its best has offered its exact scores already; one that does not holds only
+    // exact scores.
     std::atomic<double> localShared{keeper.found ? keeper.bestScore : kMinusInfinity};
     std::atomic<double>* shared = keeper.sharedBest ? keeper.sharedBest : &localShared;
-    if (keeper.found && keeper.bestScore > shared->load())
-        shared->store(keeper.bestScore);
     std::vector<CandidatePart> parts((points.size() + kPointsPerPart - 1) / kPointsPerPart);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         parts[i].first = i * kPointsPerPart;
