@@ -133,7 +133,8 @@ CellRaster::CellRaster(const Paths& paths, double grow, cInt cellUnits) : mCell(
     mBits = std::move(set);
 }
 
-void CellRaster::setCentres(Path& border, Path& inside) const
+template<typename Visit>
+void CellRaster::visitWords(Visit visit) const
 {
     // Per word of a row: the set cells whose four neighbours are all set are inside, the others border.
     const std::vector<std::uint64_t> none(std::size_t(mWords), 0);
@@ -147,15 +148,55 @@ void CellRaster::setCentres(Path& border, Path& inside) const
                 continue;
             const std::uint64_t left = (cells << 1) | (w > 0 ? bits[w - 1] >> 63 : 0);
             const std::uint64_t right = (cells >> 1) | (w + 1 < mWords ? bits[w + 1] << 63 : 0);
-            const std::uint64_t surrounded = cells & left & right & above[w] & below[w];
-            for (std::uint64_t word = cells; word != 0; word &= word - 1) {
-                const int bit = __builtin_ctzll(word);
-                const cInt c = cInt(w) * 64 + bit;
-                ((surrounded >> bit) & 1 ? inside : border)
-                    .emplace_back((mLeft + c) * mCell + mCell / 2, (mTop + r) * mCell + mCell / 2);
-            }
+            visit(r, w, cells, cells & left & right & above[w] & below[w]);
         }
     }
+}
+
+void CellRaster::setCentres(Path& border, Path& inside) const
+{
+    visitWords([&](int r, int w, std::uint64_t cells, std::uint64_t surrounded) {
+        for (std::uint64_t word = cells; word != 0; word &= word - 1) {
+            const int bit = __builtin_ctzll(word);
+            ((surrounded >> bit) & 1 ? inside : border).push_back(centre(r, w, bit));
+        }
+    });
+}
+
+void CellRaster::borderCentres(Path& border) const
+{
+    visitWords([&](int r, int w, std::uint64_t cells, std::uint64_t surrounded) {
+        for (std::uint64_t word = cells & ~surrounded; word != 0; word &= word - 1)
+            border.push_back(centre(r, w, __builtin_ctzll(word)));
+    });
+}
+
+std::size_t CellRaster::insideCount() const
+{
+    std::size_t count = 0;
+    visitWords([&](int, int, std::uint64_t, std::uint64_t surrounded) {
+        count += std::size_t(__builtin_popcountll(surrounded));
+    });
+    return count;
+}
+
+CellRaster::Path CellRaster::insideCentres(const std::vector<std::size_t>& positions) const
+{
+    Path result;
+    result.reserve(positions.size());
+    std::size_t seen = 0; // inside cells before the current word
+    std::size_t next = 0;
+    visitWords([&](int r, int w, std::uint64_t, std::uint64_t surrounded) {
+        const std::size_t here = std::size_t(__builtin_popcountll(surrounded));
+        for (; next < positions.size() && positions[next] < seen + here; ++next) {
+            std::uint64_t word = surrounded;
+            for (std::size_t skip = positions[next] - seen; skip > 0; --skip)
+                word &= word - 1;
+            result.push_back(centre(r, w, __builtin_ctzll(word)));
+        }
+        seen += here;
+    });
+    return result;
 }
 
 bool CellShifts::near(const ClipperLib::IntRect& box, cInt distance) const

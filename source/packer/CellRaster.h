@@ -80,6 +80,13 @@ public:
     // The centres of the set cells, in units, row by row: those with an unset neighbour (left, right,
     // above or below) into border, the others into inside.
     void setCentres(Path& border, Path& inside) const;
+    // Only the border centres of setCentres. A large sprite has millions of inside cells, of which its
+    // callers want none or a few.
+    void borderCentres(Path& border) const;
+    // How many centres setCentres puts into inside, and those of them at the given positions in that
+    // list (ascending, each below the count), in the same order.
+    std::size_t insideCount() const;
+    Path insideCentres(const std::vector<std::size_t>& positions) const;
 
     ClipperLib::cInt cellUnits() const { return mCell; }
 
@@ -95,6 +102,15 @@ private:
     std::vector<std::uint64_t> mBits;
 
     const std::uint64_t* row(int r) const { return mBits.data() + std::size_t(r) * std::size_t(mWords); }
+    // Calls visit(row, word, cells, surrounded) for each non-empty word of the raster, in row order:
+    // the set cells of the word and those of them whose four neighbours are set.
+    template<typename Visit>
+    void visitWords(Visit visit) const;
+    ClipperLib::IntPoint centre(int r, int w, int bit) const
+    {
+        const ClipperLib::cInt c = ClipperLib::cInt(w) * 64 + bit;
+        return {(mLeft + c) * mCell + mCell / 2, (mTop + r) * mCell + mCell / 2};
+    }
 
     // The distinct cells (row, column) of points, and their extent.
     struct PointCells

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <queue>
+#include <vector>
 
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
@@ -398,19 +400,126 @@ bool PackerHelper::holdsNoDisk(const Paths& paths, double radius)
     return eroded.empty();
 }
 
+namespace {
+
+// The filled region of paths (positive fill, each path simple) as its edges, for the distance from many
+// points to its outline.
+class RegionDistance
+{
+public:
+    explicit RegionDistance(const PackerHelper::Paths& paths)
+    {
+        for (const PackerHelper::Path& path : paths) {
+            if (path.size() < 3)
+                continue;
+            mPaths.push_back({mEdges.size(), 0, ClipperLib::Orientation(path) ? 1 : -1});
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const IntPoint& a = path[i];
+                const IntPoint& b = path[(i + 1) % path.size()];
+                mEdges.push_back({double(a.X), double(a.Y), double(b.X - a.X), double(b.Y - a.Y)});
+            }
+            mPaths.back().end = mEdges.size();
+        }
+    }
+
+    std::size_t edgeCount() const { return mEdges.size(); }
+
+    // The distance from the point to the nearest edge, negative outside the region.
+    double signedDistance(double x, double y) const
+    {
+        double nearest = std::numeric_limits<double>::infinity();
+        int winding = 0;
+        for (const PathEdges& path : mPaths) {
+            bool inside = false;
+            for (std::size_t i = path.first; i < path.end; ++i) {
+                const Edge& e = mEdges[i];
+                const double px = x - e.x;
+                const double py = y - e.y;
+                // A ray from the point towards smaller x crosses the edge.
+                const bool spans = (py < 0.0) != (py < e.dy);
+                if (spans && ((px * e.dy > py * e.dx) == (e.dy > 0.0)))
+                    inside = !inside;
+                const double length2 = e.dx * e.dx + e.dy * e.dy;
+                const double u = length2 > 0.0 ? std::clamp((px * e.dx + py * e.dy) / length2, 0.0, 1.0) : 0.0;
+                const double qx = px - u * e.dx;
+                const double qy = py - u * e.dy;
+                nearest = std::min(nearest, qx * qx + qy * qy);
+            }
+            if (inside)
+                winding += path.sign;
+        }
+        const double distance = std::sqrt(nearest);
+        return winding > 0 ? distance : -distance;
+    }
+
+private:
+    struct Edge
+    {
+        double x, y, dx, dy;
+    };
+    struct PathEdges
+    {
+        std::size_t first, end;
+        int sign; // +1 outer, -1 hole
+    };
+    std::vector<Edge> mEdges;
+    std::vector<PathEdges> mPaths;
+};
+
+// Edges measured at most (points times edges) by one radius search: it ends there with the best disk
+// found, which still fits. Far above what outlines of packing need.
+constexpr double kMostEdgeDistances = 4.0e7;
+
+} // namespace
+
 double PackerHelper::inscribedRadius(const Paths& paths)
 {
-    const QRect box = ClipperHelper::AABB(paths);
-    double inside = 0.0;
-    double outside = 0.5 * double(std::min(box.width(), box.height()) + 1) * double(ClipperHelper::kPixelScale);
-    while (outside - inside > kErosionArcTolerance) {
-        const double middle = 0.5 * (inside + outside);
-        if (holdsNoDisk(paths, middle))
-            outside = middle;
-        else
-            inside = middle;
+    // Square cells over the box, each with the signed distance from its centre to the outline. That
+    // distance changes by at most the distance moved, so no point of a cell lies deeper than the centre's
+    // distance plus half the cell's diagonal. The cell that could hold the deepest point is split into
+    // four until no cell could beat the deepest centre by more than the tolerance.
+    const IntRect box = unitBounds(paths);
+    const double width = double(box.right) - double(box.left);
+    const double height = double(box.bottom) - double(box.top);
+    const double size = std::min(width, height);
+    if (!(size > 0.0))
+        return 0.0;
+    const RegionDistance region(paths);
+    struct Cell
+    {
+        double x, y, half, distance, reach;
+        bool operator<(const Cell& other) const { return reach < other.reach; }
+    };
+    const auto cell = [&region](double x, double y, double half) {
+        const double distance = region.signedDistance(x, y);
+        return Cell{x, y, half, distance, distance + half * std::sqrt(2.0)};
+    };
+    std::priority_queue<Cell> cells;
+    for (double x = double(box.left); x < double(box.right); x += size) {
+        for (double y = double(box.top); y < double(box.bottom); y += size)
+            cells.push(cell(x + 0.5 * size, y + 0.5 * size, 0.5 * size));
     }
-    return inside;
+    const double mostCells = kMostEdgeDistances / double(std::max<std::size_t>(region.edgeCount(), 1));
+    double measured = double(cells.size());
+    double best = 0.0;
+    while (!cells.empty()) {
+        const Cell top = cells.top();
+        cells.pop();
+        best = std::max(best, top.distance);
+        // The deepest point of every cell left lies at most top.reach deep.
+        if (top.reach - best <= kErosionArcTolerance || measured >= mostCells)
+            break;
+        const double h = 0.5 * top.half;
+        for (const double dx : {-h, h}) {
+            for (const double dy : {-h, h})
+                cells.push(cell(top.x + dx, top.y + dy, h));
+        }
+        measured += 4.0;
+    }
+    // A tolerance to spare: the packer's probe radii step at whole pixel widths, and an outline whose
+    // largest disk lies exactly on a step (a band of a whole number of pixels) rules out more blocks
+    // with the step below.
+    return std::max(0.0, best - kErosionArcTolerance);
 }
 
 QRect PackerHelper::rotateBox(const QRect& box, int angle)

@@ -113,9 +113,9 @@ public:
     // Replaces out by that erosion: the centres of the disks of the radius (in units) inside the region,
     // or a little more.
     static void erode(const Paths& paths, double radius, Paths& out);
-    // The radius, in units, of a disk that fits inside the filled region of paths, found by bisection to
-    // within kErosionArcTolerance of the largest one (up to the chords of the erosion, the same amount).
-    // Zero for an empty region.
+    // The radius, in units, of a disk that fits inside the filled region of paths (each path simple) with
+    // kErosionArcTolerance to spare, at most twice that below the largest one: a centre that deep was
+    // measured against every edge. Zero for an empty region.
     static double inscribedRadius(const Paths& paths);
     // Units; how far the chords of the erosions above may lie inside the true arcs.
     static constexpr double kErosionArcTolerance = 50.0;

@@ -122,13 +122,17 @@ constexpr std::size_t kShiftCentres = 32;
 constexpr std::size_t kBorderCentres = 256;
 constexpr std::size_t kInsideCentres = 64;
 
-// Every `count`-th of the points, spread over the list, in bit-reversed order of a power-of-two
-// ladder, so that points far apart come first.
-Path spreadSample(const Path& points, std::size_t count)
+// Positions of every `count`-th of `size` list entries, spread over the list, in bit-reversed order of a
+// power-of-two ladder, so that entries far apart come first. All positions when size <= count.
+std::vector<std::size_t> spreadPositions(std::size_t size, std::size_t count)
 {
-    if (points.size() <= count)
-        return points;
-    Path result;
+    std::vector<std::size_t> result;
+    if (size <= count) {
+        result.resize(size);
+        for (std::size_t i = 0; i < size; ++i)
+            result[i] = i;
+        return result;
+    }
     result.reserve(count);
     std::size_t ladder = 1;
     while (ladder < count)
@@ -140,22 +144,35 @@ Path spreadSample(const Path& points, std::size_t count)
                 reversed |= mirror;
         }
         if (reversed < count)
-            result.push_back(points[reversed * points.size() / count]);
+            result.push_back(reversed * size / count);
     }
+    return result;
+}
+
+Path spreadSample(const Path& points, std::size_t count)
+{
+    Path result;
+    for (std::size_t i : spreadPositions(points.size(), count))
+        result.push_back(points[i]);
     return result;
 }
 
 // The centres of the pixels the sprite covers (holes excluded), in units: the pixels along its border
 // (a neighbour is not covered) and a sample of the others. Outline points alone fit in a band along a
-// placed outline of the same shape; inside points do not.
+// placed outline of the same shape; inside points do not. Only the sampled inside pixels are made.
 Path pixelCentres(const Paths& paths)
 {
+    const CellRaster raster(paths, 0.0);
     Path border;
-    Path inside;
-    CellRaster(paths, 0.0).setCentres(border, inside);
+    raster.borderCentres(border);
     Path result = spreadSample(border, kBorderCentres);
-    const Path sampled = spreadSample(inside, kInsideCentres);
-    result.insert(result.end(), sampled.begin(), sampled.end());
+    // The positions are distinct; the raster gives them in ascending order.
+    const std::vector<std::size_t> positions = spreadPositions(raster.insideCount(), kInsideCentres);
+    std::vector<std::size_t> ascending = positions;
+    std::sort(ascending.begin(), ascending.end());
+    const Path found = raster.insideCentres(ascending);
+    for (std::size_t i : positions)
+        result.push_back(found[std::size_t(std::lower_bound(ascending.begin(), ascending.end(), i) - ascending.begin())]);
     return result;
 }
 
@@ -621,8 +638,7 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
     if (narrow && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
         const CellRaster& raster = block.outerRaster();
         Path border;
-        Path inside;
-        CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
+        CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).borderCentres(border);
         const Path sample = spreadSample(border, kShiftCentres);
         const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(spritePaths);
         const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
