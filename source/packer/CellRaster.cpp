@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 using ClipperLib::cInt;
@@ -199,25 +200,87 @@ CellRaster::Path CellRaster::insideCentres(const std::vector<std::size_t>& posit
     return result;
 }
 
+std::pair<cInt, cInt> CellShifts::tileSpan(cInt low, cInt high, cInt first) const
+{
+    // Shift T holds the translations [T - half, T + half] cells.
+    const cInt cell = mCell;
+    const cInt half = cell / 2;
+    const cInt firstShift = -floorDiv(-(low - half), cell);
+    const cInt lastShift = floorDiv(high + half, cell);
+    return {floorDiv(firstShift - first, mTile), floorDiv(lastShift - first, mTile)};
+}
+
+std::pair<cInt, cInt> CellShifts::rowTranslations(int row) const
+{
+    const cInt half = mCell / 2;
+    const cInt firstShift = mTop + cInt(row) * mTile;
+    return {firstShift * mCell - half, (firstShift + mTile - 1) * mCell + half};
+}
+
 bool CellShifts::near(const ClipperLib::IntRect& box, cInt distance) const
 {
     if (mCount == 0)
         return false;
-    // Shift T holds the translations [T - half, T + half] cells; it comes near the box when that range
-    // meets the box grown by the distance.
-    const cInt cell = mCell;
-    const cInt half = cell / 2;
-    const auto firstShift = [half, cell](cInt low) { return -floorDiv(-(low - half), cell); };
-    const auto lastShift = [half, cell](cInt high) { return floorDiv(high + half, cell); };
-    const cInt c0 = std::max<cInt>(floorDiv(firstShift(box.left - distance) - mLeft, mTile), 0);
-    const cInt c1 = std::min<cInt>(floorDiv(lastShift(box.right + distance) - mLeft, mTile), mColumns - 1);
-    const cInt r0 = std::max<cInt>(floorDiv(firstShift(box.top - distance) - mTop, mTile), 0);
-    const cInt r1 = std::min<cInt>(floorDiv(lastShift(box.bottom + distance) - mTop, mTile), mRows - 1);
+    // Shift T comes near the box when its translations meet the box grown by the distance.
+    const auto columns = tileSpan(box.left - distance, box.right + distance, mLeft);
+    const auto rows = tileSpan(box.top - distance, box.bottom + distance, mTop);
+    const cInt c0 = std::max<cInt>(columns.first, 0);
+    const cInt c1 = std::min<cInt>(columns.second, mColumns - 1);
+    const cInt r0 = std::max<cInt>(rows.first, 0);
+    const cInt r1 = std::min<cInt>(rows.second, mRows - 1);
     if (c0 > c1 || r0 > r1)
         return false;
     const std::uint32_t inside = prefix(int(c1 + 1), int(r1 + 1)) - prefix(int(c0), int(r1 + 1))
                                  - prefix(int(c1 + 1), int(r0)) + prefix(int(c0), int(r0));
     return inside != 0;
+}
+
+bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
+{
+    if (mCount == 0 || convex.empty())
+        return false;
+    cInt top = convex.front().Y;
+    cInt bottom = top;
+    for (const ClipperLib::IntPoint& p : convex) {
+        top = std::min(top, p.Y);
+        bottom = std::max(bottom, p.Y);
+    }
+    const auto rows = tileSpan(top - distance, bottom + distance, mTop);
+    const int r0 = int(std::max<cInt>(rows.first, 0));
+    const int r1 = int(std::min<cInt>(rows.second, mRows - 1));
+    for (int r = r0; r <= r1; ++r) {
+        // The polygon's extent in x over the band of y the row's translations reach, grown by the
+        // distance: its vertices inside the band and its edges' crossings of the band's lines. Doubles
+        // round the crossings; a unit more on each side keeps the extent whole.
+        const auto band = rowTranslations(r);
+        const double y0 = double(band.first - distance);
+        const double y1 = double(band.second + distance);
+        double left = std::numeric_limits<double>::infinity();
+        double right = -left;
+        for (std::size_t i = 0; i < convex.size(); ++i) {
+            const ClipperLib::IntPoint& a = convex[i];
+            const ClipperLib::IntPoint& b = convex[(i + 1) % convex.size()];
+            if (double(a.Y) >= y0 && double(a.Y) <= y1) {
+                left = std::min(left, double(a.X));
+                right = std::max(right, double(a.X));
+            }
+            for (const double y : {y0, y1}) {
+                if ((double(a.Y) < y) != (double(b.Y) < y)) {
+                    const double x = double(a.X) + (y - double(a.Y)) * double(b.X - a.X) / double(b.Y - a.Y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        if (left > right)
+            continue;
+        const auto columns = tileSpan(cInt(std::floor(left)) - 1 - distance, cInt(std::ceil(right)) + 1 + distance, mLeft);
+        const cInt c0 = std::max<cInt>(columns.first, 0);
+        const cInt c1 = std::min<cInt>(columns.second, mColumns - 1);
+        if (c0 <= c1 && prefix(int(c1 + 1), r + 1) - prefix(int(c0), r + 1) - prefix(int(c1 + 1), r) + prefix(int(c0), r) != 0)
+            return true;
+    }
+    return false;
 }
 
 CellRaster::PointCells CellRaster::pointCells(const Path& points) const

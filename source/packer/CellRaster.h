@@ -16,6 +16,9 @@ public:
     // Whether some translation belonging to an allowed shift lies within `distance` units of the box on
     // both axes (boxes in units, edges included).
     bool near(const ClipperLib::IntRect& box, ClipperLib::cInt distance) const;
+    // The same for a convex polygon in place of the box, row of tiles by row: a long slanted quad of a
+    // Minkowski difference has a box that meets far more tiles than the quad does.
+    bool nearConvex(const ClipperLib::Path& convex, ClipperLib::cInt distance) const;
     bool isEmpty() const { return mCount == 0; }
     std::size_t count() const { return mCount; }
 
@@ -41,6 +44,12 @@ private:
     {
         return mPrefix[std::size_t(row) * std::size_t(mColumns + 1) + std::size_t(column)];
     }
+    // The tiles (columns or rows) whose shifts hold translations within [low, high] on that axis, before
+    // clamping to the table.
+    std::pair<ClipperLib::cInt, ClipperLib::cInt> tileSpan(ClipperLib::cInt low, ClipperLib::cInt high,
+                                                           ClipperLib::cInt first) const;
+    // The translations (units) of the shifts of a row of tiles, on the y axis.
+    std::pair<ClipperLib::cInt, ClipperLib::cInt> rowTranslations(int row) const;
 };
 
 // A raster of a free region on a grid of square cells of a number of packing units (kCellUnits, one pixel,

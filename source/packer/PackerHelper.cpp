@@ -69,10 +69,13 @@ void placementsInBox(const ClipperLib::Path& spritePath, const ClipperLib::Path&
         return;
     ClipperLib::Paths difference;
     ClipperLib::QuadBoxTest test;
-    if (shifts)
+    ClipperLib::QuadTest quadTest;
+    if (shifts) {
         test = [shifts](const IntRect& box) { return shifts->near(box, PackerHelper::kQuadBoxMargin); };
+        quadTest = [shifts](const ClipperLib::Path& quad) { return shifts->nearConvex(quad, PackerHelper::kQuadBoxMargin); };
+    }
     ClipperLib::MinkowskiDiff(spritePath, polygon, grown(translations, PackerHelper::kQuadBoxMargin), difference,
-                              ClipperLib::thParallel, test);
+                              ClipperLib::thParallel, test, quadTest);
     const IntRect tolerated = grown(translations, kRegionBoxTolerance);
     for (const ClipperLib::Path& path : difference) {
         if (ClipperLib::Orientation(path))

@@ -259,7 +259,7 @@ MinkowskiWork MinkowskiDiffWork()
 }
 
 std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                                      const QuadBoxTest& test)
+                                      const QuadBoxTest& test, const QuadTest& quadTest)
 {
     solution.clear();
     const std::size_t m = poly1.size();
@@ -305,6 +305,11 @@ std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, cons
             const IntPoint& q = poly1[(j + 1) % m];
             Path quad{IntPoint(a.X - p.X, a.Y - p.Y), IntPoint(b.X - p.X, b.Y - p.Y), IntPoint(b.X - q.X, b.Y - q.Y),
                       IntPoint(a.X - q.X, a.Y - q.Y)};
+            if (quadTest && !quadTest(quad)) {
+                ++skipped;
+                solution.push_back(placeholder);
+                continue;
+            }
             if (!Orientation(quad))
                 ReversePath(quad);
             solution.push_back(std::move(quad));
@@ -314,9 +319,9 @@ std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, cons
 }
 
 void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
-                   const QuadBoxTest& test)
+                   const QuadBoxTest& test, const QuadTest& quadTest)
 {
-    const std::size_t skipped = MinkowskiDiffQuadsMeeting(poly1, poly2, box, solution, test);
+    const std::size_t skipped = MinkowskiDiffQuadsMeeting(poly1, poly2, box, solution, test, quadTest);
     gDiffCalls.fetch_add(1, std::memory_order_relaxed);
     gDiffQuads.fetch_add(solution.size() - skipped, std::memory_order_relaxed);
     gDiffQuadsSkipped.fetch_add(skipped, std::memory_order_relaxed);

@@ -46,18 +46,20 @@ void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Thread
 // Whether a box of the plane (a quad's bounding box, or one holding several quads) may meet the set of
 // interest; false only when it certainly does not.
 using QuadBoxTest = std::function<bool(const IntRect&)>;
+// The same for a quad itself (four points of a parallelogram), asked of the quads whose box passed.
+using QuadTest = std::function<bool(const Path&)>;
 
 // The quads of MinkowskiQuads(poly1, poly2, ., false, true), in their order, where each quad whose
-// bounding box misses the box (edges included) or fails the test when one is given is replaced by a
-// placeholder of four equal points. The quads left out miss the box (or the set the test stands for), so
+// bounding box misses the box (edges included) or fails the test when one is given, or which fails the
+// quad test when one is given, is replaced by a placeholder of four equal points. The quads left out miss the box (or the set the test stands for), so
 // inside it the union covers exactly what the union of all quads covers; the placeholders keep the chunks
 // of Minkowski(solution, threading) the same as for all quads. Returns the number of placeholders.
 std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                                      const QuadBoxTest& test = {});
+                                      const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
 // The union of those quads: inside the box (and the test's set) the same region as MinkowskiDiff, up to the
 // unions' rounding of intersection points; elsewhere less.
 void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
-                   const QuadBoxTest& test = {});
+                   const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
 
 // Work done by MinkowskiDiff since the program started (every thread), for benchmarks.
 struct MinkowskiWork

@@ -38,6 +38,27 @@ TEST(CellRaster, CentresAreThePixelsASpriteCoversBorderFirst)
     EXPECT_EQ(inside.front(), ClipperLib::IntPoint(15000, 15000));
 }
 
+// The inside centres are picked by position without listing them all: the picks must be the entries of
+// the full list, across words and rows, around a hole.
+TEST(CellRaster, InsideCentresPickedByPositionAreThoseOfTheFullList)
+{
+    Path hole = rect(30, 10, 50, 20);
+    ClipperLib::ReversePath(hole);
+    const CellRaster raster(Paths{rect(0, 0, 150, 40), hole}, 0.0);
+    Path border;
+    Path inside;
+    raster.setCentres(border, inside);
+    Path borderOnly;
+    raster.borderCentres(borderOnly);
+    EXPECT_EQ(borderOnly, border);
+    ASSERT_EQ(raster.insideCount(), inside.size());
+    const std::vector<std::size_t> positions{0, 1, 63, 64, 65, 147, 148, 2000, inside.size() - 1};
+    const Path picked = raster.insideCentres(positions);
+    ASSERT_EQ(picked.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(picked[i], inside[positions[i]]) << positions[i];
+}
+
 // The test may only rule a sprite out where it fits nowhere: a sprite that fits exactly, touching the
 // block on every side, anywhere in the sheet, must pass; so must one beside a hole of the block.
 TEST(CellRaster, RulesOutOnlySpritesThatFitNowhere)

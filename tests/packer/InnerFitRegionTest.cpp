@@ -244,15 +244,37 @@ INSTANTIATE_TEST_SUITE_P(
                    90, true}),
     [](const ::testing::TestParamInfo<RegionCase>& info) { return std::string(info.param.name); });
 
+namespace {
+
+// A sheet with islands and a wavy sprite, and the shifts of the sheet's raster that hold the sprite.
+struct ShiftsCase
+{
+    Paths block;
+    Paths sprite;
+    CellShifts shifts;
+};
+
+ShiftsCase shiftsCase(std::mt19937& random)
+{
+    ShiftsCase c;
+    c.block = sheetWithIslands(256, random, 4);
+    c.sprite = Paths{wavyPath(random, 24, 0, 0, 20, 4, 3)};
+    const CellRaster raster(c.block, CellRaster::meetingGrowth(250.0));
+    c.shifts = raster.shiftsHolding(cellCentres(c.sprite), {0, 0, 256 * kUnit, 256 * kUnit});
+    return c;
+}
+
+} // namespace
+
 // Every translation at which the sprite lies inside the block belongs to a shift the raster allows, and
 // the shifts say so for boxes around it; far from the block they allow nothing.
 TEST(CellShifts, HoldEveryTranslationAtWhichTheSpriteFits)
 {
     std::mt19937 random(21);
-    const Paths block = sheetWithIslands(256, random, 4);
-    const Paths sprite{wavyPath(random, 24, 0, 0, 20, 4, 3)};
-    const CellRaster raster(block, CellRaster::meetingGrowth(250.0));
-    const CellShifts shifts = raster.shiftsHolding(cellCentres(sprite), {0, 0, 256 * kUnit, 256 * kUnit});
+    const ShiftsCase c = shiftsCase(random);
+    const Paths& block = c.block;
+    const Paths& sprite = c.sprite;
+    const CellShifts& shifts = c.shifts;
     ASSERT_FALSE(shifts.isEmpty());
     const double spriteArea = filledArea(sprite);
     int fits = 0;
@@ -268,4 +290,39 @@ TEST(CellShifts, HoldEveryTranslationAtWhichTheSpriteFits)
     }
     EXPECT_GT(fits, 0);
     EXPECT_FALSE(shifts.near({-400 * kUnit, -400 * kUnit, -300 * kUnit, -300 * kUnit}, kUnit));
+}
+
+// A quad's own test may leave out only quads that come near no allowed shift: whenever a point of the
+// quad does, so must the quad. Slanted quads whose boxes reach allowed shifts they never come near are
+// what it is for.
+TEST(CellShifts, AQuadComesNearWheneverOneOfItsPointsDoes)
+{
+    std::mt19937 random(34);
+    const CellShifts shifts = shiftsCase(random).shifts;
+    ASSERT_FALSE(shifts.isEmpty());
+    std::uniform_int_distribution<cInt> corner(-20 * kUnit, 270 * kUnit);
+    std::uniform_int_distribution<cInt> side(-60 * kUnit, 60 * kUnit);
+    int near = 0;
+    int leftOut = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // A parallelogram a, a + u, a + u + v, a + v with a short side v, as the quads of a long and a
+        // short edge.
+        const IntPoint a(corner(random), corner(random));
+        const IntPoint u(side(random) * 3, side(random) * 3);
+        const IntPoint v(side(random) / 20, side(random) / 20);
+        const Path quad{a, {a.X + u.X, a.Y + u.Y}, {a.X + u.X + v.X, a.Y + u.Y + v.Y}, {a.X + v.X, a.Y + v.Y}};
+        bool pointNear = false;
+        for (int s = 0; s <= 64 && !pointNear; ++s) {
+            for (int t = 0; t <= 4 && !pointNear; ++t) {
+                const IntPoint p(a.X + u.X * s / 64 + v.X * t / 4, a.Y + u.Y * s / 64 + v.Y * t / 4);
+                pointNear = shifts.near({p.X, p.Y, p.X, p.Y}, PackerHelper::kQuadBoxMargin);
+            }
+        }
+        const bool quadNear = shifts.nearConvex(quad, PackerHelper::kQuadBoxMargin);
+        EXPECT_TRUE(quadNear || !pointNear) << i;
+        near += quadNear ? 1 : 0;
+        leftOut += !quadNear && shifts.near(PackerHelper::unitBounds(quad), PackerHelper::kQuadBoxMargin) ? 1 : 0;
+    }
+    EXPECT_GT(near, 0);
+    EXPECT_GT(leftOut, 0);
 }
