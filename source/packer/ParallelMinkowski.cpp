@@ -88,20 +88,29 @@ void MinkowskiQuads(const Path& poly, const Path& path, Paths& solution, bool is
     }
 }
 
-std::vector<MinkowskiChunkRange> MinkowskiChunkRanges(const Paths& solution)
+namespace {
+
+std::vector<MinkowskiChunkRange> chunkRanges(std::size_t pathCount, std::size_t pointCount)
 {
-    std::size_t points = 0;
-    for (const Path& path : solution)
-        points += path.size();
-    const std::size_t count = points >= kPointsPerChunk ? points / kPointsPerChunk : 1;
-    const std::size_t share = solution.size() / count;
+    const std::size_t count = pointCount >= kPointsPerChunk ? pointCount / kPointsPerChunk : 1;
+    const std::size_t share = pathCount / count;
 
     std::vector<MinkowskiChunkRange> ranges;
     ranges.reserve(count);
     for (std::size_t c = 0; c + 1 < count; ++c)
         ranges.push_back({c * share, (c + 1) * share});
-    ranges.push_back({(count - 1) * share, solution.size()});
+    ranges.push_back({(count - 1) * share, pathCount});
     return ranges;
+}
+
+} // namespace
+
+std::vector<MinkowskiChunkRange> MinkowskiChunkRanges(const Paths& solution)
+{
+    std::size_t points = 0;
+    for (const Path& path : solution)
+        points += path.size();
+    return chunkRanges(solution.size(), points);
 }
 
 bool MinkowskiChunksGoToPool(std::size_t chunkCount, Threading threading)
@@ -185,19 +194,30 @@ struct Leaf : ClaimedWork
 
 } // namespace
 
-void Minkowski(Paths& solution, Threading threading)
+namespace {
+
+// Replaces solution by the union of the chunks' paths, chunk by chunk up the merge tree. A chunk without
+// paths is empty from the start: its union would give nothing.
+void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solution)
 {
-    const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(solution);
-    const bool parallel = MinkowskiChunksGoToPool(ranges.size(), threading);
-    std::vector<std::vector<MergeNode>> tree = mergeTree(ranges.size());
-    std::vector<Leaf> leaves(ranges.size());
-    for (std::size_t c = 0; c < ranges.size(); ++c) {
+    std::vector<std::vector<MergeNode>> tree = mergeTree(chunks.size());
+    std::vector<Leaf> leaves;
+    leaves.reserve(chunks.size());
+    std::vector<MergeNode*> empty;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
         MergeNode& node = tree.front()[c];
-        node.paths.reserve(ranges[c].end - ranges[c].first);
-        for (std::size_t i = ranges[c].first; i < ranges[c].end; ++i)
-            node.paths.push_back(std::move(solution[i]));
-        leaves[c].node = &node;
+        node.paths = std::move(chunks[c]);
+        if (node.paths.empty()) {
+            empty.push_back(&node);
+            continue;
+        }
+        leaves.emplace_back();
+        leaves.back().node = &node;
     }
+    // Unions above empty chunks alone get no paths either, and cannot fail.
+    for (MergeNode* node : empty)
+        completed(node);
+    const bool parallel = MinkowskiChunksGoToPool(leaves.size(), threading);
 
     // The chunk results overlap their neighbours along long bands, and one union of all of them costs
     // far more than the chunks together (for 200 x 3000 outline vertices about 55 s against 2.5 s). So
@@ -220,12 +240,26 @@ void Minkowski(Paths& solution, Threading threading)
     }
     MergeNode& root = tree.back().front();
     // A single chunk is united once more on its own, as the top pair is.
-    if (!root.error && ranges.size() == 1)
+    if (!root.error && chunks.size() == 1)
         unite(root);
     if (root.error)
         std::rethrow_exception(root.error);
     solution = std::move(root.paths);
     dropRoundingSlivers(solution);
+}
+
+} // namespace
+
+void Minkowski(Paths& solution, Threading threading)
+{
+    const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(solution);
+    std::vector<Paths> chunks(ranges.size());
+    for (std::size_t c = 0; c < ranges.size(); ++c) {
+        chunks[c].reserve(ranges[c].end - ranges[c].first);
+        for (std::size_t i = ranges[c].first; i < ranges[c].end; ++i)
+            chunks[c].push_back(std::move(solution[i]));
+    }
+    uniteChunks(chunks, threading, solution);
 }
 
 void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, Threading threading)
@@ -258,14 +292,29 @@ MinkowskiWork MinkowskiDiffWork()
             gDiffQuadsSkipped.load(std::memory_order_relaxed)};
 }
 
-std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                                      const QuadBoxTest& test, const QuadTest& quadTest)
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
+                   const QuadBoxTest& test, const QuadTest& quadTest)
 {
     solution.clear();
     const std::size_t m = poly1.size();
     const std::size_t n = poly2.size();
-    if (m == 0 || n == 0)
-        return 0;
+    if (m == 0 || n == 0) {
+        gDiffCalls.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // The chunks are those of all n x m quads of four points each, and a quad left out is missing from
+    // its chunk, as four equal points would be: they have no area and Clipper does not add them at all.
+    // So the chunks of the union hold the same quads as for the whole difference, and the rounding of
+    // their intersection points, chunk by chunk and level by level, comes out the same where it shapes
+    // the region: the placements follow the whole difference's to the unit.
+    const std::vector<MinkowskiChunkRange> ranges = chunkRanges(n * m, 4 * n * m);
+    std::vector<Paths> chunks(ranges.size());
+    std::size_t chunk = 0;
+    const auto keep = [&](std::size_t index, Path&& quad) {
+        while (index >= ranges[chunk].end)
+            ++chunk;
+        chunks[chunk].push_back(std::move(quad));
+    };
     // The quad of edge i of poly2 and edge j of poly1 holds the four differences of their end points, so
     // its box runs from (edge i's low end - edge j's high end) to (edge i's high end - edge j's low end).
     const std::vector<IntRect> edges1 = edgeBoxes(poly1);
@@ -274,58 +323,37 @@ std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, cons
     for (const IntRect& e : edges1)
         all1 = {std::min(all1.left, e.left), std::min(all1.top, e.top), std::max(all1.right, e.right),
                 std::max(all1.bottom, e.bottom)};
-    // A quad left out keeps its place as four equal points, which have no area and which Clipper does not
-    // add at all. So the chunks of the union hold the same quads as for the whole difference, and the
-    // rounding of their intersection points, chunk by chunk and level by level, comes out the same where
-    // it shapes the region: the placements follow the whole difference's to the unit.
-    const Path placeholder(4, IntPoint(0, 0));
-    solution.reserve(n * m);
-    std::size_t skipped = 0;
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const IntRect& e2 = edges2[i];
         const IntRect reach{e2.left - all1.right, e2.top - all1.bottom, e2.right - all1.left, e2.bottom - all1.top};
         if (reach.left > box.right || reach.right < box.left || reach.top > box.bottom || reach.bottom < box.top
-            || (test && !test(reach))) {
-            skipped += m;
-            solution.insert(solution.end(), m, placeholder);
+            || (test && !test(reach)))
             continue;
-        }
         const IntPoint& a = poly2[i];
         const IntPoint& b = poly2[(i + 1) % n];
         for (std::size_t j = 0; j < m; ++j) {
             const IntRect& e1 = edges1[j];
             const IntRect quadBox{e2.left - e1.right, e2.top - e1.bottom, e2.right - e1.left, e2.bottom - e1.top};
             if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom
-                || quadBox.bottom < box.top || (test && !test(quadBox))) {
-                ++skipped;
-                solution.push_back(placeholder);
+                || quadBox.bottom < box.top || (test && !test(quadBox)))
                 continue;
-            }
             const IntPoint& p = poly1[j];
             const IntPoint& q = poly1[(j + 1) % m];
             Path quad{IntPoint(a.X - p.X, a.Y - p.Y), IntPoint(b.X - p.X, b.Y - p.Y), IntPoint(b.X - q.X, b.Y - q.Y),
                       IntPoint(a.X - q.X, a.Y - q.Y)};
-            if (quadTest && !quadTest(quad)) {
-                ++skipped;
-                solution.push_back(placeholder);
+            if (quadTest && !quadTest(quad))
                 continue;
-            }
             if (!Orientation(quad))
                 ReversePath(quad);
-            solution.push_back(std::move(quad));
+            keep(i * m + j, std::move(quad));
+            ++kept;
         }
     }
-    return skipped;
-}
-
-void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
-                   const QuadBoxTest& test, const QuadTest& quadTest)
-{
-    const std::size_t skipped = MinkowskiDiffQuadsMeeting(poly1, poly2, box, solution, test, quadTest);
     gDiffCalls.fetch_add(1, std::memory_order_relaxed);
-    gDiffQuads.fetch_add(solution.size() - skipped, std::memory_order_relaxed);
-    gDiffQuadsSkipped.fetch_add(skipped, std::memory_order_relaxed);
-    Minkowski(solution, threading);
+    gDiffQuads.fetch_add(kept, std::memory_order_relaxed);
+    gDiffQuadsSkipped.fetch_add(n * m - kept, std::memory_order_relaxed);
+    uniteChunks(chunks, threading, solution);
 }
 
 void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading)

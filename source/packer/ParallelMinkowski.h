@@ -34,8 +34,8 @@ enum Threading {
 void MinkowskiQuads(const Path& poly, const Path& path, Paths& solution, bool isSum, bool isClosed);
 
 // Replaces solution by the non-zero union of its paths, computed chunk-wise (see MinkowskiChunkRanges),
-// then pairwise over neighbouring results. With threading and four or more chunks the unions run on
-// QThreadPool::globalInstance(); the calling thread unites too and returns when all are done. Clipper's
+// then pairwise over neighbouring results. With threading and four or more chunks that hold paths the
+// unions run on QThreadPool::globalInstance(); the calling thread unites too and returns when all are done. Clipper's
 // exceptions (and std::bad_alloc) reach the caller in both branches, the one of the lowest chunk first.
 void Minkowski(Paths& solution, Threading threading);
 
@@ -49,15 +49,11 @@ using QuadBoxTest = std::function<bool(const IntRect&)>;
 // The same for a quad itself (four points of a parallelogram), asked of the quads whose box passed.
 using QuadTest = std::function<bool(const Path&)>;
 
-// The quads of MinkowskiQuads(poly1, poly2, ., false, true), in their order, where each quad whose
-// bounding box misses the box (edges included) or fails the test when one is given, or which fails the
-// quad test when one is given, is replaced by a placeholder of four equal points. The quads left out miss the box (or the set the test stands for), so
-// inside it the union covers exactly what the union of all quads covers; the placeholders keep the chunks
-// of Minkowski(solution, threading) the same as for all quads. Returns the number of placeholders.
-std::size_t MinkowskiDiffQuadsMeeting(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                                      const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
-// The union of those quads: inside the box (and the test's set) the same region as MinkowskiDiff, up to the
-// unions' rounding of intersection points; elsewhere less.
+// The union, chunk-wise as Minkowski(solution, threading), of the quads of MinkowskiQuads(poly1, poly2, .,
+// false, true) less those whose bounding box misses the box (edges included) or fails the test when one
+// is given, or which fail the quad test when one is given. The chunks are those of all quads, each quad
+// left out missing from its own, so inside the box (and the tests' set) the region is the same as
+// MinkowskiDiff's, up to the unions' rounding of intersection points, and elsewhere less.
 void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
                    const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
 
