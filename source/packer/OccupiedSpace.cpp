@@ -34,7 +34,7 @@ OccupiedSpace::Entry wall(int left, int top, int right, int bottom)
 } // namespace
 
 OccupiedSpace::PathWithBoundingBox::PathWithBoundingBox(const Path& path)
-    : boundingBox(ClipperHelper::AABB(path)), path(path)
+    : boundingBox(ClipperHelper::AABB(path)), path(path), outer(ClipperLib::Area(path) > 0.0)
 {
 }
 
@@ -235,6 +235,15 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
         const double bound = contactBound(sprite, haloBox, nearIndices);
         if (bound <= worthAbove)
             return {bound, false};
+        // Most positions scored cannot win; the paths' parts inside the halo's hull show it for most
+        // of those that the boxes cannot, at a fraction of the exact measure's cost.
+        Path hull = sprite->scoringHull();
+        const ClipperLib::IntPoint offset = toUnits(position);
+        for (ClipperLib::IntPoint& p : hull)
+            p = ClipperLib::IntPoint(p.X + offset.X, p.Y + offset.Y);
+        const double inside = contactBoundInside(sprite, hull, nearIndices);
+        if (inside <= worthAbove)
+            return {inside, false};
     }
     // The contact area needs only what lies around the halo.
     Paths halo = sprite->extrudedPathForScoring();
@@ -252,13 +261,95 @@ double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& halo
     return contactBound(sprite, haloArea, nearIndices);
 }
 
+namespace {
+
+// Square pixels a contact bound is raised by, for the rounding of the exact measure's intersection
+// points to whole units (and of a bound's own arithmetic).
+constexpr double kContactBoundSlack = 1.0;
+
+struct PointF
+{
+    double x, y;
+};
+
+// Square units of the part of a simple path of positive area inside the convex polygon (positive area):
+// the path cut by each edge's half-plane in turn. Where a cut replaces a stretch of the path by a
+// stretch of the cutting line, the two differ only outside the half-plane, so inside it the region, and
+// so the area, is the path's.
+double areaInsideConvex(const ClipperLib::Path& path, const std::vector<PointF>& convex)
+{
+    thread_local std::vector<PointF> current;
+    thread_local std::vector<PointF> next;
+    current.clear();
+    for (const ClipperLib::IntPoint& p : path)
+        current.push_back({double(p.X), double(p.Y)});
+    for (std::size_t i = 0; i < convex.size() && !current.empty(); ++i) {
+        const PointF& a = convex[i];
+        const PointF& b = convex[(i + 1) % convex.size()];
+        // Positive on the inner (left) side of the edge.
+        const auto side = [&a, &b](const PointF& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+        next.clear();
+        const PointF* from = &current.back();
+        double fromSide = side(*from);
+        for (const PointF& to : current) {
+            const double toSide = side(to);
+            if ((fromSide < 0.0) != (toSide < 0.0)) {
+                const double t = fromSide / (fromSide - toSide);
+                next.push_back({from->x + t * (to.x - from->x), from->y + t * (to.y - from->y)});
+            }
+            if (toSide >= 0.0)
+                next.push_back(to);
+            from = &to;
+            fromSide = toSide;
+        }
+        std::swap(current, next);
+    }
+    double twice = 0.0;
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        const PointF& p = current[i];
+        const PointF& q = current[(i + 1) % current.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return std::max(0.0, 0.5 * twice);
+}
+
+} // namespace
+
+double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path& convex, const QRect& haloArea) const
+{
+    std::vector<int>& nearIndices = tNear;
+    entriesMeeting(haloArea, nearIndices);
+    if (nearIndices.empty())
+        return 0.0;
+    return contactBoundInside(sprite, convex, nearIndices);
+}
+
+// The contact area is that of the halo with the union of the paths near it (holes taking area away), so
+// it cannot exceed the sum of the outer paths' areas inside any convex polygon that holds the halo.
+double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path& convex,
+                                         const std::vector<int>& near) const
+{
+    thread_local std::vector<PointF> polygon;
+    polygon.clear();
+    for (const ClipperLib::IntPoint& p : convex)
+        polygon.push_back({double(p.X), double(p.Y)});
+    double inside = 0.0;
+    for (int i : near) {
+        const PathWithBoundingBox& entry = *mPlaced.at(i);
+        if (entry.outer)
+            inside += areaInsideConvex(entry.path, polygon);
+    }
+    return std::min(inside / (double(ClipperHelper::kPixelScale) * double(ClipperHelper::kPixelScale)),
+                    sprite->scoringArea())
+           + kContactBoundSlack;
+}
+
 // Square pixels the contact area of the halo with the paths near it cannot exceed: neither the halo's
 // own area nor the sum of the overlaps of its box with theirs. Whole-pixel boxes may fall short of a
 // path's extent by a fraction of a pixel and the intersection's points are rounded to whole units, so
 // the boxes grow by a pixel and the bound by kContactBoundSlack.
 double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const
 {
-    constexpr double kContactBoundSlack = 1.0;
     const QRect around = haloBox.adjusted(-1, -1, 1, 1);
     double boxes = 0.0;
     for (int i : near) {

@@ -758,7 +758,7 @@ void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteT
     // A candidate that cannot beat the best score leaves the keeper as it is, whether it is valid or
     // not; so when none of the four can, their overlap tests and contact areas are not needed.
     const double worthAbove = keeper.worthAbove();
-    if (worthAbove > kMinusInfinity && scoreBound(sprite, neighbours, 4) <= worthAbove)
+    if (worthAbove > kMinusInfinity && scoreBound(sprite, neighbours, 4, worthAbove) <= worthAbove)
         return;
     for (const QPoint& candidate : neighbours) {
         if (tryPosition(candidate, sprite, keeper) && exact)
@@ -766,7 +766,7 @@ void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteT
     }
 }
 
-double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count) const
+double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count, double worthAbove) const
 {
     // Growth costs are exact; the contact bound of the union of the halos' boxes covers each of them.
     double growth = kMinusInfinity;
@@ -782,7 +782,16 @@ double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* position
     }
     if (growth == kMinusInfinity)
         return kMinusInfinity;
-    return mOccupiedSpace.contactBound(sprite, haloArea) + growth;
+    const double boxes = mOccupiedSpace.contactBound(sprite, haloArea) + growth;
+    const bool pixelStep = count == 4 && positions[1] == positions[0] + QPoint(1, 0)
+                           && positions[2] == positions[0] + QPoint(0, 1) && positions[3] == positions[0] + QPoint(1, 1);
+    if (boxes <= worthAbove || !pixelStep)
+        return boxes;
+    // The halos at the four positions lie in the hull of the pixel step moved to the first.
+    Path hull = sprite->scoringHullOfPixelStep();
+    for (IntPoint& p : hull)
+        p = IntPoint(p.X + cInt(positions[0].x()) * kUnit, p.Y + cInt(positions[0].y()) * kUnit);
+    return std::min(boxes, mOccupiedSpace.contactBoundInside(sprite, hull, haloArea) + growth);
 }
 
 OccupiedSpace::Contact PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position,

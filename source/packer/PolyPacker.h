@@ -167,8 +167,9 @@ private:
     void findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
     bool tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const;
     // An upper bound of the scores of the sprite at all of the positions (minus infinity when none is
-    // inside the sheet's size), without overlap tests.
-    double scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count) const;
+    // inside the sheet's size), without overlap tests; a dearer, tighter one where the first exceeds
+    // worthAbove and the positions are the four of a pixel step.
+    double scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count, double worthAbove) const;
     OccupiedSpace::Contact cachedScore(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
     void placeSprite(const SpriteToPack* sprite, const QPoint& position);
 

@@ -73,6 +73,52 @@ InscribedRadii& inscribedRadii()
     return radii;
 }
 
+// The convex hull of the points, counter-clockwise in the plane (positive area), without collinear
+// points; empty for no points.
+ClipperLib::Path convexHull(ClipperLib::Path points)
+{
+    std::sort(points.begin(), points.end(), [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+        return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+    });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3)
+        return points;
+    const auto turn = [](const ClipperLib::IntPoint& o, const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+        return double(a.X - o.X) * double(b.Y - o.Y) - double(a.Y - o.Y) * double(b.X - o.X);
+    };
+    ClipperLib::Path hull(2 * points.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (std::size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The hull of the scoring paths, and of them at the four whole-pixel steps.
+void scoringHulls(const ClipperLib::Paths& paths, ClipperLib::Path& hull, ClipperLib::Path& stepHull)
+{
+    ClipperLib::Path points;
+    for (const ClipperLib::Path& path : paths)
+        points.insert(points.end(), path.begin(), path.end());
+    hull = convexHull(points);
+    ClipperLib::Path stepped;
+    const ClipperLib::cInt unit = ClipperHelper::kPixelScale;
+    for (const ClipperLib::IntPoint& p : hull) {
+        for (const ClipperLib::IntPoint& step : {ClipperLib::IntPoint(0, 0), ClipperLib::IntPoint(unit, 0),
+                                                 ClipperLib::IntPoint(0, unit), ClipperLib::IntPoint(unit, unit)})
+            stepped.emplace_back(p.X + step.X, p.Y + step.Y);
+    }
+    stepHull = convexHull(stepped);
+}
+
 } // namespace
 
 SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
@@ -99,6 +145,7 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
                                kSquareJoinMiterLimit);
     mScoringBox = ClipperHelper::AABB(mScoringPaths);
     mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
+    scoringHulls(mScoringPaths, mScoringHull, mScoringHullOfPixelStep);
     mArea = ClipperHelper::areaForPaths(mPaths);
     mOutlineKey = outlineHash(mPaths);
 }
@@ -115,6 +162,7 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
     PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);
     mScoringBox = ClipperHelper::AABB(mScoringPaths);
     mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
+    scoringHulls(mScoringPaths, mScoringHull, mScoringHullOfPixelStep);
     mOutlineKey = outlineHash(mPaths);
 }
 

@@ -42,6 +42,11 @@ public:
     // move with a translation by whole pixels.
     QRect scoringBox() const { return mScoringBox; }
     double scoringArea() const { return mScoringArea; }
+    // The convex hull of the scoring paths (units, own frame, positive area), and the hull of them at
+    // the four whole-pixel positions (0, 0), (1, 0), (0, 1) and (1, 1) together: the halo can reach no
+    // further, so what lies inside them bounds its contact.
+    const Path& scoringHull() const { return mScoringHull; }
+    const Path& scoringHullOfPixelStep() const { return mScoringHullOfPixelStep; }
     const PolySprite* sprite() const { return mSprite; }
     // Subtracted from a placement position to give the position of the sprite's own origin.
     QPoint extrudeOffset() const { return QPoint(mExtrude, mExtrude); }
@@ -72,6 +77,8 @@ private:
     Paths mScoringPaths;
     QRect mScoringBox;
     double mScoringArea = 0.0;
+    Path mScoringHull;
+    Path mScoringHullOfPixelStep;
     double mArea = 0.0;
     QRect mBoundingBox;
     int mExtrude = 0;
@@ -100,6 +107,8 @@ public:
 
         QRect boundingBox;
         Path path;
+        // Whether the path is an outer one (positive area); a hole only takes area away.
+        bool outer;
     };
     using Entry = QSharedPointer<PathWithBoundingBox>;
 
@@ -129,6 +138,10 @@ public:
     // halo box (scoringBox moved there) lies within haloArea, without the overlap test: the bound
     // contactAbove gives in place of the area for the one position whose halo box is haloArea.
     double contactBound(const SpriteToPack* sprite, const QRect& haloArea) const;
+    // A bound of the same kind for the positions whose halos lie inside the convex polygon (units, positive
+    // area) and whose halo boxes lie within haloArea: the area of the placed paths and walls inside the
+    // polygon (or the halo's own area when less). Tighter than the boxes' one, and dearer.
+    double contactBoundInside(const SpriteToPack* sprite, const Path& convex, const QRect& haloArea) const;
     // Whether the sprite's paths at position overlap placedPaths by more than a trace (touching is fine).
     bool doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const;
 
@@ -147,6 +160,7 @@ private:
     // Indices into placed of the entries whose boxes intersect box, ascending (placed order).
     void entriesMeeting(const QRect& box, std::vector<int>& out) const;
     double contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const;
+    double contactBoundInside(const SpriteToPack* sprite, const Path& convex, const std::vector<int>& near) const;
     void rebuildIndex();
     void addToIndex(int entry);
 

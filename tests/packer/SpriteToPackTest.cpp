@@ -58,6 +58,13 @@ TestSprite ringSprite(int side, int inset, int hole)
         QRect(0, 0, side, side));
 }
 
+// An L of two 20 x 6 arms at the origin.
+TestSprite lSprite()
+{
+    const GPolygon l{{0, 0}, {20, 0}, {20, 6}, {6, 6}, {6, 20}, {0, 20}};
+    return TestSprite(ShapeList({ShapeWithHoles(l, {}, QSize(64, 64))}), QRect(0, 0, 20, 20));
+}
+
 IntPoint pixelPoint(double x, double y)
 {
     return IntPoint(cInt(std::llround(x * kUnit)), cInt(std::llround(y * kUnit)));
@@ -324,26 +331,29 @@ TEST(OccupiedSpace, ContactBoundsNeverFallBelowTheExactContact)
     const TestSprite ring = ringSprite(60, 15, 30);
     const SpriteToPack ringCopy(&ring);
     space.addPath(&ringCopy, QPoint(40, 40), 2);
-    const TestSprite small = squareSprite(12);
-    const SpriteToPack smallCopy(&small);
-    int bounds = 0;
-    for (int y = 0; y < 256; y += 7) {
-        for (int x = 0; x < 256; x += 7) {
-            const QPoint position(x, y);
-            const double exact = space.overlappingAreaWithPlacedSpritesOrBorder(&smallCopy, position);
-            for (double worthAbove : {-1.0, 0.0, 50.0, 200.0, 400.0, 1e9}) {
-                const OccupiedSpace::Contact contact = space.contactAbove(&smallCopy, position, worthAbove);
-                if (contact.exact) {
-                    EXPECT_EQ(contact.area, exact) << x << "," << y;
-                } else {
-                    ++bounds;
-                    EXPECT_GE(contact.area, exact) << x << "," << y;
-                    EXPECT_LE(contact.area, worthAbove) << x << "," << y;
+    // A square, and an L whose halo's hull holds a notch the halo does not.
+    const TestSprite sources[] = {squareSprite(12), lSprite()};
+    for (const TestSprite& source : sources) {
+        const SpriteToPack smallCopy(&source);
+        int bounds = 0;
+        for (int y = 0; y < 256; y += 7) {
+            for (int x = 0; x < 256; x += 7) {
+                const QPoint position(x, y);
+                const double exact = space.overlappingAreaWithPlacedSpritesOrBorder(&smallCopy, position);
+                for (double worthAbove : {-1.0, 0.0, 50.0, 200.0, 400.0, 1e9}) {
+                    const OccupiedSpace::Contact contact = space.contactAbove(&smallCopy, position, worthAbove);
+                    if (contact.exact) {
+                        EXPECT_EQ(contact.area, exact) << x << "," << y;
+                    } else {
+                        ++bounds;
+                        EXPECT_GE(contact.area, exact) << x << "," << y;
+                        EXPECT_LE(contact.area, worthAbove) << x << "," << y;
+                    }
                 }
             }
         }
+        EXPECT_GT(bounds, 0);
     }
-    EXPECT_GT(bounds, 0);
 }
 
 // Scoring looks up the placed paths around a halo in a grid of cells; it must find exactly what a scan
@@ -407,16 +417,26 @@ TEST(OccupiedSpace, ABoundOverSeveralHalosCoversTheContactAtEachOfThem)
     const TestSprite small = squareSprite(12);
     const SpriteToPack smallCopy(&small);
     const SpriteToPack turned(&smallCopy, 90);
-    for (const SpriteToPack* sprite : {&smallCopy, &turned}) {
+    const TestSprite l = lSprite();
+    const SpriteToPack lCopy(&l);
+    const SpriteToPack lTurned(&lCopy, 270);
+    for (const SpriteToPack* sprite : {&smallCopy, &turned, &lCopy, &lTurned}) {
         for (int y = -5; y < 256; y += 3) {
             for (int x = -5; x < 256; x += 3) {
                 const QPoint corners[] = {QPoint(x, y), QPoint(x + 1, y), QPoint(x, y + 1), QPoint(x + 1, y + 1)};
                 QRect haloArea;
                 for (const QPoint& p : corners)
                     haloArea |= sprite->scoringBox().translated(p);
-                const double bound = space.contactBound(sprite, haloArea);
-                for (const QPoint& p : corners)
-                    EXPECT_GE(bound, space.overlappingAreaWithPlacedSpritesOrBorder(sprite, p)) << x << "," << y;
+                // The hull of the pixel step, moved to the first corner, holds all four halos.
+                Path hull = sprite->scoringHullOfPixelStep();
+                for (IntPoint& p : hull)
+                    p = IntPoint(p.X + cInt(x) * kUnit, p.Y + cInt(y) * kUnit);
+                const double bounds[] = {space.contactBound(sprite, haloArea), space.contactBoundInside(sprite, hull, haloArea)};
+                for (const QPoint& p : corners) {
+                    const double exact = space.overlappingAreaWithPlacedSpritesOrBorder(sprite, p);
+                    for (const double bound : bounds)
+                        EXPECT_GE(bound, exact) << x << "," << y;
+                }
             }
         }
     }
