@@ -32,6 +32,10 @@ constexpr double kRasterMargin = 250.0;
 // needs no finer cells to leave most of a large block out.
 constexpr ClipperLib::cInt kOuterRasterCellUnits = 4 * CellRaster::kCellUnits;
 constexpr double kLargestOuterRasterCells = 512.0 * 512.0;
+// Units the chords of a block's kept erosions may lie inside the true arcs: the erosion is then a little
+// larger still, never smaller, so what it rules out stays ruled out; and the many arcs at the corners of
+// placed outlines take a fraction of the vertices they would take at the disk tests' tolerance.
+constexpr double kErodedOutersArcTolerance = 1000.0;
 
 bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 {
@@ -69,7 +73,7 @@ const FreeBlock::Paths& FreeBlock::erodedOuters(double radius) const
     auto found = mErodedOuters.find(radius);
     if (found == mErodedOuters.end()) {
         Paths eroded;
-        PackerHelper::erode(outers(), radius, eroded);
+        PackerHelper::erode(outers(), radius, eroded, kErodedOutersArcTolerance);
         found = mErodedOuters.emplace(radius, std::move(eroded)).first;
     }
     return found->second;

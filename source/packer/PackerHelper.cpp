@@ -380,9 +380,9 @@ void PackerHelper::rotatePaths(const Paths& paths, int angle, Paths& out)
     out = std::move(turned);
 }
 
-void PackerHelper::erode(const Paths& paths, double radius, Paths& out)
+void PackerHelper::erode(const Paths& paths, double radius, Paths& out, double arcTolerance)
 {
-    ClipperLib::ClipperOffset offset(2.0, kErosionArcTolerance);
+    ClipperLib::ClipperOffset offset(2.0, arcTolerance);
     offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     offset.Execute(out, -radius);
 }

@@ -111,8 +111,8 @@ public:
     // which leaves it a little too large, never too small, so an empty erosion proves there is no such disk.
     static bool holdsNoDisk(const Paths& paths, double radius);
     // Replaces out by that erosion: the centres of the disks of the radius (in units) inside the region,
-    // or a little more.
-    static void erode(const Paths& paths, double radius, Paths& out);
+    // or a little more (chords up to arcTolerance units inside the true arcs).
+    static void erode(const Paths& paths, double radius, Paths& out, double arcTolerance = kErosionArcTolerance);
     // The radius, in units, of a disk that fits inside the filled region of paths (each path simple) with
     // kErosionArcTolerance to spare, at most twice that below the largest one: a centre that deep was
     // measured against every edge. Zero for an empty region.
