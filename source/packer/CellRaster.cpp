@@ -283,6 +283,25 @@ bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
     return false;
 }
 
+std::vector<std::size_t> CellRaster::farApartOrder(std::size_t count)
+{
+    std::vector<std::size_t> order;
+    order.reserve(count);
+    std::size_t ladder = 1;
+    while (ladder < count)
+        ladder <<= 1;
+    for (std::size_t k = 0; k < ladder; ++k) {
+        std::size_t reversed = 0;
+        for (std::size_t bit = 1, mirror = ladder / 2; bit < ladder; bit <<= 1, mirror >>= 1) {
+            if (k & bit)
+                reversed |= mirror;
+        }
+        if (reversed < count)
+            order.push_back(reversed);
+    }
+    return order;
+}
+
 CellRaster::PointCells CellRaster::pointCells(const Path& points) const
 {
     PointCells result;
@@ -299,6 +318,13 @@ CellRaster::PointCells CellRaster::pointCells(const Path& points) const
     }
     result.minY = result.cells.front().first;
     result.maxY = result.cells.back().first;
+    // Cells far apart first: neighbouring cells are set or unset together, so far ones rule shifts out
+    // sooner.
+    std::vector<std::pair<cInt, cInt>> spread;
+    spread.reserve(result.cells.size());
+    for (std::size_t i : farApartOrder(result.cells.size()))
+        spread.push_back(result.cells[i]);
+    result.cells = std::move(spread);
     return result;
 }
 
@@ -310,19 +336,17 @@ void CellRaster::scanShifts(const PointCells& points, cInt x0, cInt x1, cInt y0,
     const std::uint64_t lastMask = (columns % 64) == 0 ? ~std::uint64_t(0) : (std::uint64_t(1) << (columns % 64)) - 1;
     std::vector<std::uint64_t> mask(static_cast<std::size_t>(maskWords));
     for (cInt y = y0; y <= y1; ++y) {
-        std::fill(mask.begin(), mask.end(), ~std::uint64_t(0));
-        mask.back() = lastMask;
-        bool alive = true;
-        for (const auto& cell : points.cells) {
-            const std::uint64_t* bits = row(int(y + cell.first - mTop));
-            const int offset = int(x0 + cell.second - mLeft);
-            alive = false;
-            for (int w = 0; w < maskWords; ++w) {
-                mask[std::size_t(w)] &= bitsFrom(bits, mWords, w * 64 + offset);
-                alive = alive || mask[std::size_t(w)] != 0;
+        // Word by word, each until no shift of it is left, which for most words takes a few cells.
+        bool alive = false;
+        for (int w = 0; w < maskWords; ++w) {
+            std::uint64_t word = w + 1 == maskWords ? lastMask : ~std::uint64_t(0);
+            for (const auto& cell : points.cells) {
+                word &= bitsFrom(row(int(y + cell.first - mTop)), mWords, w * 64 + int(x0 + cell.second - mLeft));
+                if (word == 0)
+                    break;
             }
-            if (!alive)
-                break;
+            mask[std::size_t(w)] = word;
+            alive = alive || word != 0;
         }
         if (alive && !visit(int(y - y0), mask))
             return;

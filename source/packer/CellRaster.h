@@ -99,6 +99,10 @@ public:
 
     ClipperLib::cInt cellUnits() const { return mCell; }
 
+    // 0 .. count - 1 in the bit-reversed order of a power-of-two ladder, so that positions far apart
+    // come first: the order in which points of a list rule shifts out soonest.
+    static std::vector<std::size_t> farApartOrder(std::size_t count);
+
 private:
     // Whole cells, sheet frame: the cell size in units, the first column and row held, and the size.
     ClipperLib::cInt mCell = kCellUnits;

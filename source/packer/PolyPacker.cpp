@@ -134,18 +134,8 @@ std::vector<std::size_t> spreadPositions(std::size_t size, std::size_t count)
         return result;
     }
     result.reserve(count);
-    std::size_t ladder = 1;
-    while (ladder < count)
-        ladder <<= 1;
-    for (std::size_t k = 0; k < ladder; ++k) {
-        std::size_t reversed = 0;
-        for (std::size_t bit = 1, mirror = ladder / 2; bit < ladder; bit <<= 1, mirror >>= 1) {
-            if (k & bit)
-                reversed |= mirror;
-        }
-        if (reversed < count)
-            result.push_back(reversed * size / count);
-    }
+    for (std::size_t k : CellRaster::farApartOrder(count))
+        result.push_back(k * size / count);
     return result;
 }
 
