@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <memory>
 
 namespace {
@@ -311,7 +312,18 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
 Run packOnPool(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets, int threads)
 {
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
-    return QtConcurrent::run([&]() { return packSheets(sprites, size, square, maxSheets); }).result();
+    // Waited for without QFuture: its wait runs a task not yet started on the waiting thread, and the
+    // packer would then run beside the pool's threads instead of on one of them.
+    std::promise<Run> done;
+    std::future<Run> run = done.get_future();
+    QThreadPool::globalInstance()->start([&]() {
+        try {
+            done.set_value(packSheets(sprites, size, square, maxSheets));
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    return run.get();
 }
 
 bool samePlacements(const Run& a, const Run& b)
