@@ -29,7 +29,7 @@ void Doc::fill(NodeList* list, const QStringList& names)
     list->setValueWithoutUndoAndAnnounceChange(items);
 }
 
-QList<Property*> SampleSpec::childProperties(Property* property) const
+QList<Property*> SampleViewRules::childProperties(Property* property) const
 {
     if (auto* doc = dynamic_cast<Doc*>(property))
         return {doc->a(), doc->items(), doc->b(), doc->others()};
@@ -38,7 +38,7 @@ QList<Property*> SampleSpec::childProperties(Property* property) const
     return {};
 }
 
-QVariant SampleSpec::displayData(Property* property, Qt::ItemDataRole role) const
+QVariant SampleViewRules::displayData(Property* property, Qt::ItemDataRole role) const
 {
     if (role != Qt::DisplayRole)
         return {};
@@ -49,7 +49,7 @@ QVariant SampleSpec::displayData(Property* property, Qt::ItemDataRole role) cons
     return property->propertyName();
 }
 
-void SampleSpec::registerObserver(Property* property, Observer* observer) const
+void SampleViewRules::registerObserver(Property* property, Observer* observer) const
 {
     if (auto* node = dynamic_cast<Node*>(property))
         node->nameProp()->registerObserver(observer);
@@ -57,7 +57,7 @@ void SampleSpec::registerObserver(Property* property, Observer* observer) const
         property->registerObserver(observer);
 }
 
-bool EditableSpec::setData(Property* property, Qt::ItemDataRole role, const QVariant& value) const
+bool EditableViewRules::setData(Property* property, Qt::ItemDataRole role, const QVariant& value) const
 {
     auto* text = dynamic_cast<PropertyString*>(property);
     if (!text || role != Qt::EditRole)
@@ -66,7 +66,7 @@ bool EditableSpec::setData(Property* property, Qt::ItemDataRole role, const QVar
     return true;
 }
 
-bool EditableSpec::isEditable(Property* property) const
+bool EditableViewRules::isEditable(Property* property) const
 {
     return dynamic_cast<PropertyString*>(property) != nullptr;
 }

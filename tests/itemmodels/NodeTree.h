@@ -1,7 +1,7 @@
 #pragma once
 
 // A small document for the tree model tests: plain children "a" and "b" around two lists of nodes,
-// each node with a name and a list of child nodes, shown by SampleSpec.
+// each node with a name and a list of child nodes, shown by SampleViewRules.
 
 #include "qel_tools/itemmodels/PropertyTreeViewSpecification.h"
 #include "qel_tools/property/GProject.h"
@@ -45,7 +45,7 @@ public:
 
 // Doc: a, items, b, others (the plain children listed around the lists); Node: its children list.
 // Rows show node names and string values; nodes are watched through their name, strings themselves.
-class SampleSpec : public PropertyTreeViewSpecification
+class SampleViewRules : public PropertyTreeViewSpecification
 {
 public:
     QList<Property*> childProperties(Property* property) const override;
@@ -54,7 +54,7 @@ public:
 };
 
 // The same tree with editable string rows.
-class EditableSpec : public SampleSpec
+class EditableViewRules : public SampleViewRules
 {
 public:
     bool setData(Property* property, Qt::ItemDataRole role, const QVariant& value) const override;

@@ -21,19 +21,19 @@ namespace {
 // A document with its model, watched by QAbstractItemModelTester (fatal) and a row log.
 struct Tree
 {
-    explicit Tree(const PropertyTreeViewSpecification* viewRules = nullptr) : spec(viewRules ? viewRules : &sampleSpec) {}
+    explicit Tree(const PropertyTreeViewSpecification* viewRules = nullptr) : rules(viewRules ? viewRules : &sampleRules) {}
 
     void build()
     {
-        model = std::make_unique<PropertyTreeViewModel>(&doc, spec);
+        model = std::make_unique<PropertyTreeViewModel>(&doc, rules);
         tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         log = std::make_unique<vxtest::RowLog>(model.get());
     }
     Node* item(int i) const { return static_cast<Node*>(doc.items()->at(i)); }
 
     Doc doc;
-    SampleSpec sampleSpec;
-    const PropertyTreeViewSpecification* spec;
+    SampleViewRules sampleRules;
+    const PropertyTreeViewSpecification* rules;
     std::unique_ptr<PropertyTreeViewModel> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
     std::unique_ptr<vxtest::RowLog> log;
@@ -178,7 +178,7 @@ TEST(PropertyTreeViewModel, OnlyRowsTheViewRulesAllowAreEditable)
     EXPECT_EQ(plain.model->flags(QModelIndex()), Qt::NoItemFlags);
     EXPECT_FALSE(plain.model->setData(QModelIndex(), QStringLiteral("new"), Qt::EditRole));
 
-    EditableSpec editable;
+    EditableViewRules editable;
     Tree tree(&editable);
     tree.build();
     const QModelIndex b = tree.model->index(1, 0);

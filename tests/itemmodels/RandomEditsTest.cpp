@@ -127,8 +127,8 @@ TEST(PropertyTreeViewModelRandom, ThousandSeededEditsKeepRowsAndListsIdentical)
 {
     Doc doc;
     doc.fill(doc.items(), {QStringLiteral("first"), QStringLiteral("second")});
-    SampleSpec spec;
-    PropertyTreeViewModel model(&doc, &spec);
+    SampleViewRules rules;
+    PropertyTreeViewModel model(&doc, &rules);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     Editor editor(doc, 20261213);

@@ -64,10 +64,10 @@ struct SceneLists
 };
 
 // Project: its model files; model file: its material list, then its mesh list.
-class SceneListSpec : public PropertyTreeViewSpecification
+class SceneListRules : public PropertyTreeViewSpecification
 {
 public:
-    explicit SceneListSpec(const QHash<const Property*, SceneLists*>& lists) : mLists(lists) {}
+    explicit SceneListRules(const QHash<const Property*, SceneLists*>& lists) : mLists(lists) {}
     QList<Property*> childProperties(Property* property) const override
     {
         if (auto* project = dynamic_cast<Project*>(property))
@@ -279,8 +279,8 @@ TEST(ProjectLists, ThousandSeededEditsOfARealProjectKeepBothModelsAndTheListsIde
 {
     RealProject real;
     ASSERT_EQ(real.pool.size(), 6);
-    SceneListSpec spec(real.lists);
-    PropertyTreeViewModel listTree(real.project.data(), &spec);
+    SceneListRules rules(real.lists);
+    PropertyTreeViewModel listTree(real.project.data(), &rules);
     FileTreeModel fileTree(real.project);
     QAbstractItemModelTester listTester(&listTree, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester fileTester(&fileTree, QAbstractItemModelTester::FailureReportingMode::Fatal);
