@@ -136,9 +136,7 @@ int main(int argc, char** argv)
         }
         QSet<QString> files;
         for (const PackedTextureSet& sheet : sheets)
-            for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet))
-                for (const TextureFileInfo& info : set->textureSet().files())
-                    files.insert(info.fileName());
+            files.unite(PackedSheet::sourceFiles(sheet));
         sources = int(files.size());
         const Exporter::PackAreas areas = job.packAreas();
         const double ratio = Exporter::ratio(double(areas.atlas), double(areas.source));

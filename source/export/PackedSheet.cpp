@@ -3,6 +3,7 @@
 #include "geometry/Coordinates.h"
 #include "geometry/ShapePlacement.h"
 #include "geometry/ShapeWithHoles.h"
+#include "packing_model/PolygonSet.h"
 
 #include <QPoint>
 #include <QRect>
@@ -75,6 +76,16 @@ IslandUse islandUse(const PackedTextureSet& sheet, int margin)
         use.extent = QSize(high.x() + margin, high.y() + margin);
     }
     return use;
+}
+
+QSet<QString> sourceFiles(const PackedTextureSet& sheet)
+{
+    QSet<QString> files;
+    for (const PolygonSetPtr& set : polygonSets(sheet)) {
+        for (const TextureFileInfo& file : set->textureSet().files())
+            files.insert(file.fileName());
+    }
+    return files;
 }
 
 } // namespace PackedSheet

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 
 // The export's view of a packed sheet: the sheet packer knows its shape sources only through their
@@ -33,5 +34,8 @@ struct IslandUse
     QSize extent{0, 0};
 };
 IslandUse islandUse(const PackedTextureSet& sheet, int margin);
+
+// The file names of the distinct source textures whose islands are on the sheet.
+QSet<QString> sourceFiles(const PackedTextureSet& sheet);
 
 } // namespace PackedSheet

@@ -224,15 +224,20 @@ bool CellShifts::near(const ClipperLib::IntRect& box, cInt distance) const
     // Shift T comes near the box when its translations meet the box grown by the distance.
     const auto columns = tileSpan(box.left - distance, box.right + distance, mLeft);
     const auto rows = tileSpan(box.top - distance, box.bottom + distance, mTop);
-    const cInt c0 = std::max<cInt>(columns.first, 0);
-    const cInt c1 = std::min<cInt>(columns.second, mColumns - 1);
-    const cInt r0 = std::max<cInt>(rows.first, 0);
-    const cInt r1 = std::min<cInt>(rows.second, mRows - 1);
+    return anyAllowed(columns.first, columns.second, rows.first, rows.second);
+}
+
+bool CellShifts::anyAllowed(cInt c0, cInt c1, cInt r0, cInt r1) const
+{
+    c0 = std::max<cInt>(c0, 0);
+    c1 = std::min<cInt>(c1, mColumns - 1);
+    r0 = std::max<cInt>(r0, 0);
+    r1 = std::min<cInt>(r1, mRows - 1);
     if (c0 > c1 || r0 > r1)
         return false;
-    const std::uint32_t inside = prefix(int(c1 + 1), int(r1 + 1)) - prefix(int(c0), int(r1 + 1))
-                                 - prefix(int(c1 + 1), int(r0)) + prefix(int(c0), int(r0));
-    return inside != 0;
+    return prefix(int(c1 + 1), int(r1 + 1)) - prefix(int(c0), int(r1 + 1)) - prefix(int(c1 + 1), int(r0))
+               + prefix(int(c0), int(r0))
+           != 0;
 }
 
 bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
@@ -275,9 +280,7 @@ bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
         if (left > right)
             continue;
         const auto columns = tileSpan(cInt(std::floor(left)) - 1 - distance, cInt(std::ceil(right)) + 1 + distance, mLeft);
-        const cInt c0 = std::max<cInt>(columns.first, 0);
-        const cInt c1 = std::min<cInt>(columns.second, mColumns - 1);
-        if (c0 <= c1 && prefix(int(c1 + 1), r + 1) - prefix(int(c0), r + 1) - prefix(int(c1 + 1), r) + prefix(int(c0), r) != 0)
+        if (anyAllowed(columns.first, columns.second, r, r))
             return true;
     }
     return false;

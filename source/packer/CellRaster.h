@@ -50,6 +50,8 @@ private:
                                                            ClipperLib::cInt first) const;
     // The translations (units) of the shifts of a row of tiles, on the y axis.
     std::pair<ClipperLib::cInt, ClipperLib::cInt> rowTranslations(int row) const;
+    // Whether any tile of the span [c0, c1] x [r0, r1], clipped to the table, is allowed.
+    bool anyAllowed(ClipperLib::cInt c0, ClipperLib::cInt c1, ClipperLib::cInt r0, ClipperLib::cInt r1) const;
 };
 
 // A raster of a free region on a grid of square cells of a number of packing units (kCellUnits, one pixel,

@@ -238,9 +238,7 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
         // Most positions scored cannot win; the paths' parts inside the halo's hull show it for most
         // of those that the boxes cannot, at a fraction of the exact measure's cost.
         Path hull = sprite->scoringHull();
-        const ClipperLib::IntPoint offset = toUnits(position);
-        for (ClipperLib::IntPoint& p : hull)
-            p = ClipperLib::IntPoint(p.X + offset.X, p.Y + offset.Y);
+        ClipperHelper::translatePath(hull, toUnits(position));
         const double inside = contactBoundInside(sprite, hull, nearIndices);
         if (inside <= worthAbove)
             return {inside, false};

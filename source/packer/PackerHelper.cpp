@@ -296,13 +296,8 @@ bool PackerHelper::hasVertexInside(const Paths& a, const PathRefs& b)
     std::vector<Box> boxes;
     boxes.reserve(b.size());
     for (const Path* path : b) {
-        Box box{std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::max(), std::numeric_limits<cInt>::min(),
-                std::numeric_limits<cInt>::min(), ClipperLib::Orientation(*path)};
-        for (const IntPoint& p : *path) {
-            box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y),
-                   box.outer};
-        }
-        boxes.push_back(box);
+        const IntRect bounds = unitBounds(*path);
+        boxes.push_back({bounds.left, bounds.top, bounds.right, bounds.bottom, ClipperLib::Orientation(*path)});
     }
     const cInt t = kVertexDepthTolerance;
     for (const Path& path : a) {

@@ -192,10 +192,6 @@ struct Leaf : ClaimedWork
     MergeNode* node = nullptr;
 };
 
-} // namespace
-
-namespace {
-
 // Replaces solution by the union of the chunks' paths, chunk by chunk up the merge tree. A chunk without
 // paths is empty from the start: its union would give nothing.
 void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solution)

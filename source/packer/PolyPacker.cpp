@@ -466,7 +466,7 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
     // The variants in one block share their best exact score: a candidate below it cannot win the block.
     std::vector<std::atomic<double>> blockBest(std::size_t(blocks.size()));
     for (std::atomic<double>& best : blockBest)
-        best.store(-std::numeric_limits<double>::infinity(), std::memory_order_relaxed);
+        best.store(kMinusInfinity, std::memory_order_relaxed);
     for (int i = 0; i < blocks.size() * variantCount; ++i) {
         if (firstPassKnown && !firstPass.geometry[std::size_t(i)])
             continue;
@@ -519,9 +519,9 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
     // No block took the sprite: every attempt ran to its end (none was abandoned).
     if (!secondPass) {
         firstPass.blocks = blocks;
-        firstPass.geometry.assign(attempts.size(), true);
-        for (std::size_t i = 0; i < attempts.size(); ++i)
-            firstPass.geometry[i] = attempts[i].geometry;
+        firstPass.geometry.clear();
+        for (const Attempt& attempt : attempts)
+            firstPass.geometry.push_back(attempt.geometry);
     }
     return false;
 }
@@ -779,8 +779,7 @@ double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* position
         return boxes;
     // The halos at the four positions lie in the hull of the pixel step moved to the first.
     Path hull = sprite->scoringHullOfPixelStep();
-    for (IntPoint& p : hull)
-        p = IntPoint(p.X + cInt(positions[0].x()) * kUnit, p.Y + cInt(positions[0].y()) * kUnit);
+    ClipperHelper::translatePath(hull, IntPoint(cInt(positions[0].x()) * kUnit, cInt(positions[0].y()) * kUnit));
     return std::min(boxes, mOccupiedSpace.contactBoundInside(sprite, hull, haloArea) + growth);
 }
 

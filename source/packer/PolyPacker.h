@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <vector>
 #include <unordered_map>
 #include <vector>
 

@@ -143,11 +143,8 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
 
     ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare,
                                kSquareJoinMiterLimit);
-    mScoringBox = ClipperHelper::AABB(mScoringPaths);
-    mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
-    scoringHulls(mScoringPaths, mScoringHull, mScoringHullOfPixelStep);
     mArea = ClipperHelper::areaForPaths(mPaths);
-    mOutlineKey = outlineHash(mPaths);
+    measurePaths();
 }
 
 SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
@@ -160,6 +157,11 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
 {
     PackerHelper::rotatePaths(source->mPaths, angle, mPaths);
     PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);
+    measurePaths();
+}
+
+void SpriteToPack::measurePaths()
+{
     mScoringBox = ClipperHelper::AABB(mScoringPaths);
     mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
     scoringHulls(mScoringPaths, mScoringHull, mScoringHullOfPixelStep);

@@ -72,6 +72,9 @@ public:
     QString stats() const;
 
 private:
+    // What the search reads of the paths and scoring paths once they are set: boxes, areas, hulls, key.
+    void measurePaths();
+
     const PolySprite* mSprite = nullptr;
     Paths mPaths;
     Paths mScoringPaths;

@@ -78,11 +78,7 @@ QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int
         const PackedTextureSet& sheet = sheets.at(i);
         const QSize size = PackedSheet::sheetSize(sheet);
         const Exporter::PackAreas areas = Exporter::packAreas({sheet});
-        QSet<QString> sources;
-        for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet)) {
-            for (const TextureFileInfo& file : set->textureSet().files())
-                sources.insert(file.fileName());
-        }
+        const QSet<QString> sources = PackedSheet::sourceFiles(sheet);
         const qsizetype atlases = sheet.outputTextureTypes().size();
         const PackedSheet::IslandUse islands = PackedSheet::islandUse(sheet, meshDistance);
         QString line = QStringLiteral("  sheet %1: %2x%3, %4 %5, %6 px for %7 source %8 of %9 px (%10); its islands "
