@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packer/WorkCrew.h"
+
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -85,7 +87,8 @@ void claimAndRun(Item& item, Fn& fn)
 // leave its own core unused (half of a two-core machine), and with a saturated pool the map would only
 // start once the caller steals it. So the caller claims items itself (from the front or the back) while
 // the pool's workers take them from the front; when the caller meets claimed items, only the work already
-// running remains to be waited for. Errors stay in the items.
+// running remains to be waited for. Errors stay in the items. While a work crew is active (a packer is
+// placing sprites) its workers take the items instead of a map's: they are awake already.
 template<typename Item, typename Fn>
 void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerFromBack)
 {
@@ -97,8 +100,6 @@ void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerF
         }
         return;
     }
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QFuture<void> future = QtConcurrent::map(pool, items, [&fn](Item& item) { ClaimedWorkDetail::claimAndRun(item, fn); });
     bool abandoned = false;
     const auto claim = [&](Item& item) {
         if (!abandoned && AbandonCheck::abandoned())
@@ -108,13 +109,29 @@ void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerF
         else
             ClaimedWorkDetail::claimAndRun(item, fn);
     };
-    if (callerFromBack) {
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            claim(*it);
-    } else {
-        for (Item& item : items)
-            claim(item);
+    const auto claimAll = [&]() {
+        if (callerFromBack) {
+            for (auto it = items.rbegin(); it != items.rend(); ++it)
+                claim(*it);
+        } else {
+            for (Item& item : items)
+                claim(item);
+        }
+    };
+    if (WorkCrew::active()) {
+        WorkCrew::Job job;
+        job.size = items.size();
+        job.run = [&items, &fn](std::size_t index) { ClaimedWorkDetail::claimAndRun(items[index], fn); };
+        WorkCrew::post(job);
+        claimAll();
+        WorkCrew::finish(job);
+        if (abandoned)
+            throw WorkAbandoned();
+        return;
     }
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QFuture<void> future = QtConcurrent::map(pool, items, [&fn](Item& item) { ClaimedWorkDetail::claimAndRun(item, fn); });
+    claimAll();
     // While this thread sleeps its pool slot is lent out: when the caller holds the pool's last free
     // thread (one core, or a pool sized down), the map's task is still queued and could never start.
     pool->releaseThread();

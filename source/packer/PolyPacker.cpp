@@ -5,6 +5,7 @@
 #include "packer/PackerHelper.h"
 #include "packer/PolySprite.h"
 #include "packer/PreparedAhead.h"
+#include "packer/WorkCrew.h"
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/Coordinates.h"
@@ -310,6 +311,9 @@ void PolyPacker::pack(int width, int height, bool reinit)
         init(width, height);
 
     sortSpritesToPack();
+    // Workers stay on the pool's idle threads while the sprites are placed, for the many short parallel
+    // steps of each search.
+    const WorkCrew::Scope crew;
     // A sprite's quarter turns and probe points depend on the sprite alone: idle pool threads make them
     // for the next sprites while this one is placed.
     const QList<SpritePtr> order(mPendingSprites.rbegin(), mPendingSprites.rend());

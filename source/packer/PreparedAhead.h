@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packer/WorkCrew.h"
+
 #include <QThreadPool>
 
 #include <algorithm>
@@ -127,23 +129,24 @@ private:
     {
         // The helper keeps the state alive: it may still run when the loop has finished.
         std::shared_ptr<State> shared = mState;
-        return QThreadPool::globalInstance()->tryStart(
-            [shared]() {
-                State& state = *shared;
-                std::unique_lock<std::mutex> locked(state.lock);
-                while (!state.stopped && state.next < state.limit) {
-                    const int index = state.next++;
-                    Slot& slot = state.entries.at(std::size_t(index));
-                    if (slot.stage != Stage::Waiting)
-                        continue;
-                    slot.stage = Stage::Making;
-                    ++state.making;
-                    locked.unlock();
-                    makeInto(state, index);
-                    locked.lock();
-                }
-                --state.helpers;
-            });
+        const auto helper = [shared]() {
+            State& state = *shared;
+            std::unique_lock<std::mutex> locked(state.lock);
+            while (!state.stopped && state.next < state.limit) {
+                const int index = state.next++;
+                Slot& slot = state.entries.at(std::size_t(index));
+                if (slot.stage != Stage::Waiting)
+                    continue;
+                slot.stage = Stage::Making;
+                ++state.making;
+                locked.unlock();
+                makeInto(state, index);
+                locked.lock();
+            }
+            --state.helpers;
+        };
+        // A crew holds the pool's idle threads; its workers make values when they have nothing else to do.
+        return WorkCrew::startIdle(helper) || QThreadPool::globalInstance()->tryStart(helper);
     }
 
     std::shared_ptr<State> mState;

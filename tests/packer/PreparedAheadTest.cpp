@@ -1,4 +1,5 @@
 #include "packer/PreparedAhead.h"
+#include "packer/WorkCrew.h"
 
 #include "qel_tools/core/Error.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,12 +30,17 @@ long long slowSquare(int index)
 
 TEST(PreparedAhead, EveryValueIsMadeOnceAndTakenInOrderOnAnyNumberOfThreads)
 {
-    for (int threads : {1, 2, 8}) {
+    // With a crew the helpers are its workers' idle tasks.
+    for (const auto& [threads, crew] : {std::pair{1, false}, {2, false}, {8, false}, {2, true}, {8, true}}) {
         SCOPED_TRACE(threads);
+        SCOPED_TRACE(crew);
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
         std::vector<std::atomic<int>> made(kCount);
         // The loop runs on a pool thread, as a packer does.
-        const std::vector<long long> taken = QtConcurrent::run([&]() {
+        const std::vector<long long> taken = QtConcurrent::run([&, crew = crew]() {
+                                                 std::optional<WorkCrew::Scope> scope;
+                                                 if (crew)
+                                                     scope.emplace();
                                                  PreparedAhead<long long> prepared(
                                                      kCount,
                                                      [&](int index) {

@@ -1,0 +1,238 @@
+#include "packer/WorkCrew.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a worker without work looks for new work before it sleeps, and a poster waits for its
+// running items before it sleeps: longer than the packer's own steps between two parallel ones.
+constexpr std::chrono::microseconds kWorkerLooks{300};
+constexpr std::chrono::microseconds kPosterLooks{100};
+
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+struct Crew
+{
+    std::mutex lock;
+    std::condition_variable workPosted;
+    std::condition_variable workDone;
+    // Open jobs in posting order; the workers take the newest first, the parts of what runs already.
+    std::vector<WorkCrew::Job*> jobs;
+    std::deque<std::function<void()>> idleTasks;
+    // Raised with every change a worker looks for: a job, an idle task, the end of the crew.
+    std::atomic<std::uint64_t> generation{0};
+    std::atomic<int> waitingPosters{0};
+    std::uint64_t sequence = 0;
+    int scopes = 0;
+    int workers = 0;
+    int sleepers = 0;
+    bool ending = false;
+};
+
+Crew& crew()
+{
+    static Crew* instance = new Crew;
+    return *instance;
+}
+
+std::atomic<bool> gActive{false};
+
+// The newest open job after `after` (a sequence number), with a worker counted on it. Under the lock.
+WorkCrew::Job* claimJob(Crew& c, std::uint64_t after)
+{
+    for (auto it = c.jobs.rbegin(); it != c.jobs.rend(); ++it) {
+        WorkCrew::Job* job = *it;
+        if (job->sequence <= after)
+            break;
+        if (job->next.load(std::memory_order_relaxed) < job->size) {
+            job->running.fetch_add(1);
+            return job;
+        }
+    }
+    return nullptr;
+}
+
+// Runs items of the job until none is left to start; the worker count taken by claimJob is given back.
+void workOn(Crew& c, WorkCrew::Job& job)
+{
+    for (;;) {
+        const std::size_t index = job.next.fetch_add(1);
+        if (index >= job.size)
+            break;
+        job.run(index);
+    }
+    // The job may be gone once the count is zero: only the crew is touched afterwards.
+    if (job.running.fetch_sub(1) == 1 && c.waitingPosters.load() > 0) {
+        const std::lock_guard<std::mutex> locked(c.lock);
+        c.workDone.notify_all();
+    }
+}
+
+void workerMain()
+{
+    Crew& c = crew();
+    std::unique_lock<std::mutex> locked(c.lock);
+    for (;;) {
+        if (WorkCrew::Job* job = claimJob(c, 0)) {
+            locked.unlock();
+            workOn(c, *job);
+            locked.lock();
+            continue;
+        }
+        if (!c.idleTasks.empty()) {
+            std::function<void()> task = std::move(c.idleTasks.front());
+            c.idleTasks.pop_front();
+            locked.unlock();
+            // An idle task keeps its own errors; one that escapes must not end a pool thread.
+            try {
+                task();
+            } catch (...) {
+            }
+            task = nullptr;
+            locked.lock();
+            continue;
+        }
+        if (c.ending)
+            break;
+        const std::uint64_t seen = c.generation.load();
+        locked.unlock();
+        const Clock::time_point until = Clock::now() + kWorkerLooks;
+        bool changed = false;
+        for (int spins = 1; !changed; ++spins) {
+            relax();
+            changed = c.generation.load(std::memory_order_acquire) != seen;
+            if (spins % 64 == 0 && Clock::now() > until)
+                break;
+        }
+        locked.lock();
+        if (!changed) {
+            ++c.sleepers;
+            c.workPosted.wait(locked, [&c, seen] { return c.generation.load() != seen; });
+            --c.sleepers;
+        }
+    }
+    --c.workers;
+    c.workDone.notify_all();
+}
+
+void raiseGeneration(Crew& c)
+{
+    c.generation.fetch_add(1);
+    if (c.sleepers > 0)
+        c.workPosted.notify_all();
+}
+
+} // namespace
+
+WorkCrew::Scope::Scope()
+{
+    Crew& c = crew();
+    std::unique_lock<std::mutex> locked(c.lock);
+    // A crew still leaving is waited for: its workers hold pool threads this one needs.
+    c.workDone.wait(locked, [&c] { return !c.ending; });
+    if (c.scopes++ > 0)
+        return;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int wanted = pool->maxThreadCount() - 1;
+    for (int i = 0; i < wanted; ++i) {
+        if (!pool->tryStart(workerMain))
+            break;
+        ++c.workers;
+    }
+    gActive.store(c.workers > 0);
+}
+
+WorkCrew::Scope::~Scope()
+{
+    Crew& c = crew();
+    std::unique_lock<std::mutex> locked(c.lock);
+    if (--c.scopes > 0)
+        return;
+    gActive.store(false);
+    c.ending = true;
+    raiseGeneration(c);
+    c.workDone.wait(locked, [&c] { return c.workers == 0; });
+    c.ending = false;
+    c.workDone.notify_all();
+}
+
+bool WorkCrew::active()
+{
+    return gActive.load(std::memory_order_relaxed);
+}
+
+void WorkCrew::post(Job& job)
+{
+    Crew& c = crew();
+    const std::lock_guard<std::mutex> locked(c.lock);
+    job.sequence = ++c.sequence;
+    c.jobs.push_back(&job);
+    raiseGeneration(c);
+}
+
+void WorkCrew::finish(Job& job)
+{
+    Crew& c = crew();
+    std::unique_lock<std::mutex> locked(c.lock);
+    c.jobs.erase(std::find(c.jobs.begin(), c.jobs.end(), &job));
+    const Clock::time_point until = Clock::now() + kPosterLooks;
+    while (job.running.load() > 0) {
+        // The parts of the items still running come after this job: help with them.
+        if (WorkCrew::Job* newer = claimJob(c, job.sequence)) {
+            locked.unlock();
+            workOn(c, *newer);
+            locked.lock();
+            continue;
+        }
+        const std::uint64_t seen = c.generation.load();
+        locked.unlock();
+        bool looking = true;
+        for (int spins = 1; job.running.load(std::memory_order_acquire) > 0; ++spins) {
+            relax();
+            if (c.generation.load(std::memory_order_acquire) != seen)
+                break;
+            if (spins % 64 == 0 && Clock::now() > until) {
+                looking = false;
+                break;
+            }
+        }
+        locked.lock();
+        if (!looking) {
+            c.waitingPosters.fetch_add(1);
+            c.workDone.wait(locked, [&job] { return job.running.load() == 0; });
+            c.waitingPosters.fetch_sub(1);
+        }
+    }
+}
+
+bool WorkCrew::startIdle(std::function<void()> task)
+{
+    Crew& c = crew();
+    const std::lock_guard<std::mutex> locked(c.lock);
+    if (c.workers == 0 || c.ending)
+        return false;
+    c.idleTasks.push_back(std::move(task));
+    raiseGeneration(c);
+    return true;
+}

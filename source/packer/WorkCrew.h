@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// Workers on the global pool's idle threads that stay there while a packer runs and take the items of
+// its many short parallel steps the moment they are posted. A packer posts thousands of lists of
+// items of a fraction of a millisecond each; a fresh map per list waits for sleeping pool threads to
+// wake (a tenth of a millisecond and more on virtual machines) and leaves most cores idle. The workers
+// look for work for a moment before they sleep, so the next list finds them awake.
+//
+// The workers are pool tasks, so they count against the pool's thread limit like any other work: a
+// scope takes the threads that are idle when it starts, at most one fewer than the limit (the thread
+// that opened the scope works too). Scopes nest and may overlap; the last one to end sends the workers
+// back to the pool and waits until they have left.
+class WorkCrew
+{
+public:
+    class Scope
+    {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+    // A list of items run by index; the poster runs items too, and `finish` returns once none is left
+    // to start and none is running.
+    struct Job
+    {
+        std::size_t size = 0;
+        std::function<void(std::size_t)> run;
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> running{0};
+        std::uint64_t sequence = 0;
+    };
+
+    // True while a scope has workers on the pool.
+    static bool active();
+    // Offers the job's items to the workers; the job must stay alive until `finish` returns.
+    static void post(Job& job);
+    // Takes the job back: no worker starts another of its items, and the items running end before this
+    // returns. The caller helps with jobs posted after its own while it waits (the parts of its items).
+    static void finish(Job& job);
+    // Runs task on a worker when no job has items left to start. False when no crew is active. The task
+    // hands its errors over by itself: what escapes it is dropped.
+    static bool startIdle(std::function<void()> task);
+};

@@ -1,0 +1,153 @@
+#include "packer/ClaimedWork.h"
+#include "packer/WorkCrew.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Item : ClaimedWork
+{
+    std::atomic<int> runs{0};
+    std::thread::id thread;
+    Item() = default;
+    Item(Item&& other) noexcept : ClaimedWork(std::move(other)), runs(other.runs.load()), thread(other.thread) {}
+};
+
+struct Nested : ClaimedWork
+{
+    std::vector<Item> inner;
+};
+
+constexpr int kItems = 64;
+
+void resetPool()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+
+} // namespace
+
+TEST(WorkCrew, HoldsThePoolsIdleThreadsWhileAScopeLastsAndGivesThemBack)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        pool->setMaxThreadCount(threads);
+        // Opened on a pool thread, as a packer does: it keeps that thread, the crew takes the others.
+        QtConcurrent::run([&]() {
+            EXPECT_FALSE(WorkCrew::active());
+            {
+                const WorkCrew::Scope scope;
+                EXPECT_EQ(WorkCrew::active(), threads > 1);
+                EXPECT_EQ(pool->activeThreadCount(), threads);
+                {
+                    const WorkCrew::Scope nested;
+                    EXPECT_EQ(pool->activeThreadCount(), threads);
+                }
+                EXPECT_EQ(WorkCrew::active(), threads > 1);
+            }
+            EXPECT_FALSE(WorkCrew::active());
+            EXPECT_FALSE(WorkCrew::startIdle([]() {}));
+        }).waitForFinished();
+        // The workers have left: the pool is done with everything.
+        EXPECT_TRUE(pool->waitForDone(20000));
+        EXPECT_EQ(pool->activeThreadCount(), 0);
+    }
+    resetPool();
+}
+
+TEST(WorkCrew, ClaimedWorkRunsEveryItemOnceOnTheCrewWithNestedListsAndKeepsErrors)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(4);
+    QtConcurrent::run([&]() {
+        const WorkCrew::Scope scope;
+        ASSERT_TRUE(WorkCrew::active());
+        const std::thread::id caller = std::this_thread::get_id();
+
+        // The caller's first item waits until a worker has run one: the crew takes items while the
+        // caller works.
+        std::vector<Item> items(kItems);
+        std::atomic<bool> workerRan{false};
+        runClaimedWork(
+            items,
+            [&](Item& item) {
+                ++item.runs;
+                item.thread = std::this_thread::get_id();
+                if (item.thread != caller) {
+                    workerRan = true;
+                    return;
+                }
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!workerRan && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+            },
+            true, true);
+        EXPECT_TRUE(workerRan.load());
+        for (const Item& item : items)
+            EXPECT_EQ(item.runs.load(), 1);
+
+        // Lists inside items, and errors kept in the items that threw.
+        std::vector<Nested> outer(16);
+        runClaimedWork(
+            outer,
+            [](Nested& nested) {
+                nested.inner = std::vector<Item>(kItems);
+                runClaimedWork(nested.inner, [](Item& item) { ++item.runs; }, true, false);
+            },
+            true, false);
+        for (const Nested& nested : outer) {
+            EXPECT_FALSE(nested.error);
+            for (const Item& item : nested.inner)
+                EXPECT_EQ(item.runs.load(), 1);
+        }
+
+        std::vector<Item> failing(kItems);
+        runClaimedWork(
+            failing,
+            [&failing](Item& item) {
+                if (&item == &failing[7])
+                    throw std::runtime_error("item 7");
+                ++item.runs;
+            },
+            true, false);
+        for (int i = 0; i < kItems; ++i) {
+            EXPECT_EQ(bool(failing[std::size_t(i)].error), i == 7);
+            EXPECT_EQ(failing[std::size_t(i)].runs.load(), i == 7 ? 0 : 1);
+        }
+
+        // Abandoned: no item is started after the check answers true, and the call throws.
+        std::vector<Item> later(kItems);
+        std::atomic<int> started{0};
+        const AbandonCheck check([&]() { return started.load() >= 3; });
+        EXPECT_THROW(runClaimedWork(later, [&](Item& item) { ++started; ++item.runs; }, true, true), WorkAbandoned);
+        for (const Item& item : later)
+            EXPECT_LE(item.runs.load(), 1);
+    }).waitForFinished();
+    resetPool();
+}
+
+TEST(WorkCrew, AnIdleTaskRunsOnAWorker)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(3);
+    QtConcurrent::run([&]() {
+        const WorkCrew::Scope scope;
+        std::promise<std::thread::id> ran;
+        std::future<std::thread::id> where = ran.get_future();
+        ASSERT_TRUE(WorkCrew::startIdle([&ran]() { ran.set_value(std::this_thread::get_id()); }));
+        ASSERT_EQ(where.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_NE(where.get(), std::this_thread::get_id());
+    }).waitForFinished();
+    resetPool();
+}
