@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 
 using ClipperLib::cInt;
@@ -305,12 +306,15 @@ std::vector<std::size_t> CellRaster::farApartOrder(std::size_t count)
     return order;
 }
 
-CellRaster::PointCells CellRaster::pointCells(const Path& points) const
+CellRaster::PointCells CellRaster::pointCells(const Path& points, cInt cellUnits)
 {
     PointCells result;
+    result.cellUnits = cellUnits;
+    if (points.empty())
+        return result;
     result.cells.reserve(points.size());
     for (const ClipperLib::IntPoint& p : points)
-        result.cells.emplace_back(floorDiv(p.Y, mCell), floorDiv(p.X, mCell));
+        result.cells.emplace_back(floorDiv(p.Y, cellUnits), floorDiv(p.X, cellUnits));
     std::sort(result.cells.begin(), result.cells.end());
     result.cells.erase(std::unique(result.cells.begin(), result.cells.end()), result.cells.end());
     result.minX = result.cells.front().second;
@@ -361,7 +365,7 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
     CellShifts shifts;
     if (mRows == 0 || points.empty())
         return shifts;
-    const PointCells cells = pointCells(points);
+    const PointCells cells = pointCells(points, mCell);
     // Shifts whose translations come within a cell of the box, and that keep every point on the raster.
     const cInt x0 = std::max(floorDiv(translations.left, mCell) - 1, mLeft - cells.minX);
     const cInt x1 = std::min(floorDiv(translations.right, mCell) + 2, mLeft + mColumns - 1 - cells.maxX);
@@ -406,7 +410,17 @@ bool CellRaster::missesEverywhere(const Path& points) const
         return true;
     if (points.empty())
         return false;
-    const PointCells cells = pointCells(points);
+    return missesEverywhere(pointCells(points, mCell));
+}
+
+bool CellRaster::missesEverywhere(const PointCells& cells) const
+{
+    if (cells.cellUnits != mCell)
+        throw std::invalid_argument("CellRaster: point cells of another grid");
+    if (mRows == 0)
+        return true;
+    if (cells.cells.empty())
+        return false;
     // Every shift that keeps the points on the raster.
     const cInt x0 = mLeft - cells.minX;
     const cInt x1 = mLeft + mColumns - 1 - cells.maxX;

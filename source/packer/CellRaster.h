@@ -81,6 +81,19 @@ public:
     // for every centre. So the test asks whether some whole-cell shift puts every point's cell on a set
     // cell. Certain when true.
     bool missesEverywhere(const Path& points) const;
+
+    // The distinct cells (row, column) of points on a grid of cells of a number of units, far apart
+    // first, and their extent: what the tests above make of their points. A sprite's points are tried
+    // against many blocks, all on the grid of one pixel: made once, they serve every block.
+    struct PointCells
+    {
+        std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> cells;
+        ClipperLib::cInt minX = 0, maxX = 0, minY = 0, maxY = 0;
+        ClipperLib::cInt cellUnits = kCellUnits;
+    };
+    static PointCells pointCells(const Path& points, ClipperLib::cInt cellUnits);
+    // missesEverywhere of the points the cells were made of.
+    bool missesEverywhere(const PointCells& cells) const;
     // The shifts of that test that put every point's cell on a set cell, among those whose translations
     // come within a cell of the box of translations (units). A translation in the box at which every
     // point lies in the region belongs to one of them. Any subset of a sprite's centres will do: fewer
@@ -127,13 +140,6 @@ private:
         return {(mLeft + c) * mCell + mCell / 2, (mTop + r) * mCell + mCell / 2};
     }
 
-    // The distinct cells (row, column) of points, and their extent.
-    struct PointCells
-    {
-        std::vector<std::pair<ClipperLib::cInt, ClipperLib::cInt>> cells;
-        ClipperLib::cInt minX = 0, maxX = 0, minY = 0, maxY = 0;
-    };
-    PointCells pointCells(const Path& points) const;
     // For each row of shifts y0..y1 (cells) in which some shift of x0..x1 puts every cell on a set cell:
     // visit(row - y0, mask), bit u of the mask standing for shift x0 + u. The shifts must keep every cell
     // on the raster. Stops when visit returns false.

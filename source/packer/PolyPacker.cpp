@@ -198,9 +198,10 @@ struct PolyPacker::Variants
 {
     QList<QSharedPointer<SpriteToPack>> rotated;
     QList<const SpriteToPack*> sprites;
-    // Per variant: the deep points (probe radius clearance) and the sampled outline vertices, turned.
+    // Per variant: the deep points (probe radius clearance), and the cells of the sampled pixel centres on
+    // the blocks' one-pixel grid, turned.
     QList<Path> deepPoints;
-    QList<Path> rasterPoints;
+    QList<CellRaster::PointCells> rasterCells;
     double probe = 0.0;
 
     Variants(const SpriteToPack* sprite, bool allowRotation)
@@ -221,7 +222,7 @@ struct PolyPacker::Variants
         for (const SpriteToPack* variant : std::as_const(sprites)) {
             PackerHelper::rotatePaths(Paths{deep, raster}, variant->rotationAngle(), turned);
             deepPoints.append(turned[0]);
-            rasterPoints.append(turned[1]);
+            rasterCells.append(CellRaster::pointCells(turned[1], CellRaster::kCellUnits));
         }
     }
 };
@@ -563,7 +564,7 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
     // A block beyond a 2048 x 2048 sheet is the open space of a large sheet: its raster would cost
     // megabytes per placement and rule nothing out.
     const bool huge = double(blockBox.width()) * double(blockBox.height()) > kLargestRasterPixels;
-    if (!huge && block.cellRaster().missesEverywhere(variants.rasterPoints.at(variant)))
+    if (!huge && block.cellRaster().missesEverywhere(variants.rasterCells.at(variant)))
         return;
     count(1);
     // One erosion of the block (or none, its answers are kept) rules out more.

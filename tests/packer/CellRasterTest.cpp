@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using ClipperLib::Path;
 using ClipperLib::Paths;
 
@@ -21,9 +23,14 @@ Path rect(int left, int top, int width, int height)
 }
 
 
+// The answer of the sprite's centres, which must be that of their cells made beforehand for every block.
 bool misses(const Paths& block, const Paths& sprite)
 {
-    return CellRaster(block, CellRaster::meetingGrowth(kMargin)).missesEverywhere(packertest::cellCentres(sprite));
+    const CellRaster raster(block, CellRaster::meetingGrowth(kMargin));
+    const Path centres = packertest::cellCentres(sprite);
+    const bool missed = raster.missesEverywhere(centres);
+    EXPECT_EQ(raster.missesEverywhere(CellRaster::pointCells(centres, CellRaster::kCellUnits)), missed);
+    return missed;
 }
 
 } // namespace
@@ -92,4 +99,13 @@ TEST(CellRaster, EmptyRegionMissesEverything)
     const CellRaster raster(Paths{}, CellRaster::meetingGrowth(kMargin));
     EXPECT_TRUE(raster.isEmpty());
     EXPECT_TRUE(raster.missesEverywhere(Path{{5000, 5000}}));
+}
+
+TEST(CellRaster, PointCellsOfAnotherGridAreRefused)
+{
+    const CellRaster raster(Paths{rect(0, 0, 40, 30)}, 0.0);
+    const Path centres{{5000, 5000}, {15000, 5000}};
+    EXPECT_FALSE(raster.missesEverywhere(CellRaster::pointCells(centres, CellRaster::kCellUnits)));
+    EXPECT_THROW(raster.missesEverywhere(CellRaster::pointCells(centres, 2 * CellRaster::kCellUnits)),
+                 std::invalid_argument);
 }
