@@ -54,9 +54,12 @@ bool contains(const IntRect& outer, const IntRect& inner)
            && inner.bottom <= outer.bottom;
 }
 
-// The translations that move the inner box inside the outer one; empty when it is the larger on an axis.
+// The translations that move the inner box inside the outer one; empty when it is the larger on an axis,
+// or when either box is empty (the bounds of no points).
 IntRect translationsInside(const IntRect& inner, const IntRect& outer)
 {
+    if (isEmpty(inner) || isEmpty(outer))
+        return {0, 0, -1, -1};
     return {outer.left - inner.left, outer.top - inner.top, outer.right - inner.right, outer.bottom - inner.bottom};
 }
 
