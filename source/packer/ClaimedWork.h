@@ -123,8 +123,15 @@ void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerF
         job.size = items.size();
         job.run = [&items, &fn](std::size_t index) { ClaimedWorkDetail::claimAndRun(items[index], fn); };
         WorkCrew::post(job);
-        claimAll();
-        WorkCrew::finish(job);
+        {
+            // Taken back however the claiming ends: the workers must not keep a job that is gone.
+            struct Finish
+            {
+                WorkCrew::Job& job;
+                ~Finish() { WorkCrew::finish(job); }
+            } finish{job};
+            claimAll();
+        }
         if (abandoned)
             throw WorkAbandoned();
         return;
