@@ -406,10 +406,6 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
 
 bool CellRaster::missesEverywhere(const Path& points) const
 {
-    if (mRows == 0)
-        return true;
-    if (points.empty())
-        return false;
     return missesEverywhere(pointCells(points, mCell));
 }
 
