@@ -1,5 +1,7 @@
 #include "packer/CellRaster.h"
 
+#include "packer/ClaimedWork.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +15,8 @@ namespace {
 // Half a cell's diagonal, in cells (a little more, for the offset's rounding).
 constexpr double kHalfDiagonal = 0.7072;
 constexpr double kMiterLimit = 2.0;
+// Rows of shifts scanned as one piece of work: a few tens of microseconds in a large block.
+constexpr cInt kRowsPerBand = 64;
 
 cInt floorDiv(cInt value, cInt divisor)
 {
@@ -236,9 +240,32 @@ bool CellShifts::anyAllowed(cInt c0, cInt c1, cInt r0, cInt r1) const
     r1 = std::min<cInt>(r1, mRows - 1);
     if (c0 > c1 || r0 > r1)
         return false;
-    return prefix(int(c1 + 1), int(r1 + 1)) - prefix(int(c0), int(r1 + 1)) - prefix(int(c1 + 1), int(r0))
-               + prefix(int(c0), int(r0))
-           != 0;
+    for (int r = int(r0); r <= int(r1); ++r) {
+        if (mRowsBefore[std::size_t(r) + 1] != mRowsBefore[std::size_t(r)] && rowAllows(r, int(c0), int(c1)))
+            return true;
+        // No row after this one in the span has an allowed tile.
+        if (mRowsBefore[std::size_t(r1) + 1] == mRowsBefore[std::size_t(r) + 1])
+            return false;
+    }
+    return false;
+}
+
+bool CellShifts::rowAllows(int r, int c0, int c1) const
+{
+    const std::uint64_t* row = mBits.data() + std::size_t(r) * std::size_t(mWords);
+    const int w0 = c0 / 64;
+    const int w1 = c1 / 64;
+    const std::uint64_t first = ~std::uint64_t(0) << (c0 % 64);
+    const std::uint64_t last = ~std::uint64_t(0) >> (63 - c1 % 64);
+    if (w0 == w1)
+        return (row[w0] & first & last) != 0;
+    if ((row[w0] & first) != 0 || (row[w1] & last) != 0)
+        return true;
+    for (int w = w0 + 1; w < w1; ++w) {
+        if (row[w] != 0)
+            return true;
+    }
+    return false;
 }
 
 bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
@@ -380,26 +407,55 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
     shifts.mTop = y0;
     shifts.mColumns = int(x1 - x0 + tile) / tile;
     shifts.mRows = int(y1 - y0 + tile) / tile;
-    std::vector<std::uint8_t> tiles(std::size_t(shifts.mColumns) * std::size_t(shifts.mRows), 0);
-    scanShifts(cells, x0, x1, y0, y1, [&](int v, const std::vector<std::uint64_t>& mask) {
-        std::uint8_t* tileRow = tiles.data() + std::size_t(v / tile) * std::size_t(shifts.mColumns);
-        for (std::size_t w = 0; w < mask.size(); ++w) {
-            for (std::uint64_t word = mask[w]; word != 0; word &= word - 1)
-                tileRow[(int(w) * 64 + __builtin_ctzll(word)) / tile] = 1;
-        }
-        return true;
-    });
-    const std::size_t stride = std::size_t(shifts.mColumns + 1);
-    shifts.mPrefix.assign(stride * std::size_t(shifts.mRows + 1), 0);
+    shifts.mWords = (shifts.mColumns + 63) / 64;
+    shifts.mBits.assign(std::size_t(shifts.mRows) * std::size_t(shifts.mWords), 0);
+    // In bands of whole rows of tiles, on the pool: in a large block the scan is a good part of an
+    // attempt. Each band sets the bits of its own rows only.
+    struct Band : ClaimedWork
+    {
+        cInt top = 0;
+        cInt bottom = 0;
+    };
+    const cInt bandRows = (kRowsPerBand + tile - 1) / tile * tile;
+    std::vector<Band> bands;
+    for (cInt top = y0; top <= y1; top += bandRows) {
+        bands.emplace_back();
+        bands.back().top = top;
+        bands.back().bottom = std::min(y1, top + bandRows - 1);
+    }
+    runClaimedWork(
+        bands,
+        [&](Band& band) {
+            const int first = int(band.top - y0);
+            scanShifts(cells, x0, x1, band.top, band.bottom, [&](int v, const std::vector<std::uint64_t>& mask) {
+                std::uint64_t* row = shifts.mBits.data() + std::size_t((first + v) / tile) * std::size_t(shifts.mWords);
+                if (tile == 1) {
+                    for (std::size_t w = 0; w < mask.size(); ++w)
+                        row[w] |= mask[w];
+                    return true;
+                }
+                for (std::size_t w = 0; w < mask.size(); ++w) {
+                    for (std::uint64_t word = mask[w]; word != 0; word &= word - 1) {
+                        const int column = (int(w) * 64 + __builtin_ctzll(word)) / tile;
+                        row[column / 64] |= std::uint64_t(1) << (column % 64);
+                    }
+                }
+                return true;
+            });
+        },
+        true, false);
+    for (const Band& band : bands) {
+        if (band.error)
+            std::rethrow_exception(band.error);
+    }
+    shifts.mRowsBefore.assign(std::size_t(shifts.mRows) + 1, 0);
     for (int r = 0; r < shifts.mRows; ++r) {
-        std::uint32_t inRow = 0;
-        std::uint32_t* line = shifts.mPrefix.data() + std::size_t(r + 1) * stride;
-        const std::uint32_t* above = line - stride;
-        for (int c = 0; c < shifts.mColumns; ++c) {
-            inRow += tiles[std::size_t(r) * std::size_t(shifts.mColumns) + std::size_t(c)];
-            line[c + 1] = above[c + 1] + inRow;
-        }
+        std::size_t inRow = 0;
+        const std::uint64_t* row = shifts.mBits.data() + std::size_t(r) * std::size_t(shifts.mWords);
+        for (int w = 0; w < shifts.mWords; ++w)
+            inRow += std::size_t(__builtin_popcountll(row[w]));
         shifts.mCount += inRow;
+        shifts.mRowsBefore[std::size_t(r) + 1] = shifts.mRowsBefore[std::size_t(r)] + (inRow > 0 ? 1 : 0);
     }
     return shifts;
 }

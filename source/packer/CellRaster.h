@@ -30,20 +30,22 @@ public:
 private:
     friend class CellRaster;
     // The cell size (units), the tile size (cells), the first shift held (cells), the number of tiles,
-    // and the number of allowed tiles in each rectangle [0, column) x [0, row) of tiles.
+    // per row of tiles a bit per allowed tile (mWords words a row), and per row how many rows before it
+    // have an allowed tile. Bits keep the table small enough for the caches: a large block has a
+    // quarter of a million tiles.
     ClipperLib::cInt mCell = 1;
     int mTile = 1;
     ClipperLib::cInt mLeft = 0;
     ClipperLib::cInt mTop = 0;
     int mColumns = 0;
     int mRows = 0;
-    std::vector<std::uint32_t> mPrefix;
+    int mWords = 0;
+    std::vector<std::uint64_t> mBits;
+    std::vector<std::uint32_t> mRowsBefore;
     std::size_t mCount = 0;
 
-    std::uint32_t prefix(int column, int row) const
-    {
-        return mPrefix[std::size_t(row) * std::size_t(mColumns + 1) + std::size_t(column)];
-    }
+    // Whether row r (in the table) has an allowed tile among columns c0..c1 (in the table).
+    bool rowAllows(int r, int c0, int c1) const;
     // The tiles (columns or rows) whose shifts hold translations within [low, high] on that axis, before
     // clamping to the table.
     std::pair<ClipperLib::cInt, ClipperLib::cInt> tileSpan(ClipperLib::cInt low, ClipperLib::cInt high,

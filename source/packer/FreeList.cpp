@@ -69,7 +69,7 @@ FreeBlock::Paths FreeBlock::outers() const
 const FreeBlock::Paths& FreeBlock::erodedOuters(double radius) const
 {
     // Entries of a std::map stay where they are while others are added.
-    const std::lock_guard<std::mutex> locked(mCacheLock);
+    const std::lock_guard<std::mutex> locked(mErodedLock);
     auto found = mErodedOuters.find(radius);
     if (found == mErodedOuters.end()) {
         Paths eroded;
@@ -81,7 +81,7 @@ const FreeBlock::Paths& FreeBlock::erodedOuters(double radius) const
 
 const CellRaster& FreeBlock::cellRaster() const
 {
-    const std::lock_guard<std::mutex> locked(mCacheLock);
+    const std::lock_guard<std::mutex> locked(mRasterLock);
     if (!mCellRaster)
         mCellRaster = std::make_unique<CellRaster>(mPaths, CellRaster::meetingGrowth(kRasterMargin));
     return *mCellRaster;
@@ -89,7 +89,7 @@ const CellRaster& FreeBlock::cellRaster() const
 
 const CellRaster& FreeBlock::outerRaster() const
 {
-    const std::lock_guard<std::mutex> locked(mCacheLock);
+    const std::lock_guard<std::mutex> locked(mOuterRasterLock);
     if (!mOuterRaster) {
         ClipperLib::cInt cell = kOuterRasterCellUnits;
         while (double(mBoundingBox.width()) * double(mBoundingBox.height()) * double(CellRaster::kCellUnits)
@@ -103,7 +103,7 @@ const CellRaster& FreeBlock::outerRaster() const
 
 bool FreeBlock::holdsNoDisk(double radius) const
 {
-    const std::lock_guard<std::mutex> locked(mCacheLock);
+    const std::lock_guard<std::mutex> locked(mDiskLock);
     if (radius >= mDiskNotHeld)
         return true;
     if (radius <= mDiskHeld)

@@ -52,7 +52,11 @@ private:
     mutable std::map<double, Paths> mErodedOuters;
     mutable std::unique_ptr<CellRaster> mCellRaster;
     mutable std::unique_ptr<CellRaster> mOuterRaster;
-    mutable std::mutex mCacheLock;
+    // One lock per kept answer: a new block's answers are made side by side.
+    mutable std::mutex mDiskLock;
+    mutable std::mutex mErodedLock;
+    mutable std::mutex mRasterLock;
+    mutable std::mutex mOuterRasterLock;
 
     Paths outers() const;
 };

@@ -12,12 +12,16 @@
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QMultiHash>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -89,6 +93,8 @@ constexpr int kPreparedAhead = 8;
 constexpr int kPreparingHelpers = 2;
 // Pixels of a block's box above which it gets no cell raster.
 constexpr double kLargestRasterPixels = 2048.0 * 2048.0;
+// The tests before an attempt's geometry: box, cell raster, largest disk, deep points.
+constexpr int kTestsBeforeGeometry = 4;
 
 // True when translation t puts every point well inside the block's erosion: then t lies in the
 // intersection deepPointsMiss builds, which is not empty, so that test would not rule the sprite out.
@@ -227,6 +233,186 @@ struct PolyPacker::Variants
     }
 };
 
+// The tests before the geometry of the attempts of the sprite after the one being placed, run by the
+// crew's workers when they have nothing else to do: while a search waits for its last attempts, most of
+// them idle. The tests depend on the block and the variant alone, and blocks never change, so in that
+// sprite's own search an answer holds for every block the placement in between left alone: the search
+// then starts with the attempts that get to their geometry, and the one that wins starts sooner. What
+// the search finds stays the same; only where the tests ran differs.
+struct PolyPacker::TestsAhead
+{
+    // Per block and variant: not tested, being tested, or kTested plus the number of tests passed.
+    static constexpr std::uint8_t kNotTested = 0;
+    static constexpr std::uint8_t kTesting = 1;
+    static constexpr std::uint8_t kTested = 2;
+
+    const Variants& variants;
+    const int variantCount;
+    // The blocks the sprite matches by area and box, in free-list order.
+    const QList<FreeBlockPtr> blocks;
+    const std::size_t size;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> results;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> running{0};
+    std::atomic<bool> closed{false};
+
+    TestsAhead(const Variants& variants, QList<FreeBlockPtr> blocks)
+        : variants(variants), variantCount(int(variants.sprites.size())), blocks(std::move(blocks)),
+          size(std::size_t(this->blocks.size()) * std::size_t(variantCount)),
+          results(new std::atomic<std::uint8_t>[size])
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            results[i].store(kNotTested, std::memory_order_relaxed);
+    }
+
+    // Where each of the given blocks is among the tested ones (-1: not there). Blocks keep their order
+    // in the free list; a placement takes one out and puts new ones in.
+    std::vector<int> positionsOf(const QList<FreeBlockPtr>& now) const
+    {
+        std::vector<int> positions(std::size_t(now.size()), -1);
+        int from = 0;
+        for (int i = 0; i < now.size(); ++i) {
+            int k = from;
+            while (k < blocks.size() && blocks.at(k) != now.at(i))
+                ++k;
+            if (k < blocks.size()) {
+                positions[std::size_t(i)] = k;
+                from = k + 1;
+            }
+        }
+        return positions;
+    }
+
+    // The number of tests the variant passes in the block at the position, or -1 when not known (yet).
+    int passed(int position, int variant) const
+    {
+        if (position < 0)
+            return -1;
+        const std::uint8_t result =
+            results[std::size_t(position) * std::size_t(variantCount) + std::size_t(variant)].load(std::memory_order_acquire);
+        return result >= kTested ? result - kTested : -1;
+    }
+
+    bool exhausted() const { return closed.load() || next.load(std::memory_order_relaxed) >= size; }
+
+    // Runs tests in block order until none is left, the tests are stopped, or a job is posted to the
+    // crew (true then: the worker makes way for it).
+    bool run()
+    {
+        running.fetch_add(1);
+        bool madeWay = false;
+        while (!closed.load()) {
+            if (WorkCrew::makeWay()) {
+                madeWay = true;
+                break;
+            }
+            const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= size)
+                break;
+            results[index].store(kTesting, std::memory_order_relaxed);
+            std::uint8_t result = kNotTested;
+            try {
+                const std::size_t count = std::size_t(variantCount);
+                result = std::uint8_t(kTested
+                                      + testsPassed(variants, int(index % count), *blocks.at(qsizetype(index / count))));
+            } catch (...) {
+                // Left to the search itself, which hands the error on.
+            }
+            results[index].store(result, std::memory_order_release);
+        }
+        running.fetch_sub(1);
+        return madeWay;
+    }
+
+    // No test starts any more.
+    void stop() { closed.store(true); }
+    // Waits for the tests still running: they read the variants.
+    void waitIdle() const
+    {
+        while (running.load() > 0)
+            std::this_thread::yield();
+    }
+};
+
+// Hands the tests of the next sprite to the crew's workers as idle tasks, at most one task per worker.
+class PolyPacker::TestingAhead
+{
+public:
+    TestingAhead() : mShared(std::make_shared<Shared>()) {}
+    ~TestingAhead() { closeAll(); }
+    TestingAhead(const TestingAhead&) = delete;
+    TestingAhead& operator=(const TestingAhead&) = delete;
+
+    // Offers the tests to idle workers in place of the ones before.
+    void start(std::shared_ptr<TestsAhead> tests)
+    {
+        const std::lock_guard<std::mutex> locked(mShared->lock);
+        mShared->current = std::move(tests);
+        const int missing = QThreadPool::globalInstance()->maxThreadCount() - 1 - mShared->tasks;
+        if (missing > 0 && startTasks(mShared, missing))
+            mShared->tasks += missing;
+    }
+
+    // The tests offered for these variants, stopped, or null. Tests may still be running: wait for them
+    // before the variants go.
+    std::shared_ptr<TestsAhead> take(const Variants& variants)
+    {
+        const std::shared_ptr<TestsAhead> tests = takeCurrent();
+        return tests && &tests->variants == &variants ? tests : nullptr;
+    }
+
+    // Stops the tests offered and waits for them.
+    void closeAll()
+    {
+        if (const std::shared_ptr<TestsAhead> tests = takeCurrent())
+            tests->waitIdle();
+    }
+
+private:
+    struct Shared
+    {
+        std::mutex lock;
+        std::shared_ptr<TestsAhead> current;
+        int tasks = 0; // started on the crew and not ended
+    };
+
+    std::shared_ptr<TestsAhead> takeCurrent()
+    {
+        std::shared_ptr<TestsAhead> tests;
+        {
+            const std::lock_guard<std::mutex> locked(mShared->lock);
+            tests = std::move(mShared->current);
+        }
+        if (tests)
+            tests->stop();
+        return tests;
+    }
+
+    // Under the lock.
+    static bool startTasks(const std::shared_ptr<Shared>& shared, int count)
+    {
+        return WorkCrew::startIdle([shared]() { runTask(shared); }, count);
+    }
+
+    static void runTask(const std::shared_ptr<Shared>& shared)
+    {
+        std::shared_ptr<TestsAhead> tests;
+        {
+            const std::lock_guard<std::mutex> locked(shared->lock);
+            tests = shared->current;
+        }
+        if (tests)
+            tests->run();
+        const std::lock_guard<std::mutex> locked(shared->lock);
+        // Back in line for the next idle moment while tests are left (these or the next sprite's).
+        if (shared->current && !shared->current->exhausted() && startTasks(shared, 1))
+            return;
+        --shared->tasks;
+    }
+
+    std::shared_ptr<Shared> mShared;
+};
+
 PolyPacker::ScoreKeeper::ScoreKeeper() : bestScore(kMinusInfinity) {}
 
 double PolyPacker::ScoreKeeper::worthAbove() const
@@ -335,6 +521,8 @@ void PolyPacker::pack(int width, int height, bool reinit)
         }
         return false;
     };
+    // Ends before `prepared`: the tests read the variants it holds.
+    TestingAhead testingAhead;
     for (int index = 0; !mPendingSprites.isEmpty(); ++index) {
         if (mAbortCheck && mAbortCheck->shouldAbort()) {
             moveRemainingSpritesToUnpacked();
@@ -342,10 +530,32 @@ void PolyPacker::pack(int width, int height, bool reinit)
         }
         const SpritePtr sprite = mPendingSprites.takeLast();
         if (failedBefore(sprite.data())) {
+            testingAhead.closeAll();
             mUnpackedSprites.append(sprite->sprite());
         } else {
+            const Variants& variants = prepared.take(index);
+            const std::shared_ptr<TestsAhead> ahead = testingAhead.take(variants);
+            // The tests of the next sprite, on the blocks there are now, while this one searches.
+            if (WorkCrew::active() && index + 1 < order.size()) {
+                if (const Variants* next = prepared.ready(index + 1)) {
+                    QList<FreeBlockPtr> blocks;
+                    for (FreeBlockPtr block = mFreeList.findPlaceFor(next->sprites.first()); block;
+                         block = mFreeList.next())
+                        blocks.append(block);
+                    testingAhead.start(std::make_shared<TestsAhead>(*next, std::move(blocks)));
+                }
+            }
+            struct WaitIdle
+            {
+                const std::shared_ptr<TestsAhead>& tests;
+                ~WaitIdle()
+                {
+                    if (tests)
+                        tests->waitIdle();
+                }
+            } waitIdle{ahead};
             const qsizetype placed = mResults.size();
-            packSprite(prepared.take(index));
+            packSprite(variants, ahead.get());
             if (mResults.size() > placed)
                 failed.clear();
             else
@@ -424,11 +634,21 @@ void PolyPacker::moveRemainingSpritesToUnpacked()
 
 namespace {
 
+// Indexed by PolyPacker::SearchCounts' fields, in order.
+std::atomic<unsigned long long> gSearchCounts[5];
+
+void count(int field)
+{
+    gSearchCounts[field].fetch_add(1, std::memory_order_relaxed);
+}
+
 // One variant of the sprite in one free block.
 struct Attempt : ClaimedWork
 {
     int block = 0;
     int variant = 0;
+    // Known to pass the tests before its geometry (by the first pass or the tests ahead).
+    bool testsPassed = false;
     PolyPacker::ScoreKeeper keeper;
     // Whether the attempt got past the tests before its geometry.
     bool geometry = false;
@@ -436,12 +656,12 @@ struct Attempt : ClaimedWork
 
 } // namespace
 
-void PolyPacker::packSprite(const Variants& variants)
+void PolyPacker::packSprite(const Variants& variants, const TestsAhead* ahead)
 {
     for (auto& cache : mScoreCache)
         cache.scores.clear();
     FirstPass firstPass;
-    if (packInFreeBlockList(variants, false, firstPass) || packInFreeBlockList(variants, true, firstPass))
+    if (packInFreeBlockList(variants, false, firstPass, ahead) || packInFreeBlockList(variants, true, firstPass, ahead))
         return;
     mUnpackedSprites.append(variants.sprites.first()->sprite());
 }
@@ -455,7 +675,8 @@ void PolyPacker::packSprite(const Variants& variants)
 // The tests before an attempt's geometry do not depend on the pass, and the free list does not change
 // between the passes (the first placed nothing), so the second pass leaves out the attempts that the
 // first ruled out before their geometry: they would be ruled out again.
-bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass)
+bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass,
+                                     const TestsAhead* ahead)
 {
     const SpriteToPack* sprite = variants.sprites.first();
     QList<FreeBlockPtr> blocks;
@@ -466,6 +687,7 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
 
     const int variantCount = int(variants.sprites.size());
     const bool firstPassKnown = secondPass && firstPass.blocks == blocks;
+    const std::vector<int> aheadPositions = ahead && !firstPassKnown ? ahead->positionsOf(blocks) : std::vector<int>();
     std::vector<Attempt> attempts;
     attempts.reserve(std::size_t(blocks.size() * variantCount));
     // The variants in one block share their best exact score: a candidate below it cannot win the block.
@@ -473,13 +695,26 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
     for (std::atomic<double>& best : blockBest)
         best.store(kMinusInfinity, std::memory_order_relaxed);
     for (int i = 0; i < blocks.size() * variantCount; ++i) {
-        if (firstPassKnown && !firstPass.geometry[std::size_t(i)])
-            continue;
+        int passed = -1;
+        if (firstPassKnown)
+            passed = firstPass.geometry[std::size_t(i)] ? kTestsBeforeGeometry : 0;
+        else if (ahead)
+            passed = ahead->passed(aheadPositions[std::size_t(i / variantCount)], i % variantCount);
+        if (passed >= 0) {
+            // Counted as if run here.
+            for (int test = 0; test < passed; ++test)
+                count(test);
+            if (passed < kTestsBeforeGeometry)
+                continue;
+        }
         attempts.emplace_back();
         attempts.back().block = i / variantCount;
         attempts.back().variant = i % variantCount;
+        attempts.back().testsPassed = passed == kTestsBeforeGeometry;
         attempts.back().keeper.sharedBest = &blockBest[std::size_t(i / variantCount)];
     }
+    if (!aheadPositions.empty())
+        makeAnswersOfNewBlocks(variants, blocks, aheadPositions);
     std::atomic<int> winner{std::numeric_limits<int>::max()};
     runClaimedWork(
         attempts,
@@ -490,8 +725,8 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
             // An abandoned attempt also stops the parallel parts of its geometry between their pieces.
             const AbandonCheck check(abandoned);
             try {
-                attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass, attempt.keeper,
-                                   abandoned, attempt.geometry);
+                attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass,
+                                   attempt.testsPassed, attempt.keeper, abandoned, attempt.geometry);
             } catch (const WorkAbandoned&) {
                 return;
             }
@@ -524,24 +759,12 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
     // No block took the sprite: every attempt ran to its end (none was abandoned).
     if (!secondPass) {
         firstPass.blocks = blocks;
-        firstPass.geometry.clear();
+        firstPass.geometry.assign(std::size_t(blocks.size() * variantCount), false);
         for (const Attempt& attempt : attempts)
-            firstPass.geometry.push_back(attempt.geometry);
+            firstPass.geometry[std::size_t(attempt.block * variantCount + attempt.variant)] = attempt.geometry;
     }
     return false;
 }
-
-namespace {
-
-// Indexed by PolyPacker::SearchCounts' fields, in order.
-std::atomic<unsigned long long> gSearchCounts[5];
-
-void count(int field)
-{
-    gSearchCounts[field].fetch_add(1, std::memory_order_relaxed);
-}
-
-} // namespace
 
 PolyPacker::SearchCounts PolyPacker::searchCounts()
 {
@@ -549,40 +772,124 @@ PolyPacker::SearchCounts PolyPacker::searchCounts()
             gSearchCounts[4].load()};
 }
 
-template<typename Abandoned>
-void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                                    ScoreKeeper& keeper, Abandoned abandoned, bool& geometry) const
+namespace {
+
+// What a block keeps for the tests and the region, made for a block new to the sprite's search.
+struct BlockAnswer : ClaimedWork
+{
+    enum Kind { Raster, Disk, OuterRaster };
+    const FreeBlock* block = nullptr;
+    Kind kind = Raster;
+    double radius = 0.0;
+};
+
+} // namespace
+
+// The blocks the last placement made have none of the answers they keep yet. In a large block each of
+// them (its raster, its largest disk, the coarse raster of its outer paths) costs as much as a good part
+// of an attempt, and the attempts in it would wait for them one after another: they are made side by
+// side first. Small blocks are left to their attempts, most of which end at the first test.
+void PolyPacker::makeAnswersOfNewBlocks(const Variants& variants, const QList<FreeBlockPtr>& blocks,
+                                        const std::vector<int>& aheadPositions)
+{
+    const SpriteToPack* sprite = variants.sprites.first();
+    std::size_t spriteVertices = 0;
+    for (const Path& path : sprite->pathsRef())
+        spriteVertices += path.size();
+    const double radius = sprite->inscribedRadius() - kDiskTestMargin;
+    std::vector<BlockAnswer> answers;
+    const auto add = [&answers](const FreeBlock& block, BlockAnswer::Kind kind, double r) {
+        answers.emplace_back();
+        answers.back().block = &block;
+        answers.back().kind = kind;
+        answers.back().radius = r;
+    };
+    for (int i = 0; i < blocks.size(); ++i) {
+        const FreeBlock& block = *blocks.at(i);
+        if (aheadPositions[std::size_t(i)] >= 0 || block.vertexCount() <= kDeepTestFirstVertices)
+            continue;
+        // As the box test of some variant lets the sprite in.
+        const QRect& box = block.boundingBox();
+        const QRect& own = sprite->AABB();
+        const bool fits = (own.width() <= box.width() && own.height() <= box.height())
+                          || (variants.sprites.size() > 1 && own.height() <= box.width() && own.width() <= box.height());
+        if (!fits)
+            continue;
+        if (double(box.width()) * double(box.height()) <= kLargestRasterPixels)
+            add(block, BlockAnswer::Raster, 0.0);
+        if (radius > 0.0)
+            add(block, BlockAnswer::Disk, radius);
+        if (spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts)
+            add(block, BlockAnswer::OuterRaster, 0.0);
+    }
+    if (answers.size() < 2)
+        return;
+    // Errors are left to the attempts, which meet them again.
+    runClaimedWork(
+        answers,
+        [](BlockAnswer& answer) {
+            switch (answer.kind) {
+            case BlockAnswer::Raster:
+                answer.block->cellRaster();
+                break;
+            case BlockAnswer::Disk:
+                answer.block->holdsNoDisk(answer.radius);
+                break;
+            case BlockAnswer::OuterRaster:
+                answer.block->outerRaster();
+                break;
+            }
+        },
+        true, false);
+}
+
+int PolyPacker::testsPassed(const Variants& variants, int variant, const FreeBlock& block)
 {
     const SpriteToPack* sprite = variants.sprites.at(variant);
     // A variant wider or higher than the block has an empty inner-fit region; skip its geometry.
     const QRect& blockBox = block.boundingBox();
     if (sprite->AABB().width() > blockBox.width() || sprite->AABB().height() > blockBox.height())
-        return;
-    count(0);
+        return 0;
     // Most blocks that pass the area and box tests are slivers between placed sprites, or gaps too
     // small for the sprite. The block's raster rules most of them out by bit operations on its cells.
     // A block beyond a 2048 x 2048 sheet is the open space of a large sheet: its raster would cost
     // megabytes per placement and rule nothing out.
     const bool huge = double(blockBox.width()) * double(blockBox.height()) > kLargestRasterPixels;
     if (!huge && block.cellRaster().missesEverywhere(variants.rasterCells.at(variant)))
-        return;
-    count(1);
+        return 1;
     // One erosion of the block (or none, its answers are kept) rules out more.
     const double radius = sprite->inscribedRadius() - kDiskTestMargin;
     if (radius > 0.0 && block.holdsNoDisk(radius))
-        return;
-    count(2);
-    // Disks about deep points of the sprite against the block's erosion rule out most of the rest. In
-    // a large block the region comes first: where it is empty the test is not needed, and where it is
-    // not, a point of it shows at once (most of the time) that the test would pass.
+        return 2;
+    // Disks about deep points of the sprite against the block's erosion rule out most of the rest. A
+    // large block gets its region first (see attemptInFreeBlock).
     const Path& deepPoints = variants.deepPoints.at(variant);
-    const bool deepTestFirst = block.vertexCount() <= kDeepTestFirstVertices;
-    if (deepTestFirst && !deepPoints.empty() && deepPointsMiss(block, deepPoints, variants.probe))
-        return;
-    count(3);
+    if (block.vertexCount() <= kDeepTestFirstVertices && !deepPoints.empty()
+        && deepPointsMiss(block, deepPoints, variants.probe))
+        return 3;
+    return kTestsBeforeGeometry;
+}
+
+template<typename Abandoned>
+void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
+                                    bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned,
+                                    bool& geometry) const
+{
+    if (!testsKnownPassed) {
+        const int passed = testsPassed(variants, variant, block);
+        for (int test = 0; test < passed; ++test)
+            count(test);
+        if (passed < kTestsBeforeGeometry)
+            return;
+    }
     if (abandoned())
         return;
     geometry = true;
+    const SpriteToPack* sprite = variants.sprites.at(variant);
+    const Path& deepPoints = variants.deepPoints.at(variant);
+    // In a large block the region comes first: where it is empty the deep-point test is not needed, and
+    // where it is not, a point of it shows at once (most of the time) that the test would pass.
+    const bool deepTestFirst = block.vertexCount() <= kDeepTestFirstVertices;
     Paths placements;
     findPossiblePlacements(sprite, block, placements, secondPass);
     if (placements.empty()) {

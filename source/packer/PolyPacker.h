@@ -141,7 +141,9 @@ private:
     void sortSpritesToPack();
     void moveRemainingSpritesToUnpacked();
     struct Variants;
-    void packSprite(const Variants& variants);
+    struct TestsAhead;
+    class TestingAhead;
+    void packSprite(const Variants& variants, const TestsAhead* ahead);
     // The blocks of a first pass that placed nothing, and per block and variant in their order whether
     // the attempt got past the tests that do not depend on the pass.
     struct FirstPass
@@ -149,13 +151,23 @@ private:
         QList<FreeBlockPtr> blocks;
         std::vector<bool> geometry;
     };
-    bool packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass);
+    // `ahead` holds answers of the tests before the geometry for some of the blocks, or is null.
+    bool packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass, const TestsAhead* ahead);
+    // How many of the tests before an attempt's geometry the variant passes in the block, in their order
+    // (box, cell raster, largest disk, deep points in a small block): kTestsBeforeGeometry when it gets
+    // to the geometry. Depends on the block and the variant alone.
+    static int testsPassed(const Variants& variants, int variant, const FreeBlock& block);
+    // Makes side by side what the large blocks in `blocks` that are new since the tests ahead (position
+    // -1) keep for the tests and the region.
+    static void makeAnswersOfNewBlocks(const Variants& variants, const QList<FreeBlockPtr>& blocks,
+                                       const std::vector<int>& aheadPositions);
     // The best position of one variant in one block into the keeper; `abandoned` is asked between the
     // costly steps and ends the attempt early (its result is not needed then). `geometry` is set when
-    // the attempt goes past the tests before its geometry, which must not depend on the pass.
+    // the attempt goes past the tests before its geometry, which must not depend on the pass; with
+    // `testsKnownPassed` they are not run again.
     template<typename Abandoned>
     void attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                            ScoreKeeper& keeper, Abandoned abandoned, bool& geometry) const;
+                            bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry) const;
     void findBestPositionInPlacementPath(const ClipperLib::Path& path, const SpriteToPack* sprite,
                                          ScoreKeeper& keeper) const;
     // The pixel points a placement path's corners give, in the order they are examined.

@@ -74,6 +74,17 @@ public:
         return *slot.value;
     }
 
+    // The value at index when it is made already (without error), or null; starts nothing and waits for
+    // nothing. The value stays the loop's until it is released.
+    T* ready(int index)
+    {
+        const std::lock_guard<std::mutex> locked(mState->lock);
+        if (index < 0 || index >= int(mState->entries.size()))
+            return nullptr;
+        const Slot& slot = mState->entries.at(std::size_t(index));
+        return slot.stage == Stage::Made && !slot.error ? slot.value.get() : nullptr;
+    }
+
     // Frees a value the loop no longer needs.
     void release(int index)
     {

@@ -57,6 +57,9 @@ Crew& crew()
 }
 
 std::atomic<bool> gActive{false};
+// Jobs posted so far, and on a worker running an idle task how many had been when it started.
+std::atomic<std::uint64_t> gPosted{0};
+thread_local std::uint64_t tPostedBeforeTask = 0;
 
 // The newest open job after `after` (a sequence number), with a worker counted on it. Under the lock.
 WorkCrew::Job* claimJob(Crew& c, std::uint64_t after)
@@ -103,6 +106,8 @@ void workerMain()
         if (!c.idleTasks.empty()) {
             std::function<void()> task = std::move(c.idleTasks.front());
             c.idleTasks.pop_front();
+            // Under the lock that found no job with items to start: any job posted from here on counts.
+            tPostedBeforeTask = gPosted.load(std::memory_order_relaxed);
             locked.unlock();
             // An idle task keeps its own errors; one that escapes must not end a pool thread.
             try {
@@ -188,6 +193,7 @@ void WorkCrew::post(Job& job)
     const std::lock_guard<std::mutex> locked(c.lock);
     job.sequence = ++c.sequence;
     c.jobs.push_back(&job);
+    gPosted.fetch_add(1, std::memory_order_release);
     raiseGeneration(c);
 }
 
@@ -226,12 +232,19 @@ void WorkCrew::finish(Job& job)
     }
 }
 
-bool WorkCrew::startIdle(std::function<void()> task)
+bool WorkCrew::makeWay()
+{
+    return gPosted.load(std::memory_order_acquire) != tPostedBeforeTask;
+}
+
+bool WorkCrew::startIdle(std::function<void()> task, int copies)
 {
     Crew& c = crew();
     const std::lock_guard<std::mutex> locked(c.lock);
     if (c.workers == 0 || c.ending)
         return false;
+    for (int i = 1; i < copies; ++i)
+        c.idleTasks.push_back(task);
     c.idleTasks.push_back(std::move(task));
     raiseGeneration(c);
     return true;

@@ -45,7 +45,10 @@ public:
     // Takes the job back: no worker starts another of its items, and the items running end before this
     // returns. The caller helps with jobs posted after its own while it waits (the parts of its items).
     static void finish(Job& job);
-    // Runs task on a worker when no job has items left to start. False when no crew is active. The task
-    // hands its errors over by itself: what escapes it is dropped.
-    static bool startIdle(std::function<void()> task);
+    // True on a worker running an idle task when a job has been posted since the task started: a long
+    // idle task should end (and start itself again) to make way for it.
+    static bool makeWay();
+    // Runs task (copies times, side by side) on workers when no job has items left to start. False when
+    // no crew is active. The task hands its errors over by itself: what escapes it is dropped.
+    static bool startIdle(std::function<void()> task, int copies = 1);
 };

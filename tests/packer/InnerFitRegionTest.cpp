@@ -326,3 +326,49 @@ TEST(CellShifts, AQuadComesNearWheneverOneOfItsPointsDoes)
     EXPECT_GT(near, 0);
     EXPECT_GT(leftOut, 0);
 }
+
+// A large block's shifts: more tiles in a row than one word holds, scanned in bands on the pool. A box
+// with whole-pixel corners comes near an allowed shift exactly when one of its whole pixels does, and
+// one thread gives the same answers.
+TEST(CellShifts, ABoxComesNearExactlyWhenOneOfItsPixelsDoesOnAnyNumberOfThreads)
+{
+    std::mt19937 random(55);
+    // A band across the middle that holds the sprite nowhere leaves rows of tiles without an allowed one.
+    const Paths block = difference(sheetWithIslands(640, random, 12), Paths{rectPath(0, 300, 640, 40)});
+    const Path centres = cellCentres(Paths{wavyPath(random, 24, 0, 0, 30, 5, 3)});
+    const CellRaster raster(block, CellRaster::meetingGrowth(250.0));
+    const ClipperLib::IntRect translations{0, 0, 640 * kUnit, 640 * kUnit};
+    const CellShifts shifts = raster.shiftsHolding(centres, translations);
+    CellShifts alone;
+    {
+        PoolSize pool;
+        pool.set(1);
+        alone = raster.shiftsHolding(centres, translations);
+    }
+    ASSERT_GT(shifts.count(), 0u);
+    EXPECT_EQ(alone.count(), shifts.count());
+    std::uniform_int_distribution<cInt> corner(-10, 650);
+    std::uniform_int_distribution<cInt> side(0, 40);
+    std::uniform_int_distribution<cInt> longSide(0, 400);
+    std::uniform_int_distribution<cInt> shortSide(0, 2);
+    int near = 0;
+    const int boxes = 600;
+    for (int i = 0; i < boxes; ++i) {
+        // Wide and low (across words of tiles), narrow and tall (across rows), and small ones.
+        const cInt x0 = corner(random);
+        const cInt y0 = corner(random);
+        const cInt x1 = x0 + (i % 3 == 0 ? longSide(random) : i % 3 == 1 ? shortSide(random) : side(random));
+        const cInt y1 = y0 + (i % 3 == 0 ? shortSide(random) : i % 3 == 1 ? longSide(random) / 3 : side(random));
+        const bool answer = shifts.near({x0 * kUnit, y0 * kUnit, x1 * kUnit, y1 * kUnit}, 0);
+        EXPECT_EQ(alone.near({x0 * kUnit, y0 * kUnit, x1 * kUnit, y1 * kUnit}, 0), answer) << i;
+        bool pixel = false;
+        for (cInt y = y0; y <= y1 && !pixel; ++y) {
+            for (cInt x = x0; x <= x1 && !pixel; ++x)
+                pixel = shifts.near({x * kUnit, y * kUnit, x * kUnit, y * kUnit}, 0);
+        }
+        EXPECT_EQ(pixel, answer) << i;
+        near += answer ? 1 : 0;
+    }
+    EXPECT_GT(near, boxes / 10);
+    EXPECT_LT(near, boxes - boxes / 10);
+}

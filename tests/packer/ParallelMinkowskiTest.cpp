@@ -25,18 +25,6 @@ Paths unitQuads(std::size_t count)
     return quads;
 }
 
-// Restores the global pool's size after a test changes it.
-class PoolSize
-{
-public:
-    PoolSize() : mSaved(QThreadPool::globalInstance()->maxThreadCount()) {}
-    ~PoolSize() { QThreadPool::globalInstance()->setMaxThreadCount(mSaved); }
-    void set(int threads) { QThreadPool::globalInstance()->setMaxThreadCount(threads); }
-
-private:
-    int mSaved;
-};
-
 TEST(ParallelMinkowski, ChunksCoverAbout125QuadsAndOnlyFourOrMoreGoToThePool)
 {
     const struct

@@ -4,6 +4,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <QThreadPool>
+
 #include <cmath>
 #include <ostream>
 #include <random>
@@ -133,5 +135,19 @@ inline Path cellCentres(const Paths& sprite)
     border.insert(border.end(), inside.begin(), inside.end());
     return border;
 }
+
+// Restores the global pool's size after a test changes it.
+class PoolSize
+{
+public:
+    PoolSize() : mSaved(QThreadPool::globalInstance()->maxThreadCount()) {}
+    ~PoolSize() { QThreadPool::globalInstance()->setMaxThreadCount(mSaved); }
+    PoolSize(const PoolSize&) = delete;
+    PoolSize& operator=(const PoolSize&) = delete;
+    void set(int threads) { QThreadPool::globalInstance()->setMaxThreadCount(threads); }
+
+private:
+    int mSaved;
+};
 
 } // namespace packertest

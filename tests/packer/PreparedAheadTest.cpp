@@ -88,3 +88,33 @@ TEST(PreparedAhead, AnErrorIsRethrownWhereItsValueIsTakenAndALoopMayStopEarly)
     EXPECT_LE(made.load(), 4 + 3);
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
+
+// A value is ready only once made, error-free; asking neither makes nor waits for one.
+TEST(PreparedAhead, ReadyGivesOnlyValuesMadeWithoutError)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    std::atomic<int> made{0};
+    {
+        PreparedAhead<int> prepared(
+            kCount,
+            [&](int index) {
+                made.fetch_add(1);
+                if (index == 1)
+                    throw Error(QStringLiteral("no value"));
+                return std::make_unique<int>(index * 10);
+            },
+            3, 2);
+        EXPECT_EQ(prepared.ready(0), nullptr);
+        EXPECT_EQ(made.load(), 0);
+        const int& first = prepared.take(0);
+        ASSERT_EQ(prepared.ready(0), &first);
+        EXPECT_EQ(*prepared.ready(0), 0);
+        EXPECT_THROW(prepared.take(1), Error);
+        EXPECT_EQ(prepared.ready(1), nullptr);
+        EXPECT_EQ(prepared.ready(-1), nullptr);
+        EXPECT_EQ(prepared.ready(kCount), nullptr);
+        prepared.release(0);
+        EXPECT_EQ(prepared.ready(0), nullptr);
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}

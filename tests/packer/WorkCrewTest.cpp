@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -148,6 +149,40 @@ TEST(WorkCrew, AnIdleTaskRunsOnAWorker)
         ASSERT_TRUE(WorkCrew::startIdle([&ran]() { ran.set_value(std::this_thread::get_id()); }));
         ASSERT_EQ(where.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         EXPECT_NE(where.get(), std::this_thread::get_id());
+    }).waitForFinished();
+    resetPool();
+}
+
+// Copies of an idle task run side by side, and each learns when a job has been posted since it started.
+TEST(WorkCrew, IdleTasksRunSideBySideAndAreToldToMakeWayForAJob)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(3);
+    QtConcurrent::run([&]() {
+        const WorkCrew::Scope scope;
+        std::atomic<int> started{0};
+        std::atomic<int> toldAtStart{0};
+        std::atomic<int> toldLater{0};
+        const auto waitFor = [](const std::function<bool()>& done) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            return done();
+        };
+        ASSERT_TRUE(WorkCrew::startIdle(
+            [&]() {
+                toldAtStart += WorkCrew::makeWay() ? 1 : 0;
+                ++started;
+                toldLater += waitFor([]() { return WorkCrew::makeWay(); }) ? 1 : 0;
+            },
+            2));
+        ASSERT_TRUE(waitFor([&]() { return started.load() == 2; }));
+        WorkCrew::Job job;
+        job.size = kItems;
+        job.run = [](std::size_t) {};
+        WorkCrew::post(job);
+        EXPECT_TRUE(waitFor([&]() { return toldLater.load() == 2; }));
+        WorkCrew::finish(job);
+        EXPECT_EQ(toldAtStart.load(), 0);
     }).waitForFinished();
     resetPool();
 }
