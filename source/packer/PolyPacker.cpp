@@ -1193,8 +1193,26 @@ QSize PolyPacker::fixSizeConstraints(const QSize& size) const
 
 void PolyPacker::placeSprite(const SpriteToPack* sprite, const QPoint& position)
 {
-    mFreeList.placeSprite(sprite, position, mShapePadding);
-    mOccupiedSpace.addPath(sprite, position, mShapePadding);
+    // The free list and the occupied outlines take the sprite apart from each other: side by side.
+    struct Part : ClaimedWork
+    {
+        bool freeList = false;
+    };
+    std::vector<Part> parts(2);
+    parts[0].freeList = true;
+    runClaimedWork(
+        parts,
+        [&](Part& part) {
+            if (part.freeList)
+                mFreeList.placeSprite(sprite, position, mShapePadding);
+            else
+                mOccupiedSpace.addPath(sprite, position, mShapePadding);
+        },
+        true, false);
+    for (const Part& part : parts) {
+        if (part.error)
+            std::rethrow_exception(part.error);
+    }
 
     const QSize box = adjustedBoundingBox(sprite, position);
     const bool reachesWidth = mBoundingBox.width() < box.width() && box.width() == mMaxSize.width();
