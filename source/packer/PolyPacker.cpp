@@ -67,9 +67,18 @@ bool deepPointsMiss(const FreeBlock& block, const Path& points, double radius)
     const Paths& eroded = block.erodedOuters(radius);
     if (eroded.empty())
         return true;
+    const ClipperLib::IntRect box = PackerHelper::unitBounds(eroded);
     Paths common;
     Paths moved;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            // A moved erosion whose box lies apart from what is common so far shares nothing with it.
+            const ClipperLib::IntRect now = PackerHelper::unitBounds(common);
+            const IntPoint& p = points[i];
+            if (now.right < box.left - p.X || box.right - p.X < now.left || now.bottom < box.top - p.Y
+                || box.bottom - p.Y < now.top)
+                return true;
+        }
         moved = eroded;
         ClipperHelper::translatePaths(moved, IntPoint(-points[i].X, -points[i].Y));
         if (i == 0)
