@@ -546,13 +546,8 @@ void PolyPacker::pack(int width, int height, bool reinit)
             const std::shared_ptr<TestsAhead> ahead = testingAhead.take(variants);
             // The tests of the next sprite, on the blocks there are now, while this one searches.
             if (WorkCrew::active() && index + 1 < order.size()) {
-                if (const Variants* next = prepared.ready(index + 1)) {
-                    QList<FreeBlockPtr> blocks;
-                    for (FreeBlockPtr block = mFreeList.findPlaceFor(next->sprites.first()); block;
-                         block = mFreeList.next())
-                        blocks.append(block);
-                    testingAhead.start(std::make_shared<TestsAhead>(*next, std::move(blocks)));
-                }
+                if (const Variants* next = prepared.ready(index + 1))
+                    testingAhead.start(std::make_shared<TestsAhead>(*next, matchingBlocks(next->sprites.first())));
             }
             struct WaitIdle
             {
@@ -651,19 +646,34 @@ void count(int field)
     gSearchCounts[field].fetch_add(1, std::memory_order_relaxed);
 }
 
+// An attempt that passed this many of the tests before its geometry.
+void countTestsPassed(int passed)
+{
+    for (int test = 0; test < passed; ++test)
+        count(test);
+}
+
 // One variant of the sprite in one free block.
 struct Attempt : ClaimedWork
 {
     int block = 0;
     int variant = 0;
     // Known to pass the tests before its geometry (by the first pass or the tests ahead).
-    bool testsPassed = false;
+    bool testsKnownPassed = false;
     PolyPacker::ScoreKeeper keeper;
     // Whether the attempt got past the tests before its geometry.
     bool geometry = false;
 };
 
 } // namespace
+
+QList<FreeBlockPtr> PolyPacker::matchingBlocks(const SpriteToPack* sprite)
+{
+    QList<FreeBlockPtr> blocks;
+    for (FreeBlockPtr block = mFreeList.findPlaceFor(sprite); block; block = mFreeList.next())
+        blocks.append(block);
+    return blocks;
+}
 
 void PolyPacker::packSprite(const Variants& variants, const TestsAhead* ahead)
 {
@@ -688,9 +698,7 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
                                      const TestsAhead* ahead)
 {
     const SpriteToPack* sprite = variants.sprites.first();
-    QList<FreeBlockPtr> blocks;
-    for (FreeBlockPtr block = mFreeList.findPlaceFor(sprite); block; block = mFreeList.next())
-        blocks.append(block);
+    const QList<FreeBlockPtr> blocks = matchingBlocks(sprite);
     if (blocks.isEmpty())
         return false;
 
@@ -711,15 +719,14 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
             passed = ahead->passed(aheadPositions[std::size_t(i / variantCount)], i % variantCount);
         if (passed >= 0) {
             // Counted as if run here.
-            for (int test = 0; test < passed; ++test)
-                count(test);
+            countTestsPassed(passed);
             if (passed < kTestsBeforeGeometry)
                 continue;
         }
         attempts.emplace_back();
         attempts.back().block = i / variantCount;
         attempts.back().variant = i % variantCount;
-        attempts.back().testsPassed = passed == kTestsBeforeGeometry;
+        attempts.back().testsKnownPassed = passed == kTestsBeforeGeometry;
         attempts.back().keeper.sharedBest = &blockBest[std::size_t(i / variantCount)];
     }
     if (!aheadPositions.empty())
@@ -735,7 +742,7 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
             const AbandonCheck check(abandoned);
             try {
                 attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass,
-                                   attempt.testsPassed, attempt.keeper, abandoned, attempt.geometry);
+                                   attempt.testsKnownPassed, attempt.keeper, abandoned, attempt.geometry);
             } catch (const WorkAbandoned&) {
                 return;
             }
@@ -817,13 +824,8 @@ void PolyPacker::makeAnswersOfNewBlocks(const Variants& variants, const QList<Fr
         const FreeBlock& block = *blocks.at(i);
         if (aheadPositions[std::size_t(i)] >= 0 || block.vertexCount() <= kDeepTestFirstVertices)
             continue;
-        // As the box test of some variant lets the sprite in.
+        // The block matches the sprite by area and box (some turn of it), as every block of its search.
         const QRect& box = block.boundingBox();
-        const QRect& own = sprite->AABB();
-        const bool fits = (own.width() <= box.width() && own.height() <= box.height())
-                          || (variants.sprites.size() > 1 && own.height() <= box.width() && own.width() <= box.height());
-        if (!fits)
-            continue;
         if (double(box.width()) * double(box.height()) <= kLargestRasterPixels)
             add(block, BlockAnswer::Raster, 0.0);
         if (radius > 0.0)
@@ -886,8 +888,7 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
 {
     if (!testsKnownPassed) {
         const int passed = testsPassed(variants, variant, block);
-        for (int test = 0; test < passed; ++test)
-            count(test);
+        countTestsPassed(passed);
         if (passed < kTestsBeforeGeometry)
             return;
     }

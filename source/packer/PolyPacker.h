@@ -151,6 +151,8 @@ private:
         QList<FreeBlockPtr> blocks;
         std::vector<bool> geometry;
     };
+    // The free blocks the sprite matches by area and box (some turn of it), in free-list order.
+    QList<FreeBlockPtr> matchingBlocks(const SpriteToPack* sprite);
     // `ahead` holds answers of the tests before the geometry for some of the blocks, or is null.
     bool packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass, const TestsAhead* ahead);
     // How many of the tests before an attempt's geometry the variant passes in the block, in their order
