@@ -479,6 +479,16 @@ int main(int argc, char** argv)
         const QDir dir(vxtest::sharedPath(QStringLiteral("bench/shapes")));
         for (const QString& name : dir.entryList({QStringLiteral("*.shapes")}, QDir::Files, QDir::Name))
             files.append(dir.filePath(name));
+        if (files.isEmpty()) {
+            std::fprintf(stderr, "no *.shapes files in %s\n", qPrintable(dir.path()));
+            return 2;
+        }
+    }
+    for (const QString& fileName : std::as_const(files)) {
+        if (!QFileInfo(fileName).isFile() || !QFile(fileName).open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(fileName));
+            return 2;
+        }
     }
     QDir().mkpath(outDir);
     QStringList counts;

@@ -126,6 +126,7 @@ void FreeList::init(int width, int height, int padding, bool allowRotation)
     mCurrentSprite = nullptr;
     mBlocks.clear();
     mBlocks.append(FreeBlockPtr(new FreeBlock(createInitialRect())));
+    mSorted = true;
 }
 
 FreeList::Paths FreeList::createInitialRect() const
@@ -150,12 +151,15 @@ void FreeList::shrinkMaxSize(int width, int height)
         ClipperHelper::calculatePathIntersection(block->paths(), initial, clipped);
         ClipperHelper::roundToScaleFactor(clipped);
         block = FreeBlockPtr::create(clipped);
+        // Clipped blocks are smaller: the order is made again at the next placement.
+        mSorted = false;
     }
 }
 
 void FreeList::sortFreeListBySize()
 {
     std::sort(mBlocks.begin(), mBlocks.end(), blockLess);
+    mSorted = true;
 }
 
 FreeBlockPtr FreeList::findPlaceFor(const SpriteToPack* sprite)
@@ -244,8 +248,15 @@ QList<FreeBlockPtr> FreeList::splitFrame(const FreeBlockPtr& block, const Paths&
 void FreeList::replace(const FreeBlockPtr& block, const QList<FreeBlockPtr>& newBlocks)
 {
     mBlocks.removeAll(block);
-    mBlocks.append(newBlocks);
-    sortFreeListBySize();
+    if (!mSorted) {
+        mBlocks.append(newBlocks);
+        sortFreeListBySize();
+        return;
+    }
+    // In a sorted list the new blocks go in where they belong, which a sort of the whole list (hundreds of
+    // blocks, once per placement) would only find again.
+    for (const FreeBlockPtr& added : newBlocks)
+        mBlocks.insert(std::upper_bound(mBlocks.cbegin(), mBlocks.cend(), added, blockLess), added);
 }
 
 QString FreeList::stats() const

@@ -110,4 +110,6 @@ private:
     bool mAllowRotation = false;
     const SpriteToPack* mCurrentSprite = nullptr;
     QList<FreeBlockPtr> mBlocks;
+    // Whether mBlocks is in blockLess order (a shrink clips blocks in place).
+    bool mSorted = true;
 };

@@ -190,11 +190,16 @@ void completed(MergeNode* node)
 struct Leaf : ClaimedWork
 {
     MergeNode* node = nullptr;
+    std::size_t chunk = 0;
 };
 
+// Makes the paths of one chunk, by its index, in place of paths given up front.
+using MakeChunk = std::function<void(std::size_t chunk, Paths& paths)>;
+
 // Replaces solution by the union of the chunks' paths, chunk by chunk up the merge tree. A chunk without
-// paths is empty from the start: its union would give nothing.
-void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solution)
+// paths is empty from the start: its union would give nothing. With `make`, the chunks are made by their
+// leaves, side by side like their unions, and `chunks` only gives their number.
+void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solution, const MakeChunk& make = {})
 {
     std::vector<std::vector<MergeNode>> tree = mergeTree(chunks.size());
     std::vector<Leaf> leaves;
@@ -203,12 +208,13 @@ void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solutio
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         MergeNode& node = tree.front()[c];
         node.paths = std::move(chunks[c]);
-        if (node.paths.empty()) {
+        if (!make && node.paths.empty()) {
             empty.push_back(&node);
             continue;
         }
         leaves.emplace_back();
         leaves.back().node = &node;
+        leaves.back().chunk = c;
     }
     // Unions above empty chunks alone get no paths either, and cannot fail.
     for (MergeNode* node : empty)
@@ -224,8 +230,11 @@ void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solutio
     // from the front, the caller from the back, so they meet late.
     runClaimedWork(
         leaves,
-        [](Leaf& leaf) {
-            unite(*leaf.node);
+        [&make](Leaf& leaf) {
+            if (make)
+                make(leaf.chunk, leaf.node->paths);
+            if (!leaf.node->paths.empty())
+                unite(*leaf.node);
             completed(leaf.node);
         },
         parallel, true);
@@ -304,13 +313,6 @@ void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Pat
     // their intersection points, chunk by chunk and level by level, comes out the same where it shapes
     // the region: the placements follow the whole difference's to the unit.
     const std::vector<MinkowskiChunkRange> ranges = chunkRanges(n * m, 4 * n * m);
-    std::vector<Paths> chunks(ranges.size());
-    std::size_t chunk = 0;
-    const auto keep = [&](std::size_t index, Path&& quad) {
-        while (index >= ranges[chunk].end)
-            ++chunk;
-        chunks[chunk].push_back(std::move(quad));
-    };
     // The quad of edge i of poly2 and edge j of poly1 holds the four differences of their end points, so
     // its box runs from (edge i's low end - edge j's high end) to (edge i's high end - edge j's low end).
     const std::vector<IntRect> edges1 = edgeBoxes(poly1);
@@ -319,37 +321,54 @@ void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Pat
     for (const IntRect& e : edges1)
         all1 = {std::min(all1.left, e.left), std::min(all1.top, e.top), std::max(all1.right, e.right),
                 std::max(all1.bottom, e.bottom)};
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    // The quad of edge i of poly2 and edge j of poly1 into quads, unless it is left out: 1 when kept.
+    const auto keepQuad = [&](std::size_t i, std::size_t j, Paths& quads) -> std::size_t {
+        const IntRect& e1 = edges1[j];
         const IntRect& e2 = edges2[i];
-        const IntRect reach{e2.left - all1.right, e2.top - all1.bottom, e2.right - all1.left, e2.bottom - all1.top};
-        if (reach.left > box.right || reach.right < box.left || reach.top > box.bottom || reach.bottom < box.top
-            || (test && !test(reach)))
-            continue;
+        const IntRect quadBox{e2.left - e1.right, e2.top - e1.bottom, e2.right - e1.left, e2.bottom - e1.top};
+        if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom
+            || quadBox.bottom < box.top || (test && !test(quadBox)))
+            return 0;
         const IntPoint& a = poly2[i];
         const IntPoint& b = poly2[(i + 1) % n];
-        for (std::size_t j = 0; j < m; ++j) {
-            const IntRect& e1 = edges1[j];
-            const IntRect quadBox{e2.left - e1.right, e2.top - e1.bottom, e2.right - e1.left, e2.bottom - e1.top};
-            if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom
-                || quadBox.bottom < box.top || (test && !test(quadBox)))
+        const IntPoint& p = poly1[j];
+        const IntPoint& q = poly1[(j + 1) % m];
+        Path quad{IntPoint(a.X - p.X, a.Y - p.Y), IntPoint(b.X - p.X, b.Y - p.Y), IntPoint(b.X - q.X, b.Y - q.Y),
+                  IntPoint(a.X - q.X, a.Y - q.Y)};
+        if (quadTest && !quadTest(quad))
+            return 0;
+        if (!Orientation(quad))
+            ReversePath(quad);
+        quads.push_back(std::move(quad));
+        return 1;
+    };
+    std::atomic<std::size_t> kept{0};
+    // Each leaf of the union makes its own chunk's quads, in index order: with the tests, making them
+    // costs a good part of a large difference.
+    const MakeChunk make = [&](std::size_t chunk, Paths& quads) {
+        const MinkowskiChunkRange& range = ranges[chunk];
+        std::size_t keptHere = 0;
+        for (std::size_t index = range.first; index < range.end;) {
+            // Edge i of poly2 against the edges of poly1 in the chunk; none of them when its reach misses.
+            const std::size_t i = index / m;
+            const std::size_t rowEnd = std::min(range.end, (i + 1) * m);
+            const IntRect& e2 = edges2[i];
+            const IntRect reach{e2.left - all1.right, e2.top - all1.bottom, e2.right - all1.left, e2.bottom - all1.top};
+            if (reach.left > box.right || reach.right < box.left || reach.top > box.bottom || reach.bottom < box.top
+                || (test && !test(reach))) {
+                index = rowEnd;
                 continue;
-            const IntPoint& p = poly1[j];
-            const IntPoint& q = poly1[(j + 1) % m];
-            Path quad{IntPoint(a.X - p.X, a.Y - p.Y), IntPoint(b.X - p.X, b.Y - p.Y), IntPoint(b.X - q.X, b.Y - q.Y),
-                      IntPoint(a.X - q.X, a.Y - q.Y)};
-            if (quadTest && !quadTest(quad))
-                continue;
-            if (!Orientation(quad))
-                ReversePath(quad);
-            keep(i * m + j, std::move(quad));
-            ++kept;
+            }
+            for (; index < rowEnd; ++index)
+                keptHere += keepQuad(i, index % m, quads);
         }
-    }
+        kept.fetch_add(keptHere, std::memory_order_relaxed);
+    };
+    std::vector<Paths> chunks(ranges.size());
+    uniteChunks(chunks, threading, solution, make);
     gDiffCalls.fetch_add(1, std::memory_order_relaxed);
-    gDiffQuads.fetch_add(kept, std::memory_order_relaxed);
-    gDiffQuadsSkipped.fetch_add(n * m - kept, std::memory_order_relaxed);
-    uniteChunks(chunks, threading, solution);
+    gDiffQuads.fetch_add(kept.load(), std::memory_order_relaxed);
+    gDiffQuadsSkipped.fetch_add(n * m - kept.load(), std::memory_order_relaxed);
 }
 
 void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading)

@@ -53,7 +53,9 @@ using QuadTest = std::function<bool(const Path&)>;
 // false, true) less those whose bounding box misses the box (edges included) or fails the test when one
 // is given, or which fail the quad test when one is given. The chunks are those of all quads, each quad
 // left out missing from its own, so inside the box (and the tests' set) the region is the same as
-// MinkowskiDiff's, up to the unions' rounding of intersection points, and elsewhere less.
+// MinkowskiDiff's, up to the unions' rounding of intersection points, and elsewhere less. Each chunk's
+// quads are made by the union of that chunk, so with threading the tests are asked from several threads
+// at once.
 void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
                    const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
 

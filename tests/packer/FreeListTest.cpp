@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 using namespace packingtest;
 
@@ -133,4 +137,63 @@ TEST(FreeList, TheCutOutlineIsReducedAndKeepsClearOfThePaddedSprite)
     ClipperLib::Paths padded;
     ClipperHelper::offsetPathsDouble(placed, padded, 2.0 - std::sqrt(0.5), ClipperLib::jtRound, 2.0);
     EXPECT_EQ(ClipperHelper::overlappingArea(free, padded), 0.0);
+}
+
+// The list stays smallest first (area, then left edge, then top edge) through placements, and after a
+// shrink has clipped blocks in place the next placement puts it in order again.
+TEST(FreeList, BlocksStaySortedThroughPlacementsAndShrinks)
+{
+    const auto sorted = [](const FreeList& list) {
+        const QList<FreeBlockPtr>& blocks = list.blocks();
+        for (qsizetype i = 1; i < blocks.size(); ++i) {
+            const FreeBlock& a = *blocks.at(i - 1);
+            const FreeBlock& b = *blocks.at(i);
+            const auto key = [](const FreeBlock& block) {
+                return std::make_tuple(block.area(), block.boundingBox().left(), block.boundingBox().top());
+            };
+            if (key(b) < key(a))
+                return false;
+        }
+        return true;
+    };
+    // Cuts the sprite at the position out of the first matching block whose box holds it.
+    const auto place = [](FreeList& list, const SpriteToPack& sprite, const QPoint& position) {
+        const QRect target(position, sprite.AABB().size());
+        for (FreeBlockPtr block = list.findPlaceFor(&sprite); block; block = list.next()) {
+            if (block->boundingBox().contains(target)) {
+                list.placeSprite(&sprite, position, 1);
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::unique_ptr<TestSprite>> inputs;
+    std::vector<std::unique_ptr<SpriteToPack>> sprites;
+    const auto sprite = [&](int width, int height) -> const SpriteToPack& {
+        inputs.push_back(std::make_unique<TestSprite>(rect(0, 0, width, height)));
+        sprites.push_back(std::make_unique<SpriteToPack>(inputs.back().get()));
+        return *sprites.back();
+    };
+    FreeList list;
+    list.init(512, 512, 0, false);
+    // Strips across the sheet make bands of different heights; posts across the bands cut them into
+    // blocks of many sizes.
+    for (const int y : {30, 90, 170, 260, 360, 470})
+        ASSERT_TRUE(place(list, sprite(512, 6), QPoint(0, y)));
+    EXPECT_TRUE(sorted(list));
+    for (int i = 0; i < 15; ++i) {
+        const QPoint at(20 + 31 * i + (i % 4) * 7, 40 + 97 * (i % 5));
+        const auto band = std::find_if(list.blocks().cbegin(), list.blocks().cend(), [at](const FreeBlockPtr& block) {
+            return block->boundingBox().contains(at);
+        });
+        ASSERT_NE(band, list.blocks().cend());
+        const QRect box = (*band)->boundingBox();
+        ASSERT_TRUE(place(list, sprite(4, box.height()), QPoint(at.x(), box.top())));
+        EXPECT_TRUE(sorted(list));
+    }
+    EXPECT_GT(list.blocks().size(), 15);
+
+    list.shrinkMaxSize(300, 512);
+    ASSERT_TRUE(place(list, sprite(8, 8), QPoint(290, 10)));
+    EXPECT_TRUE(sorted(list));
 }

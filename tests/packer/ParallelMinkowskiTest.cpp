@@ -159,6 +159,58 @@ TEST(ParallelMinkowski, SameRegionAsClipperAndSamePathsOnAnyNumberOfThreads)
     }
 }
 
+// The difference narrowed to a box and tests makes each chunk's quads in that chunk's own union, side by
+// side. Its paths must be those of uniting all quads chunk by chunk with each quad left out made four
+// equal points, on any number of threads. The tests keep what reaches the left third of the region's
+// box, so whole rows of edges drop out and rows end inside chunks.
+TEST(ParallelMinkowski, ANarrowedDifferenceUnitesTheQuadsKeptInTheirChunksOnAnyNumberOfThreads)
+{
+    std::mt19937 random(5);
+    const Path sprite = starPath(random, 37, 0, 0, 20 * kUnit, 60 * kUnit);
+    const Path obstacle = starPath(random, 150, 500 * kUnit, 400 * kUnit, 100 * kUnit, 300 * kUnit);
+    const auto bounds = [](const Paths& paths) {
+        IntRect r{paths.front().front().X, paths.front().front().Y, paths.front().front().X, paths.front().front().Y};
+        for (const Path& path : paths) {
+            for (const IntPoint& p : path)
+                r = {std::min(r.left, p.X), std::min(r.top, p.Y), std::max(r.right, p.X), std::max(r.bottom, p.Y)};
+        }
+        return r;
+    };
+    const auto meets = [](const IntRect& a, const IntRect& b) {
+        return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
+    };
+    Paths quads;
+    MinkowskiQuads(sprite, obstacle, quads, false, true);
+    const IntRect box = bounds(quads);
+    const IntRect window{box.left, box.top, box.left + (box.right - box.left) / 3, box.bottom};
+    const QuadBoxTest reachesWindow = [&](const IntRect& r) { return meets(r, window); };
+    const QuadTest quadReachesWindow = [&](const Path& quad) { return meets(bounds(Paths{quad}), window); };
+
+    std::size_t left = 0;
+    for (Path& quad : quads) {
+        if (!meets(bounds(Paths{quad}), window)) {
+            quad.assign(4, quad.front());
+            ++left;
+        }
+    }
+    ASSERT_GT(left, quads.size() / 2);
+    ASSERT_LT(left, quads.size());
+    Paths expected = quads;
+    Minkowski(expected, thSingle);
+
+    PoolSize pool;
+    Paths single;
+    MinkowskiDiff(sprite, obstacle, box, single, thSingle, reachesWindow, quadReachesWindow);
+    EXPECT_EQ(single, expected);
+    for (const int threads : {1, 2, 8}) {
+        SCOPED_TRACE(threads);
+        pool.set(threads);
+        Paths parallel;
+        MinkowskiDiff(sprite, obstacle, box, parallel, thParallel, reachesWindow, quadReachesWindow);
+        EXPECT_EQ(parallel, expected);
+    }
+}
+
 // Each union of the merge tree runs as soon as its two inputs exist, on whichever thread finished the
 // second. The paths must be those of uniting level by level, neighbours in pairs and the odd one out
 // going up alone, as each union still gets the same inputs in the same order (chunk counts up to 13
