@@ -305,16 +305,11 @@ struct PolyPacker::TestsAhead
     bool exhausted() const { return closed.load() || next.load(std::memory_order_relaxed) >= size; }
 
     // Runs tests in block order until none is left, the tests are stopped, or a job is posted to the
-    // crew (true then: the worker makes way for it).
-    bool run()
+    // crew (the worker makes way for it).
+    void run()
     {
         running.fetch_add(1);
-        bool madeWay = false;
-        while (!closed.load()) {
-            if (WorkCrew::makeWay()) {
-                madeWay = true;
-                break;
-            }
+        while (!closed.load() && !WorkCrew::makeWay()) {
             const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
             if (index >= size)
                 break;
@@ -330,7 +325,6 @@ struct PolyPacker::TestsAhead
             results[index].store(result, std::memory_order_release);
         }
         running.fetch_sub(1);
-        return madeWay;
     }
 
     // No test starts any more.
@@ -809,9 +803,7 @@ void PolyPacker::makeAnswersOfNewBlocks(const Variants& variants, const QList<Fr
                                         const std::vector<int>& aheadPositions)
 {
     const SpriteToPack* sprite = variants.sprites.first();
-    std::size_t spriteVertices = 0;
-    for (const Path& path : sprite->pathsRef())
-        spriteVertices += path.size();
+    const std::size_t spriteVertices = std::size_t(ClipperHelper::vertexCount(sprite->pathsRef()));
     const double radius = sprite->inscribedRadius() - kDiskTestMargin;
     std::vector<BlockAnswer> answers;
     const auto add = [&answers](const FreeBlock& block, BlockAnswer::Kind kind, double r) {
@@ -944,9 +936,7 @@ void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBl
     // taken as free) hold every translation of its inner-fit region: the quads of the differences far from
     // them cannot shape the region.
     std::optional<CellShifts> shifts;
-    std::size_t spriteVertices = 0;
-    for (const Path& path : spritePaths)
-        spriteVertices += path.size();
+    const std::size_t spriteVertices = std::size_t(ClipperHelper::vertexCount(spritePaths));
     if (narrow && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
         const CellRaster& raster = block.outerRaster();
         Path border;
