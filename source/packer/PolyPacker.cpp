@@ -242,12 +242,18 @@ struct PolyPacker::Variants
     }
 };
 
+// Quads of a sprite's differences with a block (vertices times vertices) below which its region is made
+// ahead: such differences stay on the thread that makes them, and most attempts in small blocks are these.
+constexpr std::size_t kMostQuadsAhead = 500;
+
 // The tests before the geometry of the attempts of the sprite after the one being placed, run by the
 // crew's workers when they have nothing else to do: while a search waits for its last attempts, most of
 // them idle. The tests depend on the block and the variant alone, and blocks never change, so in that
 // sprite's own search an answer holds for every block the placement in between left alone: the search
-// then starts with the attempts that get to their geometry, and the one that wins starts sooner. What
-// the search finds stays the same; only where the tests ran differs.
+// then starts with the attempts that get to their geometry, and the one that wins starts sooner. An
+// attempt in a small block that passes its tests gets its first-pass region made here too, which also
+// depends on the block and the variant alone: in its search it is only scored, or dropped when empty.
+// What the search finds stays the same; only where the tests and regions were made differs.
 struct PolyPacker::TestsAhead
 {
     // Per block and variant: not tested, being tested, or kTested plus the number of tests passed.
@@ -255,23 +261,34 @@ struct PolyPacker::TestsAhead
     static constexpr std::uint8_t kTesting = 1;
     static constexpr std::uint8_t kTested = 2;
 
+    // Per block and variant, the region made ahead: not made, being made, or made (in `regions`).
+    static constexpr std::uint8_t kNoRegion = 0;
+    static constexpr std::uint8_t kMakingRegion = 1;
+    static constexpr std::uint8_t kRegionMade = 2;
+
+    const PolyPacker& packer;
     const Variants& variants;
     const int variantCount;
     // The blocks the sprite matches by area and box, in free-list order.
     const QList<FreeBlockPtr> blocks;
     const std::size_t size;
     std::unique_ptr<std::atomic<std::uint8_t>[]> results;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> regionStates;
+    std::unique_ptr<Paths[]> regions;
     std::atomic<std::size_t> next{0};
     std::atomic<int> running{0};
     std::atomic<bool> closed{false};
 
-    TestsAhead(const Variants& variants, QList<FreeBlockPtr> blocks)
-        : variants(variants), variantCount(int(variants.sprites.size())), blocks(std::move(blocks)),
+    TestsAhead(const PolyPacker& packer, const Variants& variants, QList<FreeBlockPtr> blocks)
+        : packer(packer), variants(variants), variantCount(int(variants.sprites.size())), blocks(std::move(blocks)),
           size(std::size_t(this->blocks.size()) * std::size_t(variantCount)),
-          results(new std::atomic<std::uint8_t>[size])
+          results(new std::atomic<std::uint8_t>[size]), regionStates(new std::atomic<std::uint8_t>[size]),
+          regions(new Paths[size])
     {
-        for (std::size_t i = 0; i < size; ++i)
+        for (std::size_t i = 0; i < size; ++i) {
             results[i].store(kNotTested, std::memory_order_relaxed);
+            regionStates[i].store(kNoRegion, std::memory_order_relaxed);
+        }
     }
 
     // Where each of the given blocks is among the tested ones (-1: not there). Blocks keep their order
@@ -302,6 +319,16 @@ struct PolyPacker::TestsAhead
         return result >= kTested ? result - kTested : -1;
     }
 
+    // The first-pass region of the variant in the block at the position (empty: no valid position), or
+    // null when not made (yet).
+    const Paths* region(int position, int variant) const
+    {
+        if (position < 0)
+            return nullptr;
+        const std::size_t index = std::size_t(position) * std::size_t(variantCount) + std::size_t(variant);
+        return regionStates[index].load(std::memory_order_acquire) == kRegionMade ? &regions[index] : nullptr;
+    }
+
     bool exhausted() const { return closed.load() || next.load(std::memory_order_relaxed) >= size; }
 
     // Runs tests in block order until none is left, the tests are stopped, or a job is posted to the
@@ -315,16 +342,36 @@ struct PolyPacker::TestsAhead
                 break;
             results[index].store(kTesting, std::memory_order_relaxed);
             std::uint8_t result = kNotTested;
+            const int variant = int(index % std::size_t(variantCount));
+            const FreeBlock& block = *blocks.at(qsizetype(index / std::size_t(variantCount)));
             try {
-                const std::size_t count = std::size_t(variantCount);
-                result = std::uint8_t(kTested
-                                      + testsPassed(variants, int(index % count), *blocks.at(qsizetype(index / count))));
+                result = std::uint8_t(kTested + testsPassed(variants, variant, block));
             } catch (...) {
                 // Left to the search itself, which hands the error on.
             }
             results[index].store(result, std::memory_order_release);
+            if (result == kTested + kTestsBeforeGeometry && !closed.load()) {
+                const std::size_t quads =
+                    std::size_t(ClipperHelper::vertexCount(variants.sprites.at(variant)->pathsRef()))
+                    * std::size_t(block.vertexCount());
+                if (quads < kMostQuadsAhead)
+                    makeRegion(index, variant, block);
+            }
         }
         running.fetch_sub(1);
+    }
+
+    void makeRegion(std::size_t index, int variant, const FreeBlock& block)
+    {
+        regionStates[index].store(kMakingRegion, std::memory_order_relaxed);
+        try {
+            packer.placementRegion(variants, variant, block, false, regions[index]);
+        } catch (...) {
+            // Left to the search, which makes the region again and hands the error on.
+            regionStates[index].store(kNoRegion, std::memory_order_relaxed);
+            return;
+        }
+        regionStates[index].store(kRegionMade, std::memory_order_release);
     }
 
     // No test starts any more.
@@ -541,7 +588,7 @@ void PolyPacker::pack(int width, int height, bool reinit)
             // The tests of the next sprite, on the blocks there are now, while this one searches.
             if (WorkCrew::active() && index + 1 < order.size()) {
                 if (const Variants* next = prepared.ready(index + 1))
-                    testingAhead.start(std::make_shared<TestsAhead>(*next, matchingBlocks(next->sprites.first())));
+                    testingAhead.start(std::make_shared<TestsAhead>(*this, *next, matchingBlocks(next->sprites.first())));
             }
             struct WaitIdle
             {
@@ -654,6 +701,8 @@ struct Attempt : ClaimedWork
     int variant = 0;
     // Known to pass the tests before its geometry (by the first pass or the tests ahead).
     bool testsKnownPassed = false;
+    // The region made ahead, or null.
+    const Paths* region = nullptr;
     PolyPacker::ScoreKeeper keeper;
     // Whether the attempt got past the tests before its geometry.
     bool geometry = false;
@@ -705,22 +754,34 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
     std::vector<std::atomic<double>> blockBest(std::size_t(blocks.size()));
     for (std::atomic<double>& best : blockBest)
         best.store(kMinusInfinity, std::memory_order_relaxed);
+    // Attempts whose region made ahead is empty: they reach their geometry and find nothing.
+    std::vector<int> emptyAhead;
     for (int i = 0; i < blocks.size() * variantCount; ++i) {
         int passed = -1;
-        if (firstPassKnown)
+        const Paths* region = nullptr;
+        if (firstPassKnown) {
             passed = firstPass.geometry[std::size_t(i)] ? kTestsBeforeGeometry : 0;
-        else if (ahead)
-            passed = ahead->passed(aheadPositions[std::size_t(i / variantCount)], i % variantCount);
+        } else if (ahead) {
+            const int position = aheadPositions[std::size_t(i / variantCount)];
+            passed = ahead->passed(position, i % variantCount);
+            if (passed == kTestsBeforeGeometry && !secondPass)
+                region = ahead->region(position, i % variantCount);
+        }
         if (passed >= 0) {
             // Counted as if run here.
             countTestsPassed(passed);
             if (passed < kTestsBeforeGeometry)
                 continue;
         }
+        if (region && region->empty()) {
+            emptyAhead.push_back(i);
+            continue;
+        }
         attempts.emplace_back();
         attempts.back().block = i / variantCount;
         attempts.back().variant = i % variantCount;
         attempts.back().testsKnownPassed = passed == kTestsBeforeGeometry;
+        attempts.back().region = region;
         attempts.back().keeper.sharedBest = &blockBest[std::size_t(i / variantCount)];
     }
     if (!aheadPositions.empty())
@@ -736,7 +797,7 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
             const AbandonCheck check(abandoned);
             try {
                 attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass,
-                                   attempt.testsKnownPassed, attempt.keeper, abandoned, attempt.geometry);
+                                   attempt.testsKnownPassed, attempt.keeper, abandoned, attempt.geometry, attempt.region);
             } catch (const WorkAbandoned&) {
                 return;
             }
@@ -772,6 +833,8 @@ bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, 
         firstPass.geometry.assign(std::size_t(blocks.size() * variantCount), false);
         for (const Attempt& attempt : attempts)
             firstPass.geometry[std::size_t(attempt.block * variantCount + attempt.variant)] = attempt.geometry;
+        for (const int i : emptyAhead)
+            firstPass.geometry[std::size_t(i)] = true;
     }
     return false;
 }
@@ -875,10 +938,10 @@ int PolyPacker::testsPassed(const Variants& variants, int variant, const FreeBlo
 
 template<typename Abandoned>
 void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                                    bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned,
-                                    bool& geometry) const
+                                    bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry,
+                                    const Paths* known) const
 {
-    if (!testsKnownPassed) {
+    if (!testsKnownPassed && !known) {
         const int passed = testsPassed(variants, variant, block);
         countTestsPassed(passed);
         if (passed < kTestsBeforeGeometry)
@@ -887,12 +950,24 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
     if (abandoned())
         return;
     geometry = true;
+    Paths region;
+    if (!known) {
+        placementRegion(variants, variant, block, secondPass, region);
+        known = &region;
+    }
+    if (known->empty() || abandoned())
+        return;
+    findBestPosition(*known, variants.sprites.at(variant), keeper);
+}
+
+void PolyPacker::placementRegion(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
+                                 Paths& placements) const
+{
     const SpriteToPack* sprite = variants.sprites.at(variant);
     const Path& deepPoints = variants.deepPoints.at(variant);
     // In a large block the region comes first: where it is empty the deep-point test is not needed, and
     // where it is not, a point of it shows at once (most of the time) that the test would pass.
     const bool deepTestFirst = block.vertexCount() <= kDeepTestFirstVertices;
-    Paths placements;
     findPossiblePlacements(sprite, block, placements, secondPass);
     if (placements.empty()) {
         count(4);
@@ -904,11 +979,8 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
         const bool witnessed =
             outer != placements.end() && deepPointsHoldAt(block, deepPoints, variants.probe, outer->front());
         if (!witnessed && deepPointsMiss(block, deepPoints, variants.probe))
-            return;
+            placements.clear();
     }
-    if (abandoned())
-        return;
-    findBestPosition(placements, sprite, keeper);
 }
 
 bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const

@@ -167,9 +167,16 @@ private:
     // costly steps and ends the attempt early (its result is not needed then). `geometry` is set when
     // the attempt goes past the tests before its geometry, which must not depend on the pass; with
     // `testsKnownPassed` they are not run again.
+    // `known`, when not null, is the attempt's region found ahead: the attempt only scores it.
     template<typename Abandoned>
     void attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                            bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry) const;
+                            bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry,
+                            const Paths* known = nullptr) const;
+    // The geometry of an attempt that passed its tests: the placement region of the variant in the block,
+    // left empty when no position of it can be valid (the region is empty, or a large block fails the
+    // deep points). Depends on the block, the variant and the pass alone.
+    void placementRegion(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
+                         Paths& placements) const;
     void findBestPositionInPlacementPath(const ClipperLib::Path& path, const SpriteToPack* sprite,
                                          ScoreKeeper& keeper) const;
     // The pixel points a placement path's corners give, in the order they are examined.

@@ -169,6 +169,41 @@ TEST(PolyPacker, StripsTooThinForADiskThatFitOnlyTouchingAreAllPlaced)
     expectSoundSheet(packer.results(), QSize(32, 32), kDistance);
 }
 
+TEST(PolyPacker, ExactFitsInCompartmentsThatWereThereBeforeAreFoundOnManyThreads)
+{
+    // A 28 x 60 frame fills the inside of a 32 x 64 sheet; its four holes of 24 x 10 each hold one
+    // 20 x 6 sprite exactly at the distance, so every one of them is placed by the second pass, in a
+    // block that was there while the sprite before it searched. The search of that sprite makes the
+    // next one's answers in those blocks ahead on idle threads; they must not keep the second pass out.
+    QList<GPolygon> holes;
+    for (int k = 0; k < 4; ++k)
+        holes.append(rect(2, 2 + 14 * k, 24, 10));
+    TestSprite frame(rect(0, 0, 28, 60), holes);
+    std::vector<std::unique_ptr<TestSprite>> boxes;
+    for (int k = 0; k < 4; ++k)
+        boxes.push_back(std::make_unique<TestSprite>(rect(0, 0, 20, 6)));
+    QList<const PolySprite*> sprites = pointers(boxes);
+    sprites.prepend(&frame);
+
+    QThreadPool::globalInstance()->setMaxThreadCount(8);
+    // The answers ahead are made when workers are idle: several runs give them the chance.
+    for (int run = 0; run < 20; ++run) {
+        const PolyPacker packer = QtConcurrent::run([&]() {
+                                      PolyPacker p;
+                                      configure(p);
+                                      p.addPolySprites(sprites);
+                                      p.pack(32, 64, false);
+                                      return p;
+                                  }).result();
+        EXPECT_TRUE(packer.unpackedSprites().isEmpty()) << "run " << run;
+        EXPECT_EQ(packer.results().size(), 5);
+        expectSoundSheet(packer.results(), QSize(32, 64), kDistance);
+        if (HasFailure())
+            break;
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+
 TEST(PolyPacker, EmptyPackStartsASheetWithoutResults)
 {
     PolyPacker packer;
