@@ -261,33 +261,32 @@ struct PolyPacker::TestsAhead
     static constexpr std::uint8_t kTesting = 1;
     static constexpr std::uint8_t kTested = 2;
 
-    // Per block and variant, the region made ahead: not made, being made, or made (in `regions`).
-    static constexpr std::uint8_t kNoRegion = 0;
-    static constexpr std::uint8_t kMakingRegion = 1;
-    static constexpr std::uint8_t kRegionMade = 2;
-
     const PolyPacker& packer;
     const Variants& variants;
     const int variantCount;
+    // Of each variant's outline (turns keep it).
+    const std::size_t spriteVertices;
     // The blocks the sprite matches by area and box, in free-list order.
     const QList<FreeBlockPtr> blocks;
     const std::size_t size;
     std::unique_ptr<std::atomic<std::uint8_t>[]> results;
-    std::unique_ptr<std::atomic<std::uint8_t>[]> regionStates;
+    // Per block and variant, whether `regions` holds its region made ahead.
+    std::unique_ptr<std::atomic<bool>[]> regionMade;
     std::unique_ptr<Paths[]> regions;
     std::atomic<std::size_t> next{0};
     std::atomic<int> running{0};
     std::atomic<bool> closed{false};
 
     TestsAhead(const PolyPacker& packer, const Variants& variants, QList<FreeBlockPtr> blocks)
-        : packer(packer), variants(variants), variantCount(int(variants.sprites.size())), blocks(std::move(blocks)),
-          size(std::size_t(this->blocks.size()) * std::size_t(variantCount)),
-          results(new std::atomic<std::uint8_t>[size]), regionStates(new std::atomic<std::uint8_t>[size]),
+        : packer(packer), variants(variants), variantCount(int(variants.sprites.size())),
+          spriteVertices(std::size_t(ClipperHelper::vertexCount(variants.sprites.first()->pathsRef()))),
+          blocks(std::move(blocks)), size(std::size_t(this->blocks.size()) * std::size_t(variantCount)),
+          results(new std::atomic<std::uint8_t>[size]), regionMade(new std::atomic<bool>[size]),
           regions(new Paths[size])
     {
         for (std::size_t i = 0; i < size; ++i) {
             results[i].store(kNotTested, std::memory_order_relaxed);
-            regionStates[i].store(kNoRegion, std::memory_order_relaxed);
+            regionMade[i].store(false, std::memory_order_relaxed);
         }
     }
 
@@ -326,7 +325,7 @@ struct PolyPacker::TestsAhead
         if (position < 0)
             return nullptr;
         const std::size_t index = std::size_t(position) * std::size_t(variantCount) + std::size_t(variant);
-        return regionStates[index].load(std::memory_order_acquire) == kRegionMade ? &regions[index] : nullptr;
+        return regionMade[index].load(std::memory_order_acquire) ? &regions[index] : nullptr;
     }
 
     bool exhausted() const { return closed.load() || next.load(std::memory_order_relaxed) >= size; }
@@ -350,28 +349,22 @@ struct PolyPacker::TestsAhead
                 // Left to the search itself, which hands the error on.
             }
             results[index].store(result, std::memory_order_release);
-            if (result == kTested + kTestsBeforeGeometry && !closed.load()) {
-                const std::size_t quads =
-                    std::size_t(ClipperHelper::vertexCount(variants.sprites.at(variant)->pathsRef()))
-                    * std::size_t(block.vertexCount());
-                if (quads < kMostQuadsAhead)
-                    makeRegion(index, variant, block);
-            }
+            if (result == kTested + kTestsBeforeGeometry && !closed.load()
+                && spriteVertices * std::size_t(block.vertexCount()) < kMostQuadsAhead)
+                makeRegion(index, variant, block);
         }
         running.fetch_sub(1);
     }
 
     void makeRegion(std::size_t index, int variant, const FreeBlock& block)
     {
-        regionStates[index].store(kMakingRegion, std::memory_order_relaxed);
         try {
             packer.placementRegion(variants, variant, block, false, regions[index]);
         } catch (...) {
             // Left to the search, which makes the region again and hands the error on.
-            regionStates[index].store(kNoRegion, std::memory_order_relaxed);
             return;
         }
-        regionStates[index].store(kRegionMade, std::memory_order_release);
+        regionMade[index].store(true, std::memory_order_release);
     }
 
     // No test starts any more.
@@ -941,7 +934,7 @@ void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const
                                     bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry,
                                     const Paths* known) const
 {
-    if (!testsKnownPassed && !known) {
+    if (!testsKnownPassed) {
         const int passed = testsPassed(variants, variant, block);
         countTestsPassed(passed);
         if (passed < kTestsBeforeGeometry)

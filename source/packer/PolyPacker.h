@@ -167,7 +167,7 @@ private:
     // costly steps and ends the attempt early (its result is not needed then). `geometry` is set when
     // the attempt goes past the tests before its geometry, which must not depend on the pass; with
     // `testsKnownPassed` they are not run again.
-    // `known`, when not null, is the attempt's region found ahead: the attempt only scores it.
+    // `known`, when not null, is the attempt's region made ahead (its tests passed): the attempt only scores it.
     template<typename Abandoned>
     void attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
                             bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry,
