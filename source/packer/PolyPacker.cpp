@@ -359,9 +359,12 @@ struct PolyPacker::TestsAhead
     void makeRegion(std::size_t index, int variant, const FreeBlock& block)
     {
         try {
+            // The search's own work comes first: once a job is posted, the region is given up between
+            // the chunks of its differences, and the worker goes to the job.
+            const AbandonCheck check([]() { return WorkCrew::makeWay(); });
             packer.placementRegion(variants, variant, block, false, regions[index]);
         } catch (...) {
-            // Left to the search, which makes the region again and hands the error on.
+            // Left to the search, which makes the region again (and hands its errors on).
             return;
         }
         regionMade[index].store(true, std::memory_order_release);
