@@ -244,6 +244,7 @@ struct PolyPacker::Variants
 
 // Quads of a sprite's differences with a block (vertices times vertices) below which its region is made
 // ahead: such differences stay on the thread that makes them, and most attempts in small blocks are these.
+// A larger one would post its chunks as a job, and a region made ahead gives way to any job posted.
 constexpr std::size_t kMostQuadsAhead = 500;
 
 // The tests before the geometry of the attempts of the sprite after the one being placed, run by the
