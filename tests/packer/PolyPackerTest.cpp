@@ -1,4 +1,5 @@
 #include "PackingTestSupport.h"
+#include "PathTestSupport.h"
 
 #include "packer/PolyPacker.h"
 
@@ -17,6 +18,7 @@
 #include <random>
 
 using namespace packingtest;
+using packertest::PoolSize;
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
@@ -185,7 +187,8 @@ TEST(PolyPacker, ExactFitsInCompartmentsThatWereThereBeforeAreFoundOnManyThreads
     QList<const PolySprite*> sprites = pointers(boxes);
     sprites.prepend(&frame);
 
-    QThreadPool::globalInstance()->setMaxThreadCount(8);
+    PoolSize pool;
+    pool.set(8);
     // The answers ahead are made when workers are idle: several runs give them the chance.
     for (int run = 0; run < 20; ++run) {
         const PolyPacker packer = QtConcurrent::run([&]() {
@@ -201,7 +204,6 @@ TEST(PolyPacker, ExactFitsInCompartmentsThatWereThereBeforeAreFoundOnManyThreads
         if (HasFailure())
             break;
     }
-    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
 
 TEST(PolyPacker, EmptyPackStartsASheetWithoutResults)
