@@ -129,12 +129,21 @@ TEST_F(ValidatingLineEditTest, InitialTextIsGreyUntilChangedAndCountsAsNeither)
     EXPECT_NE(activeText(), QColor(Qt::gray));
     EXPECT_FALSE(edit->isValid());
 
-    // An empty initial text never counts as unchanged.
+    // An empty initial text never counts as unchanged, also when setting it leaves the empty text as it was.
     GLineEdit other(nullptr);
     other.setInitialText(QString(), true);
+    EXPECT_EQ(other.state(), GBaseValidatingLineEdit::Valid);
+    other.setText(QString());
+    EXPECT_EQ(other.state(), GBaseValidatingLineEdit::Valid);
     QTest::keyClick(&other, Qt::Key_A);
     QTest::keyClick(&other, Qt::Key_Backspace);
     EXPECT_EQ(other.state(), GBaseValidatingLineEdit::Valid);
+
+    // An initial text equal to the text already there is validated as well.
+    QTest::keyClicks(&other, QStringLiteral("z"));
+    other.setInitialText(QStringLiteral("z"));
+    EXPECT_EQ(other.state(), GBaseValidatingLineEdit::Unchanged);
+    EXPECT_FALSE(other.isValid());
 }
 
 TEST_F(ValidatingLineEditTest, PopupListsTheStatesAndIgnoreAlwaysRevalidates)

@@ -33,7 +33,11 @@ void GBaseValidatingLineEdit::setInitialText(const QString& text, bool force)
         return;
     d->initialText = text;
     d->colorPending = true;
-    setText(text);
+    // An unchanged text emits no textChanged, yet a new initial text changes what the text means.
+    if (this->text() == text)
+        slotChanged(text);
+    else
+        setText(text);
     setTextColor(this, Qt::gray);
 }
 
