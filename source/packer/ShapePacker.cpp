@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,6 +10,15 @@ namespace {
 int roundHalfAway(double value)
 {
     return int(std::round(value));
+}
+
+// One side of a texture type's atlas: the sheet's side scaled by the type's size ratio. A placeholder
+// map of a few pixels beside a large one would round to nothing on a small sheet; its atlas keeps at
+// least one pixel, so that it can be written and still holds the map's colour.
+int atlasSide(int sheetSide, double sizeRatio)
+{
+    const int side = roundHalfAway(sheetSide * sizeRatio);
+    return sheetSide > 0 ? std::max(side, 1) : side;
 }
 
 } // namespace
@@ -132,7 +142,7 @@ PackerTextureTypes ShapePacker::calculateOutputTextureSizes(const PackerTextureT
     for (const PackerTextureType& entry : types) {
         PackerTextureType out;
         out.type = entry.type;
-        out.size = QSize(roundHalfAway(s.width() * entry.sizeRatio), roundHalfAway(s.height() * entry.sizeRatio));
+        out.size = QSize(atlasSide(s.width(), entry.sizeRatio), atlasSide(s.height(), entry.sizeRatio));
         out.sizeRatio = s.width() > 0 ? double(out.size.width()) / s.width() : 0.0;
         result.append(out);
     }

@@ -629,6 +629,74 @@ TEST(PackingRun, TextureWithoutFileNameIsLeftAsItIsWithAWarning)
     checkSavedModel(model, dir, nullptr);
 }
 
+namespace {
+
+// The fixture's monkey with its islands moved into the top-left eighth of its maps, and the base colour
+// and normal maps enlarged eight times (each texel an 8 x 8 block) so that the islands keep their
+// texels: its sheets come out small beside the 1024-pixel maps. Its roughness map is a placeholder of
+// side x side texels, `flat` where the islands read it and other colours elsewhere.
+QString monkeyWithPlaceholder(const QTemporaryDir& models, int side, QRgb flat)
+{
+    Project project;
+    const QSharedPointer<GraphicsModelFile> file = loadModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    if (!file || !QDir(models.path()).mkpath(QStringLiteral("textures"))) {
+        ADD_FAILURE() << "fixture not loaded";
+        return {};
+    }
+    const int read = std::max(1, side / 8);
+    for (Texture* texture : file->scene()->allTextures()) {
+        const QString source = texture->fileName(false);
+        const QString target = models.filePath(QStringLiteral("textures/") + QFileInfo(source).fileName());
+        if (!QFileInfo::exists(target)) {
+            QImage image;
+            if (source.contains(QStringLiteral("roughness"))) {
+                image = QImage(side, side, QImage::Format_RGB32);
+                for (int y = 0; y < side; ++y) {
+                    for (int x = 0; x < side; ++x)
+                        image.setPixel(x, y, x < read && y < read ? flat : qRgb(255 * x / side, 255 * y / side, 255));
+                }
+            } else {
+                const QImage original(source);
+                image = original.scaled(original.size() * 8);
+            }
+            EXPECT_TRUE(image.save(target)) << target.toStdString();
+        }
+        texture->setOrigFileName(target);
+    }
+    for (PolygonList* list : listsOf(file.data())) {
+        for (int i = 0; i < list->polygons().size(); ++i)
+            list->updatePolygon(i, ShapePlacement(0.0, 0.0, 0.125, 0.125, 0));
+    }
+    const QString model = models.filePath(QStringLiteral("monkey.fbx"));
+    EXPECT_TRUE(file->saveAs(model, false, models.path())) << file->saveError().toStdString();
+    return model;
+}
+
+class PlaceholderMap : public ::testing::TestWithParam<int>
+{
+};
+
+} // namespace
+
+// Regression: beside a normal first map, a placeholder map of a few texels rounded to an atlas without
+// a pixel on one side or both on a small sheet (the 1 x 1 and 2 x 2 maps on this model's 128 x 256
+// sheet), whose write failed and ended the run. Its atlas keeps at least one pixel per side, and the
+// saved model reads the placeholder's colour from it.
+TEST_P(PlaceholderMap, IsPackedBesideANormalFirstMapAndKeepsItsColour)
+{
+    const int side = GetParam();
+    const QRgb flat = qRgb(200, 120, 40);
+    QTemporaryDir models;
+    const QString model = monkeyWithPlaceholder(models, side, flat);
+    ASSERT_FALSE(model.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({model}, dir, 1024, false));
+    checkOutputs(dir, 1024);
+    checkSavedModel(model, dir, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, PlaceholderMap, ::testing::Values(1, 2, 4, 8, 16));
+
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
 {
     QTemporaryDir models;
