@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 
 #include <csignal>
@@ -363,4 +364,30 @@ TEST_F(SaveAndClose, TheWindowCommands)
     QTest::keySequence(window, QKeySequence::keyBindings(QKeySequence::Save).value(0));
     QTRY_COMPARE(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Save document"));
+}
+
+TEST_F(SaveAndClose, OnlyAWindowAskedForAStatusWidgetHasOneAndItShowsTheCommandTips)
+{
+    TestDocumentWindow* plain = newWindow();
+    auto* without = new TestDocumentWindow(false);
+    auto* with = new TestDocumentWindow(true);
+    without->show();
+    with->show();
+    EXPECT_EQ(plain->findChild<QStatusBar*>(), nullptr);
+    EXPECT_EQ(without->findChild<QStatusBar*>(), nullptr);
+    QStatusBar* bar = with->findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().bottom(), with->rect().bottom());
+
+    // Moving onto a command of the File menu shows its tip in the status bar.
+    with->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(with));
+    QMenu* menu = with->fileMenu();
+    menu->popup(with->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTRY_COMPARE(bar->currentMessage(), QStringLiteral("Save the project under a new name"));
+    menu->close();
 }

@@ -11,6 +11,16 @@
 
 TestDocumentWindow::TestDocumentWindow()
 {
+    build();
+}
+
+TestDocumentWindow::TestDocumentWindow(bool withStatusWidget) : GMainWindow(nullptr, withStatusWidget)
+{
+    build();
+}
+
+void TestDocumentWindow::build()
+{
     mNamedSplitter = new QSplitter(Qt::Horizontal, this);
     mNamedSplitter->setObjectName(QStringLiteral("documentSplitter"));
     mNamedSplitter->addWidget(new QLabel(QStringLiteral("left")));

@@ -15,7 +15,9 @@ class TestDocumentWindow : public GMainWindow
     Q_OBJECT
 
 public:
+    // Through the base's one-argument constructor: no status widget.
     Q_INVOKABLE TestDocumentWindow();
+    explicit TestDocumentWindow(bool withStatusWidget);
 
     bool loadFile(const QString& path) override;
     bool saveFile(const QString& path) override;
@@ -38,6 +40,8 @@ protected:
     void readSettings(GSettings& settings) override;
 
 private:
+    void build();
+
     QString mText;
     bool mModified = false;
     QMenu* mFileMenu = nullptr;

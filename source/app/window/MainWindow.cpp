@@ -37,7 +37,7 @@ GAction* windowAction(MainWindow* window, const QString& text, const QString& ic
 } // namespace
 
 MainWindow::MainWindow()
-    : GMainWindow(nullptr)
+    : GMainWindow(nullptr, false)
     , mController(new ProjectController)
 {
     mSplitter = new QSplitter(Qt::Horizontal, this);

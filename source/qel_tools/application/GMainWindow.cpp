@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -42,9 +43,16 @@ QList<QSplitter*> namedSplitters(const QWidget* window)
 } // namespace
 
 GMainWindow::GMainWindow(QWidget* parent)
+    : GMainWindow(parent, false)
+{
+}
+
+GMainWindow::GMainWindow(QWidget* parent, bool withStatusWidget)
     : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    if (withStatusWidget)
+        setStatusBar(new QStatusBar(this));
     setContextMenuPolicy(Qt::NoContextMenu);
     createBasicActions();
     connect(qApp, &QApplication::focusChanged, this, &GMainWindow::focusChanged);

@@ -22,7 +22,11 @@ class GMainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // Without a status widget.
     explicit GMainWindow(QWidget* parent = nullptr);
+    // With a status widget the window has a status bar from the start, which shows the status tips of
+    // its commands.
+    GMainWindow(QWidget* parent, bool withStatusWidget);
     ~GMainWindow() override;
 
     QString fileName() const { return mFileName; }
