@@ -374,6 +374,37 @@ TEST_F(ApplicationObject, TheDockMenuHoldsNewAndOpenWithoutSeparatorWhenNoFileIs
               (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project...")}));
 }
 
+// Linux has no dock: the handler is installed in name only, and installing it again changes nothing.
+// What a dock click does stays reachable.
+TEST_F(ApplicationObject, ADockClickBringsTheWindowsBackOrOpensANewDocumentOnceStartedUp)
+{
+    demo()->onClickOnDock();
+    EXPECT_EQ(demo()->mainWindowCount(), 0);
+    demo()->waitForLaunch();
+    demo()->handleDockClick();
+    demo()->handleDockClick();
+    QPointer<TestDocumentWindow> first = demo()->firstWindow();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(demo()->mainWindowCount(), 1);
+
+    first->showMinimized();
+    ASSERT_TRUE(first->isMinimized());
+    demo()->onClickOnDock();
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(demo()->mainWindowCount(), 1);
+
+    ASSERT_TRUE(first->closeWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first.isNull());
+    EXPECT_EQ(demo()->mainWindowCount(), 0);
+    demo()->onClickOnDock();
+    ASSERT_EQ(demo()->mainWindowCount(), 1);
+    GMainWindow* opened = theMainWindowRegistry()->windows().first();
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_FALSE(opened->isUsed());
+}
+
 TEST_F(ApplicationObject, TheAboutCrashSwitchLeavesOneLogThatTheCollectorReportsOnce)
 {
     const QString state = folder.filePath(QStringLiteral("state"));

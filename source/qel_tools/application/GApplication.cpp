@@ -17,6 +17,7 @@
 #include "qel_tools/widgets/menus/ApplicationMenu.h"
 #include "qel_tools/widgets/style/QelMacStyle.h"
 #include "platform/desktop/CrashHandler.h"
+#include "platform/desktop/MacHelper.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -87,6 +88,7 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     GTranslationLoader::instance()->setTranslations(this);
     installNativeEventFilter(this);
     setStyle(new QelMacStyle(this));
+    MacHelper::disableAutomaticWindowTabbing();
     connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);
 
     if (arguments().contains(QStringLiteral("--report-crash"))) {
@@ -96,6 +98,7 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     }
 
     mUpdater = objectForRole(di_Updater);
+    MacHelper::registerDockClick();
     setDefaultDirectory();
     setQuitOnLastWindowClosed(false);
     // "Quit" in every window's application menu goes through the close prompts of all documents.
@@ -218,6 +221,11 @@ void GApplication::onClickOnDock()
     }
     if (!found)
         newDocument();
+}
+
+void GApplication::handleDockClick()
+{
+    MacHelper::registerDockClick();
 }
 
 void GApplication::newDocument()

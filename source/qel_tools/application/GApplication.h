@@ -51,7 +51,11 @@ public:
 
     GMainWindow* newFile(const QString& fileName);
     void finalizeStartup();
+    // What a click on the program's dock icon does: brings the document windows forward, or opens a new
+    // document when there is none. Linux has no dock, so nothing calls it but tests.
     void onClickOnDock();
+    // Installs the dock-click handler again; harmless to repeat (and nothing to install on Linux).
+    void handleDockClick();
 
     virtual QList<QAction*> applicationMenuActions() const;
     virtual QList<QAction*> applicationLevelFileActions() const;
