@@ -66,7 +66,8 @@ void GCommandLine::addOption(const QCommandLineOption& option)
 
 GCommandLine::Outcome GCommandLine::parse(const QStringList& arguments)
 {
-    const bool ok = mParser.parse(arguments);
+    // The parser wants the program's name first, even in a list of no switches.
+    const bool ok = mParser.parse(arguments.isEmpty() ? QStringList{QString()} : arguments);
     mParsed = true;
     mProgram = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
     mFiles.clear();
