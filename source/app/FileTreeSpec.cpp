@@ -66,7 +66,8 @@ QVariant modelFileData(const GraphicsModelFile* file, Qt::ItemDataRole role)
     QString name = info.fileName();
     if (role == Qt::DisplayRole) {
         const auto* project = dynamic_cast<const Project*>(file->project());
-        const QList<GraphicsModelFile*> files = project ? project->graphicsModelFiles(true) : QList<GraphicsModelFile*>();
+        const QList<GraphicsModelFile*> files =
+            project ? project->graphicsModelFiles(true) : QList<GraphicsModelFile*>();
         for (const GraphicsModelFile* other : files) {
             if (other != file && other->filename(true) == name && other->filename(false) != path) {
                 name = QStringLiteral("%1 (%2)").arg(name, info.dir().dirName());

@@ -41,7 +41,8 @@ void addProgramOptions(GCommandLine* commandLine)
         DisableTrackingOption,
         QCoreApplication::translate("ProgramMain", "Switch the usage statistics off (wins over --enable-tracking).")));
     commandLine->addOption(QCommandLineOption(
-        FlushSettingsOption, QCoreApplication::translate("ProgramMain", "Delete every setting of the program and exit.")));
+        FlushSettingsOption,
+        QCoreApplication::translate("ProgramMain", "Delete every setting of the program and exit.")));
     commandLine->addOption(QCommandLineOption(
         SelfCheckOption,
         QCoreApplication::translate("ProgramMain", "Print the folder of the installed files, name any that is missing "

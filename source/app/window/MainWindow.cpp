@@ -197,7 +197,8 @@ void MainWindow::updateProjectInAllWidgets()
     // The title's modified mark follows the project's undo stack.
     disconnect(mModifiedConnection);
     if (mProject)
-        mModifiedConnection = connect(mProject->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::updateWindowTitle);
+        mModifiedConnection =
+            connect(mProject->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::updateWindowTitle);
     updateWindowTitle();
     mInputSidebar->setProject(mProject);
     mOutputSidebar->setProject(mProject);

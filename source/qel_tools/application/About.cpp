@@ -48,7 +48,8 @@ About::About(QWidget* parent)
     mUi->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     mUi->textBrowser->setPalette(creditsPalette());
-    mUi->logo->setPixmap(GIcon(QStringLiteral(":/art/full.svg")).deviceSpecificPixmap(logoSide, logoSide, QIcon::Normal));
+    mUi->logo->setPixmap(
+        GIcon(QStringLiteral(":/art/full.svg")).deviceSpecificPixmap(logoSide, logoSide, QIcon::Normal));
     mUi->productName->setText(QCoreApplication::applicationName());
 
     try {

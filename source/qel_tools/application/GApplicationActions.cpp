@@ -45,8 +45,10 @@ void GApplication::createApplicationLevelActions()
     mPreferencesAction = makeAction(this, tr("Preferences..."), tr("Preferences"), QString(),
                                     &GApplication::showPreferences);
     mPreferencesAction->setMenuRole(QAction::PreferencesRole);
-    mPreferencesAction->setShortcuts(GAction::standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
-    mQuitAction = makeAction(this, tr("&Quit"), tr("Close every window and quit"), QString(), &GApplication::quitProgram);
+    mPreferencesAction->setShortcuts(
+        GAction::standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    mQuitAction =
+        makeAction(this, tr("&Quit"), tr("Close every window and quit"), QString(), &GApplication::quitProgram);
     mQuitAction->setObjectName(QStringLiteral("quitAction"));
     mQuitAction->setShortcuts(GAction::standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     mAboutAction = makeAction(this, tr("&About %1").arg(applicationName()), tr("Show the application's About box"),

@@ -91,7 +91,8 @@ void GMainWindow::createBasicActions()
     connect(mSaveAction, &QAction::triggered, this, &GMainWindow::save);
 
     mSaveAsAction = new GAction(saveIcon, tr("Save &As..."), this, nullptr);
-    mSaveAsAction->setShortcuts(GAction::standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+    mSaveAsAction->setShortcuts(
+        GAction::standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     mSaveAsAction->setStatusTip(tr("Save the project under a new name"));
     connect(mSaveAsAction, &QAction::triggered, this, &GMainWindow::saveAs);
 
