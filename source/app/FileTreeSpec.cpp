@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -39,11 +40,14 @@ const GIcon& errorIcon()
     return icon;
 }
 
-QVariant rowData(const QString& name, bool blocked, const GIcon& icon, Qt::ItemDataRole role)
+QVariant rowData(const QString& name, bool blocked, const GIcon& icon, Qt::ItemDataRole role,
+                 const QString& toolTip = QString())
 {
     switch (role) {
     case Qt::DisplayRole:
         return name;
+    case Qt::ToolTipRole:
+        return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
     case Qt::DecorationRole:
         return QVariant::fromValue<QIcon>(blocked ? errorIcon() : icon);
     case Qt::ForegroundRole:
@@ -51,6 +55,27 @@ QVariant rowData(const QString& name, bool blocked, const GIcon& icon, Qt::ItemD
     default:
         return {};
     }
+}
+
+// A model file's row: its file name, followed by its folder's name when another model file of the project
+// has the same name, so that the two can be told apart; the tool tip holds the whole path.
+QVariant modelFileData(const GraphicsModelFile* file, Qt::ItemDataRole role)
+{
+    const QString path = file->filename(false);
+    const QFileInfo info(path);
+    QString name = info.fileName();
+    if (role == Qt::DisplayRole) {
+        const auto* project = dynamic_cast<const Project*>(file->project());
+        const QList<GraphicsModelFile*> files =
+            project ? project->graphicsModelFiles(true) : QList<GraphicsModelFile*>();
+        for (const GraphicsModelFile* other : files) {
+            if (other != file && other->filename(true) == name && other->filename(false) != path) {
+                name = QStringLiteral("%1 (%2)").arg(name, info.dir().dirName());
+                break;
+            }
+        }
+    }
+    return rowData(name, file->hasBlockedChildren(), modelFileIcon(), role, QDir::toNativeSeparators(path));
 }
 
 bool isBlocked(const SceneNode* node)
@@ -81,7 +106,7 @@ QList<Property*> FileTreeSpec::childProperties(Property* property) const
 QVariant FileTreeSpec::displayData(Property* property, Qt::ItemDataRole role) const
 {
     if (auto* file = dynamic_cast<GraphicsModelFile*>(property))
-        return rowData(QFileInfo(file->filename(false)).fileName(), file->hasBlockedChildren(), modelFileIcon(), role);
+        return modelFileData(file, role);
     if (auto* mesh = dynamic_cast<Mesh*>(property))
         return rowData(mesh->name(), isBlocked(mesh), meshIcon(), role);
     if (auto* material = dynamic_cast<Material*>(property))

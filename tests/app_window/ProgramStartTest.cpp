@@ -71,12 +71,8 @@ TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
         {{}, {QStringLiteral("--enable-tracking")}, "on"},
         {{}, {QStringLiteral("--enable-tracking"), QStringLiteral("--disable-tracking")}, "off"},
         {{}, {QStringLiteral("--disable-tracking"), QStringLiteral("--enable-tracking")}, "off"},
-        {{}, {QStringLiteral("--enable-trackingX")}, "off"},
-        {{}, {QStringLiteral("--Enable-Tracking")}, "off"},
         {{QStringLiteral("--enable-tracking")}, {}, "on"},
         {{QStringLiteral("--enable-tracking")}, {QStringLiteral("--disable-tracking")}, "off"},
-        {{QStringLiteral("--enable-tracking")}, {QStringLiteral("--DISABLE-TRACKING")}, "on"},
-        {{QStringLiteral("--enable-tracking")}, {QStringLiteral("--disable-tracking=yes")}, "on"},
     };
     for (const Case& c : cases) {
         const QString label = c.before.join(QLatin1Char(' ')) + QStringLiteral(" | ") + c.arguments.join(QLatin1Char(' '));
@@ -88,6 +84,42 @@ TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
         ASSERT_EQ(run.exitCode, 0) << qPrintable(label) << qPrintable(run.err);
         EXPECT_EQ(run.value(QStringLiteral("tracking")), QLatin1String(c.tracking)) << qPrintable(label);
     }
+}
+
+// A switch that is not exactly one of the program's stops the start with a hint, changing nothing.
+TEST(ProgramStart, UnknownSwitchesAreRefusedWithAHintAndChangeNothing)
+{
+    const QStringList wrong[] = {{QStringLiteral("--enable-trackingX")},
+                                 {QStringLiteral("--Enable-Tracking")},
+                                 {QStringLiteral("--DISABLE-TRACKING")},
+                                 {QStringLiteral("--disable-tracking=yes")}};
+    QTemporaryDir home;
+    ASSERT_EQ(runProgram({QStringLiteral("--enable-tracking")}, home.path()).exitCode, 0);
+    for (const QStringList& arguments : wrong) {
+        const ChildRun run = runProgram(arguments, home.path());
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(arguments.first());
+        EXPECT_EQ(run.out, QString()) << qPrintable(arguments.first());
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--help"))) << qPrintable(run.err);
+    }
+    EXPECT_EQ(runProgram({}, home.path()).value(QStringLiteral("tracking")), QStringLiteral("on"));
+}
+
+TEST(ProgramStart, HelpAndVersionAnswerAndExitWithoutAWindow)
+{
+    QTemporaryDir home;
+    const ChildRun version = runProgram({QStringLiteral("--version")}, home.path());
+    EXPECT_EQ(version.exitCode, 0) << qPrintable(version.err);
+    EXPECT_EQ(version.out, QStringLiteral("Vellumix3D 1.1.0\n"));
+
+    const ChildRun help = runProgram({QStringLiteral("--help")}, home.path());
+    EXPECT_EQ(help.exitCode, 0) << qPrintable(help.err);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: "))) << qPrintable(help.out);
+    for (const char* option : {"--help", "--version", "--language <CODE>", "--report-crash", "--enable-tracking",
+                               "--disable-tracking", "--flushsettings", "--self-check", "[files...]"})
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+    // Qt's own options are taken but not listed.
+    EXPECT_FALSE(help.out.contains(QStringLiteral("platform")));
+    EXPECT_EQ(help.value(QStringLiteral("windows")), QString());
 }
 
 TEST(ProgramStart, StartEventWaitsForTheNetworkStartAndThenReachesTheMetricsService)

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +155,20 @@ TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOn
     }
     EXPECT_EQ(GlobalSettings().lastModelFileImportPath(), QFileInfo(cube()).absolutePath());
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+}
+
+// However the models came (a drop, the command line), the Add dialog opens where the last one lies.
+TEST_F(ProjectWindowCommands, TheAddDialogOpensInTheFolderOfTheLastAddedModel)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    GlobalSettings().setLastModelFileImportPath(folder.path());
+    window->addModels({cube(), multiMaterial()});
+    vxtest::SeenFileDialog seen;
+    ModalScript script;
+    script.then(vxtest::cancelFileDialog(&seen));
+    window->selectAndAddModels();
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(QDir(seen.directory), QDir(QFileInfo(multiMaterial()).absolutePath()));
 }
 
 TEST_F(ProjectWindowCommands, SavedProjectOpensWithItsFirstModelSelectedAndAnEmptyOneWithNothing)

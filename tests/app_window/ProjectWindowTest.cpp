@@ -1,23 +1,42 @@
 #include "ChildProgram.h"
 #include "ModalScript.h"
 
+#include "TestSupport.h"
+
 #include "app/centre/CenterView.h"
+#include "app/centre/InputTexturesView.h"
+#include "app/centre/TexturePreviewWidget.h"
+#include "app/controller/ItemSelectionModel.h"
+#include "app/controller/ProjectController.h"
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
+#include "project/Project.h"
+#include "qel_tools/application/GApplication.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "scene/GraphicsModelFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMap>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -38,6 +57,35 @@ QMenu* menuTitled(const QMainWindow* window, const QString& title)
             return action->menu();
     }
     return nullptr;
+}
+
+// What the user saw of the dialog a step opened, which the script then closes.
+struct SeenDialog
+{
+    int answered = 0;
+    QString className;
+    QString caption;
+    QWidget* parent = nullptr;
+    // From the window's centre to the dialog's.
+    QPoint offCentre;
+};
+
+SeenDialog dialogOpenedBy(QWidget* window, const std::function<void()>& trigger)
+{
+    SeenDialog seen;
+    vxtest::ModalScript script;
+    script.then([&seen, window](QWidget* dialog) {
+        seen.className = QString::fromLatin1(dialog->metaObject()->className());
+        seen.caption = dialog->windowTitle();
+        seen.parent = dialog->parentWidget();
+        seen.offCentre = dialog->frameGeometry().center() - window->frameGeometry().center();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    trigger();
+    // The count below tells a dialog that never came.
+    (void)QTest::qWaitFor([&script] { return script.answered() == 1; });
+    seen.answered = script.answered();
+    return seen;
 }
 
 QList<int> paneWidths(const QSplitter* splitter)
@@ -73,7 +121,7 @@ TEST(ProjectWindow, NewWindowIs1200By700WithThreePanesOfWhichTheCentreTakesExtra
     window->resize(1200, 700);
 }
 
-TEST(ProjectWindow, MenusHoldTheirCommandsInOrder)
+TEST(ProjectWindow, MenusPlaceQuitPreferencesAndAboutAsLinuxProgramsDoWithStandardKeys)
 {
     MainWindow* window = vxapptest::launchedWindow();
     ASSERT_NE(window, nullptr);
@@ -81,28 +129,90 @@ TEST(ProjectWindow, MenusHoldTheirCommandsInOrder)
     const QList<QAction*> menus = window->menuBar()->actions();
     for (const QAction* action : menus)
         titles.append(action->text());
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Vellumix3D"), QStringLiteral("&File"), QStringLiteral("&Edit"),
-                                   QStringLiteral("&View"), QStringLiteral("&Window"), QStringLiteral("&Help")}));
+    // No menu named after the program, and no empty one.
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Window"),
+                                   QStringLiteral("&Help")}));
 
-    EXPECT_EQ(menuTexts(menuTitled(window, QStringLiteral("Vellumix3D"))),
-              (QStringList{QStringLiteral("About Vellumix3D"), QStringLiteral("--"), QStringLiteral("Preferences..."),
-                           QStringLiteral("--"), QStringLiteral("Quit")}));
     EXPECT_EQ(menuTexts(menuTitled(window, QStringLiteral("&File"))),
               (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."),
                            QStringLiteral("Open recent"), QStringLiteral("--"), QStringLiteral("&Save project"),
-                           QStringLiteral("Save &As..."), QStringLiteral("Close"), QStringLiteral("--")}));
+                           QStringLiteral("Save &As..."), QStringLiteral("Close"), QStringLiteral("--"),
+                           QStringLiteral("&Quit")}));
     EXPECT_EQ(menuTexts(menuTitled(window, QStringLiteral("&Edit"))),
-              (QStringList{QStringLiteral("Add &model..."), QStringLiteral("&Remove model")}));
-    EXPECT_EQ(menuTexts(menuTitled(window, QStringLiteral("&View"))), QStringList());
+              (QStringList{QStringLiteral("Add &model..."), QStringLiteral("&Remove model"), QStringLiteral("--"),
+                           QStringLiteral("Preferences...")}));
     EXPECT_EQ(menuTexts(menuTitled(window, QStringLiteral("&Help"))),
               (QStringList{QStringLiteral("Documentation..."), QStringLiteral("Tutorials..."),
                            QStringLiteral("License Agreements..."), QStringLiteral("Acknowledgements..."),
-                           QStringLiteral("Send feedback ..."), QStringLiteral("Check for updates ...")}));
+                           QStringLiteral("Send feedback ..."), QStringLiteral("Check for updates ..."),
+                           QStringLiteral("--"), QStringLiteral("&About Vellumix3D")}));
 
-    // The window's own commands carry no shortcut; Save, Save As and Close keep the standard ones.
-    const QMenu* edit = menuTitled(window, QStringLiteral("&Edit"));
-    for (const QAction* action : edit->actions())
-        EXPECT_TRUE(action->shortcut().isEmpty()) << qPrintable(action->text());
+    // The keys of each entry; the offscreen platform has no standard keys for Quit, Save As and
+    // Preferences, so these are the ones a Linux desktop without its own gets.
+    QMap<QString, QList<QKeySequence>> keys;
+    for (const QString& title : {QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Help")}) {
+        for (const QAction* action : menuTitled(window, title)->actions()) {
+            if (!action->isSeparator())
+                keys.insert(action->text(), action->shortcuts());
+        }
+    }
+    const QMap<QString, QKeySequence> expected = {
+        {QStringLiteral("&New project"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {QStringLiteral("&Open project..."), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {QStringLiteral("Open recent"), QKeySequence()},
+        {QStringLiteral("&Save project"), QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {QStringLiteral("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {QStringLiteral("Add &model..."), QKeySequence(Qt::CTRL | Qt::Key_I)},
+        {QStringLiteral("&Remove model"), QKeySequence(Qt::Key_Delete)},
+        {QStringLiteral("Preferences..."), QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {QStringLiteral("Documentation..."), QKeySequence()},
+        {QStringLiteral("Tutorials..."), QKeySequence()},
+        {QStringLiteral("License Agreements..."), QKeySequence()},
+        {QStringLiteral("Acknowledgements..."), QKeySequence()},
+        {QStringLiteral("Send feedback ..."), QKeySequence()},
+        {QStringLiteral("Check for updates ..."), QKeySequence()},
+        {QStringLiteral("&About Vellumix3D"), QKeySequence()},
+    };
+    ASSERT_EQ(keys.size(), expected.size());
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        const QList<QKeySequence> shown = keys.value(it.key());
+        if (it.value().isEmpty())
+            EXPECT_TRUE(shown.isEmpty()) << qPrintable(it.key());
+        else
+            EXPECT_TRUE(shown.contains(it.value())) << qPrintable(it.key() + QStringLiteral(": ") + it.value().toString());
+    }
+}
+
+TEST(ProjectWindow, KeysOpenTheirDialogsOverTheWindow)
+{
+    MainWindow* window = vxapptest::launchedWindow();
+    ASSERT_NE(window, nullptr);
+    GFileDialog::setNativeDialogsAllowed(false);
+    struct Case
+    {
+        QKeySequence key;
+        const char* dialogClass;
+        const char* caption; // of a file dialog
+    };
+    const Case cases[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), "PreferencesDialog", ""},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), "QFileDialog", "Select one or more 3d model files"},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "QFileDialog", "Save document"},
+    };
+    for (const Case& c : cases) {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const SeenDialog seen = dialogOpenedBy(window, [&] { QTest::keySequence(window, c.key); });
+        EXPECT_EQ(seen.answered, 1) << c.dialogClass;
+        EXPECT_EQ(seen.className, QLatin1String(c.dialogClass));
+        if (*c.caption) {
+            EXPECT_EQ(seen.caption, QLatin1String(c.caption));
+        }
+        EXPECT_EQ(seen.parent, window) << c.dialogClass;
+        EXPECT_LE(seen.offCentre.manhattanLength(), 2) << c.dialogClass << " " << seen.offCentre.x() << "," << seen.offCentre.y();
+    }
 }
 
 TEST(ProjectWindow, ToolBarShowsOpenSaveAGapTheModelCommandsAFlexibleGapTutorialsAndFeedback)
@@ -181,37 +291,152 @@ TEST(ProjectWindow, CommandsOpenTheirDialogs)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     auto* toolBar = window->findChild<QToolBar*>(QStringLiteral("Toolbar"));
     ASSERT_NE(toolBar, nullptr);
-    QAction* preferences = nullptr;
-    for (QAction* action : menuTitled(window, QStringLiteral("Vellumix3D"))->actions()) {
-        if (action->text() == QLatin1String("Preferences..."))
-            preferences = action;
-    }
-    ASSERT_NE(preferences, nullptr);
+    const QMenu* edit = menuTitled(window, QStringLiteral("&Edit"));
+    const QMenu* help = menuTitled(window, QStringLiteral("&Help"));
+    ASSERT_TRUE(edit && help);
+    QAction* preferences = edit->actions().constLast();
+    QAction* about = help->actions().constLast();
 
     struct Case
     {
         QAction* action;
         const char* dialogClass;
-        bool overTheWindow;
     };
-    const QList<Case> cases = {{toolBar->actions().at(6), "TextureTypesDialog", true},
-                               {toolBar->actions().at(9), "FeedbackDialog", true},
-                               {preferences, "PreferencesDialog", false}};
+    const QList<Case> cases = {{toolBar->actions().at(6), "TextureTypesDialog"},
+                               {toolBar->actions().at(9), "FeedbackDialog"},
+                               {preferences, "PreferencesDialog"},
+                               {about, "About"}};
     for (const Case& c : cases) {
-        QString shown;
-        QWidget* parent = nullptr;
-        vxtest::ModalScript script;
-        script.then([&shown, &parent](QWidget* dialog) {
-            shown = QString::fromLatin1(dialog->metaObject()->className());
-            parent = dialog->parentWidget();
-            static_cast<QDialog*>(dialog)->reject();
-        });
         // The feedback dialog opens over the active project window.
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        c.action->trigger();
-        EXPECT_EQ(script.answered(), 1) << c.dialogClass;
-        EXPECT_EQ(shown, QLatin1String(c.dialogClass));
-        EXPECT_EQ(parent, c.overTheWindow ? window : nullptr) << c.dialogClass;
+        const SeenDialog seen = dialogOpenedBy(window, [&c] { c.action->trigger(); });
+        EXPECT_EQ(seen.answered, 1) << c.dialogClass;
+        EXPECT_EQ(seen.className, QLatin1String(c.dialogClass));
+        // Every dialog opens over the window, centred on it.
+        EXPECT_EQ(seen.parent, window) << c.dialogClass;
+        EXPECT_LE(seen.offCentre.manhattanLength(), 2) << c.dialogClass << " " << seen.offCentre.x() << "," << seen.offCentre.y();
     }
+}
+
+namespace {
+
+// What the window manager shows: the title with the modified mark put in.
+QString shownTitle(const QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->title() : QString();
+}
+
+QStringList windowMenuTexts()
+{
+    QMenu* menu = GApplication::instance()->windowMenu();
+    emit menu->aboutToShow();
+    return menuTexts(menu);
+}
+
+} // namespace
+
+TEST(ProjectWindow, TitlesNameTheProjectAndMarkItsChangesThroughNewModifiedAndSaved)
+{
+    MainWindow* first = vxapptest::launchedWindow();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->fileName().isEmpty());
+    const QString dash = QStringLiteral(" ") + QChar(0x2014) + QStringLiteral(" ");
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    EXPECT_EQ(shownTitle(first), QStringLiteral("Untitled") + (first->isModified() ? QStringLiteral("*") : QString()) + dash
+                                     + QStringLiteral("Vellumix3D"));
+
+    // File > New: a second untitled window, numbered, down and right of the first.
+    const QList<GMainWindow*> before = theMainWindowRegistry()->windows();
+    QTest::keyClick(first, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theMainWindowRegistry()->windows().size() == before.size() + 1; }));
+    QPointer<MainWindow> second = qobject_cast<MainWindow*>(theMainWindowRegistry()->windows().constLast());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(second->pos(), first->pos() + QPoint(32, 32));
+    EXPECT_EQ(shownTitle(second), QStringLiteral("Untitled 2") + dash + QStringLiteral("Vellumix3D"));
+    EXPECT_FALSE(second->isWindowModified());
+    EXPECT_TRUE(windowMenuTexts().contains(QStringLiteral("Untitled 2")));
+
+    // A change marks the title; saving (the name the dialog offers, in the folder of the last project)
+    // names it after the file and clears the mark.
+    second->addModels({vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/blender_cube_png.fbx"))});
+    EXPECT_TRUE(second->isWindowModified());
+    EXPECT_EQ(shownTitle(second), QStringLiteral("Untitled 2*") + dash + QStringLiteral("Vellumix3D"));
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(QStringLiteral("harbour scene.vx3d"));
+    GFileDialog::setNativeDialogsAllowed(false);
+    vxtest::SeenFileDialog offered;
+    {
+        vxtest::ModalScript script;
+        script.then(vxtest::typeIntoFileDialog(saved, &offered));
+        second->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+        QTest::keyClick(second, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(script.answered(), 1);
+    }
+    EXPECT_EQ(offered.fileName, QStringLiteral("Untitled 2.vx3d"));
+    EXPECT_EQ(second->fileName(), saved);
+    EXPECT_FALSE(second->isWindowModified());
+    EXPECT_EQ(shownTitle(second), QStringLiteral("harbour scene") + dash + QStringLiteral("Vellumix3D"));
+    EXPECT_TRUE(windowMenuTexts().contains(QStringLiteral("harbour scene")));
+    EXPECT_FALSE(windowMenuTexts().contains(QStringLiteral("Untitled 2")));
+
+    // Changed again and closed: the prompt names the project and sits over its window.
+    second->controller()->itemSelectionModel()->setSelectedProperties({second->project()->graphicsModelFiles(true).first()});
+    second->removeModels();
+    ASSERT_TRUE(second->isModified());
+    EXPECT_EQ(shownTitle(second), QStringLiteral("harbour scene*") + dash + QStringLiteral("Vellumix3D"));
+    QString promptTitle;
+    QPoint offCentre;
+    vxtest::SeenMessageBox prompt;
+    vxtest::ModalScript script;
+    script.then([&](QWidget* box) {
+        promptTitle = box->windowTitle();
+        offCentre = box->frameGeometry().center() - second->frameGeometry().center();
+        vxtest::clickMessageBox(QMessageBox::Discard, &prompt)(box);
+    });
+    second->closeAction()->trigger();
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+    EXPECT_EQ(promptTitle, QStringLiteral("harbour scene"));
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
+}
+
+TEST(ProjectWindow, InASmallWindowTheSidePanelsGiveWayAndTheCardsReflowToOneColumn)
+{
+    ASSERT_NE(vxapptest::launchedWindow(), nullptr);
+    auto window = std::make_unique<MainWindow>();
+    // A model with its texture cards shown.
+    window->addModels({vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/blender_multi_material.fbx"))});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
+    auto* cards = window->findChild<InputTexturesView*>();
+    ASSERT_TRUE(splitter && cards);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards->isVisible() && !cards->previewWidgets().isEmpty(); }));
+    EXPECT_EQ(window->size(), QSize(1200, 700));
+    const QList<int> wide = paneWidths(splitter);
+    EXPECT_GE(cards->columns(), 2);
+
+    window->resize(800, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneWidths(splitter) != wide; }));
+    const QList<int> small = paneWidths(splitter);
+    std::printf("panes at 1200: %d %d %d, at 800: %d %d %d\n", wide.at(0), wide.at(1), wide.at(2), small.at(0),
+                small.at(1), small.at(2));
+    // The cards keep one whole column; the panes beside them got narrower, down to no less than their
+    // least width.
+    EXPECT_GE(small.at(1), InputTexturesView::oneColumnWidth());
+    EXPECT_EQ(cards->columns(), 1);
+    EXPECT_LT(small.at(0), wide.at(0));
+    EXPECT_GE(small.at(0), InputSidebar::MinimumWidth);
+    EXPECT_LE(small.at(2), wide.at(2));
+    EXPECT_LE(splitter->widget(2)->geometry().right(), splitter->width()) << "the right pane is cut";
+    // The cards stand in one column, each whole in the view.
+    const QList<TexturePreviewWidget*> shown = cards->previewWidgets();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.at(0)->x(), shown.at(1)->x());
+    EXPECT_LE(shown.at(0)->geometry().right(), cards->viewport()->width());
 }

@@ -7,10 +7,12 @@
 
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/widgets/GAction.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -80,6 +82,8 @@ TEST_F(SaveAndClose, SaveOfAnUntitledDocumentAsksForANameAndCancelChangesNothing
     EXPECT_TRUE(seen.confirmsOverwrite);
     EXPECT_EQ(seen.nameFilters, QStringList{QStringLiteral("Test Document (*.vxtest)")});
     EXPECT_EQ(seen.directory, QDir::currentPath());
+    // The dialog offers the document's name.
+    EXPECT_EQ(seen.fileName, QStringLiteral("Untitled.vxtest"));
     EXPECT_TRUE(window->savedPaths.isEmpty());
     EXPECT_TRUE(window->fileName().isEmpty());
     EXPECT_TRUE(window->isModified());
@@ -101,7 +105,8 @@ TEST_F(SaveAndClose, SaveAsWritesTheDocumentAndTheWindowTakesItsName)
     EXPECT_EQ(fileContent(saved), QByteArray("first draft"));
     EXPECT_EQ(window->fileName(), saved);
     EXPECT_EQ(window->windowFilePath(), saved);
-    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("draft.vxtest")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("draft[*] ") + QChar(0x2014) + QStringLiteral(" ")
+                                         + QGuiApplication::applicationDisplayName());
     EXPECT_FALSE(window->isModified());
     EXPECT_EQ(storedRecentFiles(), QStringList{saved});
 
@@ -279,7 +284,8 @@ TEST_F(SaveAndClose, ThePromptForAModifiedDocument)
         EXPECT_EQ(buttons, (QStringList{"Cancel", "Discard", "Save"}));
         EXPECT_EQ(prompt.defaultButton, QStringLiteral("Save"));
         EXPECT_FALSE(prompt.hasIcon);
-        EXPECT_FALSE(prompt.hasParent);
+        // Over its window, which it names in its title.
+        EXPECT_TRUE(prompt.hasParent);
         EXPECT_EQ(window.isNull(), c.ending == Closed);
         if (window) {
             EXPECT_TRUE(window->isVisible());
@@ -333,18 +339,22 @@ TEST_F(SaveAndClose, TheWindowCommands)
     {
         QAction* action;
         const char* text;
-        QKeySequence::StandardKey key;
+        QList<QKeySequence> keys;
         const char* statusTip;
         bool icon;
     } cases[] = {
-        {window->saveAction(), "&Save project", QKeySequence::Save, "Save the project to disk", true},
-        {window->saveAsAction(), "Save &As...", QKeySequence::SaveAs, "Save the project under a new name", true},
-        {window->closeAction(), "Close", QKeySequence::Close, "Close project", false},
+        {window->saveAction(), "&Save project", QKeySequence::keyBindings(QKeySequence::Save), "Save the project to disk", true},
+        // The platform's Save As keys, Ctrl+Shift+S where it has none.
+        {window->saveAsAction(), "Save &As...",
+         GAction::standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+         "Save the project under a new name", true},
+        {window->closeAction(), "Close", QKeySequence::keyBindings(QKeySequence::Close), "Close project", false},
     };
+    EXPECT_TRUE(window->saveAsAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.action->text(), QString::fromUtf8(c.text));
-        EXPECT_EQ(c.action->shortcuts(), QKeySequence::keyBindings(c.key));
+        EXPECT_EQ(c.action->shortcuts(), c.keys);
         EXPECT_EQ(c.action->statusTip(), QString::fromUtf8(c.statusTip));
         EXPECT_EQ(c.action->icon().pixmap(16).isNull(), !c.icon);
         EXPECT_FALSE(c.action->isIconVisibleInMenu());

@@ -1,3 +1,4 @@
+#include "AboutLayout.h"
 #include "DemoApplication.h"
 #include "TestDocumentWindow.h"
 #include "ModalScript.h"
@@ -245,87 +246,80 @@ TEST_F(ApplicationObject, AnExceptionOfUnknownTypeShowsNoBox)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-TEST_F(ApplicationObject, TheMenuBarHoldsTheApplicationFileWindowAndHelpMenus)
+TEST_F(ApplicationObject, TheMenuBarHoldsFileEditWindowAndHelpWithQuitPreferencesAndAboutLast)
 {
     demo()->waitForLaunch();
     QMenuBar* bar = demo()->menuBar();
     ASSERT_NE(bar, nullptr);
-    QMenu* application = menuTitled(bar, QStringLiteral("DemoApp"));
-    ASSERT_NE(application, nullptr);
-    EXPECT_EQ(bar->actions().value(0), application->menuAction());
-    EXPECT_EQ(actionTexts(application), (QStringList{QStringLiteral("About DemoApp"), QStringLiteral("---"),
-                                                     QStringLiteral("Preferences..."), QStringLiteral("---"),
-                                                     QStringLiteral("Quit")}));
+    QStringList titles;
+    for (const QAction* action : bar->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Window"),
+                                   QStringLiteral("&Help")}));
 
     QMenu* file = menuTitled(bar, QStringLiteral("&File"));
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(actionTexts(file), (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."),
-                                              QStringLiteral("Open recent")}));
-    EXPECT_EQ(demo()->newAction()->shortcut(), QKeySequence(QKeySequence::New));
-    EXPECT_NE(menuTitled(bar, QStringLiteral("&Window")), nullptr);
+    QMenu* edit = menuTitled(bar, QStringLiteral("&Edit"));
     QMenu* help = menuTitled(bar, QStringLiteral("&Help"));
-    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(file && edit && help);
+    EXPECT_EQ(actionTexts(file), (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."),
+                                              QStringLiteral("Open recent"), QStringLiteral("---"),
+                                              QStringLiteral("&Quit")}));
+    EXPECT_EQ(actionTexts(edit), QStringList{QStringLiteral("Preferences...")});
     EXPECT_EQ(actionTexts(help),
               (QStringList{QStringLiteral("Documentation..."), QStringLiteral("Tutorials..."),
                            QStringLiteral("License Agreements..."), QStringLiteral("Acknowledgements..."),
-                           QStringLiteral("Send feedback ..."), QStringLiteral("Check for updates ...")}));
+                           QStringLiteral("Send feedback ..."), QStringLiteral("Check for updates ..."),
+                           QStringLiteral("---"), QStringLiteral("&About DemoApp")}));
+    EXPECT_EQ(demo()->newAction()->shortcut(), QKeySequence(QKeySequence::New));
 
+    const int feedback = demo()->feedbackRequests;
+    const int preferences = demo()->preferencesRequests;
+    const int updates = demo()->updateChecks;
     help->actions().at(4)->trigger();
-    application->actions().at(2)->trigger();
+    edit->actions().at(0)->trigger();
     help->actions().at(5)->trigger();
-    EXPECT_EQ(demo()->feedbackRequests, 1);
-    EXPECT_EQ(demo()->preferencesRequests, 1);
-    EXPECT_EQ(demo()->updateChecks, 1);
+    EXPECT_EQ(demo()->feedbackRequests, feedback + 1);
+    EXPECT_EQ(demo()->preferencesRequests, preferences + 1);
+    EXPECT_EQ(demo()->updateChecks, updates + 1);
 }
 
-TEST_F(ApplicationObject, EveryDocumentWindowStartsWithTheApplicationMenu)
+TEST_F(ApplicationObject, EveryDocumentWindowCarriesQuitPreferencesAndAboutOnceWithTheirKeys)
 {
     demo()->waitForLaunch();
     TestDocumentWindow* window = demo()->firstWindow();
-    // A window that fills its application menu itself and then asks the base gets each entry once.
+    // A window that asks twice gets each entry once.
     window->installApplicationMenuItems(window->fileMenu(), nullptr);
-    const QList<QAction*> bar = window->menuBar()->actions();
-    ASSERT_GE(bar.size(), 2);
-    EXPECT_EQ(bar.at(0)->text(), QStringLiteral("DemoApp"));
-    EXPECT_EQ(bar.at(1)->text(), QStringLiteral("&File"));
-    QMenu* application = bar.at(0)->menu();
-    ASSERT_NE(application, nullptr);
+    QStringList titles;
+    for (const QAction* action : window->menuBar()->actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Help")}));
+    EXPECT_EQ(actionTexts(window->fileMenu()).mid(actionTexts(window->fileMenu()).size() - 2),
+              (QStringList{QStringLiteral("---"), QStringLiteral("&Quit")}));
+    EXPECT_EQ(actionTexts(menuTitled(window->menuBar(), QStringLiteral("&Edit"))),
+              QStringList{QStringLiteral("Preferences...")});
+    EXPECT_EQ(actionTexts(menuTitled(window->menuBar(), QStringLiteral("&Help"))),
+              QStringList{QStringLiteral("&About DemoApp")});
+    EXPECT_TRUE(demo()->quitAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    EXPECT_TRUE(demo()->preferencesAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
 
-    struct Entry
-    {
-        QString text;
-        QKeySequence shortcut;
-    };
-    const QList<Entry> expected = {
-        {QStringLiteral("About DemoApp"), {}},
-        {QStringLiteral("---"), {}},
-        {QStringLiteral("Preferences..."), QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-        {QStringLiteral("---"), {}},
-        {QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q)},
-    };
-    const QList<QAction*> entries = application->actions();
-    ASSERT_EQ(entries.size(), expected.size());
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QAction* entry = entries.at(i);
-        EXPECT_EQ(entry->isSeparator() ? QStringLiteral("---") : entry->text(), expected.at(i).text) << i;
-        EXPECT_EQ(entry->shortcut(), expected.at(i).shortcut) << i;
-    }
-
-    // The application's commands answer from the window's menu.
+    // The application's commands answer from the window's menus.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const int preferences = demo()->preferencesRequests;
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
-    EXPECT_EQ(demo()->preferencesRequests, 1);
+    EXPECT_EQ(demo()->preferencesRequests, preferences + 1);
     vxtest::ModalScript script;
-    script.then([](QWidget* modal) {
+    script.then([window](QWidget* modal) {
         EXPECT_TRUE(qobject_cast<About*>(modal) != nullptr);
+        // Over the window it was asked from.
+        EXPECT_EQ(modal->parentWidget(), window);
         modal->close();
     });
-    entries.at(0)->trigger();
+    menuTitled(window->menuBar(), QStringLiteral("&Help"))->actions().constLast()->trigger();
     EXPECT_EQ(script.answered(), 1);
 }
 
-TEST_F(ApplicationObject, QuitFromTheApplicationMenuClosesEveryWindowThroughItsPrompt)
+TEST_F(ApplicationObject, QuitClosesEveryWindowThroughItsPrompt)
 {
     demo()->waitForLaunch();
     TestDocumentWindow* first = demo()->firstWindow();
@@ -346,7 +340,7 @@ TEST_F(ApplicationObject, QuitFromTheApplicationMenuClosesEveryWindowThroughItsP
     EXPECT_EQ(demo()->mainWindowCount(), 0);
 }
 
-TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsAndChecksTheActiveOne)
+TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsByDocumentNameAndChecksTheActiveOne)
 {
     const QString document = writeDocument(QStringLiteral("named.vxtest"), "text");
     demo()->waitForLaunch();
@@ -361,9 +355,9 @@ TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsAndChecksTheActiveOne)
     emit menu->aboutToShow();
     const QList<QAction*> entries = menu->actions();
     ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries.at(0)->text(), QStringLiteral("untitled document"));
+    EXPECT_EQ(entries.at(0)->text(), QStringLiteral("Untitled"));
     EXPECT_FALSE(entries.at(0)->isChecked());
-    EXPECT_EQ(entries.at(1)->text(), document);
+    EXPECT_EQ(entries.at(1)->text(), QStringLiteral("named"));
     EXPECT_TRUE(entries.at(1)->isChecked());
 }
 
@@ -458,30 +452,31 @@ TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCa
                                                                   QStringLiteral("demoapp_2.crash")}));
 }
 
-TEST_F(ApplicationObject, TheAboutBoxShowsTheVersionOverItsPictureAndCannotBeResized)
+TEST_F(ApplicationObject, TheAboutBoxShowsNameVersionAndCreditsClearOfEachOtherAndCannotBeResized)
 {
     QString title;
     QString version;
     QString credits;
+    QStringList problems;
     QSize size;
     QSize minimum;
     QSize maximum;
     bool helpButton = true;
-    int labelX = 0;
     vxtest::ModalScript script;
     script.then([&](QWidget* dialog) {
         auto* about = qobject_cast<About*>(dialog);
         ASSERT_NE(about, nullptr);
         title = about->windowTitle();
         version = about->versionLabel()->text();
-        labelX = about->versionLabel()->x();
         credits = about->textBrowser()->toPlainText();
+        problems = aboutLayoutProblems(*about);
         size = about->size();
         minimum = about->minimumSize();
         maximum = about->maximumSize();
         helpButton = about->windowFlags().testFlag(Qt::WindowContextHelpButtonHint);
         EXPECT_TRUE(about->textBrowser()->openExternalLinks());
-        // The picture fills the dialog: a corner of the window shows the picture's corner.
+        EXPECT_TRUE(about->findChild<QLabel*>(QStringLiteral("productName"))->text() == QStringLiteral("DemoApp"));
+        // The picture fills the box: a corner of the window shows the picture's corner.
         const QImage shown = about->grab().toImage();
         const QImage picture(QStringLiteral(":/AboutBox.png"));
         EXPECT_EQ(shown.pixelColor(12, 12).name(), picture.pixelColor(12, 12).name());
@@ -491,13 +486,22 @@ TEST_F(ApplicationObject, TheAboutBoxShowsTheVersionOverItsPictureAndCannotBeRes
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(title, QStringLiteral("About DemoApp"));
     EXPECT_EQ(version, QStringLiteral("1.1.0"));
-    EXPECT_EQ(labelX, 470); // a program missing from the position table keeps the designed place
     EXPECT_TRUE(credits.contains(QStringLiteral("Acknowledgements")));
+    EXPECT_EQ(problems, QStringList());
     EXPECT_EQ(size, QSize(600, 370));
-    EXPECT_EQ(minimum, QSize(600, 370));
-    EXPECT_EQ(maximum, QSize(600, 370));
+    EXPECT_EQ(minimum, size);
+    EXPECT_EQ(maximum, size);
     EXPECT_FALSE(helpButton);
-    EXPECT_EQ(About::versionLabelX(QStringLiteral("Vellumix3D")), 510);
+}
+
+TEST_F(ApplicationObject, TheAboutBoxKeepsItsLayoutAtTwiceThePixelRatio)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    std::unique_ptr<QProcess> process(runDemo({QStringLiteral("--demo-about-layout")}, environment));
+    EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
+    const QString out = QString::fromUtf8(process->readAllStandardOutput());
+    EXPECT_EQ(out, QStringLiteral("ratio 2\nsize 600x370\n"));
 }
 
 TEST_F(ApplicationObject, ReportCrashEndsTheProcessWithStatusOne)

@@ -1,8 +1,12 @@
 // The application-object tests make the demo application themselves. Started with "--demo-run" the
 // binary is the demo program a test runs as a child: it prints the file name of every open document
 // window once start-up is over and quits, and prints and closes every message box on the way; "--demo-about" runs the About command instead.
+// "--demo-about-layout" shows the About box and prints "ratio <device pixel ratio>", "size WxH" and
+// the faults of its layout (AboutLayout.h), one per line.
+#include "AboutLayout.h"
 #include "DemoApplication.h"
 
+#include "qel_tools/application/About.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 
@@ -11,6 +15,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,7 +50,19 @@ int main(int argc, char** argv)
 
     const bool demoRun = hasArgument(argc, argv, "--demo-run");
     const bool demoAbout = hasArgument(argc, argv, "--demo-about");
+    const bool demoAboutLayout = hasArgument(argc, argv, "--demo-about-layout");
     DemoApplication app(argc, argv);
+    if (demoAboutLayout) {
+        About about(nullptr);
+        about.show();
+        if (!QTest::qWaitForWindowExposed(&about))
+            return 2;
+        std::printf("ratio %g\nsize %dx%d\n", about.devicePixelRatioF(), about.width(), about.height());
+        const QStringList problems = aboutLayoutProblems(about);
+        for (const QString& problem : problems)
+            std::printf("%s\n", qUtf8Printable(problem));
+        return 0;
+    }
     if (demoRun || demoAbout) {
         // No one answers boxes in the child: each one is printed as "box <title>: <text>" and closed.
         QTimer answerer;

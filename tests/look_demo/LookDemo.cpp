@@ -2,9 +2,7 @@
 // and saves pictures of it: vx_look_demo <folder> writes style-<appearance>.png and
 // menu-<appearance>.png, the appearance being the one the desktop or VELLUMIX3D_APPEARANCE gives.
 #include "app/WidgetStyles.h"
-#include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/WidgetHelper.h"
-#include "qel_tools/widgets/menus/ApplicationMenu.h"
 #include "qel_tools/widgets/style/GWidgetStyles.h"
 #include "qel_tools/widgets/style/QelMacStyle.h"
 
@@ -184,20 +182,33 @@ QWidget* outputPane()
     return pane;
 }
 
-void buildMenus(QMainWindow* window)
+QAction* entry(QMenu* menu, const QString& text, const QKeySequence& key)
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    auto* about = new GAction(QStringLiteral("&About %1").arg(name), window, nullptr);
-    about->setMenuRole(QAction::AboutRole);
-    auto* preferences = new GAction(QStringLiteral("Preferences..."), window, nullptr);
-    preferences->setMenuRole(QAction::PreferencesRole);
-    ApplicationMenu::addMenuItem(window, about);
-    ApplicationMenu::addMenuItem(window, preferences);
-    ApplicationMenu::addMenuItem(window, new GAction(QStringLiteral("Check for updates ..."), window, nullptr));
+    QAction* action = menu->addAction(text);
+    action->setShortcut(key);
+    return action;
+}
+
+// The menus as the program has them on Linux; returns the File menu, the one the picture shows.
+QMenu* buildMenus(QMainWindow* window)
+{
     QMenu* file = window->menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("&New project"));
+    entry(file, QStringLiteral("&New project"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    entry(file, QStringLiteral("&Open project..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    file->addSeparator();
+    entry(file, QStringLiteral("&Save project"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    entry(file, QStringLiteral("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    entry(file, QStringLiteral("Close"), QKeySequence(Qt::CTRL | Qt::Key_W))->setEnabled(false);
+    file->addSeparator();
+    entry(file, QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QMenu* edit = window->menuBar()->addMenu(QStringLiteral("&Edit"));
+    entry(edit, QStringLiteral("Add &model..."), QKeySequence(Qt::CTRL | Qt::Key_I));
+    edit->addSeparator();
+    entry(edit, QStringLiteral("Preferences..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     window->menuBar()->addMenu(QStringLiteral("&Window"));
-    window->menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* help = window->menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("About %1").arg(QGuiApplication::applicationDisplayName()));
+    return file;
 }
 
 // Lets the window system show what was asked for; a picture taken earlier can miss the last paint.
@@ -232,7 +243,7 @@ int main(int argc, char** argv)
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Vellumix3D look (%1)").arg(appearance));
-    buildMenus(&window);
+    QMenu* menu = buildMenus(&window);
     auto* splitter = new QSplitter;
     splitter->setStyleSheet(GWidgetStyles::MainWindow_SplitterStyle);
     splitter->addWidget(inputPane());
@@ -247,7 +258,6 @@ int main(int argc, char** argv)
     settle(400);
 
     bool saved = window.grab().save(folder.filePath(QStringLiteral("style-%1.png").arg(appearance)));
-    QMenu* menu = ApplicationMenu::menu(&window);
     menu->popup(window.mapToGlobal(QPoint(0, window.menuBar()->height())));
     settle(300);
     saved = menu->grab().save(folder.filePath(QStringLiteral("menu-%1.png").arg(appearance))) && saved;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include "TestSupport.h"
 #include "project/Project.h"
 #include "scene/GraphicsModelFile.h"
@@ -26,6 +29,20 @@ inline GraphicsModelFile* addModel(Project& project, const QString& path)
     }
     project.graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
     return file;
+}
+
+// The texture choosers' filters: the image files the program reads first (PNG, JPEG and its own readers'
+// TGA, PSD and WebP among them), then every file.
+inline bool offersImagesThenAllFiles(const QStringList& nameFilters)
+{
+    if (nameFilters.size() != 2 || nameFilters.last() != QStringLiteral("All Files (*)")
+        || !nameFilters.first().startsWith(QStringLiteral("Images (")))
+        return false;
+    for (const char* pattern : {"*.png", "*.jpg", "*.tga", "*.psd", "*.webp"}) {
+        if (!nameFilters.first().split(QRegularExpression(QStringLiteral("[ ()]"))).contains(QLatin1String(pattern)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace apptest

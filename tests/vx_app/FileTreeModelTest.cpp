@@ -131,6 +131,28 @@ TEST(FileTreeModel, FileThatDidNotLoadIsOneRedRowWithTheErrorIcon)
     EXPECT_EQ(tree.model->rowCount(tree.model->index(0, 0)), 0);
 }
 
+// Two model files of one name are told apart by their folders; the tool tip holds the whole path.
+TEST(FileTreeModel, FilesOfOneNameShowTheirFolderAndEveryFileItsPathAsToolTip)
+{
+    Tree tree;
+    for (const char* path : {"/models/harbour/scene.fbx", "/models/castle/scene.fbx", "/models/castle/tower.fbx"}) {
+        auto* file = new GraphicsModelFile(tree.project.data());
+        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(QString::fromLatin1(path)));
+        tree.project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
+    }
+    tree.build();
+    QStringList shown;
+    QStringList tips;
+    for (int row = 0; row < tree.model->rowCount(); ++row) {
+        shown.append(tree.model->data(tree.model->index(row, 0)).toString());
+        tips.append(tree.model->data(tree.model->index(row, 0), Qt::ToolTipRole).toString());
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("scene.fbx (harbour)"), QStringLiteral("scene.fbx (castle)"),
+                                  QStringLiteral("tower.fbx")}));
+    EXPECT_EQ(tips, (QStringList{QStringLiteral("/models/harbour/scene.fbx"), QStringLiteral("/models/castle/scene.fbx"),
+                                 QStringLiteral("/models/castle/tower.fbx")}));
+}
+
 TEST(FileTreeModel, BlockedNodesAreRedWithTheErrorIconAndOnlyThey)
 {
     Tree tree;
@@ -194,8 +216,10 @@ TEST(FileTreeModel, NoRowCanBeEditedAndOtherRolesAreEmpty)
         EXPECT_FALSE(tree.model->flags(index) & Qt::ItemIsEditable);
         EXPECT_FALSE(tree.model->setData(index, QStringLiteral("renamed"), Qt::EditRole));
         EXPECT_FALSE(tree.model->setData(index, QStringLiteral("renamed"), Qt::DisplayRole));
-        for (int role : {Qt::ToolTipRole, Qt::FontRole, Qt::BackgroundRole, Qt::EditRole, Qt::StatusTipRole})
+        for (int role : {Qt::FontRole, Qt::BackgroundRole, Qt::EditRole, Qt::StatusTipRole})
             EXPECT_FALSE(tree.model->data(index, role).isValid()) << role;
+        // Only a model file's row has a tool tip: its whole path.
+        EXPECT_EQ(tree.model->data(index, Qt::ToolTipRole).isValid(), index == file);
     }
     EXPECT_EQ(tree.model->data(file).toString(), QStringLiteral("blender_shared_material.fbx"));
     EXPECT_EQ(tree.project->undoStack()->count(), steps) << "no edit reached the project";

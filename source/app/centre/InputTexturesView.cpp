@@ -5,6 +5,7 @@
 #include "app/centre/MeshInfoBox.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/controller/ItemSelectionModel.h"
+#include "app/dialogs/TextureImportFolder.h"
 #include "project/CustomTexture.h"
 #include "project/CustomTextureAdapter.h"
 #include "project/GlobalSettings.h"
@@ -20,9 +21,11 @@
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,6 +46,8 @@ InputTexturesView::InputTexturesView(QWidget* parent, ItemSelectionModel* select
     qRegisterMetaType<CustomTextureAdapter*>();
     mDialogs = TextureCardDialogs::create(this);
 
+    // One column of cards always fits; the panes beside give way before the cards do.
+    setMinimumWidth(oneColumnWidth());
     mContent = new QWidget;
     setWidget(mContent);
     setWidgetResizable(true);
@@ -163,6 +168,12 @@ void InputTexturesView::rebuildPreviewWidgets(const QList<Material*>& materials,
     }
 }
 
+int InputTexturesView::oneColumnWidth()
+{
+    return kGap + TextureWidgetBase::previewSize() + kGap
+           + QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
 int InputTexturesView::columns() const
 {
     return qMax(1, (viewport()->width() - kGap) / (TextureWidgetBase::previewSize() + kGap));
@@ -214,7 +225,8 @@ void InputTexturesView::addTextureClicked()
     QString start = settings.lastTextureImportPath();
     if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
         start = QFileInfo(mMaterials.first()->modelFile()->filename(false)).absolutePath();
-    const QString file = GFileDialog::getOpenFileName(this, QStringLiteral("Select texture"), start, {}, false, false);
+    const QString file = GFileDialog::getOpenFileName(this, QStringLiteral("Select texture"), start,
+                                                      TextureImportFolder::fileFilter());
     if (file.isEmpty())
         return;
     settings.setLastTextureImportPath(QFileInfo(file).absolutePath());

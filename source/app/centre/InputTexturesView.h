@@ -51,6 +51,8 @@ public:
     void rebuildPreviewWidgets(const QList<Material*>& materials, Mesh* mesh);
     void layoutPreviewWidgets();
     int columns() const;
+    // The least width that shows one column of cards whole, the scroll bar beside it.
+    static int oneColumnWidth();
     void registerObserverForTypeMappingChange();
     void observedObjectChanged(const Observable* changed) override;
 

@@ -33,7 +33,8 @@ bool ConfigureTextureDialog::execDialog(Texture* texture)
     const QString current = texture->fileName(false);
     const QString start = QFileInfo::exists(current) ? current : TextureImportFolder::startFolder(texture->modelFile());
 
-    const QString chosen = GFileDialog::getOpenFileName(this, tr("Select texture"), start, {}, false, false);
+    const QString chosen =
+        GFileDialog::getOpenFileName(this, tr("Select texture"), start, TextureImportFolder::fileFilter());
     if (chosen.isEmpty())
         return false;
     mapping->setMappedFileName(chosen);

@@ -75,7 +75,8 @@ void CustomTextureDialog::addTexture(Material* material)
     if (!project || !modelFile)
         return;
     const QString folder = TextureImportFolder::startFolder(modelFile);
-    const QString chosen = GFileDialog::getOpenFileName(this, tr("Select texture"), folder, {}, false, false);
+    const QString chosen =
+        GFileDialog::getOpenFileName(this, tr("Select texture"), folder, TextureImportFolder::fileFilter());
     if (chosen.isEmpty())
         return;
 

@@ -1,8 +1,10 @@
 #include "app/dialogs/TextureImportFolder.h"
 
 #include "project/GlobalSettings.h"
+#include "qel_tools/image/ImageCache.h"
 #include "scene/GraphicsModelFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace TextureImportFolder {
@@ -18,6 +20,16 @@ QString startFolder(const GraphicsModelFile* modelFile)
 void remember(const QString& chosenFile)
 {
     GlobalSettings().setLastTextureImportPath(QFileInfo(chosenFile).absolutePath());
+}
+
+QString fileFilter()
+{
+    QStringList patterns;
+    const QStringList extensions = ImageCache::supportedFileExtensions();
+    for (const QString& extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    return QCoreApplication::translate("TextureImportFolder", "Images (%1)").arg(patterns.join(QLatin1Char(' ')))
+           + QStringLiteral(";;") + QCoreApplication::translate("TextureImportFolder", "All Files (*)");
 }
 
 } // namespace TextureImportFolder

@@ -11,5 +11,7 @@ namespace TextureImportFolder {
 QString startFolder(const GraphicsModelFile* modelFile);
 // Remembers the folder of a chosen image for the next chooser.
 void remember(const QString& chosenFile);
+// The choosers' filter: the image files the program reads, then every file.
+QString fileFilter();
 
 } // namespace TextureImportFolder

@@ -6,6 +6,7 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/DependencyRegistry.h"
+#include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
@@ -17,7 +18,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <vector>
 
 namespace {
 
@@ -28,25 +28,33 @@ const QString ResourcesVariable = QStringLiteral("VELLUMIX3D_RESOURCES");
 const QStringList RequiredResources = {QStringLiteral("documents/LicenseAgreement.html"),
                                        QStringLiteral("documents/Acknowledgements.html")};
 
-bool isSwitch(const char* argument)
+const QString EnableTrackingOption = QStringLiteral("enable-tracking");
+const QString DisableTrackingOption = QStringLiteral("disable-tracking");
+const QString FlushSettingsOption = QStringLiteral("flushsettings");
+const QString SelfCheckOption = QStringLiteral("self-check");
+
+void addProgramOptions(GCommandLine* commandLine)
 {
-    return argument[0] == '-';
+    commandLine->addOption(QCommandLineOption(
+        EnableTrackingOption, QCoreApplication::translate("ProgramMain", "Switch the usage statistics on.")));
+    commandLine->addOption(QCommandLineOption(
+        DisableTrackingOption,
+        QCoreApplication::translate("ProgramMain", "Switch the usage statistics off (wins over --enable-tracking).")));
+    commandLine->addOption(QCommandLineOption(
+        FlushSettingsOption,
+        QCoreApplication::translate("ProgramMain", "Delete every setting of the program and exit.")));
+    commandLine->addOption(QCommandLineOption(
+        SelfCheckOption,
+        QCoreApplication::translate("ProgramMain", "Print the folder of the installed files, name any that is missing "
+                                                   "and exit (status 1 when one is).")));
 }
 
-// The model files named on the command line are taken out of the arguments before the application
-// object sees them, which would otherwise try to open them as projects.
-std::vector<char*> withoutModelFiles(int argc, char** argv, QStringList& modelFiles)
+QStringList argumentList(int argc, char** argv)
 {
-    std::vector<char*> kept;
-    for (int i = 0; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (i > 0 && !isSwitch(argv[i]) && !modelFileArguments({argument}).isEmpty())
-            modelFiles.append(QFileInfo(argument).absoluteFilePath());
-        else
-            kept.push_back(argv[i]);
-    }
-    kept.push_back(nullptr);
-    return kept;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
 void addModelFilesToFirstWindow(const QStringList& modelFiles)
@@ -107,28 +115,49 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     FeedbackDialog::registerCrashReporter();
     theLogServer()->setGlobalLogLevel(0x7fffffff);
 
-    QStringList modelFiles;
-    std::vector<char*> arguments = withoutModelFiles(argc, argv, modelFiles);
-    int argumentCount = int(arguments.size()) - 1;
+    // The command line is read before the application object exists, so that "--help" and "--version"
+    // answer without a display.
+    QCoreApplication::setApplicationName(QStringLiteral("Vellumix3D"));
+    QCoreApplication::setApplicationVersion(GApplication::versionNumber());
+    GCommandLine* commandLine = GCommandLine::instance();
+    addProgramOptions(commandLine);
+    switch (commandLine->parse(argumentList(argc, argv))) {
+    case GCommandLine::Outcome::ShowHelp:
+        QTextStream(stdout) << commandLine->helpText();
+        return 0;
+    case GCommandLine::Outcome::ShowVersion:
+        QTextStream(stdout) << GCommandLine::versionText() << Qt::endl;
+        return 0;
+    case GCommandLine::Outcome::Error:
+        QTextStream(stderr) << commandLine->errorText() << Qt::endl
+                            << QCoreApplication::translate("ProgramMain", "Try '%1 --help'.")
+                                   .arg(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName())
+                            << Qt::endl;
+        return 1;
+    case GCommandLine::Outcome::Run:
+        break;
+    }
+    // Model files go to the first window; the application object opens the rest as documents.
+    const QStringList modelFiles =
+        commandLine->takeFiles([](const QString& file) { return !modelFileArguments({file}).isEmpty(); });
 
     int status = 0;
     {
-        Vellumix3DApplication application(argumentCount, arguments.data());
+        Vellumix3DApplication application(argc, argv);
         GApplicationAddons::setResourcesDirectory(resourcesFolder(QCoreApplication::applicationDirPath()));
 
         Metrics::createInstance(QString::fromLatin1(MetricsServiceId));
-        const QStringList switches = QCoreApplication::arguments();
-        if (switches.contains(QStringLiteral("--enable-tracking")))
+        if (commandLine->isSet(EnableTrackingOption))
             Metrics::instance()->setTrackingEnabled(true);
-        if (switches.contains(QStringLiteral("--disable-tracking")))
+        if (commandLine->isSet(DisableTrackingOption))
             Metrics::instance()->setTrackingEnabled(false);
-        if (switches.contains(QStringLiteral("--flushsettings"))) {
+        if (commandLine->isSet(FlushSettingsOption)) {
             QTextStream(stdout) << "Flushing all settings" << Qt::endl;
             GSettings().flushSettings({});
             Metrics::deleteInstance();
             return 0;
         }
-        if (switches.contains(QStringLiteral("--self-check"))) {
+        if (commandLine->isSet(SelfCheckOption)) {
             Metrics::deleteInstance();
             return selfCheck();
         }

@@ -9,10 +9,12 @@
 InputSidebar::InputSidebar(QWidget* parent, ItemSelectionModel* selection)
     : QWidget(parent)
 {
+    // The tree scrolls: in a small window the pane gives up width to the cards.
     QSizePolicy policy = sizePolicy();
-    policy.setHorizontalPolicy(QSizePolicy::Minimum);
+    policy.setHorizontalPolicy(QSizePolicy::Preferred);
     policy.setHorizontalStretch(0);
     setSizePolicy(policy);
+    setMinimumWidth(MinimumWidth);
     setObjectName(QStringLiteral("Models"));
 
     mLayout = new QVBoxLayout(this);
@@ -28,6 +30,8 @@ InputSidebar::InputSidebar(QWidget* parent, ItemSelectionModel* selection)
 }
 
 InputSidebar::~InputSidebar() = default;
+
+const int InputSidebar::MinimumWidth = 160;
 
 void InputSidebar::setProject(const QSharedPointer<Project>& project)
 {

@@ -23,6 +23,9 @@ public:
     void expandItem(Property* item);
     bool treeViewHasFocus() const;
 
+    // The width the pane keeps in the smallest window.
+    static const int MinimumWidth;
+
 signals:
     // Files and folders dropped on the tree, for the window to add as models.
     void filesDropped(const QStringList& filePaths);

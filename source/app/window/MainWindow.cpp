@@ -8,6 +8,7 @@
 #include "app/texturetypes/TextureTypesDialog.h"
 #include "project/GlobalSettings.h"
 #include "project/Project.h"
+#include "qel_tools/property/GUndoStack.h"
 #include "scene/GraphicsModelFile.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/core/Error.h"
@@ -21,9 +22,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
+#include <QUndoStack>
 
 namespace {
 
@@ -55,10 +56,9 @@ MainWindow::MainWindow()
     mInputSidebar = new InputSidebar(this, mSelection);
     mSplitter->addWidget(mInputSidebar);
     mSplitter->setStretchFactor(0, 0);
-    // Delete removes model files only while the keyboard focus is in the model tree's pane.
-    auto* deleteShortcut = new QShortcut(QKeySequence(Qt::Key_Delete), mInputSidebar);
-    deleteShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(deleteShortcut, &QShortcut::activated, this, &MainWindow::removeModels);
+    // Delete removes model files only while the keyboard focus is in the model tree's pane (or in the
+    // menu that shows the key).
+    mInputSidebar->addAction(mRemoveModelAction);
 
     mCenterView = new CenterView(this, mSelection);
     mSplitter->addWidget(mCenterView);
@@ -79,16 +79,23 @@ MainWindow::MainWindow()
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The panes let go of the project while the window is torn down, and its undo stack announces it.
+    disconnect(mModifiedConnection);
+}
 
 void MainWindow::createActions()
 {
     mAddModelAction = windowAction(this, tr("Add &model..."), QStringLiteral(":/qel_tools/icons-mono-outline/addModel.svg"),
                                    tr("Add a new model"));
+    mAddModelAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(mAddModelAction, &QAction::triggered, this, &MainWindow::selectAndAddModels);
     mRemoveModelAction = windowAction(this, tr("&Remove model"),
                                       QStringLiteral(":/qel_tools/icons-mono-outline/removeModel.svg"),
                                       tr("Remove selected model"));
+    mRemoveModelAction->setShortcut(QKeySequence(QKeySequence::Delete));
+    mRemoveModelAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(mRemoveModelAction, &QAction::triggered, this, &MainWindow::removeModels);
     mTextureTypesAction = windowAction(this, tr("&Texture types"),
                                        QStringLiteral(":/qel_tools/icons-mono-outline/settings.svg"), QString());
@@ -120,8 +127,6 @@ void MainWindow::createMenus()
     QMenu* edit = editMenu();
     edit->addAction(mAddModelAction);
     edit->addAction(mRemoveModelAction);
-
-    menuBar()->addMenu(tr("&View"));
 
     if (application && application->windowMenu())
         menuBar()->addMenu(application->windowMenu());
@@ -189,6 +194,12 @@ bool MainWindow::isModified() const
 
 void MainWindow::updateProjectInAllWidgets()
 {
+    // The title's modified mark follows the project's undo stack.
+    disconnect(mModifiedConnection);
+    if (mProject)
+        mModifiedConnection =
+            connect(mProject->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::updateWindowTitle);
+    updateWindowTitle();
     mInputSidebar->setProject(mProject);
     mOutputSidebar->setProject(mProject);
     mCenterView->setProject(mProject);
@@ -201,7 +212,6 @@ void MainWindow::selectAndAddModels()
         QStringLiteral("3D Models (%1)").arg(QStringLiteral("*.fbx")), nullptr, QFileDialog::Options());
     if (files.isEmpty())
         return;
-    GlobalSettings().setLastModelFileImportPath(QFileInfo(files.first()).absolutePath());
     addModels(files);
 }
 
@@ -211,6 +221,9 @@ void MainWindow::addModels(const QStringList& filepaths)
         const QList<GraphicsModelFile*> added = mController->addModelFiles(filepaths);
         if (added.isEmpty())
             return;
+        // Whichever way models arrive (the dialog, a drop, the command line), the next Add dialog opens in
+        // the folder of the last one.
+        GlobalSettings().setLastModelFileImportPath(QFileInfo(added.last()->filename(false)).absolutePath());
         mInputSidebar->expandItem(added.first());
         mSelection->setSelectedProperties({added.first()});
     } catch (const Error& error) {

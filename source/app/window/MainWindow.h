@@ -65,4 +65,5 @@ private:
     InputSidebar* mInputSidebar = nullptr;
     CenterView* mCenterView = nullptr;
     OutputSidebar* mOutputSidebar = nullptr;
+    QMetaObject::Connection mModifiedConnection;
 };

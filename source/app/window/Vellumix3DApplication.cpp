@@ -50,7 +50,7 @@ QList<QAction*> Vellumix3DApplication::applicationLevelToolbarActions() const
 
 void Vellumix3DApplication::showPreferences()
 {
-    PreferencesDialog dialog(nullptr);
+    PreferencesDialog dialog(currentWindow());
     dialog.exec();
 }
 

@@ -3,18 +3,18 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 
+#include "ui_About.h"
+
 #include <QCoreApplication>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QTextBrowser>
 
 namespace {
 
-constexpr int aboutWidth = 600;
-constexpr int aboutHeight = 370;
-constexpr int designedLabelX = 470;
-constexpr int labelY = 57;
+// The picture's own size, the least the box takes.
+constexpr QSize pictureSize(600, 370);
+constexpr int logoSide = 64;
 
 QPalette creditsPalette()
 {
@@ -39,33 +39,6 @@ static void initAboutResources()
     Q_INIT_RESOURCE(qel_application_about);
 }
 
-void Ui_About::setupUi(QDialog* about)
-{
-    about->setObjectName(QStringLiteral("About"));
-    about->resize(aboutWidth, aboutHeight);
-    about->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    about->setMinimumSize(aboutWidth, aboutHeight);
-    about->setMaximumSize(aboutWidth, aboutHeight);
-    about->setWindowTitle(QCoreApplication::translate("About", "About"));
-
-    textBrowser = new QTextBrowser(about);
-    textBrowser->setObjectName(QStringLiteral("textBrowser"));
-    textBrowser->setGeometry(200, 145, 381, 144);
-    textBrowser->setFrameShape(QFrame::Box);
-    textBrowser->setFrameShadow(QFrame::Plain);
-    textBrowser->setLineWidth(1);
-    textBrowser->setPalette(creditsPalette());
-
-    label = new QLabel(about);
-    label->setObjectName(QStringLiteral("label"));
-    label->setGeometry(designedLabelX, labelY, 120, 30);
-    label->setStyleSheet(QStringLiteral("QLabel { color:#334a5a; font: 16pt \"Arial\"; }"));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    label->setText(QStringLiteral("X.X.X dbg"));
-
-    QMetaObject::connectSlotsByName(about);
-}
-
 About::About(QWidget* parent)
     : QDialog(parent)
     , mUi(new Ui_About)
@@ -74,6 +47,10 @@ About::About(QWidget* parent)
     mBackground = GIcon(QStringLiteral(":/AboutBox.png"));
     mUi->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    mUi->textBrowser->setPalette(creditsPalette());
+    mUi->logo->setPixmap(
+        GIcon(QStringLiteral(":/art/full.svg")).deviceSpecificPixmap(logoSide, logoSide, QIcon::Normal));
+    mUi->productName->setText(QCoreApplication::applicationName());
 
     try {
         mUi->textBrowser->setHtml(
@@ -84,9 +61,8 @@ About::About(QWidget* parent)
     mUi->textBrowser->setOpenExternalLinks(true);
     mUi->label->setText(QCoreApplication::applicationVersion());
     setWindowTitle(QStringLiteral("About ") + QCoreApplication::applicationName());
-    mUi->label->move(versionLabelX(QCoreApplication::applicationName()), labelY);
-    setMinimumHeight(aboutHeight);
-    setMinimumWidth(aboutWidth);
+    // Larger fonts make the box larger, never the texts clipped.
+    setFixedSize(pictureSize.expandedTo(layout()->sizeHint()));
 }
 
 About::~About()
@@ -94,23 +70,23 @@ About::~About()
     delete mUi;
 }
 
-int About::versionLabelX(const QString& applicationName)
+QTextBrowser* About::textBrowser() const
 {
-    static const QHash<QString, int> positions = {
-        {QStringLiteral("Vellumix3D"), 510},
-        {QStringLiteral("Vellumix2D"), 380},
-        {QStringLiteral("VellumixSprites"), 420},
-        {QStringLiteral("VellumixPacker"), 450},
-        {QStringLiteral("VellumixFonts"), 490},
-    };
-    return positions.value(applicationName, designedLabelX);
+    return mUi->textBrowser;
+}
+
+QLabel* About::versionLabel() const
+{
+    return mUi->label;
 }
 
 void About::paintEvent(QPaintEvent* event)
 {
     {
+        // The picture at the screen's pixel ratio, stretched over a box that larger fonts made larger.
         QPainter painter(this);
-        mBackground.paint(&painter, QRect(0, 0, width(), height()), Qt::AlignCenter, QIcon::Normal, QIcon::On);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), mBackground.pixmap(pictureSize, devicePixelRatioF(), QIcon::Normal, QIcon::On));
     }
     QDialog::paintEvent(event);
 }

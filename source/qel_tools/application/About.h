@@ -6,19 +6,12 @@
 
 class QLabel;
 class QTextBrowser;
+class Ui_About;
 
-// The form of the About box: absolute positions over the background picture.
-class Ui_About
-{
-public:
-    void setupUi(QDialog* about);
-
-    QTextBrowser* textBrowser = nullptr;
-    QLabel* label = nullptr;
-};
-
-// The About box: a fixed-size window whose background is the product picture, the version written
-// over it, and a framed credits text whose links open in the browser.
+// The About box: the program's logo, name and version over the background picture, and a framed
+// credits text whose links open in the browser. Its form (About.ui) lays these out, so that they keep
+// clear of each other whatever the fonts and the screen's pixel ratio; the box is at least 600 x 370 and
+// cannot be resized.
 class About : public QDialog
 {
     Q_OBJECT
@@ -27,11 +20,8 @@ public:
     explicit About(QWidget* parent);
     ~About() override;
 
-    QTextBrowser* textBrowser() const { return mUi->textBrowser; }
-    QLabel* versionLabel() const { return mUi->label; }
-
-    // The version label's x position for the maker's programs; others keep the designed position.
-    static int versionLabelX(const QString& applicationName);
+    QTextBrowser* textBrowser() const;
+    QLabel* versionLabel() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,7 @@
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/DependencyRegistry.h"
+#include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
@@ -34,18 +35,6 @@
 #include <exception>
 
 namespace {
-
-// Command-line arguments that name files, made absolute before the current folder changes.
-QStringList fileArguments(const QStringList& arguments)
-{
-    QStringList files;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (!argument.isEmpty() && !argument.startsWith(QLatin1Char('-')))
-            files.append(QFileInfo(argument).absoluteFilePath());
-    }
-    return files;
-}
 
 QSharedPointer<QObject> objectForRole(const QString& role)
 {
@@ -75,10 +64,15 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     , GApplicationAddons(QString::fromUtf8(applicationName), shortName)
     , mNoDocuments(noDocuments)
 {
-    const QStringList filesToOpen = fileArguments(arguments());
+    // The program's entry point parses the command line before the application object exists; a program
+    // that did not gets it parsed here, before the current folder changes, so that files come out absolute.
+    GCommandLine* commandLine = GCommandLine::instance();
+    if (!commandLine->isParsed())
+        commandLine->parse(arguments());
+    const QStringList filesToOpen = commandLine->files();
 
     setApplicationName(QString::fromUtf8(applicationName));
-    setApplicationVersion(QStringLiteral("1.1.0"));
+    setApplicationVersion(versionNumber());
     setApplicationDisplayName(QString::fromUtf8(applicationName));
     setOrganizationName(QString::fromUtf8(organizationName));
     // The crash log the handler leaves is what the crash report of the next start offers.
@@ -91,7 +85,7 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     MacHelper::disableAutomaticWindowTabbing();
     connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);
 
-    if (arguments().contains(QStringLiteral("--report-crash"))) {
+    if (commandLine->isSet(GCommandLine::ReportCrashOption)) {
         if (const QSharedPointer<QObject> reporter = objectForRole(di_CrashReporter))
             QMetaObject::invokeMethod(reporter.data(), "presentDialogIfCrashed", Qt::DirectConnection);
         std::exit(1);
@@ -201,6 +195,11 @@ bool GApplication::closeAllWindowsAndQuit()
     return theMainWindowRegistry()->closeAllWindowsAndQuit();
 }
 
+void GApplication::quitProgram()
+{
+    closeAllWindowsAndQuit();
+}
+
 void GApplication::quitWhenLastWindowCloses()
 {
     // There is no dock to bring a window back, so the program ends with its last document window.
@@ -230,8 +229,18 @@ void GApplication::handleDockClick()
 
 void GApplication::newDocument()
 {
-    if (GMainWindow* window = newFile(QString()))
+    // A new window opens down and right of the active one (or of the last one shown), not over it.
+    QWidget* from = currentWindow();
+    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+    for (auto it = windows.rbegin(); !from && it != windows.rend(); ++it) {
+        if ((*it)->isVisible())
+            from = *it;
+    }
+    if (GMainWindow* window = newFile(QString())) {
+        if (from)
+            window->cascadeFrom(from);
         window->show();
+    }
 }
 
 void GApplication::openDocument()
@@ -245,7 +254,7 @@ void GApplication::openDocument()
 
 void GApplication::displayCriticalError(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, tr("Critical Exception"), message, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, tr("Critical Exception"), message, QMessageBox::Ok, currentWindow());
     box.setTextFormat(Qt::RichText);
     box.exec();
 }
@@ -301,6 +310,11 @@ void GApplication::setDefaultDirectory()
     const QStringList homes = QStandardPaths::standardLocations(QStandardPaths::HomeLocation);
     if (!homes.isEmpty())
         QDir::setCurrent(homes.first());
+}
+
+QString GApplication::versionNumber()
+{
+    return QStringLiteral("1.1.0");
 }
 
 QString GApplication::supportEmailAddress()

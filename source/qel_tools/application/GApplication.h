@@ -48,6 +48,7 @@ public:
     GAction* showTutorialAction() const { return mTutorialsAction; }
     GAction* aboutAction() const { return mAboutAction; }
     GAction* preferencesAction() const { return mPreferencesAction; }
+    GAction* quitAction() const { return mQuitAction; }
 
     GMainWindow* newFile(const QString& fileName);
     void finalizeStartup();
@@ -67,6 +68,8 @@ public:
 
     // Makes the user's home folder the process's current folder.
     static void setDefaultDirectory();
+    // The version every program of the framework reports ("1.1.0").
+    static QString versionNumber();
     // The support address named in the last-resort error texts.
     static QString supportEmailAddress();
 
@@ -86,6 +89,8 @@ public slots:
     virtual void showPreferences() = 0;
     virtual void updateCheck() = 0;
     virtual void showAbout();
+    // Quit: closes every window through its prompt and ends the program once all are closed.
+    void quitProgram();
     virtual void showDocumentation();
     virtual void showTutorials();
     virtual void showLicenseAgreements();
@@ -95,6 +100,8 @@ public slots:
     bool closeAllWindowsAndQuit();
     void displayCriticalError(const QString& message);
     void createApplicationLevelMenuBar();
+    // Appends the application's action to the menu, behind a separator, unless the menu already has it.
+    static void addApplicationEntry(QMenu* menu, QAction* action);
     void updateWindowMenu();
     void recentFileListRefreshed();
 
@@ -118,6 +125,7 @@ private:
     GAction* mNewAction = nullptr;
     GAction* mOpenAction = nullptr;
     GAction* mPreferencesAction = nullptr;
+    GAction* mQuitAction = nullptr;
     GAction* mAboutAction = nullptr;
     GAction* mDocumentationAction = nullptr;
     GAction* mTutorialsAction = nullptr;

@@ -1,5 +1,7 @@
 // The application object's commands: the actions every window shares, the menu bar shown while no
-// document window is active, the Window menu, the dock menu and the Help commands.
+// document window is active, the Window menu, the dock menu and the Help commands. As in other Linux
+// programs there is no menu named after the program: Quit ends File, Preferences sits in Edit and About
+// ends Help.
 #include "qel_tools/application/GApplication.h"
 
 #include "qel_tools/app/GUrlProvider.h"
@@ -8,7 +10,6 @@
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GIcon.h"
-#include "qel_tools/widgets/menus/ApplicationMenu.h"
 
 #include <QDesktopServices>
 #include <QMenu>
@@ -44,6 +45,12 @@ void GApplication::createApplicationLevelActions()
     mPreferencesAction = makeAction(this, tr("Preferences..."), tr("Preferences"), QString(),
                                     &GApplication::showPreferences);
     mPreferencesAction->setMenuRole(QAction::PreferencesRole);
+    mPreferencesAction->setShortcuts(
+        GAction::standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    mQuitAction =
+        makeAction(this, tr("&Quit"), tr("Close every window and quit"), QString(), &GApplication::quitProgram);
+    mQuitAction->setObjectName(QStringLiteral("quitAction"));
+    mQuitAction->setShortcuts(GAction::standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     mAboutAction = makeAction(this, tr("&About %1").arg(applicationName()), tr("Show the application's About box"),
                               QString(), &GApplication::showAbout);
     mAboutAction->setMenuRole(QAction::AboutRole);
@@ -98,15 +105,23 @@ void GApplication::createApplicationLevelMenuBar()
     if (!mNoDocuments) {
         QMenu* recent = fileMenu->addMenu(tr("Open recent"));
         mRecentFileProvider.addRecentMenuActions(recent);
-        mMenuBar->addMenu(mWindowMenu);
     }
+    addApplicationEntry(fileMenu, mQuitAction);
+    addApplicationEntry(mMenuBar->addMenu(tr("&Edit")), mPreferencesAction);
+    if (!mNoDocuments)
+        mMenuBar->addMenu(mWindowMenu);
     QMenu* helpMenu = mMenuBar->addMenu(tr("&Help"));
     helpMenu->addActions(applicationLevelHelpActions());
+    addApplicationEntry(helpMenu, mAboutAction);
+}
 
-    // The application menu goes in front of File, as in every document window.
-    const QList<QAction*> menuActions = applicationMenuActions();
-    for (QAction* action : menuActions)
-        ApplicationMenu::addMenuItem(mMenuBar, action);
+void GApplication::addApplicationEntry(QMenu* menu, QAction* action)
+{
+    if (menu->actions().contains(action))
+        return;
+    if (!menu->isEmpty() && !menu->actions().constLast()->isSeparator())
+        menu->addSeparator();
+    menu->addAction(action);
 }
 
 void GApplication::updateWindowMenu()
@@ -119,7 +134,7 @@ void GApplication::updateWindowMenu()
     const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
     for (GMainWindow* window : windows) {
         auto* action = new GAction(mWindowMenu);
-        action->setText(window->fileName().isEmpty() ? tr("untitled document") : window->fileName());
+        action->setText(window->documentName());
         if (window == active) {
             action->setCheckable(true);
             action->setChecked(true);
@@ -157,7 +172,8 @@ void GApplication::showAbout()
     if (qEnvironmentVariable("qel_trigger_crash") == QLatin1String("true"))
         std::raise(SIGSEGV);
 #endif
-    About about(nullptr);
+    // Over the window it was asked from, like every other dialog.
+    About about(currentWindow());
     about.exec();
 }
 

@@ -8,7 +8,6 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "qel_tools/widgets/menus/ApplicationMenu.h"
 #include "platform/desktop/MacHelper.h"
 
 #include <QApplication>
@@ -24,6 +23,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString WindowSettingsGroup = QStringLiteral("windowSettings");
@@ -38,6 +39,13 @@ QList<QSplitter*> namedSplitters(const QWidget* window)
             splitters.append(splitter);
     }
     return splitters;
+}
+
+// "<name>[*] — <program>": the place of the modified mark, and the program's name after the dash.
+QString titleFor(const QString& documentName)
+{
+    return documentName + QStringLiteral("[*] ") + QChar(0x2014) + QLatin1Char(' ')
+           + QGuiApplication::applicationDisplayName();
 }
 
 } // namespace
@@ -57,6 +65,16 @@ GMainWindow::GMainWindow(QWidget* parent, bool withStatusWidget)
     createBasicActions();
     connect(qApp, &QApplication::focusChanged, this, &GMainWindow::focusChanged);
     QTimer::singleShot(0, this, &GMainWindow::mainWindowPostInit);
+    // The lowest number no other untitled window has.
+    const QList<GMainWindow*> others = theMainWindowRegistry()->windows();
+    for (mUntitledNumber = 1;; ++mUntitledNumber) {
+        const bool taken = std::any_of(others.begin(), others.end(), [this](const GMainWindow* other) {
+            return other->mFileName.isEmpty() && other->mUntitledNumber == mUntitledNumber;
+        });
+        if (!taken)
+            break;
+    }
+    setWindowTitle(titleFor(documentName()));
     theMainWindowRegistry()->registerWindow(this);
 }
 
@@ -81,7 +99,8 @@ void GMainWindow::createBasicActions()
     connect(mSaveAction, &QAction::triggered, this, &GMainWindow::save);
 
     mSaveAsAction = new GAction(saveIcon, tr("Save &As..."), this, nullptr);
-    mSaveAsAction->setShortcuts(QKeySequence::SaveAs);
+    mSaveAsAction->setShortcuts(
+        GAction::standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     mSaveAsAction->setStatusTip(tr("Save the project under a new name"));
     connect(mSaveAsAction, &QAction::triggered, this, &GMainWindow::saveAs);
 
@@ -102,10 +121,26 @@ bool GMainWindow::canOpenFile(const QString& path)
     return type && type->windowClassName() == QString::fromUtf8(metaObject()->className());
 }
 
+QString GMainWindow::documentName() const
+{
+    if (!mFileName.isEmpty())
+        return QFileInfo(mFileName).completeBaseName();
+    return mUntitledNumber > 1 ? tr("Untitled %1").arg(mUntitledNumber) : tr("Untitled");
+}
+
+void GMainWindow::updateWindowTitle()
+{
+    setWindowTitle(titleFor(documentName()));
+    setWindowModified(isModified());
+}
+
 void GMainWindow::setCurrentFileName(const QString& path)
 {
     setWindowFilePath(path);
     mFileName = path;
+    if (!path.isEmpty())
+        mUntitledNumber = 0;
+    updateWindowTitle();
     GRecentFileProvider* recentFiles = theMainWindowRegistry()->recentFileProvider();
     if (recentFiles && theFileTypeRegistry()->typeForFileName(path))
         recentFiles->addToRecentFiles(path);
@@ -167,8 +202,10 @@ bool GMainWindow::save()
     if (mFileName.isEmpty())
         return saveAs();
     saveWindowState(QString());
-    if (saveFile(mFileName))
+    if (saveFile(mFileName)) {
+        updateWindowTitle();
         return true;
+    }
     return saveAs();
 }
 
@@ -178,12 +215,15 @@ bool GMainWindow::saveAs()
     if (startPath.isEmpty()) {
         GRecentFileProvider* recentFiles = theMainWindowRegistry()->recentFileProvider();
         const QString last = recentFiles ? recentFiles->lastFileName() : QString();
-        startPath = last.isEmpty() ? QDir::currentPath() : QFileInfo(last).absolutePath();
+        const QDir folder(last.isEmpty() ? QDir::currentPath() : QFileInfo(last).absolutePath());
+        // The dialog offers the document's name in the folder of the last document.
+        startPath = folder.filePath(documentName());
     }
+    const KeyValueList<QString> extensions = theFileTypeRegistry()->getWriteExtensions(this);
     for (;;) {
-        const QString answer = GFileDialog::getSaveFileName(this, tr("Save document"), startPath,
-                                                            theFileTypeRegistry()->getWriteExtensions(this),
-                                                            false, false, false);
+        const QString answer = GFileDialog::getSaveFileName(this, tr("Save document"),
+                                                            GFileDialog::withListedExtension(startPath, extensions),
+                                                            extensions, false, false, false);
         if (answer.isEmpty())
             return false;
         // The window takes the name only once the document is on disk under it: a failed save must
@@ -210,7 +250,9 @@ bool GMainWindow::confirmCloseWindowIfModified()
 {
     if (!isModified())
         return true;
-    QMessageBox box;
+    // Over its window, whose document it names in its title.
+    QMessageBox box(this);
+    box.setWindowTitle(documentName());
     box.setIcon(QMessageBox::NoIcon);
     box.setText(tr("The document has been modified."));
     box.setInformativeText(tr("Do you want to save your changes?"));
@@ -264,6 +306,7 @@ void GMainWindow::showRaiseActivateWindow()
 void GMainWindow::mainWindowPostInit()
 {
     MacHelper::makeLionWindowFullScreen(this);
+    updateWindowTitle();
 }
 
 QMenu* GMainWindow::editMenu()
@@ -279,15 +322,37 @@ void GMainWindow::editMenuAboutToShow()
 {
 }
 
-void GMainWindow::installApplicationMenuItems(QMenu* /*fileMenu*/, QMenu* /*helpMenu*/)
+void GMainWindow::installApplicationMenuItems(QMenu* fileMenu, QMenu* helpMenu)
 {
-    // The desktop has no menu shared by all windows, so each window carries the application menu.
     const auto* application = GApplication::instance();
     if (!application)
         return;
-    const QList<QAction*> actions = application->applicationMenuActions();
-    for (QAction* action : actions)
-        ApplicationMenu::addMenuItem(this, action);
+    if (fileMenu)
+        GApplication::addApplicationEntry(fileMenu, application->quitAction());
+    GApplication::addApplicationEntry(editMenu(), application->preferencesAction());
+    if (!helpMenu) {
+        const QList<QAction*> menus = menuBar()->actions();
+        for (const QAction* action : menus) {
+            if (action->menu() && action->text() == tr("&Help"))
+                helpMenu = action->menu();
+        }
+    }
+    if (!helpMenu)
+        helpMenu = menuBar()->addMenu(tr("&Help"));
+    GApplication::addApplicationEntry(helpMenu, application->aboutAction());
+}
+
+void GMainWindow::cascadeFrom(const QWidget* other)
+{
+    // About the height of a title bar, as window managers cascade.
+    constexpr int step = 32;
+    const QScreen* screen = other->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QPoint place = other->pos() + QPoint(step, step);
+    const QRect wanted(place, frameGeometry().size());
+    if (available.isValid() && !available.contains(wanted))
+        place = available.topLeft();
+    move(place);
 }
 
 void GMainWindow::fitIntoScreen()

@@ -30,6 +30,9 @@ public:
     ~GMainWindow() override;
 
     QString fileName() const { return mFileName; }
+    // What the title, the Window menu, the close prompt and the save dialog call the document: the file's
+    // name without its extension, or "Untitled" (numbered from 2 while other untitled windows are open).
+    QString documentName() const;
     // The window has a document: a file name or unsaved changes.
     bool isUsed() const;
     // A registered document type claims path and opens windows of this class.
@@ -40,10 +43,13 @@ public:
     void resizeHonoringScreenDimensions(int width, int height);
     // The Edit menu, appended to the menu bar on first use.
     QMenu* editMenu();
-    // Subclasses call this after building their menus: it puts the application menu (the application's
-    // About, Preferences and other entries over "Quit") in front of them. Entries already there stay
-    // single.
+    // Subclasses call this after building their menus: it puts the application's entries where Linux
+    // programs have them: Quit last in the File menu, Preferences last in Edit and About last in Help (a
+    // Help menu is added when none is given). Entries already there stay single.
     void installApplicationMenuItems(QMenu* fileMenu, QMenu* helpMenu);
+    // Places the window, still hidden, down and right of another, as a new window of the same program
+    // opens; back at the top left of the screen's free area when it would leave it.
+    void cascadeFrom(const QWidget* other);
 
     GAction* saveAction() const { return mSaveAction; }
     GAction* saveAsAction() const { return mSaveAsAction; }
@@ -73,6 +79,9 @@ public slots:
     void showRaiseActivateWindow();
     virtual void mainWindowPostInit();
     virtual void editMenuAboutToShow();
+    // "<document name>[*] — <program>" with the modified mark following isModified(); subclasses call it
+    // when their document's modified state changes.
+    void updateWindowTitle();
 
 protected:
     // Extra window keys; the settings arrive with the window's group open.
@@ -96,5 +105,7 @@ private:
     GAction* mCloseAction = nullptr;
     QMenu* mEditMenu = nullptr;
     QString mFileName;
+    // The number of an untitled window ("Untitled 2"), 0 once it has a file.
+    int mUntitledNumber = 0;
     bool mCloseConfirmed = false;
 };

@@ -1,5 +1,6 @@
 #include "qel_tools/core/GTranslationLoader.h"
 
+#include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 
@@ -7,10 +8,20 @@
 #include <QFile>
 #include <QTranslator>
 
+#include <utility>
+
 namespace {
 
 const char* const kCandidates[] = {"en", "zh-CN", "de"};
-const QString kLanguageOption = QStringLiteral("--language=");
+
+// The first "--language" given: (true, code), else (false, empty).
+std::pair<bool, QString> languageSwitch(const GCommandLine& commandLine)
+{
+    const QStringList codes = commandLine.values(GCommandLine::LanguageOption);
+    if (codes.isEmpty())
+        return {false, QString()};
+    return {true, codes.first()};
+}
 
 } // namespace
 
@@ -46,20 +57,22 @@ void GTranslationLoader::setTranslations(QCoreApplication* app)
 
 void GTranslationLoader::initLanguage(QCoreApplication* app)
 {
-    initLanguage(QCoreApplication::arguments(), app && app->inherits("QGuiApplication"));
+    GCommandLine* commandLine = GCommandLine::instance();
+    if (!commandLine->isParsed())
+        commandLine->parse(QCoreApplication::arguments());
+    initLanguage(*commandLine, app && app->inherits("QGuiApplication"));
 }
 
 void GTranslationLoader::initLanguage(const QStringList& arguments, bool guiApplication)
 {
-    bool fromArgument = false;
-    QString code;
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(kLanguageOption)) {
-            code = argument.mid(kLanguageOption.size());
-            fromArgument = true;
-            break;
-        }
-    }
+    GCommandLine commandLine;
+    commandLine.parse(arguments);
+    initLanguage(commandLine, guiApplication);
+}
+
+void GTranslationLoader::initLanguage(const GCommandLine& commandLine, bool guiApplication)
+{
+    auto [fromArgument, code] = languageSwitch(commandLine);
     if (!fromArgument)
         code = guiApplication ? GSettings().uiLanguage() : QStringLiteral("en");
     if (!isAcceptableCode(code)) {

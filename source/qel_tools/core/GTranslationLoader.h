@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class GCommandLine;
 class QCoreApplication;
 class QTranslator;
 
@@ -25,6 +26,7 @@ public:
     void initLanguage(QCoreApplication* app);
     // The deciding steps on given arguments; a GUI application also consults the "uiLanguage" setting.
     void initLanguage(const QStringList& arguments, bool guiApplication);
+    void initLanguage(const GCommandLine& commandLine, bool guiApplication);
     void loadLanguage(QCoreApplication* app, QTranslator* translator, const QString& pattern);
 
     QStringList getAvailableLanguages() const;

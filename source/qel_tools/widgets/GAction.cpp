@@ -32,3 +32,11 @@ GAction* GAction::separator()
     action->setSeparator(true);
     return action;
 }
+
+QList<QKeySequence> GAction::standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    if (keys.isEmpty())
+        keys.append(fallback);
+    return keys;
+}

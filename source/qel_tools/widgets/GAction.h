@@ -19,6 +19,10 @@ public:
     // A new parentless separator; the caller owns it.
     static GAction* separator();
 
+    // The platform's keys for a standard command, or the given keys where the platform has none (the
+    // Windows key scheme has no Quit, the offscreen platform no Save As).
+    static QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback);
+
 protected:
     void init(QObject* receiver, const char* slot);
 };

@@ -32,6 +32,12 @@ QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, co
                                         withSeam({}));
 }
 
+QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                     const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter, nullptr, withSeam({}));
+}
+
 QStringList GFileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
                                           const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes)
 {

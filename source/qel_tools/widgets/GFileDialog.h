@@ -21,6 +21,9 @@ public:
                                    const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes);
     static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
                                         const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes);
+    // With a Qt filter string ("Images (*.png *.jpg);;All Files (*)").
+    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                   const QString& filter);
     static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                    KeyValueList<QString> filters, bool allFiles, bool allKnownTypes,
                                    bool dontConfirmOverwrite);

@@ -345,6 +345,7 @@ TEST_F(InputTexturesViewTest, TheAddCardAsksForATextureStartingBesideTheModel)
     QTest::mouseClick(view.addTextureWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTRY_COMPARE(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Select texture"));
+    EXPECT_TRUE(apptest::offersImagesThenAllFiles(seen.nameFilters)) << qPrintable(seen.nameFilters.join(QStringLiteral(";;")));
     EXPECT_EQ(QDir(seen.directory), QDir(QFileInfo(file->filename(false)).absolutePath()));
     EXPECT_EQ(dialogs->offeredFiles, QStringList{wood});
     EXPECT_EQ(GlobalSettings().lastTextureImportPath(), QFileInfo(wood).absolutePath());

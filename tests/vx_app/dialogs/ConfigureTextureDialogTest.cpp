@@ -59,6 +59,7 @@ TEST_F(ConfigureTextureDialogTest, ChoosingAnotherFileMapsTheTextureInOneStepAnd
     // The chooser opened at the file in use, with that file selected.
     EXPECT_EQ(seen.directory, textures);
     EXPECT_EQ(seen.fileName, QStringLiteral("monkey_basecolor.png"));
+    EXPECT_TRUE(apptest::offersImagesThenAllFiles(seen.nameFilters)) << qPrintable(seen.nameFilters.join(QStringLiteral(";;")));
     EXPECT_EQ(texture->fileMapping()->mappedFileName(), chosen);
     EXPECT_EQ(texture->fileName(false), chosen);
     EXPECT_EQ(steps(), 1);
