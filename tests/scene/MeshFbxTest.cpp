@@ -3,6 +3,7 @@
 #include "SceneTestSupport.h"
 
 #include "geometry/ShapePlacement.h"
+#include "qel_tools/core/Error.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonListFbx.h"
@@ -103,6 +104,27 @@ TEST_F(MeshFbxTest, UvIndexOutsideTheArrayBlocksTheMesh)
         EXPECT_EQ(mesh->errorMessages(), QStringList{QString::fromLatin1(c.message)});
         EXPECT_TRUE(mesh->polygonLists().isEmpty());
         EXPECT_TRUE(mesh->namePath().startsWith(QStringLiteral("model"))) << qPrintable(mesh->namePath());
+    }
+}
+
+// Regression: "Coordinate -inf is outside the supported range" named no file. The mesh's polygons say
+// where they come from.
+TEST_F(MeshFbxTest, CoordinatesOutOfRangeNameTheFileAndTheMesh)
+{
+    CraftedModel crafted;
+    crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                   QStringLiteral("IndexToDirect"), QStringLiteral("0,0,1,0,-inf,1,0,1"),
+                                   QStringLiteral("0,1,2,0,2,3"));
+    const LoadedModel model = load(crafted);
+    Mesh* mesh = onlyMesh(model);
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->polygonLists().size(), 2);
+    try {
+        mesh->polygonLists().at(0)->pixelPolygons(QSize(64, 64));
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("model0.fbx: Mesh 'quad': Polygon[1]: Coordinate -inf is outside")))
+            << qPrintable(error.toString());
     }
 }
 

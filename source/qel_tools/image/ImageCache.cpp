@@ -89,6 +89,8 @@ QImage ImageCache::fetch(const QString& path)
             metaData.failure = error.toString();
         } catch (const std::bad_alloc&) {
             metaData.failure = path + QStringLiteral(": ") + OutOfMemoryError::mOutOfMemory;
+        } catch (const std::exception& error) {
+            metaData.failure = path + QStringLiteral(": ") + QString::fromLocal8Bit(error.what());
         }
         if (image.isNull() && metaData.failure.isEmpty())
             metaData.failure = path + QStringLiteral(": cannot be read as an image");
