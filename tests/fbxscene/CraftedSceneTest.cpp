@@ -298,6 +298,7 @@ TEST(MediaExtraction, Base64ContentIsReadHoweverItIsSplit)
         {"strings cut anywhere", "\"" + whole.left(6) + "\",\n\t\t\"" + whole.mid(6) + "\""},
         {"commas leading the lines", "\"" + whole.left(8) + "\"\n\t\t,\"" + whole.mid(8) + "\""},
         {"pieces padded on their own", "\"" + first + "\",\n\t\t\"" + rest + "\""},
+        {"no base64 at all", "\"not base64!\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,9 +316,20 @@ TEST(MediaExtraction, Base64ContentIsReadHoweverItIsSplit)
         file.close();
         const ImportResult result = importScene(path, dir.filePath(QStringLiteral("media")));
         ASSERT_TRUE(result.scene) << qPrintable(result.error);
-        EXPECT_TRUE(result.scene->warnings().isEmpty()) << qPrintable(result.scene->warnings().join(QLatin1Char('\n')));
         const FileTexture* texture = textureNamed(*result.scene, QStringLiteral("wood"));
         ASSERT_TRUE(texture);
+        if (c.content == "\"not base64!\"") {
+            // Named in a warning, and kept embedded as it was in a saved copy, which names no file.
+            EXPECT_EQ(result.scene->warnings().size(), 1);
+            QString error;
+            const QString saved = dir.filePath(QStringLiteral("saved.fbx"));
+            ASSERT_TRUE(exportScene(*result.scene, saved, ExportOptions(), &error)) << qPrintable(error);
+            QFile out(saved);
+            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(out.readAll().contains("not base64!"));
+            continue;
+        }
+        EXPECT_TRUE(result.scene->warnings().isEmpty()) << qPrintable(result.scene->warnings().join(QLatin1Char('\n')));
         QFile extracted(texture->fileName());
         ASSERT_TRUE(extracted.open(QIODevice::ReadOnly)) << qPrintable(texture->fileName());
         EXPECT_EQ(extracted.readAll(), image);

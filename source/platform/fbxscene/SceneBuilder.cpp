@@ -162,13 +162,17 @@ void SceneBuilder::buildVideos(const QString& mediaFolder)
             video->mRelativeFileName = object->properties.string(QStringLiteral("RelPath"), QString());
         if (const doc::Node* content = doc::findChild(*object->node, "Content")) {
             QByteArray data;
+            bool unreadable = false;
             try {
                 data = doc::bytes(*content);
             } catch (const fbx::FormatError& error) {
                 mScene.mWarnings.append(QStringLiteral("Embedded media of video %1 not extracted: %2")
                                             .arg(object->name, QString::fromStdString(error.what())));
+                unreadable = true;
             }
-            video->mContentSize = data.size();
+            // Media that cannot be decoded still count as content, so that a saved copy keeps them
+            // embedded as they were rather than naming a file that does not exist.
+            video->mContentSize = unreadable ? 1 : data.size();
             if (!data.isEmpty() && !mediaFolder.isEmpty()) {
                 QString stored = video->mFileName.isEmpty() ? video->mRelativeFileName : video->mFileName;
                 const QString name = safeMediaFileName(stored, QStringLiteral("embedded-%1").arg(mScene.mVideos.size()));
