@@ -203,7 +203,7 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"cut.png", png.left(png.size() * 4 / 10), "Failed to decode file: "},
         {"header.jpg", jpegClaiming(16384, 16384), "an image of 16384 x 16384 pixels needs 1024 MiB, more than its "},
         {"bomb.jpg", jpegClaiming(30000, 30000), "needs 3434 MiB, over the allocation limit of 1024 MiB"},
-        {"drawing.svg", svg, "an image of 16384 x 16384 pixels needs 1024 MiB"},
+        {"drawing.svg", svg, "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
         {"pipe.png", QByteArray(), "not a regular file (a pipe)"},
         {"zero.jpg", QByteArray(), "not a regular file (a device)"},
     };

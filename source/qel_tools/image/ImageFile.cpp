@@ -32,9 +32,13 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
     const qint64 budget = std::min(cacheLimit, backed);
     if (needed <= budget)
         return;
-    const QString why = needed > cacheLimit
-                            ? QStringLiteral("over the allocation limit of %1 MiB").arg(cacheLimit >> 20)
-                            : QStringLiteral("more than its %1 bytes can hold (at most %2 MiB)").arg(fileBytes).arg(budget >> 20);
+    QString why;
+    if (needed > cacheLimit)
+        why = QStringLiteral("over the allocation limit of %1 MiB").arg(cacheLimit >> 20);
+    else if (drawing)
+        why = QStringLiteral("more than the %1 MiB a drawing may take").arg(budget >> 20);
+    else
+        why = QStringLiteral("more than its %1 bytes can hold (at most %2 MiB)").arg(fileBytes).arg(budget >> 20);
     throw Error(QStringLiteral("%1: an image of %2 x %3 pixels needs %4 MiB, %5")
                     .arg(fileName)
                     .arg(size.width())
