@@ -241,8 +241,7 @@ public:
                 throw FormatError("array" + at(pos) + " has unknown encoding " + std::to_string(payload->encoding), pos);
             }
             // Counted at the size it decodes to: whoever reads the array holds that much.
-            mBudget.spend(bytes + sizeof(Property::Payload), pos,
-                          ("array of " + std::to_string(payload->count) + " values").c_str());
+            mBudget.spend(bytes + sizeof(Property::Payload), pos, "array", payload->count);
             p += 12 + payload->dataLength;
             property.mPayload = std::move(payload);
             break;

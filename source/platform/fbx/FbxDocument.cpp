@@ -100,13 +100,13 @@ LoadBudget::LoadBudget(const ReadOptions& options, std::uint64_t fileBytes)
 {
 }
 
-void LoadBudget::spend(std::uint64_t bytes, std::uint64_t offset, const char* what)
+void LoadBudget::spend(std::uint64_t bytes, std::uint64_t offset, const char* what, std::uint64_t values)
 {
     if (bytes <= mBudget - mSpent) {
         mSpent += bytes;
         return;
     }
-    throw FormatError(std::string(what) + " at offset " + std::to_string(offset) + " would take the document past "
+    throw FormatError(std::string(what) + (values ? " of " + std::to_string(values) + " values" : std::string()) + " at offset " + std::to_string(offset) + " would take the document past "
                           + std::to_string(mBudget >> 20) + " MiB of memory, the limit for a file of "
                           + std::to_string(mFileBytes) + " bytes",
                       offset);

@@ -113,7 +113,8 @@ class LoadBudget
 {
 public:
     LoadBudget(const ReadOptions& options, std::uint64_t fileBytes);
-    void spend(std::uint64_t bytes, std::uint64_t offset, const char* what);
+    // `what` names the item for the error ("record"); an array also gives its number of values.
+    void spend(std::uint64_t bytes, std::uint64_t offset, const char* what, std::uint64_t values = 0);
     void refund(std::uint64_t bytes) { mSpent -= std::min(bytes, mSpent); }
     std::uint64_t spent() const { return mSpent; }
 
