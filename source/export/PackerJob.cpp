@@ -9,6 +9,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/image/ImageCache.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
@@ -49,7 +50,12 @@ QString textureFailure(const QString& path)
         return QStringLiteral(" (file not found)");
     if (info.isDir())
         return QStringLiteral(" (a folder, not an image)");
-    return QStringLiteral(" (cannot be read as an image)");
+    // The loader's own cause (a damaged file, an image over the memory budget), after the name.
+    QString cause = ImageCache::failure(path);
+    const qsizetype named = cause.lastIndexOf(path + QStringLiteral(": "));
+    if (named >= 0)
+        cause.remove(0, named + path.size() + 2);
+    return QStringLiteral(" (%1)").arg(cause.isEmpty() ? QStringLiteral("cannot be read as an image") : cause);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "project/TextureFileMapping.h"
 #include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/XmlTools.h"
 #include "qel_tools/property/PropertyDescription.h"
 #include "scene/GraphicsModelFile.h"
@@ -61,15 +62,16 @@ DataModelReader::~DataModelReader() = default;
 
 QSharedPointer<Project> DataModelReader::readFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(tr("Failed to open file '%1'").arg(path));
-    if (file.size() > kMaxFileSize)
-        throw FileError(tr("the file is too large for a project file (%1 bytes)").arg(file.size()), path, -1);
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(file.errorString(), path, -1);
-    return readFromBytes(bytes, path);
+    // Only a regular file is opened, without waiting: a pipe or a device named as a project would
+    // block or never end.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxFileSize)
+        throw FileError(tr("the file is too large for a project file (%1 bytes)").arg(info.size()), path, -1);
+    QString reason;
+    const std::optional<QByteArray> bytes = FileTools::tryReadRegularFile(path, kMaxFileSize, &reason);
+    if (!bytes)
+        throw Error(tr("Failed to open file '%1'").arg(path) + QStringLiteral(": ") + reason);
+    return readFromBytes(*bytes, path);
 }
 
 QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, const QString& path)

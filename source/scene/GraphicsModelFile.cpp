@@ -5,6 +5,7 @@
 #include "project/TextureFileMapping.h"
 #include "project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "scene/GraphicsModelFileFbx.h"
 #include "scene/Logger.h"
 #include "scene/Material.h"
@@ -54,6 +55,12 @@ bool GraphicsModelFile::load(const QString& path)
     }
     if (!path.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive)) {
         mLoadError.emplace(QStringLiteral("not a model file (only .fbx files are read)"), path, -1);
+        return false;
+    }
+    // Before anything opens it: a pipe would block the caller, a device never ends.
+    const QString notRegular = FileTools::whyNotRegularFile(path);
+    if (!notRegular.isEmpty()) {
+        mLoadError.emplace(notRegular, path, -1);
         return false;
     }
     QSharedPointer<GraphicsModelFileFbx> implementation(new GraphicsModelFileFbx(mProject, this));

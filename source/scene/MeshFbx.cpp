@@ -55,6 +55,42 @@ bool MeshFbx::checkUVSets(int textureCount)
         setBlocked(QStringLiteral("uv set '%1' has no uv coordinates").arg(elements.first()->name()));
         return false;
     }
+    return checkUVIndices(*elements.first());
+}
+
+bool MeshFbx::checkUVIndices(const fbxscene::UvElement& uv)
+{
+    // A polygon vertex whose entry lies outside the coordinates would be packed at a made-up place:
+    // such a mesh is left as it is.
+    const fbxscene::MappingMode mapping = uv.mappingMode();
+    if (mapping != fbxscene::MappingMode::ByPolygonVertex && mapping != fbxscene::MappingMode::ByControlPoint)
+        return true;
+    const bool indexed = uv.referenceMode() == fbxscene::ReferenceMode::IndexToDirect;
+    for (int p = 0; p < mFbxMesh->polygonCount(); ++p) {
+        for (int v = 0; v < mFbxMesh->polygonSize(p); ++v) {
+            const int controlPoint = mFbxMesh->polygonVertex(p, v);
+            if (controlPoint < 0)
+                continue;
+            const int key = mapping == fbxscene::MappingMode::ByPolygonVertex ? mFbxMesh->polygonVertexIndex(p, v) : controlPoint;
+            if (indexed && key >= uv.indexCount()) {
+                setBlocked(QStringLiteral("uv set '%1' has %2 uv indices, none for polygon vertex %3")
+                               .arg(uv.name())
+                               .arg(uv.indexCount())
+                               .arg(mFbxMesh->polygonVertexIndex(p, v)));
+                return false;
+            }
+            const int entry = indexed ? uv.indexAt(key) : key;
+            if (entry < 0 || entry >= uv.directCount()) {
+                setBlocked(QStringLiteral("uv %1 %2 of polygon vertex %3 is outside the %4 uv coordinates of uv set '%5'")
+                               .arg(indexed ? QStringLiteral("index") : QStringLiteral("entry"))
+                               .arg(entry)
+                               .arg(mFbxMesh->polygonVertexIndex(p, v))
+                               .arg(uv.directCount())
+                               .arg(uv.name()));
+                return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -37,6 +37,8 @@ public:
     bool claimUvEntry(const fbxscene::UvElement* element, int index, double u, double v);
 
 private:
+    bool checkUVIndices(const fbxscene::UvElement& uv);
+
     fbxscene::Mesh* mFbxMesh;
     QString mName;
     QList<Material*> mMaterials;

@@ -1,6 +1,7 @@
 #include "scene/PolygonList.h"
 
 #include "geometry/Coordinates.h"
+#include "qel_tools/core/Error.h"
 
 #include <cmath>
 
@@ -30,12 +31,17 @@ QList<GPolygon> PolygonList::pixelPolygons(const QSize& size) const
     QList<GPolygon> result;
     const QList<QPolygonF> source = polygons();
     result.reserve(source.size());
-    for (const QPolygonF& polygon : source) {
-        GPolygon pixels;
-        pixels.reserve(polygon.size());
-        for (const QPointF& point : polygon)
-            pixels.append(QPoint(toCoordinate(size.width() * point.x()), toCoordinate(size.height() * point.y())));
-        result.append(pixels);
+    try {
+        for (const QPolygonF& polygon : source) {
+            GPolygon pixels;
+            pixels.reserve(polygon.size());
+            for (const QPointF& point : polygon)
+                pixels.append(QPoint(toCoordinate(size.width() * point.x()), toCoordinate(size.height() * point.y())));
+            result.append(pixels);
+        }
+    } catch (const Error& error) {
+        // The coordinate alone does not say where it came from: name the model file and the mesh.
+        throw Error(namePath() + error.toString());
     }
     return result;
 }

@@ -60,6 +60,47 @@ TEST_F(FileToolsTest, ReadAllReturnsContentAndEmptyForEmptyFile)
     EXPECT_TRUE(FileTools::readAll(path(QStringLiteral("empty.bin")), FileTools::Binary).isEmpty());
 }
 
+// Names a stranger's file may hold: a pipe nobody writes to blocks an open or a read for ever, a
+// device never ends. Each is refused at once, named, with its cause.
+TEST_F(FileToolsTest, OnlyRegularFilesAreRead)
+{
+    const QString fifo = path(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString zero = path(QStringLiteral("zero.png"));
+    const QString random = path(QStringLiteral("random.fbx"));
+    const QString fifoLink = path(QStringLiteral("pipe-link.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), random));
+    ASSERT_TRUE(QFile::link(fifo, fifoLink));
+    const struct
+    {
+        QString path;
+        const char* cause;
+    } cases[] = {
+        {fifo, "not a regular file (a pipe)"},
+        {fifoLink, "not a regular file (a pipe)"},
+        {zero, "not a regular file (a device)"},
+        {random, "not a regular file (a device)"},
+        {path(QString()), "a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        const QString expected = QStringLiteral("Failed to load %1: %2").arg(c.path, QString::fromLatin1(c.cause));
+        EXPECT_EQ(errorText([&] { FileTools::readRegularFile(c.path); }), expected);
+        EXPECT_EQ(errorText([&] { FileTools::readAll(c.path, FileTools::Binary); }), expected);
+        EXPECT_EQ(FileTools::whyNotRegularFile(c.path), QString::fromLatin1(c.cause));
+    }
+}
+
+TEST_F(FileToolsTest, ReadsStopAtTheirCap)
+{
+    const QString file = path(QStringLiteral("ten.bin"));
+    put(file, QByteArray(10, 'x'));
+    EXPECT_EQ(FileTools::readRegularFile(file, 10), QByteArray(10, 'x'));
+    EXPECT_EQ(errorText([&] { FileTools::readRegularFile(file, 9); }),
+              QStringLiteral("Failed to load %1: larger than the limit of 9 bytes").arg(file));
+    EXPECT_TRUE(FileTools::whyNotRegularFile(file).isEmpty());
+}
+
 TEST_F(FileToolsTest, ReadAllOfUnreadableFileFails)
 {
     const QString secret = path(QStringLiteral("secret.bin"));

@@ -140,6 +140,63 @@ TEST(FbxHostile, ErrorsNameTheFaultAndItsPlace)
     }
 }
 
+// Counts that would take far more memory than a real model of the file's size needs are refused
+// before that memory is taken, naming the offset.
+TEST(FbxHostile, ClaimsBeyondTheMemoryBudgetAreRefused)
+{
+    // 2^28 doubles (2 GiB) in 2 MiB of compressed bytes, which the inflate ratio allows.
+    const std::uint32_t data = 2u << 20;
+    const std::string uvs = binaryWith("d" + le32(1u << 28) + le32(1) + le32(data) + std::string(data, 'x'));
+    try {
+        fbx::Document::parse(uvs);
+        ADD_FAILURE() << "read without error";
+    } catch (const fbx::FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), "array of 268435456 values at offset 41 would take the document past "
+                                         + std::to_string(fbx::loadBudget(uvs.size()) >> 20)
+                                         + " MiB of memory, the limit for a file of " + std::to_string(uvs.size())
+                                         + " bytes");
+        EXPECT_EQ(e.offset(), 41u);
+    }
+
+    // Empty records and numbers cost more than their bytes; under a small budget a few thousand are
+    // enough to show that every kind is counted.
+    std::string records("Kaydara FBX Binary  \0\x1a\0", 23);
+    records += le32(7400);
+    for (int i = 0; i < 20000; ++i)
+        records += le32(std::uint32_t(records.size() + 14)) + le32(0) + le32(0) + '\x01' + 'N';
+    records += std::string(13, '\0');
+    std::string numbers = "A: *300000 {\n a: 0";
+    for (int i = 1; i < 300000; ++i)
+        numbers += ",0";
+    numbers += "\n}\n";
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "N:\n";
+    const struct
+    {
+        const char* name;
+        const std::string& bytes;
+        const char* message;
+    } cases[] = {
+        {"binary records", records, "record at offset "},
+        {"ascii records", lines, "record at offset "},
+        {"ascii numbers", numbers, "list of numbers at offset 3 would take the document past 1 MiB of memory"},
+    };
+    fbx::ReadOptions small;
+    small.memoryBudget = 1 << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            fbx::Document::parse(c.bytes, small);
+            ADD_FAILURE() << "read without error";
+        } catch (const fbx::FormatError& e) {
+            EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+            EXPECT_NE(e.offset(), fbx::FormatError::noOffset);
+        }
+        EXPECT_NO_THROW(fbx::Document::parse(c.bytes)) << "within the budget of a file of its size";
+    }
+}
+
 TEST(FbxHostile, CorruptArraysFailWhenReadLazily)
 {
     const std::string bytes = binaryWith("i" + le32(1) + le32(1) + le32(4) + "abcd");

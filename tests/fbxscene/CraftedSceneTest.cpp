@@ -280,6 +280,62 @@ TEST(MediaExtraction, ContentSplitOverSeveralValuesIsExtractedWhole)
     EXPECT_EQ(extracted.readAll().toStdString(), chunks[0] + chunks[1] + chunks[2]);
 }
 
+// ASCII files carry media as base64 text after "Content: ,", split over lines in every way writers
+// choose: one string broken over lines, strings cut anywhere, strings each encoded with its own
+// padding. Each is the whole file.
+TEST(MediaExtraction, Base64ContentIsReadHoweverItIsSplit)
+{
+    const QByteArray image = "hello embedded image bytes!";
+    const QByteArray whole = image.toBase64();
+    const QByteArray first = image.left(5).toBase64();
+    const QByteArray rest = image.mid(5).toBase64();
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"lines inside one string", "\"" + whole.left(12) + "\n\t\t" + whole.mid(12) + "\""},
+        {"strings cut anywhere", "\"" + whole.left(6) + "\",\n\t\t\"" + whole.mid(6) + "\""},
+        {"commas leading the lines", "\"" + whole.left(8) + "\"\n\t\t,\"" + whole.mid(8) + "\""},
+        {"pieces padded on their own", "\"" + first + "\",\n\t\t\"" + rest + "\""},
+        {"no base64 at all", "\"not base64!\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("split.fbx"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n"
+                   "\tVideo: 10, \"Video::clip\", \"Clip\" {\n\t\tType: \"Clip\"\n\t\tFilename: \"/nowhere/wood.png\"\n"
+                   "\t\tRelativeFilename: \"wood.png\"\n\t\tContent: ,\n\t\t"
+                   + c.content
+                   + "\n\t}\n\tTexture: 20, \"Texture::wood\", \"\" {\n\t\tMedia: \"Video::clip\"\n"
+                     "\t\tFileName: \"/nowhere/wood.png\"\n\t\tRelativeFilename: \"wood.png\"\n\t}\n}\n"
+                     "Connections:  {\n\tC: \"OO\",10,20\n}\n");
+        file.close();
+        const ImportResult result = importScene(path, dir.filePath(QStringLiteral("media")));
+        ASSERT_TRUE(result.scene) << qPrintable(result.error);
+        const FileTexture* texture = textureNamed(*result.scene, QStringLiteral("wood"));
+        ASSERT_TRUE(texture);
+        if (c.content == "\"not base64!\"") {
+            // Named in a warning, and kept embedded as it was in a saved copy, which names no file.
+            EXPECT_EQ(result.scene->warnings().size(), 1);
+            QString error;
+            const QString saved = dir.filePath(QStringLiteral("saved.fbx"));
+            ASSERT_TRUE(exportScene(*result.scene, saved, ExportOptions(), &error)) << qPrintable(error);
+            QFile out(saved);
+            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(out.readAll().contains("not base64!"));
+            continue;
+        }
+        EXPECT_TRUE(result.scene->warnings().isEmpty()) << qPrintable(result.scene->warnings().join(QLatin1Char('\n')));
+        QFile extracted(texture->fileName());
+        ASSERT_TRUE(extracted.open(QIODevice::ReadOnly)) << qPrintable(texture->fileName());
+        EXPECT_EQ(extracted.readAll(), image);
+    }
+}
+
 TEST(MediaExtraction, SameNameTwiceGetsTwoFiles)
 {
     QTemporaryDir dir;

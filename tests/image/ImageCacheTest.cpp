@@ -157,7 +157,7 @@ TEST_F(ImageCacheTest, ValidationDropsChangedFilesAndSignalsOnce)
 TEST_F(ImageCacheTest, SizeOfAnUnreadableFileThrowsEveryTime)
 {
     const QString missing = path(QStringLiteral("missing.png"));
-    const QString expected = QStringLiteral("Failed to read image data from ") + missing;
+    const QString expected = QStringLiteral("Failed to read image data from %1 (Failed to open file: %1: No such file or directory)").arg(missing);
     EXPECT_EQ(imagetest::errorText([&] { ImageCache::imageSize(missing); }), expected);
     EXPECT_EQ(imagetest::errorText([&] { ImageCache::imageSize(missing); }), expected);
     EXPECT_TRUE(ImageCache::loadImage(missing).isNull());
@@ -167,8 +167,8 @@ TEST_F(ImageCacheTest, SizeOfAnUnreadableFileThrowsEveryTime)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("not an image");
     out.close();
-    EXPECT_EQ(imagetest::errorText([&] { ImageCache::imageSize(broken); }),
-              QStringLiteral("Failed to read image data from ") + broken);
+    EXPECT_TRUE(imagetest::errorText([&] { ImageCache::imageSize(broken); })
+                    .startsWith(QStringLiteral("Failed to read image data from ") + broken));
     EXPECT_EQ(mPlugin->reads(broken), 1);
 }
 

@@ -3,14 +3,18 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageLoader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace QtUniversalImageLoader;
 
@@ -120,13 +124,13 @@ TEST(ImageLoader, ErrorTexts)
     QTemporaryDir dir;
     const QString missingTga = dir.filePath(QStringLiteral("missing.tga"));
     EXPECT_EQ(imagetest::errorText([&] { loader()->read(missingTga, ReadOptions()); }),
-              missingTga + QStringLiteral(": Failed to open file for reading"));
+              missingTga + QStringLiteral(": Failed to open file for reading: No such file or directory"));
     const QString missingPsd = dir.filePath(QStringLiteral("missing.psd"));
     EXPECT_EQ(imagetest::errorText([&] { loader()->read(missingPsd, ReadOptions()); }),
-              QStringLiteral("Failed to open psd file: ") + missingPsd);
+              QStringLiteral("Failed to open psd file: ") + missingPsd + QStringLiteral(": No such file or directory"));
     const QString missingPng = dir.filePath(QStringLiteral("missing.png"));
     EXPECT_EQ(imagetest::errorText([&] { loader()->read(missingPng, ReadOptions()); }),
-              QStringLiteral("Failed to open file: ") + missingPng);
+              QStringLiteral("Failed to open file: ") + missingPng + QStringLiteral(": No such file or directory"));
 
     // Content that is no image, under each extension.
     const struct
@@ -136,7 +140,7 @@ TEST(ImageLoader, ErrorTexts)
         const char* suffix;
     } garbage[] = {{"bad.tga", "", ": Failed to decode TGA data"},
                    {"bad.psd", "Failed to decode psd file: ", ""},
-                   {"bad.png", "Failed to decode file: ", ""},
+                   {"bad.png", "Failed to decode file: ", ": not an image of a known format"},
                    {"bad.webp", "Failed to decode webp data: ", ""}};
     for (const auto& g : garbage) {
         const QString path = dir.filePath(QString::fromLatin1(g.name));
@@ -147,6 +151,79 @@ TEST(ImageLoader, ErrorTexts)
         EXPECT_EQ(imagetest::errorText([&] { loader()->read(path, ReadOptions()); }),
                   QString::fromLatin1(g.prefix) + path + QString::fromLatin1(g.suffix));
     }
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(90);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+// The headers of a real JPEG file, patched to state another size, and the first bytes of its scan.
+QByteArray jpegClaiming(int width, int height)
+{
+    QByteArray bytes = encoded(imagetest::randomImage(16, 16, 200, 3).convertToFormat(QImage::Format_RGB32), "jpeg");
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    EXPECT_GT(frame, 0);
+    bytes[frame + 5] = char(height >> 8);
+    bytes[frame + 6] = char(height);
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width);
+    return bytes.left(bytes.indexOf(QByteArray("\xff\xda", 2)) + 30);
+}
+
+// Textures come from strangers: a file cut short, a header that claims a huge image, a pipe or a
+// device in place of a file are refused with the file and the cause, before the memory is taken.
+TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
+{
+    const int oldLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1024);
+    QTemporaryDir dir;
+    const QImage photo = imagetest::randomImage(64, 48, 1000, 9).convertToFormat(QImage::Format_RGB32);
+    const QByteArray jpeg = encoded(photo, "jpeg");
+    const QByteArray png = encoded(photo, "png");
+    const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.jpg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16384\" height=\"16384\"></svg>";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes; // written unless the file exists
+        const char* cause;
+    } cases[] = {
+        {"whole.jpg", jpeg, nullptr},
+        {"cut.jpg", jpeg.left(jpeg.size() * 4 / 10), "the JPEG data is cut short or damaged"},
+        {"cut.png", png.left(png.size() * 4 / 10), "Failed to decode file: "},
+        {"header.jpg", jpegClaiming(16384, 16384), "an image of 16384 x 16384 pixels needs 1024 MiB, more than its "},
+        {"bomb.jpg", jpegClaiming(30000, 30000), "needs 3434 MiB, over the allocation limit of 1024 MiB"},
+        {"drawing.svg", svg, "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
+        {"pipe.png", QByteArray(), "not a regular file (a pipe)"},
+        {"zero.jpg", QByteArray(), "not a regular file (a device)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        if (!QFileInfo::exists(path)) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.bytes);
+        }
+        const QString text = imagetest::errorText([&] { loader()->read(path, ReadOptions()); });
+        if (!c.cause) {
+            EXPECT_TRUE(text.isEmpty()) << qPrintable(text);
+            continue;
+        }
+        EXPECT_TRUE(text.contains(path)) << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.cause))) << qPrintable(text);
+    }
+    QImageReader::setAllocationLimit(oldLimit);
 }
 
 TEST(ImageLoader, FreeFunctionsSwallowFailures)

@@ -100,7 +100,7 @@ TEST(WebP, ReadErrorsNameTheFile)
     EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(notWebP); }),
               QStringLiteral("Failed to decode webp data: %1").arg(notWebP));
     const QString missing = dir.filePath(QStringLiteral("missing.webp"));
-    EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(missing); }), QStringLiteral("Failed to open file %1").arg(missing));
+    EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(missing); }), QStringLiteral("Failed to open file %1: No such file or directory").arg(missing));
 }
 
 TEST(WebP, EveryTruncationFailsCleanly)

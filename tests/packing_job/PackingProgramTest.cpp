@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,7 +162,7 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         {QStringLiteral("gone.fbx"), folder + QStringLiteral("gone.fbx: File not found")},
         {QStringLiteral("cut.fbx"),
          folder + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
-        {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (cannot be read as an image)")},
+        {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (not an image of a known format)")},
         {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)")},
     };
     for (const auto& c : cases) {
@@ -182,6 +185,116 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     // Nothing cut off is left behind as if it were written.
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("full/textures/000-Albedo.png")));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("full/textures/000-Albedo.png.part")));
+}
+
+QByteArray jpegOf(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG", 90));
+    return bytes;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+std::string le32(std::uint32_t v)
+{
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+}
+
+// Models, textures and projects prepared by a stranger: a pipe or a device in place of a file, a
+// texture cut short or whose header claims a huge image, an array that claims 2 GiB in a 2 MiB file.
+// Each run ends at once with the file and the cause.
+TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + QLatin1Char('/');
+    auto cubeWithTexture = [&](const QString& name) {
+        copyTo(fixture(QStringLiteral("blender_cube_png")), folder + name + QStringLiteral("/model.fbx"));
+        QDir().mkpath(folder + name + QStringLiteral("/textures"));
+        return folder + name + QStringLiteral("/textures/cube_basecolor.png");
+    };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.fbx")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), folder + QStringLiteral("random.fbx")));
+    const QString fifoTexture = cubeWithTexture(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoTexture).constData(), 0644), 0);
+    const QString zeroTexture = cubeWithTexture(QStringLiteral("zero"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroTexture));
+    const QByteArray jpeg = jpegOf(256, 256);
+    const QString cutTexture = cubeWithTexture(QStringLiteral("cut"));
+    writeBytes(cutTexture, jpeg.left(jpeg.size() * 4 / 10));
+    // The headers of a real JPEG, up to the start of its scan, stating 16384 x 16384 pixels.
+    QByteArray header = jpegOf(16, 16);
+    const qsizetype frame = header.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(frame, 0);
+    header[frame + 5] = header[frame + 7] = char(0x40);
+    header[frame + 6] = header[frame + 8] = char(0);
+    const QString headerTexture = cubeWithTexture(QStringLiteral("header"));
+    writeBytes(headerTexture, header.left(header.indexOf(QByteArray("\xff\xda", 2)) + 30));
+    // An ASCII model whose texture's absolute name is a pipe.
+    QFile tile(vxtest::sharedPath(QStringLiteral("fixtures/fbx/kenney_space_kit_metalTile_7300_ascii/metalTile.fbx")));
+    ASSERT_TRUE(tile.open(QIODevice::ReadOnly));
+    const QString namedPipe = folder + QStringLiteral("named/net.png");
+    writeBytes(folder + QStringLiteral("named/tile.fbx"),
+               tile.readAll().replace("FileName: \"Textures/net.png\"", "FileName: \"" + namedPipe.toUtf8() + "\""));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(namedPipe).constData(), 0644), 0);
+    // 2^28 doubles in 2 MiB of compressed bytes: within the inflate ratio, far over the memory budget.
+    std::string bomb("Kaydara FBX Binary  \0\x1a\0", 23);
+    bomb += le32(7400);
+    const std::uint32_t data = 2u << 20;
+    const std::string property = "d" + le32(1u << 28) + le32(1) + le32(data) + std::string(data, 'x');
+    bomb += le32(std::uint32_t(bomb.size() + 14 + property.size())) + le32(1) + le32(std::uint32_t(property.size()))
+            + '\x01' + 'N' + property + std::string(13, '\0');
+    writeBytes(folder + QStringLiteral("bomb.fbx"), QByteArray::fromStdString(bomb));
+
+    const struct
+    {
+        QString model;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("pipe.fbx"), folder + QStringLiteral("pipe.fbx: not a regular file (a pipe)")},
+        {QStringLiteral("random.fbx"), folder + QStringLiteral("random.fbx: not a regular file (a device)")},
+        {QStringLiteral("fifo/model.fbx"), fifoTexture + QStringLiteral(" (not a regular file (a pipe))")},
+        {QStringLiteral("zero/model.fbx"), zeroTexture + QStringLiteral(" (not a regular file (a device))")},
+        {QStringLiteral("named/tile.fbx"), namedPipe + QStringLiteral(" (not a regular file (a pipe))")},
+        {QStringLiteral("cut/model.fbx"), cutTexture + QStringLiteral(" (the JPEG data is cut short or damaged")},
+        {QStringLiteral("header/model.fbx"),
+         headerTexture + QStringLiteral(" (an image of 16384 x 16384 pixels needs 1024 MiB, more than its ")},
+        {QStringLiteral("bomb.fbx"), folder + QStringLiteral("bomb.fbx: array of 268435456 values at offset 41 would take "
+                                                             "the document past ")},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runProgram({QStringLiteral("--max-size"), QStringLiteral("16384"),
+                                           QStringLiteral("--mesh-distance"), QStringLiteral("0"), QStringLiteral("-o"),
+                                           QStringLiteral("out"), c.model},
+                                          temp.path());
+        EXPECT_EQ(run.exitCode, 1) << c.model.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << c.message.toStdString() << "\n" << run.err.toStdString();
+    }
+
+    // A saved project whose model has since become a link to a device.
+    placeCube(folder + QStringLiteral("project"));
+    const ProgramRun saved = runProgram({QStringLiteral("-o"), QStringLiteral("first"), QStringLiteral("--save-project"),
+                                         QStringLiteral("cube.vx3d"), QStringLiteral("model.fbx")},
+                                        folder + QStringLiteral("project"));
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("project/model.fbx")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), folder + QStringLiteral("project/model.fbx")));
+    const ProgramRun again = runProgram({QStringLiteral("cube.vx3d"), QStringLiteral("-o"), QStringLiteral("second")},
+                                        folder + QStringLiteral("project"));
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("model.fbx: not a regular file (a device)"))) << again.err.toStdString();
 }
 
 // Textures that cannot be packed are listed with the reason, and a run that packs nothing says so.

@@ -209,7 +209,7 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
     }
     const QString missing = temp.filePath(QStringLiteral("missing.vx3d"));
     EXPECT_EQ(errorOf([&] { DataModelReader().readFromFile(missing); }),
-              QStringLiteral("Failed to open file '%1'").arg(missing));
+              QStringLiteral("Failed to open file '%1': No such file or directory").arg(missing));
 }
 
 TEST(ProjectFile, MissingMembersKeepDefaultsAndVersionsAreNotChecked)

@@ -3,6 +3,7 @@
 #include "SceneTestSupport.h"
 
 #include "geometry/ShapePlacement.h"
+#include "qel_tools/core/Error.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
 #include "scene/PolygonListFbx.h"
@@ -76,25 +77,55 @@ TEST_F(MeshFbxTest, UvByControlPointDirectReadsTheControlPointsEntry)
     EXPECT_EQ(mesh->polygonLists().at(0)->polygons().at(0).at(0), QPointF(0.25, 0.9));
 }
 
-// Regression: an index beyond the UV array was read from outside it. Now the vertex is skipped.
-TEST_F(MeshFbxTest, UvIndexOutsideTheArraySkipsTheVertex)
+// Regression: an index outside the UV array skipped its vertex, and the rest of the polygon was packed
+// as a shape of made-up UVs. Now the mesh is left as it is, with a message naming the index.
+TEST_F(MeshFbxTest, UvIndexOutsideTheArrayBlocksTheMesh)
+{
+    const struct
+    {
+        const char* indices;
+        const char* message;
+    } cases[] = {
+        {"0,1,9,-7,2,3", "uv index 9 of polygon vertex 2 is outside the 4 uv coordinates of uv set 'map1'"},
+        {"0,1,2,0,2,2147483647", "uv index 2147483647 of polygon vertex 5 is outside the 4 uv coordinates of uv set 'map1'"},
+        {"-2147483648,1,2,0,2,3", "uv index -2147483648 of polygon vertex 0 is outside the 4 uv coordinates of uv set 'map1'"},
+        {"0,1,2,1000000,2,3", "uv index 1000000 of polygon vertex 3 is outside the 4 uv coordinates of uv set 'map1'"},
+        {"0,1,2,0", "uv set 'map1' has 4 uv indices, none for polygon vertex 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.indices);
+        CraftedModel crafted;
+        crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
+                                       QStringLiteral("IndexToDirect"), kQuadUvs, QString::fromLatin1(c.indices));
+        const LoadedModel model = load(crafted);
+        Mesh* mesh = onlyMesh(model);
+        ASSERT_TRUE(mesh);
+        EXPECT_TRUE(mesh->isBlocked());
+        EXPECT_EQ(mesh->errorMessages(), QStringList{QString::fromLatin1(c.message)});
+        EXPECT_TRUE(mesh->polygonLists().isEmpty());
+        EXPECT_TRUE(mesh->namePath().startsWith(QStringLiteral("model"))) << qPrintable(mesh->namePath());
+    }
+}
+
+// Regression: "Coordinate -inf is outside the supported range" named no file. The mesh's polygons say
+// where they come from.
+TEST_F(MeshFbxTest, CoordinatesOutOfRangeNameTheFileAndTheMesh)
 {
     CraftedModel crafted;
     crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
-                                   QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,9,-7,2,3"));
+                                   QStringLiteral("IndexToDirect"), QStringLiteral("0,0,1,0,-inf,1,0,1"),
+                                   QStringLiteral("0,1,2,0,2,3"));
     const LoadedModel model = load(crafted);
     Mesh* mesh = onlyMesh(model);
     ASSERT_TRUE(mesh);
     ASSERT_EQ(mesh->polygonLists().size(), 2);
-    auto* first = dynamic_cast<PolygonListFbx*>(mesh->polygonLists().at(0));
-    auto* second = dynamic_cast<PolygonListFbx*>(mesh->polygonLists().at(1));
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->polygons().at(0).size(), 2);
-    EXPECT_EQ(second->polygons().at(0).size(), 2);
-    EXPECT_EQ(first->uvIndices().at(0), (QList<int>{0, 1}));
-    // The polygon keeps one counter per mesh vertex, so a full update cannot count as complete.
-    first->updatePolygon(0, ShapePlacement());
-    EXPECT_FALSE(first->checkIfAllPointsHaveBeenUpdatedExactlyOnce());
+    try {
+        mesh->polygonLists().at(0)->pixelPolygons(QSize(64, 64));
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("model0.fbx: Mesh 'quad': Polygon[1]: Coordinate -inf is outside")))
+            << qPrintable(error.toString());
+    }
 }
 
 // Regression: a UV set without its coordinate array threw std::runtime_error past the callers that

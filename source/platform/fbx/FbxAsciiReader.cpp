@@ -38,7 +38,14 @@ std::string quoted(char c)
 class NumberList
 {
 public:
-    explicit NumberList(std::size_t hint) : mHint(std::max<std::size_t>(hint, 16)) {}
+    NumberList(std::size_t hint, LoadBudget& budget, std::uint64_t offset)
+        : mHint(std::max<std::size_t>(hint, 16)), mBudget(budget), mOffset(offset)
+    {
+    }
+    // A list given up (or what store did not keep) gives its memory back.
+    ~NumberList() { mBudget.refund(mBuffer.size()); }
+    NumberList(const NumberList&) = delete;
+    NumberList& operator=(const NumberList&) = delete;
 
     std::size_t size() const { return mCount; }
 
@@ -78,15 +85,23 @@ private:
 
     void grow()
     {
-        mAllocated = mAllocated ? mAllocated * 2 : mHint;
-        mBuffer.resize(mAllocated * width());
+        const std::size_t allocated = mAllocated ? mAllocated * 2 : mHint;
+        reserveBytes(allocated * width());
+        mAllocated = allocated;
+    }
+
+    void reserveBytes(std::size_t bytes)
+    {
+        if (bytes > mBuffer.size())
+            mBudget.spend(bytes - mBuffer.size(), mOffset, "list of numbers");
+        mBuffer.resize(bytes);
     }
 
     // From the end down, as each number's new place starts at or after its old one.
     void widen(Kind kind)
     {
         if (mAllocated)
-            mBuffer.resize(mAllocated * 8);
+            reserveBytes(mAllocated * 8);
         unsigned char* data = mBuffer.data();
         for (std::size_t i = mCount; i-- > 0;) {
             std::int64_t whole;
@@ -108,6 +123,8 @@ private:
     }
 
     std::size_t mHint;
+    LoadBudget& mBudget;
+    std::uint64_t mOffset;
     ByteBuffer mBuffer;
     std::size_t mAllocated = 0;
     std::size_t mCount = 0;
@@ -119,10 +136,15 @@ class AsciiParser
 public:
     static constexpr std::size_t maxTupleSize = 16;
 
-    explicit AsciiParser(Document& document)
-        : mDocument(document), mText(document.mSource->data()), mSize(document.mSource->size())
+    AsciiParser(Document& document, const ReadOptions& options)
+        : mDocument(document)
+        , mText(document.mSource->data())
+        , mSize(document.mSource->size())
+        , mBudget(options, document.mSource->size())
     {
     }
+
+    std::uint64_t loadCost() const { return mBudget.spent(); }
 
     void run()
     {
@@ -218,6 +240,7 @@ private:
                     fail("unexpected '}'", mPos);
                 return;
             }
+            mBudget.spend(sizeof(Node), mPos, "record");
             parent.mChildren.emplace_back();
             Node& child = parent.mChildren.back();
             child.mGapBegin = gapBegin;
@@ -343,6 +366,7 @@ private:
         std::uint64_t gapBegin = node.mNameEnd;
         bool afterComma = leadingComma;
         while (nextValue(afterComma)) {
+            mBudget.spend(sizeof(Property), mPos, "value");
             node.mProperties.emplace_back();
             Property& p = node.mProperties.back();
             const std::uint64_t begin = mPos;
@@ -386,7 +410,7 @@ private:
     // nothing read) for any other list.
     bool parseNumberList(Node& node, bool afterComma)
     {
-        NumberList numbers(0);
+        NumberList numbers(0, mBudget, mPos);
         std::uint64_t first = 0;
         std::uint64_t last = 0;
         while (nextValue(afterComma)) {
@@ -590,7 +614,8 @@ private:
     void readArrayValues(Property& p, std::uint64_t begin, std::uint64_t declared)
     {
         // The declared count only hints at the size: the text bounds what is reserved.
-        NumberList numbers(static_cast<std::size_t>(std::min<std::uint64_t>(declared, (mSize - mPos) / 2 + 1)));
+        NumberList numbers(static_cast<std::size_t>(std::min<std::uint64_t>(declared, (mSize - mPos) / 2 + 1)), mBudget,
+                           begin);
         for (;;) {
             skipTrivia();
             if (mPos >= mSize)
@@ -650,6 +675,7 @@ private:
     const char* mText;
     std::uint64_t mSize;
     std::uint64_t mPos = 0;
+    LoadBudget mBudget;
 };
 
 void NumberList::store(Property& p)
@@ -658,15 +684,19 @@ void NumberList::store(Property& p)
     payload->decoded = true;
     payload->count = static_cast<std::uint32_t>(std::min<std::size_t>(mCount, 0xffffffffu));
     p.mType = mKind == Real ? Property::DoubleArray : mKind == Int64 ? Property::Int64Array : Property::Int32Array;
-    mBuffer.resize(mCount * width());
+    const std::size_t kept = mCount * width();
+    mBudget.refund(mBuffer.size() - kept);
+    mBuffer.resize(kept);
     payload->values = std::move(mBuffer);
     mAllocated = mCount = 0;
     p.mPayload = std::move(payload);
 }
 
-void AsciiReader::read(Document& document, const ReadOptions&)
+void AsciiReader::read(Document& document, const ReadOptions& options)
 {
-    AsciiParser(document).run();
+    AsciiParser parser(document, options);
+    parser.run();
+    document.mLoadCost = parser.loadCost();
 }
 
 } // namespace fbx

@@ -43,14 +43,17 @@ struct RecordHeader
 class BinaryParser
 {
 public:
-    BinaryParser(Document& document, bool bigEndian, bool wide)
+    BinaryParser(Document& document, bool bigEndian, bool wide, const ReadOptions& options)
         : mDocument(document)
         , mData(reinterpret_cast<const unsigned char*>(document.mSource->data()))
         , mSize(document.mSource->size())
         , mBig(bigEndian)
         , mWide(wide)
+        , mBudget(options, document.mSource->size())
     {
     }
+
+    std::uint64_t loadCost() const { return mBudget.spent(); }
 
     std::size_t headerLength() const { return mWide ? 25 : 13; }
 
@@ -108,6 +111,7 @@ public:
                 nullRecord = true;
                 return pos + headerLength();
             }
+            mBudget.spend(sizeof(Node) + (h.nameLength > 15 ? h.nameLength : 0), pos, "record");
             parent.mChildren.emplace_back();
             pos = readNode(parent.mChildren.back(), pos, h, limit, depth);
         }
@@ -137,6 +141,7 @@ public:
                 throw FormatError("record" + at(pos) + " declares " + std::to_string(h.propertyCount)
                                       + " properties but its property list holds only " + std::to_string(i),
                                   pos);
+            mBudget.spend(sizeof(Property), p, "value");
             node.mProperties.emplace_back();
             p = readProperty(node.mProperties.back(), p, propsEnd);
         }
@@ -235,6 +240,8 @@ public:
             } else {
                 throw FormatError("array" + at(pos) + " has unknown encoding " + std::to_string(payload->encoding), pos);
             }
+            // Counted at the size it decodes to: whoever reads the array holds that much.
+            mBudget.spend(bytes + sizeof(Property::Payload), pos, "array", payload->count);
             p += 12 + payload->dataLength;
             property.mPayload = std::move(payload);
             break;
@@ -289,6 +296,7 @@ private:
     std::uint64_t mSize;
     bool mBig;
     bool mWide;
+    LoadBudget mBudget;
 };
 
 bool BinaryReader::isBinary(std::string_view bytes)
@@ -309,8 +317,9 @@ void BinaryReader::read(Document& document, const ReadOptions& options)
     document.mVersion = loadNumber<std::uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data()) + 23,
                                                   document.mBigEndian);
     document.mReadVersion = document.mVersion;
-    BinaryParser parser(document, document.mBigEndian, document.mVersion >= 7500);
+    BinaryParser parser(document, document.mBigEndian, document.mVersion >= 7500, options);
     parser.readDocument();
+    document.mLoadCost = parser.loadCost();
     if (options.checkArrays)
         document.checkArrays();
 }

@@ -9,9 +9,36 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fbx {
 
 namespace {
+
+std::string kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "not a regular file (a pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "not a regular file (a device)";
+    return "not a regular file";
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : mFd(fd) {}
+    ~Descriptor() { ::close(mFd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+private:
+    int mFd;
+};
 
 struct FileCloser
 {
@@ -59,36 +86,79 @@ void checkAllArrays(const Node& node)
 
 } // namespace
 
+std::uint64_t loadBudget(std::uint64_t fileBytes)
+{
+    // Real models cost two to seven times their file's bytes (records with their values, arrays at
+    // their decoded size); an empty record costs eleven, a compressed array up to a thousand.
+    constexpr std::uint64_t floor = std::uint64_t(64) << 20;
+    constexpr std::uint64_t perFileByte = 8;
+    return floor + perFileByte * fileBytes;
+}
+
+LoadBudget::LoadBudget(const ReadOptions& options, std::uint64_t fileBytes)
+    : mBudget(options.memoryBudget ? options.memoryBudget : loadBudget(fileBytes)), mFileBytes(fileBytes)
+{
+}
+
+void LoadBudget::spend(std::uint64_t bytes, std::uint64_t offset, const char* what, std::uint64_t values)
+{
+    if (bytes <= mBudget - mSpent) {
+        mSpent += bytes;
+        return;
+    }
+    throw FormatError(std::string(what) + (values ? " of " + std::to_string(values) + " values" : std::string()) + " at offset " + std::to_string(offset) + " would take the document past "
+                          + std::to_string(mBudget >> 20) + " MiB of memory, the limit for a file of "
+                          + std::to_string(mFileBytes) + " bytes",
+                      offset);
+}
+
 Document::Document() = default;
 
 Document::Document(Format format, std::uint32_t version) : mFormat(format), mVersion(version) {}
 
 Document Document::load(const std::string& path, const ReadOptions& options)
 {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    // A name from a project or a dropped file may be a pipe or a device: only regular files are
+    // opened, without waiting for a writer, and checked again once open.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
         throw FormatError("cannot open " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw FormatError("cannot open " + path + ": " + kindOf(info.st_mode));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw FormatError("cannot open " + path + ": " + std::strerror(errno));
+    const Descriptor file(fd);
+    if (::fstat(fd, &info) != 0)
+        throw FormatError("cannot read " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw FormatError("cannot open " + path + ": " + kindOf(info.st_mode));
+    const std::uint64_t cap = options.maxFileBytes;
+    auto tooLarge = [&] { return FormatError(path + " is larger than the limit of " + std::to_string(cap) + " bytes"); };
+    if (std::uint64_t(info.st_size) > cap)
+        throw tooLarge();
     // Read straight into the buffer the document keeps: a large file is neither copied nor
-    // zero-filled first.
-    std::size_t expected = 0;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size > 0)
-            expected = static_cast<std::size_t>(size);
-        std::fseek(file.get(), 0, SEEK_SET);
-    }
-    ByteBuffer bytes(expected + 1); // one byte more shows that the file ends where it was measured
+    // zero-filled first. One byte more than measured shows that the file ends where it was measured.
+    ByteBuffer bytes(std::size_t(info.st_size) + 1);
     std::size_t used = 0;
     for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size() / 2, 1 << 16));
-        const std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
-        used += got;
+        if (used == bytes.size()) {
+            if (used > cap)
+                throw tooLarge();
+            bytes.resize(std::size_t(std::min<std::uint64_t>(cap + 1, bytes.size() + std::max<std::size_t>(bytes.size() / 2, 1 << 16))));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FormatError("cannot read " + path + ": " + std::strerror(errno));
+        }
         if (got == 0)
             break;
+        used += std::size_t(got);
     }
-    if (std::ferror(file.get()))
-        throw FormatError("cannot read " + path + ": " + std::strerror(errno));
+    if (used > cap)
+        throw tooLarge();
     bytes.resize(used);
     return read(std::make_shared<const SourceBytes>(std::move(bytes)), options);
 }

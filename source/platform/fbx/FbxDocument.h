@@ -2,6 +2,7 @@
 
 #include "platform/fbx/FbxNode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +14,19 @@ struct ReadOptions
     // Decode every compressed array while reading, so that corrupt data fails the read rather than
     // the first access. Costs the time of inflating everything.
     bool checkArrays = false;
+    // Files larger than this are not read.
+    std::uint64_t maxFileBytes = std::uint64_t(4) << 30;
+    // Memory the document may take beyond its file's bytes (its records, values and the decoded
+    // size of its arrays, as loadCost counts them); 0 for loadBudget of the file's size.
+    std::uint64_t memoryBudget = 0;
 };
+
+// The memory a document read from a file of that size may take: 64 MiB and eight bytes for each
+// byte of the file. Real models need two to seven times their file's size (records with their values,
+// arrays at their decoded size); counts in a file can claim far more (a compressed array may declare a
+// thousand times its bytes, an empty record of 14 bytes costs a node of 152): such a file is refused
+// before that memory is taken.
+std::uint64_t loadBudget(std::uint64_t fileBytes);
 
 // Receives the bytes a writer produces.
 class Sink
@@ -53,6 +66,10 @@ public:
     Node& extension() { return mExtension; }
     const Node& extension() const { return mExtension; }
 
+    // The memory the read counted against its budget: records and values, and every array at its
+    // decoded size, whether or not it has been decoded yet.
+    std::uint64_t loadCost() const { return mLoadCost; }
+
     // Decodes every array of the document once; throws FormatError at the first corrupt one.
     void checkArrays() const;
 
@@ -87,6 +104,24 @@ private:
     std::string mFooter;        // bytes after the top-level null record (up to the extension)
     bool mHasExtension = false;
     std::string mExtensionFooter;
+    std::uint64_t mLoadCost = 0;
+};
+
+// Counts what a reader builds against the budget of its read and refuses the document, naming the
+// offset, once the budget is spent; internal to the readers.
+class LoadBudget
+{
+public:
+    LoadBudget(const ReadOptions& options, std::uint64_t fileBytes);
+    // `what` names the item for the error ("record"); an array also gives its number of values.
+    void spend(std::uint64_t bytes, std::uint64_t offset, const char* what, std::uint64_t values = 0);
+    void refund(std::uint64_t bytes) { mSpent -= std::min(bytes, mSpent); }
+    std::uint64_t spent() const { return mSpent; }
+
+private:
+    std::uint64_t mBudget;
+    std::uint64_t mFileBytes;
+    std::uint64_t mSpent = 0;
 };
 
 } // namespace fbx

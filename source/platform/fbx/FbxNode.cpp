@@ -208,18 +208,36 @@ void Node::setValues(const std::vector<std::int32_t>& values)
 
 std::string Node::rawBytes() const
 {
-    for (const Property& p : mProperties)
-        if (p.isRaw())
-            return std::string(p.toString());
+    // Writers split large media over several values: raw chunks in binary files, base64 text in
+    // ASCII ones, in pieces that are either one encoding cut anywhere (across lines, or with line
+    // breaks inside a string) or each encoded on its own, with its own padding.
+    std::string raw;
+    bool anyRaw = false;
     std::string text;
-    for (const Property& p : mProperties)
-        if (p.isString())
+    for (const Property& p : mProperties) {
+        if (p.isRaw()) {
+            raw += p.toString();
+            anyRaw = true;
+        } else if (p.isString()) {
             text += p.toString();
-    const std::string where = mHasSource ? " at offset " + std::to_string(mBegin) : std::string();
-    std::optional<std::string> bytes = decodeBase64(text);
-    if (!bytes)
-        throw FormatError("node '" + mName + "'" + where + " holds no valid base64 text", offset());
-    return std::move(*bytes);
+        }
+    }
+    if (anyRaw)
+        return raw;
+    if (std::optional<std::string> whole = decodeBase64(text))
+        return std::move(*whole);
+    std::string pieces;
+    for (const Property& p : mProperties) {
+        if (!p.isString())
+            continue;
+        std::optional<std::string> piece = decodeBase64(p.toString());
+        if (!piece)
+            throw FormatError("node '" + mName + "'" + (mHasSource ? " at offset " + std::to_string(mBegin) : std::string())
+                                  + " holds no valid base64 text",
+                              offset());
+        pieces += *piece;
+    }
+    return pieces;
 }
 
 bool Node::operator==(const Node& other) const

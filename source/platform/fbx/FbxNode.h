@@ -52,8 +52,9 @@ public:
     void setValues(const std::vector<double>& values);
     void setValues(const std::vector<std::int32_t>& values);
 
-    // Embedded bytes (a Video's Content): the node's raw property in binary files, or its strings
-    // joined and decoded from base64 in ASCII files; empty for a node without values. Throws
+    // Embedded bytes (a Video's Content): the node's raw values joined in binary files, or its strings
+    // decoded from base64 in ASCII files (joined, or each on its own where each has its own padding;
+    // white space between the symbols is skipped); empty for a node without values. Throws
     // FormatError when the text is not base64.
     std::string rawBytes() const;
 

@@ -172,26 +172,8 @@ int64_t numberCount(const Node& node)
 
 QByteArray bytes(const Node& node)
 {
-    // Writers split large media over several values: raw chunks, or base64 text in pieces. All of
-    // them together are the file.
-    QByteArray raw;
-    QByteArray base64;
-    bool anyRaw = false;
-    for (const fbx::Property& value : node.properties()) {
-        const std::string_view text = value.isRaw() || value.isString() ? value.toString() : std::string_view();
-        if (value.isRaw()) {
-            raw.append(text.data(), qsizetype(text.size()));
-            anyRaw = true;
-        } else if (value.isString()) {
-            base64.append(text.data(), qsizetype(text.size()));
-        }
-    }
-    if (anyRaw)
-        return raw;
-    if (base64.isEmpty())
-        return QByteArray();
-    auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? *decoded : QByteArray();
+    const std::string data = node.rawBytes();
+    return QByteArray(data.data(), qsizetype(data.size()));
 }
 
 void setString(Node& node, int index, const QString& value)

@@ -47,7 +47,8 @@ QVector<int64_t> integers(const Node& node);
 // How many numbers numbers(node) holds, without decoding an array.
 int64_t numberCount(const Node& node);
 // Bytes of a "Content"-like node: its raw values joined in order, or base64 text spread over one or
-// more strings.
+// more strings, however it is split (fbx::Node::rawBytes). Throws fbx::FormatError for text that is
+// not base64.
 QByteArray bytes(const Node& node);
 
 // Edits (used on an export copy only).

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include "platform/fbx/FbxDocument.h"
+#include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/DocumentView.h"
 #include "platform/fbxscene/MediaFiles.h"
 #include "platform/fbxscene/ObjectGraph.h"
@@ -47,10 +48,15 @@ bool isTextureClass(const QString& className)
     return className.contains(QLatin1String("Texture"));
 }
 
-// Exists as a file (not a folder) at that path. A name from the file may hold a NUL, which no path can.
+// Something other than a folder exists at that path. A pipe or a device counts: it is the texture the
+// file names, and reading it is refused later with that cause rather than reported as missing. A name
+// from the file may hold a NUL, which no path can.
 bool isFile(const QString& path)
 {
-    return !path.isEmpty() && !path.contains(QChar(0)) && QFileInfo(path).isFile();
+    if (path.isEmpty() || path.contains(QChar(0)))
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
 }
 
 } // namespace
@@ -155,8 +161,18 @@ void SceneBuilder::buildVideos(const QString& mediaFolder)
         if (video->mRelativeFileName.isEmpty())
             video->mRelativeFileName = object->properties.string(QStringLiteral("RelPath"), QString());
         if (const doc::Node* content = doc::findChild(*object->node, "Content")) {
-            const QByteArray data = doc::bytes(*content);
-            video->mContentSize = data.size();
+            QByteArray data;
+            bool unreadable = false;
+            try {
+                data = doc::bytes(*content);
+            } catch (const fbx::FormatError& error) {
+                mScene.mWarnings.append(QStringLiteral("Embedded media of video %1 not extracted: %2")
+                                            .arg(object->name, QString::fromStdString(error.what())));
+                unreadable = true;
+            }
+            // Media that cannot be decoded still count as content, so that a saved copy keeps them
+            // embedded as they were rather than naming a file that does not exist.
+            video->mContentSize = unreadable ? 1 : data.size();
             if (!data.isEmpty() && !mediaFolder.isEmpty()) {
                 QString stored = video->mFileName.isEmpty() ? video->mRelativeFileName : video->mFileName;
                 const QString name = safeMediaFileName(stored, QStringLiteral("embedded-%1").arg(mScene.mVideos.size()));

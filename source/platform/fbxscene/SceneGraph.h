@@ -261,7 +261,7 @@ private:
     int mObjectIndex = -1;
     QString mFileName;
     QString mRelativeFileName;
-    qint64 mContentSize = 0;
+    qint64 mContentSize = 0; // decoded bytes; 1 for content that does not decode
     QString mExtractedFile;
 };
 

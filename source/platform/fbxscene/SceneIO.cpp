@@ -13,6 +13,7 @@
 #include "platform/fbxscene/ObjectGraph.h"
 #include "platform/fbxscene/SceneBuilder.h"
 #include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/FileTools.h"
 
 namespace fbxscene {
 
@@ -98,15 +99,8 @@ constexpr qint64 MaxMediaSize = qint64(1) << 31;
 // Only regular files: a texture name from the file could name a device or a pipe that never ends.
 QByteArray readFile(const QString& path)
 {
-    if (path.isEmpty() || path.contains(QChar(0)))
-        return QByteArray();
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() >= MaxMediaSize)
-        return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.read(MaxMediaSize - 1);
+    QString reason;
+    return FileTools::tryReadRegularFile(path, MaxMediaSize - 1, &reason).value_or(QByteArray());
 }
 
 } // namespace

@@ -9,6 +9,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QIODevice::OpenMode withTextFlag(QIODevice::OpenMode flags, FileTools::OpenMode mode)
@@ -40,13 +46,132 @@ void refuseUnwritableTarget(const QString& path)
         throw writeError(path, probe.errorString());
 }
 
+Error loadError(const QString& path, const QString& reason)
+{
+    return fileError(QT_TRANSLATE_NOOP("FileTools", "Failed to load %1: %2"), path, reason);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why a file of this mode is not read, or an empty text for a regular file.
+QString kindReason(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return QString();
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder, not a file");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("not a regular file (a pipe)");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("not a regular file (a device)");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("not a regular file (a socket)");
+    return QStringLiteral("not a regular file");
+}
+
+QString tooLarge(qint64 maxBytes)
+{
+    return QStringLiteral("larger than the limit of %1 bytes").arg(maxBytes);
+}
+
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : mFd(fd) {}
+    ~Descriptor()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return mFd; }
+
+private:
+    int mFd;
+};
+
 } // namespace
+
+QString FileTools::whyNotRegularFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (path.isEmpty() || native.contains('\0'))
+        return QStringLiteral("No such file or directory");
+    struct stat info;
+    if (::stat(native.constData(), &info) != 0)
+        return systemReason(errno);
+    return kindReason(info.st_mode);
+}
+
+std::optional<QByteArray> FileTools::tryReadRegularFile(const QString& path, qint64 maxBytes, QString* reason)
+{
+    *reason = whyNotRegularFile(path);
+    if (!reason->isEmpty())
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(path);
+    const Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+        *reason = systemReason(errno);
+        return std::nullopt;
+    }
+    *reason = kindReason(info.st_mode);
+    if (reason->isEmpty() && info.st_size > maxBytes)
+        *reason = tooLarge(maxBytes);
+    if (!reason->isEmpty())
+        return std::nullopt;
+    // One byte more than the cap shows a file that grew past it while being read.
+    QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == data.size()) {
+            if (used > maxBytes)
+                break;
+            data.resize(qsizetype(std::min<qint64>(maxBytes + 1, qint64(data.size()) * 2 + 4096)));
+        }
+        const ssize_t got = ::read(file.get(), data.data() + used, size_t(data.size() - used));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            *reason = systemReason(errno);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    if (used > maxBytes) {
+        *reason = tooLarge(maxBytes);
+        return std::nullopt;
+    }
+    data.resize(used);
+    return data;
+}
+
+QByteArray FileTools::readRegularFile(const QString& path, qint64 maxBytes)
+{
+    QString reason;
+    std::optional<QByteArray> data = tryReadRegularFile(path, maxBytes, &reason);
+    if (!data)
+        throw loadError(path, reason);
+    return std::move(*data);
+}
 
 QByteArray FileTools::readAll(const QString& path, OpenMode mode)
 {
+    if (!path.startsWith(QLatin1Char(':'))) {
+        QByteArray data = readRegularFile(path);
+        if (mode == Text)
+            data.replace("\r\n", "\n");
+        return data;
+    }
     QFile file(path);
     if (!file.open(withTextFlag(QIODevice::ReadOnly, mode)))
-        throw fileError(QT_TRANSLATE_NOOP("FileTools", "Failed to load %1: %2"), path, file.errorString());
+        throw loadError(path, file.errorString());
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw fileError(QT_TRANSLATE_NOOP("FileTools", "Failed to read %1: %2"), path, file.errorString());

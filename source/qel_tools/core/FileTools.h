@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Whole-file reading and writing, copying and deleting, and a few path helpers. Failures arrive as
 // Error with a text that names the file and the system's reason. Stateless; safe on any thread.
 class FileTools
@@ -12,8 +14,25 @@ class FileTools
 public:
     enum OpenMode { Binary = 0, Text = 1 };
 
-    // The whole content of the file at path (a resource path ":/..." works too).
+    // Files the user points at may come from anyone: reads of them stop at this many bytes unless
+    // the caller names a smaller cap.
+    static constexpr qint64 kMaxReadBytes = qint64(2) << 30;
+
+    // The whole content of the file at path (a resource path ":/..." works too). A file-system path
+    // is read as readRegularFile reads it, up to kMaxReadBytes.
     static QByteArray readAll(const QString& path, OpenMode mode);
+
+    // The whole content of a regular file, at most maxBytes of it. A pipe, a device, a socket or a
+    // folder (named directly or through a link) is refused before it is opened, and again after the
+    // open, which does not wait: a name swapped for a pipe in between cannot block the caller. Throws
+    // Error "Failed to load <path>: <cause>" (not a regular file, larger than the cap, the system's
+    // reason).
+    static QByteArray readRegularFile(const QString& path, qint64 maxBytes = kMaxReadBytes);
+    // The same read that gives the cause of a failure, without the file's name, in reason.
+    static std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxBytes, QString* reason);
+    // The same checks without reading: the cause why path is not a regular file one may open, or
+    // an empty text when it is one.
+    static QString whyNotRegularFile(const QString& path);
 
     // Replaces the file's content by data, creating missing folders first. The bytes go to a
     // temporary file beside the target, which is renamed over it only once everything is written,

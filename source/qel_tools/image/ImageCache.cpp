@@ -83,7 +83,17 @@ QImage ImageCache::fetch(const QString& path)
     QImage image;
     try {
         metaData = fileMetaData(path);
-        image = QtUniversalImageLoader::loadImage(path);
+        try {
+            image = QtUniversalImageLoader::ImageLoader::instance()->read(path, QtUniversalImageLoader::ReadOptions());
+        } catch (const Error& error) {
+            metaData.failure = error.toString();
+        } catch (const std::bad_alloc&) {
+            metaData.failure = path + QStringLiteral(": ") + OutOfMemoryError::mOutOfMemory;
+        } catch (const std::exception& error) {
+            metaData.failure = path + QStringLiteral(": ") + QString::fromLocal8Bit(error.what());
+        }
+        if (image.isNull() && metaData.failure.isEmpty())
+            metaData.failure = path + QStringLiteral(": cannot be read as an image");
     } catch (...) {
         lock.lock();
         mLoading.remove(path);
@@ -119,9 +129,19 @@ QSize ImageCache::imageSize(const QString& path)
     }
     if (!known)
         size = cache->fetch(path).size();
-    if (size.width() == 0 && size.height() == 0)
-        throw Error(QStringLiteral("Failed to read image data from ") + path);
+    if (size.width() == 0 && size.height() == 0) {
+        const QString cause = failure(path);
+        throw Error(QStringLiteral("Failed to read image data from ") + path
+                    + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
+    }
     return size;
+}
+
+QString ImageCache::failure(const QString& path)
+{
+    ImageCache* cache = instance();
+    std::unique_lock<std::mutex> lock(cache->mMutex);
+    return cache->mMetaData.value(path).failure;
 }
 
 int ImageCache::loadImages(const QStringList& paths)

@@ -29,6 +29,7 @@ public:
         qint64 fileSize = 0;     // 0 for a missing file
         QDateTime lastModified;  // invalid for a missing file
         QSize size;              // 0 x 0 for an image that failed to load
+        QString failure;         // why it failed to load
     };
 
     static constexpr int kMaxCostMiB = 1024;
@@ -41,8 +42,11 @@ public:
     // The decoded image; a null image when the file cannot be read (that result is cached as well).
     static QImage loadImage(const QString& path);
     // The pixel size, from the record of an earlier decode when there is one.
-    // Throws Error "Failed to read image data from <path>" for an image that cannot be read.
+    // Throws Error "Failed to read image data from <path> (<failure>)" for an image that cannot be read.
     static QSize imageSize(const QString& path);
+    // Why the last decode of path gave no image, as the image loader says it (naming the file), or an
+    // empty text when it gave one or was not tried.
+    static QString failure(const QString& path);
     // Loads every listed path that is not cached yet; returns how many of the paths are available.
     static int loadImages(const QStringList& paths);
     // File extensions of the image files the program can read.

@@ -13,9 +13,7 @@ PSDLoaderPlugin::PSDLoaderPlugin(ImageLoader* loader)
 
 QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
 {
-    QByteArray bytes;
-    if (!readImageFile(fileName, bytes))
-        throw Error(QStringLiteral("Failed to open psd file: ") + fileName);
+    const QByteArray bytes = readImageFile(fileName, QStringLiteral("Failed to open psd file: ") + fileName);
     UilImage decoded;
     if (!PsdCodec::decode(bytes, decoded))
         throw Error(QStringLiteral("Failed to decode psd file: ") + fileName);

@@ -73,11 +73,14 @@ size_t WebPEncodeLosslessRGBA_QEL(const uint8_t* rgba, int width, int height, in
 
 QImage WebPWrapper::read(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Failed to open file %1").arg(fileName));
+    QByteArray bytes = QtUniversalImageLoader::readImageFile(fileName, QStringLiteral("Failed to open file %1").arg(fileName));
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &features) == VP8_STATUS_OK)
+        QtUniversalImageLoader::checkDecodedSize(fileName, QSize(features.width, features.height), bytes.size());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     try {
-        return read(&file);
+        return read(&buffer);
     } catch (const Error&) {
         throw Error(QStringLiteral("Failed to decode webp data: %1").arg(fileName));
     }

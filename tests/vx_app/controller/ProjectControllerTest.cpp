@@ -9,6 +9,7 @@
 #include "project/TextureFileMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 using namespace apptest;
 
@@ -93,6 +96,28 @@ TEST_F(ProjectControllerTest, FolderWithOtherFormatsAddsFbxAndListsTheRest)
     EXPECT_EQ(events.properties(1).value(QStringLiteral("type")).toString(), QStringLiteral("obj"));
     EXPECT_EQ(events.properties(2).value(QStringLiteral("error")).toString(), QStringLiteral("none"));
     EXPECT_TRUE(controller.isModified());
+}
+
+// Models are added on the window's thread: a pipe that nobody writes to, or a device, named as a model
+// or as its texture, must not block it. Pipes and devices named as models fail at once; a model whose
+// texture is a pipe is added, with that texture unreadable.
+TEST_F(ProjectControllerTest, PipesAndDevicesDoNotBlockAdding)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.fbx"))).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path(QStringLiteral("random.fbx"))));
+    const QString message = addFailure({path(QStringLiteral("pipe.fbx")), path(QStringLiteral("random.fbx"))});
+    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("pipe.fbx"))
+                           + QLatin1Char('\n') + path(QStringLiteral("random.fbx")));
+    EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
+
+    copyModel(QStringLiteral("piped/model.fbx"));
+    QDir().mkpath(path(QStringLiteral("piped/textures")));
+    const QString texture = path(QStringLiteral("piped/textures/cube_basecolor.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(texture).constData(), 0644), 0);
+    EXPECT_TRUE(addFailure({path(QStringLiteral("piped/model.fbx"))}).isEmpty());
+    ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
+    EXPECT_TRUE(ImageCache::failure(texture).contains(QStringLiteral("not a regular file (a pipe)")))
+        << qPrintable(ImageCache::failure(texture));
 }
 
 TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
