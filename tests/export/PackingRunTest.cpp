@@ -664,7 +664,12 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
     } catch (const Error& error) {
         message = error.toString();
     }
-    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The following meshes can't be packed on one texture.")));
+    // The message names the texture in the way and its size against the maximum.
+    EXPECT_TRUE(message.contains(QStringLiteral("on a maximum texture size of 256 x 256:\n  - ")
+                                 + models.filePath(QStringLiteral("textures/cube_basecolor.png"))
+                                 + QStringLiteral(" (2048 x 2048)")))
+        << message.toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << message.toStdString();
 }
 
