@@ -11,8 +11,11 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "scene/GraphicsModelFile.h"
+#include "platform/fbxscene/SceneGraph.h"
 #include "scene/Scene.h"
+#include "scene/SceneFbx.h"
 #include "scene/Texture.h"
+#include "scene/TextureFbx.h"
 
 #include <QDir>
 #include <QFile>
@@ -403,27 +406,50 @@ void Exporter::exportRemainingTextures()
         Scene* scene = file->scene();
         if (!scene)
             continue;
+        QSet<const fbxscene::FileTexture*> inScene;
         for (Texture* texture : scene->allTextures()) {
-            const QString source = texture->fileName(false);
-            if (source.isEmpty() || isOutput(source))
-                continue; // a procedural map, or already an output of the run
-            const QString key = OutputFiles::normalizedPath(source);
-            QString path = copies.value(key);
-            if (path.isEmpty()) {
-                if (!QFileInfo(source).isFile()) {
-                    mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
-                                         .arg(texture->namePath(), source));
-                    continue;
-                }
-                const QFileInfo info(source);
-                path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).first();
-                checkTextureOutputs({path});
-                stageCopy(source, path);
-                copies.insert(key, path);
-            }
-            texture->setOrigFileName(path);
+            if (const auto* fbx = dynamic_cast<const TextureFbx*>(texture))
+                inScene.insert(fbx->fbxTexture());
+            const QString path = copyOfRemainingTexture(texture->fileName(false), texture->namePath(), copies);
+            if (!path.isEmpty())
+                texture->setOrigFileName(path);
+        }
+        // Textures on material properties that no texture type reads are not in the scene, but the
+        // saved file still names them.
+        const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
+        if (!fbxScene)
+            continue;
+        for (fbxscene::FileTexture* texture : fbxScene->fbxScene()->fileTextures()) {
+            if (inScene.contains(texture))
+                continue;
+            const QString path = copyOfRemainingTexture(
+                texture->fileName(), QStringLiteral("%1: Texture '%2': ").arg(file->filename(true), texture->name()), copies);
+            if (path.isEmpty())
+                continue;
+            texture->setFileName(path);
+            texture->setRelativeFileName(QDir(mOutputDirectory).relativeFilePath(path));
         }
     }
+}
+
+QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies)
+{
+    if (source.isEmpty() || isOutput(source))
+        return QString(); // a procedural map, or already an output of the run
+    const QString key = OutputFiles::normalizedPath(source);
+    QString path = copies.value(key);
+    if (path.isEmpty()) {
+        if (!QFileInfo(source).isFile()) {
+            mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was").arg(namePath, source));
+            return QString();
+        }
+        const QFileInfo info(source);
+        path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).first();
+        checkTextureOutputs({path});
+        stageCopy(source, path);
+        copies.insert(key, path);
+    }
+    return path;
 }
 
 void Exporter::placeTextures()

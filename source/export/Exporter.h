@@ -6,6 +6,7 @@
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -125,6 +126,10 @@ private:
     // Copies one source file to the staging folder for the output path; FileError names the path.
     void stageCopy(const QString& source, const QString& path);
     void exportRemainingTextures();
+    // The output path of the copy of a texture no earlier step gave an output, made on first use and
+    // kept in `copies` (normalised source, output); empty, with a warning naming the texture by
+    // `namePath` when there is no file to copy, and for a source that is no file or already an output.
+    QString copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies);
     void saveModels();
     void placeTextures();
     void placeModels();
