@@ -1,6 +1,7 @@
 #include "export/Exporter.h"
 
 #include "export/OutputFiles.h"
+#include "export/OutputFolder.h"
 #include "export/PackedSheet.h"
 #include "export/PackedTextureImage.h"
 #include "export/RunStopped.h"
@@ -10,8 +11,11 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "scene/GraphicsModelFile.h"
+#include "platform/fbxscene/SceneGraph.h"
 #include "scene/Scene.h"
+#include "scene/SceneFbx.h"
 #include "scene/Texture.h"
+#include "scene/TextureFbx.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +25,6 @@
 #include <QSet>
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -35,14 +38,16 @@ QString collisionKey(const QString& path)
 } // namespace
 
 Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
-                   const IAbortCheck* abortCheck)
+                   const IAbortCheck* abortCheck, std::shared_ptr<OutputFolder> folder)
     : mProject(project), mModelFiles(modelFiles), mAbortCheck(abortCheck)
 {
     const QString directory = project->outputSettings()->outputDirectory();
-    checkOutputDirectory(directory);
+    QStringList modelPaths;
+    for (const QSharedPointer<GraphicsModelFile>& file : modelFiles)
+        modelPaths.append(file->filename(false));
+    checkOutputFolder(directory, modelPaths);
     mOutputDirectory = QDir::cleanPath(directory.trimmed());
-    mTexturesDirectory = mOutputDirectory + QStringLiteral("/textures");
-    mRecord = OutputRecord::read(mOutputDirectory);
+    mTexturesDirectory = mOutputDirectory + QLatin1Char('/') + OutputFolder::texturesFolderName();
 
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
         if (Scene* scene = file->scene()) {
@@ -57,6 +62,7 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     // Every model output must be new: not a source model of the run, not another model's output, not
     // a file that no packing run wrote.
     QSet<QString> outputs;
+    QSet<QString> savedModels;
     for (int k = 0; k < modelFiles.size(); ++k) {
         const QString output = modelOutputPath(k);
         for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
@@ -72,15 +78,51 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
                                        "cannot be packed together")
                             .arg(output));
         outputs.insert(collisionKey(output));
-        if (QFileInfo(output).isFile() && !mRecord.hasModel(QFileInfo(output).fileName()))
-            throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
-                                       "it away or choose another output directory")
-                            .arg(output));
+        savedModels.insert(QFileInfo(output).fileName());
     }
 
-    const QDir textures(mTexturesDirectory);
-    for (const QString& name : textures.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        mTakenNames.insert(name.toCaseFolded());
+    mFolder = folder ? std::move(folder) : std::make_shared<OutputFolder>(mOutputDirectory);
+    mRecord = OutputRecord::read(*mFolder);
+    for (int k = 0; k < modelFiles.size(); ++k) {
+        const QString output = modelOutputPath(k);
+        switch (mFolder->kind(QFileInfo(output).fileName())) {
+        case OutputFolder::Kind::Missing:
+            break;
+        case OutputFolder::Kind::File:
+            if (!mRecord.hasModel(QFileInfo(output).fileName()))
+                throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
+                                           "it away or choose another output directory")
+                                .arg(output));
+            break;
+        case OutputFolder::Kind::Link:
+            throw FileError(QStringLiteral("Failed to save model file: a symbolic link of that name is in the way; "
+                                           "move it away or choose another output folder"),
+                            output, -1);
+        default:
+            throw FileError(QStringLiteral("Failed to save model file: a folder of that name is in the way; move it "
+                                           "away or choose another output folder"),
+                            output, -1);
+        }
+    }
+
+    // The earlier outputs this run may replace under their own names.
+    QSet<QString> released;
+    QSet<QString> kept;
+    for (const QString& model : mRecord.models()) {
+        const QStringList files = mRecord.filesOf(model);
+        if (savedModels.contains(model) || mFolder->kind(model) != OutputFolder::Kind::File)
+            released.unite(QSet<QString>(files.begin(), files.end()));
+        else
+            kept.unite(QSet<QString>(files.begin(), files.end()));
+    }
+    for (const QString& name : std::as_const(released)) {
+        if (!kept.contains(name) && mFolder->kind(name) == OutputFolder::Kind::File)
+            mReplaceable.insert(name);
+    }
+    for (const QString& name : mFolder->textureNames()) {
+        if (!mReplaceable.contains(OutputFolder::texturesFolderName() + QLatin1Char('/') + name))
+            mTakenNames.insert(name.toCaseFolded());
+    }
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles)
         mUpdaters.append(ModelFileUpdater(file));
 }
@@ -95,6 +137,18 @@ void Exporter::checkOutputDirectory(const QString& directory)
 {
     if (directory.trimmed().isEmpty())
         throw Error(QStringLiteral("No output directory is set"));
+}
+
+void Exporter::checkOutputFolder(const QString& directory, const QStringList& modelFiles)
+{
+    checkOutputDirectory(directory);
+    const QString folder = QDir::cleanPath(directory.trimmed());
+    for (const QString& model : modelFiles) {
+        if (!model.isEmpty() && OutputFiles::samePath(QFileInfo(model).absolutePath(), folder))
+            throw Error(QStringLiteral("The output folder %1 is the folder of the model file %2, which the saved "
+                                       "model would replace; choose another output folder")
+                            .arg(folder, model));
+    }
 }
 
 QString Exporter::modelOutputPath(int k) const
@@ -125,7 +179,8 @@ QStringList Exporter::reserveNames(int& next, const QList<QPair<QString, QString
         bool free = true;
         for (const auto& name : typesAndExtensions) {
             paths.append(textureFilePath(next, name.first, unpackable, name.second));
-            free = free && !mTakenNames.contains(QFileInfo(paths.last()).fileName().toCaseFolded());
+            free = free && !mTakenNames.contains(QFileInfo(paths.last()).fileName().toCaseFolded())
+                   && !isSourceTexture(paths.last());
         }
         if (!free)
             continue;
@@ -136,33 +191,23 @@ QStringList Exporter::reserveNames(int& next, const QList<QPair<QString, QString
     }
 }
 
-void Exporter::makeFolder(const QString& folder)
+bool Exporter::isOutput(const QString& path) const
 {
-    if (QFileInfo(folder).isDir())
-        return;
-    if (!QDir().mkpath(folder))
-        throw FileError(QStringLiteral("Failed to create folder"), folder, -1);
-    mCreatedFolders.append(folder);
+    return mOutputs.contains(path) || mOutputs.contains(OutputFiles::normalizedPath(path));
 }
 
-QString Exporter::stagingDirectory()
+QString Exporter::stageTexture(const QString& finalPath)
 {
-    if (!mStaging) {
-        makeFolder(mOutputDirectory);
-        // Inside the output folder, so that moving into place is a rename on the same file system.
-        auto staging = std::make_unique<QTemporaryDir>(mOutputDirectory + QStringLiteral("/.vellumix3d-staging-XXXXXX"));
-        if (!staging->isValid())
-            throw FileError(QStringLiteral("Failed to create a staging folder"), mOutputDirectory, -1);
-        mStaging = std::move(staging);
-        QDir(mStaging->path()).mkpath(QStringLiteral("textures"));
-    }
-    return mStaging->path();
+    const QString name = QStringLiteral("t%1").arg(mStagedTextures.size());
+    mStagedTextures.append(qMakePair(name, finalPath));
+    return mFolder->stagingFolder() + QLatin1Char('/') + name;
 }
 
-QString Exporter::stagedPath(const QString& finalPath)
+QString Exporter::relativeName(const QString& path) const
 {
-    const QString relative = QDir(mOutputDirectory).relativeFilePath(finalPath);
-    return stagingDirectory() + QLatin1Char('/') + relative;
+    const QString name = QFileInfo(path).fileName();
+    return QFileInfo(path).path() == mTexturesDirectory ? OutputFolder::texturesFolderName() + QLatin1Char('/') + name
+                                                         : name;
 }
 
 QString Exporter::textureFilePath(int index, const QString& type, bool unpackable, const QString& extension) const
@@ -213,17 +258,16 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
         for (int t = 0; t < types.size(); ++t) {
             throwIfStopped();
             const QString path = paths.at(i).at(t);
-            const QString staged = stagedPath(path);
             // One atlas in memory at a time: sheets of 8192 pixels take a quarter gigabyte each.
             PackedTextureImage image(PackedSheet::outputType(types.at(t)));
             image.copyShapeImages(sheets.at(i));
             try {
-                image.saveTexture(staged, settings);
+                image.saveTexture(stageTexture(path), settings);
             } catch (const FileError& error) {
                 // Named by where it was to go: the staging folder is gone with the run.
                 throw FileError(error.errorMessage(), path, -1);
             }
-            mStagedTextures.append(qMakePair(staged, path));
+            mOutputs.insert(path);
             mOutputs.insert(OutputFiles::normalizedPath(path));
         }
     }
@@ -298,11 +342,10 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
 void Exporter::stageCopy(const QString& source, const QString& path)
 {
     throwIfStopped();
-    const QString staged = stagedPath(path);
     QString reason;
-    if (!OutputFiles::copyFile(source, staged, &reason))
+    if (!OutputFiles::copyFile(source, stageTexture(path), &reason))
         throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
-    mStagedTextures.append(qMakePair(staged, path));
+    mOutputs.insert(path);
     mOutputs.insert(OutputFiles::normalizedPath(path));
 }
 
@@ -330,19 +373,27 @@ void Exporter::saveUpdatedModelFiles()
 {
     exportRemainingTextures();
     throwIfStopped();
-    // The textures go into place first, under names no earlier output has: the models read them when
-    // they embed media, and nothing in the folder points at them yet.
-    moveTexturesIntoPlace();
+    // Models that name their textures by path are complete before anything moves; models that embed
+    // their media read them from the places the textures go to.
     const bool embedMedia = mProject->outputSettings()->embedMedia();
-    QStringList stagedModels;
+    if (!embedMedia)
+        saveModels();
+    placeTextures();
+    if (embedMedia)
+        saveModels();
+    throwIfStopped();
+    placeModels();
+}
+
+void Exporter::saveModels()
+{
+    const bool embedMedia = mProject->outputSettings()->embedMedia();
     for (int k = 0; k < mUpdaters.size(); ++k) {
         throwIfStopped();
-        const QString path = modelOutputPath(k);
-        stagedModels.append(stagedPath(path));
-        mUpdaters[k].saveUpdatedModelAs(stagedModels.last(), embedMedia, path);
+        // Short names: a model's own name may be as long as the file system allows.
+        const QString staged = mFolder->stagingFolder() + QStringLiteral("/m%1").arg(k);
+        mUpdaters[k].saveUpdatedModelAs(staged, embedMedia, modelOutputPath(k));
     }
-    throwIfStopped();
-    moveModelsIntoPlace(stagedModels);
 }
 
 void Exporter::exportRemainingTextures()
@@ -355,40 +406,65 @@ void Exporter::exportRemainingTextures()
         Scene* scene = file->scene();
         if (!scene)
             continue;
+        QSet<const fbxscene::FileTexture*> inScene;
         for (Texture* texture : scene->allTextures()) {
-            const QString source = texture->fileName(false);
-            if (source.isEmpty() || mOutputs.contains(OutputFiles::normalizedPath(source)))
-                continue; // a procedural map, or already an output of the run
-            const QString key = OutputFiles::normalizedPath(source);
-            QString path = copies.value(key);
-            if (path.isEmpty()) {
-                if (!QFileInfo(source).isFile()) {
-                    mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
-                                         .arg(texture->namePath(), source));
-                    continue;
-                }
-                const QFileInfo info(source);
-                path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).first();
-                checkTextureOutputs({path});
-                stageCopy(source, path);
-                copies.insert(key, path);
-            }
-            texture->setOrigFileName(path);
+            if (const auto* fbx = dynamic_cast<const TextureFbx*>(texture))
+                inScene.insert(fbx->fbxTexture());
+            const QString path = copyOfRemainingTexture(texture->fileName(false), texture->namePath(), copies);
+            if (!path.isEmpty())
+                texture->setOrigFileName(path);
+        }
+        // Textures on material properties that no texture type reads are not in the scene, but the
+        // saved file still names them.
+        const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
+        if (!fbxScene)
+            continue;
+        for (fbxscene::FileTexture* texture : fbxScene->fbxScene()->fileTextures()) {
+            if (inScene.contains(texture))
+                continue;
+            const QString path = copyOfRemainingTexture(
+                texture->fileName(), QStringLiteral("%1: Texture '%2': ").arg(file->filename(true), texture->name()), copies);
+            if (path.isEmpty())
+                continue;
+            texture->setFileName(path);
+            texture->setRelativeFileName(QDir(mOutputDirectory).relativeFilePath(path));
         }
     }
 }
 
-void Exporter::moveTexturesIntoPlace()
+QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies)
+{
+    if (source.isEmpty() || isOutput(source))
+        return QString(); // a procedural map, or already an output of the run
+    const QString key = OutputFiles::normalizedPath(source);
+    QString path = copies.value(key);
+    if (path.isEmpty()) {
+        if (!QFileInfo(source).isFile()) {
+            mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was").arg(namePath, source));
+            return QString();
+        }
+        const QFileInfo info(source);
+        path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).first();
+        checkTextureOutputs({path});
+        stageCopy(source, path);
+        copies.insert(key, path);
+    }
+    return path;
+}
+
+void Exporter::placeTextures()
 {
     if (mStagedTextures.isEmpty())
         return;
-    makeFolder(mTexturesDirectory);
+    mFolder->makeTexturesFolder();
     for (const auto& staged : std::as_const(mStagedTextures)) {
-        // A rename never replaces here: the name was free when it was planned, and one taken since then
-        // belongs to someone else.
-        if (QFileInfo::exists(staged.second) || !QFile::rename(staged.first, staged.second))
-            throw FileError(QStringLiteral("Failed to save texture file"), staged.second, -1);
-        mMovedTextures.append(staged.second);
+        throwIfStopped();
+        // An earlier output of this name is replaced only when it is the run's to replace; a name
+        // taken since it was planned belongs to someone else.
+        const QString name = relativeName(staged.second);
+        QString reason;
+        if (!mFolder->place(staged.first, name, mReplaceable.contains(name), &reason))
+            throw FileError(QStringLiteral("Failed to save texture file: ") + reason, staged.second, -1);
     }
 }
 
@@ -401,7 +477,7 @@ QStringList Exporter::outputsNamedBy(const GraphicsModelFile& file) const
     const QDir output(mOutputDirectory);
     for (Texture* texture : scene->allTextures()) {
         const QString path = texture->fileName(false);
-        if (path.isEmpty() || !mOutputs.contains(OutputFiles::normalizedPath(path)))
+        if (path.isEmpty() || !isOutput(path))
             continue;
         const QString relative = output.relativeFilePath(path);
         if (!names.contains(relative))
@@ -410,61 +486,58 @@ QStringList Exporter::outputsNamedBy(const GraphicsModelFile& file) const
     return names;
 }
 
-void Exporter::moveModelsIntoPlace(const QStringList& stagedModels)
+void Exporter::placeModels()
 {
-    for (int k = 0; k < stagedModels.size(); ++k) {
-        if (QFileInfo(modelOutputPath(k)).isDir())
-            throw FileError(QStringLiteral("Failed to save model file"), modelOutputPath(k), -1);
-    }
-    // From the first model in place on, the textures it names stay: the run is committed.
-    mCommitted = true;
-    const OutputRecord earlier = mRecord;
-    QString failure;
-    int k = 0;
-    for (; k < stagedModels.size(); ++k) {
+    for (int k = 0; k < mUpdaters.size(); ++k) {
         const QString path = modelOutputPath(k);
-        // rename(2) replaces an earlier model in one step: the folder never lacks it.
-        if (std::rename(QFile::encodeName(stagedModels.at(k)).constData(), QFile::encodeName(path).constData()) != 0) {
-            failure = path;
-            break;
-        }
-        mRecord.setModel(QFileInfo(path).fileName(), outputsNamedBy(*mModelFiles.at(k)));
+        const QString name = QFileInfo(path).fileName();
+        QString reason;
+        if (!mFolder->place(QStringLiteral("m%1").arg(k), name, mRecord.hasModel(name), &reason))
+            throw FileError(QStringLiteral("Failed to save model file: ") + reason, path, -1);
     }
+    // Everything is in place: the run is committed.
+    mCommitted = true;
+    mFolder->keepPlacements();
+    mFolder->keep();
+    const OutputRecord earlier = mRecord;
+    for (int k = 0; k < mUpdaters.size(); ++k)
+        mRecord.setModel(QFileInfo(modelOutputPath(k)).fileName(), outputsNamedBy(*mModelFiles.at(k)));
+    removeReplacedOutputs(earlier);
+    QString reason;
+    if (!mRecord.write(*mFolder, &reason))
+        mWarnings.append(QStringLiteral("The record of the outputs could not be written to %1 (%2); a later run "
+                                        "will not remove these outputs")
+                             .arg(mOutputDirectory, reason));
+    mFolder->removeStagingFolder();
+}
 
-    // The earlier outputs of the models replaced, and of recorded models that are gone from the folder,
-    // as far as no model in the folder still names them.
+void Exporter::removeReplacedOutputs(const OutputRecord& earlier)
+{
+    // The earlier outputs of the models saved again, and of recorded models that are gone from the
+    // folder, as far as no model in the folder still names them.
     QSet<QString> replaced;
-    for (int r = 0; r < k; ++r) {
-        const QStringList files = earlier.filesOf(QFileInfo(modelOutputPath(r)).fileName());
+    for (int k = 0; k < mUpdaters.size(); ++k) {
+        const QStringList files = earlier.filesOf(QFileInfo(modelOutputPath(k)).fileName());
         replaced.unite(QSet<QString>(files.begin(), files.end()));
     }
     for (const QString& model : earlier.models()) {
-        if (QFileInfo(mOutputDirectory + QLatin1Char('/') + model).isFile())
+        if (mFolder->kind(model) == OutputFolder::Kind::File)
             continue;
         const QStringList files = earlier.filesOf(model);
         replaced.unite(QSet<QString>(files.begin(), files.end()));
         mRecord.removeModel(model);
     }
     replaced.subtract(mRecord.allFiles());
-    QDir output(mOutputDirectory);
     for (const QString& file : std::as_const(replaced))
-        output.remove(file);
-    if (!mRecord.write(mOutputDirectory))
-        mWarnings.append(QStringLiteral("The record of the outputs could not be written to %1; a later run will "
-                                        "not remove these outputs")
-                             .arg(mOutputDirectory));
-    mStaging.reset();
-    if (!failure.isEmpty())
-        throw FileError(QStringLiteral("Failed to save model file"), failure, -1);
+        mFolder->removeFile(file);
 }
 
 void Exporter::rollBack()
 {
-    for (const QString& path : std::as_const(mMovedTextures))
-        QFile::remove(path);
-    mStaging.reset();
-    for (auto it = mCreatedFolders.crbegin(); it != mCreatedFolders.crend(); ++it)
-        QDir().rmdir(*it);
+    if (!mFolder)
+        return;
+    mFolder->undoPlacements();
+    mFolder->removeStagingFolder();
 }
 
 double Exporter::ratio(double numerator, double denominator)

@@ -6,18 +6,19 @@
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
 class GraphicsModelFile;
 class IAbortCheck;
+class OutputFolder;
 class Project;
 
 // Writes the results of one packing run below the project's output folder D:
@@ -27,26 +28,32 @@ class Project;
 //                                textures of meshes left out), so every saved model names files
 //                                beside it;
 //   D/NAME                       each updated model file under its source file's name.
-// Numbers already taken by a file in the textures folder are skipped: no file is ever written over.
+// Numbers count from 000. A name is free when nothing is there, or when the folder's OutputRecord
+// names it as an output of a model this run saves again (or of one gone from the folder) and no
+// other model in D names it: a run repeated with the same models and settings writes the same names.
+// A number taken by any other file is skipped: no file the program did not write is ever replaced.
 // Texture type names come from model files and user mappings, so each becomes one safe file-name
 // component, and every planned output is checked (inside D, not a source file of the run, no two
 // outputs on one file) before anything is written.
 //
-// Nothing in D changes until the run is complete: atlases and copies are written into a staging
-// folder inside D, moved into the textures folder under their new names, the models are saved into
-// the staging folder and moved into place last. Only then are the outputs of earlier runs that the
-// new models replace removed, as far as the folder's OutputRecord names them and no model left in D
-// still uses them. An exporter destroyed before that point (an error, a stop) removes every file the
-// run wrote.
+// Nothing in D changes until the run is complete: atlases, copies and models are written into a
+// folder of the run inside D (OutputFolder::stagingFolder) under short names, then moved into place,
+// each in one rename that replaces the earlier output of that name, the textures first. Models that
+// embed their media are saved after the textures are in place, as they read them there. Every file an
+// earlier output had under a replaced name is kept aside until the last move has succeeded; a failure
+// or a stop before that puts them all back and removes what the run added. Only then are the outputs
+// of earlier runs that are no longer named removed, as far as the record names them and no model left
+// in D still uses them.
 class Exporter
 {
 public:
     // Checks the output folder and the model files' output paths and reads the folder's record;
     // writes nothing yet. Throws Error for an empty output folder, a model output that would overwrite
     // a source model or a file no packing run wrote, or two model files with one output path.
-    // abortCheck (not owned, may be null) is asked between the files written.
+    // abortCheck (not owned, may be null) is asked between the files written. Writes into `folder`
+    // when given (the run's, opened and locked at its start), else opens and locks the folder itself.
     Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
-             const IAbortCheck* abortCheck = nullptr);
+             const IAbortCheck* abortCheck = nullptr, std::shared_ptr<OutputFolder> folder = {});
     // Removes what an unfinished export wrote.
     ~Exporter();
     Exporter(const Exporter&) = delete;
@@ -54,6 +61,9 @@ public:
 
     // Throws Error "No output directory is set" for an empty folder name.
     static void checkOutputDirectory(const QString& directory);
+    // The checks that need no file read: checkOutputDirectory, and an Error when the output folder is
+    // the folder of one of the model files (the saved model would replace its source).
+    static void checkOutputFolder(const QString& directory, const QStringList& modelFiles);
 
     // Writes one atlas per output texture type of each sheet, then points every model file's textures
     // at them and moves its UVs to the shapes' places.
@@ -106,21 +116,28 @@ public:
 
 private:
     bool isSourceTexture(const QString& path) const;
+    bool isOutput(const QString& path) const;
     void throwIfStopped() const;
-    // The paths of one output number: the first number from `next` on at which none of the names
-    // (type and extension pairs) is taken in the textures folder; the names are taken from then on.
+    // The paths of one output number: the first number from `next` on at which every name (type and
+    // extension pairs) is free; the names are taken from then on.
     QStringList reserveNames(int& next, const QList<QPair<QString, QString>>& typesAndExtensions, bool unpackable);
-    // Where an output is written until it is moved into place; creates the staging folder.
-    QString stagedPath(const QString& finalPath);
-    QString stagingDirectory();
+    // A new short name in the staging folder for the output at `finalPath`, with its full path.
+    QString stageTexture(const QString& finalPath);
     // Copies one source file to the staging folder for the output path; FileError names the path.
     void stageCopy(const QString& source, const QString& path);
     void exportRemainingTextures();
-    void moveTexturesIntoPlace();
-    void moveModelsIntoPlace(const QStringList& stagedModels);
+    // The output path of the copy of a texture no earlier step gave an output, made on first use and
+    // kept in `copies` (normalised source, output); empty, with a warning naming the texture by
+    // `namePath` when there is no file to copy, and for a source that is no file or already an output.
+    QString copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies);
+    void saveModels();
+    void placeTextures();
+    void placeModels();
+    void removeReplacedOutputs(const OutputRecord& earlier);
     // The outputs of this run that a model's textures name, relative to the output folder.
     QStringList outputsNamedBy(const GraphicsModelFile& file) const;
-    void makeFolder(const QString& folder);
+    // The name of an output path relative to the output folder ("NAME" or "textures/NAME").
+    QString relativeName(const QString& path) const;
     void rollBack();
 
     QSharedPointer<Project> mProject;
@@ -131,19 +148,20 @@ private:
     const IAbortCheck* mAbortCheck = nullptr;
     // Normalised paths of every texture file the run's model files read.
     QStringList mSourceTextures;
+    std::shared_ptr<OutputFolder> mFolder;
     OutputRecord mRecord;
     // File names in the textures folder (case-folded) that no output of this run may take.
     QSet<QString> mTakenNames;
+    // Earlier outputs ("textures/NAME") this run may replace: the record's, of models saved again or
+    // gone, that no other model names, and plain files.
+    QSet<QString> mReplaceable;
     int mNextAtlasNumber = 0;
     int mNextCopyNumber = 0;
-    std::unique_ptr<QTemporaryDir> mStaging;
-    // Textures written into the staging folder: staged path, final path.
+    // Textures written into the staging folder: staged name, final path.
     QList<QPair<QString, QString>> mStagedTextures;
-    // Normalised final paths of every texture output of this run.
+    // The final paths of every texture output of this run, as written and normalised (the textures
+    // folder may not exist yet when they are planned).
     QSet<QString> mOutputs;
-    // Textures already moved into the textures folder, and folders this run created.
-    QStringList mMovedTextures;
-    QStringList mCreatedFolders;
     bool mCommitted = false;
     QStringList mWarnings;
 };

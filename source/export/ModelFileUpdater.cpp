@@ -104,6 +104,12 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)
 void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, const QString& finalPath)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath()))
-        throw FileError(QStringLiteral("Failed to save model file: ") + mModelFile->saveError(), finalPath, -1);
+    if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath())) {
+        QString cause = mModelFile->saveError();
+        // A text that names the file written in the meantime keeps only the system's reason: the error
+        // names the file the user asked for.
+        if (path != finalPath && cause.contains(path))
+            cause = cause.mid(cause.lastIndexOf(QStringLiteral(": ")) + 2);
+        throw FileError(QStringLiteral("Failed to save model file: ") + cause, finalPath, -1);
+    }
 }

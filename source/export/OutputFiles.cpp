@@ -46,12 +46,17 @@ bool moveIntoPlace(const QString& temporary, const QString& path, QString* reaso
     return true;
 }
 
-// The system's reason from a writer's error text, without the writer's own "Failed to write <file>: ".
+// The system's reason from a writer's error text, without the writer's own "Failed to write <file>: "
+// or "<file>: Failed to write file: ": the temporary file is no name the user knows.
 QString systemReason(const Error& error, const QString& temporary)
 {
     const QString text = error.toString();
-    const QString prefix = QStringLiteral("Failed to write ") + temporary + QStringLiteral(": ");
-    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+    for (const QString& prefix : {QStringLiteral("Failed to write ") + temporary + QStringLiteral(": "),
+                                  temporary + QStringLiteral(": Failed to write file: ")}) {
+        if (text.startsWith(prefix))
+            return text.mid(prefix.size());
+    }
+    return text.startsWith(temporary + QStringLiteral(": ")) ? text.mid(temporary.size() + 2) : text;
 }
 
 void setReason(QString* reason, const QString& text)

@@ -1,22 +1,29 @@
 #include "export/OutputRecord.h"
 
-#include <QDir>
-#include <QFile>
+#include "export/OutputFolder.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
-// A relative path that stays inside the output folder; anything else in a record is ignored, so a
-// changed record cannot make a run remove files elsewhere.
-bool isInsideFolder(const QString& relative)
+// Far above what a run of thousands of models writes.
+constexpr qint64 kMaxRecordSize = 64 * 1024 * 1024;
+
+// One file name: no folder, not "." or "..", no separator of any platform.
+bool isPlainName(const QString& name)
 {
-    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.contains(QLatin1Char('\\')))
-        return false;
-    const QString clean = QDir::cleanPath(relative);
-    return clean == relative && clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// A name a run writes into the textures folder; anything else in a record is ignored, so a changed
+// record cannot make a run remove files elsewhere.
+bool isTextureOutput(const QString& relative)
+{
+    const QString prefix = OutputFolder::texturesFolderName() + QLatin1Char('/');
+    return relative.startsWith(prefix) && isPlainName(relative.mid(prefix.size()));
 }
 
 } // namespace
@@ -26,19 +33,20 @@ QString OutputRecord::fileName()
     return QStringLiteral(".vellumix3d-outputs.json");
 }
 
-OutputRecord OutputRecord::read(const QString& outputDirectory)
+OutputRecord OutputRecord::read(const OutputFolder& folder)
 {
     OutputRecord record;
-    QFile file(QDir(outputDirectory).filePath(fileName()));
-    if (!file.open(QIODevice::ReadOnly))
+    bool ok = false;
+    const QByteArray bytes = folder.readFile(fileName(), kMaxRecordSize, &ok);
+    if (!ok)
         return record;
-    const QJsonObject models = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("models")).toObject();
+    const QJsonObject models = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("models")).toObject();
     for (auto it = models.begin(); it != models.end(); ++it) {
-        if (!isInsideFolder(it.key()))
+        if (!isPlainName(it.key()) || it.key() == fileName() || it.key() == OutputFolder::lockFileName())
             continue;
         QStringList files;
         for (const QJsonValue& value : it.value().toArray()) {
-            if (isInsideFolder(value.toString()))
+            if (isTextureOutput(value.toString()))
                 files.append(value.toString());
         }
         record.mModels.insert(it.key(), files);
@@ -46,18 +54,14 @@ OutputRecord OutputRecord::read(const QString& outputDirectory)
     return record;
 }
 
-bool OutputRecord::write(const QString& outputDirectory) const
+bool OutputRecord::write(OutputFolder& folder, QString* reason) const
 {
     QJsonObject models;
     for (auto it = mModels.begin(); it != mModels.end(); ++it)
         models.insert(it.key(), QJsonArray::fromStringList(it.value()));
     QJsonObject root;
     root.insert(QStringLiteral("models"), models);
-    QSaveFile file(QDir(outputDirectory).filePath(fileName()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(root).toJson());
-    return file.commit();
+    return folder.writeFile(fileName(), QJsonDocument(root).toJson(), reason);
 }
 
 QSet<QString> OutputRecord::allFiles() const

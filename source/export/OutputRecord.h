@@ -5,21 +5,25 @@
 #include <QString>
 #include <QStringList>
 
+class OutputFolder;
+
 // The record a packing run keeps in its output folder of what runs wrote there: each saved model file
 // with the textures it names. A later run replaces only what the record names and removes only files
 // that it names and no kept model still needs, so files the program did not write are never touched.
-// Paths are relative to the output folder, with "/" separators.
+// Paths are relative to the output folder, with "/" separators. The record is a file of the folder that
+// anyone may have changed: only model names that are plain file names and texture names of the form
+// "textures/NAME" are taken from it, and a run still touches only plain files under those names.
 class OutputRecord
 {
 public:
     // The record's file name inside the output folder.
     static QString fileName();
 
-    // The record of an output folder; empty when there is none or it cannot be read (then nothing
-    // counts as written by the program).
-    static OutputRecord read(const QString& outputDirectory);
-    // Replaces the record file as a whole; false when it cannot be written.
-    bool write(const QString& outputDirectory) const;
+    // The record of an output folder; empty when there is none or it cannot be read, is not a plain
+    // file or is larger than any record a run writes (then nothing counts as written by the program).
+    static OutputRecord read(const OutputFolder& folder);
+    // Replaces the record file as a whole; false with the reason when it cannot be written.
+    bool write(OutputFolder& folder, QString* reason) const;
 
     bool hasModel(const QString& model) const { return mModels.contains(model); }
     QStringList models() const { return mModels.keys(); }

@@ -1,6 +1,7 @@
 #include "export/PackerJob.h"
 
 #include "export/Exporter.h"
+#include "export/OutputFolder.h"
 #include "export/RunStopped.h"
 #include "packer/ShapePacker.h"
 #include "packing_model/PackerInput.h"
@@ -17,6 +18,7 @@
 #include "scene/Scene.h"
 #include "scene/Texture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -25,6 +27,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <new>
 
 PackerJob::PackerJob() = default;
@@ -80,8 +83,13 @@ void PackerJob::run(const QSharedPointer<Project>& project)
                              {QStringLiteral("image format"), settings->imageFormat()},
                              {QStringLiteral("embed media"), settings->embedMedia()}});
 
-        // Settings that make the export impossible end the run before any work is spent on it.
-        Exporter::checkOutputDirectory(settings->outputDirectory());
+        // Settings that make the export impossible end the run before any work is spent on it, and the
+        // output folder is the run's alone from here on: a second run into it is refused at once.
+        QStringList modelPaths;
+        for (GraphicsModelFile* file : project->graphicsModelFiles(false))
+            modelPaths.append(file->filename(false));
+        Exporter::checkOutputFolder(settings->outputDirectory(), modelPaths);
+        const auto folder = std::make_shared<OutputFolder>(QDir::cleanPath(settings->outputDirectory().trimmed()));
 
         QElapsedTimer timer;
         timer.start();
@@ -113,7 +121,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         {
             // Until the exporter has moved the whole output into place, destroying it (on an error or
             // a stop) removes what it wrote.
-            Exporter exporter(project, mModelFiles, mAbortCheck);
+            Exporter exporter(project, mModelFiles, mAbortCheck, folder);
             exporter.exportPacked(sheets);
             exporter.exportUnpackable(list);
             exporter.saveUpdatedModelFiles();

@@ -82,9 +82,16 @@ PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGr
 
     tryToPack(first, mMaximumSize);
     if (!first->isPacked()) {
-        throw Error(QStringLiteral("The following meshes can't be packed on one texture.\n"
-                                   "Try to increase maximum texture size.\n\n  - ")
-                    + first->meshNames().join(QStringLiteral("\n  - ")));
+        QString text = QStringLiteral("The following meshes can't be packed on one texture.\n"
+                                      "Try to increase maximum texture size.\n\n  - ")
+                       + first->meshNames().join(QStringLiteral("\n  - "));
+        const QStringList textures = first->textureDescriptions();
+        if (!textures.isEmpty())
+            text += QStringLiteral("\n\nTheir textures, on a maximum texture size of %1 x %2:\n  - ")
+                        .arg(mMaximumSize.width())
+                        .arg(mMaximumSize.height())
+                    + textures.join(QStringLiteral("\n  - "));
+        throw Error(text);
     }
     for (const PackerBucketPtr& bucket : unpacked)
         tryToPack(bucket, mMaximumSize);

@@ -60,6 +60,9 @@ public:
     virtual PackerTextureTypes textureTypes() const = 0;
     virtual QSize largestTextureSize() const = 0;
     virtual QStringList meshNames() const = 0;
+    // The bucket's texture files with their sizes, one text each ("wall.png (4096 x 4096)"), for the
+    // message that says why it cannot be packed; empty when unknown.
+    virtual QStringList textureDescriptions() const { return {}; }
     virtual bool isPackable() const = 0;
     virtual bool isPacked() const = 0;
     virtual void setPacked(bool packed) = 0;

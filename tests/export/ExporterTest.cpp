@@ -124,9 +124,10 @@ TEST(Exporter, FilesNoRunWroteAreNeverTouchedAndReplacedOutputsGo)
         touch(dir.filePath(name));
     const QString model = dir.filePath(QStringLiteral("blender_cube_png.fbx"));
 
-    // Nothing is packed: the texture is copied beside the saved model, under the first free number.
-    for (const QString& expected : {QStringLiteral("textures/u001-cube_basecolor.png"),
-                                    QStringLiteral("textures/u002-cube_basecolor.png")}) {
+    // Nothing is packed: the texture is copied beside the saved model, under the first free number,
+    // and again under the same name when the run is repeated.
+    const QString expected = QStringLiteral("textures/u001-cube_basecolor.png");
+    for (int repeat = 0; repeat < 2; ++repeat) {
         ExportRun run(dir.path(), {fixture(QStringLiteral("blender_cube_png"))});
         Exporter exporter(run.project, run.files);
         exporter.saveUpdatedModelFiles();
@@ -135,8 +136,7 @@ TEST(Exporter, FilesNoRunWroteAreNeverTouchedAndReplacedOutputsGo)
         for (const QString& name : foreign)
             EXPECT_EQ(contentOf(dir.filePath(name)), QByteArray("x")) << name.toStdString();
     }
-    // The second run's model replaced the first's, whose copy went with it.
-    EXPECT_FALSE(QFileInfo::exists(textures + QStringLiteral("u001-cube_basecolor.png")));
+    EXPECT_FALSE(QFileInfo::exists(textures + QStringLiteral("u002-cube_basecolor.png")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({QStringLiteral("textures")}));
 
     // A model file of the output's name that no run wrote stays; the run is refused.
@@ -248,9 +248,14 @@ TEST(Exporter, UnwritableOutputFolderIsAFileError)
         PolygonsByTextureSet grouping;
         groupAndMerge(run.files.first().data(), grouping);
         const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
-        Exporter exporter(run.project, run.files);
-        EXPECT_THROW(exporter.exportUnpackable(list), FileError) << output.toStdString();
-        EXPECT_THROW(exporter.saveUpdatedModelFiles(), FileError) << output.toStdString();
+        EXPECT_THROW(
+            {
+                Exporter exporter(run.project, run.files);
+                exporter.exportUnpackable(list);
+                exporter.saveUpdatedModelFiles();
+            },
+            FileError)
+            << output.toStdString();
     }
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -149,7 +149,8 @@ TEST(PackerJob, BrokenTextureFileEndsTheRunNamingItAndWritesNothing)
 
 // A run whose output cannot be written: the output folder is a plain file; the textures folder is a
 // plain file; the model's output name is taken by a folder; and, where the file system enforces it, a
-// folder without write permission. Each ends with a FileError, and every file left is complete.
+// folder without write permission. Each ends with a FileError naming the path and the cause, and every
+// file left is complete.
 TEST(PackerJob, UnwritableOutputEndsTheRunWithAFileError)
 {
     const QString model = fixture(QStringLiteral("blender_cube_png"));
@@ -179,7 +180,18 @@ TEST(PackerJob, UnwritableOutputEndsTheRunWithAFileError)
 
         const QSharedPointer<Project> project = projectWith({model}, output, 2048);
         PackerJob job;
-        EXPECT_THROW(job.run(project), FileError) << blocker;
+        // The path and the system's reason, and nothing of the program's own inner workings.
+        const QString expected[] = {output + QStringLiteral(": Failed to create folder: Not a directory"),
+                                    output + QStringLiteral("/textures: Failed to create folder: Not a directory"),
+                                    output + QStringLiteral("/blender_cube_png.fbx: Failed to save model file: a folder "
+                                                            "of that name is in the way"),
+                                    output + QStringLiteral(": Failed to write into the folder: Permission denied")};
+        try {
+            job.run(project);
+            ADD_FAILURE() << blocker << ": no error";
+        } catch (const FileError& error) {
+            EXPECT_TRUE(error.toString().startsWith(expected[blocker])) << error.toString().toStdString();
+        }
         QFile::setPermissions(output, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         // Nothing half-written: no temporary files, and every atlas left is a whole image.

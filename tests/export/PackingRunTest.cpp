@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 
 using namespace exporttest;
 
@@ -302,11 +303,18 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
         loadModel(movedProject, moved + QLatin1Char('/') + QFileInfo(modelOf(c)).fileName());
     ASSERT_TRUE(saved);
     const QString movedTextures = moved + QStringLiteral("/textures");
+    // Every texture of the file, packed or not, and those the scene leaves out (inside layered
+    // textures, on properties no texture type reads), names a file beside the saved model.
     QStringList named;
-    for (Texture* texture : saved->scene()->allTextures()) {
-        const QString file = texture->fileName(false);
+    QStringList files;
+    for (Texture* texture : saved->scene()->allTextures())
+        files.append(texture->fileName(false));
+    if (const auto* fbx = dynamic_cast<const SceneFbx*>(saved->scene())) {
+        for (const fbxscene::FileTexture* texture : fbx->fbxScene()->fileTextures())
+            files.append(texture->fileName());
+    }
+    for (const QString& file : std::as_const(files)) {
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-        // Every texture, packed or not, names a file beside the saved model.
         EXPECT_TRUE(OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures)) << file.toStdString();
         named.append(QFileInfo(file).fileName());
     }
@@ -604,20 +612,32 @@ TEST(PackingRun, TextureEmbeddedInFragmentsIsPackedWhole)
     checkSavedModel(fixture(QStringLiteral("blender_embedded_jpg")), dir, nullptr);
 }
 
+// A fixture model with its text changed by `edit`, written into `models` beside a link to the fixture's
+// textures folder.
+QString editedFixture(const QTemporaryDir& models, const QString& folder, const QString& file, const QString& textures,
+                      const std::function<void(QByteArray&)>& edit)
+{
+    QFile original(fixture(folder, file));
+    EXPECT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray text = original.readAll();
+    edit(text);
+    const QString model = models.filePath(file);
+    FileTools::writeAll(model, text, FileTools::Binary);
+    EXPECT_TRUE(QFile::link(fixture(folder, textures), models.filePath(textures)));
+    return model;
+}
+
 // Regression: a texture without a file name (a procedural map) ended the run with "Failed to load
 // texture file: ". It is left as it is, with a warning; the other textures of its material are packed.
 TEST(PackingRun, TextureWithoutFileNameIsLeftAsItIsWithAWarning)
 {
-    const QString folder = QStringLiteral("ufbx_maya_textured_cube_6100_ascii");
-    QFile original(fixture(folder, QStringLiteral("maya_textured_cube_6100_ascii.fbx")));
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    QByteArray text = original.readAll();
-    text.replace("D:/Dev/clean/ufbx/data/textures/checkerboard_specular.png", "");
-    text.replace("textures\\checkerboard_specular.png", "");
     QTemporaryDir models;
-    const QString model = models.filePath(QStringLiteral("maya_textured_cube_6100_ascii.fbx"));
-    FileTools::writeAll(model, text, FileTools::Binary);
-    ASSERT_TRUE(QFile::link(fixture(folder, QStringLiteral("textures")), models.filePath(QStringLiteral("textures"))));
+    const QString model = editedFixture(models, QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
+                                        QStringLiteral("maya_textured_cube_6100_ascii.fbx"), QStringLiteral("textures"),
+                                        [](QByteArray& text) {
+                                            text.replace("D:/Dev/clean/ufbx/data/textures/checkerboard_specular.png", "");
+                                            text.replace("textures\\checkerboard_specular.png", "");
+                                        });
 
     QTemporaryDir dir;
     const QSharedPointer<Project> project = projectWith({model}, dir.path(), 1024);
@@ -697,6 +717,29 @@ TEST_P(PlaceholderMap, IsPackedBesideANormalFirstMapAndKeepsItsColour)
 
 INSTANTIATE_TEST_SUITE_P(Sides, PlaceholderMap, ::testing::Values(1, 2, 4, 8, 16));
 
+
+// Regression: a texture on a material property that no texture type reads was saved still naming
+// "Textures/astronaut.png", which is not beside the saved model. It is copied like every texture the
+// run does not pack, and the saved model names the copy.
+TEST(PackingRun, TextureOnAnUnknownPropertyIsCopiedBesideTheSavedModel)
+{
+    QTemporaryDir models;
+    const QString model = editedFixture(models, QStringLiteral("kenney_space_kit_astronaut_7300_ascii"),
+                                        QStringLiteral("astronaut.fbx"), QStringLiteral("Textures"), [](QByteArray& text) {
+                                            EXPECT_TRUE(text.contains(", \"DiffuseColor\""));
+                                            text.replace(", \"DiffuseColor\"", ", \"VendorSpecialMap\"");
+                                        });
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(runPacking({model}, dir, 1024, false));
+    const fbxscene::ImportResult saved = fbxscene::importScene(dir.filePath(QStringLiteral("astronaut.fbx")), QString());
+    ASSERT_TRUE(saved.scene) << saved.error.toStdString();
+    ASSERT_EQ(saved.scene->fileTextures().size(), 1);
+    const QString named = saved.scene->fileTextures().first()->relativeFileName();
+    EXPECT_EQ(named, QStringLiteral("textures/u000-astronaut.png"));
+    EXPECT_TRUE(QFileInfo(dir.filePath(named)).isFile());
+}
+
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
 {
     QTemporaryDir models;
@@ -732,7 +775,12 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
     } catch (const Error& error) {
         message = error.toString();
     }
-    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The following meshes can't be packed on one texture.")));
+    // The message names the texture in the way and its size against the maximum.
+    EXPECT_TRUE(message.contains(QStringLiteral("on a maximum texture size of 256 x 256:\n  - ")
+                                 + models.filePath(QStringLiteral("textures/cube_basecolor.png"))
+                                 + QStringLiteral(" (2048 x 2048)")))
+        << message.toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << message.toStdString();
 }
 

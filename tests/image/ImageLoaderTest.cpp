@@ -356,14 +356,14 @@ TEST(ImageLoader, FailedTgaWriteIsReportedAndKeepsTheOldFile)
                       loader()->write(path, QStringLiteral("tga"), imagetest::randomImage(100, 100, 9, 13),
                                       WriteOptions());
                   }),
-                  path + QStringLiteral(": Failed to write file"));
+                  path + QStringLiteral(": Failed to write file: File too large"));
     }
     EXPECT_EQ(imagetest::fileBytes(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("atlas.tga")});
 
     const QString noFolder = dir.filePath(QStringLiteral("atlas.tga/x.tga"));
-    EXPECT_EQ(imagetest::errorText([&] { loader()->write(noFolder, QStringLiteral("tga"), small, WriteOptions()); }),
-              noFolder + QStringLiteral(": Failed to write file"));
+    EXPECT_TRUE(imagetest::errorText([&] { loader()->write(noFolder, QStringLiteral("tga"), small, WriteOptions()); })
+                    .startsWith(noFolder + QStringLiteral(": Failed to write file: ")));
 
     // Missing folders are created.
     EXPECT_TRUE(saveImage(small, dir.filePath(QStringLiteral("new/sub/atlas.tga")), QStringLiteral("tga"), 0));

@@ -198,8 +198,8 @@ TEST(PngWriter, FailedWritesAreReportedAndLeaveNoFile)
             const QString error =
                 imagetest::errorText([&] { ImageLoader::instance()->write(path, QStringLiteral("png"), image, options); });
             // From level 2 on the file is written by FileTools::writeAll, with its own text and reason.
-            EXPECT_TRUE(level >= 2 ? error.startsWith(QStringLiteral("Failed to write ") + path + QStringLiteral(": "))
-                                   : error == path + QStringLiteral(": Failed to write file"))
+            EXPECT_TRUE(level >= 2 ? error == QStringLiteral("Failed to write ") + path + QStringLiteral(": File too large")
+                                   : error == path + QStringLiteral(": Failed to write file: File too large"))
                 << error.toStdString();
         }
         EXPECT_FALSE(QFile::exists(path)) << level;

@@ -127,12 +127,12 @@ TEST(WebP, FailedWriteKeepsTheOldFile)
     {
         imagetest::FileSizeLimit diskFull(200);
         EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::write(path, imagetest::randomImage(200, 200, 5000, 10), 101); }),
-                  QStringLiteral("%1: Failed to write file").arg(path));
+                  QStringLiteral("%1: Failed to write file: File too large").arg(path));
     }
     EXPECT_EQ(imagetest::fileBytes(path), before);
     const QString noFolder = dir.filePath(QStringLiteral("old.webp/inside.webp"));
-    EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::write(noFolder, small, 101); }),
-              QStringLiteral("%1: Failed to write file").arg(noFolder));
+    EXPECT_TRUE(imagetest::errorText([&] { WebPWrapper::write(noFolder, small, 101); })
+                    .startsWith(QStringLiteral("%1: Failed to write file: ").arg(noFolder)));
 }
 
 } // namespace

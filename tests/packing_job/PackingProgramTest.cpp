@@ -14,8 +14,11 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +126,8 @@ TEST(PackingProgram, ArgumentsAreCheckedBeforeLoading)
         {{out, QStringLiteral("o")}, "no model files given"},
         {{QStringLiteral("--frobnicate"), out, QStringLiteral("o"), model}, "Unknown option 'frobnicate'"},
         {{out, QStringLiteral("model.fbx"), QStringLiteral("textures")}, "--output names a file, not a folder"},
+        // The saved model would replace its source: refused before loading, not after packing.
+        {{out, QStringLiteral("."), model}, "is the folder of the model file"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram(c.arguments, temp.path());
@@ -177,10 +182,9 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     EXPECT_EQ(full.exitCode, 1);
     EXPECT_TRUE(full.err.contains(QStringLiteral("packing_job: ") + folder + QStringLiteral("full/")))
         << full.err.toStdString();
-    // The image writer's text names no cause (the atlas is the first write that fails); the other
-    // writers give the system's reason.
-    EXPECT_TRUE(full.err.contains(QStringLiteral(": File too large"))
-                || full.err.contains(QStringLiteral(".png.part: Failed to write file")))
+    // The system's reason, and no name of a file the run writes on its way.
+    EXPECT_TRUE(full.err.contains(QStringLiteral(": File too large"))) << full.err.toStdString();
+    EXPECT_FALSE(full.err.contains(QStringLiteral(".part")) || full.err.contains(QStringLiteral(".vx-")))
         << full.err.toStdString();
     // Nothing cut off is left behind as if it were written.
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("full/textures/000-Albedo.png")));
@@ -298,6 +302,25 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 }
 
 // Textures that cannot be packed are listed with the reason, and a run that packs nothing says so.
+// Two runs into one folder at once: the second, in another process, is refused at once with a clear
+// message and writes nothing.
+TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    ASSERT_TRUE(QDir(temp.path()).mkpath(QStringLiteral("out")));
+    const int lock = ::open(QFile::encodeName(temp.filePath(QStringLiteral("out/.vellumix3d-lock"))).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")}, temp.path());
+    ::close(lock);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("out: Another packing run is writing into this folder"))) << run.err.toStdString();
+    EXPECT_EQ(QDir(temp.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral(".vellumix3d-lock")});
+}
+
 TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 {
     QTemporaryDir temp;

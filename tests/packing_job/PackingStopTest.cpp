@@ -145,7 +145,9 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
     ASSERT_TRUE(process.waitForFinished(120000));
     const QByteArray errors = process.readAllStandardError();
     EXPECT_EQ(process.exitCode(), 1) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("Failed to save texture file")) << errors.toStdString();
+    // The atlas that does not fit, by the name it was to have, with the system's reason.
+    EXPECT_TRUE(errors.contains("-Albedo.png: Failed to save texture file: File too large")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(("packing_job: " + output() + "/textures/").toUtf8())) << errors.toStdString();
     expectNothingLeft("full disk");
 }
 

@@ -193,8 +193,12 @@ void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode m
     // The explicit flush matters: data smaller than the write buffer only reaches the disk in
     // commit(), and commit() does not notice when that last flush fails (a full disk), so it would
     // rename a cut-off file over the good one.
+    errno = 0;
     if (file.write(data) != data.size() || !file.flush()) {
-        const QString reason = file.errorString();
+        // Qt reports a short write (a full disk, a file size limit) as "Unknown error": the system's
+        // reason is the failed write's errno.
+        const int error = errno;
+        const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
         file.cancelWriting();
         throw writeError(path, reason);
     }

@@ -51,8 +51,12 @@ void writeImageFile(const QString& fileName, const QByteArray& bytes)
 {
     try {
         FileTools::writeAll(fileName, bytes, FileTools::Binary);
-    } catch (const Error&) {
-        throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+    } catch (const Error& error) {
+        // The writer's text is "Failed to write <file>: <the system's reason>".
+        const QString prefix = QStringLiteral("Failed to write ") + fileName + QStringLiteral(": ");
+        const QString text = error.toString();
+        const QString reason = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+        throw Error(fileName + QStringLiteral(": Failed to write file: ") + reason);
     }
 }
 
