@@ -5,6 +5,7 @@
 #include "packer/PackerHelper.h"
 #include "packer/ParallelMinkowski.h"
 #include "packer/PlacementCheck.h"
+#include "packer/PlacementSearch.h"
 #include "packer/PolyPacker.h"
 #include "packer/PolySprite.h"
 
@@ -264,8 +265,8 @@ struct Run
     QList<Sheet> sheets;
     double seconds = 0.0;
     int unplaced = 0;
-    ClipperLib::MinkowskiWork work{0, 0, 0}; // Minkowski differences computed
-    PolyPacker::SearchCounts search{0, 0, 0, 0, 0};
+    packer::MinkowskiWork work{0, 0, 0}; // Minkowski differences computed
+    PlacementSearch::SearchCounts search{0, 0, 0, 0, 0};
 };
 
 void configure(PolyPacker& packer, bool square)
@@ -281,8 +282,8 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     Run run;
     QElapsedTimer timer;
     timer.start();
-    const ClipperLib::MinkowskiWork before = ClipperLib::MinkowskiDiffWork();
-    const PolyPacker::SearchCounts searchBefore = PolyPacker::searchCounts();
+    const packer::MinkowskiWork before = packer::MinkowskiDiffWork();
+    const PlacementSearch::SearchCounts searchBefore = PlacementSearch::searchCounts();
     QList<const PolySprite*> pending = sprites;
     while (!pending.isEmpty() && run.sheets.size() < maxSheets) {
         PolyPacker packer;
@@ -298,9 +299,9 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     }
     run.unplaced = int(pending.size());
     run.seconds = double(timer.nsecsElapsed()) * 1e-9;
-    const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
+    const packer::MinkowskiWork after = packer::MinkowskiDiffWork();
     run.work = {after.calls - before.calls, after.quads - before.quads, after.quadsSkipped - before.quadsSkipped};
-    const PolyPacker::SearchCounts searchAfter = PolyPacker::searchCounts();
+    const PlacementSearch::SearchCounts searchAfter = PlacementSearch::searchCounts();
     run.search = {searchAfter.attempts - searchBefore.attempts, searchAfter.afterRaster - searchBefore.afterRaster,
                   searchAfter.afterDisk - searchBefore.afterDisk,
                   searchAfter.afterDeepPoints - searchBefore.afterDeepPoints,

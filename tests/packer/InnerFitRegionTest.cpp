@@ -2,7 +2,7 @@
 #include "packer/FreeList.h"
 #include "packer/PackerHelper.h"
 #include "packer/ParallelMinkowski.h"
-#include "packer/PolyPacker.h"
+#include "packer/PlacementSearch.h"
 #include "packer/SpriteToPack.h"
 
 #include "PackingTestSupport.h"
@@ -172,11 +172,10 @@ TEST_P(InnerFitRegion, LeavingFarQuadsOutGivesTheWholeRegion)
     }
     EXPECT_TRUE(anyRegion);
 
-    const PolyPacker packer;
-    const ClipperLib::MinkowskiWork before = ClipperLib::MinkowskiDiffWork();
+    const packer::MinkowskiWork before = packer::MinkowskiDiffWork();
     Paths narrowed;
-    packer.findPossiblePlacements(&sprite, block, narrowed, false);
-    const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
+    PlacementSearch::findPossiblePlacements(&sprite, block, narrowed, false, SearchExecutor::inlineExecutor());
+    const packer::MinkowskiWork after = packer::MinkowskiDiffWork();
     if (c.leavesQuadsOut) {
         EXPECT_GT(after.quadsSkipped, before.quadsSkipped);
     }
