@@ -316,9 +316,9 @@ bool PackerHelper::hasVertexInside(const Paths& a, const PathRefs& b)
                     continue;
                 const Path& outline = *b[i];
                 const int inside = ClipperLib::PointInPolygon(v, outline);
-                if (box.outer && inside == 1 && distanceToOutline(v, outline) > double(t))
+                if (box.outer && inside == 1 && !withinDistance(v, outline, t))
                     ++winding;
-                else if (!box.outer && (inside != 0 || distanceToOutline(v, outline) <= double(t)))
+                else if (!box.outer && (inside != 0 || withinDistance(v, outline, t)))
                     --winding;
             }
             if (winding > 0)
@@ -328,21 +328,44 @@ bool PackerHelper::hasVertexInside(const Paths& a, const PathRefs& b)
     return false;
 }
 
+namespace {
+
+// The distance from the point to the edge from p to q.
+double distanceToEdge(const IntPoint& point, const IntPoint& p, const IntPoint& q)
+{
+    const double dx = double(q.X - p.X);
+    const double dy = double(q.Y - p.Y);
+    const double length2 = dx * dx + dy * dy;
+    double u = 0.0;
+    if (length2 > 0.0)
+        u = std::clamp((double(point.X - p.X) * dx + double(point.Y - p.Y) * dy) / length2, 0.0, 1.0);
+    return std::hypot(double(p.X) + u * dx - double(point.X), double(p.Y) + u * dy - double(point.Y));
+}
+
+} // namespace
+
 double PackerHelper::distanceToOutline(const IntPoint& point, const Path& path)
 {
     double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < path.size(); ++i)
+        best = std::min(best, distanceToEdge(point, path[i], path[(i + 1) % path.size()]));
+    return best;
+}
+
+bool PackerHelper::withinDistance(const IntPoint& point, const Path& path, cInt distance)
+{
     for (std::size_t i = 0; i < path.size(); ++i) {
         const IntPoint& p = path[i];
         const IntPoint& q = path[(i + 1) % path.size()];
-        const double dx = double(q.X - p.X);
-        const double dy = double(q.Y - p.Y);
-        const double length2 = dx * dx + dy * dy;
-        double u = 0.0;
-        if (length2 > 0.0)
-            u = std::clamp((double(point.X - p.X) * dx + double(point.Y - p.Y) * dy) / length2, 0.0, 1.0);
-        best = std::min(best, std::hypot(double(p.X) + u * dx - double(point.X), double(p.Y) + u * dy - double(point.Y)));
+        // An edge whose box lies more than the distance (whole units) away on an axis is farther on
+        // that axis alone, far beyond the rounding of its measure.
+        if (point.X < std::min(p.X, q.X) - distance || point.X > std::max(p.X, q.X) + distance
+            || point.Y < std::min(p.Y, q.Y) - distance || point.Y > std::max(p.Y, q.Y) + distance)
+            continue;
+        if (distanceToEdge(point, p, q) <= double(distance))
+            return true;
     }
-    return best;
+    return false;
 }
 
 bool PackerHelper::doesIntersect(const Path& path, const Paths& b)

@@ -103,6 +103,8 @@ public:
     static bool hasVertexInside(const Paths& a, const PathRefs& b);
     // Euclidean distance in units from the point to the nearest edge of the closed path.
     static double distanceToOutline(const ClipperLib::IntPoint& point, const Path& path);
+    // Whether distanceToOutline is at most the distance, measuring only the edges that may be that near.
+    static bool withinDistance(const ClipperLib::IntPoint& point, const Path& path, ClipperLib::cInt distance);
 
     // Quarter turns about the origin: 90 maps (x, y) to (-y, x), 180 to (-x, -y), 270 to (y, -x).
     // The angle is taken as (angle + 360) rem 360. Replaces out by as many paths as paths holds; an

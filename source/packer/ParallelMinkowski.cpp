@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
 namespace packer {
@@ -36,14 +37,28 @@ double meanWidth(const Path& path)
     return perimeter > 0.0 ? 2.0 * std::abs(Area(path)) / perimeter : 0.0;
 }
 
+// Whether the path is less than a sliver wide. The perimeter is at most the sum of the edges' spans on
+// both axes (exact in doubles): a path whose doubled area is twice that is far wider, and needs no
+// lengths of its edges.
+bool isSliver(const Path& path)
+{
+    double spans = 0.0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % path.size()];
+        spans += double(std::abs(a.X - b.X)) + double(std::abs(a.Y - b.Y));
+    }
+    if (spans > 0.0 && 2.0 * std::abs(Area(path)) >= 2.0 * kSliverWidth * spans)
+        return false;
+    return meanWidth(path) < kSliverWidth;
+}
+
 // Every union rounds its intersection points to whole units, so where two results that were rounded on
 // their own meet, hair-thin gaps of a unit or two square units can stay open between them (one call
 // over all quads leaves none). Those paths, less than a unit wide, are dropped.
 void dropRoundingSlivers(Paths& paths)
 {
-    paths.erase(std::remove_if(paths.begin(), paths.end(),
-                               [](const Path& path) { return meanWidth(path) < kSliverWidth; }),
-                paths.end());
+    paths.erase(std::remove_if(paths.begin(), paths.end(), isSliver), paths.end());
 }
 
 void appendMoved(Paths& target, Paths& source)

@@ -86,7 +86,7 @@ bool deepPointsMiss(const FreeBlock& block, const Path& points, double radius)
 
 // Units a witness point must lie inside every moved erosion: far above what Clipper's intersection of
 // them rounds away.
-constexpr double kWitnessDepth = 100.0;
+constexpr cInt kWitnessDepth = 100;
 // Blocks with more vertices than this get their inner-fit region before the deep-point test: in them
 // the test rarely rules the sprite out, and clips the large block once per point.
 constexpr int kDeepTestFirstVertices = 64;
@@ -106,7 +106,7 @@ bool deepPointsHoldAt(const FreeBlock& block, const Path& points, double radius,
             const int inside = ClipperLib::PointInPolygon(q, path);
             if (inside == 0)
                 continue;
-            if (inside < 0 || PackerHelper::distanceToOutline(q, path) <= kWitnessDepth)
+            if (inside < 0 || PackerHelper::withinDistance(q, path, kWitnessDepth))
                 return false;
             winding += ClipperLib::Orientation(path) ? 1 : -1;
         }

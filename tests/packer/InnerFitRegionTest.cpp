@@ -3,6 +3,7 @@
 #include "packer/PackerHelper.h"
 #include "packer/ParallelMinkowski.h"
 #include "packer/PlacementSearch.h"
+#include "packer/PoolExecutor.h"
 #include "packer/SpriteToPack.h"
 
 #include "PackingTestSupport.h"
@@ -337,13 +338,9 @@ TEST(CellShifts, ABoxComesNearExactlyWhenOneOfItsPixelsDoesOnAnyNumberOfThreads)
     const Path centres = cellCentres(Paths{wavyPath(random, 24, 0, 0, 30, 5, 3)});
     const CellRaster raster(block, CellRaster::meetingGrowth(250.0));
     const ClipperLib::IntRect translations{0, 0, 640 * kUnit, 640 * kUnit};
-    const CellShifts shifts = raster.shiftsHolding(centres, translations);
-    CellShifts alone;
-    {
-        PoolSize pool;
-        pool.set(1);
-        alone = raster.shiftsHolding(centres, translations);
-    }
+    PoolExecutor onThePool;
+    const CellShifts shifts = raster.shiftsHolding(centres, translations, onThePool);
+    const CellShifts alone = raster.shiftsHolding(centres, translations, SearchExecutor::inlineExecutor());
     ASSERT_GT(shifts.count(), 0u);
     EXPECT_EQ(alone.count(), shifts.count());
     std::uniform_int_distribution<cInt> corner(-10, 650);
