@@ -10,6 +10,7 @@
 //   (default 1,000,000; it grows much faster than linearly).
 
 #include "packer/ParallelMinkowski.h"
+#include "packer/PoolExecutor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <random>
 
 using namespace ClipperLib;
+using namespace packer;
 
 namespace {
 
@@ -68,7 +70,8 @@ double chunkedFromPoolTask(const Path& sprite, const Path& block, int threads, i
     return QtConcurrent::run([&] {
                return bestOf(runs, [&] {
                    Paths solution;
-                   MinkowskiDiff(sprite, block, solution, thParallel);
+                   PoolExecutor executor;
+                   MinkowskiDiff(sprite, block, solution, executor);
                    *paths = solution.size();
                });
            }).result();
@@ -131,7 +134,7 @@ int main(int argc, char** argv)
             });
         const double single = bestOf(runs, [&] {
             Paths solution;
-            MinkowskiDiff(sprite, block, solution, thSingle);
+            MinkowskiDiff(sprite, block, solution, SearchExecutor::inlineExecutor());
         });
         std::size_t paths = 0;
         const double one = chunkedFromPoolTask(sprite, block, 1, runs, &paths);

@@ -5,6 +5,7 @@
 #include "packer/PackerHelper.h"
 #include "packer/ParallelMinkowski.h"
 #include "packer/PlacementCheck.h"
+#include "packer/PlacementSearch.h"
 #include "packer/PolyPacker.h"
 #include "packer/PolySprite.h"
 
@@ -45,7 +46,8 @@ const char* const kUsage =
     "2 px and 90-degree turns, once per thread count (default: 1, 2 and all cores), and prints per set and\n"
     "thread count the seconds, seconds per 1000 shapes and the work done (Minkowski differences and their\n"
     "quads, block attempts and what each test left), whether the placements equal those of the first thread\n"
-    "count, and the faults an independent check finds (overlaps, gaps below the distance, sheet edges).\n"
+    "count, and the faults an independent check finds (overlaps, gaps below the distance, sheet edges); per\n"
+    "set the peak resident memory of its runs (Linux).\n"
     "\n"
     "  sheets  sheets of at most 1024 x 1024 (power-of-two sizes), as many as needed: sheet sizes and\n"
     "          utilisation (island area / sheet area).\n"
@@ -264,8 +266,8 @@ struct Run
     QList<Sheet> sheets;
     double seconds = 0.0;
     int unplaced = 0;
-    ClipperLib::MinkowskiWork work{0, 0, 0}; // Minkowski differences computed
-    PolyPacker::SearchCounts search{0, 0, 0, 0, 0};
+    packer::MinkowskiWork work{0, 0, 0}; // Minkowski differences computed
+    PlacementSearch::SearchCounts search{0, 0, 0, 0, 0};
 };
 
 void configure(PolyPacker& packer, bool square)
@@ -281,8 +283,8 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     Run run;
     QElapsedTimer timer;
     timer.start();
-    const ClipperLib::MinkowskiWork before = ClipperLib::MinkowskiDiffWork();
-    const PolyPacker::SearchCounts searchBefore = PolyPacker::searchCounts();
+    const packer::MinkowskiWork before = packer::MinkowskiDiffWork();
+    const PlacementSearch::SearchCounts searchBefore = PlacementSearch::searchCounts();
     QList<const PolySprite*> pending = sprites;
     while (!pending.isEmpty() && run.sheets.size() < maxSheets) {
         PolyPacker packer;
@@ -298,9 +300,9 @@ Run packSheets(const QList<const PolySprite*>& sprites, int size, bool square, i
     }
     run.unplaced = int(pending.size());
     run.seconds = double(timer.nsecsElapsed()) * 1e-9;
-    const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
+    const packer::MinkowskiWork after = packer::MinkowskiDiffWork();
     run.work = {after.calls - before.calls, after.quads - before.quads, after.quadsSkipped - before.quadsSkipped};
-    const PolyPacker::SearchCounts searchAfter = PolyPacker::searchCounts();
+    const PlacementSearch::SearchCounts searchAfter = PlacementSearch::searchCounts();
     run.search = {searchAfter.attempts - searchBefore.attempts, searchAfter.afterRaster - searchBefore.afterRaster,
                   searchAfter.afterDisk - searchBefore.afterDisk,
                   searchAfter.afterDeepPoints - searchBefore.afterDeepPoints,
@@ -412,17 +414,42 @@ struct Result
     QList<Run> runs;
     QList<bool> identical;
     int faults = 0;
+    double peakMegabytes = -1.0;
 };
+
+// Starts the process's peak resident size afresh (Linux), so that the next reading is the peak of what
+// runs in between.
+void resetPeakMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+// The peak resident size since the last reset, in megabytes, or -1 where it cannot be read.
+double peakMemoryMegabytes()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1.0;
+    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1.0;
+}
 
 QList<int> gThreadCounts;
 
 Result measure(const QList<const PolySprite*>& sprites, int size, bool square, int maxSheets)
 {
     Result result;
+    resetPeakMemory();
     for (int threads : std::as_const(gThreadCounts)) {
         result.runs.append(packOnPool(sprites, size, square, maxSheets, threads));
         result.identical.append(samePlacements(result.runs.first(), result.runs.last()));
     }
+    result.peakMegabytes = peakMemoryMegabytes();
     result.faults = checkRun(result.runs.first());
     return result;
 }
@@ -439,6 +466,7 @@ void printTimes(const Result& result, qsizetype shapes)
                     run.work.quads, run.work.quadsSkipped, run.search.attempts, run.search.afterRaster, run.search.afterDisk,
                     run.search.afterDeepPoints, run.search.emptyRegions);
     }
+    std::printf("    peak memory %.1f MB\n", result.peakMegabytes);
 }
 
 } // namespace

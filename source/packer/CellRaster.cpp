@@ -1,6 +1,6 @@
 #include "packer/CellRaster.h"
 
-#include "packer/ClaimedWork.h"
+#include "packer/SearchExecutor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -387,7 +387,8 @@ void CellRaster::scanShifts(const PointCells& points, cInt x0, cInt x1, cInt y0,
     }
 }
 
-CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRect& translations) const
+CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRect& translations,
+                                     SearchExecutor& executor) const
 {
     CellShifts shifts;
     if (mRows == 0 || points.empty())
@@ -409,9 +410,9 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
     shifts.mRows = int(y1 - y0 + tile) / tile;
     shifts.mWords = (shifts.mColumns + 63) / 64;
     shifts.mBits.assign(std::size_t(shifts.mRows) * std::size_t(shifts.mWords), 0);
-    // In bands of whole rows of tiles, on the pool: in a large block the scan is a good part of an
-    // attempt. Each band sets the bits of its own rows only.
-    struct Band : ClaimedWork
+    // In bands of whole rows of tiles, as the executor's items: in a large block the scan is a good part
+    // of an attempt. Each band sets the bits of its own rows only.
+    struct Band
     {
         cInt top = 0;
         cInt bottom = 0;
@@ -423,9 +424,8 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
         bands.back().top = top;
         bands.back().bottom = std::min(y1, top + bandRows - 1);
     }
-    runClaimedWork(
-        bands,
-        [&](Band& band) {
+    executor.run(bands.size(), [&](std::size_t index) {
+            const Band& band = bands[index];
             const int first = int(band.top - y0);
             scanShifts(cells, x0, x1, band.top, band.bottom, [&](int v, const std::vector<std::uint64_t>& mask) {
                 std::uint64_t* row = shifts.mBits.data() + std::size_t((first + v) / tile) * std::size_t(shifts.mWords);
@@ -442,12 +442,7 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
                 }
                 return true;
             });
-        },
-        true, false);
-    for (const Band& band : bands) {
-        if (band.error)
-            std::rethrow_exception(band.error);
-    }
+    });
     shifts.mRowsBefore.assign(std::size_t(shifts.mRows) + 1, 0);
     for (int r = 0; r < shifts.mRows; ++r) {
         std::size_t inRow = 0;

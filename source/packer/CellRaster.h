@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packer/SearchExecutor.h"
+
 #include <polyclipping/clipper.hpp>
 
 #include <cstdint>
@@ -99,8 +101,9 @@ public:
     // The shifts of that test that put every point's cell on a set cell, among those whose translations
     // come within a cell of the box of translations (units). A translation in the box at which every
     // point lies in the region belongs to one of them. Any subset of a sprite's centres will do: fewer
-    // allow more shifts, and cost less.
-    CellShifts shiftsHolding(const Path& points, const ClipperLib::IntRect& translations) const;
+    // allow more shifts, and cost less. Bands of the scan are the executor's items.
+    CellShifts shiftsHolding(const Path& points, const ClipperLib::IntRect& translations,
+                             SearchExecutor& executor = SearchExecutor::inlineExecutor()) const;
 
     bool isEmpty() const { return mRows == 0; }
     // The centres of the set cells, in units, row by row: those with an unset neighbour (left, right,

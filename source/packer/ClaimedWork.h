@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packer/SearchExecutor.h"
 #include "packer/WorkCrew.h"
 
 #include <QFuture>
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <exception>
-#include <functional>
 #include <vector>
 
 // One item of work that either a worker of the global pool or the calling thread does, whichever claims
@@ -23,46 +23,6 @@ struct ClaimedWork
     ClaimedWork& operator=(const ClaimedWork&) = delete;
     // Moved only while nobody works on it (when a list of items grows).
     ClaimedWork(ClaimedWork&& other) noexcept : error(std::move(other.error)), claimed(other.claimed.load()) {}
-};
-
-// Thrown by runClaimedWork when the work the calling thread belongs to has been given up (an
-// AbandonCheck answered true): nothing of it will be used, so no further item is started.
-struct WorkAbandoned
-{
-};
-
-// While alive, runClaimedWork on this thread asks `abandoned` before each item it starts; once the
-// answer is true it starts no more items, waits for those already running and throws WorkAbandoned.
-// Checks nest; any of them answering true counts. Catch WorkAbandoned where the check was set up.
-class AbandonCheck
-{
-public:
-    explicit AbandonCheck(std::function<bool()> abandoned) : mAbandoned(std::move(abandoned)), mOuter(current())
-    {
-        current() = this;
-    }
-    ~AbandonCheck() { current() = mOuter; }
-    AbandonCheck(const AbandonCheck&) = delete;
-    AbandonCheck& operator=(const AbandonCheck&) = delete;
-
-    static bool abandoned()
-    {
-        for (const AbandonCheck* check = current(); check; check = check->mOuter) {
-            if (check->mAbandoned())
-                return true;
-        }
-        return false;
-    }
-
-private:
-    static const AbandonCheck*& current()
-    {
-        thread_local const AbandonCheck* check = nullptr;
-        return check;
-    }
-
-    std::function<bool()> mAbandoned;
-    const AbandonCheck* mOuter;
 };
 
 namespace ClaimedWorkDetail {

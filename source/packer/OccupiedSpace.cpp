@@ -6,6 +6,7 @@
 #include "geometry/ClipperHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -34,7 +35,8 @@ OccupiedSpace::Entry wall(int left, int top, int right, int bottom)
 } // namespace
 
 OccupiedSpace::PathWithBoundingBox::PathWithBoundingBox(const Path& path)
-    : boundingBox(ClipperHelper::AABB(path)), path(path), outer(ClipperLib::Area(path) > 0.0)
+    : boundingBox(ClipperHelper::AABB(path)), path(path), outer(ClipperLib::Area(path) > 0.0),
+      units(PackerHelper::unitBounds(path))
 {
 }
 
@@ -270,11 +272,36 @@ struct PointF
     double x, y;
 };
 
+// Units of distance from a cutting line beyond which the whole box of a path lies on one side of it,
+// far above the rounding of the sides measured below (products of a few 10^7 units, and points that
+// earlier cuts made).
+constexpr double kBoxSideMargin = 16.0;
+
+// The side of the edge from a to b that every point of the box lies on by more than the margin: 1 for
+// the inner (left) side, -1 for the outer one, 0 when neither.
+int boxSide(const PointF& a, const PointF& b, const ClipperLib::IntRect& box)
+{
+    const double ex = b.x - a.x;
+    const double ey = b.y - a.y;
+    const double margin = kBoxSideMargin * (std::hypot(ex, ey) + 1.0);
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const PointF& corner : {PointF{double(box.left), double(box.top)}, PointF{double(box.right), double(box.top)},
+                                 PointF{double(box.left), double(box.bottom)}, PointF{double(box.right), double(box.bottom)}}) {
+        const double side = ex * (corner.y - a.y) - ey * (corner.x - a.x);
+        low = std::min(low, side);
+        high = std::max(high, side);
+    }
+    return low >= margin ? 1 : high < -margin ? -1 : 0;
+}
+
 // Square units of the part of a simple path of positive area inside the convex polygon (positive area):
 // the path cut by each edge's half-plane in turn. Where a cut replaces a stretch of the path by a
 // stretch of the cutting line, the two differ only outside the half-plane, so inside it the region, and
-// so the area, is the path's.
-double areaInsideConvex(const ClipperLib::Path& path, const std::vector<PointF>& convex)
+// so the area, is the path's. Every point the cuts make lies between points of the path, inside its box
+// (`box`): a cut whose line the box lies wholly inside keeps the points as they are, and one the box lies
+// wholly beyond leaves none.
+double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect& box, const std::vector<PointF>& convex)
 {
     thread_local std::vector<PointF> current;
     thread_local std::vector<PointF> next;
@@ -284,6 +311,11 @@ double areaInsideConvex(const ClipperLib::Path& path, const std::vector<PointF>&
     for (std::size_t i = 0; i < convex.size() && !current.empty(); ++i) {
         const PointF& a = convex[i];
         const PointF& b = convex[(i + 1) % convex.size()];
+        const int whole = boxSide(a, b, box);
+        if (whole > 0)
+            continue;
+        if (whole < 0)
+            return 0.0;
         // Positive on the inner (left) side of the edge.
         const auto side = [&a, &b](const PointF& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
         next.clear();
@@ -335,7 +367,7 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
     for (int i : near) {
         const PathWithBoundingBox& entry = *mPlaced.at(i);
         if (entry.outer)
-            inside += areaInsideConvex(entry.path, polygon);
+            inside += areaInsideConvex(entry.path, entry.units, polygon);
     }
     return std::min(inside / (double(ClipperHelper::kPixelScale) * double(ClipperHelper::kPixelScale)),
                     sprite->scoringArea())

@@ -2,6 +2,7 @@
 
 #include "packer/CellRaster.h"
 #include "packer/ParallelMinkowski.h"
+#include "packer/SearchExecutor.h"
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/Coordinates.h"
@@ -66,19 +67,19 @@ IntRect translationsInside(const IntRect& inner, const IntRect& outer)
 // The holes, reversed, of the difference polygon - spritePath without the quads that miss `translations`
 // grown by the margin, and of those only the ones inside `translations` (up to the rounding tolerance).
 void placementsInBox(const ClipperLib::Path& spritePath, const ClipperLib::Path& polygon, const IntRect& translations,
-                     const CellShifts* shifts, ClipperLib::Paths& out)
+                     const CellShifts* shifts, SearchExecutor& executor, ClipperLib::Paths& out)
 {
     if (isEmpty(translations))
         return;
     ClipperLib::Paths difference;
-    ClipperLib::QuadBoxTest test;
-    ClipperLib::QuadTest quadTest;
+    packer::QuadBoxTest test;
+    packer::QuadTest quadTest;
     if (shifts) {
         test = [shifts](const IntRect& box) { return shifts->near(box, PackerHelper::kQuadBoxMargin); };
         quadTest = [shifts](const ClipperLib::Path& quad) { return shifts->nearConvex(quad, PackerHelper::kQuadBoxMargin); };
     }
-    ClipperLib::MinkowskiDiff(spritePath, polygon, grown(translations, PackerHelper::kQuadBoxMargin), difference,
-                              ClipperLib::thParallel, test, quadTest);
+    packer::MinkowskiDiff(spritePath, polygon, grown(translations, PackerHelper::kQuadBoxMargin), difference, executor,
+                          test, quadTest);
     const IntRect tolerated = grown(translations, kRegionBoxTolerance);
     for (const ClipperLib::Path& path : difference) {
         if (ClipperLib::Orientation(path))
@@ -116,21 +117,21 @@ void PackerHelper::addShapeWithHolesToPaths(const ShapeWithHoles& shape, Paths& 
         appendPath(hole, holes);
 }
 
-void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle, Paths& out)
+void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle, Paths& out, SearchExecutor& executor)
 {
     Paths result;
     for (const Path& spritePath : spritePaths) {
-        ClipperLib::MinkowskiDiff(spritePath, obstacle, result, ClipperLib::thParallel);
+        packer::MinkowskiDiff(spritePath, obstacle, result, executor);
         out.insert(out.end(), result.begin(), result.end());
     }
 }
 
 void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle, const ClipperLib::IntRect& box,
-                                 Paths& out)
+                                 Paths& out, SearchExecutor& executor)
 {
     Paths result;
     for (const Path& spritePath : spritePaths) {
-        ClipperLib::MinkowskiDiff(spritePath, obstacle, grown(box, kQuadBoxMargin), result, ClipperLib::thParallel);
+        packer::MinkowskiDiff(spritePath, obstacle, grown(box, kQuadBoxMargin), result, executor);
         out.insert(out.end(), result.begin(), result.end());
     }
 }
@@ -145,15 +146,16 @@ void PackerHelper::appendHolesAsPolygons(const Paths& paths, Paths& out)
     }
 }
 
-void PackerHelper::possiblePlacementsInPolygon(const Path& spritePath, const Path& polygon, Paths& out)
+void PackerHelper::possiblePlacementsInPolygon(const Path& spritePath, const Path& polygon, Paths& out,
+                                               SearchExecutor& executor)
 {
     Paths difference;
-    ClipperLib::MinkowskiDiff(spritePath, polygon, difference, ClipperLib::thParallel);
+    packer::MinkowskiDiff(spritePath, polygon, difference, executor);
     appendHolesAsPolygons(difference, out);
 }
 
 void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out,
-                                               const CellShifts* shifts)
+                                               const CellShifts* shifts, SearchExecutor& executor)
 {
     out.clear();
     const IntRect polygonBox = unitBounds(polygon);
@@ -173,14 +175,14 @@ void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const P
         const IntRect box = translationsInside(unitBounds(spritePath), polygonBox);
         const CellShifts* pathShifts = ClipperLib::Orientation(spritePath) ? shifts : nullptr;
         if (i == 0) {
-            placementsInBox(spritePath, polygon, box, pathShifts, result);
+            placementsInBox(spritePath, polygon, box, pathShifts, executor, result);
             continue;
         }
         // Nothing left to intersect: the remaining Minkowski differences cannot change the result.
         if (result.empty())
             break;
         onePath.clear();
-        placementsInBox(spritePath, polygon, box, pathShifts, onePath);
+        placementsInBox(spritePath, polygon, box, pathShifts, executor, onePath);
         ClipperHelper::calculatePathIntersection(result, onePath, result);
     }
     out = std::move(result);
@@ -314,9 +316,9 @@ bool PackerHelper::hasVertexInside(const Paths& a, const PathRefs& b)
                     continue;
                 const Path& outline = *b[i];
                 const int inside = ClipperLib::PointInPolygon(v, outline);
-                if (box.outer && inside == 1 && distanceToOutline(v, outline) > double(t))
+                if (box.outer && inside == 1 && !withinDistance(v, outline, t))
                     ++winding;
-                else if (!box.outer && (inside != 0 || distanceToOutline(v, outline) <= double(t)))
+                else if (!box.outer && (inside != 0 || withinDistance(v, outline, t)))
                     --winding;
             }
             if (winding > 0)
@@ -326,21 +328,44 @@ bool PackerHelper::hasVertexInside(const Paths& a, const PathRefs& b)
     return false;
 }
 
+namespace {
+
+// The distance from the point to the edge from p to q.
+double distanceToEdge(const IntPoint& point, const IntPoint& p, const IntPoint& q)
+{
+    const double dx = double(q.X - p.X);
+    const double dy = double(q.Y - p.Y);
+    const double length2 = dx * dx + dy * dy;
+    double u = 0.0;
+    if (length2 > 0.0)
+        u = std::clamp((double(point.X - p.X) * dx + double(point.Y - p.Y) * dy) / length2, 0.0, 1.0);
+    return std::hypot(double(p.X) + u * dx - double(point.X), double(p.Y) + u * dy - double(point.Y));
+}
+
+} // namespace
+
 double PackerHelper::distanceToOutline(const IntPoint& point, const Path& path)
 {
     double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < path.size(); ++i)
+        best = std::min(best, distanceToEdge(point, path[i], path[(i + 1) % path.size()]));
+    return best;
+}
+
+bool PackerHelper::withinDistance(const IntPoint& point, const Path& path, cInt distance)
+{
     for (std::size_t i = 0; i < path.size(); ++i) {
         const IntPoint& p = path[i];
         const IntPoint& q = path[(i + 1) % path.size()];
-        const double dx = double(q.X - p.X);
-        const double dy = double(q.Y - p.Y);
-        const double length2 = dx * dx + dy * dy;
-        double u = 0.0;
-        if (length2 > 0.0)
-            u = std::clamp((double(point.X - p.X) * dx + double(point.Y - p.Y) * dy) / length2, 0.0, 1.0);
-        best = std::min(best, std::hypot(double(p.X) + u * dx - double(point.X), double(p.Y) + u * dy - double(point.Y)));
+        // An edge whose box lies more than the distance (whole units) away on an axis is farther on
+        // that axis alone, far beyond the rounding of its measure.
+        if (point.X < std::min(p.X, q.X) - distance || point.X > std::max(p.X, q.X) + distance
+            || point.Y < std::min(p.Y, q.Y) - distance || point.Y > std::max(p.Y, q.Y) + distance)
+            continue;
+        if (distanceToEdge(point, p, q) <= double(distance))
+            return true;
     }
-    return best;
+    return false;
 }
 
 bool PackerHelper::doesIntersect(const Path& path, const Paths& b)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packer/SearchExecutor.h"
+
 #include "geometry/ShapeWithHoles.h"
 
 #include <polyclipping/clipper.hpp>
@@ -38,12 +40,14 @@ public:
     // obstacle wholly inside a sprite path, come out as holes of the difference and so are not covered:
     // the packer's overlap test against the placed outlines rejects those positions. Keeping the holes
     // is what lets a ring-shaped sprite go around an obstacle that fits in its hole.
-    static void nonFitPolygon(const Paths& spritePaths, const Path& obstacle, Paths& out);
+    // The unions of the differences are the executor's items (here and below; default: this thread's).
+    static void nonFitPolygon(const Paths& spritePaths, const Path& obstacle, Paths& out,
+                              SearchExecutor& executor = SearchExecutor::inlineExecutor());
     // The same where only translations inside the box (units) matter: the quads that miss the box grown by
     // kQuadBoxMargin are left out of the unions, so inside the box the covered region is the same (up to
     // the unions' rounding) and outside it may be less.
     static void nonFitPolygon(const Paths& spritePaths, const Path& obstacle, const ClipperLib::IntRect& box,
-                              Paths& out);
+                              Paths& out, SearchExecutor& executor = SearchExecutor::inlineExecutor());
 
     // Appends a reversed copy of every hole (orientation false); outer paths, also those of zero area,
     // are dropped.
@@ -53,7 +57,8 @@ public:
     // touching its outline. They are the holes of the Minkowski difference polygon - sprite path (the
     // other kind of hole, the polygon inside the sprite path, exists only for a sprite at least as large
     // as the polygon, which the packer rules out beforehand). Appended to out.
-    static void possiblePlacementsInPolygon(const Path& spritePath, const Path& polygon, Paths& out);
+    static void possiblePlacementsInPolygon(const Path& spritePath, const Path& polygon, Paths& out,
+                                            SearchExecutor& executor = SearchExecutor::inlineExecutor());
     // The same for all paths of a sprite: the intersection of their one-path regions. Replaces out; a
     // sprite without paths gives an empty out.
     //
@@ -70,7 +75,8 @@ public:
     // sprite of one outer path they take the place of the box for that path: they bound its region far
     // more tightly in a large polygon.
     static void possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out,
-                                            const CellShifts* shifts = nullptr);
+                                            const CellShifts* shifts = nullptr,
+                                            SearchExecutor& executor = SearchExecutor::inlineExecutor());
     // Units by which the box of translations that matter is grown before quads are tested against it: far
     // above the unit the unions round intersection points to.
     static constexpr ClipperLib::cInt kQuadBoxMargin = 10000;
@@ -97,6 +103,8 @@ public:
     static bool hasVertexInside(const Paths& a, const PathRefs& b);
     // Euclidean distance in units from the point to the nearest edge of the closed path.
     static double distanceToOutline(const ClipperLib::IntPoint& point, const Path& path);
+    // Whether distanceToOutline is at most the distance, measuring only the edges that may be that near.
+    static bool withinDistance(const ClipperLib::IntPoint& point, const Path& path, ClipperLib::cInt distance);
 
     // Quarter turns about the origin: 90 maps (x, y) to (-y, x), 180 to (-x, -y), 270 to (y, -x).
     // The angle is taken as (angle + 360) rem 360. Replaces out by as many paths as paths holds; an

@@ -1,13 +1,16 @@
 #include "packer/ParallelMinkowski.h"
 
-#include "packer/ClaimedWork.h"
+#include "packer/SearchExecutor.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 
-namespace ClipperLib {
+namespace packer {
+
+using namespace ClipperLib;
 
 namespace {
 
@@ -34,14 +37,28 @@ double meanWidth(const Path& path)
     return perimeter > 0.0 ? 2.0 * std::abs(Area(path)) / perimeter : 0.0;
 }
 
+// Whether the path is less than a sliver wide. The perimeter is at most the sum of the edges' spans on
+// both axes (exact in doubles): a path whose doubled area is twice that is far wider, and needs no
+// lengths of its edges.
+bool isSliver(const Path& path)
+{
+    double spans = 0.0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % path.size()];
+        spans += double(std::abs(a.X - b.X)) + double(std::abs(a.Y - b.Y));
+    }
+    if (spans > 0.0 && 2.0 * std::abs(Area(path)) >= 2.0 * kSliverWidth * spans)
+        return false;
+    return meanWidth(path) < kSliverWidth;
+}
+
 // Every union rounds its intersection points to whole units, so where two results that were rounded on
 // their own meet, hair-thin gaps of a unit or two square units can stay open between them (one call
 // over all quads leaves none). Those paths, less than a unit wide, are dropped.
 void dropRoundingSlivers(Paths& paths)
 {
-    paths.erase(std::remove_if(paths.begin(), paths.end(),
-                               [](const Path& path) { return meanWidth(path) < kSliverWidth; }),
-                paths.end());
+    paths.erase(std::remove_if(paths.begin(), paths.end(), isSliver), paths.end());
 }
 
 void appendMoved(Paths& target, Paths& source)
@@ -113,9 +130,9 @@ std::vector<MinkowskiChunkRange> MinkowskiChunkRanges(const Paths& solution)
     return chunkRanges(solution.size(), points);
 }
 
-bool MinkowskiChunksGoToPool(std::size_t chunkCount, Threading threading)
+bool MinkowskiChunksGoToExecutor(std::size_t chunkCount)
 {
-    return threading != thSingle && chunkCount >= kMinimumChunksForPool;
+    return chunkCount >= kMinimumChunksForPool;
 }
 
 namespace {
@@ -187,7 +204,7 @@ void completed(MergeNode* node)
     }
 }
 
-struct Leaf : ClaimedWork
+struct Leaf
 {
     MergeNode* node = nullptr;
     std::size_t chunk = 0;
@@ -199,7 +216,7 @@ using MakeChunk = std::function<void(std::size_t chunk, Paths& paths)>;
 // Replaces solution by the union of the chunks' paths, chunk by chunk up the merge tree. A chunk without
 // paths is empty from the start: its union would give nothing. With `make`, the chunks are made by their
 // leaves, side by side like their unions, and `chunks` only gives their number.
-void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solution, const MakeChunk& make = {})
+void uniteChunks(std::vector<Paths>& chunks, SearchExecutor& executor, Paths& solution, const MakeChunk& make = {})
 {
     std::vector<std::vector<MergeNode>> tree = mergeTree(chunks.size());
     std::vector<Leaf> leaves;
@@ -219,7 +236,7 @@ void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solutio
     // Unions above empty chunks alone get no paths either, and cannot fail.
     for (MergeNode* node : empty)
         completed(node);
-    const bool parallel = MinkowskiChunksGoToPool(leaves.size(), threading);
+    SearchExecutor& runner = MinkowskiChunksGoToExecutor(leaves.size()) ? executor : SearchExecutor::inlineExecutor();
 
     // The chunk results overlap their neighbours along long bands, and one union of all of them costs
     // far more than the chunks together (for 200 x 3000 outline vertices about 55 s against 2.5 s). So
@@ -227,22 +244,19 @@ void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solutio
     // results of about equal size; the whole difference then takes about as long as its chunks. Every
     // union of the tree gets the same inputs in the same order whichever thread computes it and when,
     // so the paths come out the same whatever the number of threads. The pool's workers take chunks
-    // from the front, the caller from the back, so they meet late.
-    runClaimedWork(
-        leaves,
-        [&make](Leaf& leaf) {
+    // from the front, the caller from the back, so they meet late. An error of a leaf or of the climb
+    // above it (memory) comes back from the run, the lowest chunk's first.
+    runner.run(
+        leaves.size(),
+        [&make, &leaves](std::size_t index) {
+            Leaf& leaf = leaves[index];
             if (make)
                 make(leaf.chunk, leaf.node->paths);
             if (!leaf.node->paths.empty())
                 unite(*leaf.node);
             completed(leaf.node);
         },
-        parallel, true);
-    // Errors of the climb itself (memory) stop it short of the root.
-    for (const Leaf& leaf : leaves) {
-        if (leaf.error)
-            std::rethrow_exception(leaf.error);
-    }
+        true);
     MergeNode& root = tree.back().front();
     // A single chunk is united once more on its own, as the top pair is.
     if (!root.error && chunks.size() == 1)
@@ -255,7 +269,7 @@ void uniteChunks(std::vector<Paths>& chunks, Threading threading, Paths& solutio
 
 } // namespace
 
-void Minkowski(Paths& solution, Threading threading)
+void Minkowski(Paths& solution, SearchExecutor& executor)
 {
     const std::vector<MinkowskiChunkRange> ranges = MinkowskiChunkRanges(solution);
     std::vector<Paths> chunks(ranges.size());
@@ -264,13 +278,13 @@ void Minkowski(Paths& solution, Threading threading)
         for (std::size_t i = ranges[c].first; i < ranges[c].end; ++i)
             chunks[c].push_back(std::move(solution[i]));
     }
-    uniteChunks(chunks, threading, solution);
+    uniteChunks(chunks, executor, solution);
 }
 
-void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, Threading threading)
+void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, SearchExecutor& executor)
 {
     MinkowskiQuads(pattern, path, solution, true, pathIsClosed);
-    Minkowski(solution, threading);
+    Minkowski(solution, executor);
 }
 
 namespace {
@@ -297,8 +311,8 @@ MinkowskiWork MinkowskiDiffWork()
             gDiffQuadsSkipped.load(std::memory_order_relaxed)};
 }
 
-void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
-                   const QuadBoxTest& test, const QuadTest& quadTest)
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
+                   SearchExecutor& executor, const QuadBoxTest& test, const QuadTest& quadTest)
 {
     solution.clear();
     const std::size_t m = poly1.size();
@@ -365,18 +379,18 @@ void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Pat
         kept.fetch_add(keptHere, std::memory_order_relaxed);
     };
     std::vector<Paths> chunks(ranges.size());
-    uniteChunks(chunks, threading, solution, make);
+    uniteChunks(chunks, executor, solution, make);
     gDiffCalls.fetch_add(1, std::memory_order_relaxed);
     gDiffQuads.fetch_add(kept.load(), std::memory_order_relaxed);
     gDiffQuadsSkipped.fetch_add(n * m - kept.load(), std::memory_order_relaxed);
 }
 
-void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading)
+void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, SearchExecutor& executor)
 {
     MinkowskiQuads(poly1, poly2, solution, false, true);
     gDiffCalls.fetch_add(1, std::memory_order_relaxed);
     gDiffQuads.fetch_add(solution.size(), std::memory_order_relaxed);
-    Minkowski(solution, threading);
+    Minkowski(solution, executor);
 }
 
 void MinkowskiSum_slow(const Path& pattern, const Paths& paths, Paths& solution, bool pathIsClosed)
@@ -395,4 +409,4 @@ void MinkowskiSum_slow(const Path& pattern, const Paths& paths, Paths& solution,
     clipper.Execute(ctUnion, solution, pftNonZero, pftNonZero);
 }
 
-} // namespace ClipperLib
+} // namespace packer

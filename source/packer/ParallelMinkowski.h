@@ -2,6 +2,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+class SearchExecutor;
+
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -11,22 +13,18 @@
 // Clipper's own MinkowskiSum/MinkowskiDiff build one four-sided piece (quad) per pair of an edge of one
 // path and an edge of the other and union all of them in one Execute call. For the no-fit polygons of
 // packing that call dominates: the sweep over a few thousand quads is far from linear. Here the quads are
-// cut into runs of about 125, every run is unioned on its own (in parallel on Qt's global thread pool
-// when asked), and the run results are united pair by pair up a tree, each union as soon as its two
+// cut into runs of about 125, every run is unioned on its own (as work items of an executor), and the run results are united pair by pair up a tree, each union as soon as its two
 // inputs exist, until one is left. The region is the same as Clipper's; the result paths are identical
 // whatever the number of threads.
 //
-// Debian's libpolyclipping exports its internal quad builder as ClipperLib::Minkowski(poly, path,
-// solution, isSum, isClosed), and TranslatePath, without declaring them. Defining functions of those
-// signatures here would clash with the library, so the quad builder is MinkowskiQuads and the path
-// translation stays private to the .cpp. Everything else overloads the library's names with an extra
-// threading argument.
-namespace ClipperLib {
+// Our own namespace: Debian's libpolyclipping exports its internal quad builder as
+// ClipperLib::Minkowski(poly, path, solution, isSum, isClosed) without declaring it, and the library's
+// MinkowskiSum and MinkowskiDiff have the names used here.
+namespace packer {
 
-enum Threading {
-    thSingle = 0,  // everything on the calling thread
-    thParallel = 1 // chunk unions may run on the global thread pool; any non-zero value means this
-};
+using ClipperLib::IntRect;
+using ClipperLib::Path;
+using ClipperLib::Paths;
 
 // Replaces solution by the quads of the Minkowski sum (isSum) or difference of poly and path, not unioned.
 // A difference's points are path point minus poly point. Every quad is made orientation-true. An empty
@@ -34,14 +32,14 @@ enum Threading {
 void MinkowskiQuads(const Path& poly, const Path& path, Paths& solution, bool isSum, bool isClosed);
 
 // Replaces solution by the non-zero union of its paths, computed chunk-wise (see MinkowskiChunkRanges),
-// then pairwise over neighbouring results. With threading and four or more chunks that hold paths the
-// unions run on QThreadPool::globalInstance(); the calling thread unites too and returns when all are done. Clipper's
-// exceptions (and std::bad_alloc) reach the caller in both branches, the one of the lowest chunk first.
-void Minkowski(Paths& solution, Threading threading);
+// then pairwise over neighbouring results. With four or more chunks that hold paths the unions are the
+// executor's items; the calling thread unites too and returns when all are done. Clipper's exceptions
+// (and std::bad_alloc) reach the caller in both cases, the one of the lowest chunk first.
+void Minkowski(Paths& solution, SearchExecutor& executor);
 
-void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, Threading threading);
+void MinkowskiSum(const Path& pattern, const Path& path, Paths& solution, bool pathIsClosed, SearchExecutor& executor);
 // The region of poly2 point minus poly1 point, over both closed outlines.
-void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, Threading threading);
+void MinkowskiDiff(const Path& poly1, const Path& poly2, Paths& solution, SearchExecutor& executor);
 
 // Whether a box of the plane (a quad's bounding box, or one holding several quads) may meet the set of
 // interest; false only when it certainly does not.
@@ -49,15 +47,14 @@ using QuadBoxTest = std::function<bool(const IntRect&)>;
 // The same for a quad itself (four points of a parallelogram), asked of the quads whose box passed.
 using QuadTest = std::function<bool(const Path&)>;
 
-// The union, chunk-wise as Minkowski(solution, threading), of the quads of MinkowskiQuads(poly1, poly2, .,
+// The union, chunk-wise as Minkowski(solution, executor), of the quads of MinkowskiQuads(poly1, poly2, .,
 // false, true) less those whose bounding box misses the box (edges included) or fails the test when one
 // is given, or which fail the quad test when one is given. The chunks are those of all quads, each quad
 // left out missing from its own, so inside the box (and the tests' set) the region is the same as
 // MinkowskiDiff's, up to the unions' rounding of intersection points, and elsewhere less. Each chunk's
-// quads are made by the union of that chunk, so with threading the tests are asked from several threads
-// at once.
-void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, Threading threading,
-                   const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
+// quads are made by the union of that chunk, so the tests may be asked from several threads at once.
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
+                   SearchExecutor& executor, const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
 
 // Work done by MinkowskiDiff since the program started (every thread), for benchmarks.
 struct MinkowskiWork
@@ -73,7 +70,7 @@ MinkowskiWork MinkowskiDiffWork();
 // not be empty when pathIsClosed.
 void MinkowskiSum_slow(const Path& pattern, const Paths& paths, Paths& solution, bool pathIsClosed);
 
-// The chunking of Minkowski(solution, threading): for N points in all paths there are N / 500 chunks
+// The chunking of Minkowski(solution, executor): for N points in all paths there are N / 500 chunks
 // (one when N < 500); each of the first chunks takes pathCount / chunks consecutive paths, the last one
 // the rest. Returned as [first, end) path index pairs, in order.
 struct MinkowskiChunkRange
@@ -82,7 +79,7 @@ struct MinkowskiChunkRange
     std::size_t end;
 };
 std::vector<MinkowskiChunkRange> MinkowskiChunkRanges(const Paths& solution);
-// Whether that many chunks go to the thread pool.
-bool MinkowskiChunksGoToPool(std::size_t chunkCount, Threading threading);
+// Whether that many chunks go to the executor (fewer are united on the calling thread).
+bool MinkowskiChunksGoToExecutor(std::size_t chunkCount);
 
-} // namespace ClipperLib
+} // namespace packer

@@ -1,491 +1,25 @@
 #include "packer/PolyPacker.h"
 
-#include "packer/CellRaster.h"
-#include "packer/ClaimedWork.h"
-#include "packer/PackerHelper.h"
 #include "packer/PolySprite.h"
+#include "packer/PoolExecutor.h"
 #include "packer/PreparedAhead.h"
-#include "packer/WorkCrew.h"
 
-#include "geometry/ClipperHelper.h"
-#include "geometry/Coordinates.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QMultiHash>
-#include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <vector>
 
 namespace {
 
-using ClipperLib::cInt;
-using ClipperLib::IntPoint;
-using ClipperLib::Path;
-using ClipperLib::Paths;
-
-constexpr cInt kUnit = ClipperHelper::kPixelScale;
-constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
-// The second pass shrinks the sprite by a trace, so that a sprite that fits exactly (touching on all
-// sides) yields a placement region of positive area instead of a degenerate line or point.
-constexpr double kSecondPassShrinkPixels = -0.001;
-constexpr double kMiterLimit = 2.0;
-// Units. A block is passed over when it holds no disk this much smaller than the sprite's: far more
-// than the rounding of the Minkowski unions and the second pass's shrink, so such a block could not
-// give a placement region either.
-constexpr double kDiskTestMargin = 250.0;
-// The probe radius is taken from a ladder of steps of a factor sqrt(2) from one pixel up, so that a
-// block erodes once per step for all sprites.
-constexpr double kProbeStepsPerOctave = 2.0;
-
-// The largest ladder radius (units) at most half the sprite's inscribed radius. Below one pixel the
-// probe takes the sprite's own vertices against the block grown by the margin: a block eroded that
-// little is no narrower than the block itself, and the margin keeps exact fits (found by the second
-// pass) from being ruled out by rounding.
-double probeRadius(const SpriteToPack* sprite)
-{
-    const double half = 0.5 * sprite->inscribedRadius() / double(kUnit);
-    if (half < 1.0)
-        return -kDiskTestMargin;
-    const double step = std::floor(kProbeStepsPerOctave * std::log2(half));
-    return std::exp2(step / kProbeStepsPerOctave) * double(kUnit);
-}
-
-// True when no translation puts the sprite variant inside the block's outer paths. Every deep point of
-// the sprite carries a disk of the probe radius inside the sprite, so at a translation t that fits, each
-// point + t lies in the block's erosion by that radius: t lies in all erosions moved back by the points.
-// The erosion is a little too large (chords), never too small, so an empty intersection is certain. A
-// negative radius grows the block, for points of no depth.
-bool deepPointsMiss(const FreeBlock& block, const Path& points, double radius)
-{
-    const Paths& eroded = block.erodedOuters(radius);
-    if (eroded.empty())
-        return true;
-    const ClipperLib::IntRect box = PackerHelper::unitBounds(eroded);
-    Paths common;
-    Paths moved;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i > 0) {
-            // A moved erosion whose box lies apart from what is common so far shares nothing with it.
-            const ClipperLib::IntRect now = PackerHelper::unitBounds(common);
-            const IntPoint& p = points[i];
-            if (now.right < box.left - p.X || box.right - p.X < now.left || now.bottom < box.top - p.Y
-                || box.bottom - p.Y < now.top)
-                return true;
-        }
-        moved = eroded;
-        ClipperHelper::translatePaths(moved, IntPoint(-points[i].X, -points[i].Y));
-        if (i == 0)
-            common = std::move(moved);
-        else
-            ClipperHelper::calculatePathIntersection(common, moved, common);
-        if (common.empty())
-            return true;
-    }
-    return false;
-}
-
-// Units a witness point must lie inside every moved erosion: far above what Clipper's intersection of
-// them rounds away.
-constexpr double kWitnessDepth = 100.0;
-// Blocks with more vertices than this get their inner-fit region before the deep-point test: in them
-// the test rarely rules the sprite out, and clips the large block once per point.
-constexpr int kDeepTestFirstVertices = 64;
 // Sprites whose variants are made ahead of the one being placed, and pool threads making them at most.
 constexpr int kPreparedAhead = 8;
 constexpr int kPreparingHelpers = 2;
-// Pixels of a block's box above which it gets no cell raster.
-constexpr double kLargestRasterPixels = 2048.0 * 2048.0;
-// The tests before an attempt's geometry: box, cell raster, largest disk, deep points.
-constexpr int kTestsBeforeGeometry = 4;
-
-// True when translation t puts every point well inside the block's erosion: then t lies in the
-// intersection deepPointsMiss builds, which is not empty, so that test would not rule the sprite out.
-bool deepPointsHoldAt(const FreeBlock& block, const Path& points, double radius, const IntPoint& t)
-{
-    const Paths& eroded = block.erodedOuters(radius);
-    for (const IntPoint& p : points) {
-        const IntPoint q(p.X + t.X, p.Y + t.Y);
-        int winding = 0;
-        for (const Path& path : eroded) {
-            const int inside = ClipperLib::PointInPolygon(q, path);
-            if (inside == 0)
-                continue;
-            if (inside < 0 || PackerHelper::distanceToOutline(q, path) <= kWitnessDepth)
-                return false;
-            winding += ClipperLib::Orientation(path) ? 1 : -1;
-        }
-        if (winding <= 0)
-            return false;
-    }
-    return true;
-}
-
-// Differences of fewer quads than this are computed whole: the shifts would cost more than they save.
-constexpr std::size_t kQuadsWorthShifts = 1000;
-// Centres taken for the shifts that bound a sprite's inner-fit region: border cells far apart, which bound
-// the region almost as tightly as all of them.
-constexpr std::size_t kShiftCentres = 32;
-
-// Pixel centres of a sprite probed on a block's cell raster: its border pixels up to this many, and
-// about as many pixels of its inside again as a quarter of that.
-constexpr std::size_t kBorderCentres = 256;
-constexpr std::size_t kInsideCentres = 64;
-
-// Positions of every `count`-th of `size` list entries, spread over the list, in bit-reversed order of a
-// power-of-two ladder, so that entries far apart come first. All positions when size <= count.
-std::vector<std::size_t> spreadPositions(std::size_t size, std::size_t count)
-{
-    std::vector<std::size_t> result;
-    if (size <= count) {
-        result.resize(size);
-        for (std::size_t i = 0; i < size; ++i)
-            result[i] = i;
-        return result;
-    }
-    result.reserve(count);
-    for (std::size_t k : CellRaster::farApartOrder(count))
-        result.push_back(k * size / count);
-    return result;
-}
-
-Path spreadSample(const Path& points, std::size_t count)
-{
-    Path result;
-    for (std::size_t i : spreadPositions(points.size(), count))
-        result.push_back(points[i]);
-    return result;
-}
-
-// The centres of the pixels the sprite covers (holes excluded), in units: the pixels along its border
-// (a neighbour is not covered) and a sample of the others. Outline points alone fit in a band along a
-// placed outline of the same shape; inside points do not. Only the sampled inside pixels are made.
-Path pixelCentres(const Paths& paths)
-{
-    const CellRaster raster(paths, 0.0);
-    Path border;
-    raster.borderCentres(border);
-    Path result = spreadSample(border, kBorderCentres);
-    // The positions are distinct; the raster gives them in ascending order.
-    const std::vector<std::size_t> positions = spreadPositions(raster.insideCount(), kInsideCentres);
-    std::vector<std::size_t> ascending = positions;
-    std::sort(ascending.begin(), ascending.end());
-    const Path found = raster.insideCentres(ascending);
-    for (std::size_t i : positions)
-        result.push_back(found[std::size_t(std::lower_bound(ascending.begin(), ascending.end(), i) - ascending.begin())]);
-    return result;
-}
-
-cInt floorDiv(cInt value, cInt divisor)
-{
-    cInt q = value / divisor;
-    if ((value % divisor != 0) && ((value < 0) != (divisor < 0)))
-        --q;
-    return q;
-}
-
-int floorToGrid(int value, int grid)
-{
-    return int(floorDiv(value, grid) * grid);
-}
-
-int nextPowerOfTwo(int side)
-{
-    if (side <= 1)
-        return side;
-    int p = 1;
-    while (p < side)
-        p <<= 1;
-    return p;
-}
 
 } // namespace
-
-// The quarter turns of the sprite being packed, with the points its blocks are probed with: made once
-// per sprite for every block of both passes.
-struct PolyPacker::Variants
-{
-    QList<QSharedPointer<SpriteToPack>> rotated;
-    QList<const SpriteToPack*> sprites;
-    // Per variant: the deep points (probe radius clearance), and the cells of the sampled pixel centres on
-    // the blocks' one-pixel grid, turned.
-    QList<Path> deepPoints;
-    QList<CellRaster::PointCells> rasterCells;
-    double probe = 0.0;
-
-    Variants(const SpriteToPack* sprite, bool allowRotation)
-    {
-        // Computed before the copies are made, which take it over.
-        sprite->inscribedRadius();
-        sprites.append(sprite);
-        if (allowRotation) {
-            for (int angle : {90, 180, 270}) {
-                rotated.append(QSharedPointer<SpriteToPack>::create(sprite, angle));
-                sprites.append(rotated.last().data());
-            }
-        }
-        probe = probeRadius(sprite);
-        const Path& deep = sprite->deepPoints(probe + kDiskTestMargin);
-        const Path raster = pixelCentres(sprite->pathsRef());
-        Paths turned;
-        for (const SpriteToPack* variant : std::as_const(sprites)) {
-            PackerHelper::rotatePaths(Paths{deep, raster}, variant->rotationAngle(), turned);
-            deepPoints.append(turned[0]);
-            rasterCells.append(CellRaster::pointCells(turned[1], CellRaster::kCellUnits));
-        }
-    }
-};
-
-// Quads of a sprite's differences with a block (vertices times vertices) below which its region is made
-// ahead: such differences stay on the thread that makes them, and most attempts in small blocks are these.
-// A larger one would post its chunks as a job, and a region made ahead gives way to any job posted.
-constexpr std::size_t kMostQuadsAhead = 500;
-
-// The tests before the geometry of the attempts of the sprite after the one being placed, run by the
-// crew's workers when they have nothing else to do: while a search waits for its last attempts, most of
-// them idle. The tests depend on the block and the variant alone, and blocks never change, so in that
-// sprite's own search an answer holds for every block the placement in between left alone: the search
-// then starts with the attempts that get to their geometry, and the one that wins starts sooner. An
-// attempt in a small block that passes its tests gets its first-pass region made here too, which also
-// depends on the block and the variant alone: in its search it is only scored, or dropped when empty.
-// What the search finds stays the same; only where the tests and regions were made differs.
-struct PolyPacker::TestsAhead
-{
-    // Per block and variant: not tested, being tested, or kTested plus the number of tests passed.
-    static constexpr std::uint8_t kNotTested = 0;
-    static constexpr std::uint8_t kTesting = 1;
-    static constexpr std::uint8_t kTested = 2;
-
-    const PolyPacker& packer;
-    const Variants& variants;
-    const int variantCount;
-    // Of each variant's outline (turns keep it).
-    const std::size_t spriteVertices;
-    // The blocks the sprite matches by area and box, in free-list order.
-    const QList<FreeBlockPtr> blocks;
-    const std::size_t size;
-    std::unique_ptr<std::atomic<std::uint8_t>[]> results;
-    // Per block and variant, whether `regions` holds its region made ahead.
-    std::unique_ptr<std::atomic<bool>[]> regionMade;
-    std::unique_ptr<Paths[]> regions;
-    std::atomic<std::size_t> next{0};
-    std::atomic<int> running{0};
-    std::atomic<bool> closed{false};
-
-    TestsAhead(const PolyPacker& packer, const Variants& variants, QList<FreeBlockPtr> blocks)
-        : packer(packer), variants(variants), variantCount(int(variants.sprites.size())),
-          spriteVertices(std::size_t(ClipperHelper::vertexCount(variants.sprites.first()->pathsRef()))),
-          blocks(std::move(blocks)), size(std::size_t(this->blocks.size()) * std::size_t(variantCount)),
-          results(new std::atomic<std::uint8_t>[size]), regionMade(new std::atomic<bool>[size]),
-          regions(new Paths[size])
-    {
-        for (std::size_t i = 0; i < size; ++i) {
-            results[i].store(kNotTested, std::memory_order_relaxed);
-            regionMade[i].store(false, std::memory_order_relaxed);
-        }
-    }
-
-    // Where each of the given blocks is among the tested ones (-1: not there). Blocks keep their order
-    // in the free list; a placement takes one out and puts new ones in.
-    std::vector<int> positionsOf(const QList<FreeBlockPtr>& now) const
-    {
-        std::vector<int> positions(std::size_t(now.size()), -1);
-        int from = 0;
-        for (int i = 0; i < now.size(); ++i) {
-            int k = from;
-            while (k < blocks.size() && blocks.at(k) != now.at(i))
-                ++k;
-            if (k < blocks.size()) {
-                positions[std::size_t(i)] = k;
-                from = k + 1;
-            }
-        }
-        return positions;
-    }
-
-    // The number of tests the variant passes in the block at the position, or -1 when not known (yet).
-    int passed(int position, int variant) const
-    {
-        if (position < 0)
-            return -1;
-        const std::uint8_t result =
-            results[std::size_t(position) * std::size_t(variantCount) + std::size_t(variant)].load(std::memory_order_acquire);
-        return result >= kTested ? result - kTested : -1;
-    }
-
-    // The first-pass region of the variant in the block at the position (empty: no valid position), or
-    // null when not made (yet).
-    const Paths* region(int position, int variant) const
-    {
-        if (position < 0)
-            return nullptr;
-        const std::size_t index = std::size_t(position) * std::size_t(variantCount) + std::size_t(variant);
-        return regionMade[index].load(std::memory_order_acquire) ? &regions[index] : nullptr;
-    }
-
-    bool exhausted() const { return closed.load() || next.load(std::memory_order_relaxed) >= size; }
-
-    // Runs tests in block order until none is left, the tests are stopped, or a job is posted to the
-    // crew (the worker makes way for it).
-    void run()
-    {
-        running.fetch_add(1);
-        while (!closed.load() && !WorkCrew::makeWay()) {
-            const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-            if (index >= size)
-                break;
-            results[index].store(kTesting, std::memory_order_relaxed);
-            std::uint8_t result = kNotTested;
-            const int variant = int(index % std::size_t(variantCount));
-            const FreeBlock& block = *blocks.at(qsizetype(index / std::size_t(variantCount)));
-            try {
-                result = std::uint8_t(kTested + testsPassed(variants, variant, block));
-            } catch (...) {
-                // Left to the search itself, which hands the error on.
-            }
-            results[index].store(result, std::memory_order_release);
-            if (result == kTested + kTestsBeforeGeometry && !closed.load()
-                && spriteVertices * std::size_t(block.vertexCount()) < kMostQuadsAhead)
-                makeRegion(index, variant, block);
-        }
-        running.fetch_sub(1);
-    }
-
-    void makeRegion(std::size_t index, int variant, const FreeBlock& block)
-    {
-        try {
-            // The search's own work comes first: once a job is posted, the region is given up between
-            // the chunks of its differences, and the worker goes to the job.
-            const AbandonCheck check([]() { return WorkCrew::makeWay(); });
-            packer.placementRegion(variants, variant, block, false, regions[index]);
-        } catch (...) {
-            // Left to the search, which makes the region again (and hands its errors on).
-            return;
-        }
-        regionMade[index].store(true, std::memory_order_release);
-    }
-
-    // No test starts any more.
-    void stop() { closed.store(true); }
-    // Waits for the tests still running: they read the variants.
-    void waitIdle() const
-    {
-        while (running.load() > 0)
-            std::this_thread::yield();
-    }
-};
-
-// Hands the tests of the next sprite to the crew's workers as idle tasks, at most one task per worker.
-class PolyPacker::TestingAhead
-{
-public:
-    TestingAhead() : mShared(std::make_shared<Shared>()) {}
-    ~TestingAhead() { closeAll(); }
-    TestingAhead(const TestingAhead&) = delete;
-    TestingAhead& operator=(const TestingAhead&) = delete;
-
-    // Offers the tests to idle workers in place of the ones before.
-    void start(std::shared_ptr<TestsAhead> tests)
-    {
-        const std::lock_guard<std::mutex> locked(mShared->lock);
-        mShared->current = std::move(tests);
-        const int missing = QThreadPool::globalInstance()->maxThreadCount() - 1 - mShared->tasks;
-        if (missing > 0 && startTasks(mShared, missing))
-            mShared->tasks += missing;
-    }
-
-    // The tests offered for these variants, stopped, or null. Tests may still be running: wait for them
-    // before the variants go.
-    std::shared_ptr<TestsAhead> take(const Variants& variants)
-    {
-        const std::shared_ptr<TestsAhead> tests = takeCurrent();
-        return tests && &tests->variants == &variants ? tests : nullptr;
-    }
-
-    // Stops the tests offered and waits for them.
-    void closeAll()
-    {
-        if (const std::shared_ptr<TestsAhead> tests = takeCurrent())
-            tests->waitIdle();
-    }
-
-private:
-    struct Shared
-    {
-        std::mutex lock;
-        std::shared_ptr<TestsAhead> current;
-        int tasks = 0; // started on the crew and not ended
-    };
-
-    std::shared_ptr<TestsAhead> takeCurrent()
-    {
-        std::shared_ptr<TestsAhead> tests;
-        {
-            const std::lock_guard<std::mutex> locked(mShared->lock);
-            tests = std::move(mShared->current);
-        }
-        if (tests)
-            tests->stop();
-        return tests;
-    }
-
-    // Under the lock.
-    static bool startTasks(const std::shared_ptr<Shared>& shared, int count)
-    {
-        return WorkCrew::startIdle([shared]() { runTask(shared); }, count);
-    }
-
-    static void runTask(const std::shared_ptr<Shared>& shared)
-    {
-        std::shared_ptr<TestsAhead> tests;
-        {
-            const std::lock_guard<std::mutex> locked(shared->lock);
-            tests = shared->current;
-        }
-        if (tests)
-            tests->run();
-        const std::lock_guard<std::mutex> locked(shared->lock);
-        // Back in line for the next idle moment while tests are left (these or the next sprite's).
-        if (shared->current && !shared->current->exhausted() && startTasks(shared, 1))
-            return;
-        --shared->tasks;
-    }
-
-    std::shared_ptr<Shared> mShared;
-};
-
-PolyPacker::ScoreKeeper::ScoreKeeper() : bestScore(kMinusInfinity) {}
-
-double PolyPacker::ScoreKeeper::worthAbove() const
-{
-    if (!sharedBest)
-        return bestScore;
-    // Below the shared score, not at it: of equal scores the earlier candidate wins, and it may be
-    // this keeper's.
-    const double shared = sharedBest->load(std::memory_order_relaxed);
-    return std::max(bestScore, std::nextafter(shared, kMinusInfinity));
-}
-
-void PolyPacker::ScoreKeeper::offer(double score, bool exact, const QPoint& position, const SpriteToPack* sprite)
-{
-    if (score <= bestScore)
-        return;
-    bestScore = score;
-    bestPosition = position;
-    bestSprite = sprite;
-    found = true;
-    if (sharedBest && exact) {
-        double known = sharedBest->load(std::memory_order_relaxed);
-        while (score > known && !sharedBest->compare_exchange_weak(known, score, std::memory_order_relaxed)) {
-        }
-    }
-}
 
 void PolyPacker::addPolySprite(const PolySprite* sprite)
 {
@@ -500,15 +34,15 @@ void PolyPacker::addPolySprites(const QList<const PolySprite*>& sprites)
 
 void PolyPacker::setSizeConstraints(bool square, bool powerOfTwo, const QSize& fixedSize, int sizeMultiple)
 {
-    mSquare = square;
-    mPowerOfTwo = powerOfTwo;
+    mBounds.square = square;
+    mBounds.powerOfTwo = powerOfTwo;
     mFixedSize = fixedSize;
-    mSizeMultiple = std::max(1, sizeMultiple);
+    mBounds.sizeMultiple = std::max(1, sizeMultiple);
 }
 
 void PolyPacker::setPaddings(int borderPadding, int shapePadding)
 {
-    mBorderPadding = borderPadding;
+    mBounds.borderPadding = borderPadding;
     mShapePadding = shapePadding;
 }
 
@@ -534,10 +68,10 @@ void PolyPacker::setProgressListener(ProgressListener* listener)
 
 void PolyPacker::pack(int width, int height, bool reinit)
 {
-    const bool initialised = mMaxSize.width() >= 0 && mMaxSize.height() >= 0;
+    const bool initialised = mBounds.maxSize.width() >= 0 && mBounds.maxSize.height() >= 0;
     if (!reinit && initialised) {
-        const bool smaller = (width == mMaxSize.width() && height < mMaxSize.height())
-                             || (width < mMaxSize.width() && height <= mMaxSize.height());
+        const bool smaller = (width == mBounds.maxSize.width() && height < mBounds.maxSize.height())
+                             || (width < mBounds.maxSize.width() && height <= mBounds.maxSize.height());
         if (smaller)
             shrink(width, height);
     }
@@ -545,18 +79,18 @@ void PolyPacker::pack(int width, int height, bool reinit)
         init(width, height);
 
     sortSpritesToPack();
-    // Workers stay on the pool's idle threads while the sprites are placed, for the many short parallel
-    // steps of each search.
-    const WorkCrew::Scope crew;
-    // A sprite's quarter turns and probe points depend on the sprite alone: idle pool threads make them
-    // for the next sprites while this one is placed.
     const QList<SpritePtr> order(mPendingSprites.rbegin(), mPendingSprites.rend());
-    PreparedAhead<Variants> prepared(
+    // The searches' work runs on the pool, whose idle threads stay with it while the sprites are placed.
+    // It ends before `order`: work ahead reads the sprites.
+    PoolExecutor executor(true);
+    // A sprite's quarter turns and probe points depend on the sprite alone: they are made ahead for the
+    // next sprites while this one is placed.
+    PreparedAhead<SpriteVariants> prepared(
         int(order.size()),
         [&order, allowRotation = mAllowRotation](int index) {
-            return std::make_unique<Variants>(order.at(index).data(), allowRotation);
+            return std::make_unique<SpriteVariants>(order.at(index).data(), allowRotation);
         },
-        kPreparedAhead, kPreparingHelpers);
+        kPreparedAhead, kPreparingHelpers, executor);
     // The sprites that found no place since the last placement, by outline: nothing on the sheet has
     // changed since, so a sprite of the same outline would search the same blocks in vain.
     QMultiHash<quint64, const SpriteToPack*> failed;
@@ -568,40 +102,42 @@ void PolyPacker::pack(int width, int height, bool reinit)
         }
         return false;
     };
-    // Ends before `prepared`: the tests read the variants it holds.
-    TestingAhead testingAhead;
+    // The answers offered ahead for the next sprite.
+    std::shared_ptr<AnswersAhead> offered;
     for (int index = 0; !mPendingSprites.isEmpty(); ++index) {
         if (mAbortCheck && mAbortCheck->shouldAbort()) {
             moveRemainingSpritesToUnpacked();
             return;
         }
         const SpritePtr sprite = mPendingSprites.takeLast();
+        std::shared_ptr<AnswersAhead> ahead = std::move(offered);
         if (failedBefore(sprite.data())) {
-            testingAhead.closeAll();
+            executor.withdrawAhead();
             mUnpackedSprites.append(sprite->sprite());
         } else {
-            const Variants& variants = prepared.take(index);
-            const std::shared_ptr<TestsAhead> ahead = testingAhead.take(variants);
-            // The tests of the next sprite, on the blocks there are now, while this one searches.
-            if (WorkCrew::active() && index + 1 < order.size()) {
-                if (const Variants* next = prepared.ready(index + 1))
-                    testingAhead.start(std::make_shared<TestsAhead>(*this, *next, matchingBlocks(next->sprites.first())));
+            const SpriteVariants& variants = prepared.take(index);
+            if (ahead && &ahead->variants() != &variants)
+                ahead.reset();
+            // The tests of the next sprite, on the blocks there are now, while this one searches; the
+            // answers offered for this one start no more items.
+            if (executor.worksAhead() && index + 1 < order.size()) {
+                if (std::shared_ptr<SpriteVariants> next = prepared.ready(index + 1))
+                    offered = std::make_shared<AnswersAhead>(
+                        next, PlacementSearch::matchingBlocks(mFreeList, next->sprites.first()));
             }
-            struct WaitIdle
+            executor.offerAhead(offered);
+            std::optional<PlacementSearch::Placement> placement;
             {
-                const std::shared_ptr<TestsAhead>& tests;
-                ~WaitIdle()
-                {
-                    if (tests)
-                        tests->waitIdle();
-                }
-            } waitIdle{ahead};
-            const qsizetype placed = mResults.size();
-            packSprite(variants, ahead.get());
-            if (mResults.size() > placed)
+                PlacementSearch search(searchSheet(), executor);
+                placement = search.find(variants, ahead.get());
+            }
+            if (placement) {
+                placeSprite(*placement, executor);
                 failed.clear();
-            else
+            } else {
+                mUnpackedSprites.append(sprite->sprite());
                 failed.insert(sprite->outlineKey(), sprite.data());
+            }
         }
         prepared.release(index);
     }
@@ -609,7 +145,7 @@ void PolyPacker::pack(int width, int height, bool reinit)
 
 void PolyPacker::updateMaxSize(int width, int height)
 {
-    if (width <= mMaxSize.width() && height <= mMaxSize.height())
+    if (width <= mBounds.maxSize.width() && height <= mBounds.maxSize.height())
         shrink(width, height);
 }
 
@@ -617,30 +153,30 @@ void PolyPacker::init(int width, int height)
 {
     mResults.clear();
     mUnpackedSprites.clear();
-    mMaxSize = QSize(mFixedSize.width() > 0 ? mFixedSize.width() : width,
+    mBounds.maxSize = QSize(mFixedSize.width() > 0 ? mFixedSize.width() : width,
                      mFixedSize.height() > 0 ? mFixedSize.height() : height);
-    mFreeList.init(mMaxSize.width(), mMaxSize.height(), mBorderPadding, mAllowRotation);
-    mOccupiedSpace.init(mMaxSize.width(), mMaxSize.height(), mFixedSize.width() > 0, mFixedSize.height() > 0,
-                        mBorderPadding);
-    mTotalSpriteArea = 0.0;
-    mBoundingBox = QSize(0, 0);
+    mFreeList.init(mBounds.maxSize.width(), mBounds.maxSize.height(), mBounds.borderPadding, mAllowRotation);
+    mOccupiedSpace.init(mBounds.maxSize.width(), mBounds.maxSize.height(), mFixedSize.width() > 0, mFixedSize.height() > 0,
+                        mBounds.borderPadding);
+    mBounds.totalSpriteArea = 0.0;
+    mBounds.boundingBox = QSize(0, 0);
     updateMinBoundingBox();
 }
 
 void PolyPacker::shrink(int width, int height)
 {
-    mMaxSize = QSize(width, height);
+    mBounds.maxSize = QSize(width, height);
     mFreeList.shrinkMaxSize(width, height);
-    mOccupiedSpace.updateTextureSize(width, height, mFixedSize.width() > 0 || mBoundingBox.width() == width,
-                                     mFixedSize.height() > 0 || mBoundingBox.height() == height);
+    mOccupiedSpace.updateTextureSize(width, height, mFixedSize.width() > 0 || mBounds.boundingBox.width() == width,
+                                     mFixedSize.height() > 0 || mBounds.boundingBox.height() == height);
     updateMinBoundingBox();
 }
 
 void PolyPacker::updateMinBoundingBox()
 {
-    const int p2 = 2 * mBorderPadding;
-    int boxWidth = mBoundingBox.width();
-    int boxHeight = mBoundingBox.height();
+    const int p2 = 2 * mBounds.borderPadding;
+    int boxWidth = mBounds.boundingBox.width();
+    int boxHeight = mBounds.boundingBox.height();
     for (const SpritePtr& sprite : std::as_const(mPendingSprites)) {
         const int w = sprite->AABB().width();
         const int h = sprite->AABB().height();
@@ -648,15 +184,15 @@ void PolyPacker::updateMinBoundingBox()
         const int minHeight = mAllowRotation ? std::min(w, h) : h;
         boxWidth = std::max(boxWidth, minWidth + p2);
         boxHeight = std::max(boxHeight, minHeight + p2);
-        mTotalSpriteArea += sprite->area();
+        mBounds.totalSpriteArea += sprite->area();
     }
-    boxWidth = std::min(boxWidth, mMaxSize.width());
-    boxHeight = std::min(boxHeight, mMaxSize.height());
+    boxWidth = std::min(boxWidth, mBounds.maxSize.width());
+    boxHeight = std::min(boxHeight, mBounds.maxSize.height());
     if (mFixedSize.width() > 0)
         boxWidth = mFixedSize.width();
     if (mFixedSize.height() > 0)
         boxHeight = mFixedSize.height();
-    mBoundingBox = QSize(boxWidth, boxHeight);
+    mBounds.boundingBox = QSize(boxWidth, boxHeight);
 }
 
 void PolyPacker::sortSpritesToPack()
@@ -673,625 +209,30 @@ void PolyPacker::moveRemainingSpritesToUnpacked()
     mPendingSprites.clear();
 }
 
-
-namespace {
-
-// Indexed by PolyPacker::SearchCounts' fields, in order.
-std::atomic<unsigned long long> gSearchCounts[5];
-
-void count(int field)
+void PolyPacker::placeSprite(const PlacementSearch::Placement& placement, SearchExecutor& executor)
 {
-    gSearchCounts[field].fetch_add(1, std::memory_order_relaxed);
-}
-
-// An attempt that passed this many of the tests before its geometry.
-void countTestsPassed(int passed)
-{
-    for (int test = 0; test < passed; ++test)
-        count(test);
-}
-
-// One variant of the sprite in one free block.
-struct Attempt : ClaimedWork
-{
-    int block = 0;
-    int variant = 0;
-    // Known to pass the tests before its geometry (by the first pass or the tests ahead).
-    bool testsKnownPassed = false;
-    // The region made ahead, or null.
-    const Paths* region = nullptr;
-    PolyPacker::ScoreKeeper keeper;
-    // Whether the attempt got past the tests before its geometry.
-    bool geometry = false;
-};
-
-} // namespace
-
-QList<FreeBlockPtr> PolyPacker::matchingBlocks(const SpriteToPack* sprite)
-{
-    QList<FreeBlockPtr> blocks;
-    for (FreeBlockPtr block = mFreeList.findPlaceFor(sprite); block; block = mFreeList.next())
-        blocks.append(block);
-    return blocks;
-}
-
-void PolyPacker::packSprite(const Variants& variants, const TestsAhead* ahead)
-{
-    for (auto& cache : mScoreCache)
-        cache.scores.clear();
-    FirstPass firstPass;
-    if (packInFreeBlockList(variants, false, firstPass, ahead) || packInFreeBlockList(variants, true, firstPass, ahead))
-        return;
-    mUnpackedSprites.append(variants.sprites.first()->sprite());
-}
-
-// Every matching block and variant is tried at once, on the pool, and the results are taken in the
-// order a single thread would try them: blocks in list order, the first block with a valid position
-// wins, and within it the variants in turn order, the earlier one winning ties. So the placement is the
-// same on any number of threads. Attempts in blocks after one that already found a position are
-// dropped unfinished.
-//
-// The tests before an attempt's geometry do not depend on the pass, and the free list does not change
-// between the passes (the first placed nothing), so the second pass leaves out the attempts that the
-// first ruled out before their geometry: they would be ruled out again.
-bool PolyPacker::packInFreeBlockList(const Variants& variants, bool secondPass, FirstPass& firstPass,
-                                     const TestsAhead* ahead)
-{
-    const SpriteToPack* sprite = variants.sprites.first();
-    const QList<FreeBlockPtr> blocks = matchingBlocks(sprite);
-    if (blocks.isEmpty())
-        return false;
-
-    const int variantCount = int(variants.sprites.size());
-    const bool firstPassKnown = secondPass && firstPass.blocks == blocks;
-    const std::vector<int> aheadPositions = ahead && !firstPassKnown ? ahead->positionsOf(blocks) : std::vector<int>();
-    std::vector<Attempt> attempts;
-    attempts.reserve(std::size_t(blocks.size() * variantCount));
-    // The variants in one block share their best exact score: a candidate below it cannot win the block.
-    std::vector<std::atomic<double>> blockBest(std::size_t(blocks.size()));
-    for (std::atomic<double>& best : blockBest)
-        best.store(kMinusInfinity, std::memory_order_relaxed);
-    // Attempts whose region made ahead is empty: they reach their geometry and find nothing.
-    std::vector<int> emptyAhead;
-    for (int i = 0; i < blocks.size() * variantCount; ++i) {
-        int passed = -1;
-        const Paths* region = nullptr;
-        if (firstPassKnown) {
-            passed = firstPass.geometry[std::size_t(i)] ? kTestsBeforeGeometry : 0;
-        } else if (ahead) {
-            const int position = aheadPositions[std::size_t(i / variantCount)];
-            passed = ahead->passed(position, i % variantCount);
-            if (passed == kTestsBeforeGeometry && !secondPass)
-                region = ahead->region(position, i % variantCount);
-        }
-        if (passed >= 0) {
-            // Counted as if run here.
-            countTestsPassed(passed);
-            if (passed < kTestsBeforeGeometry)
-                continue;
-        }
-        if (region && region->empty()) {
-            emptyAhead.push_back(i);
-            continue;
-        }
-        attempts.emplace_back();
-        attempts.back().block = i / variantCount;
-        attempts.back().variant = i % variantCount;
-        attempts.back().testsKnownPassed = passed == kTestsBeforeGeometry;
-        attempts.back().region = region;
-        attempts.back().keeper.sharedBest = &blockBest[std::size_t(i / variantCount)];
+    const SpriteToPack* sprite = placement.sprite;
+    const QPoint& position = placement.position;
+    // The free list cuts the block last returned by its walk.
+    for (FreeBlockPtr b = mFreeList.findPlaceFor(sprite); b && b != placement.block; b = mFreeList.next()) {
     }
-    if (!aheadPositions.empty())
-        makeAnswersOfNewBlocks(variants, blocks, aheadPositions);
-    std::atomic<int> winner{std::numeric_limits<int>::max()};
-    runClaimedWork(
-        attempts,
-        [&](Attempt& attempt) {
-            const auto abandoned = [&]() { return attempt.block > winner.load(std::memory_order_relaxed); };
-            if (abandoned())
-                return;
-            // An abandoned attempt also stops the parallel parts of its geometry between their pieces.
-            const AbandonCheck check(abandoned);
-            try {
-                attemptInFreeBlock(variants, attempt.variant, *blocks.at(attempt.block), secondPass,
-                                   attempt.testsKnownPassed, attempt.keeper, abandoned, attempt.geometry, attempt.region);
-            } catch (const WorkAbandoned&) {
-                return;
-            }
-            if (attempt.keeper.found) {
-                int known = winner.load(std::memory_order_relaxed);
-                while (attempt.block < known && !winner.compare_exchange_weak(known, attempt.block)) {
-                }
-            }
-        },
-        true, false);
-
-    for (std::size_t i = 0; i < attempts.size();) {
-        const int block = attempts[i].block;
-        ScoreKeeper keeper;
-        for (; i < attempts.size() && attempts[i].block == block; ++i) {
-            const Attempt& attempt = attempts[i];
-            if (attempt.error)
-                std::rethrow_exception(attempt.error);
-            if (attempt.keeper.found && attempt.keeper.bestScore > keeper.bestScore)
-                keeper = attempt.keeper;
-        }
-        if (!keeper.found)
-            continue;
-        // Back to the winning block in the free list's walk: placeSprite cuts the block last returned.
-        for (FreeBlockPtr b = mFreeList.findPlaceFor(sprite); b != blocks.at(block); b = mFreeList.next()) {
-        }
-        placeSprite(keeper.bestSprite, keeper.bestPosition);
-        return true;
-    }
-    // No block took the sprite: every attempt ran to its end (none was abandoned).
-    if (!secondPass) {
-        firstPass.blocks = blocks;
-        firstPass.geometry.assign(std::size_t(blocks.size() * variantCount), false);
-        for (const Attempt& attempt : attempts)
-            firstPass.geometry[std::size_t(attempt.block * variantCount + attempt.variant)] = attempt.geometry;
-        for (const int i : emptyAhead)
-            firstPass.geometry[std::size_t(i)] = true;
-    }
-    return false;
-}
-
-PolyPacker::SearchCounts PolyPacker::searchCounts()
-{
-    return {gSearchCounts[0].load(), gSearchCounts[1].load(), gSearchCounts[2].load(), gSearchCounts[3].load(),
-            gSearchCounts[4].load()};
-}
-
-namespace {
-
-// What a block keeps for the tests and the region, made for a block new to the sprite's search.
-struct BlockAnswer : ClaimedWork
-{
-    enum Kind { Raster, Disk, OuterRaster };
-    const FreeBlock* block = nullptr;
-    Kind kind = Raster;
-    double radius = 0.0;
-};
-
-} // namespace
-
-// The blocks the last placement made have none of the answers they keep yet. In a large block each of
-// them (its raster, its largest disk, the coarse raster of its outer paths) costs as much as a good part
-// of an attempt, and the attempts in it would wait for them one after another: they are made side by
-// side first. Small blocks are left to their attempts, most of which end at the first test.
-void PolyPacker::makeAnswersOfNewBlocks(const Variants& variants, const QList<FreeBlockPtr>& blocks,
-                                        const std::vector<int>& aheadPositions)
-{
-    const SpriteToPack* sprite = variants.sprites.first();
-    const std::size_t spriteVertices = std::size_t(ClipperHelper::vertexCount(sprite->pathsRef()));
-    const double radius = sprite->inscribedRadius() - kDiskTestMargin;
-    std::vector<BlockAnswer> answers;
-    const auto add = [&answers](const FreeBlock& block, BlockAnswer::Kind kind, double r) {
-        answers.emplace_back();
-        answers.back().block = &block;
-        answers.back().kind = kind;
-        answers.back().radius = r;
-    };
-    for (int i = 0; i < blocks.size(); ++i) {
-        const FreeBlock& block = *blocks.at(i);
-        if (aheadPositions[std::size_t(i)] >= 0 || block.vertexCount() <= kDeepTestFirstVertices)
-            continue;
-        // The block matches the sprite by area and box (some turn of it), as every block of its search.
-        const QRect& box = block.boundingBox();
-        if (double(box.width()) * double(box.height()) <= kLargestRasterPixels)
-            add(block, BlockAnswer::Raster, 0.0);
-        if (radius > 0.0)
-            add(block, BlockAnswer::Disk, radius);
-        if (spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts)
-            add(block, BlockAnswer::OuterRaster, 0.0);
-    }
-    if (answers.size() < 2)
-        return;
-    // Errors are left to the attempts, which meet them again.
-    runClaimedWork(
-        answers,
-        [](BlockAnswer& answer) {
-            switch (answer.kind) {
-            case BlockAnswer::Raster:
-                answer.block->cellRaster();
-                break;
-            case BlockAnswer::Disk:
-                answer.block->holdsNoDisk(answer.radius);
-                break;
-            case BlockAnswer::OuterRaster:
-                answer.block->outerRaster();
-                break;
-            }
-        },
-        true, false);
-}
-
-int PolyPacker::testsPassed(const Variants& variants, int variant, const FreeBlock& block)
-{
-    const SpriteToPack* sprite = variants.sprites.at(variant);
-    // A variant wider or higher than the block has an empty inner-fit region; skip its geometry.
-    const QRect& blockBox = block.boundingBox();
-    if (sprite->AABB().width() > blockBox.width() || sprite->AABB().height() > blockBox.height())
-        return 0;
-    // Most blocks that pass the area and box tests are slivers between placed sprites, or gaps too
-    // small for the sprite. The block's raster rules most of them out by bit operations on its cells.
-    // A block beyond a 2048 x 2048 sheet is the open space of a large sheet: its raster would cost
-    // megabytes per placement and rule nothing out.
-    const bool huge = double(blockBox.width()) * double(blockBox.height()) > kLargestRasterPixels;
-    if (!huge && block.cellRaster().missesEverywhere(variants.rasterCells.at(variant)))
-        return 1;
-    // One erosion of the block (or none, its answers are kept) rules out more.
-    const double radius = sprite->inscribedRadius() - kDiskTestMargin;
-    if (radius > 0.0 && block.holdsNoDisk(radius))
-        return 2;
-    // Disks about deep points of the sprite against the block's erosion rule out most of the rest. A
-    // large block gets its region first (see attemptInFreeBlock).
-    const Path& deepPoints = variants.deepPoints.at(variant);
-    if (block.vertexCount() <= kDeepTestFirstVertices && !deepPoints.empty()
-        && deepPointsMiss(block, deepPoints, variants.probe))
-        return 3;
-    return kTestsBeforeGeometry;
-}
-
-template<typename Abandoned>
-void PolyPacker::attemptInFreeBlock(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                                    bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry,
-                                    const Paths* known) const
-{
-    if (!testsKnownPassed) {
-        const int passed = testsPassed(variants, variant, block);
-        countTestsPassed(passed);
-        if (passed < kTestsBeforeGeometry)
-            return;
-    }
-    if (abandoned())
-        return;
-    geometry = true;
-    Paths region;
-    if (!known) {
-        placementRegion(variants, variant, block, secondPass, region);
-        known = &region;
-    }
-    if (known->empty() || abandoned())
-        return;
-    findBestPosition(*known, variants.sprites.at(variant), keeper);
-}
-
-void PolyPacker::placementRegion(const Variants& variants, int variant, const FreeBlock& block, bool secondPass,
-                                 Paths& placements) const
-{
-    const SpriteToPack* sprite = variants.sprites.at(variant);
-    const Path& deepPoints = variants.deepPoints.at(variant);
-    // In a large block the region comes first: where it is empty the deep-point test is not needed, and
-    // where it is not, a point of it shows at once (most of the time) that the test would pass.
-    const bool deepTestFirst = block.vertexCount() <= kDeepTestFirstVertices;
-    findPossiblePlacements(sprite, block, placements, secondPass);
-    if (placements.empty()) {
-        count(4);
-        return;
-    }
-    if (!deepTestFirst && !deepPoints.empty()) {
-        const auto outer = std::find_if(placements.begin(), placements.end(),
-                                        [](const Path& path) { return ClipperLib::Orientation(path) && !path.empty(); });
-        const bool witnessed =
-            outer != placements.end() && deepPointsHoldAt(block, deepPoints, variants.probe, outer->front());
-        if (!witnessed && deepPointsMiss(block, deepPoints, variants.probe))
-            placements.clear();
-    }
-}
-
-bool PolyPacker::findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const
-{
-    std::vector<QPoint> points;
-    for (const Path& path : placementPaths) {
-        if (ClipperLib::Orientation(path))
-            appendCandidatePoints(path, points);
-    }
-    findBestPlacementAroundPoints(points, sprite, keeper);
-    return keeper.found;
-}
-
-void PolyPacker::findPossiblePlacements(const SpriteToPack* sprite, const FreeBlock& block, Paths& result,
-                                        bool secondPass, bool narrow) const
-{
-    Paths spritePaths;
-    if (secondPass)
-        ClipperHelper::offsetPathsDouble(sprite->pathsRef(), spritePaths, kSecondPassShrinkPixels,
-                                         ClipperLib::jtSquare, kMiterLimit);
-    else
-        spritePaths = sprite->pathsRef();
-
-    // The shifts of the block's raster at which the sprite's cell centres all land in the block (holes
-    // taken as free) hold every translation of its inner-fit region: the quads of the differences far from
-    // them cannot shape the region.
-    std::optional<CellShifts> shifts;
-    const std::size_t spriteVertices = std::size_t(ClipperHelper::vertexCount(spritePaths));
-    if (narrow && spriteVertices * std::size_t(block.vertexCount()) >= kQuadsWorthShifts) {
-        const CellRaster& raster = block.outerRaster();
-        Path border;
-        CellRaster(sprite->pathsRef(), 0.0, raster.cellUnits()).borderCentres(border);
-        const Path sample = spreadSample(border, kShiftCentres);
-        const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(spritePaths);
-        const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
-        if (!sample.empty()) {
-            shifts = raster.shiftsHolding(sample, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top,
-                                                   blockBox.right - spriteBox.right, blockBox.bottom - spriteBox.bottom});
-        }
-    }
-    Paths allowed;
-    Paths forbidden;
-    for (const Path& path : block.paths()) {
-        if (ClipperLib::Orientation(path)) {
-            Paths region;
-            PackerHelper::possiblePlacementsInPolygon(spritePaths, path, region, shifts ? &*shifts : nullptr);
-            allowed.insert(allowed.end(), region.begin(), region.end());
-        }
-    }
-    if (!allowed.empty()) {
-        // Only the no-fit polygons' parts that reach the allowed set are subtracted.
-        const ClipperLib::IntRect allowedBox = PackerHelper::unitBounds(allowed);
-        for (const Path& path : block.paths()) {
-            if (!ClipperLib::Orientation(path))
-                PackerHelper::nonFitPolygon(spritePaths, path, allowedBox, forbidden);
-        }
-    }
-    result.clear();
-    if (allowed.empty())
-        return;
-    ClipperHelper::calculatePathDifference(allowed, forbidden, result);
-    if (secondPass)
-        ClipperHelper::roundToScaleFactor(result);
-}
-
-void PolyPacker::findBestPositionInPlacementPath(const Path& path, const SpriteToPack* sprite,
-                                                 ScoreKeeper& keeper) const
-{
-    std::vector<QPoint> points;
-    appendCandidatePoints(path, points);
-    findBestPlacementAroundPoints(points, sprite, keeper);
-}
-
-void PolyPacker::appendCandidatePoints(const Path& path, std::vector<QPoint>& points)
-{
-    Path corners = path;
-    std::sort(corners.begin(), corners.end(), [](const IntPoint& a, const IntPoint& b) {
-        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-    });
-    for (size_t i = 0; i < corners.size(); ++i) {
-        if (i > 0 && corners[i] == corners[i - 1])
-            continue;
-        points.emplace_back(int(floorDiv(corners[i].X, kUnit)), int(floorDiv(corners[i].Y, kUnit)));
-    }
-}
-
-namespace {
-
-// Points per part of a candidate list scored on the pool: a part costs a few exact contact areas.
-constexpr std::size_t kPointsPerPart = 16;
-
-struct CandidatePart : ClaimedWork
-{
-    std::size_t first = 0;
-    std::size_t end = 0;
-    PolyPacker::ScoreKeeper keeper;
-};
-
-} // namespace
-
-// The parts keep their own bests and share the best exact score, so each part skips what cannot win
-// anywhere. Taken in list order, a later part's best replaces an earlier one's only when strictly
-// higher: the winner is the candidate a single keeper walking the whole list would keep, on any number
-// of threads.
-void PolyPacker::findBestPlacementAroundPoints(const std::vector<QPoint>& points, const SpriteToPack* sprite,
-                                               ScoreKeeper& keeper) const
-{
-    if (points.size() < 2 * kPointsPerPart) {
-        for (const QPoint& point : points)
-            findBestPlacementAroundPoint(point, sprite, keeper);
-        return;
-    }
-    // A keeper that shares its best has offered its exact scores already; one that does not holds only
-    // exact scores.
-    std::atomic<double> localShared{keeper.found ? keeper.bestScore : kMinusInfinity};
-    std::atomic<double>* shared = keeper.sharedBest ? keeper.sharedBest : &localShared;
-    std::vector<CandidatePart> parts((points.size() + kPointsPerPart - 1) / kPointsPerPart);
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        parts[i].first = i * kPointsPerPart;
-        parts[i].end = std::min(points.size(), parts[i].first + kPointsPerPart);
-        parts[i].keeper.sharedBest = shared;
-    }
-    runClaimedWork(
-        parts,
-        [&](CandidatePart& part) {
-            for (std::size_t i = part.first; i < part.end; ++i)
-                findBestPlacementAroundPoint(points[i], sprite, part.keeper);
-        },
-        true, false);
-    for (const CandidatePart& part : parts) {
-        if (part.error)
-            std::rethrow_exception(part.error);
-        if (part.keeper.found && part.keeper.bestScore > keeper.bestScore) {
-            keeper.bestScore = part.keeper.bestScore;
-            keeper.bestPosition = part.keeper.bestPosition;
-            keeper.bestSprite = part.keeper.bestSprite;
-            keeper.found = true;
-        }
-    }
-}
-
-void PolyPacker::findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite,
-                                              ScoreKeeper& keeper) const
-{
-    const int g = int(mGrid);
-    const QPoint snapped(floorToGrid(point.x(), g), floorToGrid(point.y(), g));
-    const QPoint neighbours[] = {snapped, snapped + QPoint(g, 0), snapped + QPoint(0, g), snapped + QPoint(g, g)};
-    const bool exact = snapped == point;
-    // A candidate that cannot beat the best score leaves the keeper as it is, whether it is valid or
-    // not; so when none of the four can, their overlap tests and contact areas are not needed.
-    const double worthAbove = keeper.worthAbove();
-    if (worthAbove > kMinusInfinity && scoreBound(sprite, neighbours, 4, worthAbove) <= worthAbove)
-        return;
-    for (const QPoint& candidate : neighbours) {
-        if (tryPosition(candidate, sprite, keeper) && exact)
-            return;
-    }
-}
-
-double PolyPacker::scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count, double worthAbove) const
-{
-    // Growth costs are exact; the contact bound of the union of the halos' boxes covers each of them.
-    double growth = kMinusInfinity;
-    QRect haloArea;
-    for (int i = 0; i < count; ++i) {
-        if (pathBoundingBoxIsOutsideTextureRectangle(sprite, positions[i]))
-            continue;
-        const double cost = costForExtendingTheBoundingBox(sprite, positions[i]);
-        if (cost == kMinusInfinity)
-            continue;
-        growth = std::max(growth, cost);
-        haloArea |= sprite->scoringBox().translated(positions[i]);
-    }
-    if (growth == kMinusInfinity)
-        return kMinusInfinity;
-    const double boxes = mOccupiedSpace.contactBound(sprite, haloArea) + growth;
-    const bool pixelStep = count == 4 && positions[1] == positions[0] + QPoint(1, 0)
-                           && positions[2] == positions[0] + QPoint(0, 1) && positions[3] == positions[0] + QPoint(1, 1);
-    if (boxes <= worthAbove || !pixelStep)
-        return boxes;
-    // The halos at the four positions lie in the hull of the pixel step moved to the first.
-    Path hull = sprite->scoringHullOfPixelStep();
-    ClipperHelper::translatePath(hull, IntPoint(cInt(positions[0].x()) * kUnit, cInt(positions[0].y()) * kUnit));
-    return std::min(boxes, mOccupiedSpace.contactBoundInside(sprite, hull, haloArea) + growth);
-}
-
-OccupiedSpace::Contact PolyPacker::cachedScore(const SpriteToPack* sprite, const QPoint& position,
-                                               double worthAbove) const
-{
-    const int turn = normalizedQuarterTurn(sprite->rotationAngle());
-    if (turn < 0)
-        return scoreAbove(sprite, position, worthAbove);
-    ScoreCache& cache = mScoreCache[turn / 90];
-    const quint64 key = (quint64(quint32(position.x())) << 32) | quint32(position.y());
-    {
-        const std::lock_guard<std::mutex> locked(cache.lock);
-        const auto found = cache.scores.find(key);
-        // A bound kept in place of a score serves while it does not exceed what the position must beat.
-        if (found != cache.scores.end() && (found->second.exact || found->second.area <= worthAbove))
-            return found->second;
-    }
-    // Scored outside the lock; another thread scoring the same position gets the same answer.
-    const OccupiedSpace::Contact contact = scoreAbove(sprite, position, worthAbove);
-    const std::lock_guard<std::mutex> locked(cache.lock);
-    cache.scores[key] = contact;
-    return contact;
-}
-
-// Scores one position into the keeper; true when the position is valid at all.
-bool PolyPacker::tryPosition(const QPoint& position, const SpriteToPack* sprite, ScoreKeeper& keeper) const
-{
-    // A position that cannot beat the best one so far needs no exact contact area; its validity is
-    // still decided.
-    const OccupiedSpace::Contact score = cachedScore(sprite, position, keeper.worthAbove());
-    keeper.offer(score.area, score.exact, position, sprite);
-    return score.area > kMinusInfinity;
-}
-
-double PolyPacker::scorePosition(const SpriteToPack* sprite, const QPoint& position) const
-{
-    return scoreAbove(sprite, position, kMinusInfinity).area;
-}
-
-OccupiedSpace::Contact PolyPacker::scoreAbove(const SpriteToPack* sprite, const QPoint& position,
-                                              double worthAbove) const
-{
-    if (pathBoundingBoxIsOutsideTextureRectangle(sprite, position))
-        return {kMinusInfinity, true};
-    // The size check is cheap and decides alone when it fails, so it goes before the contact measure.
-    const double growth = costForExtendingTheBoundingBox(sprite, position);
-    if (growth == kMinusInfinity)
-        return {kMinusInfinity, true};
-    const OccupiedSpace::Contact contact = mOccupiedSpace.contactAbove(sprite, position, worthAbove - growth);
-    if (contact.area == kMinusInfinity)
-        return {kMinusInfinity, true};
-    return {contact.area + growth, contact.exact};
-}
-
-bool PolyPacker::pathBoundingBoxIsOutsideTextureRectangle(const SpriteToPack* sprite, const QPoint& position) const
-{
-    const QRect& box = sprite->AABB();
-    return box.left() + position.x() < 0 || box.top() + position.y() < 0;
-}
-
-double PolyPacker::costForExtendingTheBoundingBox(const SpriteToPack* sprite, const QPoint& position) const
-{
-    const QSize box = adjustedBoundingBox(sprite, position);
-    if (box == mBoundingBox)
-        return 0.0;
-    if (box.width() > mMaxSize.width() || box.height() > mMaxSize.height())
-        return kMinusInfinity;
-    return std::min(0.0, mTotalSpriteArea - double(box.width()) * double(box.height()));
-}
-
-QSize PolyPacker::adjustedBoundingBox(const SpriteToPack* sprite, const QPoint& position) const
-{
-    return fixSizeConstraints(uniteWithBoundingBox(sprite->AABB().translated(position)));
-}
-
-QSize PolyPacker::uniteWithBoundingBox(const QRect& rect) const
-{
-    const QRect extended = rect.adjusted(0, 0, mBorderPadding, mBorderPadding);
-    return (QRect(QPoint(0, 0), mBoundingBox) | extended).size();
-}
-
-QSize PolyPacker::fixSizeConstraints(const QSize& size) const
-{
-    int w = size.width();
-    int h = size.height();
-    if (mSizeMultiple > 1) {
-        w = (w + mSizeMultiple - 1) / mSizeMultiple * mSizeMultiple;
-        h = (h + mSizeMultiple - 1) / mSizeMultiple * mSizeMultiple;
-    }
-    if (mPowerOfTwo) {
-        w = nextPowerOfTwo(w);
-        h = nextPowerOfTwo(h);
-    }
-    if (mSquare)
-        w = h = std::max(w, h);
-    return QSize(w, h);
-}
-
-void PolyPacker::placeSprite(const SpriteToPack* sprite, const QPoint& position)
-{
     // The free list and the occupied outlines take the sprite apart from each other: side by side.
-    struct Part : ClaimedWork
-    {
-        bool freeList = false;
-    };
-    std::vector<Part> parts(2);
-    parts[0].freeList = true;
-    runClaimedWork(
-        parts,
-        [&](Part& part) {
-            if (part.freeList)
-                mFreeList.placeSprite(sprite, position, mShapePadding);
-            else
-                mOccupiedSpace.addPath(sprite, position, mShapePadding);
-        },
-        true, false);
-    for (const Part& part : parts) {
-        if (part.error)
-            std::rethrow_exception(part.error);
-    }
+    executor.run(2, [&](std::size_t part) {
+        if (part == 0)
+            mFreeList.placeSprite(sprite, position, mShapePadding);
+        else
+            mOccupiedSpace.addPath(sprite, position, mShapePadding);
+    });
 
-    const QSize box = adjustedBoundingBox(sprite, position);
-    const bool reachesWidth = mBoundingBox.width() < box.width() && box.width() == mMaxSize.width();
-    const bool reachesHeight = mBoundingBox.height() < box.height() && box.height() == mMaxSize.height();
+    const QSize box = mBounds.adjusted(sprite, position);
+    const bool reachesWidth = mBounds.boundingBox.width() < box.width() && box.width() == mBounds.maxSize.width();
+    const bool reachesHeight = mBounds.boundingBox.height() < box.height() && box.height() == mBounds.maxSize.height();
     if (reachesWidth || reachesHeight) {
-        mOccupiedSpace.updateTextureSize(mMaxSize.width(), mMaxSize.height(),
-                                         mFixedSize.width() > 0 || box.width() == mMaxSize.width(),
-                                         box.height() == mMaxSize.height() || mFixedSize.height() > 0);
+        mOccupiedSpace.updateTextureSize(mBounds.maxSize.width(), mBounds.maxSize.height(),
+                                         mFixedSize.width() > 0 || box.width() == mBounds.maxSize.width(),
+                                         box.height() == mBounds.maxSize.height() || mFixedSize.height() > 0);
     }
-    mBoundingBox = box;
+    mBounds.boundingBox = box;
 
     mResults.append(PlacedSprite(sprite->sprite(), position - sprite->extrudeOffset(), sprite->rotationAngle()));
     if (mProgressListener)

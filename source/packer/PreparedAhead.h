@@ -1,8 +1,6 @@
 #pragma once
 
-#include "packer/WorkCrew.h"
-
-#include <QThreadPool>
+#include "packer/SearchExecutor.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -12,27 +10,26 @@
 #include <mutex>
 #include <vector>
 
-// Values that a sequential loop needs one after another, made ahead of their use on idle threads of the
-// global pool: while the loop works on value k, helpers make values k + 1 to k + lookahead. Each value is
+// Values that a sequential loop needs one after another, made ahead of their use on idle threads of an
+// executor: while the loop works on value k, helpers make values k + 1 to k + lookahead. Each value is
 // made exactly once, by a helper or by the loop itself when it gets there first, so the values are the
 // same as a plain loop would make; only where they are made differs. Without a second pool thread the
-// loop makes every value itself.
+// loop makes every value itself. A value taken stays alive while it is shared.
 //
 // A packer runs on a thread of the same pool, and parts of its own work fan out to it; helpers only take
-// threads that are idle at the moment, never wait in the pool's queue, and at most a few run at once.
+// threads that are idle at the moment (SearchExecutor::startIdle), and at most a few run at once.
 template<typename T>
 class PreparedAhead
 {
 public:
     using Make = std::function<std::unique_ptr<T>(int index)>;
 
-    PreparedAhead(int count, Make make, int lookahead, int maxHelpers)
-        : mState(std::make_shared<State>()), mLookahead(lookahead)
+    PreparedAhead(int count, Make make, int lookahead, int maxHelpers, SearchExecutor& executor)
+        : mState(std::make_shared<State>()), mLookahead(lookahead), mExecutor(executor)
     {
         mState->make = std::move(make);
         mState->entries.resize(std::size_t(count));
-        QThreadPool* pool = QThreadPool::globalInstance();
-        mMaxHelpers = std::min(maxHelpers, pool->maxThreadCount() - 1);
+        mMaxHelpers = std::min(maxHelpers, executor.idleThreads());
     }
 
     // Waits for values being made by helpers (they use what the loop owns); helpers still starting find
@@ -75,20 +72,20 @@ public:
     }
 
     // The value at index when it is made already (without error), or null; starts nothing and waits for
-    // nothing. The value stays the loop's until it is released.
-    T* ready(int index)
+    // nothing.
+    std::shared_ptr<T> ready(int index)
     {
         const std::lock_guard<std::mutex> locked(mState->lock);
         if (index < 0 || index >= int(mState->entries.size()))
             return nullptr;
         const Slot& slot = mState->entries.at(std::size_t(index));
-        return slot.stage == Stage::Made && !slot.error ? slot.value.get() : nullptr;
+        return slot.stage == Stage::Made && !slot.error ? slot.value : nullptr;
     }
 
-    // Frees a value the loop no longer needs.
+    // Lets go of a value the loop no longer needs.
     void release(int index)
     {
-        std::unique_ptr<T> value;
+        std::shared_ptr<T> value;
         {
             const std::lock_guard<std::mutex> locked(mState->lock);
             value = std::move(mState->entries.at(std::size_t(index)).value);
@@ -100,7 +97,7 @@ private:
     struct Slot
     {
         Stage stage = Stage::Waiting;
-        std::unique_ptr<T> value;
+        std::shared_ptr<T> value;
         std::exception_ptr error;
     };
     struct State
@@ -119,7 +116,7 @@ private:
     // Makes the value outside the lock; `making` was raised for it under the lock.
     static void makeInto(State& state, int index)
     {
-        std::unique_ptr<T> value;
+        std::shared_ptr<T> value;
         std::exception_ptr error;
         try {
             value = state.make(index);
@@ -156,11 +153,11 @@ private:
             }
             --state.helpers;
         };
-        // A crew holds the pool's idle threads; its workers make values when they have nothing else to do.
-        return WorkCrew::startIdle(helper) || QThreadPool::globalInstance()->tryStart(helper);
+        return mExecutor.startIdle(helper);
     }
 
     std::shared_ptr<State> mState;
     int mLookahead;
+    SearchExecutor& mExecutor;
     int mMaxHelpers;
 };

@@ -112,6 +112,8 @@ public:
         Path path;
         // Whether the path is an outer one (positive area); a hole only takes area away.
         bool outer;
+        // The exact extent of the path, in units.
+        ClipperLib::IntRect units;
     };
     using Entry = QSharedPointer<PathWithBoundingBox>;
 

@@ -2,7 +2,8 @@
 #include "packer/FreeList.h"
 #include "packer/PackerHelper.h"
 #include "packer/ParallelMinkowski.h"
-#include "packer/PolyPacker.h"
+#include "packer/PlacementSearch.h"
+#include "packer/PoolExecutor.h"
 #include "packer/SpriteToPack.h"
 
 #include "PackingTestSupport.h"
@@ -172,11 +173,10 @@ TEST_P(InnerFitRegion, LeavingFarQuadsOutGivesTheWholeRegion)
     }
     EXPECT_TRUE(anyRegion);
 
-    const PolyPacker packer;
-    const ClipperLib::MinkowskiWork before = ClipperLib::MinkowskiDiffWork();
+    const packer::MinkowskiWork before = packer::MinkowskiDiffWork();
     Paths narrowed;
-    packer.findPossiblePlacements(&sprite, block, narrowed, false);
-    const ClipperLib::MinkowskiWork after = ClipperLib::MinkowskiDiffWork();
+    PlacementSearch::findPossiblePlacements(&sprite, block, narrowed, false, SearchExecutor::inlineExecutor());
+    const packer::MinkowskiWork after = packer::MinkowskiDiffWork();
     if (c.leavesQuadsOut) {
         EXPECT_GT(after.quadsSkipped, before.quadsSkipped);
     }
@@ -338,13 +338,9 @@ TEST(CellShifts, ABoxComesNearExactlyWhenOneOfItsPixelsDoesOnAnyNumberOfThreads)
     const Path centres = cellCentres(Paths{wavyPath(random, 24, 0, 0, 30, 5, 3)});
     const CellRaster raster(block, CellRaster::meetingGrowth(250.0));
     const ClipperLib::IntRect translations{0, 0, 640 * kUnit, 640 * kUnit};
-    const CellShifts shifts = raster.shiftsHolding(centres, translations);
-    CellShifts alone;
-    {
-        PoolSize pool;
-        pool.set(1);
-        alone = raster.shiftsHolding(centres, translations);
-    }
+    PoolExecutor onThePool;
+    const CellShifts shifts = raster.shiftsHolding(centres, translations, onThePool);
+    const CellShifts alone = raster.shiftsHolding(centres, translations, SearchExecutor::inlineExecutor());
     ASSERT_GT(shifts.count(), 0u);
     EXPECT_EQ(alone.count(), shifts.count());
     std::uniform_int_distribution<cInt> corner(-10, 650);

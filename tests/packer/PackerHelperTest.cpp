@@ -1,4 +1,5 @@
 #include "packer/PackerHelper.h"
+#include "packer/PoolExecutor.h"
 
 #include "PathTestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -291,15 +293,18 @@ TEST(PackerHelper, NoFitPolygonsAndInnerFitRegionsAreTheSameOnAnyNumberOfThreads
     const Paths sprite{starPath(random, 40, 0, 0, 10 * kUnit, 30 * kUnit), reversed(rectPath(-3, -3, 6, 6))};
     const Path block = starPath(random, 300, 400 * kUnit, 400 * kUnit, 250 * kUnit, 380 * kUnit);
     const int saved = QThreadPool::globalInstance()->maxThreadCount();
+    PoolExecutor onThePool;
     Paths nfpReference;
     Paths ifpReference;
-    for (const int threads : {1, 2, 8}) {
-        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    // Zero: on this thread alone.
+    for (const int threads : {0, 1, 2, 8}) {
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, threads));
+        SearchExecutor& executor = threads == 0 ? SearchExecutor::inlineExecutor() : onThePool;
         Paths nfp;
         Paths ifp;
-        PackerHelper::nonFitPolygon(sprite, block, nfp);
-        PackerHelper::possiblePlacementsInPolygon(sprite, block, ifp);
-        if (threads == 1) {
+        PackerHelper::nonFitPolygon(sprite, block, nfp, executor);
+        PackerHelper::possiblePlacementsInPolygon(sprite, block, ifp, nullptr, executor);
+        if (threads == 0) {
             nfpReference = nfp;
             ifpReference = ifp;
             EXPECT_FALSE(nfp.empty());
@@ -428,4 +433,26 @@ TEST(PackerHelper, CuttingFarChainsKeepsEveryOverlapInsideTheBox)
         EXPECT_EQ(PackerHelper::overlapsMoreThanATrace(sprite, cut), PackerHelper::overlapsMoreThanATrace(sprite, placed));
         EXPECT_LT(ClipperHelper::vertexCount(cut), ClipperHelper::vertexCount(placed));
     }
+}
+
+// The near test measures only the edges whose boxes come that near, and answers as the whole distance.
+TEST(PackerHelper, WithinDistanceAnswersAsTheDistanceToTheOutline)
+{
+    std::mt19937 random(17);
+    const Path path = starPath(random, 200, 0, 0, 20 * kUnit, 60 * kUnit);
+    std::uniform_int_distribution<cInt> coordinate(-70 * kUnit, 70 * kUnit);
+    std::uniform_int_distribution<cInt> jitter(-120, 120);
+    int near = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // Half of the points just beside a vertex, where the answer turns.
+        const IntPoint& vertex = path[std::size_t(i) % path.size()];
+        const IntPoint p = i % 2 == 0 ? IntPoint(coordinate(random), coordinate(random))
+                                      : IntPoint(vertex.X + jitter(random), vertex.Y + jitter(random));
+        for (const cInt distance : {cInt(0), cInt(10), cInt(100), cInt(5 * kUnit)}) {
+            const bool within = PackerHelper::withinDistance(p, path, distance);
+            EXPECT_EQ(within, PackerHelper::distanceToOutline(p, path) <= double(distance)) << p.X << "," << p.Y;
+            near += within ? 1 : 0;
+        }
+    }
+    EXPECT_GT(near, 500);
 }

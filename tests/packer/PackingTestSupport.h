@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <vector>
+
 namespace packingtest {
 
 inline GPolygon rect(int x, int y, int w, int h)
@@ -126,6 +130,52 @@ inline PackerTextureTypes types(std::initializer_list<std::pair<const char*, dou
     for (const auto& [name, ratio] : entries)
         list.append(PackerTextureType{QString::fromLatin1(name), QSize(), ratio});
     return list;
+}
+
+// The distance kept between sprites and to the sheet's edges by the packers of the tests.
+constexpr int kDistance = 2;
+
+// Power-of-two sheets, quarter turns, the distance as both paddings.
+inline void configure(PolyPacker& packer)
+{
+    packer.setSizeConstraints(false, true, QSize(-1, -1), 1);
+    packer.setAllowRotation(true);
+    packer.setPaddings(kDistance, kDistance);
+}
+
+inline QList<const PolySprite*> pointers(const std::vector<std::unique_ptr<TestSprite>>& sprites)
+{
+    QList<const PolySprite*> list;
+    for (const auto& sprite : sprites)
+        list.append(sprite.get());
+    return list;
+}
+
+// Rectangles of 3 to 40 pixels a side, some with a notch cut from one corner (L shapes), some rings.
+inline std::vector<std::unique_ptr<TestSprite>> randomSprites(std::mt19937& random, int count)
+{
+    std::uniform_int_distribution<int> side(3, 40);
+    std::uniform_int_distribution<int> corner(0, 3);
+    std::vector<std::unique_ptr<TestSprite>> sprites;
+    for (int i = 0; i < count; ++i) {
+        const int w = side(random);
+        const int h = side(random);
+        if (i % 5 == 0 && w > 12 && h > 12) {
+            sprites.push_back(std::make_unique<TestSprite>(rect(0, 0, w, h), QList<GPolygon>{rect(3, 3, w - 6, h - 6)}));
+        } else if (i % 3 == 0) {
+            const int c = corner(random);
+            const int nx = w / 2, ny = h / 2;
+            GPolygon l;
+            if (c == 0)
+                l = GPolygon{QPoint(nx, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h), QPoint(0, ny), QPoint(nx, ny)};
+            else
+                l = GPolygon{QPoint(0, 0), QPoint(w, 0), QPoint(w, ny), QPoint(nx, ny), QPoint(nx, h), QPoint(0, h)};
+            sprites.push_back(std::make_unique<TestSprite>(l));
+        } else {
+            sprites.push_back(std::make_unique<TestSprite>(rect(0, 0, w, h)));
+        }
+    }
+    return sprites;
 }
 
 // The independent overlap and padding check of every placement on one sheet.

@@ -1,4 +1,5 @@
 #include "packer/ParallelMinkowski.h"
+#include "packer/PoolExecutor.h"
 
 #include "PathTestSupport.h"
 
@@ -10,9 +11,22 @@
 #include <random>
 
 using namespace ClipperLib;
+using namespace packer;
 using namespace packertest;
 
 namespace {
+
+SearchExecutor& onThisThread()
+{
+    return SearchExecutor::inlineExecutor();
+}
+
+// Runs on the global pool (a QtConcurrent map per list), as a search outside a packer's run does.
+SearchExecutor& onThePool()
+{
+    static PoolExecutor executor;
+    return executor;
+}
 
 // `count` unit quads side by side, four points each.
 Paths unitQuads(std::size_t count)
@@ -49,9 +63,7 @@ TEST(ParallelMinkowski, ChunksCoverAbout125QuadsAndOnlyFourOrMoreGoToThePool)
             EXPECT_EQ(ranges[i].first, c.chunks[i].first);
             EXPECT_EQ(ranges[i].end, c.chunks[i].second);
         }
-        EXPECT_EQ(MinkowskiChunksGoToPool(ranges.size(), thParallel), c.pool);
-        EXPECT_EQ(MinkowskiChunksGoToPool(ranges.size(), Threading(7)), c.pool);
-        EXPECT_FALSE(MinkowskiChunksGoToPool(ranges.size(), thSingle));
+        EXPECT_EQ(MinkowskiChunksGoToExecutor(ranges.size()), c.pool);
     }
 }
 
@@ -95,9 +107,9 @@ TEST(ParallelMinkowski, QuadsOfASumAndADifference)
 TEST(ParallelMinkowski, DifferenceOfASquareWithItselfIsTheDoubledSquareAboutTheOrigin)
 {
     const Path square = rectPath(0, 0, 10, 10);
-    for (const Threading threading : {thSingle, thParallel}) {
+    for (SearchExecutor* executor : {&onThisThread(), &onThePool()}) {
         Paths solution;
-        MinkowskiDiff(square, square, solution, threading);
+        MinkowskiDiff(square, square, solution, *executor);
         ASSERT_EQ(solution.size(), 1u);
         EXPECT_TRUE(Orientation(solution[0]));
         EXPECT_EQ(xorArea(solution, Paths{rectPath(-10, -10, 20, 20)}), 0.0);
@@ -107,11 +119,11 @@ TEST(ParallelMinkowski, DifferenceOfASquareWithItselfIsTheDoubledSquareAboutTheO
 
 TEST(ParallelMinkowski, EmptySolutionStaysEmpty)
 {
-    for (const Threading threading : {thSingle, thParallel}) {
+    for (SearchExecutor* executor : {&onThisThread(), &onThePool()}) {
         Paths solution;
-        Minkowski(solution, threading);
+        Minkowski(solution, *executor);
         EXPECT_TRUE(solution.empty());
-        MinkowskiDiff(Path{}, rectPath(0, 0, 1, 1), solution, threading);
+        MinkowskiDiff(Path{}, rectPath(0, 0, 1, 1), solution, *executor);
         EXPECT_TRUE(solution.empty());
     }
 }
@@ -137,7 +149,7 @@ TEST(ParallelMinkowski, SameRegionAsClipperAndSamePathsOnAnyNumberOfThreads)
         ClipperLib::MinkowskiDiff(sprite, obstacle, reference);
 
         Paths single;
-        MinkowskiDiff(sprite, obstacle, single, thSingle);
+        MinkowskiDiff(sprite, obstacle, single, onThisThread());
         // Intersection points are rounded to whole units at a different stage of the union, so the
         // outlines may differ by a unit here and there.
         EXPECT_LT(xorArea(single, reference), 1e-6 * filledArea(reference));
@@ -146,12 +158,12 @@ TEST(ParallelMinkowski, SameRegionAsClipperAndSamePathsOnAnyNumberOfThreads)
             SCOPED_TRACE(threads);
             pool.set(threads);
             Paths parallel;
-            MinkowskiDiff(sprite, obstacle, parallel, thParallel);
+            MinkowskiDiff(sprite, obstacle, parallel, onThePool());
             EXPECT_EQ(parallel, single);
 
             Paths fromPoolTask = QtConcurrent::run([&] {
                                      Paths result;
-                                     MinkowskiDiff(sprite, obstacle, result, thParallel);
+                                     MinkowskiDiff(sprite, obstacle, result, onThePool());
                                      return result;
                                  }).result();
             EXPECT_EQ(fromPoolTask, single);
@@ -196,17 +208,17 @@ TEST(ParallelMinkowski, ANarrowedDifferenceUnitesTheQuadsKeptInTheirChunksOnAnyN
     ASSERT_GT(left, quads.size() / 2);
     ASSERT_LT(left, quads.size());
     Paths expected = quads;
-    Minkowski(expected, thSingle);
+    Minkowski(expected, onThisThread());
 
     PoolSize pool;
     Paths single;
-    MinkowskiDiff(sprite, obstacle, box, single, thSingle, reachesWindow, quadReachesWindow);
+    MinkowskiDiff(sprite, obstacle, box, single, onThisThread(), reachesWindow, quadReachesWindow);
     EXPECT_EQ(single, expected);
     for (const int threads : {1, 2, 8}) {
         SCOPED_TRACE(threads);
         pool.set(threads);
         Paths parallel;
-        MinkowskiDiff(sprite, obstacle, box, parallel, thParallel, reachesWindow, quadReachesWindow);
+        MinkowskiDiff(sprite, obstacle, box, parallel, onThePool(), reachesWindow, quadReachesWindow);
         EXPECT_EQ(parallel, expected);
     }
 }
@@ -258,7 +270,7 @@ TEST(ParallelMinkowski, TheMergeTreeGivesThePathsOfUnitingLevelByLevel)
             pool.set(threads);
             for (int repeat = 0; repeat < 3; ++repeat) {
                 Paths united = quads;
-                Minkowski(united, thParallel);
+                Minkowski(united, onThePool());
                 EXPECT_EQ(united, expected);
             }
         }
@@ -275,7 +287,7 @@ TEST(ParallelMinkowski, NoHairlineGapsWhereChunkResultsMeet)
     Paths reference;
     ClipperLib::MinkowskiDiff(sprite, block, reference);
     Paths united;
-    MinkowskiDiff(sprite, block, united, thSingle);
+    MinkowskiDiff(sprite, block, united, onThisThread());
     EXPECT_EQ(united.size(), reference.size());
     EXPECT_LT(xorArea(united, reference), 1e-6 * filledArea(reference));
 }
@@ -283,10 +295,10 @@ TEST(ParallelMinkowski, NoHairlineGapsWhereChunkResultsMeet)
 TEST(ParallelMinkowski, ClipperRangeErrorsReachTheCallerInBothBranches)
 {
     for (const std::size_t count : {10u, 600u}) {
-        for (const Threading threading : {thSingle, thParallel}) {
+        for (SearchExecutor* executor : {&onThisThread(), &onThePool()}) {
             Paths quads = unitQuads(count);
             quads[count / 2][1].X = hiRange + 1;
-            EXPECT_THROW(Minkowski(quads, threading), clipperException);
+            EXPECT_THROW(Minkowski(quads, *executor), clipperException);
         }
     }
 }
@@ -304,7 +316,7 @@ TEST(ParallelMinkowski, SumOfAPatternWithClosedPathsIsFilled)
 
     // The one-path sum without the path's inside: a ring.
     Paths ring;
-    MinkowskiSum(pattern, paths[0], ring, true, thParallel);
+    MinkowskiSum(pattern, paths[0], ring, true, onThePool());
     EXPECT_DOUBLE_EQ(filledArea(ring), double((12 * 12 - 8 * 8) * kUnit * kUnit));
 
     MinkowskiSum_slow(pattern, Paths{}, slow, true);

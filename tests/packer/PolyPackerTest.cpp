@@ -12,36 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <limits>
 #include <memory>
 #include <random>
 
 using namespace packingtest;
 using packertest::PoolSize;
-using ClipperLib::cInt;
-using ClipperLib::IntPoint;
-using ClipperLib::Path;
-using ClipperLib::Paths;
 
 namespace {
-
-constexpr int kDistance = 2;
-
-void configure(PolyPacker& packer)
-{
-    packer.setSizeConstraints(false, true, QSize(-1, -1), 1);
-    packer.setAllowRotation(true);
-    packer.setPaddings(kDistance, kDistance);
-}
-
-QList<const PolySprite*> pointers(const std::vector<std::unique_ptr<TestSprite>>& sprites)
-{
-    QList<const PolySprite*> list;
-    for (const auto& sprite : sprites)
-        list.append(sprite.get());
-    return list;
-}
 
 struct AlwaysAbort : IAbortCheck
 {
@@ -251,28 +228,7 @@ TEST(PolyPacker, ACopyRestoresTheSheetAsItWas)
 TEST(PolyPacker, RandomBatchIsSoundAndTheSameOnAnyNumberOfThreads)
 {
     std::mt19937 random(20261212);
-    std::uniform_int_distribution<int> side(3, 40);
-    std::uniform_int_distribution<int> corner(0, 3);
-    std::vector<std::unique_ptr<TestSprite>> sprites;
-    for (int i = 0; i < 60; ++i) {
-        const int w = side(random);
-        const int h = side(random);
-        // Rectangles, some with a notch cut from one corner (L shapes), some rings.
-        if (i % 5 == 0 && w > 12 && h > 12) {
-            sprites.push_back(std::make_unique<TestSprite>(rect(0, 0, w, h), QList<GPolygon>{rect(3, 3, w - 6, h - 6)}));
-        } else if (i % 3 == 0) {
-            const int c = corner(random);
-            const int nx = w / 2, ny = h / 2;
-            GPolygon l;
-            if (c == 0)
-                l = GPolygon{QPoint(nx, 0), QPoint(w, 0), QPoint(w, h), QPoint(0, h), QPoint(0, ny), QPoint(nx, ny)};
-            else
-                l = GPolygon{QPoint(0, 0), QPoint(w, 0), QPoint(w, ny), QPoint(nx, ny), QPoint(nx, h), QPoint(0, h)};
-            sprites.push_back(std::make_unique<TestSprite>(l));
-        } else {
-            sprites.push_back(std::make_unique<TestSprite>(rect(0, 0, w, h)));
-        }
-    }
+    const std::vector<std::unique_ptr<TestSprite>> sprites = randomSprites(random, 60);
     auto run = [&](int threads) {
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
         return QtConcurrent::run([&]() {
@@ -296,100 +252,6 @@ TEST(PolyPacker, RandomBatchIsSoundAndTheSameOnAnyNumberOfThreads)
         EXPECT_EQ(one.results().at(i).position(), many.results().at(i).position());
         EXPECT_EQ(one.results().at(i).angle(), many.results().at(i).angle());
     }
-}
-
-// A long candidate list is scored in parts on the pool, each part skipping what cannot beat the best
-// score found anywhere. The winner must still be the candidate a single keeper walking the list in
-// order keeps: the earliest of equal scores, around each pixel the first valid neighbour ending the
-// search, and a best score the keeper brings along kept against equal ones.
-TEST(PolyPacker, ALongCandidateListKeepsTheWinnerOfASingleWalkInOrder)
-{
-    // Equal squares in a regular grid: positions at the same offset from different squares touch the
-    // same amount, so many candidates tie.
-    std::vector<std::unique_ptr<TestSprite>> placed;
-    for (int i = 0; i < 25; ++i)
-        placed.push_back(std::make_unique<TestSprite>(rect(0, 0, 30, 30)));
-    PolyPacker packer;
-    configure(packer);
-    packer.addPolySprites(pointers(placed));
-    packer.pack(256, 256, false);
-    ASSERT_EQ(packer.results().size(), 25);
-
-    const TestSprite small(rect(0, 0, 9, 9));
-    const SpriteToPack sprite(&small);
-    // The squares lie in rows 32 pixels apart; below the third row, positions at the same offset from
-    // the squares above them tie. Between them, corners inside squares (no valid neighbour), some twice.
-    std::mt19937 random(7);
-    std::uniform_int_distribution<cInt> fraction(0, 9999);
-    Path corners;
-    for (int k = 1; k <= 3; ++k) {
-        for (int offset = 0; offset < 22; ++offset) {
-            corners.emplace_back(cInt(34 + 32 * k + offset) * 10000 + fraction(random), 98 * 10000 + fraction(random));
-            corners.emplace_back(cInt(40 + 32 * k + offset / 2) * 10000 + fraction(random),
-                                 cInt(40 + offset) * 10000 + fraction(random));
-        }
-    }
-    for (int i = 0; i < 20; ++i)
-        corners.push_back(corners[std::size_t(i) * 6]);
-    std::shuffle(corners.begin(), corners.end(), random);
-    if (!ClipperLib::Orientation(corners))
-        ClipperLib::ReversePath(corners);
-
-    // The single walk, by the packer's own score.
-    Path sorted = corners;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const IntPoint& a, const IntPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
-    const auto floorPixel = [](cInt v) { return int(v >= 0 ? v / 10000 : -((-v + 9999) / 10000)); };
-    double best = -std::numeric_limits<double>::infinity();
-    QPoint bestPosition;
-    int ties = 0;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        if (i > 0 && sorted[i] == sorted[i - 1])
-            continue;
-        const QPoint p(floorPixel(sorted[i].X), floorPixel(sorted[i].Y));
-        for (const QPoint& n : {p, p + QPoint(1, 0), p + QPoint(0, 1), p + QPoint(1, 1)}) {
-            const double score = packer.scorePosition(&sprite, n);
-            if (score == best)
-                ++ties;
-            if (score > best) {
-                best = score;
-                bestPosition = n;
-                ties = 0;
-            }
-            if (score > -std::numeric_limits<double>::infinity())
-                break;
-        }
-    }
-    ASSERT_GT(best, -std::numeric_limits<double>::infinity());
-    ASSERT_GT(ties, 0) << "the case must hold ties for the best score";
-
-    for (int threads : {1, 2, 8}) {
-        QThreadPool::globalInstance()->setMaxThreadCount(threads);
-        PolyPacker::ScoreKeeper keeper;
-        EXPECT_TRUE(packer.findBestPosition(Paths{corners}, &sprite, keeper));
-        EXPECT_EQ(keeper.bestScore, best) << threads;
-        EXPECT_EQ(keeper.bestPosition, bestPosition) << threads;
-        EXPECT_EQ(keeper.bestSprite, &sprite);
-
-        // A keeper that already holds the best score from an earlier variant keeps it.
-        PolyPacker::ScoreKeeper earlier;
-        earlier.found = true;
-        earlier.bestScore = best;
-        earlier.bestPosition = QPoint(-1, -1);
-        packer.findBestPosition(Paths{corners}, &sprite, earlier);
-        EXPECT_EQ(earlier.bestPosition, QPoint(-1, -1)) << threads;
-        EXPECT_EQ(earlier.bestSprite, nullptr) << threads;
-
-        // Parts found elsewhere (a later part, another keeper) may already hold the best score: a
-        // candidate that only equals it is still scored exactly, as it may be the earliest.
-        std::atomic<double> shared{best};
-        PolyPacker::ScoreKeeper sharing;
-        sharing.sharedBest = &shared;
-        packer.findBestPosition(Paths{corners}, &sprite, sharing);
-        EXPECT_EQ(sharing.bestScore, best) << threads;
-        EXPECT_EQ(sharing.bestPosition, bestPosition) << threads;
-    }
-    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
 
 TEST(PlacementCheck, FindsOverlapsGapsAndBorderFaults)

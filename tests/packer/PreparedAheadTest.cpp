@@ -1,5 +1,5 @@
+#include "packer/PoolExecutor.h"
 #include "packer/PreparedAhead.h"
-#include "packer/WorkCrew.h"
 
 #include "qel_tools/core/Error.h"
 
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -38,16 +37,14 @@ TEST(PreparedAhead, EveryValueIsMadeOnceAndTakenInOrderOnAnyNumberOfThreads)
         std::vector<std::atomic<int>> made(kCount);
         // The loop runs on a pool thread, as a packer does.
         const std::vector<long long> taken = QtConcurrent::run([&, crew = crew]() {
-                                                 std::optional<WorkCrew::Scope> scope;
-                                                 if (crew)
-                                                     scope.emplace();
+                                                 PoolExecutor executor(crew);
                                                  PreparedAhead<long long> prepared(
                                                      kCount,
                                                      [&](int index) {
                                                          made[std::size_t(index)].fetch_add(1);
                                                          return std::make_unique<long long>(slowSquare(index));
                                                      },
-                                                     4, 2);
+                                                     4, 2, executor);
                                                  std::vector<long long> values;
                                                  for (int i = 0; i < kCount; ++i) {
                                                      values.push_back(prepared.take(i));
@@ -69,6 +66,7 @@ TEST(PreparedAhead, AnErrorIsRethrownWhereItsValueIsTakenAndALoopMayStopEarly)
     QThreadPool::globalInstance()->setMaxThreadCount(4);
     std::atomic<int> made{0};
     {
+        PoolExecutor executor;
         PreparedAhead<int> prepared(
             kCount,
             [&](int index) {
@@ -77,7 +75,7 @@ TEST(PreparedAhead, AnErrorIsRethrownWhereItsValueIsTakenAndALoopMayStopEarly)
                     throw Error(QStringLiteral("no value"));
                 return std::make_unique<int>(index);
             },
-            3, 2);
+            3, 2, executor);
         EXPECT_EQ(prepared.take(0), 0);
         EXPECT_EQ(prepared.take(1), 1);
         EXPECT_THROW(prepared.take(2), Error);
@@ -95,6 +93,7 @@ TEST(PreparedAhead, ReadyGivesOnlyValuesMadeWithoutError)
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     std::atomic<int> made{0};
     {
+        PoolExecutor executor;
         PreparedAhead<int> prepared(
             kCount,
             [&](int index) {
@@ -103,11 +102,11 @@ TEST(PreparedAhead, ReadyGivesOnlyValuesMadeWithoutError)
                     throw Error(QStringLiteral("no value"));
                 return std::make_unique<int>(index * 10);
             },
-            3, 2);
+            3, 2, executor);
         EXPECT_EQ(prepared.ready(0), nullptr);
         EXPECT_EQ(made.load(), 0);
         const int& first = prepared.take(0);
-        ASSERT_EQ(prepared.ready(0), &first);
+        ASSERT_EQ(prepared.ready(0).get(), &first);
         EXPECT_EQ(*prepared.ready(0), 0);
         EXPECT_THROW(prepared.take(1), Error);
         EXPECT_EQ(prepared.ready(1), nullptr);

@@ -13,8 +13,6 @@ using namespace packingtest;
 
 namespace {
 
-constexpr int kDistance = 2;
-
 // Every shape of the sheet: the placement maps its UV corners onto the outline the packer placed, and
 // the outlines pass the independent overlap and padding check.
 void expectSoundPackedSheet(const PackedTextureSet& sheet, const QList<PolyPacker::PlacedSprite>& placed,
