@@ -2,6 +2,7 @@
 #include "TestDocumentWindow.h"
 #include "ModalScript.h"
 
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/About.h"
 #include "qel_tools/application/GCrashLogCollector.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
@@ -276,6 +277,33 @@ TEST_F(ApplicationObject, TheMenuBarHoldsTheApplicationFileWindowAndHelpMenus)
     EXPECT_EQ(demo()->feedbackRequests, 1);
     EXPECT_EQ(demo()->preferencesRequests, 1);
     EXPECT_EQ(demo()->updateChecks, 1);
+}
+
+// Without a browser that can be started (as on the offscreen platform), a help page's address is
+// shown where the user can copy it.
+TEST_F(ApplicationObject, HelpPagesWithoutABrowserShowTheirAddress)
+{
+    demo()->waitForLaunch();
+    QMenu* help = menuTitled(demo()->menuBar(), QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    const struct
+    {
+        int item;
+        QString address; // a part of it
+    } cases[] = {
+        {0, demo()->urlProvider()->documentationUrl().toString()},
+        {2, QStringLiteral("documents/LicenseAgreement")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        vxtest::SeenMessageBox seen;
+        vxtest::ModalScript script;
+        script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+        help->actions().at(c.item)->trigger();
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(seen.text, QStringLiteral("No web browser could be opened."));
+        EXPECT_TRUE(seen.informativeText.contains(c.address)) << seen.informativeText.toStdString();
+    }
 }
 
 TEST_F(ApplicationObject, EveryDocumentWindowStartsWithTheApplicationMenu)

@@ -214,7 +214,7 @@ void InputTexturesView::addTextureClicked()
     QString start = settings.lastTextureImportPath();
     if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
         start = QFileInfo(mMaterials.first()->modelFile()->filename(false)).absolutePath();
-    const QString file = GFileDialog::getOpenFileName(this, QStringLiteral("Select texture"), start, {}, false, false);
+    const QString file = GFileDialog::getOpenFileName(this, tr("Select texture"), start, {}, false, false);
     if (file.isEmpty())
         return;
     settings.setLastTextureImportPath(QFileInfo(file).absolutePath());

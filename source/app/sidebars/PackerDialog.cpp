@@ -59,23 +59,26 @@ std::unique_ptr<PackerJob> PackerDialog::createJob()
 
 void PackerDialog::packerTask(const QSharedPointer<Project>& project)
 {
-    QString message;
+    std::unique_ptr<PackerJob> job;
     try {
-        const std::unique_ptr<PackerJob> job = createJob();
+        job = createJob();
         job->setAbortCheck(&mStop);
         // Emitted here on the pool thread, so each call is queued once, to setProgress, and always
         // ahead of the future's end: the last text ("Done!") is shown before the dialog closes.
         connect(job.get(), &PackerJob::progress, this, &PackerDialog::progress, Qt::DirectConnection);
         job->run(project);
+        // Lists the output folder: done here, off the GUI thread.
+        mReport = PackingReport(*job, *project);
         return;
-    } catch (const Error& e) {
-        message = e.toString();
-    } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        message = tr("An unknown error occurred.");
+        mFailure = std::current_exception();
     }
-    emit error(message);
+    if (job) {
+        const QStringList missing = PackingReport::missingTextures(job->modelFiles());
+        if (!missing.isEmpty())
+            mFailureDetails = tr("Missing textures:") + QStringLiteral("\n") + missing.join(QLatin1Char('\n'));
+    }
+    emit error();
 }
 
 void PackerDialog::reject()
@@ -103,8 +106,17 @@ void PackerDialog::setProgress(int value, const QString& currentTask)
     setValue(value);
 }
 
-void PackerDialog::showError(const QString& errorMessage)
+void PackerDialog::showError()
 {
     cancel();
-    GMessageBox::critical(tr("Failed to pack textures"), errorMessage);
+    const QString text = tr("Failed to pack textures");
+    try {
+        std::rethrow_exception(mFailure);
+    } catch (const Error& e) {
+        GMessageBox::showError(text, e, mFailureDetails);
+    } catch (const std::exception& e) {
+        GMessageBox::showError(text, Error(QString::fromLocal8Bit(e.what())), mFailureDetails);
+    } catch (...) {
+        GMessageBox::showError(text, Error(tr("An unknown error occurred.")), mFailureDetails);
+    }
 }

@@ -83,7 +83,7 @@ About::About(QWidget* parent)
     }
     mUi->textBrowser->setOpenExternalLinks(true);
     mUi->label->setText(QCoreApplication::applicationVersion());
-    setWindowTitle(QStringLiteral("About ") + QCoreApplication::applicationName());
+    setWindowTitle(tr("About %1").arg(QCoreApplication::applicationName()));
     mUi->label->move(versionLabelX(QCoreApplication::applicationName()), labelY);
     setMinimumHeight(aboutHeight);
     setMinimumWidth(aboutWidth);
