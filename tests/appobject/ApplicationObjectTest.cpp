@@ -1,5 +1,6 @@
 #include "DemoApplication.h"
 #include "TestDocumentWindow.h"
+#include "MarkingTranslator.h"
 #include "ModalScript.h"
 
 #include "qel_tools/app/GUrlProvider.h"
@@ -453,6 +454,13 @@ TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCa
     }
     EXPECT_EQ(GCrashLogCollector().logsSince(since), (QStringList{QStringLiteral("DemoApp_1.crash"),
                                                                   QStringLiteral("demoapp_2.crash")}));
+}
+
+TEST_F(ApplicationObject, TheAboutBoxTitleIsTranslated)
+{
+    vxtest::MarkingTranslator marks;
+    About about(nullptr);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("«About %1»").replace(QStringLiteral("%1"), QCoreApplication::applicationName()));
 }
 
 TEST_F(ApplicationObject, TheAboutBoxShowsTheVersionOverItsPictureAndCannotBeResized)

@@ -128,14 +128,19 @@ TEST(GMessageBox, AnErrorShowsWhatFailedThenItsFullTextAndDetailsForCopying)
          QStringLiteral("/out/textures: Permission denied\n")},
         {"with details", Error(QStringLiteral("Can't read app cast feed. (No XML)")), QStringLiteral("Host x not found"),
          QStringLiteral("Can't read app cast feed. (No XML)\n\nHost x not found\n")},
+        {"markup in a cause", Error(QStringLiteral("expected a node name, found '<b>' & more")), QString(),
+         QStringLiteral("expected a node name, found '<b>' & more\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SeenBox seen;
         bool textsSelectable = false;
+        bool plain = false;
         answerModalBox([&](QMessageBox* box) {
             seen = look(box);
             textsSelectable = selectable(box, "qt_msgbox_label") && selectable(box, "qt_msgbox_informativelabel");
+            auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            plain = informative && informative->textFormat() == Qt::PlainText;
             QTest::keyClick(box, Qt::Key_Return);
         });
         GMessageBox::showError(QStringLiteral("Failed to pack textures"), c.error, c.details);
@@ -143,6 +148,7 @@ TEST(GMessageBox, AnErrorShowsWhatFailedThenItsFullTextAndDetailsForCopying)
         EXPECT_EQ(seen.informativeText, c.informative);
         EXPECT_EQ(seen.buttons, QMessageBox::Ok);
         EXPECT_TRUE(textsSelectable);
+        EXPECT_TRUE(plain) << "a cause is shown as it is, never as markup";
     }
 }
 

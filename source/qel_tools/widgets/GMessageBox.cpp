@@ -31,13 +31,17 @@ const TypeLook* lookOf(GMessageBox::MessageType type)
     return &looks[type];
 }
 
-// Both texts of the box can be selected with the mouse or the keyboard and copied.
-void makeTextsSelectable(QMessageBox& box)
+// Both texts of the box are shown as plain text (a file name or a cause may hold "<" and "&") and
+// can be selected with the mouse or the keyboard and copied.
+void makeTextsPlainAndSelectable(QMessageBox& box)
 {
     const Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(flags);
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
         informative->setTextInteractionFlags(flags);
+    }
 }
 
 } // namespace
@@ -105,7 +109,7 @@ int GMessageBox::showError(const QString& text, const Error& error, const QStrin
     if (!details.isEmpty())
         informative += QStringLiteral("\n\n") + details;
     box.setMessage(text, informative);
-    makeTextsSelectable(box);
+    makeTextsPlainAndSelectable(box);
     return box.exec();
 }
 
@@ -117,7 +121,7 @@ bool GMessageBox::openWebPage(const QUrl& url)
     GMessageBox box(Warning);
     box.setMessage(tr("No web browser could be opened."),
                    tr("Open this address in your web browser:") + QStringLiteral("\n\n") + address);
-    makeTextsSelectable(box);
+    makeTextsPlainAndSelectable(box);
     QPushButton* copy = box.addButton(tr("Copy Address"), QMessageBox::ActionRole);
     // Escape closes the box as Ok does.
     box.setEscapeButton(box.button(QMessageBox::Ok));

@@ -1,6 +1,7 @@
 // The information and error panels below the texture cards, for model files, meshes and materials of
 // the public fixtures and for hand-made nodes where no fixture has the case.
 #include "CentreTestSupport.h"
+#include "MarkingTranslator.h"
 #include "SceneFakes.h"
 
 #include "app/centre/MeshErrorBox.h"
@@ -261,4 +262,30 @@ TEST(MeshPanelsTest, AModelWithoutTexturesOrMaterialsSaysSo)
     scene->removeMaterial(scene->allMaterials().first());
     panels.info.setFile(file);
     EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("Model does not define any materials."));
+}
+
+// The panels' texts go through the translation.
+TEST(MeshPanelsTest, PanelTextsAreTranslated)
+{
+    initStyles();
+    Project project;
+    GraphicsModelFile* file = apptest::addModel(project, apptest::fixture(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
+    ASSERT_TRUE(file);
+    Mesh* mesh = file->scene()->meshes().first();
+    Panels panels;
+    vxtest::MarkingTranslator marks;
+    panels.info.setMesh(mesh);
+    panels.error.setMesh(mesh);
+    EXPECT_TRUE(Panels::shown(panels.info).startsWith(QStringLiteral("«Mesh defines %1 uv sets, only the first one will be used!»")
+                                                          .replace(QStringLiteral("%1"), QStringLiteral("2"))))
+        << Panels::shown(panels.info).toStdString();
+    EXPECT_TRUE(Panels::shown(panels.info).contains(QStringLiteral("«Mesh uses %1»").replace(QStringLiteral("%1"), QStringLiteral("1 «material»:"))))
+        << Panels::shown(panels.info).toStdString();
+    EXPECT_TRUE(Panels::shown(panels.error).startsWith(QStringLiteral("««Mesh» cannot be packed, following errors have been detected:»")))
+        << Panels::shown(panels.error).toStdString();
+
+    Scene* scene = file->scene();
+    scene->removeMaterial(scene->allMaterials().first());
+    panels.info.setFile(file);
+    EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("«Model does not define any materials.»"));
 }
