@@ -60,6 +60,7 @@ std::unique_ptr<PackerJob> PackerDialog::createJob()
 void PackerDialog::packerTask(const QSharedPointer<Project>& project)
 {
     std::unique_ptr<PackerJob> job;
+    QString message;
     try {
         job = createJob();
         job->setAbortCheck(&mStop);
@@ -70,15 +71,19 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
         // Lists the output folder: done here, off the GUI thread.
         mReport = PackingReport(*job, *project);
         return;
+    } catch (const Error& e) {
+        message = e.toString();
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        mFailure = std::current_exception();
+        message = tr("An unknown error occurred.");
     }
     if (job) {
         const QStringList missing = PackingReport::missingTextures(job->modelFiles());
         if (!missing.isEmpty())
             mFailureDetails = tr("Missing textures:") + QStringLiteral("\n") + missing.join(QLatin1Char('\n'));
     }
-    emit error();
+    emit error(message);
 }
 
 void PackerDialog::reject()
@@ -106,17 +111,8 @@ void PackerDialog::setProgress(int value, const QString& currentTask)
     setValue(value);
 }
 
-void PackerDialog::showError()
+void PackerDialog::showError(const QString& errorMessage)
 {
     cancel();
-    const QString text = tr("Failed to pack textures");
-    try {
-        std::rethrow_exception(mFailure);
-    } catch (const Error& e) {
-        GMessageBox::showError(text, e, mFailureDetails);
-    } catch (const std::exception& e) {
-        GMessageBox::showError(text, Error(QString::fromLocal8Bit(e.what())), mFailureDetails);
-    } catch (...) {
-        GMessageBox::showError(text, Error(tr("An unknown error occurred.")), mFailureDetails);
-    }
+    GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), mFailureDetails);
 }

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <atomic>
-#include <exception>
 #include <memory>
 #include <optional>
 
@@ -39,8 +38,8 @@ public:
 
 signals:
     void progress(int value, const QString& currentTask);
-    // The run failed; the failure box follows.
-    void error();
+    // The run failed with this text; the failure box follows.
+    void error(const QString& errorMessage);
 
 public slots:
     // Escape and the close control reach here; while the task runs they are ignored, since the task
@@ -54,7 +53,7 @@ protected:
 
 private slots:
     void setProgress(int value, const QString& currentTask);
-    void showError();
+    void showError(const QString& errorMessage);
 
 private:
     class StopFlag : public IAbortCheck
@@ -70,6 +69,5 @@ private:
     StopFlag mStop;
     // Written by the task before its future ends, read on the GUI thread after.
     std::optional<PackingReport> mReport;
-    std::exception_ptr mFailure;
     QString mFailureDetails;
 };
