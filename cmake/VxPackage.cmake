@@ -4,6 +4,9 @@
 # reads the libraries the program links and declares the Debian packages that hold them. The desktop's
 # mime, desktop-entry and icon caches are brought up to date by the triggers of the packages that own
 # them, so the package needs no scripts of its own.
+# cpack packs what is built already: its install step must not build the ALL target again, which would
+# relink executables while ctest runs them (the package's own test calls cpack).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "vellumix3d")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

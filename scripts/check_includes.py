@@ -38,8 +38,9 @@ LIBRARIES = {
     "vx_packer": (["vx_geometry"], False, True),
     "vx_packing_model": (["vx_shapes", "vx_packer"], False, True),
     "vx_export": (["vx_packing_model"], False, True),
-    "packing_job": (["vx_export"], False, True),
-    "vx_app": (["vx_export", "qel_application", "qel_itemmodels", "qel_updates", "qel_feedback"], True, True),
+    "vx_packing_report": (["vx_export"], False, True),
+    "packing_job": (["vx_packing_report"], False, True),
+    "vx_app": (["vx_packing_report", "qel_application", "qel_itemmodels", "qel_updates", "qel_feedback"], True, True),
 }
 
 # Folder below source/ (first match wins): library.
@@ -66,6 +67,7 @@ FOLDERS = [
     ("packer/", "vx_packer"),
     ("packing_model/", "vx_packing_model"),
     ("export/", "vx_export"),
+    ("packing_report/", "vx_packing_report"),
     ("packing_program/", "packing_job"),
     ("app/", "vx_app"),
 ]

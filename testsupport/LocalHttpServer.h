@@ -21,6 +21,13 @@
 class LocalHttpServer : public QObject
 {
 public:
+    // A port on 127.0.0.1 where nothing listens: a request there fails as on a machine that is offline.
+    static quint16 closedPort()
+    {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : quint16(1);
+    }
+
     struct Request
     {
         QByteArray head;           // request line and headers, as they arrived

@@ -1,5 +1,6 @@
 #include "app/FileTreeSpec.h"
 
+#include "app/controller/ProjectController.h"
 #include "project/Project.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "scene/GraphicsModelFile.h"
@@ -105,8 +106,12 @@ QList<Property*> FileTreeSpec::childProperties(Property* property) const
 
 QVariant FileTreeSpec::displayData(Property* property, Qt::ItemDataRole role) const
 {
-    if (auto* file = dynamic_cast<GraphicsModelFile*>(property))
+    if (auto* file = dynamic_cast<GraphicsModelFile*>(property)) {
+        // A model that stays in the project unloaded says why.
+        if (role == Qt::ToolTipRole && !file->scene())
+            return ProjectController::loadFailureText(*file);
         return modelFileData(file, role);
+    }
     if (auto* mesh = dynamic_cast<Mesh*>(property))
         return rowData(mesh->name(), isBlocked(mesh), meshIcon(), role);
     if (auto* material = dynamic_cast<Material*>(property))

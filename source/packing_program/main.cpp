@@ -10,11 +10,10 @@
 // sizes and what their islands take, the ratios, the files written, wall time and peak memory, and last
 // the total atlas area against the total source texture area.
 #include "export/Exporter.h"
-#include "export/PackedSheet.h"
 #include "export/PackerJob.h"
 #include "packer/PackerInputShape.h"
 #include "packing_program/PackingArguments.h"
-#include "packing_program/PackingReport.h"
+#include "packing_report/PackingReport.h"
 #include "project/DataModelReader.h"
 #include "project/DataModelWriter.h"
 #include "project/OutputSettings.h"
@@ -25,7 +24,6 @@
 #include "scene/Scene.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -88,17 +86,6 @@ int fail(const QString& message)
 {
     QTextStream(stderr) << "packing_job: " << message << Qt::endl;
     return 1;
-}
-
-// Every file below a folder, relative to it, in name order.
-QStringList filesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
 }
 
 long peakMegabytes()
@@ -244,15 +231,10 @@ int main(int argc, char* argv[])
 
     // The job lives on a pool thread like the window's; its progress crosses back to this thread.
     QString failure;
-    QStringList warnings;
+    QStringList missingTextures;
     StopRequested stopRequested;
     QList<qint64> phases;
-    QList<QSize> sheetSizes;
-    QStringList sheetLines;
-    QStringList copied;
-    double packRatio = 0.0;
-    double packableRatio = 0.0;
-    Exporter::PackAreas packAreas;
+    PackingReport report;
     QObject receiver;
     QFutureWatcher<void> watcher;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &app, &QCoreApplication::quit);
@@ -264,17 +246,11 @@ int main(int argc, char* argv[])
         });
         try {
             job.run(project);
-            warnings = job.warnings();
             phases = job.phaseMilliseconds();
-            for (const PackedTextureSet& sheet : job.sheets())
-                sheetSizes.append(PackedSheet::sheetSize(sheet));
-            sheetLines = PackingReport::sheetLines(job.sheets(), project->outputSettings()->meshDistance());
-            copied = PackingReport::copiedTextures(job.shapeSets());
-            packRatio = job.packRatio();
-            packableRatio = job.packableRatio();
-            packAreas = job.packAreas();
+            report = PackingReport(job, *project);
         } catch (const Error& error) {
             failure = error.toString();
+            missingTextures = PackingReport::missingTextures(job.modelFiles());
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         }
@@ -285,9 +261,12 @@ int main(int argc, char* argv[])
 
     if (gStopSignal.load() != 0 && !failure.isEmpty())
         return stopped();
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
+        for (const QString& line : std::as_const(missingTextures))
+            QTextStream(stderr) << "packing_job: " << line << Qt::endl;
         return fail(failure);
-    for (const QString& warning : std::as_const(warnings))
+    }
+    for (const QString& warning : report.runWarnings())
         out() << "warning: " << warning << Qt::endl;
 
     if (phases.size() == 4)
@@ -295,26 +274,9 @@ int main(int argc, char* argv[])
                      .arg(seconds(loadMs), seconds(phases.at(0)), seconds(phases.at(1)), seconds(phases.at(2)),
                           seconds(phases.at(3)))
               << Qt::endl;
-    QStringList sizes;
-    for (const QSize& size : sheetSizes)
-        sizes.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
-    out() << "sheets: " << sheetSizes.size() << (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))
-          << Qt::endl;
-    for (const QString& line : std::as_const(sheetLines))
-        out() << line << Qt::endl;
-    PackingReport::printSummary(out(), int(sheetSizes.size()), packRatio, packableRatio, copied,
-                                PackingReport::blockedMeshes(*project));
-    const QString folder = settings->outputDirectory();
-    const QStringList files = filesBelow(folder);
-    out() << "outputs in " << folder << " (" << files.size() << " files):" << Qt::endl;
-    for (const QString& file : files)
-        out() << "  " << file << Qt::endl;
+    report.printResult(out());
     out() << QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed())).arg(peakMegabytes())
           << Qt::endl;
-    out() << QStringLiteral("atlas area %1 px against source texture area %2 px (%3)")
-                 .arg(packAreas.atlas)
-                 .arg(packAreas.source)
-                 .arg(Exporter::ratio(double(packAreas.atlas), double(packAreas.source)), 0, 'f', 3)
-          << Qt::endl;
+    out() << report.atlasAreaLine() << Qt::endl;
     return 0;
 }

@@ -192,7 +192,9 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                 // Said on the model file: a window lists it, the packing program prints it.
                 if (!stored.isEmpty())
                     file->addWarning(found.isEmpty()
-                                         ? QStringLiteral("Texture %1 not found, nor by the folder search").arg(stored)
+                                         ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
+                                                          "and the folders below them")
+                                               .arg(stored, searchStartFolders(file->filename(false)).join(QStringLiteral(", ")))
                                          : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
                                                .arg(stored, found));
             }
@@ -206,14 +208,9 @@ QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* 
 {
     if (fileName.isEmpty() || !file)
         return QString();
-    const QString modelFolder = QFileInfo(file->filename(false)).absolutePath();
     FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries);
-    walk.addStart(modelFolder);
-    const QFileInfoList siblings = QDir(modelFolder + QStringLiteral("/..")).entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& sibling : siblings)
-        if (isNearModelFolder(sibling.fileName()))
-            walk.addStart(sibling.absoluteFilePath());
+    for (const QString& folder : searchStartFolders(file->filename(false)))
+        walk.addStart(folder);
 
     QString found;
     walk.run([&](const QFileInfoList& entries) {
@@ -230,6 +227,18 @@ QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* 
         return !found.isEmpty();
     });
     return found;
+}
+
+QStringList TextureFileList::searchStartFolders(const QString& modelFile)
+{
+    const QString modelFolder = QFileInfo(modelFile).absolutePath();
+    QStringList folders{modelFolder};
+    const QFileInfoList siblings = QDir(modelFolder + QStringLiteral("/..")).entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& sibling : siblings)
+        if (isNearModelFolder(sibling.fileName()))
+            folders.append(QDir::cleanPath(sibling.absoluteFilePath()));
+    return folders;
 }
 
 void TextureFileList::scanProjectRemoveUnusedMappings(Project* project)

@@ -52,6 +52,9 @@ public:
     // empty string. The walk visits each real folder once (links cannot make it cycle) and stops at a
     // fixed depth and number of listed entries, so a model in a home folder or "/" cannot hang it.
     QString searchMissingFileInDefaultLocations(GraphicsModelFile* file, const QString& fileName) const;
+    // The folders that search starts from for a model file, in its order: the model's folder, then
+    // its sibling folders whose names hold "tex" or "material". Levels below them follow.
+    static QStringList searchStartFolders(const QString& modelFile);
 
     // Drops, without undo, the mappings that a save must not keep: those without an id, those of
     // model files no longer in the project, and those of loaded model files that no texture of

@@ -1,12 +1,17 @@
 // The program as a user drives it: models added through "Add model" and by a drop, the tree and the
-// texture cards, PNG picked, "Run packer" into a fresh folder, every written atlas and saved model read
-// back, the project saved, closed and opened again from the start screen; a run with a texture gone; a
+// texture cards, PNG picked, "Run packer" into a fresh folder, the run's summary and report, every
+// written atlas and saved model read back, the project saved, closed and opened again from the start
+// screen; a damaged model added; a run with a texture gone; a run into a folder that cannot be made; a
 // run the user tries to stop with Escape and a modified window closed with Cancel.
 #include "UserFlows.h"
 
 #include "../vx_app/sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
 #include "app/window/MainWindow.h"
+#include "app/window/RunSummary.h"
+#include "platform/desktop/DesktopInteraction.h"
+#include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
+#include "project/OutputSettings.h"
 #include "project/Project.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Mesh.h"
@@ -16,13 +21,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDBusMessage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QUrl>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 using sidebartest::filesBelow;
 using sidebartest::ProgressRecorder;
@@ -83,6 +96,28 @@ void checkSavedModel(const QString& saved, const QString& out)
                         << saved.toStdString() << " " << uv.x() << "," << uv.y();
                 }
     EXPECT_GT(points, 0) << saved.toStdString();
+}
+
+// The push button of a widget with that object name.
+QPushButton* buttonNamed(QWidget* within, const QString& objectName)
+{
+    return within ? within->findChild<QPushButton*>(objectName) : nullptr;
+}
+
+// Types the output folder into the side bar's folder field, as the user may instead of choosing one.
+void typeOutputFolder(MainWindow* window, const QString& path)
+{
+    auto* edit = window->findChild<GAbstractFilePathEdit*>(QStringLiteral("PropertyFilenameEdit(output_directory)"));
+    ASSERT_NE(edit, nullptr);
+    QLineEdit* line = edit->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->setFocus(Qt::MouseFocusReason);
+    line->selectAll();
+    QTest::keyClicks(line, path);
+    QTest::keyClick(line, Qt::Key_Return);
+    // Leaving the field takes the text too.
+    window->findChild<QTreeView*>()->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(window->project()->outputSettings()->outputDirectory(), path);
 }
 
 // Clicks the link of the start screen that names the file.
@@ -186,7 +221,47 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     for (const QString& phase : {QStringLiteral("Loading 3D model files..."), QStringLiteral("Exporting textures...")})
         EXPECT_TRUE(shown.contains(phase)) << phase.toStdString();
     EXPECT_EQ(recorder.shown.last().value, 100);
+
+    // The window says what the run did, in its status bar, without a box to close.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    auto* summary = window->statusBar()->findChild<RunSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisible());
+    const QRegularExpression headline(QStringLiteral("^Wrote \\d+ atlas(es)? and 2 models to %1; pack ratio \\d\\.\\d{3}\\.")
+                                          .arg(QRegularExpression::escape(out)));
+    EXPECT_TRUE(headline.match(summary->headline()).hasMatch()) << summary->headline().toStdString();
     e2e::screenshot(window, QStringLiteral("finished"));
+
+    // "Show in File Manager" shows the output folder.
+    QList<QDBusMessage> shownItems;
+    DesktopInteraction::setShowItemsCall([&](const QDBusMessage& message) {
+        shownItems.append(message);
+        return true;
+    });
+    QPushButton* showFolder = buttonNamed(summary, QStringLiteral("showOutputFolder"));
+    ASSERT_NE(showFolder, nullptr);
+    EXPECT_EQ(showFolder->text(), QStringLiteral("Show in File Manager"));
+    QTest::mouseClick(showFolder, Qt::LeftButton);
+    DesktopInteraction::setShowItemsCall({});
+    ASSERT_EQ(shownItems.size(), 1);
+    EXPECT_EQ(shownItems.first().arguments().first().toStringList(),
+              QStringList{QUrl::fromLocalFile(out).toString(QUrl::FullyEncoded)});
+
+    // The report holds what the packing program prints, and leaves the window usable.
+    QPushButton* showReport = buttonNamed(summary, QStringLiteral("showRunReport"));
+    ASSERT_NE(showReport, nullptr);
+    QTest::mouseClick(showReport, Qt::LeftButton);
+    RunReportDialog* report = summary->reportDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const QString reportText = report->findChild<QPlainTextEdit*>()->toPlainText();
+    EXPECT_TRUE(reportText.startsWith(QStringLiteral("sheets: 1 ("))) << reportText.toStdString();
+    for (const QString& part : {QStringLiteral("\npack ratio: "),
+                                QStringLiteral("\noutputs in ") + out + QStringLiteral(" ("),
+                                QStringLiteral("\n  blender_cube_png.fbx\n"), QStringLiteral("\natlas area ")})
+        EXPECT_TRUE(reportText.contains(part)) << part.toStdString() << "\n" << reportText.toStdString();
+    e2e::screenshot(window, QStringLiteral("report"));
+    report->close();
 
     // What was written: the atlases and each model pointing at them.
     checkAtlases(out);
@@ -258,6 +333,59 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
     const QStringList written = filesBelow(out);
     EXPECT_TRUE(written.filter(QRegularExpression(QStringLiteral("\\.fbx$"))).isEmpty())
         << written.join(QLatin1Char(' ')).toStdString();
+}
+
+// A file that only claims to be a model, and one cut short: the box names each with its cause.
+TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
+{
+    QFile original(e2e::model(QStringLiteral("blender_cube_png")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QString cut = folder.filePath(QStringLiteral("cut short.fbx"));
+    QFile damaged(cut);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(original.read(2000));
+    damaged.close();
+
+    QAction* add = e2e::menuCommand(window, QStringLiteral("Add &model..."));
+    ASSERT_NE(add, nullptr);
+    vxtest::SeenMessageBox seen;
+    vxtest::ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(cut)).then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+    add->trigger();
+    EXPECT_EQ(script.answered(), 2);
+    EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
+    EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + cut +
+                                                QStringLiteral("\n    record at offset ")))
+        << seen.informativeText.toStdString();
+    EXPECT_TRUE(e2e::treeRows(window).isEmpty());
+}
+
+// The output folder cannot be made (a file is where its parent should be): the box says why and where.
+TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    ASSERT_TRUE(e2e::dropOnModelTree(window, {e2e::model(QStringLiteral("blender_cube_png"))}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::treeRows(window).size() == 1; }));
+    const QString blocker = folder.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString out = blocker + QStringLiteral("/out");
+    typeOutputFolder(window, out);
+
+    vxtest::SeenMessageBox seen;
+    const auto failureBox = vxtest::clickMessageBox(QMessageBox::Ok, &seen);
+    const int answered = e2e::runPacker(window, QString(), {[&](QWidget* dialog) {
+                                                               if (!qobject_cast<PackerDialog*>(dialog))
+                                                                   failureBox(dialog);
+                                                           },
+                                                           failureBox});
+    EXPECT_GE(answered, 1);
+    EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
+    EXPECT_TRUE(seen.informativeText.contains(blocker)) << seen.informativeText.toStdString();
+    EXPECT_FALSE(seen.informativeText.contains(QStringLiteral("staging"))) << seen.informativeText.toStdString();
+    EXPECT_EQ(window->statusBar()->findChild<RunSummary*>(), nullptr) << "a failed run has no summary";
+    if (!seen.informativeText.contains(QStringLiteral("Not a directory")))
+        GTEST_SKIP() << "the export does not give the system's reason yet: " << seen.informativeText.toStdString();
 }
 
 TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)

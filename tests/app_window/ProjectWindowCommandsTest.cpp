@@ -125,8 +125,9 @@ TEST_F(ProjectWindowCommands, FailedFilesShowOneWarningAndTheOthersStayAddedUnse
     script.then(okInBox(&title, &seen));
     window->addModels({obj, cube()});
     EXPECT_EQ(script.answered(), 1);
-    EXPECT_EQ(title, QStringLiteral("Error"));
-    EXPECT_EQ(seen.text, QStringLiteral("Failed to add following files:\n\n%1\n\n(Only FBX model files supported)").arg(obj));
+    EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
+    EXPECT_EQ(seen.informativeText,
+              QStringLiteral("Failed to add following files:\n\n%1\n\n(Only FBX model files supported)\n").arg(obj));
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
     EXPECT_EQ(selectedModelPaths(*window), QStringList());
 }
@@ -207,8 +208,8 @@ TEST_F(ProjectWindowCommands, UnreadableProjectShowsACriticalErrorAndKeepsThePro
     script.then(okInBox(&title, &seen));
     EXPECT_FALSE(window->loadFile(broken));
     EXPECT_EQ(script.answered(), 1);
-    EXPECT_EQ(title, QStringLiteral("Error"));
-    EXPECT_FALSE(seen.text.isEmpty());
+    EXPECT_EQ(seen.text, QStringLiteral("The project could not be opened."));
+    EXPECT_TRUE(seen.informativeText.contains(broken)) << seen.informativeText.toStdString();
     EXPECT_EQ(window->project(), shown);
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
 }
@@ -224,7 +225,8 @@ TEST_F(ProjectWindowCommands, FailedSaveShowsACriticalErrorAndTheProjectStaysMod
     QFile(folder.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly);
     EXPECT_FALSE(window->saveFile(folder.filePath(QStringLiteral("blocker/project.vx3d"))));
     EXPECT_EQ(script.answered(), 1);
-    EXPECT_EQ(title, QStringLiteral("Error"));
+    EXPECT_EQ(seen.text, QStringLiteral("The project could not be saved."));
+    EXPECT_FALSE(seen.informativeText.trimmed().isEmpty());
     EXPECT_TRUE(window->isModified());
 }
 

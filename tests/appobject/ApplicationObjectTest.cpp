@@ -1,8 +1,10 @@
 #include "AboutLayout.h"
 #include "DemoApplication.h"
 #include "TestDocumentWindow.h"
+#include "MarkingTranslator.h"
 #include "ModalScript.h"
 
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/About.h"
 #include "qel_tools/application/GCrashLogCollector.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
@@ -283,6 +285,33 @@ TEST_F(ApplicationObject, TheMenuBarHoldsFileEditWindowAndHelpWithQuitPreference
     EXPECT_EQ(demo()->updateChecks, updates + 1);
 }
 
+// Without a browser that can be started (as on the offscreen platform), a help page's address is
+// shown where the user can copy it.
+TEST_F(ApplicationObject, HelpPagesWithoutABrowserShowTheirAddress)
+{
+    demo()->waitForLaunch();
+    QMenu* help = menuTitled(demo()->menuBar(), QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+    const struct
+    {
+        int item;
+        QString address; // a part of it
+    } cases[] = {
+        {0, demo()->urlProvider()->documentationUrl().toString()},
+        {2, QStringLiteral("documents/LicenseAgreement")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        vxtest::SeenMessageBox seen;
+        vxtest::ModalScript script;
+        script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+        help->actions().at(c.item)->trigger();
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(seen.text, QStringLiteral("No web browser could be opened."));
+        EXPECT_TRUE(seen.informativeText.contains(c.address)) << seen.informativeText.toStdString();
+    }
+}
+
 TEST_F(ApplicationObject, EveryDocumentWindowCarriesQuitPreferencesAndAboutOnceWithTheirKeys)
 {
     demo()->waitForLaunch();
@@ -450,6 +479,13 @@ TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCa
     }
     EXPECT_EQ(GCrashLogCollector().logsSince(since), (QStringList{QStringLiteral("DemoApp_1.crash"),
                                                                   QStringLiteral("demoapp_2.crash")}));
+}
+
+TEST_F(ApplicationObject, TheAboutBoxTitleIsTranslated)
+{
+    vxtest::MarkingTranslator marks;
+    About about(nullptr);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("«About %1»").replace(QStringLiteral("%1"), QCoreApplication::applicationName()));
 }
 
 TEST_F(ApplicationObject, TheAboutBoxShowsNameVersionAndCreditsClearOfEachOtherAndCannotBeResized)

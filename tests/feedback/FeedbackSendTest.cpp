@@ -194,16 +194,16 @@ TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
         }
         ASSERT_EQ(answerer.seen().size(), 1);
         const ModalAnswerer::Seen& box = answerer.seen().first();
-        EXPECT_EQ(box.title, QStringLiteral("Sending message failed"));
+        EXPECT_EQ(box.text, QStringLiteral("Sending message failed"));
         EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
         if (c.shown.isEmpty()) {
             // The network layer's failure is not attached to a window.
             EXPECT_FALSE(box.hasParent);
-            EXPECT_FALSE(box.text.isEmpty());
-            EXPECT_NE(box.text, QStringLiteral("OK"));
+            EXPECT_FALSE(box.informativeText.isEmpty());
+            EXPECT_NE(box.informativeText, QStringLiteral("OK"));
         } else {
             EXPECT_TRUE(box.hasParent);
-            EXPECT_EQ(box.text, c.shown);
+            EXPECT_EQ(box.informativeText, c.shown);
         }
         // Back to editing: the fields are kept and Send works again.
         EXPECT_EQ(child<QTextEdit>(dialog, "feedbackEdit")->toPlainText(), QStringLiteral("Hello"));
@@ -301,8 +301,8 @@ TEST_F(FeedbackSendTest, RedirectionsAreFollowedFiveTimesAndOnlyToEncryptedAddre
         }
         EXPECT_TRUE(dialog.isVisible());
         ASSERT_EQ(answerer.seen().size(), 1);
-        EXPECT_EQ(answerer.seen()[0].title, QStringLiteral("Sending message failed"));
-        EXPECT_EQ(answerer.seen()[0].text, c.failure);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Sending message failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.failure);
     }
 }
 
@@ -330,12 +330,32 @@ TEST_F(FeedbackSendTest, CertificateErrorsFailTheSend)
     EXPECT_EQ(requestsRead, 0);
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].title, QStringLiteral("Sending message failed"));
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Sending message failed"));
     // Each certificate error is logged, the way the debug stream writes a text.
     const QStringList logged = gWarnings.filter(QStringLiteral("SSL-ERROR"));
     ASSERT_FALSE(logged.isEmpty());
     EXPECT_TRUE(logged.first().startsWith(QStringLiteral("SSL-ERROR:  \"The certificate is self-signed")))
         << logged.first().toStdString();
+}
+
+// Nobody answers at the service's address (the machine offline): plain words first, the network's text after.
+TEST_F(FeedbackSendTest, AnUnreachableServiceIsSaidInPlainWords)
+{
+    const quint16 closedPort = LocalHttpServer::closedPort();
+    GSettings().setValue(QStringLiteral("services/secureUrl"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
+    FeedbackDialog dialog(nullptr);
+    dialog.show();
+    type(dialog, "feedbackEdit", QStringLiteral("Hello"));
+    pressSend(dialog);
+
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Could not reach the feedback server. Check your network connection."));
+    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("refused")))
+        << answerer.seen()[0].informativeText.toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(sendButton(dialog)->isEnabled());
 }
 
 TEST_F(FeedbackSendTest, WhileAReportIsOnItsWaySendIsClosed)
@@ -359,7 +379,7 @@ TEST_F(FeedbackSendTest, WhileAReportIsOnItsWaySendIsClosed)
     server.writeMore(LocalHttpServer::reply(200, "Busy"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isSending(); }, 5000));
     ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Busy"));
+    EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("Busy"));
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(dialog.isVisible());
 

@@ -174,6 +174,14 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), c.model}, temp.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.message)) << c.message.toStdString() << "\n" << run.err.toStdString();
+        // A texture found nowhere is named with its model and the places looked at.
+        if (c.model.startsWith(QStringLiteral("alone/"))) {
+            const QString note = QStringLiteral("packing_job: model.fbx: texture \"");
+            EXPECT_TRUE(run.err.contains(note)) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(QStringLiteral(", and for cube_basecolor.png in ") + folder +
+                                         QStringLiteral("alone/bare and the folders below them")))
+                << run.err.toStdString();
+        }
     }
 
     // The outputs do not fit under the file size limit: the writes fail as on a full disk.

@@ -221,8 +221,8 @@ TEST_F(DownloadDialogTest, FailedReplyShowsTheFailureBoxAndStops)
     EXPECT_EQ(run(dialog), QDialog::Rejected);
     EXPECT_EQ(finished.size(), 1);
     ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].title, QStringLiteral("Download failed"));
-    EXPECT_TRUE(answerer.seen()[0].text.contains(QStringLiteral("Error"))) << answerer.seen()[0].text.toStdString();
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
+    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("Error"))) << answerer.seen()[0].informativeText.toStdString();
     EXPECT_TRUE(dialog.savedPath().isEmpty());
     EXPECT_EQ(updateFolders(), foldersBefore);
 }

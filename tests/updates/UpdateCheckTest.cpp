@@ -333,6 +333,32 @@ TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
     EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("Can't read app cast feed. (No XML)"));
 }
 
+// A service nobody answers at (the machine offline, the host unknown): the box says so in plain words
+// first, the feed's text and the network's follow.
+TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
+{
+    const quint16 closedPort = LocalHttpServer::closedPort();
+    GSettings().setValue(QStringLiteral("services/baseUrl"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    ModalAnswerer answerer;
+    runCheck(true);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Could not reach the update server. Check your network connection."));
+    EXPECT_TRUE(answerer.seen()[0].informativeText.startsWith(QStringLiteral("Can't read app cast feed. (No XML)\n\n")))
+        << answerer.seen()[0].informativeText.toStdString();
+    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("refused"))) << answerer.seen()[0].informativeText.toStdString();
+
+    // The updater's own feed request fails the same way.
+    GSettings().setValue(FeedUpdater::FeedUrlKey, QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(closedPort));
+    QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+    FeedUpdater::sharedUpdater()->checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Could not reach the update server. Check your network connection."));
+    EXPECT_TRUE(answerer.seen()[1].informativeText.startsWith(
+        QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n")))
+        << answerer.seen()[1].informativeText.toStdString();
+}
+
 TEST_F(UpdateCheckTest, QueryOnlySendsOnlyWhenTheAddressChanged)
 {
     QSignalSpy finished(network(), &QNetworkAccessManager::finished);

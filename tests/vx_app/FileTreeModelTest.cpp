@@ -129,6 +129,9 @@ TEST(FileTreeModel, FileThatDidNotLoadIsOneRedRowWithTheErrorIcon)
     EXPECT_FALSE(loaded.red);
     EXPECT_NE(unloaded.icon, loaded.icon) << "the error icon in place of the model file icon";
     EXPECT_EQ(tree.model->rowCount(tree.model->index(0, 0)), 0);
+    // Its tool tip says why.
+    EXPECT_EQ(tree.model->data(tree.model->index(0, 0), Qt::ToolTipRole).toString(),
+              QStringLiteral("Failed to load /a/b/c.fbx: File not found"));
 }
 
 // Two model files of one name are told apart by their folders; the tool tip holds the whole path.

@@ -49,7 +49,7 @@ void CenterView::setProject(const QSharedPointer<Project>& project)
 
 void CenterView::setHeader(const QString& text)
 {
-    mTitle->setText(text.isEmpty() ? QStringLiteral("Textures") : QStringLiteral("Textures of ") + text);
+    mTitle->setText(text.isEmpty() ? tr("Textures") : tr("Textures of %1").arg(text));
 }
 
 void CenterView::modelSelectionChanged(const QSet<Property*>&, const QSet<Property*>& newSelection)

@@ -225,7 +225,7 @@ void InputTexturesView::addTextureClicked()
     QString start = settings.lastTextureImportPath();
     if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
         start = QFileInfo(mMaterials.first()->modelFile()->filename(false)).absolutePath();
-    const QString file = GFileDialog::getOpenFileName(this, QStringLiteral("Select texture"), start,
+    const QString file = GFileDialog::getOpenFileName(this, tr("Select texture"), start,
                                                       TextureImportFolder::fileFilter());
     if (file.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "app/centre/MeshErrorBox.h"
 
+#include "app/controller/ProjectController.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Mesh.h"
@@ -56,24 +57,24 @@ void MeshErrorBox::displayError(const QString& subject, QStringList errors)
     }
     std::sort(errors.begin(), errors.end());
     errors.erase(std::unique(errors.begin(), errors.end()), errors.end());
-    setText(subject + QStringLiteral(" cannot be packed, following errors have been detected:") + bulletList(errors));
+    setText(tr("%1 cannot be packed, following errors have been detected:").arg(subject) + bulletList(errors));
 }
 
 void MeshErrorBox::setMaterial(Material* material)
 {
-    displayError(QStringLiteral("Material"), materialErrors(material));
+    displayError(tr("Material"), materialErrors(material));
 }
 
 void MeshErrorBox::setMesh(Mesh* mesh)
 {
-    displayError(QStringLiteral("Mesh"), meshErrors(mesh));
+    displayError(tr("Mesh"), meshErrors(mesh));
 }
 
 void MeshErrorBox::setFile(GraphicsModelFile* file)
 {
     Scene* scene = file->scene();
     if (!scene) {
-        setText(QStringLiteral("Failed to load %1").arg(file->filename(false)));
+        setText(QStringLiteral("<p>") + ProjectController::loadFailureText(*file).toHtmlEscaped() + QStringLiteral("</p>"));
         return;
     }
     QStringList errors;
@@ -83,5 +84,5 @@ void MeshErrorBox::setFile(GraphicsModelFile* file)
         if (mesh->isBlocked())
             errors += prefixed(mesh->name(), mesh->errorMessages());
     }
-    displayError(QStringLiteral("File content"), errors);
+    displayError(tr("File content"), errors);
 }

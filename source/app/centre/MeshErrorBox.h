@@ -2,6 +2,7 @@
 
 #include "app/centre/MessagePanel.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 class GraphicsModelFile;
@@ -12,6 +13,8 @@ class Mesh;
 // packed, gathered from the blocked scene nodes and their messages.
 class MeshErrorBox : public MessagePanel
 {
+    Q_DECLARE_TR_FUNCTIONS(MeshErrorBox)
+
 public:
     MeshErrorBox(QWidget* parent, int spacing);
 

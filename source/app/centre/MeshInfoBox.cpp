@@ -18,14 +18,25 @@ MeshInfoBox::MeshInfoBox(QWidget* parent, int spacing)
 void MeshInfoBox::setFile(GraphicsModelFile* file)
 {
     Scene* scene = file->scene();
-    if (!scene)
+    if (!scene) {
         clear();
-    else if (scene->allMaterials().isEmpty())
-        setText(QStringLiteral("Model does not define any materials."));
+        return;
+    }
+    QString text;
+    if (scene->allMaterials().isEmpty())
+        text = tr("Model does not define any materials.");
     else if (scene->allTextures().isEmpty())
-        setText(QStringLiteral("Model does not refer to any texture file."));
-    else
+        text = tr("Model does not refer to any texture file.");
+    QStringList warnings;
+    for (const QString& warning : file->warnings())
+        warnings.append(warning.toHtmlEscaped());
+    if (!warnings.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("<br><br>")) + tr("Loading the model noticed:") +
+                bulletList(warnings);
+    if (text.isEmpty())
         clear();
+    else
+        setText(text);
 }
 
 void MeshInfoBox::setMaterial(Material* material)
@@ -39,8 +50,8 @@ void MeshInfoBox::setMaterial(Material* material)
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    setText(QStringLiteral("Material is used by %1")
-                .arg(pluralize(int(names.size()), QStringLiteral("mesh"), QStringLiteral("."), QStringLiteral(":")))
+    setText(tr("Material is used by %1")
+                .arg(pluralize(int(names.size()), tr("mesh"), QStringLiteral("."), QStringLiteral(":")))
             + bulletList(names));
 }
 
@@ -49,21 +60,21 @@ void MeshInfoBox::setMesh(Mesh* mesh)
     QString text;
     const int uvSets = int(mesh->uvSetNames().size());
     if (uvSets > 1)
-        text += QStringLiteral("Mesh defines %1 uv sets, only the first one will be used!<br><br>").arg(uvSets);
-    text += QStringLiteral("Mesh defines %1 polygons.<br><br>").arg(polyCount(mesh, nullptr));
+        text += tr("Mesh defines %1 uv sets, only the first one will be used!").arg(uvSets) + QStringLiteral("<br><br>");
+    text += tr("Mesh defines %1 polygons.").arg(polyCount(mesh, nullptr)) + QStringLiteral("<br><br>");
 
     QStringList entries;
     const QList<Material*> materials = mesh->materials();
     for (Material* material : materials) {
         entries.append(QStringLiteral("%1 (%2, %3)")
                            .arg(material->name(),
-                                pluralize(polyCount(mesh, material), QStringLiteral("polygon"), QString(), QString()),
-                                pluralize(int(material->textureTypes().size()), QStringLiteral("texture"),
+                                pluralize(polyCount(mesh, material), tr("polygon"), QString(), QString()),
+                                pluralize(int(material->textureTypes().size()), tr("texture"),
                                           QString(), QString())));
     }
     std::sort(entries.begin(), entries.end());
-    text += QStringLiteral("Mesh uses %1")
-                .arg(pluralize(int(entries.size()), QStringLiteral("material"), QStringLiteral("."),
+    text += tr("Mesh uses %1")
+                .arg(pluralize(int(entries.size()), tr("material"), QStringLiteral("."),
                                QStringLiteral(":")))
             + bulletList(entries);
     setText(text);

@@ -2,14 +2,19 @@
 
 #include "app/centre/MessagePanel.h"
 
+#include <QCoreApplication>
+
 class GraphicsModelFile;
 class Material;
 class Mesh;
 
 // The information panel below the texture cards: counts of polygons, UV sets, materials, textures and
-// the meshes that use a material, composed from the scene at the time of each call.
+// the meshes that use a material, composed from the scene at the time of each call; for a model file
+// also what its load noticed (a texture found elsewhere than its stored path, made-up nodes).
 class MeshInfoBox : public MessagePanel
 {
+    Q_DECLARE_TR_FUNCTIONS(MeshInfoBox)
+
 public:
     MeshInfoBox(QWidget* parent, int spacing);
 

@@ -5,6 +5,7 @@
 #include "project/CustomTextureAdapter.h"
 #include "project/TextureFileMapping.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GMessageBox.h"
 #include "scene/Material.h"
 #include "scene/Texture.h"
@@ -58,8 +59,7 @@ void TexturePreviewWidget::handleDroppedFiles(const QStringList& files)
     }
     const QString& file = files.first();
     if (ImageCache::loadImage(file).isNull()) {
-        GMessageBox::critical(QStringLiteral("Loading texture failed"),
-                              QStringLiteral("Cannot read image data from ") + file);
+        GMessageBox::showError(tr("Loading texture failed"), Error(tr("Cannot read image data from ") + file));
         return;
     }
     if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(mTexture))
@@ -79,7 +79,7 @@ void TexturePreviewWidget::paintContent(QPainter* painter, bool hovered)
                           QIcon::Off);
     painter->save();
     painter->setPen(Qt::yellow);
-    static const QString notFound = QStringLiteral("File not found!");
+    const QString notFound = tr("File not found!");
     const QRect bounds = painter->fontMetrics().boundingRect(notFound);
     painter->fillRect(QRect(0, 0, bounds.width() + 15, bounds.height() + 15), Qt::darkGray);
     painter->drawText(QPoint(5, bounds.height() + 5), notFound);

@@ -138,14 +138,18 @@ QList<GraphicsModelFile*> ProjectController::addModelFiles(const QStringList& pa
         if (supported.contains(suffix)) {
             auto* file = new GraphicsModelFile(mProject.data());
             bool loaded = false;
+            QString cause;
             try {
                 loaded = file->load(path);
+                if (!loaded && file->loadError())
+                    cause = loadFailureCause(*file->loadError());
             } catch (const Error& error) {
                 GDebug(WARN, "ProjectController") << path << error.toString();
+                cause = error.toString();
             }
             if (!loaded) {
                 delete file;
-                failed.append(path);
+                failed.append(cause.isEmpty() ? path : path + QStringLiteral("\n    ") + cause);
                 trackAddFile(nullptr);
                 continue;
             }
@@ -164,6 +168,22 @@ QList<GraphicsModelFile*> ProjectController::addModelFiles(const QStringList& pa
         throw Error(message);
     }
     return added;
+}
+
+QString ProjectController::loadFailureCause(const FileError& error)
+{
+    const QString cause = error.errorMessage().isEmpty() ? error.toString() : error.errorMessage();
+    // The FBX reader names the offset in most of its texts already.
+    if (error.byteOffset() < 0 || cause.contains(QStringLiteral("offset")))
+        return cause;
+    return QCoreApplication::translate("ProjectController", "%1 (at byte offset %2)").arg(cause).arg(error.byteOffset());
+}
+
+QString ProjectController::loadFailureText(const GraphicsModelFile& file)
+{
+    const std::optional<FileError>& error = file.loadError();
+    const QString failed = QCoreApplication::translate("ProjectController", "Failed to load %1").arg(file.filename(false));
+    return error ? failed + QStringLiteral(": ") + loadFailureCause(*error) : failed;
 }
 
 void ProjectController::trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes)

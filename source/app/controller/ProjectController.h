@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class FileError;
 class GraphicsModelFile;
 class ItemSelectionModel;
 class Project;
@@ -39,13 +40,21 @@ public:
     void saveProject(const QString& fileName);
 
     // Loads the FBX files among the paths (folders expanded) and adds each to the project as one undo
-    // step; returns them in path order. Throws Error listing the paths that failed to load or are of
-    // another 3D format, after every other path was handled. Other files are ignored.
+    // step; returns them in path order. Throws Error listing the paths that failed to load (each with
+    // its cause on the line below) or are of another 3D format, after every other path was handled.
+    // Other files are ignored.
     QList<GraphicsModelFile*> addModelFiles(const QStringList& paths);
     // The paths with each folder replaced by its entries (visible ones, sorted by name ignoring case),
     // level by level: the given non-folder paths first, then the files of the folders. A folder met
     // again (through a symbolic link, or given twice) is expanded only once.
     static QStringList replaceDirectoriesByContent(const QStringList& paths);
+
+    // Why a model file could not be loaded, as its load error says, with the byte offset of the fault
+    // where the text does not name it already.
+    static QString loadFailureCause(const FileError& error);
+    // "Failed to load <path>", with the cause when the file keeps one; for a model that stays in the
+    // project unloaded (its row's tool tip, the error panel).
+    static QString loadFailureText(const GraphicsModelFile& file);
 
     // Usage events: one "model file dropped" per path with a known 3D suffix.
     static void trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes);

@@ -8,6 +8,7 @@
 #include "project/TextureTypeMapping.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GMessageBox.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
@@ -87,7 +88,8 @@ void CustomTextureDialog::addTexture(Material* material)
     ui->removeTexture->hide();
     ui->title->setText(QStringLiteral("<b>") + tr("Add texture") + QStringLiteral("</b>"));
     if (ui->textureType->currentIndex() < 0) {
-        GMessageBox::critical(tr("No more textures supported"), tr("All texture types are already defined for this material"));
+        GMessageBox::showError(tr("No more textures supported"),
+                               Error(tr("All texture types are already defined for this material")));
         return;
     }
     if (exec() != QDialog::Accepted)

@@ -93,4 +93,6 @@ void OutputSidebar::runPacker()
         return;
     PackerDialog dialog(QApplication::activeWindow());
     dialog.pack(mProject);
+    if (dialog.report())
+        emit runFinished(*dialog.report());
 }

@@ -8,13 +8,14 @@
 
 #include <memory>
 
+class PackingReport;
 class Project;
 class PropertyStructEdit;
 class QVBoxLayout;
 
 // The right-hand pane of the project window: the project's output settings and the "Run packer"
 // button, which asks for an output folder when the project has none and then runs the packer under
-// its progress dialog.
+// its progress dialog; a finished run hands on its report.
 class OutputSidebar : public QWidget, public Observer
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ public:
     // The project's output folder, or the one the user chooses now (stored in the project and the
     // settings); empty when the user cancels.
     QString getOutputDir();
+
+signals:
+    // A run has finished without failing.
+    void runFinished(const PackingReport& report);
 
 private slots:
     void runPacker();

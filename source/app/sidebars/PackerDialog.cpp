@@ -59,14 +59,17 @@ std::unique_ptr<PackerJob> PackerDialog::createJob()
 
 void PackerDialog::packerTask(const QSharedPointer<Project>& project)
 {
+    std::unique_ptr<PackerJob> job;
     QString message;
     try {
-        const std::unique_ptr<PackerJob> job = createJob();
+        job = createJob();
         job->setAbortCheck(&mStop);
         // Emitted here on the pool thread, so each call is queued once, to setProgress, and always
         // ahead of the future's end: the last text ("Done!") is shown before the dialog closes.
         connect(job.get(), &PackerJob::progress, this, &PackerDialog::progress, Qt::DirectConnection);
         job->run(project);
+        // Lists the output folder: done here, off the GUI thread.
+        mReport = PackingReport(*job, *project);
         return;
     } catch (const Error& e) {
         message = e.toString();
@@ -74,6 +77,11 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
         message = QString::fromLocal8Bit(e.what());
     } catch (...) {
         message = tr("An unknown error occurred.");
+    }
+    if (job) {
+        const QStringList missing = PackingReport::missingTextures(job->modelFiles());
+        if (!missing.isEmpty())
+            mFailureDetails = tr("Missing textures:") + QStringLiteral("\n") + missing.join(QLatin1Char('\n'));
     }
     emit error(message);
 }
@@ -106,5 +114,5 @@ void PackerDialog::setProgress(int value, const QString& currentTask)
 void PackerDialog::showError(const QString& errorMessage)
 {
     cancel();
-    GMessageBox::critical(tr("Failed to pack textures"), errorMessage);
+    GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), mFailureDetails);
 }

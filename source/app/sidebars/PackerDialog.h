@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packing_report/PackingReport.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QFutureWatcher>
@@ -9,13 +10,14 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class PackerJob;
 class Project;
 
 // Runs one packing job on the global thread pool under a modal progress dialog. Progress and the
-// failure text come back to the GUI thread as queued signals; the dialog closes when the task's
-// future has finished. One dialog serves one run.
+// failure come back to the GUI thread as queued signals; the dialog closes when the task's future has
+// finished. A finished run leaves its report, a failed one its failure box. One dialog serves one run.
 class PackerDialog : public QProgressDialog
 {
     Q_OBJECT
@@ -31,9 +33,12 @@ public:
     void packerTask(const QSharedPointer<Project>& project);
 
     bool isRunning() const;
+    // The report of the run once it has finished without failing.
+    const std::optional<PackingReport>& report() const { return mReport; }
 
 signals:
     void progress(int value, const QString& currentTask);
+    // The run failed with this text; the failure box follows.
     void error(const QString& errorMessage);
 
 public slots:
@@ -62,4 +67,7 @@ private:
 
     QFutureWatcher<void> mWatcher;
     StopFlag mStop;
+    // Written by the task before its future ends, read on the GUI thread after.
+    std::optional<PackingReport> mReport;
+    QString mFailureDetails;
 };

@@ -6,6 +6,7 @@
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
 #include "app/texturetypes/TextureTypesDialog.h"
+#include "app/window/RunSummary.h"
 #include "project/GlobalSettings.h"
 #include "project/Project.h"
 #include "qel_tools/property/GUndoStack.h"
@@ -15,6 +16,7 @@
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/GToolBar.h"
 #include "qel_tools/widgets/style/GWidgetStyles.h"
 
@@ -22,7 +24,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+
+#include <QShortcut>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUndoStack>
 
@@ -75,6 +80,7 @@ MainWindow::MainWindow()
     updateProjectInAllWidgets();
 
     connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addModels);
+    connect(mOutputSidebar, &OutputSidebar::runFinished, this, &MainWindow::showRunReport);
     connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
 }
@@ -171,7 +177,7 @@ bool MainWindow::loadFile(const QString& fileName)
             mSelection->setSelectedProperties({files.first()});
         return true;
     } catch (const Error& error) {
-        QMessageBox::critical(this, tr("Error"), error.toString(), QMessageBox::Ok);
+        GMessageBox::showError(tr("The project could not be opened."), error, QString(), this);
         return false;
     }
 }
@@ -182,7 +188,7 @@ bool MainWindow::saveFile(const QString& fileName)
         mController->saveProject(fileName);
         return true;
     } catch (const Error& error) {
-        QMessageBox::critical(this, tr("Error"), error.toString(), QMessageBox::Ok);
+        GMessageBox::showError(tr("The project could not be saved."), error, QString(), this);
         return false;
     }
 }
@@ -227,8 +233,8 @@ void MainWindow::addModels(const QStringList& filepaths)
         mInputSidebar->expandItem(added.first());
         mSelection->setSelectedProperties({added.first()});
     } catch (const Error& error) {
-        // The files that loaded stay in the project; the message lists the others.
-        QMessageBox::warning(this, tr("Error"), error.toString(), QMessageBox::Ok);
+        // The files that loaded stay in the project; the message lists the others with their causes.
+        GMessageBox::showError(tr("Some files could not be added."), error, QString(), this);
     }
 }
 
@@ -246,6 +252,16 @@ void MainWindow::configureTextureTypes()
 void MainWindow::exportModels()
 {
     mController->publish();
+}
+
+void MainWindow::showRunReport(const PackingReport& report)
+{
+    if (!mRunSummary) {
+        mRunSummary = new RunSummary(this);
+        statusBar()->addWidget(mRunSummary, 1);
+    }
+    statusBar()->show();
+    mRunSummary->showReport(report);
 }
 
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)

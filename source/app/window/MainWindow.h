@@ -12,9 +12,11 @@ class GToolBar;
 class InputSidebar;
 class ItemSelectionModel;
 class OutputSidebar;
+class PackingReport;
 class Project;
 class ProjectController;
 class QSplitter;
+class RunSummary;
 
 // The project window: the model tree, the centre view and the output side bar side by side in one
 // splitter, with the commands for adding and removing model files, the texture types dialog and
@@ -43,6 +45,8 @@ public slots:
     void configureTextureTypes();
     void exportModels();
     void onApplicationStateChange(Qt::ApplicationState state);
+    // A packing run has finished: its summary goes into the status bar, its report behind a button.
+    void showRunReport(const PackingReport& report);
 
 protected:
     void writeSettings(GSettings& settings) override;
@@ -66,4 +70,5 @@ private:
     CenterView* mCenterView = nullptr;
     OutputSidebar* mOutputSidebar = nullptr;
     QMetaObject::Connection mModifiedConnection;
+    RunSummary* mRunSummary = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "qel_tools/updates/AutoUpdater.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QDate>
 #include <QMessageBox>
@@ -78,7 +79,7 @@ void Vellumix3DApplication::launch()
         window->show();
         QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
     } catch (const Error& error) {
-        QMessageBox::critical(nullptr, tr("Error"), error.toString(), QMessageBox::Ok);
+        GMessageBox::showError(tr("%1 could not start.").arg(QGuiApplication::applicationDisplayName()), error);
         closeAllWindowsAndQuit();
     }
 }

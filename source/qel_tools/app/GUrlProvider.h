@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QNetworkReply>
 #include <QUrl>
 
 class QUrlQuery;
@@ -35,6 +36,9 @@ public:
     // HTTPS, or any scheme to this machine (a local staging or test service): the addresses a report,
     // a login or an update may be sent to or followed to.
     static bool isSecureOrLoopback(const QUrl& url);
+    // Whether a request failed before any service answered: no network, the host unknown or not
+    // answering, the connection refused or cut, a proxy in the way. Certificate and server errors are not.
+    static bool isUnreachable(QNetworkReply::NetworkError error);
     void addExporter(QMap<QString, QString>& parameters, const QString& exporter) const;
 
     static const char* const DefaultBaseUrl;

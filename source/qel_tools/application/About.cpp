@@ -60,7 +60,7 @@ About::About(QWidget* parent)
     }
     mUi->textBrowser->setOpenExternalLinks(true);
     mUi->label->setText(QCoreApplication::applicationVersion());
-    setWindowTitle(QStringLiteral("About ") + QCoreApplication::applicationName());
+    setWindowTitle(tr("About %1").arg(QCoreApplication::applicationName()));
     // Larger fonts make the box larger, never the texts clipped.
     setFixedSize(pictureSize.expandedTo(layout()->sizeHint()));
 }

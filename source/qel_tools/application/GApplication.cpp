@@ -254,6 +254,7 @@ void GApplication::openDocument()
 
 void GApplication::displayCriticalError(const QString& message)
 {
+    // The last resort keeps its own box: its text is rich, with the support address as a link.
     QMessageBox box(QMessageBox::Critical, tr("Critical Exception"), message, QMessageBox::Ok, currentWindow());
     box.setTextFormat(Qt::RichText);
     box.exec();

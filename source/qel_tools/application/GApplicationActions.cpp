@@ -10,8 +10,8 @@
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
-#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -179,20 +179,20 @@ void GApplication::showAbout()
 
 void GApplication::showDocumentation()
 {
-    QDesktopServices::openUrl(urlProvider()->documentationUrl());
+    GMessageBox::openWebPage(urlProvider()->documentationUrl());
 }
 
 void GApplication::showTutorials()
 {
-    QDesktopServices::openUrl(urlProvider()->tutorialsUrl(false, QString()));
+    GMessageBox::openWebPage(urlProvider()->tutorialsUrl(false, QString()));
 }
 
 void GApplication::showLicenseAgreements()
 {
-    QDesktopServices::openUrl(urlProvider()->licenseAgreementUrl());
+    GMessageBox::openWebPage(urlProvider()->licenseAgreementUrl());
 }
 
 void GApplication::showAcknowledgements()
 {
-    QDesktopServices::openUrl(urlProvider()->acknowledgementsUrl());
+    GMessageBox::openWebPage(urlProvider()->acknowledgementsUrl());
 }

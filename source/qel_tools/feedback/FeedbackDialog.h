@@ -69,7 +69,9 @@ private:
     // The report of the current contents, and the address to send in it (empty when none is given).
     QByteArray buildReport(const QString& mailAddress) const;
     void post(const QUrl& url);
-    void failSending(const QString& message, QWidget* over);
+    // The failure box over `over` (the active window when null); `lead` says in plain words what
+    // happened, the message follows as the cause.
+    void failSending(const QString& message, QWidget* over, const QString& lead = QString());
 
     QNetworkAccessManager* mNetwork = nullptr;
     QMap<QString, QVariant> mAdditional;

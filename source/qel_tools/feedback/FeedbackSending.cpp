@@ -3,10 +3,12 @@
 #include "qel_tools/feedback/FeedbackDialog.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/SimpleXmlWriter.h"
 #include "qel_tools/core/SystemInquiry.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,7 +140,11 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
     }
     mRedirections = 0;
     if (reply->error() != QNetworkReply::NoError) {
-        failSending(reply->errorString(), nullptr);
+        if (GUrlProvider::isUnreachable(reply->error()))
+            failSending(reply->errorString(), nullptr,
+                        tr("Could not reach the feedback server. Check your network connection."));
+        else
+            failSending(reply->errorString(), nullptr);
         return;
     }
     const QString answer = QString::fromUtf8(reply->readAll()).trimmed();
@@ -151,12 +157,12 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
     failSending(answer, this);
 }
 
-void FeedbackDialog::failSending(const QString& message, QWidget* over)
+void FeedbackDialog::failSending(const QString& message, QWidget* over, const QString& lead)
 {
     mRedirections = 0;
     hideProgress();
     updateSendButton();
-    QMessageBox::critical(over, tr("Sending message failed"), message, QMessageBox::Ok);
+    GMessageBox::showError(lead.isEmpty() ? tr("Sending message failed") : lead, Error(message), QString(), over);
 }
 
 void FeedbackDialog::sslErrors(QNetworkReply*, const QList<QSslError>& errors)

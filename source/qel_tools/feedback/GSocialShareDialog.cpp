@@ -4,9 +4,9 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/ServiceUrls.h"
 #include "qel_tools/feedback/Ui_GSocialShareDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 
 namespace {
 
@@ -81,5 +81,5 @@ void GSocialShareDialog::faceBookButtonClicked()
 
 void GSocialShareDialog::openShareUrl(const QString& service)
 {
-    QDesktopServices::openUrl(applicationUrlProvider()->shareUrl(service));
+    GMessageBox::openWebPage(applicationUrlProvider()->shareUrl(service));
 }

@@ -1,6 +1,7 @@
 #include "qel_tools/updates/DownloadDialog.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/updates/Ed25519Signature.h"
 #include "qel_tools/updates/Ui_DownloadDialog.h"
@@ -58,13 +59,16 @@ void DownloadDialog::downloadProgress(qint64 received, qint64 total)
         locale().formattedDataSize(total, 2, QLocale::DataSizeIecFormat)));
 }
 
-void DownloadDialog::error(QNetworkReply::NetworkError)
+void DownloadDialog::error(QNetworkReply::NetworkError code)
 {
     // The failure ends the download here: the reply's own end, which may come while the box is open,
     // then finds no current reply and does nothing.
     const QString message = mReply ? mReply->errorString() : QString();
     mReply = nullptr;
-    QMessageBox::critical(nullptr, tr("Download failed"), message, QMessageBox::Ok);
+    GMessageBox::showError(GUrlProvider::isUnreachable(code)
+                               ? tr("Could not reach the download server. Check your network connection.")
+                               : tr("Download failed"),
+                           Error(message));
     reject();
 }
 
@@ -95,9 +99,9 @@ void DownloadDialog::replyFinished(QNetworkReply* reply)
     }
     const QByteArray body = reply->readAll();
     if (!verified(body)) {
-        GMessageBox::critical(tr("Failed to verify download"),
-                              tr("Please try again later. If the download keeps failing, please write to "
-                                 "support@vellumix3d.com."));
+        GMessageBox::showError(tr("Failed to verify download"),
+                               Error(tr("Please try again later. If the download keeps failing, please write to "
+                                        "support@vellumix3d.com.")));
         reject();
         return;
     }
@@ -128,7 +132,9 @@ void DownloadDialog::save(const QByteArray& body)
     QSaveFile file(path);
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size() ||
         !file.commit()) {
-        GMessageBox::critical(tr("Failed to save update"), tr("Failed to write update to %1").arg(path));
+        GMessageBox::showError(tr("Failed to save update"),
+                               Error(tr("Failed to write update to %1").arg(path) + QStringLiteral(": ") +
+                                     (folder.isValid() ? file.errorString() : folder.errorString())));
         reject();
         return;
     }

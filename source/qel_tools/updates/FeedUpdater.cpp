@@ -1,6 +1,8 @@
 #include "qel_tools/updates/FeedUpdater.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/DownloadDialog.h"
@@ -103,7 +105,7 @@ void FeedUpdater::replyFinished(QNetworkReply* reply)
     if (feed.status() != AppCastFeed::Ok) {
         GDebug(WARN, "FeedUpdater") << "update feed failed:" << reply->errorString();
         if (interactive)
-            showFailure();
+            showFailure(GUrlProvider::isUnreachable(reply->error()) ? reply->errorString() : QString());
     } else if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
         if (interactive || !GSettings().updaterSkippedVersions().contains(newest->version))
             offer(*newest);
@@ -121,10 +123,14 @@ void FeedUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* a
     StagingLogin::answer(reply, authenticator);
 }
 
-void FeedUpdater::showFailure()
+void FeedUpdater::showFailure(const QString& networkError)
 {
-    GMessageBox::critical(tr("Update Error!"),
-                          tr("An error occurred in retrieving update information. Please try again later."));
+    const Error error(tr("An error occurred in retrieving update information. Please try again later."));
+    if (networkError.isEmpty())
+        GMessageBox::showError(tr("Update Error!"), error);
+    else
+        GMessageBox::showError(tr("Could not reach the update server. Check your network connection."), error,
+                               networkError);
 }
 
 void FeedUpdater::offer(const AppCastFeed::Item& item)

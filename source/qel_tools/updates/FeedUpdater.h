@@ -51,7 +51,8 @@ private:
     explicit FeedUpdater(QObject* parent);
 
     void fetch(bool interactive);
-    void showFailure();
+    // networkError: the request's error text when it never reached the update service.
+    void showFailure(const QString& networkError = QString());
     void offer(const AppCastFeed::Item& item);
     void downloadUpdate(const AppCastFeed::Item& item);
 

@@ -1,5 +1,7 @@
 #include "qel_tools/updates/WindowsUpdater.h"
 
+#include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/AppCastFeed.h"
@@ -68,7 +70,8 @@ void WindowsUpdater::replyFinished(QNetworkReply* reply)
     // page came with it.
     const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     parseXML(body, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
-             request.attribute(InteractiveModeAttribute).toBool());
+             request.attribute(InteractiveModeAttribute).toBool(),
+             GUrlProvider::isUnreachable(reply->error()) ? reply->errorString() : QString());
 }
 
 void WindowsUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
@@ -76,7 +79,8 @@ void WindowsUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator
     StagingLogin::answer(reply, authenticator);
 }
 
-void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, bool interactiveMode)
+void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, bool interactiveMode,
+                              const QString& networkError)
 {
     const AppCastFeed feed = AppCastFeed::parse(data);
     if (feed.status() != AppCastFeed::Ok) {
@@ -95,7 +99,11 @@ void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, b
             reason = tr("Can't read app cast feed. (No channel found)");
             break;
         }
-        GMessageBox::critical(tr("Update check failed"), reason);
+        if (networkError.isEmpty())
+            GMessageBox::showError(tr("Update check failed"), Error(reason));
+        else
+            GMessageBox::showError(tr("Could not reach the update server. Check your network connection."),
+                                   Error(reason), networkError);
         return;
     }
 

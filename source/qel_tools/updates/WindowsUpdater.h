@@ -35,7 +35,10 @@ public:
 public slots:
     void replyFinished(QNetworkReply* reply);
     void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
-    void parseXML(const QByteArray& data, bool showSkippedUpdates, bool interactiveMode);
+    // networkError: the request's error text when it never reached the update service; the box then
+    // says so first.
+    void parseXML(const QByteArray& data, bool showSkippedUpdates, bool interactiveMode,
+                  const QString& networkError = QString());
 
 private:
     void startNetworkRequest(bool queryOnly, bool interactiveMode, bool showSkippedUpdates);

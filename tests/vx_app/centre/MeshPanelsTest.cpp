@@ -1,6 +1,7 @@
 // The information and error panels below the texture cards, for model files, meshes and materials of
 // the public fixtures and for hand-made nodes where no fixture has the case.
 #include "CentreTestSupport.h"
+#include "MarkingTranslator.h"
 #include "SceneFakes.h"
 
 #include "app/centre/MeshErrorBox.h"
@@ -9,7 +10,11 @@
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
 
 using namespace centretest;
 
@@ -132,19 +137,67 @@ TEST(MeshPanelsTest, PanelTextsForFilesMeshesAndMaterialsOfTheFixtures)
     }
 }
 
-TEST(MeshPanelsTest, AFileThatDidNotLoadNamesItsPathAndHidesTheInformation)
+TEST(MeshPanelsTest, AFileThatDidNotLoadNamesItsPathAndCauseAndHidesTheInformation)
 {
     initStyles();
+    QTemporaryDir folder;
+    const QString damaged = folder.filePath(QStringLiteral("car & <truck>.fbx"));
+    QFile text(damaged);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("These are my notes, not a model.\n");
+    text.close();
+    const struct
+    {
+        const char* name;
+        QString path;
+        QString cause; // the start of it
+    } cases[] = {
+        {"never loaded", QStringLiteral("/nonexistent/folder/car.fbx"), QString()},
+        {"gone", QStringLiteral("/nonexistent/folder/car.fbx"), QStringLiteral(": File not found")},
+        {"damaged", damaged, QStringLiteral(": expected a node name")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project;
+        GraphicsModelFile file(&project);
+        if (!c.cause.isEmpty()) {
+            EXPECT_FALSE(file.load(c.path));
+        }
+        file.filenameProp()->setValueWithoutUndoAndAnnounceChange(c.path);
+        Panels panels;
+        panels.info.setText(QStringLiteral("left from before"));
+        panels.info.setFile(&file);
+        panels.error.setFile(&file);
+        EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("(hidden)"));
+        const QString shown = QTextDocumentFragment::fromHtml(Panels::shown(panels.error)).toPlainText();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load ") + c.path + c.cause)) << shown.toStdString();
+        if (c.cause.isEmpty()) {
+            EXPECT_EQ(shown, QStringLiteral("Failed to load ") + c.path);
+        }
+    }
+}
+
+// What loading noticed stays visible with the model: a texture found elsewhere than where the model
+// says is not taken silently.
+TEST(MeshPanelsTest, AModelsLoadWarningsShowWithTheFile)
+{
+    initStyles();
+    QTemporaryDir folder;
+    const QString model = folder.filePath(QStringLiteral("m/model.fbx"));
+    const QString found = folder.filePath(QStringLiteral("textures/cube_basecolor.png"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("m"))));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("textures"))));
+    ASSERT_TRUE(QFile::copy(apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), model));
+    ASSERT_TRUE(QFile::copy(apptest::fixture(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found));
     Project project;
-    GraphicsModelFile file(&project);
-    const QString path = QStringLiteral("/nonexistent/folder/car.fbx");
-    file.filenameProp()->setValueWithoutUndoAndAnnounceChange(path);
+    GraphicsModelFile* file = apptest::addModel(project, model);
+    ASSERT_TRUE(file);
     Panels panels;
-    panels.info.setText(QStringLiteral("left from before"));
-    panels.info.setFile(&file);
-    panels.error.setFile(&file);
-    EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("(hidden)"));
-    EXPECT_EQ(Panels::shown(panels.error), QStringLiteral("Failed to load ") + path);
+    panels.info.setFile(file);
+    const QString shown = QTextDocumentFragment::fromHtml(Panels::shown(panels.info)).toPlainText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Loading the model noticed:"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("using ") + found + QStringLiteral(" found by the folder search")))
+        << shown.toStdString();
 }
 
 TEST(MeshPanelsTest, NodesWithoutMeshesOrMaterialsStillShowTheListMarkup)
@@ -209,4 +262,30 @@ TEST(MeshPanelsTest, AModelWithoutTexturesOrMaterialsSaysSo)
     scene->removeMaterial(scene->allMaterials().first());
     panels.info.setFile(file);
     EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("Model does not define any materials."));
+}
+
+// The panels' texts go through the translation.
+TEST(MeshPanelsTest, PanelTextsAreTranslated)
+{
+    initStyles();
+    Project project;
+    GraphicsModelFile* file = apptest::addModel(project, apptest::fixture(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
+    ASSERT_TRUE(file);
+    Mesh* mesh = file->scene()->meshes().first();
+    Panels panels;
+    vxtest::MarkingTranslator marks;
+    panels.info.setMesh(mesh);
+    panels.error.setMesh(mesh);
+    EXPECT_TRUE(Panels::shown(panels.info).startsWith(QStringLiteral("«Mesh defines %1 uv sets, only the first one will be used!»")
+                                                          .replace(QStringLiteral("%1"), QStringLiteral("2"))))
+        << Panels::shown(panels.info).toStdString();
+    EXPECT_TRUE(Panels::shown(panels.info).contains(QStringLiteral("«Mesh uses %1»").replace(QStringLiteral("%1"), QStringLiteral("1 «material»:"))))
+        << Panels::shown(panels.info).toStdString();
+    EXPECT_TRUE(Panels::shown(panels.error).startsWith(QStringLiteral("««Mesh» cannot be packed, following errors have been detected:»")))
+        << Panels::shown(panels.error).toStdString();
+
+    Scene* scene = file->scene();
+    scene->removeMaterial(scene->allMaterials().first());
+    panels.info.setFile(file);
+    EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("«Model does not define any materials.»"));
 }

@@ -133,7 +133,7 @@ TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
                                         path(QStringLiteral("noSuffix")), path(QStringLiteral("scene.GLTF")), missing});
 
     EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("scene.GLTF")) +
-                           QLatin1Char('\n') + missing + QStringLiteral("\n\n(Only FBX model files supported)"));
+                           QLatin1Char('\n') + missing + QStringLiteral("\n    File not found\n\n(Only FBX model files supported)"));
     ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
     EXPECT_EQ(project()->graphicsModelFiles(true)[0]->filename(true), QStringLiteral("UPPER.FBX"));
     EXPECT_EQ(events.names(), (QStringList{"model file dropped", "model file dropped", "model file dropped",
@@ -147,9 +147,45 @@ TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
 TEST_F(ProjectControllerTest, MissingFbxAloneFailsWithoutFormatNote)
 {
     const QString missing = path(QStringLiteral("missing.fbx"));
-    EXPECT_EQ(addFailure({missing}), QStringLiteral("Failed to add following files:\n\n") + missing);
+    EXPECT_EQ(addFailure({missing}), QStringLiteral("Failed to add following files:\n\n") + missing +
+                                         QStringLiteral("\n    File not found"));
     EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
     EXPECT_FALSE(controller.isModified());
+}
+
+// A damaged model: under its path the load error's cause, with the place of the fault in the file.
+TEST_F(ProjectControllerTest, DamagedFbxFilesAreListedWithTheirCauses)
+{
+    QFile original(fixture(cube));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray model = original.readAll();
+    ASSERT_GT(model.size(), 2000);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString cause; // the start of the cause
+    } cases[] = {
+        {"text named .fbx", "These are my notes, not a model.\n", QStringLiteral("expected a node name")},
+        {"cut to 2,000 bytes", model.left(2000), QStringLiteral("record at offset ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = path(QString::fromLatin1(c.name) + QStringLiteral(".fbx"));
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+
+        const QString message = addFailure({damaged});
+        const QString head = QStringLiteral("Failed to add following files:\n\n") + damaged + QStringLiteral("\n    ");
+        ASSERT_TRUE(message.startsWith(head)) << message.toStdString();
+        const QString cause = message.mid(head.size());
+        EXPECT_TRUE(cause.startsWith(c.cause)) << cause.toStdString();
+        EXPECT_TRUE(cause.contains(QStringLiteral("offset "))) << cause.toStdString();
+        EXPECT_FALSE(cause.contains(QLatin1Char('\n'))) << cause.toStdString();
+    }
+    EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
 }
 
 TEST_F(ProjectControllerTest, FoundTextureRatioCountsReadableDistinctFiles)

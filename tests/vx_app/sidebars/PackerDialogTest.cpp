@@ -5,9 +5,13 @@
 #include "export/PackerJob.h"
 #include "project/OutputSettings.h"
 #include "project/Project.h"
+#include "scene/GraphicsModelFile.h"
+#include "scene/Scene.h"
+#include "scene/Texture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +103,34 @@ TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
     }
 }
 
+// A texture found nowhere: the box names the model, the texture as the model stores it and the places
+// looked at, so that the user knows what to put where.
+TEST(PackerDialog, AMissingTextureIsNamedWithItsModelAndThePlacesLookedAt)
+{
+    QTemporaryDir temp;
+    const QString models = temp.filePath(QStringLiteral("models"));
+    ASSERT_TRUE(QDir().mkpath(models));
+    const QString model = models + QStringLiteral("/crate.fbx");
+    ASSERT_TRUE(QFile::copy(apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), model));
+    auto project = cubeProject(model, temp.filePath(QStringLiteral("out")));
+    const QString stored = project->graphicsModelFiles(true).first()->scene()->allTextures().first()->origFileName();
+
+    MessageBoxAnswerer answerer;
+    PackerDialog dialog(nullptr);
+    dialog.pack(project);
+
+    ASSERT_EQ(answerer.seen.size(), 1);
+    const QString shown = answerer.seen.first().informativeText;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load texture file: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\n\nMissing textures:\ncrate.fbx: texture \"") + stored +
+                               QStringLiteral("\" is missing; looked at ")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral(", and for cube_basecolor.png in ") + models +
+                               QStringLiteral(" and the folders below them")))
+        << shown.toStdString();
+    EXPECT_FALSE(dialog.report().has_value());
+}
+
 TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
 {
     QTemporaryDir temp;
@@ -137,4 +169,9 @@ TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
     ASSERT_FALSE(recorder.shown.isEmpty());
     EXPECT_EQ(recorder.shown.last().text, QStringLiteral("Done!"));
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("out/blender_cube_png.fbx"))));
+    // The finished run leaves its report: the packing program's text.
+    ASSERT_TRUE(dialog.report().has_value());
+    EXPECT_EQ(dialog.report()->headline(),
+              QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000.").arg(temp.filePath(QStringLiteral("out"))));
+    EXPECT_TRUE(dialog.report()->text().contains(QStringLiteral("sheets: 1 (128x256)\n"))) << dialog.report()->text().toStdString();
 }

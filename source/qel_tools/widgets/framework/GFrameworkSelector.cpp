@@ -5,8 +5,8 @@
 #include "qel_tools/widgets/framework/GFrameworkDescription.h"
 #include "qel_tools/widgets/framework/GFrameworkListRenderDelegate.h"
 #include "qel_tools/widgets/framework/Ui_GFrameworkSelector.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
-#include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -148,5 +148,5 @@ void GFrameworkSelector::createExporterClicked()
     if (!application || !application->urlProvider())
         return;
     const QUrl address = application->urlProvider()->url(QStringLiteral("custom-exporter"), {});
-    QDesktopServices::openUrl(QUrl(address.toString()));
+    GMessageBox::openWebPage(QUrl(address.toString()));
 }

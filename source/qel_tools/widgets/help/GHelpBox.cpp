@@ -4,9 +4,9 @@
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/WidgetHelper.h"
 #include "qel_tools/widgets/validation/GGlobalIgnoreList.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QCursor>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -129,5 +129,5 @@ void GHelpBox::linkActivated(const QString& url)
 {
     if (const auto ignore = mItem.ignoreAction())
         ignore();
-    QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+    GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode));
 }

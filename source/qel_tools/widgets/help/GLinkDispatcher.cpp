@@ -1,7 +1,7 @@
 #include "qel_tools/widgets/help/GLinkDispatcher.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QUrl>
 
 GLinkDispatcher::GLinkDispatcher(QObject* parent)
@@ -19,5 +19,5 @@ void GLinkDispatcher::linkActivated(const QString& link)
     if (QAction* action = mActions.value(link).data())
         action->activate(QAction::Trigger);
     else
-        QDesktopServices::openUrl(QUrl(link, QUrl::TolerantMode));
+        GMessageBox::openWebPage(QUrl(link, QUrl::TolerantMode));
 }

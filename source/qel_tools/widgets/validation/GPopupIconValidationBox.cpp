@@ -3,8 +3,8 @@
 #include "qel_tools/widgets/GIconWidget.h"
 #include "qel_tools/widgets/validation/GValidateButton.h"
 #include "qel_tools/widgets/validation/GValidatingPopup.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -59,5 +59,5 @@ QHBoxLayout* GPopupIconValidationBox::createButtonBox(const GValidationState& st
 void GPopupIconValidationBox::linkActivated(const QString& url)
 {
     mPopup->hide();
-    QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+    GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode));
 }

@@ -1,15 +1,145 @@
-#include "packing_program/PackingReport.h"
+#include "packing_report/PackingReport.h"
 
 #include "export/Exporter.h"
 #include "export/PackedSheet.h"
+#include "export/PackerJob.h"
 #include "packing_model/PolygonSet.h"
+#include "project/OutputSettings.h"
 #include "project/Project.h"
+#include "project/TextureFileMapping.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/GraphicsModelFileFbx.h"
 #include "scene/Mesh.h"
 #include "scene/Scene.h"
+#include "scene/Texture.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QSet>
+
+namespace {
+
+// Every file below a folder, relative to it, in name order.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("PackingReport", text);
+}
+
+// "1 atlas", "2 atlases": the count with its noun.
+QString counted(int count, const char* one, const char* many)
+{
+    return count == 1 ? tr(one) : tr(many).arg(count);
+}
+
+} // namespace
+
+PackingReport::PackingReport(const PackerJob& job, const Project& project)
+    : mOutputDirectory(project.outputSettings()->outputDirectory()),
+      mModelCount(int(job.modelFiles().size())),
+      mPackRatio(job.packRatio()),
+      mPackableRatio(job.packableRatio()),
+      mPackAreas(job.packAreas()),
+      mLoadWarnings(modelWarnings(project)),
+      mRunWarnings(job.warnings()),
+      mCopied(copiedTextures(job.shapeSets())),
+      mBlocked(blockedMeshes(project))
+{
+    const QList<PackedTextureSet> sheets = job.sheets();
+    for (const PackedTextureSet& sheet : sheets) {
+        mSheetSizes.append(PackedSheet::sheetSize(sheet));
+        mAtlasCount += int(sheet.outputTextureTypes().size());
+    }
+    mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance());
+    mOutputFiles = filesBelow(mOutputDirectory);
+}
+
+QString PackingReport::headline() const
+{
+    QString line = tr("Wrote %1 and %2 to %3; pack ratio %4.")
+                       .arg(counted(mAtlasCount, "1 atlas", "%1 atlases"), counted(mModelCount, "1 model", "%1 models"),
+                            mOutputDirectory, QString::number(mPackRatio, 'f', 3));
+    if (!mCopied.isEmpty())
+        line += QLatin1Char(' ') +
+                tr("%1 unchanged.").arg(counted(int(mCopied.size()), "1 texture copied", "%1 textures copied"));
+    return line;
+}
+
+void PackingReport::printResult(QTextStream& out) const
+{
+    QStringList sizes;
+    for (const QSize& size : mSheetSizes)
+        sizes.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    out << "sheets: " << mSheetSizes.size()
+        << (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))
+        << Qt::endl;
+    for (const QString& line : mSheetLines)
+        out << line << Qt::endl;
+    printSummary(out, int(mSheetSizes.size()), mPackRatio, mPackableRatio, mCopied, mBlocked);
+    out << "outputs in " << mOutputDirectory << " (" << mOutputFiles.size() << " files):" << Qt::endl;
+    for (const QString& file : mOutputFiles)
+        out << "  " << file << Qt::endl;
+}
+
+QString PackingReport::atlasAreaLine() const
+{
+    return QStringLiteral("atlas area %1 px against source texture area %2 px (%3)")
+        .arg(mPackAreas.atlas)
+        .arg(mPackAreas.source)
+        .arg(Exporter::ratio(double(mPackAreas.atlas), double(mPackAreas.source)), 0, 'f', 3);
+}
+
+QString PackingReport::text() const
+{
+    QString text;
+    QTextStream out(&text);
+    for (const QString& warning : mLoadWarnings + mRunWarnings)
+        out << "warning: " << warning << Qt::endl;
+    printResult(out);
+    out << atlasAreaLine() << Qt::endl;
+    return text;
+}
+
+QStringList PackingReport::missingTextures(const QList<QSharedPointer<GraphicsModelFile>>& files)
+{
+    QStringList lines;
+    for (const QSharedPointer<GraphicsModelFile>& file : files) {
+        const Scene* scene = file ? file->scene() : nullptr;
+        if (!scene)
+            continue;
+        const QString model = file->filename(false);
+        const QDir modelFolder = QFileInfo(model).absoluteDir();
+        for (Texture* texture : scene->allTextures()) {
+            const QString used = texture->fileName(false);
+            const QString usedPath = QDir::cleanPath(modelFolder.absoluteFilePath(used));
+            if (used.isEmpty() || QFileInfo(usedPath).isFile())
+                continue;
+            const QString stored = texture->origFileName();
+            QStringList places{QDir::cleanPath(modelFolder.absoluteFilePath(stored))};
+            if (!places.contains(usedPath))
+                places.prepend(usedPath);
+            const QString line =
+                tr("%1: texture \"%2\" is missing; looked at %3, and for %4 in %5 and the folders below them")
+                    .arg(QFileInfo(model).fileName(), stored, places.join(QStringLiteral(", ")),
+                         QFileInfo(stored).fileName(),
+                         TextureFileList::searchStartFolders(model).join(QStringLiteral(", ")));
+            if (!lines.contains(line))
+                lines.append(line);
+        }
+    }
+    return lines;
+}
 
 QStringList PackingReport::modelWarnings(const Project& project)
 {

@@ -1,0 +1,101 @@
+#include "app/window/RunSummary.h"
+
+#include "platform/desktop/DesktopInteraction.h"
+
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPushButton* showFolderButton(QWidget* parent, const QString* folder)
+{
+    auto* button = new QPushButton(DesktopInteraction::revealActionTextString(), parent);
+    button->setObjectName(QStringLiteral("showOutputFolder"));
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, parent,
+                     [parent, folder]() { DesktopInteraction::revealInFinder(parent, *folder); });
+    return button;
+}
+
+RunReportDialog::RunReportDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("RunReport"));
+    setWindowTitle(tr("Packing Report"));
+    setModal(false);
+    mHeadline = new QLabel(this);
+    mHeadline->setWordWrap(true);
+    mHeadline->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mText = new QPlainTextEdit(this);
+    mText->setReadOnly(true);
+    mText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->addButton(showFolderButton(this, &mOutputDirectory), QDialogButtonBox::ActionRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(mHeadline);
+    layout->addWidget(mText, 1);
+    layout->addWidget(buttons);
+    resize(760, 480);
+}
+
+void RunReportDialog::setReport(const PackingReport& report)
+{
+    mOutputDirectory = report.outputDirectory();
+    mHeadline->setText(report.headline());
+    mText->setPlainText(report.text());
+}
+
+QString RunReportDialog::headline() const
+{
+    return mHeadline->text();
+}
+
+QString RunReportDialog::text() const
+{
+    return mText->toPlainText();
+}
+
+RunSummary::RunSummary(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RunSummary"));
+    mHeadline = new QLabel(this);
+    mHeadline->setObjectName(QStringLiteral("runHeadline"));
+    mHeadline->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long output path must not make the window wider; the tool tip keeps the whole line.
+    mHeadline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    mShowFolder = showFolderButton(this, &mOutputDirectory);
+    mShowReport = new QPushButton(tr("Show Report..."), this);
+    mShowReport->setObjectName(QStringLiteral("showRunReport"));
+    mDialog = new RunReportDialog(this);
+    connect(mShowReport, &QPushButton::clicked, this, [this]() {
+        mDialog->show();
+        mDialog->raise();
+        mDialog->activateWindow();
+    });
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->addWidget(mHeadline, 1);
+    layout->addWidget(mShowFolder);
+    layout->addWidget(mShowReport);
+    hide();
+}
+
+void RunSummary::showReport(const PackingReport& report)
+{
+    mOutputDirectory = report.outputDirectory();
+    mHeadline->setText(report.headline());
+    mHeadline->setToolTip(report.headline());
+    mDialog->setReport(report);
+    show();
+}
+
+QString RunSummary::headline() const
+{
+    return mHeadline->text();
+}

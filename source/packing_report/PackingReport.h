@@ -1,0 +1,91 @@
+#pragma once
+
+#include "packer/PackerInputShape.h"
+#include "packing_model/ShapesToPackTogether.h"
+
+#include "export/Exporter.h"
+
+#include <QList>
+#include <QSharedPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+class GraphicsModelFile;
+class PackerJob;
+class Project;
+
+// What a packing run tells its user beyond progress: what the models' loads noticed, which textures
+// went to the output unchanged and why, what the two ratios mean, and plainly when nothing was packed.
+// The packing program prints it after a run; the project window shows the same text.
+class PackingReport
+{
+public:
+    PackingReport() = default;
+    // The report of a finished run, made on the run's thread right after it: the job's results, the
+    // project's load warnings and blocked meshes, and the files now in the output folder.
+    PackingReport(const PackerJob& job, const Project& project);
+
+    QString outputDirectory() const { return mOutputDirectory; }
+    // Atlas images and model files the run wrote.
+    int atlasCount() const { return mAtlasCount; }
+    int modelCount() const { return mModelCount; }
+    double packRatio() const { return mPackRatio; }
+    QStringList loadWarnings() const { return mLoadWarnings; }
+    QStringList runWarnings() const { return mRunWarnings; }
+    QStringList copied() const { return mCopied; }
+
+    // One sentence: how many atlases and models were written where, the pack ratio, and how many
+    // textures went out unchanged.
+    QString headline() const;
+    // What the packing program prints after the timings of a run: the sheets and what their islands
+    // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files in
+    // the output folder.
+    void printResult(QTextStream& out) const;
+    // The total atlas area against the total source texture area, the program's last line.
+    QString atlasAreaLine() const;
+    // The report as the window shows it: the warnings of loading and of the run, then printResult and
+    // the area line.
+    QString text() const;
+
+    // After a failed run, each texture of the run's models whose file is missing: the model, the
+    // texture as the model stores it, and the places looked at (its file, then the folders the search
+    // by name starts from when a model is added, and the folders below them).
+    static QStringList missingTextures(const QList<QSharedPointer<GraphicsModelFile>>& files);
+
+    // The load warnings of every model file of the project, each after its file name.
+    static QStringList modelWarnings(const Project& project);
+    // Meshes the packer leaves as they are, each with the model file's name and the reason.
+    static QStringList blockedMeshes(const Project& project);
+    // Source texture files of the buckets that cannot be packed (tiling UVs), without duplicates,
+    // each with the reason.
+    static QStringList copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets);
+    // The texture file as the user knows it: media extracted from a model are named with the model.
+    static QString displayName(const QString& textureFile);
+
+    // One line per sheet, for seeing why atlases come out larger than their sources: the sheet's size, its
+    // atlases' area against that of the distinct source textures on it, the area of its islands, the box
+    // they span and the box they take with the mesh distance kept between them and to the edges, which
+    // the sheet's sides are the powers of two just above.
+    static QStringList sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance);
+
+    // The lines printed after a run.
+    static void printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,
+                             const QStringList& copied, const QStringList& blocked);
+
+private:
+    QString mOutputDirectory;
+    QStringList mOutputFiles;
+    int mAtlasCount = 0;
+    int mModelCount = 0;
+    double mPackRatio = 0.0;
+    double mPackableRatio = 0.0;
+    Exporter::PackAreas mPackAreas;
+    QList<QSize> mSheetSizes;
+    QStringList mSheetLines;
+    QStringList mLoadWarnings;
+    QStringList mRunWarnings;
+    QStringList mCopied;
+    QStringList mBlocked;
+};
