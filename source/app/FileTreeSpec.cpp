@@ -107,8 +107,8 @@ QList<Property*> FileTreeSpec::childProperties(Property* property) const
 QVariant FileTreeSpec::displayData(Property* property, Qt::ItemDataRole role) const
 {
     if (auto* file = dynamic_cast<GraphicsModelFile*>(property)) {
-        // A model that stays in the project unloaded says why.
-        if (role == Qt::ToolTipRole && !file->scene())
+        // A model that failed to load and stays in the project says why; any other shows its path.
+        if (role == Qt::ToolTipRole && !file->scene() && file->loadError())
             return ProjectController::loadFailureText(*file);
         return modelFileData(file, role);
     }

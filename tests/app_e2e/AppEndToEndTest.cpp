@@ -384,8 +384,7 @@ TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
     EXPECT_TRUE(seen.informativeText.contains(blocker)) << seen.informativeText.toStdString();
     EXPECT_FALSE(seen.informativeText.contains(QStringLiteral("staging"))) << seen.informativeText.toStdString();
     EXPECT_EQ(window->statusBar()->findChild<RunSummary*>(), nullptr) << "a failed run has no summary";
-    if (!seen.informativeText.contains(QStringLiteral("Not a directory")))
-        GTEST_SKIP() << "the export does not give the system's reason yet: " << seen.informativeText.toStdString();
+    EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("Not a directory"))) << seen.informativeText.toStdString();
 }
 
 TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)

@@ -106,8 +106,14 @@ TEST_F(ProjectControllerTest, PipesAndDevicesDoNotBlockAdding)
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.fbx"))).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path(QStringLiteral("random.fbx"))));
     const QString message = addFailure({path(QStringLiteral("pipe.fbx")), path(QStringLiteral("random.fbx"))});
-    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("pipe.fbx"))
-                           + QLatin1Char('\n') + path(QStringLiteral("random.fbx")));
+    // Each path is followed by its cause.
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("pipe.fbx"))
+                                   + QStringLiteral("\n    ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("not a regular file (a pipe)"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1Char('\n') + path(QStringLiteral("random.fbx")) + QStringLiteral("\n    ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("not a regular file (a device)"))) << message.toStdString();
     EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
 
     copyModel(QStringLiteral("piped/model.fbx"));
