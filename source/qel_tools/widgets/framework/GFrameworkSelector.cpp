@@ -4,7 +4,7 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/widgets/framework/GFrameworkDescription.h"
 #include "qel_tools/widgets/framework/GFrameworkListRenderDelegate.h"
-#include "qel_tools/widgets/framework/Ui_GFrameworkSelector.h"
+#include "ui_GFrameworkSelector.h"
 
 #include <QDesktopServices>
 #include <QItemSelectionModel>
