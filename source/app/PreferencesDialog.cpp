@@ -1,15 +1,18 @@
 #include "app/PreferencesDialog.h"
 
-#include "app/Ui_PreferencesDialog.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/updates/AutoUpdater.h"
+#include "ui_PreferencesDialog.h"
 
 PreferencesDialog::PreferencesDialog(QWidget* parent)
     : QDialog(parent, Qt::Sheet)
     , mUi(std::make_unique<Ui_PreferencesDialog>())
 {
     mUi->setupUi(this);
+    connect(mUi->autoUpdatesCheckBox, &QCheckBox::clicked, this, &PreferencesDialog::setAutoUpdates);
+    connect(mUi->includeBetaUpdatesCheckBox, &QCheckBox::clicked, this, &PreferencesDialog::setBetaUpdates);
+    connect(mUi->sendStatisticsCheckBox, &QCheckBox::clicked, this, &PreferencesDialog::setSendStatistics);
     updatePrivacyTab();
 }
 
@@ -33,7 +36,7 @@ void PreferencesDialog::updatePrivacyTab()
     mUi->sendStatisticsCheckBox->setEnabled(metrics != nullptr);
 }
 
-void PreferencesDialog::on_autoUpdatesCheckBox_clicked(bool checked)
+void PreferencesDialog::setAutoUpdates(bool checked)
 {
     if (AutoUpdater* updater = theAutoUpdater())
         updater->setAutoUpdates(checked);
@@ -41,7 +44,7 @@ void PreferencesDialog::on_autoUpdatesCheckBox_clicked(bool checked)
         GSettings().setAutoUpdatesEnabled(checked);
 }
 
-void PreferencesDialog::on_includeBetaUpdatesCheckBox_clicked(bool checked)
+void PreferencesDialog::setBetaUpdates(bool checked)
 {
     if (AutoUpdater* updater = theAutoUpdater())
         updater->setBetaUpdatesEnabled(checked);
@@ -49,7 +52,7 @@ void PreferencesDialog::on_includeBetaUpdatesCheckBox_clicked(bool checked)
         GSettings().setBetaUpdatesEnabled(checked);
 }
 
-void PreferencesDialog::on_sendStatisticsCheckBox_clicked(bool checked)
+void PreferencesDialog::setSendStatistics(bool checked)
 {
     if (Metrics* metrics = Metrics::instance())
         metrics->setTrackingEnabled(checked);

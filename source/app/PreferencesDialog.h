@@ -19,9 +19,9 @@ public:
     void updatePrivacyTab();
 
 public slots:
-    void on_autoUpdatesCheckBox_clicked(bool checked);
-    void on_includeBetaUpdatesCheckBox_clicked(bool checked);
-    void on_sendStatisticsCheckBox_clicked(bool checked);
+    void setAutoUpdates(bool checked);
+    void setBetaUpdates(bool checked);
+    void setSendStatistics(bool checked);
 
 private:
     std::unique_ptr<Ui_PreferencesDialog> mUi;

@@ -1,16 +1,12 @@
 #include "project/GlobalSettings.h"
 
-namespace {
-const QString kModelImport = QStringLiteral("lastModelFileImportPath");
-const QString kModelExport = QStringLiteral("lastModelFileExportPath");
-const QString kTextureImport = QStringLiteral("lastTextureImportPath");
-} // namespace
+using namespace SettingsKeys;
 
 GlobalSettings::~GlobalSettings() = default;
 
-QString GlobalSettings::lastModelFileImportPath() const { return value(kModelImport).toString(); }
-void GlobalSettings::setLastModelFileImportPath(const QString& path) { setValue(kModelImport, path); }
-QString GlobalSettings::lastModelFileExportPath() const { return value(kModelExport).toString(); }
-void GlobalSettings::setLastModelFileExportPath(const QString& path) { setValue(kModelExport, path); }
-QString GlobalSettings::lastTextureImportPath() const { return value(kTextureImport).toString(); }
-void GlobalSettings::setLastTextureImportPath(const QString& path) { setValue(kTextureImport, path); }
+QString GlobalSettings::lastModelFileImportPath() const { return value(LastModelFileImportPath); }
+void GlobalSettings::setLastModelFileImportPath(const QString& path) { setValue(LastModelFileImportPath, path); }
+QString GlobalSettings::lastModelFileExportPath() const { return value(LastModelFileExportPath); }
+void GlobalSettings::setLastModelFileExportPath(const QString& path) { setValue(LastModelFileExportPath, path); }
+QString GlobalSettings::lastTextureImportPath() const { return value(LastTextureImportPath); }
+void GlobalSettings::setLastTextureImportPath(const QString& path) { setValue(LastTextureImportPath, path); }

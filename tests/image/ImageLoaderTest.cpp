@@ -376,6 +376,7 @@ TEST(ImageLoader, ThreadsShareTheLoader)
     const QStringList formats = {QStringLiteral("tga"), QStringLiteral("png"), QStringLiteral("webp"),
                                  QStringLiteral("tiff")};
     std::vector<std::thread> threads;
+    threads.reserve(std::size_t(formats.size()));
     std::vector<int> failures(formats.size(), 0);
     for (int t = 0; t < formats.size(); ++t) {
         threads.emplace_back([&, t] {

@@ -22,10 +22,10 @@ public slots:
     void hit() { ++hits; }
 };
 
-TEST(GAction, SlotByNameFiresOnEveryTriggerAndNullSlotConnectsNothing)
+TEST(GAction, SlotFiresOnEveryTriggerAndNullSlotConnectsNothing)
 {
     Receiver receiver;
-    auto* connected = new GAction(QStringLiteral("&Open"), &receiver, SLOT(hit()));
+    auto* connected = new GAction(QStringLiteral("&Open"), &receiver, &Receiver::hit);
     auto* bare = new GAction(GIcon(QStringLiteral(":/qel_tools/icons/Icons_Open.svg")), QStringLiteral("Open"),
                              &receiver, nullptr);
     EXPECT_EQ(connected->parent(), &receiver);

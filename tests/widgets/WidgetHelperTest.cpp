@@ -177,7 +177,7 @@ TEST(WidgetHelper, WidgetShortcutRunsTheSlotOnlyWhileTheWidgetHasFocus)
     auto* other = new QLineEdit;
     layout->addWidget(target);
     layout->addWidget(other);
-    WidgetHelper::createShortcut(target, QKeySequence(Qt::Key_F2), SLOT(hit()), false);
+    WidgetHelper::createShortcut(target, QKeySequence(Qt::Key_F2), &ShortcutTarget::hit, false);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

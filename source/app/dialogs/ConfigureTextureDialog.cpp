@@ -1,10 +1,10 @@
 #include "app/dialogs/ConfigureTextureDialog.h"
 
 #include "app/dialogs/TextureImportFolder.h"
-#include "app/dialogs/Ui_ConfigureTextureDialog.h"
 #include "project/TextureFileMapping.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "scene/Texture.h"
+#include "ui_ConfigureTextureDialog.h"
 
 #include <QFileInfo>
 

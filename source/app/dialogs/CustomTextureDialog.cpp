@@ -1,7 +1,6 @@
 #include "app/dialogs/CustomTextureDialog.h"
 
 #include "app/dialogs/TextureImportFolder.h"
-#include "app/dialogs/Ui_CustomTextureDialog.h"
 #include "project/CustomTexture.h"
 #include "project/CustomTextureAdapter.h"
 #include "project/Project.h"
@@ -15,6 +14,7 @@
 #include "scene/Mesh.h"
 #include "scene/PolygonList.h"
 #include "scene/Scene.h"
+#include "ui_CustomTextureDialog.h"
 
 #include <QSet>
 #include <QStandardItemModel>

@@ -1,10 +1,10 @@
 #include "app/dialogs/NewTexturesDialog.h"
 
 #include "app/WidgetStyles.h"
-#include "app/dialogs/Ui_NewTexturesDialog.h"
 #include "project/TextureTypeMapping.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "scene/Material.h"
+#include "ui_NewTexturesDialog.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,13 +1,15 @@
 #include "app/texturetypes/TextureTypesDialog.h"
 
-#include "app/texturetypes/Ui_TextureTypesDialog.h"
 #include "project/Project.h"
 #include "project/TextureTypeMapping.h"
 #include "scene/GraphicsModelFile.h"
 #include "scene/Material.h"
 #include "scene/Scene.h"
+#include "ui_TextureTypesDialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 TextureTypesDialog::TextureTypesDialog(QWidget* parent, const QSharedPointer<Project>& project)
     : QDialog(parent, Qt::Sheet)
@@ -17,6 +19,8 @@ TextureTypesDialog::TextureTypesDialog(QWidget* parent, const QSharedPointer<Pro
     // A sheet belongs to its window: it blocks that window only.
     setWindowModality(Qt::WindowModal);
     mUi->setupUi(this);
+    mUi->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Ok"));
+    mUi->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     mUi->gridLayout->setSizeConstraint(QLayout::SetMinimumSize);
     mUi->errorLabel->setStyleSheet(QStringLiteral("color:red"));
     mUi->errorLabel->setWordWrap(true);

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-const QString Appearance::SettingsKey = QStringLiteral("Appearance");
+const QString Appearance::SettingsKey = SettingsKeys::Appearance.name();
 
 Appearance::Forced Appearance::parse(const QString& value)
 {
@@ -22,7 +22,7 @@ Appearance::Forced Appearance::forced()
     const Forced fromEnvironment = parse(qEnvironmentVariable(EnvironmentVariable));
     if (fromEnvironment != Forced::None)
         return fromEnvironment;
-    return parse(GSettings().value(SettingsKey).toString());
+    return parse(GSettings().value(SettingsKeys::Appearance));
 }
 
 bool Appearance::isDark()

@@ -9,14 +9,14 @@
 #include <QHostAddress>
 #include <QUrlQuery>
 
-const char* const GUrlProvider::DefaultBaseUrl = "https://www.vellumix3d.com";
-const char* const GUrlProvider::DefaultSecureUrl = "https://secure.vellumix3d.com";
+const char* const GUrlProvider::DefaultBaseUrl = SettingsKeys::ServicesBaseUrl.defaultValue;
+const char* const GUrlProvider::DefaultSecureUrl = SettingsKeys::ServicesSecureUrl.defaultValue;
 
 namespace {
 
-QString baseSetting(const QString& key, const char* defaultValue)
+QString baseSetting(const SettingKey<QString>& setting)
 {
-    QString value = GSettings().value(key, QString::fromLatin1(defaultValue)).toString();
+    QString value = GSettings().value(setting);
     while (value.endsWith(QLatin1Char('/')))
         value.chop(1);
     return value;
@@ -110,12 +110,12 @@ QUrl GUrlProvider::acknowledgementsUrl() const
 
 QString GUrlProvider::baseUrlString() const
 {
-    return baseSetting(QStringLiteral("services/baseUrl"), DefaultBaseUrl);
+    return baseSetting(SettingsKeys::ServicesBaseUrl);
 }
 
 QString GUrlProvider::secureUrlString() const
 {
-    return baseSetting(QStringLiteral("services/secureUrl"), DefaultSecureUrl);
+    return baseSetting(SettingsKeys::ServicesSecureUrl);
 }
 
 void GUrlProvider::addApplicationName(QUrlQuery& query) const

@@ -27,9 +27,6 @@
 
 namespace {
 
-const QString WindowSettingsGroup = QStringLiteral("windowSettings");
-const QString GeometryKey = QStringLiteral("geometry");
-const QString WindowStateKey = QStringLiteral("windowState");
 
 QList<QSplitter*> namedSplitters(const QWidget* window)
 {
@@ -164,12 +161,12 @@ void GMainWindow::saveWindowState(const QString& name)
     if (!isVisible())
         return;
     GSettings settings;
-    settings.beginGroup(WindowSettingsGroup);
+    settings.beginGroup(QString::fromLatin1(SettingsKeys::WindowSettingsGroup));
     settings.beginGroup(windowStateGroup(name));
-    settings.setValue(GeometryKey, saveGeometry());
-    settings.setValue(WindowStateKey, saveState(0));
+    settings.setValue(SettingsKeys::WindowGeometry, saveGeometry());
+    settings.setValue(SettingsKeys::WindowState, saveState(0));
     for (QSplitter* splitter : namedSplitters(this))
-        settings.setValue(splitter->objectName(), splitter->saveState());
+        settings.setValue(SettingsKeys::SplitterState, splitter->objectName(), splitter->saveState());
     writeSettings(settings);
     settings.endGroup();
     settings.endGroup();
@@ -178,15 +175,15 @@ void GMainWindow::saveWindowState(const QString& name)
 void GMainWindow::restoreWindowState(const QString& name)
 {
     GSettings settings;
-    settings.beginGroup(WindowSettingsGroup);
+    settings.beginGroup(QString::fromLatin1(SettingsKeys::WindowSettingsGroup));
     settings.beginGroup(windowStateGroup(name));
-    restoreGeometry(settings.value(GeometryKey).toByteArray());
+    restoreGeometry(settings.value(SettingsKeys::WindowGeometry));
     fitIntoScreen();
-    restoreState(settings.value(WindowStateKey).toByteArray(), 0);
+    restoreState(settings.value(SettingsKeys::WindowState), 0);
     readSettings(settings);
     for (QSplitter* splitter : namedSplitters(this)) {
-        if (settings.contains(splitter->objectName()))
-            splitter->restoreState(settings.value(splitter->objectName()).toByteArray());
+        if (settings.contains(SettingsKeys::SplitterState.name(splitter->objectName())))
+            splitter->restoreState(settings.value(SettingsKeys::SplitterState, splitter->objectName()));
     }
     settings.endGroup();
     settings.endGroup();

@@ -7,12 +7,6 @@
 
 QString GSettings::mIniFile;
 
-namespace {
-
-const QString kStagingPassword = QStringLiteral("stagingPassword");
-
-} // namespace
-
 GSettings::GSettings()
     : mSettings(mIniFile.isEmpty() ? std::make_unique<QSettings>()
                                    : std::make_unique<QSettings>(mIniFile, QSettings::IniFormat))
@@ -69,38 +63,41 @@ void GSettings::flushSettings(const QStringList& keep)
             mSettings->remove(key);
     }
     // The session copy of the staging password goes with the rest, unless it is kept.
-    if (!keep.contains(kStagingPassword) && mSettings->group().isEmpty())
-        GSecretStore::remove(kStagingPassword);
+    const QString password = SettingsKeys::StagingPassword.name();
+    if (!keep.contains(password) && mSettings->group().isEmpty())
+        GSecretStore::remove(password);
 }
+
+using namespace SettingsKeys;
 
 bool GSettings::getAndSetFirstStart()
 {
-    const bool first = mSettings->value(QStringLiteral("firstStart"), true).toBool();
+    const bool first = value(FirstStart);
     if (first) {
-        mSettings->setValue(QStringLiteral("firstStart"), false);
-        mSettings->setValue(QStringLiteral("firstStartDate"), QDate::currentDate());
+        setValue(FirstStart, false);
+        setValue(FirstStartDate, QDate::currentDate());
     }
     return first;
 }
 
 QDate GSettings::firstStartDate() const
 {
-    return mSettings->value(QStringLiteral("firstStartDate")).toDate();
+    return value(FirstStartDate);
 }
 
 QDateTime GSettings::crashLoggerLastCheck() const
 {
-    return mSettings->value(QStringLiteral("crashlogger-last-check"), QDateTime::currentDateTime()).toDateTime();
+    return contains(CrashLoggerLastCheck.name()) ? value(CrashLoggerLastCheck) : QDateTime::currentDateTime();
 }
 
 void GSettings::setCrashLoggerLastCheck(const QDateTime& dateTime)
 {
-    mSettings->setValue(QStringLiteral("crashlogger-last-check"), dateTime);
+    setValue(CrashLoggerLastCheck, dateTime);
 }
 
 QStringList GSettings::recentFiles() const
 {
-    return mSettings->value(QStringLiteral("recentFileList")).toStringList();
+    return value(RecentFiles);
 }
 
 QString GSettings::lastFileName()
@@ -116,47 +113,50 @@ void GSettings::addRecentFile(const QString& path)
     files.prepend(path);
     while (files.size() > MaxRecentFiles)
         files.removeLast();
-    mSettings->setValue(QStringLiteral("recentFileList"), files);
+    setValue(RecentFiles, files);
 }
 
 bool GSettings::betaUpdatesEnabled() const
 {
-    return mSettings->value(QStringLiteral("enableBetaUpdates"), false).toBool();
+    return value(BetaUpdatesEnabled);
 }
 
 void GSettings::setBetaUpdatesEnabled(bool on)
 {
-    mSettings->setValue(QStringLiteral("enableBetaUpdates"), on);
+    setValue(BetaUpdatesEnabled, on);
 }
 
 bool GSettings::autoUpdatesEnabled() const
 {
-    return mSettings->value(QStringLiteral("autoUpdatesEnabled"), true).toBool();
+    // The key earlier versions kept beside this choice said nothing this one does not.
+    if (mSettings->contains(RetiredAutomaticChecks.name()))
+        mSettings->remove(RetiredAutomaticChecks.name());
+    return value(AutoUpdatesEnabled);
 }
 
 void GSettings::setAutoUpdatesEnabled(bool on)
 {
-    mSettings->setValue(QStringLiteral("autoUpdatesEnabled"), on);
+    setValue(AutoUpdatesEnabled, on);
 }
 
 bool GSettings::sendStatisticsEnabled() const
 {
-    return mSettings->value(QStringLiteral("sendStatisticsEnabled"), false).toBool();
+    return value(SendStatisticsEnabled);
 }
 
 void GSettings::setSendStatisticsEnabled(bool on)
 {
-    mSettings->setValue(QStringLiteral("sendStatisticsEnabled"), on);
+    setValue(SendStatisticsEnabled, on);
 }
 
 QString GSettings::statisticsUUID() const
 {
-    return mSettings->value(QStringLiteral("statisticsUUID")).toString();
+    return value(StatisticsUUID);
 }
 
 void GSettings::setStatisticsUUID(const QString& id)
 {
-    mSettings->setValue(QStringLiteral("statisticsUUID"), id);
+    setValue(StatisticsUUID, id);
 }
 
 QString GSettings::agreementDigest(const QString& text)
@@ -166,22 +166,22 @@ QString GSettings::agreementDigest(const QString& text)
 
 bool GSettings::trackingAgreementPresented(const QString& text) const
 {
-    return mSettings->value(QStringLiteral("trackingAgreementPresented")).toStringList().contains(agreementDigest(text));
+    return value(TrackingAgreementPresented).contains(agreementDigest(text));
 }
 
 void GSettings::setTrackingAgreementPresented(const QString& text)
 {
-    QStringList digests = mSettings->value(QStringLiteral("trackingAgreementPresented")).toStringList();
+    QStringList digests = value(TrackingAgreementPresented);
     const QString digest = agreementDigest(text);
     if (digests.contains(digest))
         return;
     digests.append(digest);
-    mSettings->setValue(QStringLiteral("trackingAgreementPresented"), digests);
+    setValue(TrackingAgreementPresented, digests);
 }
 
 QStringList GSettings::updaterSkippedVersions() const
 {
-    return mSettings->value(QStringLiteral("updater/skippedversions")).toStringList();
+    return value(SkippedVersions);
 }
 
 void GSettings::addSkippedVersion(const QString& version)
@@ -190,90 +190,82 @@ void GSettings::addSkippedVersion(const QString& version)
     if (versions.contains(version))
         return;
     versions.append(version);
-    mSettings->setValue(QStringLiteral("updater/skippedversions"), versions);
+    setValue(SkippedVersions, versions);
 }
 
 bool GSettings::useStagingServer() const
 {
-    return mSettings->value(QStringLiteral("useStagingServer"), false).toBool();
+    return value(UseStagingServer);
 }
 
 void GSettings::setUseStagingServer(bool on)
 {
-    mSettings->setValue(QStringLiteral("useStagingServer"), on);
+    setValue(UseStagingServer, on);
 }
 
 QString GSettings::stagingUser() const
 {
-    return mSettings->value(QStringLiteral("stagingUser")).toString();
+    return value(StagingUser);
 }
 
 void GSettings::setStagingUser(const QString& name)
 {
-    mSettings->setValue(QStringLiteral("stagingUser"), name);
+    setValue(StagingUser, name);
 }
 
 QString GSettings::stagingPassword() const
 {
-    return GSecretStore::lookup(kStagingPassword);
+    return GSecretStore::lookup(StagingPassword.name());
 }
 
 void GSettings::setStagingPassword(const QString& password)
 {
-    GSecretStore::store(kStagingPassword, password);
+    GSecretStore::store(StagingPassword.name(), password);
     // A password left in the clear by an earlier version is dropped from the file.
-    mSettings->remove(kStagingPassword);
+    remove(StagingPassword.name());
 }
 
 QString GSettings::feedbackMailAddress() const
 {
-    return mSettings->value(QStringLiteral("feedBack.mail")).toString();
+    return value(FeedbackMailAddress);
 }
 
 void GSettings::setFeedbackMailAddress(const QString& address)
 {
-    mSettings->setValue(QStringLiteral("feedBack.mail"), address);
+    setValue(FeedbackMailAddress, address);
 }
 
 bool GSettings::hasTreatmentForTest(const QString& name)
 {
-    mSettings->beginGroup(QStringLiteral("test"));
-    const bool has = mSettings->contains(name);
-    mSettings->endGroup();
-    return has;
+    return contains(TestTreatment.name(name));
 }
 
 QString GSettings::treatmentForTest(const QString& name)
 {
-    mSettings->beginGroup(QStringLiteral("test"));
-    const QString treatment = mSettings->value(name).toString();
-    mSettings->endGroup();
-    return treatment;
+    return value(TestTreatment, name);
 }
 
 void GSettings::setTreatmentForTest(const QString& name, const QString& treatment)
 {
-    mSettings->beginGroup(QStringLiteral("test"));
-    mSettings->setValue(name, treatment);
-    mSettings->endGroup();
+    setValue(TestTreatment, name, treatment);
 }
 
 QDateTime GSettings::askForSharing() const
 {
-    return mSettings->value(QStringLiteral("askForSharing")).toDateTime();
+    return value(AskForSharing);
 }
 
 void GSettings::setAskForSharing(const QDateTime& dateTime)
 {
-    mSettings->setValue(QStringLiteral("askForSharing"), dateTime);
+    setValue(AskForSharing, dateTime);
 }
 
 QString GSettings::uiLanguage() const
 {
-    return mSettings->value(QStringLiteral("uiLanguage")).toString();
+    return value(UiLanguage);
 }
 
 void GSettings::setUiLanguage(const QString& code)
 {
-    mSettings->setValue(QStringLiteral("uiLanguage"), code);
+    setValue(UiLanguage, code);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/core/SettingsKeys.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -11,7 +13,8 @@
 class QSettings;
 
 // Short-lived typed accessor of the per-user settings store: create one on the stack, use it, let it go.
-// Keys are texts with "/" between groups. Defaults live only in the accessors; nothing writes a default.
+// Every key and its default is an entry of SettingsKeys; nothing writes a default. Keys are texts with
+// "/" between groups; the entries are read relative to the groups opened with beginGroup.
 //
 // On Linux the native store is the INI file Qt keeps under the XDG config folder, named by the
 // organisation and application names; setIniFile() names another INI file instead.
@@ -25,6 +28,28 @@ public:
 
     static void setIniFile(const QString& path);
 
+    template <class T>
+    T value(const SettingKey<T>& setting) const
+    {
+        return qvariant_cast<T>(value(setting.name(), defaultOf<T>(setting.defaultValue)));
+    }
+    template <class T>
+    void setValue(const SettingKey<T>& setting, const typename SettingKey<T>::Value& v)
+    {
+        setValue(setting.name(), QVariant::fromValue(v));
+    }
+    template <class T>
+    T value(const SettingKeyFamily<T>& family, const QString& member) const
+    {
+        return qvariant_cast<T>(value(family.name(member), defaultOf<T>(family.defaultValue)));
+    }
+    template <class T>
+    void setValue(const SettingKeyFamily<T>& family, const QString& member, const typename SettingKeyFamily<T>::Value& v)
+    {
+        setValue(family.name(member), QVariant::fromValue(v));
+    }
+
+    // By the key's text: for keys made at run time and for tests.
     QVariant value(const QString& key, const QVariant& defaultValue = QVariant()) const;
     void setValue(const QString& key, const QVariant& value);
     bool contains(const QString& key) const;
@@ -88,6 +113,15 @@ public:
 
 private:
     static QString agreementDigest(const QString& text);
+
+    template <class T>
+    static QVariant defaultOf(SettingDefault<T> defaultValue)
+    {
+        if constexpr (std::is_same_v<T, bool>)
+            return defaultValue;
+        else
+            return defaultValue ? QVariant(QString::fromUtf8(defaultValue)) : QVariant();
+    }
 
     std::unique_ptr<QSettings> mSettings;
 };

@@ -6,8 +6,8 @@
 #include "qel_tools/application/GCrashLogCollector.h"
 #include "qel_tools/core/DependencyRegistry.h"
 #include "qel_tools/core/GSettings.h"
-#include "qel_tools/feedback/FeedbackPage.h"
 #include "qel_tools/feedback/ServiceUrls.h"
+#include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/WidgetHelper.h"
 #include "qel_tools/widgets/numbers/GSpinner.h"
 
@@ -26,6 +26,9 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "ui_FeedbackCrashPage.h"
+#include "ui_FeedbackTabs.h"
+
 namespace {
 
 bool filled(const QString& text)
@@ -43,25 +46,11 @@ bool filled(const QLineEdit* edit)
     return filled(edit->text());
 }
 
-QTextEdit* textEdit(QWidget* parent, const QString& objectName)
+// The picture on the left of a page.
+void setPagePicture(QLabel* picture, const QString& iconName)
 {
-    auto* edit = new QTextEdit(parent);
-    edit->setObjectName(objectName);
-    edit->setAcceptRichText(false);
-    edit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    return edit;
-}
-
-QLineEdit* lineEdit(QWidget* parent, const QString& objectName)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    return edit;
-}
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    return new QLabel(text, parent);
+    const GIcon icon(QStringLiteral(":/qel_tools/feedback/%1").arg(iconName));
+    picture->setPixmap(icon.deviceSpecificPixmap(115, 290, QIcon::Normal));
 }
 
 // The object the application's crash-reporter role builds for "--report-crash".
@@ -143,81 +132,42 @@ void FeedbackDialog::buildCrashPage(QVBoxLayout* mainLayout)
     const QString name = QGuiApplication::applicationDisplayName();
     setWindowTitle(tr("%1 crash reporter").arg(name));
     setWindowIcon(QIcon());
-    auto* page = new FeedbackPage(this, QStringLiteral("bug.svg"));
+    auto* page = new QWidget(this);
+    Ui_FeedbackCrashPage form;
+    form.setupUi(page);
     mainLayout->addWidget(page);
-    QVBoxLayout* content = page->contentLayout();
-    auto* apology = label(tr("<b>Sorry, %1 crashed!</b><br><br>Please describe what you did just before the crash. "
-                             "(optional)")
-                              .arg(name.toHtmlEscaped()),
-                          page);
-    apology->setTextFormat(Qt::RichText);
-    content->addWidget(apology);
-    mCrashDescriptionEdit = textEdit(page, QStringLiteral("crashDescriptionEdit"));
-    mCrashDescriptionEdit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    content->addWidget(mCrashDescriptionEdit);
-    content->addWidget(label(tr("You are sending the following information:"), page));
-    mCrashLogView = textEdit(page, QStringLiteral("crashLogView"));
+    setPagePicture(form.crashPicture, QStringLiteral("bug.svg"));
+    form.apologyLabel->setText(
+        tr("<b>Sorry, %1 crashed!</b><br><br>Please describe what you did just before the crash. (optional)")
+            .arg(name.toHtmlEscaped()));
+    mCrashDescriptionEdit = form.crashDescriptionEdit;
+    mCrashLogView = form.crashLogView;
     mCrashLogView->setPlainText(mCrashLog);
-    mCrashLogView->setReadOnly(true);
-    mCrashLogView->setWordWrapMode(QTextOption::NoWrap);
-    content->addWidget(mCrashLogView);
-    addMailField(content);
+    addMailField(form.crashContent);
 }
 
 void FeedbackDialog::buildTabs(QVBoxLayout* mainLayout)
 {
     mTabWidget = new QTabWidget(this);
+    Ui_FeedbackTabs form;
+    form.setupUi(mTabWidget);
     mainLayout->addWidget(mTabWidget);
     WidgetHelper::ignoreWheelEvents(mTabWidget->tabBar());
+    setPagePicture(form.feedbackPicture, QStringLiteral("feedback.svg"));
+    setPagePicture(form.questionPicture, QStringLiteral("question.svg"));
+    setPagePicture(form.featurePicture, QStringLiteral("idea.svg"));
+    setPagePicture(form.bugPicture, QStringLiteral("bug.svg"));
 
-    auto* feedbackPage = new FeedbackPage(mTabWidget, QStringLiteral("feedback.svg"));
-    feedbackPage->contentLayout()->addWidget(label(tr("What do you like, what can we do better?"), feedbackPage));
-    mFeedbackEdit = textEdit(feedbackPage, QStringLiteral("feedbackEdit"));
-    feedbackPage->contentLayout()->addWidget(mFeedbackEdit);
-    mTabWidget->addTab(feedbackPage, tr("Quick Feedback"));
-
-    auto* questionPage = new FeedbackPage(mTabWidget, QStringLiteral("question.svg"));
-    QVBoxLayout* question = questionPage->contentLayout();
-    question->addWidget(label(tr("Topic:"), questionPage));
-    mQuestionTopicEdit = lineEdit(questionPage, QStringLiteral("questionTopicEdit"));
-    question->addWidget(mQuestionTopicEdit);
-    question->addWidget(label(tr("Your question:"), questionPage));
-    mQuestionEdit = textEdit(questionPage, QStringLiteral("questionEdit"));
-    question->addWidget(mQuestionEdit);
-    mTabWidget->addTab(questionPage, tr("Support Question"));
-
-    auto* featurePage = new FeedbackPage(mTabWidget, QStringLiteral("idea.svg"));
-    QVBoxLayout* feature = featurePage->contentLayout();
-    feature->addWidget(label(tr("Topic:"), featurePage));
-    mFeatureTopicEdit = lineEdit(featurePage, QStringLiteral("featureTopicEdit"));
-    feature->addWidget(mFeatureTopicEdit);
-    feature->addWidget(label(tr("What feature would you like to see added or improved?"), featurePage));
-    mFeatureEdit = textEdit(featurePage, QStringLiteral("featureEdit"));
-    feature->addWidget(mFeatureEdit);
-    auto* urgencyRow = new QHBoxLayout;
-    urgencyRow->addWidget(label(tr("How important is this to you?"), featurePage));
-    mUrgencyComboBox = new QComboBox(featurePage);
-    mUrgencyComboBox->setObjectName(QStringLiteral("urgencyComboBox"));
-    mUrgencyComboBox->addItems({tr("Nice to have"), tr("Very important"), tr("Deal breaker")});
-    urgencyRow->addWidget(mUrgencyComboBox);
-    feature->addLayout(urgencyRow);
-    mTabWidget->addTab(featurePage, tr("Feature Request"));
-
-    auto* bugPage = new FeedbackPage(mTabWidget, QStringLiteral("bug.svg"));
-    QVBoxLayout* bug = bugPage->contentLayout();
-    bug->addWidget(label(tr("Topic:"), bugPage));
-    mBugTopicEdit = lineEdit(bugPage, QStringLiteral("bugTopicEdit"));
-    bug->addWidget(mBugTopicEdit);
-    bug->addWidget(label(tr("What did you expect to happen? What happened instead?"), bugPage));
-    mExpectedEdit = textEdit(bugPage, QStringLiteral("expectedEdit"));
-    bug->addWidget(mExpectedEdit);
-    bug->addWidget(label(tr("What steps will reproduce this problem?"), bugPage));
-    mReproduceEdit = textEdit(bugPage, QStringLiteral("reproduceEdit"));
-    bug->addWidget(mReproduceEdit);
-    mCriticalCheckBox = new QCheckBox(tr("This is a critical bug"), bugPage);
-    mCriticalCheckBox->setObjectName(QStringLiteral("criticalCheckBox"));
-    bug->addWidget(mCriticalCheckBox);
-    mTabWidget->addTab(bugPage, tr("Bug Report"));
+    mFeedbackEdit = form.feedbackEdit;
+    mQuestionTopicEdit = form.questionTopicEdit;
+    mQuestionEdit = form.questionEdit;
+    mFeatureTopicEdit = form.featureTopicEdit;
+    mFeatureEdit = form.featureEdit;
+    mUrgencyComboBox = form.urgencyComboBox;
+    mBugTopicEdit = form.bugTopicEdit;
+    mExpectedEdit = form.expectedEdit;
+    mReproduceEdit = form.reproduceEdit;
+    mCriticalCheckBox = form.criticalCheckBox;
 
     for (QTextEdit* edit : {mFeedbackEdit, mQuestionEdit, mFeatureEdit, mExpectedEdit, mReproduceEdit})
         connect(edit, &QTextEdit::textChanged, this, &FeedbackDialog::updateSendButton);
@@ -251,7 +201,8 @@ void FeedbackDialog::addMailField(QVBoxLayout* layout)
     mMailCheckBox = new QCheckBox(tr("Include email address:"), this);
     mMailCheckBox->setObjectName(QStringLiteral("mailCheckBox"));
     row->addWidget(mMailCheckBox);
-    mMailEdit = lineEdit(this, QStringLiteral("mailEdit"));
+    mMailEdit = new QLineEdit(this);
+    mMailEdit->setObjectName(QStringLiteral("mailEdit"));
     mMailEdit->setText(GSettings().feedbackMailAddress());
     mMailEdit->setEnabled(false);
     row->addWidget(mMailEdit);

@@ -3,8 +3,8 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/ServiceUrls.h"
-#include "qel_tools/feedback/Ui_GSocialShareDialog.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "ui_GSocialShareDialog.h"
 
 #include <QCoreApplication>
 
@@ -29,6 +29,8 @@ GSocialShareDialog::GSocialShareDialog(QWidget* parent)
     setWindowTitle(tr("Please support %1").arg(name));
     mUi->titleLabel->setText(tr("Happy with %1?").arg(name));
     mUi->label->setIcon(GIcon(QStringLiteral(":/qel_tools/feedback/feedback.svg")), QSize(121, 260));
+    mUi->faceBookButton->setIcon(GIcon(QStringLiteral(":/qel_tools/icons/social/facebook-white.svg")), QSize(32, 32));
+    mUi->twitterButton->setIcon(GIcon(QStringLiteral(":/qel_tools/icons/social/twitter-white.svg")), QSize(32, 32));
     for (GStyledImageTextButton* button : {mUi->faceBookButton, mUi->twitterButton}) {
         button->setHorizontalLayout(true);
         button->setContentsMargins(10, 10, 10, 10);

@@ -4,6 +4,7 @@
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
@@ -15,15 +16,24 @@ ImageCache::ImageCache() : mImages(kMaxCostMiB)
         // application's thread like every other long-lived object.
         if (thread() != app->thread())
             moveToThread(app->thread());
-        // The application class lives in a library above this one, so it is found by its class name.
-        // The slot runs directly in the emitting (GUI) thread and takes the lock itself.
+        // The application class lives in a library above this one, so it is found by its class name,
+        // and its activation is seen as the event on which it emits activate(). The filter is
+        // installed from the application's thread, where the filter list lives; the check runs in the
+        // GUI thread and takes the lock itself.
         if (app->inherits("GApplication"))
-            connect(app, SIGNAL(activate()), this, SLOT(validateCache()), Qt::DirectConnection);
+            QMetaObject::invokeMethod(app, [this, app] { app->installEventFilter(this); }, Qt::AutoConnection);
     }
     QImageReader::setAllocationLimit(kMaxCostMiB);
 }
 
 ImageCache::~ImageCache() = default;
+
+bool ImageCache::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationActivate && watched == QCoreApplication::instance())
+        validateCache();
+    return false;
+}
 
 ImageCache* ImageCache::instance()
 {

@@ -67,6 +67,9 @@ public slots:
 signals:
     void imagesChangedOnDisk();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     static MetaData fileMetaData(const QString& path);
     QImage fetch(const QString& path);

@@ -144,7 +144,7 @@ void Metrics::openDecoratedLink(const QString& link)
 
 QUrl Metrics::endpoint() const
 {
-    const QString configured = GSettings().value(QStringLiteral("metrics/endpoint")).toString();
+    const QString configured = GSettings().value(SettingsKeys::MetricsEndpoint);
     if (!configured.isEmpty())
         return QUrl(configured);
     return QUrl(QStringLiteral("https://t%1.%2/p").arg(mAppId, QString::fromLatin1(ServiceDomain)));

@@ -26,7 +26,8 @@ public:
         makeRoom(item, [&typeName](PropertyPresetCollection* present) {
             return present->description()->typeName() == typeName;
         }, typeName);
-        PropertyList::add(item, undoText);
+        // The type was checked above; the list's own add would check it again.
+        PropertyList::add(item, undoText); // NOLINT(bugprone-parent-virtual-call)
     }
 
     // The reader's form: compares the list names ("<type>_list") and accepts any property.
@@ -34,7 +35,8 @@ public:
     {
         const QString name = item->propertyName();
         makeRoom(item, [&name](PropertyPresetCollection* present) { return present->propertyName() == name; }, name);
-        PropertyList::addWithoutUndo(item);
+        // Past the typed list's check: the reader's form accepts any property.
+        PropertyList::addWithoutUndo(item); // NOLINT(bugprone-parent-virtual-call)
     }
 
 private:

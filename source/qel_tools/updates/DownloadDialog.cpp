@@ -4,8 +4,8 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/updates/Ed25519Signature.h"
-#include "qel_tools/updates/Ui_DownloadDialog.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "ui_DownloadDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +30,7 @@ DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, con
         mUi->iconLabel->setPixmap(
             addons->updaterPixmap().scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     mUi->progressLabel->clear();
+    connect(mUi->pushButton, &QPushButton::clicked, this, &DownloadDialog::abortDownload);
     connect(&mNetwork, &QNetworkAccessManager::finished, this, &DownloadDialog::replyFinished);
     setWindowTitle(tr("Downloading %1").arg(QGuiApplication::applicationDisplayName()));
     download(QUrl(url));
@@ -72,7 +73,7 @@ void DownloadDialog::error(QNetworkReply::NetworkError code)
     reject();
 }
 
-void DownloadDialog::on_pushButton_clicked()
+void DownloadDialog::abortDownload()
 {
     if (QNetworkReply* reply = mReply) {
         // The user's own abort is no failure to report.

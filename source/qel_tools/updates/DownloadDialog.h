@@ -33,7 +33,8 @@ public slots:
     void error(QNetworkReply::NetworkError code);
     void downloadProgress(qint64 received, qint64 total);
     void download(const QUrl& fileToLoad);
-    void on_pushButton_clicked();
+    // The user's "Abort": stops the download and closes.
+    void abortDownload();
 
 private:
     bool verified(const QByteArray& body);

@@ -19,8 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 
-const QString FeedUpdater::FeedUrlKey = QStringLiteral("SUFeedURL");
-const QString FeedUpdater::AutomaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
+const QString FeedUpdater::FeedUrlKey = SettingsKeys::UpdaterFeedUrl.name();
+const QString FeedUpdater::AutomaticChecksKey = SettingsKeys::AutoUpdatesEnabled.name();
 
 namespace {
 
@@ -63,7 +63,7 @@ void FeedUpdater::checkForUpdatesInBackground()
 
 void FeedUpdater::setAutomaticallyChecksForUpdates(bool on)
 {
-    GSettings().setValue(AutomaticChecksKey, on);
+    GSettings().setAutoUpdatesEnabled(on);
     if (on && !mPeriodicCheck.isActive())
         mPeriodicCheck.start();
     else if (!on)
@@ -72,12 +72,12 @@ void FeedUpdater::setAutomaticallyChecksForUpdates(bool on)
 
 bool FeedUpdater::automaticallyChecksForUpdates() const
 {
-    return GSettings().value(AutomaticChecksKey, false).toBool();
+    return GSettings().autoUpdatesEnabled();
 }
 
 QUrl FeedUpdater::feedUrl() const
 {
-    return QUrl(GSettings().value(FeedUrlKey).toString(), QUrl::StrictMode);
+    return QUrl(GSettings().value(SettingsKeys::UpdaterFeedUrl), QUrl::StrictMode);
 }
 
 void FeedUpdater::fetch(bool interactive)

@@ -33,6 +33,8 @@ public:
 
     QUrl feedUrl() const;
 
+    // The keys of the feed address and of the automatic checks (the user's choice of automatic
+    // updates), from SettingsKeys.
     static const QString FeedUrlKey;
     static const QString AutomaticChecksKey;
     static constexpr int CheckIntervalMs = 24 * 60 * 60 * 1000;

@@ -5,7 +5,7 @@
 
 SparkleAutoUpdater::SparkleAutoUpdater(const QString& feedUrl, bool interactive)
 {
-    GSettings().setValue(FeedUpdater::FeedUrlKey, feedUrl);
+    GSettings().setValue(SettingsKeys::UpdaterFeedUrl, feedUrl);
     mUpdater = FeedUpdater::sharedUpdater();
     if (interactive) {
         mUpdater->checkForUpdates();

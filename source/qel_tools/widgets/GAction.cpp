@@ -3,26 +3,24 @@
 GAction::GAction(QObject* parent)
     : QAction(parent)
 {
-    init(nullptr, nullptr);
+    init();
 }
 
-GAction::GAction(const QString& text, QObject* receiver, const char* slot)
+GAction::GAction(const QString& text, QObject* receiver, std::nullptr_t)
     : QAction(text, receiver)
 {
-    init(receiver, slot);
+    init();
 }
 
-GAction::GAction(const GIcon& icon, const QString& text, QObject* receiver, const char* slot)
+GAction::GAction(const GIcon& icon, const QString& text, QObject* receiver, std::nullptr_t)
     : QAction(icon, text, receiver)
 {
-    init(receiver, slot);
+    init();
 }
 
-void GAction::init(QObject* receiver, const char* slot)
+void GAction::init()
 {
     setIconVisibleInMenu(false);
-    if (receiver && slot)
-        connect(this, SIGNAL(triggered(bool)), receiver, slot);
     setMenuRole(QAction::NoRole);
 }
 

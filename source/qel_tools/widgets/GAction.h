@@ -4,17 +4,33 @@
 
 #include <QAction>
 
+#include <cstddef>
+#include <type_traits>
+
 // The action of every menu and tool-bar command: icon hidden in menus, no special menu role, and an
-// optional connection of triggered(bool) to a slot of the receiver given by its signature.
+// optional connection of triggered(bool) to a member function of the receiver.
 class GAction : public QAction
 {
     Q_OBJECT
 
 public:
     explicit GAction(QObject* parent);
-    // The receiver is also the parent; a null slot makes no connection.
-    GAction(const QString& text, QObject* receiver, const char* slot);
-    GAction(const GIcon& icon, const QString& text, QObject* receiver, const char* slot);
+    // The receiver is also the parent; no connection is made.
+    GAction(const QString& text, QObject* receiver, std::nullptr_t = nullptr);
+    GAction(const GIcon& icon, const QString& text, QObject* receiver, std::nullptr_t = nullptr);
+    // The receiver is also the parent; triggered(bool) calls the slot.
+    template <class Receiver, class Slot, class = std::enable_if_t<!std::is_null_pointer_v<Slot>>>
+    GAction(const QString& text, Receiver* receiver, Slot slot)
+        : GAction(text, receiver)
+    {
+        connect(this, &QAction::triggered, receiver, slot);
+    }
+    template <class Receiver, class Slot, class = std::enable_if_t<!std::is_null_pointer_v<Slot>>>
+    GAction(const GIcon& icon, const QString& text, Receiver* receiver, Slot slot)
+        : GAction(icon, text, receiver)
+    {
+        connect(this, &QAction::triggered, receiver, slot);
+    }
 
     // A new parentless separator; the caller owns it.
     static GAction* separator();
@@ -24,5 +40,5 @@ public:
     static QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& fallback);
 
 protected:
-    void init(QObject* receiver, const char* slot);
+    void init();
 };

@@ -139,13 +139,11 @@ QWidget* WidgetHelper::addStretchRight(QWidget* parent, QWidget* widget, int mar
     return createStretchContainer(parent, widget, margin, false);
 }
 
-void WidgetHelper::createShortcut(QWidget* parent, QKeySequence key, const char* slot, bool alsoWhenAmbiguous)
+QShortcut* WidgetHelper::newWidgetShortcut(QWidget* parent, QKeySequence key)
 {
     auto* shortcut = new QShortcut(key, parent);
     shortcut->setContext(Qt::WidgetShortcut);
-    QObject::connect(shortcut, SIGNAL(activated()), parent, slot);
-    if (alsoWhenAmbiguous)
-        QObject::connect(shortcut, SIGNAL(activatedAmbiguously()), parent, slot);
+    return shortcut;
 }
 
 QWidget* WidgetHelper::previousFocusableWidget(QWidget* widget)

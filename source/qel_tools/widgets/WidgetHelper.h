@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QShortcut>
 #include <QString>
 
 class QLabel;
@@ -33,9 +34,20 @@ public:
     static QWidget* addStretchLeft(QWidget* parent, QWidget* widget, int margin = 0);
     static QWidget* addStretchRight(QWidget* parent, QWidget* widget, int margin = 0);
 
-    static void createShortcut(QWidget* parent, QKeySequence key, const char* slot, bool alsoWhenAmbiguous);
+    // A shortcut of the widget alone that calls the widget's member function.
+    template <class Widget, class Slot>
+    static void createShortcut(Widget* parent, QKeySequence key, Slot slot, bool alsoWhenAmbiguous)
+    {
+        QShortcut* shortcut = newWidgetShortcut(parent, key);
+        QObject::connect(shortcut, &QShortcut::activated, parent, slot);
+        if (alsoWhenAmbiguous)
+            QObject::connect(shortcut, &QShortcut::activatedAmbiguously, parent, slot);
+    }
     static QWidget* previousFocusableWidget(QWidget* widget);
 
     // Decided on the first call and kept for the life of the process.
     static bool isDarkMode();
+
+private:
+    static QShortcut* newWidgetShortcut(QWidget* parent, QKeySequence key);
 };

@@ -1,6 +1,6 @@
 #include "ModalScript.h"
 #include "qel_tools/widgets/containers/GListDialog.h"
-#include "qel_tools/widgets/containers/Ui_GListDialog.h"
+#include "ui_GListDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "qel_tools/widgets/framework/GFrameworkDescription.h"
 #include "qel_tools/widgets/framework/GFrameworkListRenderDelegate.h"
 #include "qel_tools/widgets/framework/GFrameworkSelector.h"
-#include "qel_tools/widgets/framework/Ui_GFrameworkSelector.h"
+#include "ui_GFrameworkSelector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "qel_tools/widgets/containers/GListDialog.h"
 
-#include "qel_tools/widgets/containers/Ui_GListDialog.h"
+#include "ui_GListDialog.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -7,15 +7,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-namespace {
-
-QString advancedKey(const QObject* box)
-{
-    return box->objectName() + QStringLiteral("-showAdvanced");
-}
-
-} // namespace
-
 GSideBar::GSideBar(QWidget* parent, bool useSplitter)
     : QScrollArea(parent)
 {
@@ -62,20 +53,20 @@ void GSideBar::saveWidgetState(GSettings& settings) const
 {
     for (GSideBarBox* box : mBoxes) {
         if (auto* advanced = qobject_cast<GSideBarBoxAdvanced*>(box))
-            settings.setValue(advancedKey(advanced), advanced->showsAdvancedFeatures());
+            settings.setValue(SettingsKeys::SideBarAdvanced, advanced->objectName(), advanced->showsAdvancedFeatures());
     }
     if (mSplitter && !objectName().isEmpty())
-        settings.setValue(objectName() + QStringLiteral("Splitter"), mSplitter->saveState());
+        settings.setValue(SettingsKeys::SideBarSplitter, objectName(), mSplitter->saveState());
 }
 
 void GSideBar::restoreWidgetState(const GSettings& settings)
 {
     for (GSideBarBox* box : mBoxes) {
         if (auto* advanced = qobject_cast<GSideBarBoxAdvanced*>(box))
-            advanced->setShowAdvancedFeatures(settings.value(advancedKey(advanced), true).toBool());
+            advanced->setShowAdvancedFeatures(settings.value(SettingsKeys::SideBarAdvanced, advanced->objectName()));
     }
     if (mSplitter && !objectName().isEmpty())
-        mSplitter->restoreState(settings.value(objectName() + QStringLiteral("Splitter")).toByteArray());
+        mSplitter->restoreState(settings.value(SettingsKeys::SideBarSplitter, objectName()));
 }
 
 QSize GSideBar::minimumSizeHint() const

@@ -4,8 +4,8 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/widgets/framework/GFrameworkDescription.h"
 #include "qel_tools/widgets/framework/GFrameworkListRenderDelegate.h"
-#include "qel_tools/widgets/framework/Ui_GFrameworkSelector.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "ui_GFrameworkSelector.h"
 
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>

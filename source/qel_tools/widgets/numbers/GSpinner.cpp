@@ -39,7 +39,7 @@ GSpinner::GSpinner(QWidget* parent)
         mFrames.append(QPixmap::fromImage(
             turned.scaled(mSize, mSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     }
-    connect(&mTimer, SIGNAL(timeout()), this, SLOT(repaint()));
+    connect(&mTimer, &QTimer::timeout, this, qOverload<>(&QWidget::repaint));
 }
 
 void GSpinner::start()

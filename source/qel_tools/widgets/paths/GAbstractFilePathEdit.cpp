@@ -10,15 +10,6 @@
 #include <QHBoxLayout>
 #include <QVariant>
 
-namespace {
-
-QString rememberedFolderKey(const QByteArray& propertyName)
-{
-    return QStringLiteral("last_%1").arg(QString::fromUtf8(propertyName));
-}
-
-} // namespace
-
 GAbstractFilePathEdit::GAbstractFilePathEdit(QWidget* parent)
     : QWidget(parent)
 {
@@ -28,12 +19,12 @@ GAbstractFilePathEdit::GAbstractFilePathEdit(QWidget* parent)
 
 QString GAbstractFilePathEdit::rememberedFolder(const QByteArray& propertyName)
 {
-    return GSettings().value(rememberedFolderKey(propertyName)).toString();
+    return GSettings().value(SettingsKeys::RememberedFolder, QString::fromUtf8(propertyName));
 }
 
 void GAbstractFilePathEdit::rememberFolder(const QByteArray& propertyName, const QString& folder)
 {
-    GSettings().setValue(rememberedFolderKey(propertyName), folder);
+    GSettings().setValue(SettingsKeys::RememberedFolder, QString::fromUtf8(propertyName), folder);
 }
 
 void GAbstractFilePathEdit::buildRow(GLineEdit* lineEdit, GImageButton* button)

@@ -1,7 +1,5 @@
 #include "qel_tools/widgets/typed/GDoubleComboBox.h"
 
-#include "qel_tools/widgets/validation/PropertyBinding.h"
-
 namespace {
 
 QString generalText(double value)
@@ -12,32 +10,18 @@ QString generalText(double value)
 } // namespace
 
 GDoubleComboBox::GDoubleComboBox(QFrame* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
 }
 
 GDoubleComboBox::GDoubleComboBox(QWidget* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
 }
 
 GDoubleComboBox::GDoubleComboBox(QGroupBox* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
-}
-
-void GDoubleComboBox::connectToProperty(QObject* object, const char* name)
-{
-    mLink.bind(object, name);
-    setValue(mLink.read().toDouble());
-    connectPropertyNotify(object, name, this, "setValue(double)");
-}
-
-void GDoubleComboBox::setEnabled(bool enabled)
-{
-    QWidget::setEnabled(enabled);
-    if (enabled && mLink.isBound())
-        setValue(mLink.read().toDouble());
 }
 
 void GDoubleComboBox::setValue(double value)
@@ -64,18 +48,6 @@ void GDoubleComboBox::indexChanged(int index)
     if (index < 0)
         return;
     setEditText(generalText(itemData(index).toDouble()));
-}
-
-GValidationStateList GDoubleComboBox::validate(const QString& text)
-{
-    const GValidationStateList base = GComboBox::validate(text);
-    if (!base.isEmpty() || text.trimmed().isEmpty())
-        return base;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok)
-        return GValidationStateList::error(tr("Value must be an floating point number"));
-    return runValidation(this, value);
 }
 
 void GDoubleComboBox::emitValueChanged()

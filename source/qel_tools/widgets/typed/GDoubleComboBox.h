@@ -1,12 +1,10 @@
 #pragma once
 
-#include "qel_tools/widgets/typed/GComboBox.h"
-#include "qel_tools/widgets/typed/GPropertyLink.h"
-#include "qel_tools/widgets/validation/GPluggableValidator.h"
+#include "qel_tools/widgets/typed/GNumberComboBox.h"
 
 // A combo box for a floating-point number. It shows values through its edit text, so a caller that
 // wants values shown and written makes it editable.
-class GDoubleComboBox : public GComboBox, public GPluggableValidator<double>
+class GDoubleComboBox : public GNumberComboBox<GDoubleComboBox, double>
 {
     Q_OBJECT
 
@@ -16,10 +14,7 @@ public:
     explicit GDoubleComboBox(QGroupBox* parent);
 
     void init() {}
-    void connectToProperty(QObject* object, const char* name);
-    void setEnabled(bool enabled);
 
-    GValidationStateList validate(const QString& text) override;
     void emitValueChanged() override;
 
 signals:
@@ -30,5 +25,4 @@ public slots:
     void indexChanged(int index) override;
 
 private:
-    GPropertyLink mLink;
 };

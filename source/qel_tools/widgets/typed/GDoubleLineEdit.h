@@ -1,28 +1,22 @@
 #pragma once
 
-#include "qel_tools/widgets/validation/GLineEdit.h"
-
-#include <QRegularExpression>
+#include "qel_tools/widgets/typed/GNumberLineEdit.h"
 
 // A line edit for a floating-point number written with a point and no exponent.
-class GDoubleLineEdit : public GLineEdit
+class GDoubleLineEdit : public GNumberLineEdit<double>
 {
     Q_OBJECT
 
 public:
-    explicit GDoubleLineEdit(QWidget* parent);
-
-    double value() const;
-    void setValue(double value);
-
-    GValidationStateList validate(const QString& text) override;
+    using GNumberLineEdit::GNumberLineEdit;
 
 signals:
     void doubleValueChanged(double value);
 
 public slots:
-    void slotChanged(const QString& text) override;
-
-private:
-    QRegularExpression mExpression;
+    void slotChanged(const QString& text) override
+    {
+        GNumberLineEdit::slotChanged(text);
+        emit doubleValueChanged(value());
+    }
 };

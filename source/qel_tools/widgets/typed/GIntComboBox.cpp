@@ -1,21 +1,19 @@
 #include "qel_tools/widgets/typed/GIntComboBox.h"
 
-#include "qel_tools/widgets/validation/PropertyBinding.h"
-
 GIntComboBox::GIntComboBox(QFrame* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
     init();
 }
 
 GIntComboBox::GIntComboBox(QWidget* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
     init();
 }
 
 GIntComboBox::GIntComboBox(QGroupBox* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
     init();
 }
@@ -26,20 +24,6 @@ void GIntComboBox::init()
     setInsertPolicy(QComboBox::NoInsert);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setAllowEmpty(false, 0);
-}
-
-void GIntComboBox::connectToProperty(QObject* object, const char* name)
-{
-    mLink.bind(object, name);
-    setValue(mLink.read().toInt());
-    connectPropertyNotify(object, name, this, "setValue(int)");
-}
-
-void GIntComboBox::setEnabled(bool enabled)
-{
-    QWidget::setEnabled(enabled);
-    if (enabled && mLink.isBound())
-        setValue(mLink.read().toInt());
 }
 
 void GIntComboBox::setAllowEmpty(bool allow, int emptyValue)
@@ -77,18 +61,6 @@ void GIntComboBox::indexChanged(int index)
     const QString data = itemData(index).toString();
     if (mLink.isBound() && !data.isEmpty() && isEnabled())
         mLink.write(data);
-}
-
-GValidationStateList GIntComboBox::validate(const QString& text)
-{
-    const GValidationStateList base = GComboBox::validate(text);
-    if (!base.isEmpty() || text.trimmed().isEmpty())
-        return base;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok)
-        return GValidationStateList::error(tr("Value must be an integer number"));
-    return runValidation(this, value);
 }
 
 void GIntComboBox::emitValueChanged()

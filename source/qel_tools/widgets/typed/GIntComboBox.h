@@ -1,11 +1,9 @@
 #pragma once
 
-#include "qel_tools/widgets/typed/GComboBox.h"
-#include "qel_tools/widgets/typed/GPropertyLink.h"
-#include "qel_tools/widgets/validation/GPluggableValidator.h"
+#include "qel_tools/widgets/typed/GNumberComboBox.h"
 
 // An editable combo box for a signed integer; an empty text may stand for a chosen value.
-class GIntComboBox : public GComboBox, public GPluggableValidator<int>
+class GIntComboBox : public GNumberComboBox<GIntComboBox, int>
 {
     Q_OBJECT
 
@@ -15,12 +13,9 @@ public:
     explicit GIntComboBox(QGroupBox* parent);
 
     void init();
-    void connectToProperty(QObject* object, const char* name);
-    void setEnabled(bool enabled);
     void setAllowEmpty(bool allow, int emptyValue);
     int currentValue() const;
 
-    GValidationStateList validate(const QString& text) override;
     void emitValueChanged() override;
 
 signals:
@@ -31,6 +26,5 @@ public slots:
     void indexChanged(int index) override;
 
 private:
-    GPropertyLink mLink;
     int mEmptyValue = 0;
 };

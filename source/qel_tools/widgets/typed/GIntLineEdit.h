@@ -1,28 +1,22 @@
 #pragma once
 
-#include "qel_tools/widgets/validation/GLineEdit.h"
-
-#include <QRegularExpression>
+#include "qel_tools/widgets/typed/GNumberLineEdit.h"
 
 // A line edit for a signed 32-bit integer.
-class GIntLineEdit : public GLineEdit
+class GIntLineEdit : public GNumberLineEdit<int>
 {
     Q_OBJECT
 
 public:
-    explicit GIntLineEdit(QWidget* parent);
-
-    int value() const;
-    void setValue(int value);
-
-    GValidationStateList validate(const QString& text) override;
+    using GNumberLineEdit::GNumberLineEdit;
 
 signals:
     void intValueChanged(int value);
 
 public slots:
-    void slotChanged(const QString& text) override;
-
-private:
-    QRegularExpression mExpression;
+    void slotChanged(const QString& text) override
+    {
+        GNumberLineEdit::slotChanged(text);
+        emit intValueChanged(value());
+    }
 };

@@ -13,7 +13,7 @@ GSlider::GSlider(QWidget* parent)
 void GSlider::init()
 {
     mLink.clear();
-    connect(this, SIGNAL(valueChanged(int)), this, SLOT(updateProperty(int)), Qt::UniqueConnection);
+    connect(this, &QSlider::valueChanged, this, &GSlider::updateProperty, Qt::UniqueConnection);
 }
 
 void GSlider::connectToProperty(QObject* object, const char* name)

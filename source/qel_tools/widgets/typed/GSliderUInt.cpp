@@ -13,7 +13,7 @@ GSliderUInt::GSliderUInt(QWidget* parent)
 void GSliderUInt::init()
 {
     mLink.clear();
-    connect(this, SIGNAL(valueChanged(int)), this, SLOT(updateProperty(int)), Qt::UniqueConnection);
+    connect(this, &QSlider::valueChanged, this, &GSliderUInt::updateProperty, Qt::UniqueConnection);
 }
 
 void GSliderUInt::connectToProperty(QObject* object, const char* property)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "qel_tools/widgets/typed/GPropertyLink.h"
-#include "qel_tools/widgets/typed/GSpinBox.h"
+#include "qel_tools/widgets/typed/GPropertySpinBox.h"
 
 // A kit spin box mirroring an integer property: the property moves it, and edits are written back.
-class GSpinBoxInt : public GSpinBox
+class GSpinBoxInt : public GPropertySpinBox<int>
 {
     Q_OBJECT
 
@@ -13,11 +12,7 @@ public:
     explicit GSpinBoxInt(QFrame* parent);
 
     void init();
-    void connectToProperty(QObject* object, const char* property) override;
 
-protected slots:
-    void updateProperty(int value);
-
-private:
-    GPropertyLink mLink;
+protected:
+    const char* notifySlot() const override { return "setValue(int)"; }
 };

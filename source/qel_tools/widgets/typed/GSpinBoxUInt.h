@@ -1,11 +1,10 @@
 #pragma once
 
-#include "qel_tools/widgets/typed/GPropertyLink.h"
-#include "qel_tools/widgets/typed/GSpinBox.h"
+#include "qel_tools/widgets/typed/GPropertySpinBox.h"
 
 // A kit spin box mirroring an unsigned property. A spin box holds signed numbers, so it stops at the
 // largest signed 32-bit value.
-class GSpinBoxUInt : public GSpinBox
+class GSpinBoxUInt : public GPropertySpinBox<unsigned int>
 {
     Q_OBJECT
 
@@ -13,15 +12,11 @@ public:
     explicit GSpinBoxUInt(QWidget* parent);
     explicit GSpinBoxUInt(QFrame* parent);
 
-    void init();
-    void connectToProperty(QObject* object, const char* name) override;
+    using GPropertySpinBox::init;
 
 public slots:
-    void setValue2(uint value);
+    void setValue2(uint value) { setValue(int(value)); }
 
-protected slots:
-    void updateProperty(int value);
-
-private:
-    GPropertyLink mLink;
+protected:
+    const char* notifySlot() const override { return "setValue2(uint)"; }
 };

@@ -1,21 +1,19 @@
 #include "qel_tools/widgets/typed/GUIntComboBox.h"
 
-#include "qel_tools/widgets/validation/PropertyBinding.h"
-
 GUIntComboBox::GUIntComboBox(QFrame* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
     init();
 }
 
 GUIntComboBox::GUIntComboBox(QWidget* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
     init();
 }
 
 GUIntComboBox::GUIntComboBox(QGroupBox* parent)
-    : GComboBox(parent)
+    : GNumberComboBox(parent)
 {
     init();
 }
@@ -26,20 +24,6 @@ void GUIntComboBox::init()
     setInsertPolicy(QComboBox::NoInsert);
     mEmptyValue = 0;
     mLastShownValue = 0;
-}
-
-void GUIntComboBox::connectToProperty(QObject* object, const char* name)
-{
-    mLink.bind(object, name);
-    setValue(mLink.read().toUInt());
-    connectPropertyNotify(object, name, this, "setValue(uint)");
-}
-
-void GUIntComboBox::setEnabled(bool enabled)
-{
-    QWidget::setEnabled(enabled);
-    if (enabled && mLink.isBound())
-        setValue(mLink.read().toUInt());
 }
 
 void GUIntComboBox::setAllowEmpty(bool allow, unsigned int emptyValue)
@@ -77,18 +61,6 @@ void GUIntComboBox::indexChanged(int index)
     const QString data = itemData(index).toString();
     if (mLink.isBound() && !data.isEmpty() && isEnabled())
         mLink.write(data);
-}
-
-GValidationStateList GUIntComboBox::validate(const QString& text)
-{
-    const GValidationStateList base = GComboBox::validate(text);
-    if (!base.isEmpty() || text.trimmed().isEmpty())
-        return base;
-    bool ok = false;
-    const unsigned int value = text.toUInt(&ok);
-    if (!ok)
-        return GValidationStateList::error(tr("Value must be a positive integer number"));
-    return runValidation(this, value);
 }
 
 void GUIntComboBox::emitValueChanged()

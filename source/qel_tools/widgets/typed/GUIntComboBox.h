@@ -1,11 +1,9 @@
 #pragma once
 
-#include "qel_tools/widgets/typed/GComboBox.h"
-#include "qel_tools/widgets/typed/GPropertyLink.h"
-#include "qel_tools/widgets/validation/GPluggableValidator.h"
+#include "qel_tools/widgets/typed/GNumberComboBox.h"
 
 // An editable combo box for an unsigned 32-bit integer.
-class GUIntComboBox : public GComboBox, public GPluggableValidator<unsigned int>
+class GUIntComboBox : public GNumberComboBox<GUIntComboBox, unsigned int>
 {
     Q_OBJECT
 
@@ -15,12 +13,9 @@ public:
     explicit GUIntComboBox(QGroupBox* parent);
 
     void init();
-    void connectToProperty(QObject* object, const char* name);
-    void setEnabled(bool enabled);
     void setAllowEmpty(bool allow, unsigned int emptyValue);
     int currentValue() const;
 
-    GValidationStateList validate(const QString& text) override;
     void emitValueChanged() override;
 
 signals:
@@ -31,7 +26,6 @@ public slots:
     void indexChanged(int index) override;
 
 private:
-    GPropertyLink mLink;
     unsigned int mEmptyValue = 0;
     unsigned int mLastShownValue = 0;
 };

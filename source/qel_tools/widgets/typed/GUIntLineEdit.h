@@ -1,28 +1,22 @@
 #pragma once
 
-#include "qel_tools/widgets/validation/GLineEdit.h"
-
-#include <QRegularExpression>
+#include "qel_tools/widgets/typed/GNumberLineEdit.h"
 
 // A line edit for an unsigned 32-bit integer.
-class GUIntLineEdit : public GLineEdit
+class GUIntLineEdit : public GNumberLineEdit<unsigned int>
 {
     Q_OBJECT
 
 public:
-    explicit GUIntLineEdit(QWidget* parent);
-
-    unsigned int value() const;
-    void setValue(unsigned int value);
-
-    GValidationStateList validate(const QString& text) override;
+    using GNumberLineEdit::GNumberLineEdit;
 
 signals:
     void uintValueChanged(unsigned int value);
 
 public slots:
-    void slotChanged(const QString& text) override;
-
-private:
-    QRegularExpression mExpression;
+    void slotChanged(const QString& text) override
+    {
+        GNumberLineEdit::slotChanged(text);
+        emit uintValueChanged(value());
+    }
 };

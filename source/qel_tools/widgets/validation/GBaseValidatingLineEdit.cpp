@@ -17,7 +17,7 @@ GBaseValidatingLineEdit::GBaseValidatingLineEdit(QWidget* parent)
     , d(std::make_unique<GBaseValidatingLineEditPrivate>())
 {
     d->textColor = palette().color(QPalette::Active, QPalette::Text);
-    connect(this, SIGNAL(textChanged(QString)), this, SLOT(slotChanged(QString)));
+    connect(this, &QLineEdit::textChanged, this, &GBaseValidatingLineEdit::slotChanged);
 }
 
 GBaseValidatingLineEdit::~GBaseValidatingLineEdit() = default;

@@ -2,12 +2,6 @@
 
 #include "qel_tools/core/GSettings.h"
 
-namespace {
-
-const QString kIgnoredWarnings = QStringLiteral("ignoredWarnings");
-
-} // namespace
-
 GGlobalIgnoreList* GGlobalIgnoreList::instance()
 {
     static GGlobalIgnoreList list;
@@ -16,7 +10,7 @@ GGlobalIgnoreList* GGlobalIgnoreList::instance()
 
 QStringList GGlobalIgnoreList::ignoredWarnings() const
 {
-    return GSettings().value(kIgnoredWarnings).toStringList();
+    return GSettings().value(SettingsKeys::IgnoredWarnings);
 }
 
 void GGlobalIgnoreList::ignoreWarning(const QString& key, bool ignore)
@@ -30,7 +24,7 @@ void GGlobalIgnoreList::ignoreWarning(const QString& key, bool ignore)
         list.removeAll(key);
     {
         GSettings settings;
-        settings.setValue(kIgnoredWarnings, list);
+        settings.setValue(SettingsKeys::IgnoredWarnings, list);
     }
     emit ignoredWarningsChanged();
 }
@@ -44,7 +38,7 @@ void GGlobalIgnoreList::resetIgnoredWarnings()
 {
     {
         GSettings settings;
-        settings.remove(kIgnoredWarnings);
+        settings.remove(SettingsKeys::IgnoredWarnings.name());
     }
     emit ignoredWarningsChanged();
 }

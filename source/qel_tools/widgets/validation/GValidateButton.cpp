@@ -15,7 +15,7 @@ GValidateButton::GValidateButton(const QString& text)
 
 void GValidateButton::triggerExecution()
 {
-    QTimer::singleShot(0, this, SLOT(exec()));
+    QTimer::singleShot(0, this, &GValidateButton::exec);
 }
 
 GValidateButtonIgnoreGlobal::GValidateButtonIgnoreGlobal(const QString& key)
