@@ -77,6 +77,7 @@ MainWindow::MainWindow()
     connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addModels);
     connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
+    connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
 }
 
 MainWindow::~MainWindow()
@@ -217,19 +218,37 @@ void MainWindow::selectAndAddModels()
 
 void MainWindow::addModels(const QStringList& filepaths)
 {
+    // The files are read on a worker thread; the window stays usable and shows that it is busy until
+    // they are in the project.
     try {
-        const QList<GraphicsModelFile*> added = mController->addModelFiles(filepaths);
-        if (added.isEmpty())
-            return;
+        mController->startAddingModelFiles(filepaths);
+        setCursor(Qt::BusyCursor);
+    } catch (const Error& error) {
+        QMessageBox::warning(this, tr("Error"), error.toString(), QMessageBox::Ok);
+        emit modelsAdded();
+    }
+}
+
+bool MainWindow::isAddingModels() const
+{
+    return mController->isAddingModelFiles();
+}
+
+void MainWindow::onModelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error)
+{
+    if (!mController->isAddingModelFiles())
+        unsetCursor();
+    if (!error.isEmpty()) {
+        // The files that loaded stay in the project; the message lists the others.
+        QMessageBox::warning(this, tr("Error"), error, QMessageBox::Ok);
+    } else if (!added.isEmpty()) {
         // Whichever way models arrive (the dialog, a drop, the command line), the next Add dialog opens in
         // the folder of the last one.
         GlobalSettings().setLastModelFileImportPath(QFileInfo(added.last()->filename(false)).absolutePath());
         mInputSidebar->expandItem(added.first());
         mSelection->setSelectedProperties({added.first()});
-    } catch (const Error& error) {
-        // The files that loaded stay in the project; the message lists the others.
-        QMessageBox::warning(this, tr("Error"), error.toString(), QMessageBox::Ok);
     }
+    emit modelsAdded();
 }
 
 void MainWindow::removeModels()
