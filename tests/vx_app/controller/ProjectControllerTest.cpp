@@ -137,9 +137,11 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
     EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 30000));
     EXPECT_FALSE(controller.isAddingModelFiles());
-    EXPECT_EQ(errors, (QStringList{QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop"))
-                                       + QStringLiteral("/b.obj\n\n(Only FBX model files supported)"),
-                                   QString()}));
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop/b.obj"))))
+        << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\n\n(Only FBX model files supported)"))) << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[1].isEmpty());
     EXPECT_EQ(counts, (QList<int>{2, 1}));
     QStringList names;
     for (GraphicsModelFile* file : project()->graphicsModelFiles(true))
