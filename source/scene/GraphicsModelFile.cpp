@@ -40,37 +40,56 @@ QString GraphicsModelFile::filename(bool nameOnly) const
     return nameOnly ? QFileInfo(path).fileName() : path;
 }
 
-bool GraphicsModelFile::load(const QString& path)
+GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const QString& path)
 {
-    mLoadError.reset();
+    Import import;
+    import.path = path;
     const QFileInfo info(path);
     if (!info.exists()) {
         Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("File not found: %1"), path);
-        mLoadError.emplace(QStringLiteral("File not found"), path, -1);
-        return false;
+        import.error.emplace(QStringLiteral("File not found"), path, -1);
+        return import;
     }
     if (info.isDir()) {
-        mLoadError.emplace(QStringLiteral("a folder, not a model file"), path, -1);
-        return false;
+        import.error.emplace(QStringLiteral("a folder, not a model file"), path, -1);
+        return import;
     }
     if (!path.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive)) {
-        mLoadError.emplace(QStringLiteral("not a model file (only .fbx files are read)"), path, -1);
-        return false;
+        import.error.emplace(QStringLiteral("not a model file (only .fbx files are read)"), path, -1);
+        return import;
     }
     // Before anything opens it: a pipe would block the caller, a device never ends.
     const QString notRegular = FileTools::whyNotRegularFile(path);
     if (!notRegular.isEmpty()) {
-        mLoadError.emplace(notRegular, path, -1);
-        return false;
+        import.error.emplace(notRegular, path, -1);
+        return import;
     }
-    QSharedPointer<GraphicsModelFileFbx> implementation(new GraphicsModelFileFbx(mProject, this));
+    // The model file it belongs to is set when the import is attached.
+    QSharedPointer<GraphicsModelFileFbx> implementation(new GraphicsModelFileFbx(project, nullptr));
     if (!implementation->load(path)) {
-        mLoadError = implementation->loadError();
+        import.error = implementation->loadError();
+        return import;
+    }
+    import.implementation = implementation;
+    return import;
+}
+
+bool GraphicsModelFile::load(const QString& path)
+{
+    return load(importFile(mProject, path));
+}
+
+bool GraphicsModelFile::load(Import import)
+{
+    mLoadError.reset();
+    if (!import.implementation) {
+        mLoadError = import.error;
         return false;
     }
-    mImplementation = implementation;
-    mWarnings = implementation->importWarnings();
-    filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+    mImplementation = import.implementation;
+    mImplementation->setModelFile(this);
+    mWarnings = mImplementation->importWarnings();
+    filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(import.path));
     if (mProject)
         connectToProject();
     removeEmptyMeshes();

@@ -35,10 +35,25 @@ public:
     PropertyFilename* filenameProp() const;
     // The stored path, or only its last component with nameOnly.
     QString filename(bool nameOnly) const;
+    // What reading a model file gives before anything of it is tied to a project: the FBX
+    // implementation with its scene, or why the file could not be read.
+    struct Import
+    {
+        QString path;
+        QSharedPointer<GraphicsModelFileFbx> implementation;
+        std::optional<FileError> error;
+    };
+    // The reading half of load: checks, reads and imports the file for a model file of project
+    // without touching the project, its lists or any model file, so it may run on any thread (a
+    // window reads on a worker and attaches on its own thread).
+    static Import importFile(Project* project, const QString& path);
     // Loads an FBX file; false (the file stays as it was, the cause in loadError()) when it does not
     // exist, is not named ".fbx" or cannot be read. Errors of the project scans after a successful
     // import propagate.
     bool load(const QString& path);
+    // The attaching half of load: ties an import of importFile (for this file's project) to this
+    // file and the project, on the project's thread.
+    bool load(Import import);
     // Why the last load failed: the file, the cause and, for a damaged file, the byte offset of the
     // fault. Empty after a successful load.
     const std::optional<FileError>& loadError() const { return mLoadError; }

@@ -30,6 +30,8 @@ public:
 
     QString namePath() const override;
     GraphicsModelFile* modelFile() const override { return mModelFile; }
+    // Set once, when an import read apart from its model file is attached to it.
+    void setModelFile(GraphicsModelFile* modelFile) { mModelFile = modelFile; }
     Scene* scene() override;
     SceneFbx* sceneFbx() const { return mScene; }
 

@@ -99,9 +99,12 @@ void addModelThroughDialog(MainWindow* window, const QString& path)
     vxtest::SeenFileDialog seen;
     vxtest::ModalScript script;
     script.then(vxtest::typeIntoFileDialog(path, &seen));
+    // The model is read on a worker thread; the window says when it is in.
+    QSignalSpy added(window, &MainWindow::modelsAdded);
     add->trigger();
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Select one or more 3d model files"));
+    EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
 }
 
 bool dropOnModelTree(MainWindow* window, const QStringList& paths)

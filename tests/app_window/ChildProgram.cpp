@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTextStream>
 #include <QTimer>
 
@@ -61,6 +62,10 @@ int childEventLoop(Vellumix3DApplication& application)
     QObject::connect(poll, &QTimer::timeout, &application, [&application, poll, waitForNetwork, queuedAtLaunch, windowsAtCrashOffer] {
         const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
         if (windows.isEmpty() || !windows.first()->isVisible())
+            return;
+        // Models from the command line are read on a worker thread.
+        if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first());
+            projectWindow && projectWindow->isAddingModels())
             return;
         Metrics* metrics = Metrics::instance();
         if (waitForNetwork) {
@@ -109,6 +114,18 @@ MainWindow* launchedWindow()
     });
     const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
     return launched ? qobject_cast<MainWindow*>(windows.first()) : nullptr;
+}
+
+bool waitForModelsAdded(MainWindow* window, const std::function<void()>& action)
+{
+    QSignalSpy added(window, &MainWindow::modelsAdded);
+    action();
+    return !added.isEmpty() || added.wait(30000);
+}
+
+bool addModelsAndWait(MainWindow* window, const QStringList& paths)
+{
+    return waitForModelsAdded(window, [window, paths] { window->addModels(paths); });
 }
 
 QString ChildRun::value(const QString& key) const

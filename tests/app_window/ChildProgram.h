@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class MainWindow;
 class Vellumix3DApplication;
 
@@ -20,6 +22,12 @@ void keepOffTheNetwork();
 
 // The project window the launch step opened, once it is shown; null when none appears.
 MainWindow* launchedWindow();
+
+// The window's addModels, waiting for its modelsAdded (the files are read on a worker thread); false
+// when it does not come.
+bool addModelsAndWait(MainWindow* window, const QStringList& paths);
+// Runs an action that adds models (a command, a dialog) and waits for the window's modelsAdded.
+bool waitForModelsAdded(MainWindow* window, const std::function<void()>& action);
 
 struct ChildRun
 {

@@ -19,11 +19,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using vxtest::ModalScript;
 using vxtest::SeenMessageBox;
@@ -93,7 +100,7 @@ protected:
 
 TEST_F(ProjectWindowCommands, AddingThreeModelsSelectsOnlyTheFirst)
 {
-    window->addModels({cube(), multiMaterial(), sharedMaterial()});
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube(), multiMaterial(), sharedMaterial()}));
     EXPECT_EQ(modelPaths(*window), (QStringList{cube(), multiMaterial(), sharedMaterial()}));
     EXPECT_EQ(selectedModelPaths(*window), QStringList{cube()});
 
@@ -123,13 +130,56 @@ TEST_F(ProjectWindowCommands, FailedFilesShowOneWarningAndTheOthersStayAddedUnse
     SeenMessageBox seen;
     ModalScript script;
     script.then(okInBox(&title, &seen));
-    window->addModels({obj, cube()});
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {obj, cube()}));
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
     EXPECT_EQ(seen.informativeText,
               QStringLiteral("Failed to add following files:\n\n%1\n\n(Only FBX model files supported)\n").arg(obj));
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
     EXPECT_EQ(selectedModelPaths(*window), QStringList());
+}
+
+// Models are read on a thread of the global pool. While every thread of the pool is held here, the
+// read cannot even start: the window keeps handling its events meanwhile, and once the pool is free the
+// model comes in and a pipe named like a model is reported as failed.
+TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingEvents)
+{
+    const QString pipe = folder.filePath(QStringLiteral("pipe.fbx"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto started = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([started, release] {
+            started->release();
+            release->acquire();
+        });
+    }
+    const auto freePool = qScopeGuard([release, threads] { release->release(threads); });
+    ASSERT_TRUE(started->tryAcquire(threads, 10000));
+
+    QString title;
+    SeenMessageBox seen;
+    ModalScript script;
+    script.then(okInBox(&title, &seen));
+    QSignalSpy added(window.get(), &MainWindow::modelsAdded);
+    window->addModels({pipe, cube()});
+    QTimer tick;
+    QSignalSpy ticked(&tick, &QTimer::timeout);
+    tick.start(1);
+    EXPECT_TRUE(ticked.wait(10000));
+    EXPECT_TRUE(window->isAddingModels());
+    EXPECT_TRUE(modelPaths(*window).isEmpty());
+    EXPECT_TRUE(added.isEmpty());
+
+    release->release(threads);
+    ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
+    EXPECT_FALSE(window->isAddingModels());
+    EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Failed to add following files:\n\n") + pipe)) << seen.text.toStdString();
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
@@ -151,7 +201,7 @@ TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOn
     {
         ModalScript script;
         script.then(vxtest::typeIntoFileDialog(cube()));
-        window->selectAndAddModels();
+        ASSERT_TRUE(vxapptest::waitForModelsAdded(window.get(), [this] { window->selectAndAddModels(); }));
         EXPECT_EQ(script.answered(), 1);
     }
     EXPECT_EQ(GlobalSettings().lastModelFileImportPath(), QFileInfo(cube()).absolutePath());
@@ -163,7 +213,7 @@ TEST_F(ProjectWindowCommands, TheAddDialogOpensInTheFolderOfTheLastAddedModel)
 {
     GFileDialog::setNativeDialogsAllowed(false);
     GlobalSettings().setLastModelFileImportPath(folder.path());
-    window->addModels({cube(), multiMaterial()});
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube(), multiMaterial()}));
     vxtest::SeenFileDialog seen;
     ModalScript script;
     script.then(vxtest::cancelFileDialog(&seen));
@@ -176,7 +226,7 @@ TEST_F(ProjectWindowCommands, SavedProjectOpensWithItsFirstModelSelectedAndAnEmp
 {
     const QString empty = folder.filePath(QStringLiteral("empty.vx3d"));
     ASSERT_TRUE(window->saveFile(empty));
-    window->addModels({multiMaterial(), cube()});
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial(), cube()}));
     const QString full = folder.filePath(QStringLiteral("full.vx3d"));
     ASSERT_TRUE(window->saveFile(full));
     EXPECT_FALSE(window->isModified());
@@ -194,7 +244,7 @@ TEST_F(ProjectWindowCommands, SavedProjectOpensWithItsFirstModelSelectedAndAnEmp
 
 TEST_F(ProjectWindowCommands, UnreadableProjectShowsACriticalErrorAndKeepsTheProjectShown)
 {
-    window->addModels({cube()});
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
     const QSharedPointer<Project> shown = window->project();
     const QString broken = folder.filePath(QStringLiteral("broken.vx3d"));
     QFile file(broken);
@@ -216,7 +266,7 @@ TEST_F(ProjectWindowCommands, UnreadableProjectShowsACriticalErrorAndKeepsThePro
 
 TEST_F(ProjectWindowCommands, FailedSaveShowsACriticalErrorAndTheProjectStaysModified)
 {
-    window->addModels({cube()});
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
     QString title;
     SeenMessageBox seen;
     ModalScript script;
@@ -232,7 +282,7 @@ TEST_F(ProjectWindowCommands, FailedSaveShowsACriticalErrorAndTheProjectStaysMod
 
 TEST_F(ProjectWindowCommands, DeleteRemovesTheSelectedModelsOnlyWithTheFocusInTheModelPane)
 {
-    window->addModels({cube(), multiMaterial()});
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube(), multiMaterial()}));
     ASSERT_EQ(selectedModelPaths(*window), QStringList{cube()});
     auto* tree = window->findChild<InputSidebar*>()->findChild<QTreeView*>();
     QWidget* centre = window->findChild<CenterView*>();

@@ -11,6 +11,7 @@
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
 #include "scene/GraphicsModelFile.h"
+#include "scene/GraphicsModelFileFbx.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
 
@@ -18,15 +19,27 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent>
 
 #include <cmath>
+#include <new>
+#include <utility>
 
 ProjectController::ProjectController()
     : mItemSelectionModel(new ItemSelectionModel)
 {
+    connect(&mAddWatcher, &QFutureWatcherBase::finished, this, &ProjectController::finishAdd);
 }
 
-ProjectController::~ProjectController() = default;
+ProjectController::~ProjectController()
+{
+    // The imports of a running add belong to its project: they go here, before it does.
+    mCancelAdds = true;
+    mAddWatcher.disconnect(this);
+    if (mReading)
+        mAddWatcher.waitForFinished();
+    mAddWatcher.setFuture(QFuture<ReadModelFiles>());
+}
 
 QSharedPointer<ItemSelectionModel> ProjectController::itemSelectionModel() const
 {
@@ -125,12 +138,106 @@ QList<GraphicsModelFile*> ProjectController::addModelFiles(const QStringList& pa
 {
     if (!mProject)
         throw Error(QStringLiteral("No project to add model files to"));
-    const QStringList expanded = replaceDirectoriesByContent(paths);
+    QList<GraphicsModelFile*> added;
+    attachModelFiles(readModelFiles(mProject.data(), paths), added);
+    return added;
+}
+
+void ProjectController::startAddingModelFiles(const QStringList& paths)
+{
+    if (!mProject)
+        throw Error(QStringLiteral("No project to add model files to"));
+    mPendingAdds.append(paths);
+    if (!mAdding)
+        startNextAdd();
+}
+
+void ProjectController::startNextAdd()
+{
+    mAdding = !mPendingAdds.isEmpty() && mProject;
+    if (!mAdding) {
+        mPendingAdds.clear();
+        return;
+    }
+    const QStringList paths = mPendingAdds.takeFirst();
+    mAddingTo = mProject;
+    Project* project = mProject.data();
+    const std::atomic<bool>* cancel = &mCancelAdds;
+    mReading = true;
+    mAddWatcher.setFuture(QtConcurrent::run([project, paths, cancel] { return readModelFiles(project, paths, cancel); }));
+}
+
+void ProjectController::finishAdd()
+{
+    // The watcher may report the end of a future whose result was taken already.
+    QFuture<ReadModelFiles> future = mAddWatcher.future();
+    if (!mReading || !future.isValid() || future.resultCount() == 0)
+        return;
+    // Taking the result leaves the future unfinished for good: it is not waited for again.
+    ReadModelFiles read = future.takeResult();
+    mReading = false;
+    const QSharedPointer<Project> project = std::exchange(mAddingTo, {});
+    QList<GraphicsModelFile*> added;
+    QString error;
+    // Read for a project that is no longer this controller's: nothing to attach them to.
+    if (project == mProject) {
+        try {
+            attachModelFiles(read, added);
+        } catch (const Error& failure) {
+            error = failure.toString();
+        }
+    }
+    read = ReadModelFiles();
+    emit modelFilesAdded(added, error);
+    startNextAdd();
+}
+
+ProjectController::ReadModelFiles ProjectController::readModelFiles(Project* project, const QStringList& paths,
+                                                                    const std::atomic<bool>* cancel)
+{
+    ReadModelFiles read;
+    read.expanded = replaceDirectoriesByContent(paths);
+    const QStringList& supported = supportedSuffixes();
+    for (const QString& path : std::as_const(read.expanded)) {
+        if (!supported.contains(QFileInfo(path).suffix().toLower()))
+            continue;
+        // What escapes an import fails that file: nothing is thrown across the threads.
+        GraphicsModelFile::Import import;
+        import.path = path;
+        if (cancel && *cancel) {
+            import.error.emplace(QStringLiteral("Cancelled"), path, -1);
+        } else {
+            try {
+                import = GraphicsModelFile::importFile(project, path);
+                // Decoded here, so that the found-texture count and the views find them in the cache.
+                if (Scene* scene = import.implementation ? import.implementation->scene() : nullptr) {
+                    QStringList textures;
+                    for (Texture* texture : scene->allTextures())
+                        textures.append(texture->fileName(false));
+                    ImageCache::loadImages(textures);
+                }
+            } catch (const Error& error) {
+                GDebug(WARN, "ProjectController") << path << error.toString();
+                import.implementation.reset();
+                import.error.emplace(error, path, -1);
+            } catch (const std::bad_alloc&) {
+                import.implementation.reset();
+                import.error.emplace(OutOfMemoryError(), path, -1);
+            }
+        }
+        read.imports.append(import);
+    }
+    return read;
+}
+
+void ProjectController::attachModelFiles(const ReadModelFiles& read, QList<GraphicsModelFile*>& added)
+{
+    const QStringList& expanded = read.expanded;
     const QStringList& supported = supportedSuffixes();
     const QStringList& other = otherKnownSuffixes();
     trackDroppedFiles(expanded, knownSuffixes());
 
-    QList<GraphicsModelFile*> added;
+    int next = 0;
     QStringList failed;
     bool unsupportedFormat = false;
     for (const QString& path : expanded) {
@@ -140,7 +247,7 @@ QList<GraphicsModelFile*> ProjectController::addModelFiles(const QStringList& pa
             bool loaded = false;
             QString cause;
             try {
-                loaded = file->load(path);
+                loaded = file->load(read.imports.at(next++));
                 if (!loaded && file->loadError())
                     cause = loadFailureCause(*file->loadError());
             } catch (const Error& error) {
@@ -167,7 +274,6 @@ QList<GraphicsModelFile*> ProjectController::addModelFiles(const QStringList& pa
             message += QStringLiteral("\n\n(Only FBX model files supported)");
         throw Error(message);
     }
-    return added;
 }
 
 QString ProjectController::loadFailureCause(const FileError& error)

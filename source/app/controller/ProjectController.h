@@ -1,13 +1,17 @@
 #pragma once
 
+#include "scene/GraphicsModelFile.h"
+
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class FileError;
-class GraphicsModelFile;
 class ItemSelectionModel;
 class Project;
 
@@ -23,6 +27,8 @@ class ProjectErrorResolver
 // model files, and the modified test.
 class ProjectController : public QObject
 {
+    Q_OBJECT
+
 public:
     ProjectController();
     ~ProjectController() override;
@@ -44,6 +50,15 @@ public:
     // its cause on the line below) or are of another 3D format, after every other path was handled.
     // Other files are ignored.
     QList<GraphicsModelFile*> addModelFiles(const QStringList& paths);
+    // addModelFiles without blocking the calling thread, for the window: the folders are expanded and
+    // the files read and imported (their textures decoded into the image cache) on a thread of the
+    // global pool; only attaching them to the project runs on this thread, once all are read. Then
+    // modelFilesAdded reports the files added, in path order, and the text of the Error addModelFiles
+    // would throw (empty when nothing failed). A request made while one runs follows it. Throws Error
+    // at once when there is no project.
+    void startAddingModelFiles(const QStringList& paths);
+    // True from startAddingModelFiles until the last request's modelFilesAdded.
+    bool isAddingModelFiles() const { return mAdding; }
     // The paths with each folder replaced by its entries (visible ones, sorted by name ignoring case),
     // level by level: the given non-folder paths first, then the files of the folders. A folder met
     // again (through a symbolic link, or given twice) is expanded only once.
@@ -77,9 +92,37 @@ public:
     static const QStringList& otherKnownSuffixes();
     static QStringList knownSuffixes();
 
+signals:
+    void modelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error);
+
 private:
+    // What the reading half of adding gives: the paths with folders expanded and, for each FBX path
+    // among them, in order, its import.
+    struct ReadModelFiles
+    {
+        QStringList expanded;
+        QList<GraphicsModelFile::Import> imports;
+    };
+    // Touches neither the project nor anything of this thread: runs on a pool thread. Stops reading
+    // (the rest fail) once cancel is set.
+    static ReadModelFiles readModelFiles(Project* project, const QStringList& paths,
+                                         const std::atomic<bool>* cancel = nullptr);
+    // The attaching half: adds each import that loaded to `added`; throws as addModelFiles does.
+    void attachModelFiles(const ReadModelFiles& read, QList<GraphicsModelFile*>& added);
+    void startNextAdd();
+    void finishAdd();
+
     void bind(const QSharedPointer<Project>& project);
 
     QSharedPointer<Project> mProject;
     QSharedPointer<ItemSelectionModel> mItemSelectionModel;
+    // The project the running add reads for, held until its files are attached (or dropped when
+    // another project has come in the meantime).
+    QSharedPointer<Project> mAddingTo;
+    QList<QStringList> mPendingAdds;
+    bool mAdding = false;
+    // A read runs on the pool (its result not taken yet).
+    bool mReading = false;
+    std::atomic<bool> mCancelAdds{false};
+    QFutureWatcher<ReadModelFiles> mAddWatcher;
 };

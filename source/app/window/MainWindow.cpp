@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 
 #include <QShortcut>
 #include <QSplitter>
@@ -83,6 +82,7 @@ MainWindow::MainWindow()
     connect(mOutputSidebar, &OutputSidebar::runFinished, this, &MainWindow::showRunReport);
     connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
+    connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
 }
 
 MainWindow::~MainWindow()
@@ -223,19 +223,37 @@ void MainWindow::selectAndAddModels()
 
 void MainWindow::addModels(const QStringList& filepaths)
 {
+    // The files are read on a worker thread; the window stays usable and shows that it is busy until
+    // they are in the project.
     try {
-        const QList<GraphicsModelFile*> added = mController->addModelFiles(filepaths);
-        if (added.isEmpty())
-            return;
+        mController->startAddingModelFiles(filepaths);
+        setCursor(Qt::BusyCursor);
+    } catch (const Error& error) {
+        GMessageBox::showError(tr("Some files could not be added."), error, QString(), this);
+        emit modelsAdded();
+    }
+}
+
+bool MainWindow::isAddingModels() const
+{
+    return mController->isAddingModelFiles();
+}
+
+void MainWindow::onModelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error)
+{
+    if (!mController->isAddingModelFiles())
+        unsetCursor();
+    if (!error.isEmpty()) {
+        // The files that loaded stay in the project; the message lists the others with their causes.
+        GMessageBox::showError(tr("Some files could not be added."), Error(error), QString(), this);
+    } else if (!added.isEmpty()) {
         // Whichever way models arrive (the dialog, a drop, the command line), the next Add dialog opens in
         // the folder of the last one.
         GlobalSettings().setLastModelFileImportPath(QFileInfo(added.last()->filename(false)).absolutePath());
         mInputSidebar->expandItem(added.first());
         mSelection->setSelectedProperties({added.first()});
-    } catch (const Error& error) {
-        // The files that loaded stay in the project; the message lists the others with their causes.
-        GMessageBox::showError(tr("Some files could not be added."), error, QString(), this);
     }
+    emit modelsAdded();
 }
 
 void MainWindow::removeModels()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CenterView;
+class GraphicsModelFile;
 class GToolBar;
 class InputSidebar;
 class ItemSelectionModel;
@@ -37,6 +38,12 @@ public:
 
     QSharedPointer<Project> project() const { return mProject; }
     QSharedPointer<ProjectController> controller() const { return mController; }
+    // True while models given to addModels are being read; modelsAdded follows.
+    bool isAddingModels() const;
+
+signals:
+    // The models of one addModels call are in the project (or reported as failed).
+    void modelsAdded();
 
 public slots:
     void selectAndAddModels();
@@ -56,6 +63,7 @@ private:
     void createActions();
     void createMenus();
     void createToolbars();
+    void onModelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error);
 
     GAction* mAddModelAction = nullptr;
     GAction* mRemoveModelAction = nullptr;

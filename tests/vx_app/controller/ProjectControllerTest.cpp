@@ -11,6 +11,7 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
+#include "scene/GraphicsModelFile.h"
 #include "scene/Scene.h"
 #include "scene/Texture.h"
 
@@ -98,8 +99,7 @@ TEST_F(ProjectControllerTest, FolderWithOtherFormatsAddsFbxAndListsTheRest)
     EXPECT_TRUE(controller.isModified());
 }
 
-// Models are added on the window's thread: a pipe that nobody writes to, or a device, named as a model
-// or as its texture, must not block it. Pipes and devices named as models fail at once; a model whose
+// A pipe that nobody writes to, or a device, named as a model or as its texture, must not block adding. Pipes and devices named as models fail at once; a model whose
 // texture is a pipe is added, with that texture unreadable.
 TEST_F(ProjectControllerTest, PipesAndDevicesDoNotBlockAdding)
 {
@@ -124,6 +124,42 @@ TEST_F(ProjectControllerTest, PipesAndDevicesDoNotBlockAdding)
     ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
     EXPECT_TRUE(ImageCache::failure(texture).contains(QStringLiteral("not a regular file (a pipe)")))
         << qPrintable(ImageCache::failure(texture));
+}
+
+// The window's way: read on a pool thread, attached on this one in path order (files given before the
+// files of folders), one request after the other, with addModelFiles' message; a read for a project replaced meanwhile adds nothing.
+TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessage)
+{
+    makeMixedFolder();
+    QStringList errors;
+    QList<int> counts;
+    QObject::connect(&controller, &ProjectController::modelFilesAdded, [&](const QList<GraphicsModelFile*>& added, const QString& error) {
+        counts.append(int(added.size()));
+        errors.append(error);
+    });
+    controller.startAddingModelFiles({path(QStringLiteral("drop")), fixture(multiMaterial)});
+    controller.startAddingModelFiles({fixture(cube)});
+    EXPECT_TRUE(controller.isAddingModelFiles());
+    EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 30000));
+    EXPECT_FALSE(controller.isAddingModelFiles());
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop/b.obj"))))
+        << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\n\n(Only FBX model files supported)"))) << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[1].isEmpty());
+    EXPECT_EQ(counts, (QList<int>{2, 1}));
+    QStringList names;
+    for (GraphicsModelFile* file : project()->graphicsModelFiles(true))
+        names.append(file->filename(true));
+    EXPECT_EQ(names, (QStringList{QFileInfo(multiMaterial).fileName(), QStringLiteral("a.fbx"), QFileInfo(cube).fileName()}));
+
+    const QSharedPointer<Project> before = controller.project();
+    controller.startAddingModelFiles({fixture(cube)});
+    controller.newProject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 3; }, 30000));
+    EXPECT_EQ(before->graphicsModelFiles(true).size(), 3);
+    EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
 }
 
 TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
