@@ -60,8 +60,6 @@ FOLDERS = [
     ("platform/fbxscene/", "vx_fbx_scene"),
     ("platform/desktop/", "vx_platform_desktop"),
     ("geometry/", "vx_geometry"),
-    ("project/", "vx_model"),
-    ("scene/", "vx_model"),
     ("model/", "vx_model"),
     ("shapes/", "vx_shapes"),
     ("packer/", "vx_packer"),
@@ -71,9 +69,6 @@ FOLDERS = [
     ("packing_program/", "packing_job"),
     ("app/", "vx_app"),
 ]
-
-# Target names that stand for a library of the table.
-ALIASES = {"vx_scene": "vx_model", "vx_project": "vx_model"}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
@@ -171,11 +166,11 @@ def check_links(root, faults):
             with open(path, encoding="utf-8") as f:
                 text = f.read()
             for match in LINK.finditer(text):
-                target = ALIASES.get(match.group(1), match.group(1))
+                target = match.group(1)
                 if target not in LIBRARIES:
                     continue
                 for word in match.group(2).split():
-                    used = ALIASES.get(word, word)
+                    used = word
                     if used in LIBRARIES and used != target and used not in closure[target]:
                         faults.append(f"{os.path.relpath(path, root)}: {target} may not link {word}")
                     elif word == "Qt6::Widgets" and not LIBRARIES[target][1]:

@@ -15,12 +15,12 @@
 #include "export/PackedSheet.h"
 #include "export/PackerJob.h"
 #include "packing_model/ShapesToPackTogether.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
 
 #include <QDir>
 #include <QDirIterator>

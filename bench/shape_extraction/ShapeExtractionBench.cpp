@@ -14,12 +14,12 @@
 #include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOptimizer.h"
 #include "geometry/ShapePlacement.h"
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
-#include "project/Project.h"
-#include "project/TextureFileMapping.h"
-#include "scene/GraphicsModelFile.h"
+#include "model/project/Project.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/scene/GraphicsModelFile.h"
 
 #include <benchmark/benchmark.h>
 

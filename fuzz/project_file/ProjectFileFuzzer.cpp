@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the project file reader as if they were a ".vx3d" file, and writes what
 // was read back out: a refused file must give an Error, an accepted one must survive a save.
-#include "project/DataModelReader.h"
-#include "project/DataModelWriter.h"
-#include "project/Project.h"
+#include "model/project/DataModelReader.h"
+#include "model/project/DataModelWriter.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 
 #include <QCoreApplication>

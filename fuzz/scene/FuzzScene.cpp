@@ -7,12 +7,12 @@
 #include "platform/fbxscene/SceneBuilder.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/Error.h"
-#include "scene/GraphicsModelFileFbx.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonListFbx.h"
-#include "scene/SceneFbx.h"
-#include "scene/Texture.h"
+#include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonListFbx.h"
+#include "model/scene/SceneFbx.h"
+#include "model/scene/Texture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/FileTreeModel.h"
 
-#include "project/Project.h"
+#include "model/project/Project.h"
 
 const FileTreeSpec FileTreeModel::mTreeSpec;
 

@@ -1,12 +1,12 @@
 #include "app/FileTreeSpec.h"
 
 #include "app/controller/ProjectController.h"
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/widgets/GIcon.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
 
 #include <QColor>
 #include <QDir>

@@ -6,16 +6,16 @@
 #include "export/PackedTextureImage.h"
 #include "export/RunStopped.h"
 #include "packing_model/ShapesToPackTogether.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
-#include "scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "platform/fbxscene/SceneGraph.h"
-#include "scene/Scene.h"
-#include "scene/SceneFbx.h"
-#include "scene/Texture.h"
-#include "scene/TextureFbx.h"
+#include "model/scene/Scene.h"
+#include "model/scene/SceneFbx.h"
+#include "model/scene/Texture.h"
+#include "model/scene/TextureFbx.h"
 
 #include <QDir>
 #include <QFile>

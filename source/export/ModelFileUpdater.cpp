@@ -3,11 +3,11 @@
 #include "export/PackedSheet.h"
 #include "geometry/ShapePlacement.h"
 #include "qel_tools/core/Error.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 #include "shapes/PolyShape.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "export/OutputFiles.h"
 #include "export/PackedSheet.h"
 #include "geometry/ShapePlacement.h"
-#include "project/OutputSettings.h"
+#include "model/project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/GQImageEnhancements.h"
 #include "qel_tools/image/ImageCache.h"

@@ -1,10 +1,10 @@
 #include "packing_model/PolygonSet.h"
 
-#include "scene/Material.h"
+#include "model/scene/Material.h"
 #include "shapes/PolygonsToShapes.h"
 
 #include <algorithm>
-#include "scene/PolygonList.h"
+#include "model/scene/PolygonList.h"
 
 PolygonSet::PolygonSet(const TextureSet& textureSet) : mTextureSet(textureSet)
 {

@@ -1,8 +1,8 @@
 #include "packing_model/TextureSet.h"
 
 #include "qel_tools/core/Error.h"
-#include "scene/Material.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Texture.h"
 
 #include <QHash>
 

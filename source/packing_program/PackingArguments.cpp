@@ -1,7 +1,7 @@
 #include "packing_program/PackingArguments.h"
 
-#include "project/OutputSettings.h"
-#include "project/Project.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/PropertyDescription.h"
 

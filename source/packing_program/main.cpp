@@ -14,14 +14,14 @@
 #include "packer/PackerInputShape.h"
 #include "packing_program/PackingArguments.h"
 #include "packing_report/PackingReport.h"
-#include "project/DataModelReader.h"
-#include "project/DataModelWriter.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
+#include "model/project/DataModelReader.h"
+#include "model/project/DataModelWriter.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Scene.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Scene.h"
 
 #include <QDir>
 #include <QElapsedTimer>

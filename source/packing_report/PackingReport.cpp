@@ -4,14 +4,14 @@
 #include "export/PackedSheet.h"
 #include "export/PackerJob.h"
 #include "packing_model/PolygonSet.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
-#include "project/TextureFileMapping.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/GraphicsModelFileFbx.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "geometry/Coordinates.h"
 #include "geometry/PolyMerger.h"
 #include "qel_tools/image/ImageCache.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "geometry/ClipperHelper.h"
 #include "geometry/PolyMerger.h"
 #include "qel_tools/core/GDebug.h"
-#include "scene/PolygonList.h"
+#include "model/scene/PolygonList.h"
 
 #include <QSize>
 

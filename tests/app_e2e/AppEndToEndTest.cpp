@@ -11,13 +11,13 @@
 #include "app/window/RunSummary.h"
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"

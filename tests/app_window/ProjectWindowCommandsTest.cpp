@@ -8,9 +8,9 @@
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
-#include "project/GlobalSettings.h"
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
+#include "model/project/GlobalSettings.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/widgets/GFileDialog.h"
 
 #include <gtest/gtest.h>

@@ -11,11 +11,11 @@
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFile.h"
 
 #include <gtest/gtest.h>
 

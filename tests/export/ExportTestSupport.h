@@ -4,12 +4,12 @@
 #include "UsageEventRecorder.h"
 #include "geometry/ShapePlacement.h"
 #include "packing_model/PolygonSet.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

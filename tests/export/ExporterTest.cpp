@@ -5,10 +5,10 @@
 #include "export/Exporter.h"
 #include "export/OutputFiles.h"
 #include "packing_model/ShapesToPackTogether.h"
-#include "project/OutputSettings.h"
+#include "model/project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
-#include "scene/Material.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "export/PackedTextureImage.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageCache.h"
-#include "scene/Material.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "export/OutputFolder.h"
 #include "export/OutputRecord.h"
 #include "export/PackerJob.h"
-#include "project/OutputSettings.h"
+#include "model/project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
-#include "scene/Texture.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

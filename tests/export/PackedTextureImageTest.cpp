@@ -3,7 +3,7 @@
 #include "ExportTestSupport.h"
 
 #include "export/PackedTextureImage.h"
-#include "project/OutputSettings.h"
+#include "model/project/OutputSettings.h"
 #include "qel_tools/image/ImageLoader.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/GQImageEnhancements.h"

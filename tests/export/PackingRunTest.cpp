@@ -6,17 +6,17 @@
 #include "export/OutputFiles.h"
 #include "export/PackerJob.h"
 #include "export/RunStopped.h"
-#include "project/OutputSettings.h"
+#include "model/project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/SceneGraph.h"
-#include "scene/Material.h"
-#include "scene/SceneFbx.h"
-#include "scene/TextureFbx.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/SceneFbx.h"
+#include "model/scene/TextureFbx.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

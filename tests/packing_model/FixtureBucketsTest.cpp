@@ -6,13 +6,13 @@
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 #include "packing_model/ShapesToPackTogether.h"
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QFileInfo>
 #include <QSet>

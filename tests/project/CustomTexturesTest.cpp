@@ -1,10 +1,10 @@
 #include "ProjectTestSupport.h"
 
-#include "project/CustomTexture.h"
-#include "project/CustomTextureAdapter.h"
-#include "project/TextureTypeMapping.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/CustomTextureAdapter.h"
+#include "model/project/TextureTypeMapping.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

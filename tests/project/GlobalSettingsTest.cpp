@@ -1,4 +1,4 @@
-#include "project/GlobalSettings.h"
+#include "model/project/GlobalSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 #include "ProjectTestSupport.h"
 
-#include "project/CustomTexture.h"
-#include "project/CustomTextureAdapter.h"
-#include "project/OutputSettings.h"
-#include "project/TextureFileMapping.h"
-#include "project/TextureTypeMapping.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/CustomTextureAdapter.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/ChangeManager.h"
 #include "qel_tools/property/Observable.h"
 #include "qel_tools/property/PropertyLeaves.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

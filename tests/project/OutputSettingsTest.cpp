@@ -1,4 +1,4 @@
-#include "project/OutputSettings.h"
+#include "model/project/OutputSettings.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/GProject.h"

@@ -1,12 +1,12 @@
 #include "ProjectTestSupport.h"
 
-#include "project/PolyTable.h"
+#include "model/project/PolyTable.h"
 #include "qel_tools/core/Error.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "ProjectTestSupport.h"
 
-#include "project/CustomTexture.h"
-#include "project/DataModelReader.h"
-#include "project/OutputSettings.h"
-#include "project/TextureFileMapping.h"
-#include "project/TextureTypeMapping.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/DataModelReader.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/PropertyLeaves.h"
 

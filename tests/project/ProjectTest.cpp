@@ -1,13 +1,13 @@
 #include "ProjectTestSupport.h"
 
-#include "project/CustomTexture.h"
-#include "project/DataModelReader.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/DataModelReader.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/property/PropertyLeaves.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "TestSupport.h"
-#include "project/CustomTexture.h"
-#include "project/DataModelWriter.h"
-#include "project/Project.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/DataModelWriter.h"
+#include "model/project/Project.h"
 #include "qel_tools/property/PropertyLeaves.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
 
 #include <QFile>
 

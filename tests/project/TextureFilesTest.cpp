@@ -1,9 +1,9 @@
 #include "ProjectTestSupport.h"
 #include "UsageEventRecorder.h"
 
-#include "project/TextureFileMapping.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ProjectTestSupport.h"
 
-#include "project/TextureTypeMapping.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
+#include "model/project/TextureTypeMapping.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

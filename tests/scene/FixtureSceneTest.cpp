@@ -1,11 +1,11 @@
 // Every fixture model loads into a scene; a few are checked against hand-verified expectations.
 #include "SceneTestSupport.h"
 
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST(FixtureScene, EveryFixtureLoadsIntoAScene)
 }
 
 #include "qel_tools/core/Error.h"
-#include "scene/GraphicsModelFileFbx.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The FBX model file: failed imports, name path, and the private extraction area of embedded media.
 #include "SceneTestSupport.h"
 
-#include "scene/GraphicsModelFileFbx.h"
-#include "scene/Scene.h"
+#include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

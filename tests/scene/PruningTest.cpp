@@ -1,8 +1,8 @@
 #include "SceneTestSupport.h"
 
-#include "scene/Material.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 #include "SceneFakes.h"
 #include "SceneTestSupport.h"
 
-#include "project/TextureTypeMapping.h"
+#include "model/project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
-#include "scene/Logger.h"
-#include "scene/Material.h"
-#include "scene/MaterialFbx.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Logger.h"
+#include "model/scene/Material.h"
+#include "model/scene/MaterialFbx.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

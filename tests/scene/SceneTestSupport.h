@@ -1,7 +1,7 @@
 #pragma once
 
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
 
 #include <QSharedPointer>
 #include <QString>

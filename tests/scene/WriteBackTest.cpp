@@ -4,10 +4,10 @@
 
 #include "geometry/ShapePlacement.h"
 #include "platform/fbxscene/SceneGraph.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonListFbx.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonListFbx.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

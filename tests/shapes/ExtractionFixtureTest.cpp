@@ -3,14 +3,14 @@
 #include "shapes/PolygonsToShapes.h"
 
 #include "TestSupport.h"
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QDir>
 #include <QDirIterator>

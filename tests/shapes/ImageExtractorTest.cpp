@@ -1,10 +1,10 @@
 #include "shapes/ImageExtractor.h"
 
 #include "TestSupport.h"
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QDir>
 #include <QImage>

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 #include "TestSupport.h"
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
 
 #include <QSharedPointer>
 #include <QString>

@@ -9,9 +9,9 @@
 #include "app/FileTreeModel.h"
 #include "qel_tools/itemmodels/PropertyTreeViewModel.h"
 #include "qel_tools/property/ChangeManager.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
-#include "project/OutputSettings.h"
-#include "project/Project.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/property/PropertyDescription.h"
 #include "qel_tools/property/PropertyEnum.h"
 #include "qel_tools/widgets/editors/PropertyBoolEdit.h"

@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 #include "ModalScript.h"
 
-#include "project/OutputSettings.h"
-#include "project/Project.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/property/Observable.h"
 #include "qel_tools/property/PropertyEnum.h"
 #include "qel_tools/widgets/GFileDialog.h"

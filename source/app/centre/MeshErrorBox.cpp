@@ -1,11 +1,11 @@
 #include "app/centre/MeshErrorBox.h"
 
 #include "app/controller/ProjectController.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <algorithm>
 

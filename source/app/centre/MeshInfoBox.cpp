@@ -1,10 +1,10 @@
 #include "app/centre/MeshInfoBox.h"
 
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonList.h"
-#include "scene/Scene.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/PolygonList.h"
+#include "model/scene/Scene.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "app/dialogs/ConfigureTextureDialog.h"
 #include "app/dialogs/CustomTextureDialog.h"
 #include "app/dialogs/NewTexturesDialog.h"
-#include "project/CustomTextureAdapter.h"
+#include "model/project/CustomTextureAdapter.h"
 
 namespace {
 

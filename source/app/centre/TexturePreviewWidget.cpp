@@ -1,14 +1,14 @@
 #include "app/centre/TexturePreviewWidget.h"
 
 #include "app/WidgetStyles.h"
-#include "project/CustomTexture.h"
-#include "project/CustomTextureAdapter.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/CustomTextureAdapter.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GMessageBox.h"
-#include "scene/Material.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Texture.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/GDebug.h"
 
 ItemSelectionModel::ItemSelectionModel() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "qel_tools/property/Property.h"
-#include "scene/Mesh.h"
+#include "model/scene/Mesh.h"
 
 #include <QList>
 #include <QObject>

@@ -1,19 +1,19 @@
 #include "app/controller/ProjectController.h"
 
 #include "app/controller/ItemSelectionModel.h"
-#include "project/CustomTexture.h"
-#include "project/DataModelReader.h"
-#include "project/DataModelWriter.h"
-#include "project/Project.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/DataModelReader.h"
+#include "model/project/DataModelWriter.h"
+#include "model/project/Project.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/GraphicsModelFileFbx.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QCoreApplication>
 #include <QDir>

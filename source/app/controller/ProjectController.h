@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFile.h"
 
 #include <QFutureWatcher>
 #include <QList>

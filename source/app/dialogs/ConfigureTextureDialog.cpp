@@ -1,9 +1,9 @@
 #include "app/dialogs/ConfigureTextureDialog.h"
 
 #include "app/dialogs/TextureImportFolder.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "scene/Texture.h"
+#include "model/scene/Texture.h"
 #include "ui_ConfigureTextureDialog.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "app/dialogs/NewTexturesDialog.h"
 
 #include "app/WidgetStyles.h"
-#include "project/TextureTypeMapping.h"
+#include "model/project/TextureTypeMapping.h"
 #include "qel_tools/widgets/GIcon.h"
-#include "scene/Material.h"
+#include "model/scene/Material.h"
 #include "ui_NewTexturesDialog.h"
 
 #include <QComboBox>

@@ -4,10 +4,10 @@
 #include "app/sidebars/CustomSortFilterProxyModel.h"
 #include "export/ModelFileUpdater.h"
 #include "platform/desktop/DesktopInteraction.h"
-#include "project/GlobalSettings.h"
-#include "project/Project.h"
+#include "model/project/GlobalSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "shapes/ImageExtractor.h"
 
 #include <QDragEnterEvent>

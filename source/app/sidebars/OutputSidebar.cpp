@@ -2,9 +2,9 @@
 
 #include "app/WidgetStyles.h"
 #include "app/sidebars/PackerDialog.h"
-#include "project/GlobalSettings.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
+#include "model/project/GlobalSettings.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/property/PropertyEnum.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/WidgetHelper.h"

@@ -1,7 +1,7 @@
 #include "app/sidebars/PackerDialog.h"
 
 #include "export/PackerJob.h"
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GMessageBox.h"
 

@@ -1,10 +1,10 @@
 #include "app/texturetypes/TextureTypesDialog.h"
 
-#include "project/Project.h"
-#include "project/TextureTypeMapping.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
+#include "model/project/Project.h"
+#include "model/project/TextureTypeMapping.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
 #include "ui_TextureTypesDialog.h"
 
 #include <QComboBox>

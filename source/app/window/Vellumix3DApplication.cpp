@@ -3,7 +3,7 @@
 #include "app/PreferencesDialog.h"
 #include "app/WidgetStyles.h"
 #include "app/window/MainWindow.h"
-#include "project/Project.h"
+#include "model/project/Project.h"
 #include "qel_tools/application/GFileTypeRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"

@@ -7,8 +7,8 @@
 #include "app/centre/StartupScreen.h"
 #include "app/controller/ItemSelectionModel.h"
 #include "qel_tools/application/GRecentFileProvider.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -6,9 +6,9 @@
 
 #include "app/centre/MeshErrorBox.h"
 #include "app/centre/MeshInfoBox.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,13 +6,13 @@
 #include "app/centre/InputTexturesView.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/controller/ItemSelectionModel.h"
-#include "project/CustomTexture.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QComboBox>
 #include <QDialog>

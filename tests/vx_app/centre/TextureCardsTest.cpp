@@ -5,12 +5,12 @@
 
 #include "app/centre/AddTextureWidget.h"
 #include "app/centre/TexturePreviewWidget.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/property/GUndoStack.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

@@ -4,9 +4,9 @@
 #include "LogCapture.h"
 
 #include "app/controller/ItemSelectionModel.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
-#include "scene/Scene.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,14 @@
 
 #include "app/controller/ItemSelectionModel.h"
 #include "app/controller/ProjectController.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

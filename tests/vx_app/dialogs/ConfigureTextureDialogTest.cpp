@@ -1,9 +1,9 @@
 #include "TextureDialogFixture.h"
 
 #include "app/dialogs/ConfigureTextureDialog.h"
-#include "project/TextureFileMapping.h"
+#include "model/project/TextureFileMapping.h"
 #include "qel_tools/widgets/paths/GFileNameEdit.h"
-#include "scene/Texture.h"
+#include "model/scene/Texture.h"
 
 #include <QDir>
 #include <QFileInfo>

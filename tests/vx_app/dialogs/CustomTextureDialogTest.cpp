@@ -1,11 +1,11 @@
 #include "TextureDialogFixture.h"
 
 #include "app/dialogs/CustomTextureDialog.h"
-#include "project/CustomTexture.h"
-#include "project/CustomTextureAdapter.h"
-#include "project/TextureTypeMapping.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/CustomTextureAdapter.h"
+#include "model/project/TextureTypeMapping.h"
 #include "qel_tools/widgets/paths/GFileNameEdit.h"
-#include "scene/Texture.h"
+#include "model/scene/Texture.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TextureDialogFixture.h"
 
 #include "app/dialogs/NewTexturesDialog.h"
-#include "project/TextureTypeMapping.h"
+#include "model/project/TextureTypeMapping.h"
 
 #include <QComboBox>
 #include <QFrame>

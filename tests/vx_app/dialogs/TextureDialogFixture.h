@@ -5,11 +5,11 @@
 #include "ModalScript.h"
 
 #include "app/WidgetStyles.h"
-#include "project/GlobalSettings.h"
+#include "model/project/GlobalSettings.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "SidebarTestSupport.h"
 
 #include "export/PackerJob.h"
-#include "project/OutputSettings.h"
-#include "project/Project.h"
-#include "scene/GraphicsModelFile.h"
-#include "scene/Scene.h"
-#include "scene/Texture.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 

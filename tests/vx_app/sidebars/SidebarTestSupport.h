@@ -4,7 +4,7 @@
 #include "ModalScript.h"
 #include "app/WidgetStyles.h"
 #include "app/sidebars/PackerDialog.h"
-#include "project/GlobalSettings.h"
+#include "model/project/GlobalSettings.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/widgets/GFileDialog.h"
 

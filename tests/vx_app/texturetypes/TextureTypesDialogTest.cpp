@@ -4,9 +4,9 @@
 #include "ModalScript.h"
 
 #include "app/texturetypes/TextureTypesDialog.h"
-#include "project/TextureTypeMapping.h"
-#include "scene/Material.h"
-#include "scene/Scene.h"
+#include "model/project/TextureTypeMapping.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
 
 #include <gtest/gtest.h>
 

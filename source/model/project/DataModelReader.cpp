@@ -1,0 +1,133 @@
+#include "model/project/DataModelReader.h"
+
+#include "model/project/CustomTexture.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/Project.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/project/TextureTypeMapping.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/XmlTools.h"
+#include "qel_tools/property/PropertyDescription.h"
+#include "model/scene/GraphicsModelFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DataModelReader", text);
+}
+
+// The reader turns number texts that do not parse into 0; numbers the packer relies on are checked
+// here first, so that a damaged file is refused instead of read with made-up values.
+void checkNumbers(const QDomElement& root)
+{
+    const QDomElement settings = root.firstChildElement(QStringLiteral("output_settings"));
+    for (const QString& name : {QStringLiteral("image_quality"), QStringLiteral("max_texture_size"),
+                                QStringLiteral("mesh_distance")}) {
+        const QDomElement element = settings.firstChildElement(name);
+        if (element.isNull())
+            continue;
+        bool ok = false;
+        element.text().toInt(&ok, 10);
+        if (!ok)
+            throw Error(tr("'%1' holds '%2', which is not a whole number").arg(name, element.text()));
+    }
+    for (const QString& list : {QStringLiteral("texture_files"), QStringLiteral("custom_textures")}) {
+        const QDomElement listElement = root.firstChildElement(list);
+        for (QDomElement item = listElement.firstChildElement(); !item.isNull(); item = item.nextSiblingElement()) {
+            const QDomElement scale = item.firstChildElement(QStringLiteral("scale_factor"));
+            if (scale.isNull())
+                continue;
+            bool ok = false;
+            const double value = scale.text().toDouble(&ok);
+            if (!ok || !std::isfinite(value) || value <= 0)
+                throw Error(tr("'%1' in '%2' holds '%3', which is not a positive number")
+                                .arg(QStringLiteral("scale_factor"), list, scale.text()));
+        }
+    }
+}
+
+} // namespace
+
+DataModelReader::DataModelReader() = default;
+
+DataModelReader::~DataModelReader() = default;
+
+QSharedPointer<Project> DataModelReader::readFromFile(const QString& path)
+{
+    // Only a regular file is opened, without waiting: a pipe or a device named as a project would
+    // block or never end.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxFileSize)
+        throw FileError(tr("the file is too large for a project file (%1 bytes)").arg(info.size()), path, -1);
+    QString reason;
+    const std::optional<QByteArray> bytes = FileTools::tryReadRegularFile(path, kMaxFileSize, &reason);
+    if (!bytes)
+        throw Error(tr("Failed to open file '%1'").arg(path) + QStringLiteral(": ") + reason);
+    return readFromBytes(*bytes, path);
+}
+
+QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, const QString& path)
+{
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    bool parsed = false;
+    try {
+        parsed = XmlTools::parse(document, bytes, nullptr, &message, &line);
+    } catch (const Error& e) {
+        throw FileError(e, path, -1);
+    }
+    if (!parsed)
+        throw FileError(tr("XML parser error: %1 (line %2)").arg(message).arg(line), path, -1);
+    if (document.documentElement().tagName() != QLatin1String("vellumix3d_project"))
+        throw Error(tr("'%1' is not a Vellumix3D project file").arg(path));
+    return readFromDom(document, path);
+}
+
+QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& document, const QString& path)
+{
+    QSharedPointer<Project> project(new Project());
+    const QDomElement root = document.documentElement();
+    mProject = project.data();
+    try {
+        checkNumbers(root);
+        PropertyXMLReader reader(project.data(), this);
+        reader.readFromXML(project.data(), root, QFileInfo(path).absolutePath());
+        project->outputSettings()->checkValues();
+    } catch (const Error& e) {
+        mProject = nullptr;
+        throw FileError(e, path, -1);
+    }
+    mProject = nullptr;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    project->filename()->setValueWithoutUndoAndAnnounceChange(
+        GFileName(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical));
+    return project;
+}
+
+Property* DataModelReader::createProperty(const QString& tag, const Property*) const
+{
+    if (tag == QLatin1String("model_file"))
+        return new GraphicsModelFile(mProject);
+    if (tag == QLatin1String("texture_file"))
+        return new TextureFileMapping(mProject);
+    if (tag == QLatin1String("texture_type"))
+        return new TextureTypeMapping(mProject);
+    if (tag == QLatin1String("custom_texture"))
+        return new CustomTexture(mProject);
+    throw Error(tr("Unknown list element '%1'").arg(tag));
+}
+
+PropertyEnumElement DataModelReader::createEnumElem(const PropertyDescriptionEnum* description,
+                                                    const QString& elementName) const
+{
+    return description->elementByName(elementName);
+}

@@ -1,0 +1,34 @@
+#include "model/project/DataModelWriter.h"
+
+#include "model/project/Project.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/XmlTools.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+const QVersionNumber DataModelWriter::Version(1, 0);
+
+DataModelWriter::DataModelWriter() : PropertyXMLWriter(QStringLiteral("/"), &mSerializer) {}
+
+DataModelWriter::~DataModelWriter() = default;
+
+QByteArray DataModelWriter::toBytes(Project* project, const QString& path)
+{
+    setBasePath(QFileInfo(path).absolutePath());
+    QDomDocument document = writeToXML(project);
+    QDomElement root = document.documentElement();
+    root.setAttribute(QStringLiteral("version"), Version.toString());
+    root.setAttribute(QStringLiteral("vx3d_version"), QStringLiteral("1.1.0"));
+    XmlAttributeOrder order;
+    return XmlTools::serialize(document, &order, {}, 4);
+}
+
+void DataModelWriter::writeToFile(Project* project)
+{
+    const QString path = project->filename()->value();
+    if (path.isEmpty())
+        throw Error(QCoreApplication::translate("DataModelWriter", "No filename set on project"));
+    FileTools::writeAll(path, toBytes(project, path), FileTools::Binary);
+}

@@ -1,0 +1,140 @@
+#include "model/project/Project.h"
+
+#include "model/project/CustomTexture.h"
+#include "model/project/CustomTextureAdapter.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/PolyTable.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/project/TextureTypeMapping.h"
+#include "qel_tools/image/ImageCache.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
+
+#include <algorithm>
+
+namespace {
+const QString kFilename = QStringLiteral("filename");
+const QString kModelFiles = QStringLiteral("model_files");
+const QString kTextureFiles = QStringLiteral("texture_files");
+const QString kCustomTextures = QStringLiteral("custom_textures");
+const QString kTextureTypes = QStringLiteral("texture_types");
+const QString kOutputSettings = QStringLiteral("output_settings");
+} // namespace
+
+Project::Project() : GProject(QStringLiteral("vellumix3d_project"))
+{
+    addProperty(new PropertyFilename(this, kFilename, QString()));
+    addProperty(new PropertyListT<GraphicsModelFile>(this, kModelFiles, false));
+    addProperty(new TextureFileList(this, kTextureFiles));
+    addProperty(new CustomTextureList(this, kCustomTextures));
+    addProperty(new TextureTypeList(this, kTextureTypes));
+    addProperty(new OutputSettings(this));
+}
+
+Project::~Project() = default;
+
+PropertyFilename* Project::filename() const { return property<PropertyFilename>(kFilename); }
+
+PropertyListT<GraphicsModelFile>* Project::graphicsModelFilesProp() const
+{
+    return property<PropertyListT<GraphicsModelFile>>(kModelFiles);
+}
+
+TextureFileList* Project::textureFiles() const { return property<TextureFileList>(kTextureFiles); }
+CustomTextureList* Project::customTextures() const { return property<CustomTextureList>(kCustomTextures); }
+TextureTypeList* Project::textureTypes() const { return property<TextureTypeList>(kTextureTypes); }
+OutputSettings* Project::outputSettings() const { return property<OutputSettings>(kOutputSettings); }
+
+QList<GraphicsModelFile*> Project::graphicsModelFiles(bool all) const
+{
+    QList<GraphicsModelFile*> result;
+    PropertyListT<GraphicsModelFile>* list = graphicsModelFilesProp();
+    for (int i = 0; i < list->count(); ++i) {
+        GraphicsModelFile* file = list->at(i);
+        if (all || file->scene())
+            result.append(file);
+    }
+    return result;
+}
+
+QStringList Project::inputTextureTypes() const
+{
+    QStringList types;
+    for (GraphicsModelFile* file : graphicsModelFiles(false)) {
+        for (Material* material : file->scene()->allMaterials()) {
+            for (const QString& type : material->origTextureTypes()) {
+                if (dynamic_cast<CustomTextureAdapter*>(material->textureByOrigType(type)))
+                    continue;
+                if (!types.contains(type))
+                    types.append(type);
+            }
+        }
+    }
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+QSize Project::maxInputTextureSize() const
+{
+    QSize best(0, 0);
+    for (GraphicsModelFile* file : graphicsModelFiles(false)) {
+        for (Texture* texture : file->scene()->allTextures()) {
+            QSize size;
+            try {
+                size = ImageCache::imageSize(texture->fileName(false));
+            } catch (...) {
+                continue; // an unreadable texture is not a candidate
+            }
+            if (qint64(size.width()) * size.height() > qint64(best.width()) * best.height())
+                best = size;
+        }
+    }
+    return best;
+}
+
+QList<Property*> Project::allFilesMeshesAndMaterials() const
+{
+    QList<Property*> result;
+    for (GraphicsModelFile* file : graphicsModelFiles(true)) {
+        result.append(file);
+        if (Scene* scene = file->scene()) {
+            for (Mesh* mesh : scene->meshes())
+                result.append(mesh);
+            for (Material* material : scene->allMaterials())
+                result.append(material);
+        }
+    }
+    return result;
+}
+
+bool Project::hasBlockedChildren() const
+{
+    for (GraphicsModelFile* file : graphicsModelFiles(true))
+        if (file->hasBlockedChildren())
+            return true;
+    return false;
+}
+
+void Project::removeUnusedEntries()
+{
+    textureFiles()->scanProjectRemoveUnusedMappings(this);
+    customTextures()->deleteUnusedCustomTextures(this);
+}
+
+PolyTable& Project::polyTable()
+{
+    if (!mPolyTable)
+        mPolyTable = std::make_unique<PolyTable>(this);
+    else
+        mPolyTable->refresh();
+    return *mPolyTable;
+}
+
+void Project::clearTempDirectory()
+{
+    GraphicsModelFileFbx::clearTempDirectory();
+}

@@ -1,0 +1,281 @@
+#include "model/project/TextureFileMapping.h"
+
+#include "model/project/Project.h"
+#include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/property/PropertyLeaves.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQueue>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+const QString kModelFile = QStringLiteral("model_file_name");
+const QString kTexture = QStringLiteral("texture");
+const QString kMapped = QStringLiteral("mapped_file_name");
+const QString kScale = QStringLiteral("scale_factor");
+
+// Breadth-first walk over folders: each real folder (by canonical path) is listed once, so links that
+// lead back up the tree end; folders deeper than the depth bound are not entered, and the walk stops
+// once the entry bound is spent. Hidden entries are left out; entries come in name order so that
+// results do not depend on the file system's listing order.
+class FolderWalk
+{
+public:
+    FolderWalk(int maxDepth, int maxEntries) : mMaxDepth(maxDepth), mEntriesLeft(maxEntries) {}
+
+    void addStart(const QString& folder) { enqueue(folder, 0); }
+
+    // Calls `visit` with each folder's entries until it returns true or the walk ends; true when a
+    // visit returned true.
+    bool run(const std::function<bool(const QFileInfoList&)>& visit)
+    {
+        while (!mQueue.isEmpty() && mEntriesLeft > 0) {
+            const auto [path, depth] = mQueue.dequeue();
+            QFileInfoList entries =
+                QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+            if (entries.size() > mEntriesLeft)
+                entries.resize(mEntriesLeft);
+            mEntriesLeft -= int(entries.size());
+            if (visit(entries))
+                return true;
+            if (depth >= mMaxDepth)
+                continue;
+            for (const QFileInfo& entry : entries)
+                if (entry.isDir())
+                    enqueue(entry.absoluteFilePath(), depth + 1);
+        }
+        return false;
+    }
+
+private:
+    void enqueue(const QString& folder, int depth)
+    {
+        // Visited by real path, listed under the path the user sees.
+        const QFileInfo info(folder);
+        const QString canonical = info.canonicalFilePath();
+        if (canonical.isEmpty() || mVisited.contains(canonical))
+            return;
+        mVisited.insert(canonical);
+        mQueue.enqueue({QDir::cleanPath(info.absoluteFilePath()), depth});
+    }
+
+    int mMaxDepth;
+    int mEntriesLeft;
+    QSet<QString> mVisited;
+    QQueue<QPair<QString, int>> mQueue;
+};
+
+bool isNearModelFolder(const QString& folderName)
+{
+    const QString lower = folderName.toLower();
+    return lower.contains(QLatin1String("tex")) || lower.contains(QLatin1String("material"));
+}
+
+// Whether a stored texture path names an existing file; a relative path counts from the model's folder.
+bool storedFileExists(const QString& modelFile, const QString& stored)
+{
+    return !stored.isEmpty() && QFileInfo(QDir(QFileInfo(modelFile).absolutePath()), stored).isFile();
+}
+} // namespace
+
+TextureFileMapping::TextureFileMapping(GProject* project) : PropertyStruct(project, QStringLiteral("texture_file"))
+{
+    addProperty(new PropertyFilename(project, kModelFile, QString()));
+    addProperty(new PropertyString(project, kTexture, QString()));
+    addProperty(new PropertyFilename(project, kMapped, QString()));
+    addProperty(new PropertyDouble(project, kScale, 1.0));
+}
+
+TextureFileMapping::TextureFileMapping(GProject* project, const QString& textureId) : TextureFileMapping(project)
+{
+    const int colon = textureId.lastIndexOf(QLatin1Char(':'));
+    const QString model = colon < 0 ? textureId : textureId.left(colon);
+    const QString texture = colon < 0 ? textureId : textureId.mid(colon + 1);
+    property<PropertyFilename>(kModelFile)->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+    property<PropertyString>(kTexture)->setValueWithoutUndoAndAnnounceChange(texture);
+}
+
+TextureFileMapping::~TextureFileMapping() = default;
+
+QString TextureFileMapping::textureId() const
+{
+    const QString model = property<PropertyFilename>(kModelFile)->value();
+    if (model.isEmpty())
+        return QString();
+    return model + QLatin1Char(':') + property<PropertyString>(kTexture)->value();
+}
+
+QString TextureFileMapping::modelFileName() const
+{
+    return property<PropertyFilename>(kModelFile)->value();
+}
+
+QString TextureFileMapping::mappedFileName() const
+{
+    return property<PropertyFilename>(kMapped)->value();
+}
+
+void TextureFileMapping::setMappedFileName(const QString& fileName)
+{
+    trackMapping(fileName);
+    property<PropertyFilename>(kMapped)->setValue(GFileName(fileName), QStringLiteral("change texture file name"));
+}
+
+void TextureFileMapping::trackMapping(const QString& fileName) const
+{
+    if (fileName.isEmpty() || fileName == mappedFileName())
+        return;
+    const QString modelFolder = QFileInfo(modelFileName()).absolutePath();
+    const QString fileFolder = QFileInfo(fileName).absolutePath();
+    const QString relative = QDir(modelFolder).relativeFilePath(fileFolder);
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const int up = int(parts.count(QStringLiteral("..")));
+    const int down = int(parts.size()) - up;
+    if (!parts.isEmpty() && up <= 1 && down <= 2)
+        UsageEvents::submit(QStringLiteral("set texture file"), {{QStringLiteral("relative path to model file"), relative}});
+}
+
+double TextureFileMapping::scaleFactor() const
+{
+    return property<PropertyDouble>(kScale)->value();
+}
+
+void TextureFileMapping::setScaleFactor(double factor)
+{
+    property<PropertyDouble>(kScale)->setValue(factor, QStringLiteral("change texture scale factor"));
+}
+
+TextureFileList::TextureFileList(GProject* project, const QString& name)
+    : PropertyListT<TextureFileMapping>(project, name, false)
+{
+}
+
+QMultiHash<TextureFileMapping*, GraphicsModelFile*> TextureFileList::modelFiles(Project* project) const
+{
+    QHash<QString, TextureFileMapping*> index;
+    for (int i = 0; i < count(); ++i)
+        index.insert(at(i)->textureId(), at(i));
+    QMultiHash<TextureFileMapping*, GraphicsModelFile*> result;
+    for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
+        for (Texture* texture : file->scene()->allTextures()) {
+            TextureFileMapping* mapping = index.value(texture->textureId(), nullptr);
+            if (mapping && !result.contains(mapping, file))
+                result.insert(mapping, file);
+        }
+    }
+    return result;
+}
+
+void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
+{
+    Scene* scene = file ? file->scene() : nullptr;
+    if (!scene)
+        return;
+    QHash<QString, TextureFileMapping*> index;
+    for (int i = 0; i < count(); ++i)
+        index.insert(at(i)->textureId(), at(i));
+    for (Texture* texture : scene->allTextures()) {
+        const QString id = texture->textureId();
+        TextureFileMapping*& mapping = index[id];
+        if (!mapping) {
+            mapping = new TextureFileMapping(project(), id);
+            const QString stored = texture->origFileName();
+            if (!storedFileExists(file->filename(false), stored)) {
+                const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
+                mapping->setMappedFileName(found);
+                // Said on the model file: a window lists it, the packing program prints it.
+                if (!stored.isEmpty())
+                    file->addWarning(found.isEmpty()
+                                         ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
+                                                          "and the folders below them")
+                                               .arg(stored, searchStartFolders(file->filename(false)).join(QStringLiteral(", ")))
+                                         : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
+                                               .arg(stored, found));
+            }
+            add(mapping, QString());
+        }
+        texture->setFileMapping(mapping);
+    }
+}
+
+QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* file, const QString& fileName) const
+{
+    if (fileName.isEmpty() || !file)
+        return QString();
+    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries);
+    for (const QString& folder : searchStartFolders(file->filename(false)))
+        walk.addStart(folder);
+
+    QString found;
+    walk.run([&](const QFileInfoList& entries) {
+        QString caseless;
+        for (const QFileInfo& entry : entries) {
+            if (entry.fileName() == fileName) {
+                found = entry.absoluteFilePath();
+                return true;
+            }
+            if (caseless.isEmpty() && entry.fileName().compare(fileName, Qt::CaseInsensitive) == 0)
+                caseless = entry.absoluteFilePath();
+        }
+        found = caseless;
+        return !found.isEmpty();
+    });
+    return found;
+}
+
+QStringList TextureFileList::searchStartFolders(const QString& modelFile)
+{
+    const QString modelFolder = QFileInfo(modelFile).absolutePath();
+    QStringList folders{modelFolder};
+    const QFileInfoList siblings = QDir(modelFolder + QStringLiteral("/..")).entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& sibling : siblings)
+        if (isNearModelFolder(sibling.fileName()))
+            folders.append(QDir::cleanPath(sibling.absoluteFilePath()));
+    return folders;
+}
+
+void TextureFileList::scanProjectRemoveUnusedMappings(Project* project)
+{
+    const QMultiHash<TextureFileMapping*, GraphicsModelFile*> used = modelFiles(project);
+    QSet<QString> unloaded;
+    for (GraphicsModelFile* file : project->graphicsModelFiles(true))
+        if (!file->scene())
+            unloaded.insert(file->filename(false));
+    for (int i = count() - 1; i >= 0; --i) {
+        TextureFileMapping* mapping = at(i);
+        if (mapping->textureId().isEmpty())
+            removeWithoutUndo(i);
+        else if (!used.contains(mapping) && !unloaded.contains(mapping->modelFileName()))
+            removeWithoutUndo(i);
+    }
+}
+
+void TextureFileList::mapMissingTextures(Project* project, const QString& folder)
+{
+    QHash<QString, QString> candidates;
+    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries);
+    walk.addStart(folder);
+    walk.run([&](const QFileInfoList& entries) {
+        for (const QFileInfo& entry : entries)
+            if (entry.isFile())
+                candidates.insert(entry.fileName(), entry.absoluteFilePath());
+        return false;
+    });
+    for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
+        for (Texture* texture : file->scene()->allTextures()) {
+            TextureFileMapping* mapping = texture->fileMapping();
+            if (!mapping || QFileInfo(texture->fileName(false)).isFile())
+                continue;
+            const auto candidate = candidates.constFind(texture->fileName(true));
+            if (candidate != candidates.constEnd())
+                mapping->setMappedFileName(candidate.value());
+        }
+    }
+}

@@ -1,0 +1,304 @@
+#include "model/scene/GraphicsModelFile.h"
+
+#include "model/project/CustomTexture.h"
+#include "model/project/Project.h"
+#include "model/project/TextureFileMapping.h"
+#include "model/project/TextureTypeMapping.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
+#include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Logger.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+GraphicsModelFile::GraphicsModelFile(Project* project)
+    : PropertyStruct(project, QStringLiteral("model_file")), mProject(project)
+{
+    addProperty(new PropertyFilename(project, QStringLiteral("filename"), QString()));
+}
+
+GraphicsModelFile::~GraphicsModelFile()
+{
+    mImplementation.reset();
+}
+
+PropertyFilename* GraphicsModelFile::filenameProp() const
+{
+    return property<PropertyFilename>(QStringLiteral("filename"));
+}
+
+QString GraphicsModelFile::filename(bool nameOnly) const
+{
+    const QString path = filenameProp()->value();
+    return nameOnly ? QFileInfo(path).fileName() : path;
+}
+
+GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const QString& path)
+{
+    Import import;
+    import.path = path;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("File not found: %1"), path);
+        import.error.emplace(QStringLiteral("File not found"), path, -1);
+        return import;
+    }
+    if (info.isDir()) {
+        import.error.emplace(QStringLiteral("a folder, not a model file"), path, -1);
+        return import;
+    }
+    if (!path.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive)) {
+        import.error.emplace(QStringLiteral("not a model file (only .fbx files are read)"), path, -1);
+        return import;
+    }
+    // Before anything opens it: a pipe would block the caller, a device never ends.
+    const QString notRegular = FileTools::whyNotRegularFile(path);
+    if (!notRegular.isEmpty()) {
+        import.error.emplace(notRegular, path, -1);
+        return import;
+    }
+    // The model file it belongs to is set when the import is attached.
+    QSharedPointer<GraphicsModelFileFbx> implementation(new GraphicsModelFileFbx(project, nullptr));
+    if (!implementation->load(path)) {
+        import.error = implementation->loadError();
+        return import;
+    }
+    import.implementation = implementation;
+    return import;
+}
+
+bool GraphicsModelFile::load(const QString& path)
+{
+    return load(importFile(mProject, path));
+}
+
+bool GraphicsModelFile::load(Import import)
+{
+    mLoadError.reset();
+    if (!import.implementation) {
+        mLoadError = import.error;
+        return false;
+    }
+    mImplementation = import.implementation;
+    mImplementation->setModelFile(this);
+    mWarnings = mImplementation->importWarnings();
+    filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(import.path));
+    if (mProject)
+        connectToProject();
+    removeEmptyMeshes();
+    removeUnusedMaterialsAndTextures();
+    collectNodeWarnings();
+    return true;
+}
+
+void GraphicsModelFile::addWarning(const QString& warning)
+{
+    if (!mWarnings.contains(warning))
+        mWarnings.append(warning);
+}
+
+void GraphicsModelFile::collectNodeWarnings()
+{
+    Scene* loaded = scene();
+    if (!loaded)
+        return;
+    QList<SceneNode*> nodes {loaded};
+    for (Material* material : loaded->allMaterials())
+        nodes.append(material);
+    for (Texture* texture : loaded->allTextures())
+        nodes.append(texture);
+    for (Mesh* mesh : loaded->meshes())
+        nodes.append(mesh);
+    for (SceneNode* node : std::as_const(nodes)) {
+        for (const QString& warning : node->warningMessages())
+            addWarning(warning);
+    }
+}
+
+void GraphicsModelFile::connectToProject()
+{
+    Scene* loaded = scene();
+    if (!mClone) {
+        mProject->textureFiles()->scanModelFileAddMissingMappings(this);
+        mProject->customTextures()->attachCustomTexturesToMaterials(loaded);
+        mProject->textureTypes()->scanModelFileAddMissingMappings(this);
+        return;
+    }
+    mFileIndex.clear();
+    mTypeIndex.clear();
+    // Later entries win, as a project file may list one key twice.
+    const TextureFileList* files = mProject->textureFiles();
+    for (int i = 0; i < files->count(); ++i)
+        mFileIndex.insert(files->at(i)->textureId(), files->at(i));
+    const TextureTypeList* types = mProject->textureTypes();
+    for (int i = 0; i < types->count(); ++i)
+        mTypeIndex.insert(types->at(i)->originalTypeName(), types->at(i));
+
+    for (Texture* texture : loaded->allTextures())
+        texture->setFileMapping(fileMappingFor(texture->textureId()));
+    mProject->customTextures()->attachCustomTexturesToMaterials(loaded);
+    for (Material* material : loaded->allMaterials()) {
+        QList<TextureTypeMapping*> mappings;
+        for (const QString& type : material->origTextureTypes())
+            mappings.append(typeMappingFor(type));
+        material->setTypeMappings(mappings);
+    }
+    mFileIndex.clear();
+    mTypeIndex.clear();
+}
+
+TextureFileMapping* GraphicsModelFile::fileMappingFor(const QString& textureId)
+{
+    if (TextureFileMapping* known = mFileIndex.value(textureId, nullptr))
+        return known;
+    for (int i = mProject->textureFiles()->count() - 1; i >= 0; --i) {
+        TextureFileMapping* mapping = mProject->textureFiles()->at(i);
+        if (mapping->textureId() == textureId)
+            return mFileIndex[textureId] = mapping;
+    }
+    TextureFileMapping* mapping;
+    if (mClone) {
+        QSharedPointer<TextureFileMapping> own(new TextureFileMapping(nullptr, textureId));
+        mOwnMappings.append(own);
+        mapping = own.data();
+    } else {
+        mapping = new TextureFileMapping(mProject, textureId);
+        mProject->textureFiles()->add(mapping, QString());
+    }
+    return mFileIndex[textureId] = mapping;
+}
+
+TextureTypeMapping* GraphicsModelFile::typeMappingFor(const QString& originalTypeName)
+{
+    if (TextureTypeMapping* known = mTypeIndex.value(originalTypeName, nullptr))
+        return known;
+    const TextureTypeList* types = mProject->textureTypes();
+    for (int i = types->count() - 1; i >= 0; --i) {
+        if (types->at(i)->originalTypeName() == originalTypeName)
+            return mTypeIndex[originalTypeName] = types->at(i);
+    }
+    TextureTypeMapping* mapping;
+    if (mClone) {
+        QSharedPointer<TextureTypeMapping> own(new TextureTypeMapping(nullptr, originalTypeName));
+        mProject->textureTypes()->setDefaultMapping(own.data());
+        mOwnMappings.append(own);
+        mapping = own.data();
+    } else {
+        mapping = mProject->textureTypes()->getOrCreate(originalTypeName);
+    }
+    return mTypeIndex[originalTypeName] = mapping;
+}
+
+Scene* GraphicsModelFile::scene() const
+{
+    return mImplementation ? mImplementation->scene() : nullptr;
+}
+
+bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
+{
+    return mImplementation && mImplementation->saveAs(path, embedMedia, linkFolder);
+}
+
+QString GraphicsModelFile::saveError() const
+{
+    return mImplementation ? mImplementation->saveError() : QStringLiteral("the model file is not loaded");
+}
+
+QDateTime GraphicsModelFile::fileTimestamp() const
+{
+    return mImplementation ? mImplementation->fileTimestamp() : QDateTime();
+}
+
+QSharedPointer<GraphicsModelFile> GraphicsModelFile::clone() const
+{
+    QSharedPointer<GraphicsModelFile> copy(new GraphicsModelFile(mProject));
+    copy->mClone = true;
+    if (!copy->load(filename(false))) {
+        const QString cause = copy->loadError() ? copy->loadError()->errorMessage() : QString();
+        throw Error(QStringLiteral("Failed to load file ") + filename(true)
+                    + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
+    }
+    return copy;
+}
+
+bool GraphicsModelFile::hasBlockedChildren() const
+{
+    Scene* loaded = scene();
+    if (!loaded || loaded->isBlocked())
+        return true;
+    return loaded->hasBlockedChildren();
+}
+
+QStringList GraphicsModelFile::allErrorMessages() const
+{
+    QStringList messages;
+    Scene* loaded = scene();
+    if (!loaded)
+        return messages;
+    for (Material* material : loaded->allMaterials())
+        messages += material->errorMessages();
+    for (Texture* texture : loaded->allTextures())
+        messages += texture->errorMessages();
+    for (Mesh* mesh : loaded->meshes())
+        messages += mesh->errorMessages();
+    std::sort(messages.begin(), messages.end());
+    messages.erase(std::unique(messages.begin(), messages.end()), messages.end());
+    return messages;
+}
+
+void GraphicsModelFile::removeEmptyMeshes()
+{
+    Scene* loaded = scene();
+    if (!loaded)
+        return;
+    const QList<Mesh*> meshes = loaded->meshes();
+    for (Mesh* mesh : meshes) {
+        // A blocked mesh has no polygon lists but stays, so that its messages can be shown.
+        if (mesh->polygonLists().isEmpty() && !mesh->isBlocked())
+            loaded->removeMesh(mesh);
+    }
+}
+
+void GraphicsModelFile::removeUnusedMaterialsAndTextures()
+{
+    Scene* loaded = scene();
+    if (!loaded)
+        return;
+    QSet<Material*> usedMaterials;
+    QSet<Texture*> usedTextures;
+    for (Mesh* mesh : loaded->meshes()) {
+        for (Material* material : mesh->materials()) {
+            usedMaterials.insert(material);
+            for (const QString& type : material->origTextureTypes())
+                usedTextures.insert(material->textureByOrigType(type));
+        }
+    }
+    const QList<Material*> materials = loaded->allMaterials();
+    for (Material* material : materials) {
+        if (usedMaterials.contains(material))
+            continue;
+        if (!material->isBlocked()) {
+            loaded->removeMaterial(material);
+            continue;
+        }
+        // A blocked material stays for its messages; its textures stay with it, or it would point
+        // at deleted ones.
+        for (const QString& type : material->origTextureTypes())
+            usedTextures.insert(material->textureByOrigType(type));
+    }
+    const QList<Texture*> textures = loaded->allTextures();
+    for (Texture* texture : textures) {
+        if (!usedTextures.contains(texture) && !texture->isBlocked()) {
+            // The scene hands the texture back; no remaining material refers to it.
+            loaded->removeTexture(texture);
+            delete texture;
+        }
+    }
+}

@@ -1,0 +1,155 @@
+#include "model/scene/GraphicsModelFileFbx.h"
+
+#include "platform/fbxscene/SceneGraph.h"
+#include "model/scene/Logger.h"
+#include "model/scene/SceneFbx.h"
+#include "model/scene/TextureFbx.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+const QString kFacility = QStringLiteral("GraphicsModelFileFbx");
+
+std::atomic<int> gExtractionCounter{0};
+std::mutex gTempMutex;
+std::unique_ptr<QTemporaryDir> gTempDir;
+
+QString applicationIdentifier()
+{
+    const QString name = QCoreApplication::applicationName();
+    return name.isEmpty() ? QStringLiteral("vellumix3d") : name;
+}
+
+} // namespace
+
+GraphicsModelFileFbx::GraphicsModelFileFbx(GProject* project, GraphicsModelFile* modelFile)
+    : SceneNode(project, QStringLiteral("GraphicsModelFile")), mModelFile(modelFile)
+{
+}
+
+GraphicsModelFileFbx::~GraphicsModelFileFbx()
+{
+    delete mScene;
+    mFbxScenes.clear();
+}
+
+QString GraphicsModelFileFbx::namePath() const
+{
+    return QFileInfo(mFilePath).fileName() + QStringLiteral(": ");
+}
+
+Scene* GraphicsModelFileFbx::scene()
+{
+    return mScene;
+}
+
+bool GraphicsModelFileFbx::load(const QString& path)
+{
+    mLoadError.reset();
+    std::unique_ptr<fbxscene::Scene> fbx = loadScene(path, &mLoadError);
+    if (!fbx)
+        return false;
+    delete mScene;
+    mScene = nullptr;
+    mFilePath = path;
+    fbxscene::Scene* raw = fbx.get();
+    mFbxScenes.push_back(std::move(fbx));
+    mScene = new SceneFbx(this, raw);
+    mFileTimestamp = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    return true;
+}
+
+std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& path,
+                                                                std::optional<FileError>* error) const
+{
+    const QString folder = setTempDirectory(path);
+    fbxscene::ImportResult result = fbxscene::importScene(path, folder);
+    if (!result.scene) {
+        Logger::warning(kFacility, QStringLiteral("Importing FBX file failed (%1): %2"), result.error, path);
+        if (error)
+            error->emplace(result.error, path, -1, result.errorOffset);
+        return nullptr;
+    }
+    return std::move(result.scene);
+}
+
+QStringList GraphicsModelFileFbx::importWarnings() const
+{
+    return mFbxScenes.empty() ? QStringList() : mFbxScenes.back()->warnings();
+}
+
+bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QString error;
+    bool ok = false;
+    if (!mScene) {
+        error = QStringLiteral("no scene loaded");
+    } else {
+        const QString folder = linkFolder.isEmpty() ? QFileInfo(path).absolutePath() : QFileInfo(linkFolder).absoluteFilePath();
+        QSet<QString> extractedMedia;
+        for (const fbxscene::Video* video : mScene->fbxScene()->videos()) {
+            if (!video->extractedFile().isEmpty())
+                extractedMedia.insert(video->extractedFile());
+        }
+        for (Texture* texture : mScene->allTextures()) {
+            if (auto* fbx = dynamic_cast<TextureFbx*>(texture))
+                fbx->rebaseRelativeFileName(folder, extractedMedia);
+        }
+        fbxscene::ExportOptions options;
+        options.embedMedia = embedMedia;
+        ok = fbxscene::exportScene(*mScene->fbxScene(), path, options, &error);
+    }
+    if (!ok)
+        Logger::warning(kFacility, QStringLiteral("Exporting FBX file failed (%1): %2"), error, path);
+    mSaveError = ok ? QString() : error;
+    return ok;
+}
+
+void GraphicsModelFileFbx::clear()
+{
+    delete mScene;
+    mScene = nullptr;
+}
+
+QString GraphicsModelFileFbx::tempDirectory()
+{
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    if (!gTempDir || !gTempDir->isValid()) {
+        // mkdtemp: a new folder with a random name and owner-only access, made for this process.
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+        gTempDir = std::make_unique<QTemporaryDir>(base + QLatin1Char('/') + applicationIdentifier()
+                                                   + QStringLiteral("-XXXXXX"));
+        if (!gTempDir->isValid())
+            return QString();
+    }
+    return gTempDir->path() + QStringLiteral("/fbx-embedded-media");
+}
+
+QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
+{
+    const int n = gExtractionCounter++;
+    const QString area = tempDirectory();
+    // Without an extraction area, media are not extracted: nothing lands in a shared folder.
+    if (area.isEmpty())
+        return QString();
+    const QString folder = area + QLatin1Char('/') + QString::number(n) + QLatin1Char('-') + QFileInfo(path).fileName();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void GraphicsModelFileFbx::clearTempDirectory()
+{
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    if (gTempDir)
+        gTempDir->remove();
+    gTempDir.reset();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "qel_tools/core/Error.h"
+#include "model/scene/SceneNode.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace fbxscene {
+class Scene;
+}
+class SceneFbx;
+
+// The FBX implementation of one model file and the root of its scene tree: it imports the file into
+// an FBX scene, wraps that in a SceneFbx and exports the scene again with the UVs and texture names
+// the packer wrote into it.
+//
+// Embedded media are extracted into a folder of their own per import, inside an extraction area that
+// belongs to this process alone (created with owner-only access under the temporary folder), so that
+// two running instances neither share nor remove each other's media.
+class GraphicsModelFileFbx : public SceneNode
+{
+public:
+    GraphicsModelFileFbx(GProject* project, GraphicsModelFile* modelFile);
+    ~GraphicsModelFileFbx() override;
+
+    QString namePath() const override;
+    GraphicsModelFile* modelFile() const override { return mModelFile; }
+    // Set once, when an import read apart from its model file is attached to it.
+    void setModelFile(GraphicsModelFile* modelFile) { mModelFile = modelFile; }
+    Scene* scene() override;
+    SceneFbx* sceneFbx() const { return mScene; }
+
+    // Imports the file; false (with a log warning, the node unchanged and the cause in loadError())
+    // when it cannot be read.
+    bool load(const QString& path);
+    // The import proper; null on failure, with the file, the cause and the byte offset in `error`.
+    std::unique_ptr<fbxscene::Scene> loadScene(const QString& path, std::optional<FileError>* error = nullptr) const;
+    // Why the last load failed; empty after a successful one.
+    const std::optional<FileError>& loadError() const { return mLoadError; }
+    // What the FBX layer noted on the last successful import without failing it (media not extracted).
+    QStringList importWarnings() const;
+    // Exports the current scene; false (with a log warning and the reason in saveError()) on failure.
+    // Relative texture names start from linkFolder, or from the folder of path when it is empty.
+    bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
+    QString saveError() const { return mSaveError; }
+    QDateTime fileTimestamp() const { return mFileTimestamp; }
+    QString filePath() const { return mFilePath; }
+    void clear();
+
+    // A fresh extraction folder for one import of `path`: "<area>/<n>-<file name>".
+    static QString setTempDirectory(const QString& path);
+    // This process's extraction area ("fbx-embedded-media" inside its private folder).
+    static QString tempDirectory();
+    // Removes this process's private folder with everything in it.
+    static void clearTempDirectory();
+
+private:
+    QString mFilePath;
+    SceneFbx* mScene = nullptr;
+    GraphicsModelFile* mModelFile;
+    QDateTime mFileTimestamp;
+    std::optional<FileError> mLoadError;
+    QString mSaveError;
+    // Every FBX scene imported by this node stays until the node goes: the scene wrappers of an
+    // earlier load may still be referenced by the caller while a reload runs.
+    std::vector<std::unique_ptr<fbxscene::Scene>> mFbxScenes;
+};

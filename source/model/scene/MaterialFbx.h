@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/scene/Material.h"
+
+#include <QMap>
+
+namespace fbxscene {
+class Implementation;
+class Material;
+struct TextureSource;
+} // namespace fbxscene
+class SceneFbx;
+
+// A surface material of an FBX scene with the file textures bound to it, each under the name of the
+// property or shader binding that holds it ("DiffuseColor", "Maya|baseColor", ...). A material that
+// binds a property to several textures or to a layered texture, or one type twice, is blocked.
+class MaterialFbx : public Material
+{
+public:
+    MaterialFbx(SceneFbx* scene, const fbxscene::Material* material);
+    ~MaterialFbx() override;
+
+    QString namePath() const override;
+    QString name() const override;
+    QStringList textureTypes() const override;
+    QStringList origTextureTypes() const override;
+    Texture* textureByType(const QString& type) const override;
+    Texture* textureByOrigType(const QString& origType) const override;
+    int textureCount() const override;
+    QString shaderInfo() const override { return mShaderInfo; }
+    void addTexture(Texture* texture, const QString& origType) override;
+    void removeTexture(const QString& origType) override;
+
+    const fbxscene::Material* fbxMaterial() const { return mFbxMaterial; }
+
+    void findTexturesInImplementation(const fbxscene::Implementation* implementation);
+    void findStandardTextureChannels();
+    void fetchTextureFromProperty(const QString& origType, const QList<fbxscene::TextureSource>& sources);
+
+private:
+    SceneFbx* mScene;
+    QMap<QString, Texture*> mTextures;
+    const fbxscene::Material* mFbxMaterial;
+    QString mShaderInfo;
+};

@@ -1,0 +1,47 @@
+#include "model/scene/PolygonList.h"
+
+#include "geometry/Coordinates.h"
+#include "qel_tools/core/Error.h"
+
+#include <cmath>
+
+PolygonList::PolygonList(SceneNode* parent) : SceneNode(parent, QStringLiteral("PolygonList")) {}
+
+namespace {
+
+bool outsideTexture(double value)
+{
+    // A value that is not finite, or too large for the merge grid, cannot be packed either.
+    return !std::isfinite(value) || value < 0.0 || value > 1.0;
+}
+
+} // namespace
+
+bool PolygonList::usesTiling() const
+{
+    for (const QPolygonF& polygon : polygons())
+        for (const QPointF& point : polygon)
+            if (outsideTexture(point.x()) || outsideTexture(point.y()))
+                return true;
+    return false;
+}
+
+QList<GPolygon> PolygonList::pixelPolygons(const QSize& size) const
+{
+    QList<GPolygon> result;
+    const QList<QPolygonF> source = polygons();
+    result.reserve(source.size());
+    try {
+        for (const QPolygonF& polygon : source) {
+            GPolygon pixels;
+            pixels.reserve(polygon.size());
+            for (const QPointF& point : polygon)
+                pixels.append(QPoint(toCoordinate(size.width() * point.x()), toCoordinate(size.height() * point.y())));
+            result.append(pixels);
+        }
+    } catch (const Error& error) {
+        // The coordinate alone does not say where it came from: name the model file and the mesh.
+        throw Error(namePath() + error.toString());
+    }
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/scene/Scene.h"
+
+namespace fbxscene {
+class FileTexture;
+class Material;
+class Node;
+class Scene;
+} // namespace fbxscene
+
+// The scene of an FBX file: textures first (materials look them up), then materials (meshes look them
+// up), then one mesh per mesh attribute met in a pre-order walk of the nodes.
+class SceneFbx : public Scene
+{
+public:
+    SceneFbx(SceneNode* parent, fbxscene::Scene* scene);
+
+    fbxscene::Scene* fbxScene() const { return mFbxScene; }
+
+    void collectTextures();
+    void collectMaterials();
+    void collectMeshes();
+    static QList<const fbxscene::Node*> collectNodes(const fbxscene::Node* node);
+
+    // The scene's node for an FBX object, created (with a scene warning) when missing.
+    Material* findMaterial(const fbxscene::Material* material);
+    Texture* findTexture(const fbxscene::FileTexture* texture);
+
+private:
+    fbxscene::Scene* mFbxScene;
+};

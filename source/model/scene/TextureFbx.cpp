@@ -1,0 +1,123 @@
+#include "model/scene/TextureFbx.h"
+
+#include "platform/fbxscene/SceneGraph.h"
+#include "model/project/TextureFileMapping.h"
+#include "qel_tools/image/ImageCache.h"
+#include "model/scene/GraphicsModelFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+TextureFbx::TextureFbx(Scene* scene, fbxscene::FileTexture* texture) : Texture(scene), mFbxTexture(texture)
+{
+    checkTextureConfig();
+}
+
+namespace {
+
+// Compared in single precision, as the texture's transform is applied by renderers: 1.000005 passes.
+bool isUnitScale(double value)
+{
+    const float s = float(value);
+    return std::fabs(s - 1.0f) * 100000.0f <= std::min(std::fabs(s), 1.0f);
+}
+
+bool isZero(double value)
+{
+    return float(value) == 0.0f;
+}
+
+} // namespace
+
+void TextureFbx::checkTextureConfig()
+{
+    const fbxscene::FileTexture* t = mFbxTexture;
+    if (!isUnitScale(t->scaleU()) || !isUnitScale(t->scaleV()))
+        setBlocked(QStringLiteral("uv scale factors != 1 not supported"));
+    if (!isZero(t->translationU()) || !isZero(t->translationV()))
+        setBlocked(QStringLiteral("uv translation offsets not supported"));
+    if (!isZero(t->rotationU()) || !isZero(t->rotationV()) || !isZero(t->rotationW()))
+        setBlocked(QStringLiteral("uv rotation not supported"));
+    if (t->croppingBottom() != 0 || t->croppingLeft() != 0 || t->croppingTop() != 0 || t->croppingRight() != 0)
+        setBlocked(QStringLiteral("uv cropping not supported"));
+    if (t->swapUV())
+        setBlocked(QStringLiteral("uv swapping not supported"));
+}
+
+QString TextureFbx::namePath() const
+{
+    const SceneNode* sceneNode = parent();
+    return (sceneNode ? sceneNode->namePath() : QString()) + QStringLiteral("Texture '") + fileName(true)
+           + QStringLiteral("': ");
+}
+
+QString TextureFbx::origFileName() const
+{
+    QString name = mFbxTexture->fileName();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name;
+}
+
+QString TextureFbx::fileName(bool nameOnly) const
+{
+    QString name;
+    if (fileMapping())
+        name = fileMapping()->mappedFileName();
+    if (name.isEmpty())
+        name = origFileName();
+    return nameOnly ? QFileInfo(name).fileName() : name;
+}
+
+QString TextureFbx::textureId() const
+{
+    const GraphicsModelFile* file = modelFile();
+    const QString path = file ? file->filename(false) : QString();
+    const QString stored = origFileName();
+    const QString name = QFileInfo(stored).fileName();
+    if (!name.isEmpty() && !QFileInfo(stored).isDir())
+        return path + QLatin1Char(':') + name;
+    return path + QStringLiteral(":[") + mFbxTexture->name() + QLatin1Char(']');
+}
+
+QString TextureFbx::uvSet() const
+{
+    return mFbxTexture->uvSet();
+}
+
+double TextureFbx::scaleFactor() const
+{
+    return fileMapping() ? fileMapping()->scaleFactor() : 1.0;
+}
+
+QSize TextureFbx::textureSize() const
+{
+    return ImageCache::imageSize(fileName(false));
+}
+
+void TextureFbx::setOrigFileName(const QString& fileName)
+{
+    if (fileName == origFileName())
+        return;
+    const GraphicsModelFile* file = modelFile();
+    const QString modelFolder = QFileInfo(file ? file->filename(false) : QString()).absolutePath();
+    const QString relative = QDir(modelFolder).relativeFilePath(fileName);
+    mFbxTexture->setFileName(fileName);
+    mFbxTexture->setRelativeFileName(relative);
+    setFileMapping(nullptr);
+}
+
+void TextureFbx::rebaseRelativeFileName(const QString& folder, const QSet<QString>& extractedMedia)
+{
+    if (!mFbxTexture->isRenamed()) {
+        const QString file = fileName(false);
+        if (file.isEmpty() || extractedMedia.contains(file) || !QFileInfo(file).isFile())
+            return; // nothing better to point at: the names stay as the model stores them
+        mFbxTexture->setFileName(QFileInfo(file).absoluteFilePath());
+    }
+    if (mFbxTexture->fileName().isEmpty())
+        return;
+    mFbxTexture->setRelativeFileName(QDir(folder).relativeFilePath(mFbxTexture->fileName()));
+}
