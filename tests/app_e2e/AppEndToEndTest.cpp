@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QUrl>
 #include <QMessageBox>
@@ -351,7 +352,10 @@ TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
     vxtest::SeenMessageBox seen;
     vxtest::ModalScript script;
     script.then(vxtest::typeIntoFileDialog(cut)).then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+    // The file is read on a worker thread; the box comes when the window has it back.
+    QSignalSpy added(window, &MainWindow::modelsAdded);
     add->trigger();
+    EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + cut +

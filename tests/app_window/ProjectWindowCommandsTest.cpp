@@ -179,7 +179,12 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
     EXPECT_FALSE(window->isAddingModels());
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
     EXPECT_EQ(script.answered(), 1);
-    EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Failed to add following files:\n\n") + pipe)) << seen.text.toStdString();
+    EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
+    EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + pipe +
+                                                QStringLiteral("\n    ")))
+        << seen.informativeText.toStdString();
+    EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("not a regular file (a pipe)")))
+        << seen.informativeText.toStdString();
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
