@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,6 +24,27 @@ QString sharedDir()
 QString sharedPath(const QString& relative)
 {
     return QDir::cleanPath(sharedDir() + QLatin1Char('/') + relative);
+}
+
+QString fixturePath(const QString& relative)
+{
+    return sharedPath(QStringLiteral("fixtures/fbx/") + relative);
+}
+
+QString fixtureModel(const QString& name)
+{
+    return fixturePath(QStringLiteral("%1/%1.fbx").arg(name));
+}
+
+void useOffscreenDesktopScreen(const QString& folder)
+{
+    QFile screen(QDir(folder).filePath(QStringLiteral("screen.json")));
+    if (!screen.open(QIODevice::WriteOnly))
+        return;
+    screen.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screen.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
 }
 
 QString assimpProgram()

@@ -10,6 +10,16 @@ namespace vxtest {
 QString sharedDir();
 // A file of the shared data, such as sharedPath("fixtures/fbx/blender_cube_png/cube.fbx").
 QString sharedPath(const QString& relative);
+// A file or folder below the shared FBX fixtures, such as fixturePath("blender_cube_png/cube.fbx");
+// the fixtures folder itself for an empty path.
+QString fixturePath(const QString& relative);
+// A fixture model whose file is named after its folder: fixtureModel("blender_cube_png") is
+// fixtures/fbx/blender_cube_png/blender_cube_png.fbx.
+QString fixtureModel(const QString& name);
+
+// Runs the program on Qt's offscreen platform with one 1920 x 1080 screen (a common desktop size; the
+// platform's own screen would shrink a 1200 x 700 window), described in a file written into `folder`.
+void useOffscreenDesktopScreen(const QString& folder);
 
 // What an independent FBX reader (`assimp info` from Debian's assimp-utils) makes of a file.
 struct AssimpInfo

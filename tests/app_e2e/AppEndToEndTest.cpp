@@ -4,6 +4,7 @@
 // screen; a damaged model added; a run with a texture gone; a run into a folder that cannot be made; a
 // run the user tries to stop with Escape and a modified window closed with Cancel.
 #include "UserFlows.h"
+#include "TestSupport.h"
 
 #include "../vx_app/sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
@@ -168,8 +169,8 @@ protected:
 
 TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
 {
-    const QString cube = e2e::model(QStringLiteral("blender_cube_png"));
-    const QString multi = e2e::model(QStringLiteral("blender_multi_material"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString multi = vxtest::fixtureModel(QStringLiteral("blender_multi_material"));
     e2e::screenshot(window, QStringLiteral("empty"));
     EXPECT_EQ(e2e::textureCards(window), 0);
 
@@ -339,7 +340,7 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
 // A file that only claims to be a model, and one cut short: the box names each with its cause.
 TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
 {
-    QFile original(e2e::model(QStringLiteral("blender_cube_png")));
+    QFile original(vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QString cut = folder.filePath(QStringLiteral("cut short.fbx"));
     QFile damaged(cut);
@@ -367,7 +368,7 @@ TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
 // The output folder cannot be made (a file is where its parent should be): the box says why and where.
 TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
 {
-    ASSERT_TRUE(e2e::dropOnModelTree(window, {e2e::model(QStringLiteral("blender_cube_png"))}));
+    ASSERT_TRUE(e2e::dropOnModelTree(window, {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::treeRows(window).size() == 1; }));
     const QString blocker = folder.filePath(QStringLiteral("blocker"));
     QFile file(blocker);
@@ -393,8 +394,7 @@ TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
 
 TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
 {
-    const QString barbarian = e2e::model(QStringLiteral("ufbx_blender_293_barbarian_7400_binary"),
-                                         QStringLiteral("blender_293_barbarian_7400_binary.fbx"));
+    const QString barbarian = vxtest::fixturePath(QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx"));
     ASSERT_TRUE(e2e::dropOnModelTree(window, {barbarian}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::treeRows(window).size() == 1; }));
 

@@ -1,5 +1,6 @@
 #include "UserFlows.h"
 
+#include "DragAndDrop.h"
 #include "TestSupport.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/sidebars/FileTreeView.h"
@@ -16,8 +17,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -29,12 +28,6 @@
 #include <QUrl>
 
 namespace e2e {
-
-QString model(const QString& folder, const QString& file)
-{
-    return vxtest::sharedPath(
-        QStringLiteral("fixtures/fbx/%1/%2").arg(folder, file.isEmpty() ? folder + QStringLiteral(".fbx") : file));
-}
 
 MainWindow* newProjectWindow()
 {
@@ -112,24 +105,7 @@ bool dropOnModelTree(MainWindow* window, const QStringList& paths)
     auto* tree = window->findChild<FileTreeView*>();
     if (!tree)
         return false;
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data.setUrls(urls);
-    QWidget* target = tree->viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    // The window system hands each move on with the answer of the one before (here the enter's).
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    move.setAccepted(true);
-    QCoreApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return move.isAccepted() && drop.isAccepted();
+    return vxtest::dragAndDrop(tree->viewport(), paths);
 }
 
 QStringList treeRows(MainWindow* window, const QString& parent)

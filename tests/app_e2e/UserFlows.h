@@ -14,9 +14,6 @@ class QWidget;
 // What a user does in the running program, through its windows, menus, dialogs and drops.
 namespace e2e {
 
-// The shared data's model file of a fixture folder, e.g. model("blender_cube_png").
-QString model(const QString& folder, const QString& file = QString());
-
 // File > New project, as the user chooses it: the window it opened, shown.
 MainWindow* newProjectWindow();
 // The window whose project is the file, once one shows it.

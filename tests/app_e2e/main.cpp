@@ -2,12 +2,12 @@
 // where the event loop would run. Home folder and settings are a temporary folder of this run; every
 // service address points at a server of this run on 127.0.0.1.
 #include "LocalHttpServer.h"
+#include "TestSupport.h"
 #include "app/main/ProgramMain.h"
 #include "qel_tools/core/GSettings.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv)
@@ -20,15 +20,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // On the offscreen platform a 1200 x 700 window needs a screen of a common desktop size; a real
     // screen (the screenshot script) is left as it is.
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen")) {
-        QFile screen(home.filePath(QStringLiteral("screen.json")));
-        if (screen.open(QIODevice::WriteOnly)) {
-            screen.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            screen.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
-        }
-    }
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        vxtest::useOffscreenDesktopScreen(home.path());
     qputenv("HOME", home.path().toUtf8());
     for (const char* folder : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
         qputenv(folder, (home.path() + QLatin1Char('/') + QString::fromLatin1(folder)).toUtf8());

@@ -28,8 +28,8 @@ TEST(ProgramStart, ModelFilesOnTheCommandLineAreAddedToTheFirstWindow)
 {
     QTemporaryDir home;
     const QStringList models = {
-        vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/blender_cube_png.fbx")),
-        vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/blender_multi_material.fbx"))};
+        vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+        vxtest::fixtureModel(QStringLiteral("blender_multi_material"))};
     const ChildRun run = runProgram(models, home.path());
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));

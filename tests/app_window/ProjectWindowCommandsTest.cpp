@@ -39,17 +39,17 @@ namespace {
 
 QString cube()
 {
-    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/blender_cube_png.fbx"));
+    return vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
 }
 
 QString multiMaterial()
 {
-    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/blender_multi_material.fbx"));
+    return vxtest::fixtureModel(QStringLiteral("blender_multi_material"));
 }
 
 QString sharedMaterial()
 {
-    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_shared_material/blender_shared_material.fbx"));
+    return vxtest::fixtureModel(QStringLiteral("blender_shared_material"));
 }
 
 QStringList modelPaths(const MainWindow& window)

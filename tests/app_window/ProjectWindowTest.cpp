@@ -361,7 +361,7 @@ TEST(ProjectWindow, TitlesNameTheProjectAndMarkItsChangesThroughNewModifiedAndSa
 
     // A change marks the title; saving (the name the dialog offers, in the folder of the last project)
     // names it after the file and clears the mark.
-    ASSERT_TRUE(vxapptest::addModelsAndWait(second, {vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/blender_cube_png.fbx"))}));
+    ASSERT_TRUE(vxapptest::addModelsAndWait(second, {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}));
     EXPECT_TRUE(second->isWindowModified());
     EXPECT_EQ(shownTitle(second), QStringLiteral("Untitled 2*") + dash + QStringLiteral("Vellumix3D"));
     QTemporaryDir folder;
@@ -410,7 +410,7 @@ TEST(ProjectWindow, InASmallWindowTheSidePanelsGiveWayAndTheCardsReflowToOneColu
     ASSERT_NE(vxapptest::launchedWindow(), nullptr);
     auto window = std::make_unique<MainWindow>();
     // A model with its texture cards shown.
-    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/blender_multi_material.fbx"))}));
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {vxtest::fixtureModel(QStringLiteral("blender_multi_material"))}));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());

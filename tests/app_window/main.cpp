@@ -2,12 +2,12 @@
 // they see the real start-up: the application object, the metrics instance and the first window of the
 // launch step. With VX_APP_CHILD=1 the binary is the program itself (ChildProgram.h).
 #include "ChildProgram.h"
+#include "TestSupport.h"
 
 #include "app/main/ProgramMain.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv)
@@ -16,15 +16,8 @@ int main(int argc, char** argv)
     // The child keeps the home folder and the screen its test gave it.
     QTemporaryDir home;
     if (!child && home.isValid()) {
-        // The offscreen platform's own screen is too small for a 1200 x 700 window, which would be shrunk
-        // to fit; this one is a common desktop size.
-        QFile screen(home.filePath(QStringLiteral("screen.json")));
-        if (screen.open(QIODevice::WriteOnly)) {
-            screen.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-            screen.close();
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
-        }
+        // The offscreen platform's own screen would shrink a 1200 x 700 window to fit.
+        vxtest::useOffscreenDesktopScreen(home.path());
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
         qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());

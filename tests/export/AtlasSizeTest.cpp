@@ -53,7 +53,7 @@ TEST_P(AtlasSize, SheetsAreThePowersOfTwoJustAboveTheirIslandsWithTheMeshDistanc
     const SizeCase& c = GetParam();
     QTemporaryDir output;
     const QSharedPointer<Project> project =
-        projectWith({fixture(QString::fromLatin1(c.folder), QString::fromLatin1(c.file))}, output.path(), 2048);
+        projectWith({vxtest::fixturePath(QString::fromLatin1(c.folder) + QLatin1Char('/') + QString::fromLatin1(c.file))}, output.path(), 2048);
     project->outputSettings()->setMeshDistance(c.meshDistance);
     PackerJob job;
     try {

@@ -31,12 +31,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 
 namespace exporttest {
 
-inline QString fixture(const QString& folder, const QString& file = QString())
-{
-    return vxtest::sharedPath(
-        QStringLiteral("fixtures/fbx/%1/%2").arg(folder, file.isEmpty() ? folder + QStringLiteral(".fbx") : file));
-}
-
 // A model file of the project, loaded but not in the project's list, held as the packing run holds its
 // clones.
 inline QSharedPointer<GraphicsModelFile> loadModel(Project& project, const QString& path)
@@ -65,7 +59,7 @@ inline QSharedPointer<Project> projectWith(const QStringList& models, const QStr
 inline QString cubeWithoutTextures(const QTemporaryDir& folder)
 {
     const QString model = folder.filePath(QStringLiteral("blender_cube_png.fbx"));
-    EXPECT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
+    EXPECT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), model));
     return model;
 }
 

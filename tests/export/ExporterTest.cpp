@@ -128,7 +128,7 @@ TEST(Exporter, FilesNoRunWroteAreNeverTouchedAndReplacedOutputsGo)
     // and again under the same name when the run is repeated.
     const QString expected = QStringLiteral("textures/u001-cube_basecolor.png");
     for (int repeat = 0; repeat < 2; ++repeat) {
-        ExportRun run(dir.path(), {fixture(QStringLiteral("blender_cube_png"))});
+        ExportRun run(dir.path(), {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))});
         Exporter exporter(run.project, run.files);
         exporter.saveUpdatedModelFiles();
         EXPECT_EQ(firstTextureOf(model, dir.path()), expected);
@@ -142,14 +142,14 @@ TEST(Exporter, FilesNoRunWroteAreNeverTouchedAndReplacedOutputsGo)
     // A model file of the output's name that no run wrote stays; the run is refused.
     QTemporaryDir other;
     touch(other.filePath(QStringLiteral("blender_cube_png.fbx")));
-    ExportRun run(other.path(), {fixture(QStringLiteral("blender_cube_png"))});
+    ExportRun run(other.path(), {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))});
     EXPECT_TRUE(errorOf([&] { Exporter(run.project, run.files); }).contains(QStringLiteral("no packing run wrote")));
     EXPECT_EQ(contentOf(other.filePath(QStringLiteral("blender_cube_png.fbx"))), QByteArray("x"));
 }
 
 TEST(Exporter, RefusesOutputSetUpsThatWouldLoseData)
 {
-    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
     {
         ExportRun run(QString(), {cube});
         EXPECT_FALSE(errorOf([&] { Exporter(run.project, run.files); }).isEmpty());
@@ -172,7 +172,7 @@ TEST(Exporter, RefusesOutputSetUpsThatWouldLoseData)
 TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)
 {
     QTemporaryDir dir;
-    ExportRun run(dir.path(), {fixture(QStringLiteral("blender_tiling_uv")), fixture(QStringLiteral("blender_cube_png"))});
+    ExportRun run(dir.path(), {vxtest::fixtureModel(QStringLiteral("blender_tiling_uv")), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))});
     PolygonsByTextureSet grouping;
     for (const auto& file : run.files)
         groupAndMerge(file.data(), grouping);
@@ -244,7 +244,7 @@ TEST(Exporter, UnwritableOutputFolderIsAFileError)
     for (const QString& output : {plain, locked.path()}) {
         if (output == locked.path() && !lockedWorks)
             continue; // the file system lets this user write anyway
-        ExportRun run(output, {fixture(QStringLiteral("blender_tiling_uv"))});
+        ExportRun run(output, {vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))});
         PolygonsByTextureSet grouping;
         groupAndMerge(run.files.first().data(), grouping);
         const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));

@@ -69,7 +69,7 @@ class TexelExactAtlas : public ::testing::TestWithParam<const char*>
 TEST_P(TexelExactAtlas, MovedUVsReadTheSourceTexels)
 {
     Project project;
-    QSharedPointer<GraphicsModelFile> file = loadModel(project, fixture(QString::fromLatin1(GetParam())));
+    QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QString::fromLatin1(GetParam())));
     ASSERT_TRUE(file);
     PolygonsByTextureSet grouping;
     groupAndMerge(file.data(), grouping);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TexelExactAtlas,
 TEST(ModelFileUpdater, TexturePathsFollowTheTypesAMaterialHas)
 {
     Project project;
-    QSharedPointer<GraphicsModelFile> file = loadModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     ASSERT_TRUE(file);
     PolygonsByTextureSet grouping;
     groupAndMerge(file.data(), grouping);
@@ -173,8 +173,8 @@ TEST(ModelFileUpdater, TexturePathsFollowTheTypesAMaterialHas)
 TEST(ModelFileUpdater, SharedPolygonSetChangesOnlyTheOwnFile)
 {
     Project project;
-    QSharedPointer<GraphicsModelFile> a = loadModel(project, fixture(QStringLiteral("blender_cube_png")));
-    QSharedPointer<GraphicsModelFile> b = loadModel(project, fixture(QStringLiteral("blender_cube_png")));
+    QSharedPointer<GraphicsModelFile> a = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    QSharedPointer<GraphicsModelFile> b = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_TRUE(a && b);
     PolygonsByTextureSet grouping;
     for (GraphicsModelFile* file : {a.data(), b.data()})
@@ -204,7 +204,7 @@ TEST(ModelFileUpdater, SavesIntoANewFolderAndReimports)
 {
     QTemporaryDir dir;
     Project project;
-    QSharedPointer<GraphicsModelFile> file = loadModel(project, fixture(QStringLiteral("blender_cube_png")));
+    QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_TRUE(file);
     ModelFileUpdater updater(file);
     updater.updateTexturePaths();
@@ -222,7 +222,7 @@ TEST(ModelFileUpdater, FailedSaveIsAFileError)
 {
     QTemporaryDir dir;
     Project project;
-    QSharedPointer<GraphicsModelFile> file = loadModel(project, fixture(QStringLiteral("blender_cube_png")));
+    QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_TRUE(file);
     const QString blocked = dir.filePath(QStringLiteral("cube.fbx"));
     ASSERT_TRUE(QDir().mkpath(blocked)); // a folder in the way

@@ -66,7 +66,7 @@ QByteArray forgedRecord(const QStringList& files)
 // model. The error text, empty when the run finished.
 QString runCube(const QString& output)
 {
-    const QSharedPointer<Project> project = projectWith({fixture(QStringLiteral("blender_cube_png"))}, output, 1024);
+    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, output, 1024);
     try {
         PackerJob job;
         job.run(project);
@@ -182,9 +182,9 @@ TEST(OutputFolder, ModelWithALongNameIsSaved)
 {
     QTemporaryDir models;
     const QString name = QString(248, QLatin1Char('m')) + QStringLiteral(".fbx");
-    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), models.filePath(name)));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), models.filePath(name)));
     ASSERT_TRUE(QDir(models.path()).mkpath(QStringLiteral("textures")));
-    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png"), QStringLiteral("textures/cube_basecolor.png")),
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
                             models.filePath(QStringLiteral("textures/cube_basecolor.png"))));
     QTemporaryDir out;
     const QSharedPointer<Project> project = projectWith({models.filePath(name)}, out.path(), 1024);
@@ -205,7 +205,7 @@ QHash<QString, QByteArray> outputs(const QString& folder)
 // 002-Albedo.png). The same models give the same names, numbered from 000, whose files are replaced.
 TEST(OutputFolder, RepeatedRunWritesTheSameNames)
 {
-    const QStringList models = {fixture(QStringLiteral("blender_cube_png")), fixture(QStringLiteral("blender_tiling_uv"))};
+    const QStringList models = {vxtest::fixtureModel(QStringLiteral("blender_cube_png")), vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))};
     for (const bool embed : {false, true}) {
         QTemporaryDir dir;
         QList<QHash<QString, QByteArray>> runs;

@@ -61,7 +61,7 @@ TEST(PackerJob, LoadPhaseClonesOnlyLoadedFilesAndPreparesBuckets)
 {
     auto project = QSharedPointer<Project>::create();
     auto* loaded = new GraphicsModelFile(project.data());
-    ASSERT_TRUE(loaded->load(fixture(QStringLiteral("blender_multi_material"))));
+    ASSERT_TRUE(loaded->load(vxtest::fixtureModel(QStringLiteral("blender_multi_material"))));
     project->graphicsModelFilesProp()->add(loaded, QStringLiteral("add model file"));
     auto* unloaded = new GraphicsModelFile(project.data());
     project->graphicsModelFilesProp()->add(unloaded, QStringLiteral("add model file"));
@@ -82,7 +82,7 @@ TEST(PackerJob, UnreadableTextureEndsTheLoadPhaseNamingTheFile)
     // The model without its textures folder.
     QTemporaryDir dir;
     const QString model = dir.filePath(QStringLiteral("blender_cube_png.fbx"));
-    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), model));
     auto project = QSharedPointer<Project>::create();
     auto* file = new GraphicsModelFile(project.data());
     ASSERT_TRUE(file->load(model));
@@ -120,7 +120,7 @@ QStringList entriesOf(const QString& folder)
 
 TEST(PackerJob, BrokenTextureFileEndsTheRunNamingItAndWritesNothing)
 {
-    QFile original(fixture(QStringLiteral("blender_cube_png"), QStringLiteral("textures/cube_basecolor.png")));
+    QFile original(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray png = original.readAll();
     const struct
@@ -153,7 +153,7 @@ TEST(PackerJob, BrokenTextureFileEndsTheRunNamingItAndWritesNothing)
 // file left is complete.
 TEST(PackerJob, UnwritableOutputEndsTheRunWithAFileError)
 {
-    const QString model = fixture(QStringLiteral("blender_cube_png"));
+    const QString model = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
     enum Blocker { OutputIsFile, TexturesIsFile, ModelIsFolder, ReadOnlyFolder };
     for (Blocker blocker : {OutputIsFile, TexturesIsFile, ModelIsFolder, ReadOnlyFolder}) {
         QTemporaryDir dir;
@@ -227,7 +227,7 @@ private:
 // Regression: without an output folder the run loaded, merged and packed everything first.
 TEST(PackerJob, MissingOutputFolderEndsTheRunBeforeAnyWork)
 {
-    const QSharedPointer<Project> project = projectWith({fixture(QStringLiteral("blender_cube_png"))}, QString(), 2048);
+    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, QString(), 2048);
     bool prepared = false;
     ThrowingJob job([&prepared] { prepared = true; });
     QSignalSpy spy(&job, &PackerJob::progress);
@@ -258,7 +258,7 @@ TEST(PackerJob, ForeignExceptionsFailTheRunAsErrors)
     for (const auto& c : cases) {
         QTemporaryDir out;
         const QSharedPointer<Project> project =
-            projectWith({fixture(QStringLiteral("blender_cube_png"))}, out.path(), 2048);
+            projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, out.path(), 2048);
         RecordedEvents events;
         ThrowingJob job(c.thrower);
         QSignalSpy spy(&job, &PackerJob::progress);

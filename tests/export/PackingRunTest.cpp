@@ -75,7 +75,7 @@ std::string caseName(const ::testing::TestParamInfo<RunCase>& info)
 
 QString modelOf(const RunCase& c)
 {
-    return fixture(QString::fromLatin1(c.folder), QString::fromLatin1(c.file));
+    return vxtest::fixturePath(QString::fromLatin1(c.folder) + QLatin1Char('/') + QString::fromLatin1(c.file));
 }
 
 // The FBX version our layer reads from a saved model, 0 when it has none.
@@ -392,13 +392,12 @@ TEST(PackingRun, RunOverAnEarlierRunOfAllFixturesLeavesEveryModelTexelExact)
 TEST(PackingRun, SeveralModelsShareTheSheets)
 {
     const QStringList models = {
-        fixture(QStringLiteral("blender_cube_png")),
-        fixture(QStringLiteral("blender_multi_material")),
-        fixture(QStringLiteral("blender_shared_material")),
-        fixture(QStringLiteral("kenney_space_kit_astronaut_7300_ascii"), QStringLiteral("astronaut.fbx")),
-        fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx")),
-        fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
-                QStringLiteral("maya_textured_cube_6100_ascii.fbx")),
+        vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+        vxtest::fixtureModel(QStringLiteral("blender_multi_material")),
+        vxtest::fixtureModel(QStringLiteral("blender_shared_material")),
+        vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx")),
+        vxtest::fixturePath(QStringLiteral("ufbx_zbrush_d20_7500_binary/zbrush_d20_7500_binary.fbx")),
+        vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")),
     };
     QTemporaryDir dir;
     const int maxSize = 256;
@@ -414,11 +413,10 @@ TEST(PackingRun, SeveralModelsShareTheSheets)
 // second run saves again replaces the first one's, and its earlier atlases go.
 TEST(PackingRun, ModelsOfAnEarlierRunInTheFolderKeepTheirTexels)
 {
-    const QString cube = fixture(QStringLiteral("blender_cube_png"));
-    const QString multi = fixture(QStringLiteral("blender_multi_material"));
-    const QString d20 = fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx"));
-    const QString chart = fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
-                                  QStringLiteral("maya_textured_cube_6100_ascii.fbx"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString multi = vxtest::fixtureModel(QStringLiteral("blender_multi_material"));
+    const QString d20 = vxtest::fixturePath(QStringLiteral("ufbx_zbrush_d20_7500_binary/zbrush_d20_7500_binary.fbx"));
+    const QString chart = vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
     QTemporaryDir dir;
     ASSERT_TRUE(runPacking({cube, multi, d20}, dir, 1024, false));
     const QStringList first = checkOutputs(dir, 1024);
@@ -469,9 +467,9 @@ private:
 // the folder byte for byte as the earlier run left it.
 TEST(PackingRun, StoppedOrFailedRunLeavesTheEarlierOutputAsItWas)
 {
-    const QString cube = fixture(QStringLiteral("blender_cube_png"));
-    const QString d20 = fixture(QStringLiteral("ufbx_zbrush_d20_7500_binary"), QStringLiteral("zbrush_d20_7500_binary.fbx"));
-    const QString tiling = fixture(QStringLiteral("blender_tiling_uv"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString d20 = vxtest::fixturePath(QStringLiteral("ufbx_zbrush_d20_7500_binary/zbrush_d20_7500_binary.fbx"));
+    const QString tiling = vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"));
     QTemporaryDir dir;
     ASSERT_TRUE(runPacking({cube, d20}, dir, 1024, false));
     const QHash<QString, QByteArray> earlier = snapshot(dir.path());
@@ -578,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EmbeddedPackingRun, ::testing::ValuesIn(kEmbe
 QString withSplitEmbeddedContent(const QTemporaryDir& folder)
 {
     fbx::Document document = fbx::Document::load(
-        QFile::encodeName(fixture(QStringLiteral("blender_embedded_jpg"))).toStdString());
+        QFile::encodeName(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))).toStdString());
     fbx::Node* objects = document.root().findChild("Objects");
     EXPECT_TRUE(objects);
     int split = 0;
@@ -609,7 +607,7 @@ TEST(PackingRun, TextureEmbeddedInFragmentsIsPackedWhole)
     QTemporaryDir dir;
     ASSERT_TRUE(runPacking({model}, dir, 1024, false));
     EXPECT_FALSE(checkOutputs(dir, 1024).isEmpty());
-    checkSavedModel(fixture(QStringLiteral("blender_embedded_jpg")), dir, nullptr);
+    checkSavedModel(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg")), dir, nullptr);
 }
 
 // A fixture model with its text changed by `edit`, written into `models` beside a link to the fixture's
@@ -617,13 +615,13 @@ TEST(PackingRun, TextureEmbeddedInFragmentsIsPackedWhole)
 QString editedFixture(const QTemporaryDir& models, const QString& folder, const QString& file, const QString& textures,
                       const std::function<void(QByteArray&)>& edit)
 {
-    QFile original(fixture(folder, file));
+    QFile original(vxtest::fixturePath(folder + QLatin1Char('/') + file));
     EXPECT_TRUE(original.open(QIODevice::ReadOnly));
     QByteArray text = original.readAll();
     edit(text);
     const QString model = models.filePath(file);
     FileTools::writeAll(model, text, FileTools::Binary);
-    EXPECT_TRUE(QFile::link(fixture(folder, textures), models.filePath(textures)));
+    EXPECT_TRUE(QFile::link(vxtest::fixturePath(folder + QLatin1Char('/') + textures), models.filePath(textures)));
     return model;
 }
 
@@ -658,7 +656,7 @@ namespace {
 QString monkeyWithPlaceholder(const QTemporaryDir& models, int side, QRgb flat)
 {
     Project project;
-    const QSharedPointer<GraphicsModelFile> file = loadModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    const QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     if (!file || !QDir(models.path()).mkpath(QStringLiteral("textures"))) {
         ADD_FAILURE() << "fixture not loaded";
         return {};
@@ -760,8 +758,8 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
     // The cube with its texture enlarged far beyond the smallest maximum.
     QTemporaryDir models;
     const QString model = models.filePath(QStringLiteral("blender_cube_png.fbx"));
-    ASSERT_TRUE(QFile::copy(fixture(QStringLiteral("blender_cube_png")), model));
-    const QImage texture(fixture(QStringLiteral("blender_cube_png"), QStringLiteral("textures/cube_basecolor.png")));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), model));
+    const QImage texture(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")));
     ASSERT_FALSE(texture.isNull());
     ASSERT_TRUE(QDir(models.path()).mkpath(QStringLiteral("textures")));
     ASSERT_TRUE(texture.scaled(2048, 2048).save(models.filePath(QStringLiteral("textures/cube_basecolor.png"))));
@@ -801,7 +799,7 @@ TEST(PackingRun, EventsOfAFinishedAndOfAFailedRun)
     {
         QTemporaryDir out;
         const QSharedPointer<Project> project =
-            projectWith({fixture(QStringLiteral("blender_multi_material"))}, out.path(), 2048);
+            projectWith({vxtest::fixtureModel(QStringLiteral("blender_multi_material"))}, out.path(), 2048);
         RecordedEvents events;
         PackerJob job;
         job.run(project);

@@ -15,7 +15,7 @@ namespace {
 
 std::string casePath(const std::string& name)
 {
-    return fbxtest::fixture("../fbx-cases/" + name);
+    return fbxtest::fixturePath("../fbx-cases/" + name);
 }
 
 const fbx::Node& at(const fbx::Node& parent, std::initializer_list<const char*> path)

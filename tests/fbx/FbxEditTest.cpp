@@ -44,7 +44,7 @@ class FbxEdit : public ::testing::TestWithParam<EditCase>
 
 TEST_P(FbxEdit, ChangedUvArrayAndStringReadBackWithEverythingElseUnchanged)
 {
-    const std::string path = fbxtest::fixture(GetParam().file);
+    const std::string path = fbxtest::fixturePath(GetParam().file);
     const std::string original = fbxtest::readFile(path);
     fbx::Document document = fbx::Document::load(path);
     const fbx::Node before = document.root();
@@ -144,7 +144,7 @@ TEST(FbxEdit, BinaryValuesKeepTheirTypeCode)
 
 TEST(FbxEdit, UnchangedCompressedArraysAreCopiedNotRecompressed)
 {
-    const std::string path = fbxtest::fixture("blender_cube_png/blender_cube_png.fbx");
+    const std::string path = fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx");
     const std::string original = fbxtest::readFile(path);
     fbx::Document document = fbx::Document::parse(original);
     fbx::Node* geometry = document.root().findChild("Objects")->findChild("Geometry");
@@ -160,7 +160,7 @@ TEST(FbxEdit, UnchangedCompressedArraysAreCopiedNotRecompressed)
 
 TEST(FbxEdit, AddedAndRemovedNodesInAsciiKeepTheRestOfTheText)
 {
-    const std::string path = fbxtest::fixture("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx");
+    const std::string path = fbxtest::fixturePath("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx");
     fbx::Document document = fbx::Document::load(path);
     fbx::Node& objects = *document.root().findChild("Objects");
     const std::size_t count = objects.childCount();

@@ -27,10 +27,10 @@ TEST(FbxFormat, BinaryDocumentsConvertBetweenVersionsAndByteOrders)
     for (const char* file : {"blender_two_uvmaps/blender_two_uvmaps.fbx",
                              "ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx",
                              "ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx"}) {
-        const fbx::Document original = fbx::Document::load(fbxtest::fixture(file));
+        const fbx::Document original = fbx::Document::load(fbxtest::fixturePath(file));
         for (const Conversion& c : conversions) {
             SCOPED_TRACE(std::string(file) + " as " + std::to_string(c.version) + (c.bigEndian ? " big" : " little"));
-            fbx::Document converted = fbx::Document::load(fbxtest::fixture(file));
+            fbx::Document converted = fbx::Document::load(fbxtest::fixturePath(file));
             converted.setVersion(c.version);
             converted.setBigEndian(c.bigEndian);
             const std::string bytes = converted.toBytes();
@@ -136,7 +136,7 @@ TEST(FbxFormat, ChangedAsciiValuesKeepTheirSpelling)
 TEST(FbxFormat, NodeHelpersReadOldAndNewLayoutsAlike)
 {
     // The same cube: ASCII 6.1 writes numbers one by one, binary 7.x as arrays.
-    fbx::Document old = fbx::Document::load(fbxtest::fixture("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
+    fbx::Document old = fbx::Document::load(fbxtest::fixturePath("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
     fbx::Node* model = old.root().findChild("Objects")->findChild("Model");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->findChild("Vertices")->valuesAsDoubles().size(), 24u);
@@ -146,7 +146,7 @@ TEST(FbxFormat, NodeHelpersReadOldAndNewLayoutsAlike)
     EXPECT_EQ(name.first, "pCube1");
     EXPECT_EQ(name.second, "Model");
 
-    const fbx::Document binary = fbx::Document::load(fbxtest::fixture("blender_cube_png/blender_cube_png.fbx"));
+    const fbx::Document binary = fbx::Document::load(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx"));
     const fbx::Node* geometry = binary.root().findChild("Objects")->findChild("Geometry");
     EXPECT_EQ(geometry->findChild("Vertices")->valuesAsDoubles().size(), 24u);
     const auto binaryName = fbx::Property::splitObjectName(geometry->property(1).toString());
@@ -158,14 +158,14 @@ TEST(FbxFormat, SaveReplacesTheFileOnlyWhenWritingSucceeded)
 {
     QTemporaryDir folder;
     const std::string path = folder.filePath(QStringLiteral("out.fbx")).toStdString();
-    const fbx::Document document = fbx::Document::load(fbxtest::fixture("blender_cube_png/blender_cube_png.fbx"));
+    const fbx::Document document = fbx::Document::load(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx"));
     document.save(path);
-    EXPECT_EQ(fbxtest::readFile(path), fbxtest::readFile(fbxtest::fixture("blender_cube_png/blender_cube_png.fbx")));
+    EXPECT_EQ(fbxtest::readFile(path), fbxtest::readFile(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx")));
 
     fbx::Document tooLong = document;
     tooLong.root().addChild(fbx::Node(std::string(300, 'n')));
     EXPECT_THROW(tooLong.save(path), fbx::FormatError);
-    EXPECT_EQ(fbxtest::readFile(path), fbxtest::readFile(fbxtest::fixture("blender_cube_png/blender_cube_png.fbx")))
+    EXPECT_EQ(fbxtest::readFile(path), fbxtest::readFile(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx")))
         << "a failed save leaves the old file";
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     EXPECT_THROW(document.save(folder.filePath(QStringLiteral("missing/out.fbx")).toStdString()), fbx::FormatError);
@@ -191,7 +191,7 @@ TEST(FbxFormat, EmbeddedMediaDecodeFromBinaryAndBase64)
     };
     for (const Media& media : cases) {
         SCOPED_TRACE(media.file);
-        const fbx::Document document = fbx::Document::load(fbxtest::fixture(media.file));
+        const fbx::Document document = fbx::Document::load(fbxtest::fixturePath(media.file));
         int found = 0;
         for (const fbx::Node* video : document.root().findChild("Objects")->findChildren("Video"))
             if (const fbx::Node* content = video->findChild("Content")) {

@@ -31,7 +31,7 @@ class FbxHostile : public ::testing::TestWithParam<const char*>
 
 TEST_P(FbxHostile, EveryTruncationFailsCleanly)
 {
-    const std::string bytes = fbxtest::readFile(fbxtest::fixture(GetParam()));
+    const std::string bytes = fbxtest::readFile(fbxtest::fixturePath(GetParam()));
     ASSERT_FALSE(bytes.empty());
     const fbx::Document whole = fbx::Document::parse(bytes);
     const bool binary = whole.format() == fbx::Document::Format::Binary;
@@ -47,7 +47,7 @@ TEST_P(FbxHostile, EveryTruncationFailsCleanly)
 
 TEST_P(FbxHostile, FlippedBytesFailCleanlyOrRead)
 {
-    const std::string bytes = fbxtest::readFile(fbxtest::fixture(GetParam()));
+    const std::string bytes = fbxtest::readFile(fbxtest::fixturePath(GetParam()));
     std::mt19937 random(20261212);
     std::uniform_int_distribution<std::size_t> position(0, bytes.size() - 1);
     std::uniform_int_distribution<int> value(0, 255);

@@ -9,15 +9,15 @@
 
 namespace fbxtest {
 
-std::string fixture(const std::string& relative)
+std::string fixturePath(const std::string& relative)
 {
-    return vxtest::sharedPath(QString::fromStdString("fixtures/fbx/" + relative)).toStdString();
+    return vxtest::fixturePath(QString::fromStdString(relative)).toStdString();
 }
 
 std::vector<std::string> corpusFiles()
 {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixture("")))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixturePath("")))
         if (entry.is_regular_file()) {
             std::string extension = entry.path().extension().string();
             std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);

@@ -9,7 +9,7 @@ namespace fbxtest {
 
 // Every FBX file of the shared fixture corpus, sorted by path.
 std::vector<std::string> corpusFiles();
-std::string fixture(const std::string& relative);
+std::string fixturePath(const std::string& relative);
 std::string readFile(const std::string& path);
 // Empty when both trees hold the same names, strings and numbers (numbers compared by value, so
 // that ASCII documents, whose numbers have no width, compare equal across a rewrite); otherwise

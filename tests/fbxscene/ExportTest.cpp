@@ -1,6 +1,7 @@
 // Export writes the input's encoding and version, keeps every value nobody changed, and carries the
 // changed UVs and texture names (and, on request, the media) into a file that imports to the same scene.
 #include "SceneDump.h"
+#include "TestSupport.h"
 #include "platform/fbxscene/SceneGraph.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ class FixtureExport : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        const ImportResult result = importScene(fixturePath(fixtureFacts[GetParam()].file), dir.filePath(QStringLiteral("media")));
+        const ImportResult result = importScene(vxtest::fixturePath(QString::fromUtf8(fixtureFacts[GetParam()].file)), dir.filePath(QStringLiteral("media")));
         ASSERT_TRUE(result.scene) << qPrintable(result.error);
         scene = std::move(const_cast<ImportResult&>(result).scene);
     }
@@ -121,7 +122,7 @@ TEST_P(FixtureWithoutMediaExport, UnchangedSceneSavesTheSameBytes)
     QString error;
     const QString out = dir.filePath(QStringLiteral("same.fbx"));
     ASSERT_TRUE(exportScene(*scene, out, {}, &error)) << qPrintable(error);
-    EXPECT_TRUE(fileBytes(out) == fileBytes(fixturePath(fixtureFacts[GetParam()].file)));
+    EXPECT_TRUE(fileBytes(out) == fileBytes(vxtest::fixturePath(QString::fromUtf8(fixtureFacts[GetParam()].file))));
 }
 
 TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)

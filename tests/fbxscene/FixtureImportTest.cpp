@@ -2,6 +2,7 @@
 // and embedded media its records hold; the 6.x files present their layer-element textures as
 // material channel bindings.
 #include "SceneDump.h"
+#include "TestSupport.h"
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/SceneGraph.h"
 
@@ -26,7 +27,7 @@ TEST_P(FixtureImport, MatchesTheRecordsOfTheFile)
 {
     const FixtureFacts& facts = fixtureFacts[GetParam()];
     QTemporaryDir media;
-    const ImportResult result = importScene(fixturePath(facts.file), media.path());
+    const ImportResult result = importScene(vxtest::fixturePath(QString::fromUtf8(facts.file)), media.path());
     ASSERT_TRUE(result.scene) << qPrintable(result.error);
     const Scene& scene = *result.scene;
 
@@ -70,7 +71,7 @@ TEST_P(FixtureImport, MatchesTheRecordsOfTheFile)
     EXPECT_EQ(QDir(media.path()).entryList(QDir::Files).size(), embedded);
 
     // A texture reads its extracted media, else the file its relative name finds beside the FBX.
-    const QDir fbxFolder = QFileInfo(fixturePath(facts.file)).dir();
+    const QDir fbxFolder = QFileInfo(vxtest::fixturePath(QString::fromUtf8(facts.file))).dir();
     for (const FileTexture* texture : scene.fileTextures()) {
         if (texture->video() && !texture->video()->extractedFile().isEmpty()) {
             EXPECT_EQ(texture->fileName(), texture->video()->extractedFile());
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureImport, ::testing::Range(0, fixture
 
 ImportResult load(const char* file, const QString& media = QString())
 {
-    return importScene(fixturePath(file), media);
+    return importScene(vxtest::fixturePath(QString::fromUtf8(file)), media);
 }
 
 TEST(LegacyImport, LayerElementTexturesBecomeChannelBindingsOfThePolygonsMaterials)
@@ -233,7 +234,7 @@ namespace {
 // Corrupts the compressed data of the first array named `arrayNode` in the fixture and saves the bytes.
 QString withCorruptArray(const QTemporaryDir& dir, const char* fixture, const char* arrayNode)
 {
-    const QString source = fixturePath(fixture);
+    const QString source = vxtest::fixturePath(QString::fromUtf8(fixture));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QString();
@@ -304,7 +305,7 @@ QString saved(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 TEST(OldVersionImport, SixLayoutReadsAndOtherLayoutsAreRefused)
 {
     QTemporaryDir dir;
-    QFile ascii(fixturePath("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
+    QFile ascii(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")));
     ASSERT_TRUE(ascii.open(QIODevice::ReadOnly));
     const QByteArray text = ascii.readAll();
     const ImportResult original = importScene(ascii.fileName(), QString());

@@ -40,12 +40,6 @@ const FixtureFacts fixtureFacts[] = {
 };
 const int fixtureCount = int(sizeof(fixtureFacts) / sizeof(fixtureFacts[0]));
 
-QString fixturePath(const char* file)
-{
-    const QString relative = QStringLiteral("fixtures/fbx/") + QString::fromUtf8(file);
-    return vxtest::sharedPath(relative);
-}
-
 namespace {
 
 const char* mappingName(MappingMode mode)

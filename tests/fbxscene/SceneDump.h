@@ -36,6 +36,5 @@ struct FixtureFacts
 extern const FixtureFacts fixtureFacts[];
 extern const int fixtureCount;
 
-QString fixturePath(const char* file);
 
 } // namespace fbxscenetest

@@ -186,7 +186,7 @@ TEST_F(ImageCacheTest, BulkLoadCountsAvailablePaths)
 
 TEST_F(ImageCacheTest, PsdTextureLoadsAfterABulkLoad)
 {
-    const QString psd = vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_psd_texture/textures/crate_rgb.psd"));
+    const QString psd = vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd"));
     ASSERT_TRUE(QFile::exists(psd)) << qPrintable(psd);
     EXPECT_EQ(ImageCache::loadImages({psd}), 1);
     const QImage image = ImageCache::loadImage(psd);

@@ -262,7 +262,7 @@ class FixtureTexture : public ::testing::TestWithParam<FixtureCase>
 TEST_P(FixtureTexture, ReadsRealFiles)
 {
     const FixtureCase& c = GetParam();
-    const QString path = vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + QString::fromLatin1(c.path));
+    const QString path = vxtest::fixturePath(QString::fromLatin1(c.path));
     FileDetails details;
     const QImage image = loader()->read(path, ReadOptions(), &details);
     EXPECT_EQ(image.size(), QSize(c.width, c.height));
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ImageLoader, TgaFixturePixels)
 {
     const QImage image =
-        loadImage(vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_multi_material/textures/mm_blue.tga")));
+        loadImage(vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_blue.tga")));
     ASSERT_EQ(image.format(), QImage::Format_RGB32);
     EXPECT_EQ(image.pixel(0, 0), 0xff141414u);
     EXPECT_EQ(image.pixel(63, 31), 0xff141414u);

@@ -214,7 +214,7 @@ class PsdFile : public ::testing::TestWithParam<PsdFixture>
 
 TEST_P(PsdFile, ReadsThroughTheLoader)
 {
-    const QString path = vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_psd_texture/textures/")
+    const QString path = vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/")
                                             + QString::fromLatin1(GetParam().file));
     FileDetails details;
     const QImage image = ImageLoader::instance()->read(path, ReadOptions(), &details);

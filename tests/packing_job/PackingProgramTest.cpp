@@ -55,11 +55,6 @@ ProgramRun runProgram(const QStringList& arguments, const QString& folder, long 
     return run;
 }
 
-QString fixture(const QString& name)
-{
-    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/%1/%1.fbx").arg(name));
-}
-
 void copyTo(const QString& from, const QString& to)
 {
     QDir().mkpath(QFileInfo(to).absolutePath());
@@ -69,8 +64,8 @@ void copyTo(const QString& from, const QString& to)
 // The cube and its texture under `folder`, the model as "model.fbx".
 void placeCube(const QString& folder)
 {
-    copyTo(fixture(QStringLiteral("blender_cube_png")), folder + QStringLiteral("/model.fbx"));
-    copyTo(vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/textures/cube_basecolor.png")),
+    copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + QStringLiteral("/model.fbx"));
+    copyTo(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
            folder + QStringLiteral("/textures/cube_basecolor.png"));
 }
 
@@ -151,12 +146,12 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     cut.close();
     const QString folder = temp.path() + QLatin1Char('/');
     // The cube with a texture that is no image, and one whose texture is nowhere near.
-    copyTo(fixture(QStringLiteral("blender_cube_png")), folder + QStringLiteral("junk/model.fbx"));
+    copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + QStringLiteral("junk/model.fbx"));
     QFile junk(folder + QStringLiteral("junk/textures/cube_basecolor.png"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("junk/textures")) && junk.open(QIODevice::WriteOnly));
     junk.write("no image");
     junk.close();
-    copyTo(fixture(QStringLiteral("blender_cube_png")), folder + QStringLiteral("alone/bare/model.fbx"));
+    copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + QStringLiteral("alone/bare/model.fbx"));
 
     const struct
     {
@@ -233,7 +228,7 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
     QTemporaryDir temp;
     const QString folder = temp.path() + QLatin1Char('/');
     auto cubeWithTexture = [&](const QString& name) {
-        copyTo(fixture(QStringLiteral("blender_cube_png")), folder + name + QStringLiteral("/model.fbx"));
+        copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + name + QStringLiteral("/model.fbx"));
         QDir().mkpath(folder + name + QStringLiteral("/textures"));
         return folder + name + QStringLiteral("/textures/cube_basecolor.png");
     };
@@ -255,7 +250,7 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
     const QString headerTexture = cubeWithTexture(QStringLiteral("header"));
     writeBytes(headerTexture, header.left(header.indexOf(QByteArray("\xff\xda", 2)) + 30));
     // An ASCII model whose texture's absolute name is a pipe.
-    QFile tile(vxtest::sharedPath(QStringLiteral("fixtures/fbx/kenney_space_kit_metalTile_7300_ascii/metalTile.fbx")));
+    QFile tile(vxtest::fixturePath(QStringLiteral("kenney_space_kit_metalTile_7300_ascii/metalTile.fbx")));
     ASSERT_TRUE(tile.open(QIODevice::ReadOnly));
     const QString namedPipe = folder + QStringLiteral("named/net.png");
     writeBytes(folder + QStringLiteral("named/tile.fbx"),
@@ -332,16 +327,16 @@ TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
 TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 {
     QTemporaryDir temp;
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), fixture(QStringLiteral("blender_tiling_uv"))},
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))},
                                temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("copied unchanged (1):\n  ")
-                                 + vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_tiling_uv/textures/tile_brick.png"))
+                                 + vxtest::fixturePath(QStringLiteral("blender_tiling_uv/textures/tile_brick.png"))
                                  + QStringLiteral(" (tiling UVs")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
 
-    const ProgramRun packed = runProgram({QStringLiteral("-o"), QStringLiteral("out2"), fixture(QStringLiteral("blender_cube_png"))},
+    const ProgramRun packed = runProgram({QStringLiteral("-o"), QStringLiteral("out2"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
                                   temp.path());
     ASSERT_EQ(packed.exitCode, 0) << packed.err.toStdString();
     EXPECT_FALSE(packed.out.contains(QStringLiteral("copied unchanged (")));
@@ -351,8 +346,8 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
     // Meshes the packer must leave alone are named with the reason; media embedded in a model are
     // named after the model, not after the run's temporary folder.
     const ProgramRun left = runProgram({QStringLiteral("-o"), QStringLiteral("out3"),
-                                        fixture(QStringLiteral("blender_two_uvmaps")),
-                                        vxtest::sharedPath(QStringLiteral("fixtures/fbx/ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"))},
+                                        vxtest::fixtureModel(QStringLiteral("blender_two_uvmaps")),
+                                        vxtest::fixturePath(QStringLiteral("ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"))},
                                        temp.path());
     ASSERT_EQ(left.exitCode, 0) << left.err.toStdString();
     EXPECT_TRUE(left.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
@@ -366,9 +361,9 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 TEST(PackingProgram, TexturesFoundElsewhereAreReported)
 {
     QTemporaryDir temp;
-    copyTo(fixture(QStringLiteral("blender_cube_png")), temp.filePath(QStringLiteral("m/model.fbx")));
+    copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), temp.filePath(QStringLiteral("m/model.fbx")));
     const QString found = temp.filePath(QStringLiteral("textures/cube_basecolor.png"));
-    copyTo(vxtest::sharedPath(QStringLiteral("fixtures/fbx/blender_cube_png/textures/cube_basecolor.png")), found);
+    copyTo(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found);
     const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("m/model.fbx")}, temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("warning: model.fbx: Texture ")) && run.out.contains(QStringLiteral("; using ") + found))
@@ -381,7 +376,7 @@ TEST(PackingProgram, TexturesFoundElsewhereAreReported)
 TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
 {
     QTemporaryDir temp;
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), fixture(QStringLiteral("blender_cube_png"))},
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
                                       temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral(
@@ -391,7 +386,7 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
         << run.out.toStdString();
 
     const ProgramRun close = runProgram({QStringLiteral("-o"), QStringLiteral("out2"), QStringLiteral("--mesh-distance"),
-                                         QStringLiteral("0"), fixture(QStringLiteral("blender_cube_png"))},
+                                         QStringLiteral("0"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
                                         temp.path());
     ASSERT_EQ(close.exitCode, 0) << close.err.toStdString();
     EXPECT_TRUE(close.out.contains(QStringLiteral(
@@ -400,7 +395,7 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
         << close.out.toStdString();
 
     // Several atlases and sources on one sheet.
-    const ProgramRun pbr = runProgram({QStringLiteral("-o"), QStringLiteral("out3"), fixture(QStringLiteral("blender_pbr_channels"))},
+    const ProgramRun pbr = runProgram({QStringLiteral("-o"), QStringLiteral("out3"), vxtest::fixtureModel(QStringLiteral("blender_pbr_channels"))},
                                       temp.path());
     ASSERT_EQ(pbr.exitCode, 0) << pbr.err.toStdString();
     EXPECT_TRUE(pbr.out.contains(QStringLiteral("  sheet 000: 128x256, 3 atlases, 98304 px for 3 source textures of 49152 px (2.000)")))

@@ -19,16 +19,11 @@
 
 namespace {
 
-QString fixtures()
-{
-    return vxtest::sharedPath(QStringLiteral("fixtures/fbx"));
-}
-
 // Every fixture model: a run long enough to be stopped in each phase.
 QStringList allModels()
 {
     QStringList models;
-    QDirIterator it(fixtures(), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
+    QDirIterator it(vxtest::fixturePath(QString()), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         models.append(it.next());

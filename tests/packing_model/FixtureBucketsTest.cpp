@@ -22,11 +22,6 @@
 
 namespace {
 
-QString fixture(const QString& name)
-{
-    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/%1.fbx").arg(name));
-}
-
 // The material's files under the types the model gives them. The project's type mappings play no part
 // in which files share a bucket, so the test does not depend on them.
 TextureSet byOriginalTypes(Material* material)
@@ -91,12 +86,12 @@ TEST(FixtureBuckets, ModelsSharingTexturesShareBuckets)
     // is kept, unpackable.
     Project project;
     QList<QSharedPointer<GraphicsModelFile>> files;
-    for (const char* name : {"ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary",
-                             "ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary",
-                             "ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary",
-                             "blender_tiling_uv/blender_tiling_uv"}) {
+    for (const char* name : {"ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx",
+                             "ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx",
+                             "ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx",
+                             "blender_tiling_uv/blender_tiling_uv.fbx"}) {
         QSharedPointer<GraphicsModelFile> file(new GraphicsModelFile(&project));
-        ASSERT_TRUE(file->load(fixture(QLatin1String(name)))) << name;
+        ASSERT_TRUE(file->load(vxtest::fixturePath(QLatin1String(name)))) << name;
         files.append(file);
     }
     const QString expected = QStringLiteral(
@@ -138,7 +133,7 @@ TEST(FixtureBuckets, TheSheetPackerPacksEveryPackableBucketOfTheModel)
 {
     Project project;
     QSharedPointer<GraphicsModelFile> file(new GraphicsModelFile(&project));
-    ASSERT_TRUE(file->load(fixture(QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary"))));
+    ASSERT_TRUE(file->load(vxtest::fixturePath(QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx"))));
     PolygonsByTextureSet grouping;
     for (Mesh* mesh : file->scene()->meshes()) {
         for (PolygonList* list : mesh->polygonLists())

@@ -36,11 +36,11 @@ CustomTextureAdapter* adapterOf(GraphicsModelFile* file, const QString& type)
 TEST(CustomTextures, AttachOnEveryLoadOfTheirModelOnly)
 {
     Project project;
-    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
     CustomTexture* normal = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
     record(project, cube, QStringLiteral("cubemat"), QStringLiteral("Roughness")); // letter case differs
 
-    GraphicsModelFile* first = addModel(project, cube);
+    GraphicsModelFile* first = vxtest::addModel(project, cube);
     ASSERT_NE(first, nullptr);
     CustomTextureAdapter* adapter = adapterOf(first, QStringLiteral("NormalMap"));
     ASSERT_NE(adapter, nullptr);
@@ -52,11 +52,11 @@ TEST(CustomTextures, AttachOnEveryLoadOfTheirModelOnly)
     EXPECT_EQ(first->scene()->allMaterials().first()->textureTypes(), (QStringList{"Albedo", "NormalMap"}));
     EXPECT_NE(project.textureTypes()->getOrCreate(QStringLiteral("NormalMap")), nullptr);
 
-    GraphicsModelFile* second = addModel(project, cube);
+    GraphicsModelFile* second = vxtest::addModel(project, cube);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(adapterOf(second, QStringLiteral("NormalMap")), nullptr);
 
-    GraphicsModelFile* other = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    GraphicsModelFile* other = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     ASSERT_NE(other, nullptr);
     for (Texture* texture : other->scene()->allTextures())
         EXPECT_EQ(dynamic_cast<CustomTextureAdapter*>(texture), nullptr);
@@ -70,11 +70,11 @@ TEST(CustomTextures, AttachOnEveryLoadOfTheirModelOnly)
 TEST(CustomTextures, TypeTheModelBringsOrALaterRecordWinsAndTheOthersDrop)
 {
     Project project;
-    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
     record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("DiffuseColor"));
     record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
     CustomTexture* later = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
-    GraphicsModelFile* file = addModel(project, cube);
+    GraphicsModelFile* file = vxtest::addModel(project, cube);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(adapterOf(file, QStringLiteral("DiffuseColor")), nullptr);
     EXPECT_EQ(adapterOf(file, QStringLiteral("NormalMap"))->customTexture(), later);
@@ -86,9 +86,9 @@ TEST(CustomTextures, TypeTheModelBringsOrALaterRecordWinsAndTheOthersDrop)
 TEST(CustomTextures, SaveAfterRemovingTheModelDropsItsRecords)
 {
     Project project;
-    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
     record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
-    GraphicsModelFile* file = addModel(project, cube);
+    GraphicsModelFile* file = vxtest::addModel(project, cube);
     ASSERT_NE(file, nullptr);
     project.graphicsModelFilesProp()->remove(file, QStringLiteral("remove"));
     EXPECT_EQ(project.customTextures()->count(), 1);
@@ -99,7 +99,7 @@ TEST(CustomTextures, SaveAfterRemovingTheModelDropsItsRecords)
 TEST(CustomTextures, RecordFromMaterialNamesItsModelAndMaterial)
 {
     Project project;
-    GraphicsModelFile* file = addModel(project, fixture(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_NE(file, nullptr);
     Material* material = file->scene()->allMaterials().first();
     CustomTexture custom(&project, material, QStringLiteral("Roughness"));
@@ -114,10 +114,10 @@ TEST(CustomTextures, RecordFromMaterialNamesItsModelAndMaterial)
 TEST(CustomTextures, DeleteTextureRemovesOnlyItsOwnAdapterAndCanBeUndone)
 {
     Project project;
-    const QString cube = fixture(QStringLiteral("blender_cube_png"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
     CustomTexture* shadowed = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
     CustomTexture* shown = record(project, cube, QStringLiteral("CubeMat"), QStringLiteral("NormalMap"));
-    GraphicsModelFile* file = addModel(project, cube);
+    GraphicsModelFile* file = vxtest::addModel(project, cube);
     ASSERT_NE(file, nullptr);
 
     // The unattached record goes; the material keeps the other record's adapter.

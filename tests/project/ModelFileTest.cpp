@@ -45,7 +45,7 @@ const char* const kFixtures[] = {
 QString copyOfFixture(const QTemporaryDir& temp, const QString& name, const QString& newName)
 {
     const QString target = temp.filePath(newName);
-    QFile::copy(fixture(name), target);
+    QFile::copy(vxtest::fixtureModel(name), target);
     return target;
 }
 
@@ -92,7 +92,7 @@ TEST(ModelFile, LoadedScenesKeepOnlyWhatIsPackedOrBlocked)
     for (const char* name : kFixtures) {
         Project project;
         GraphicsModelFile* file =
-            addModel(project, vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + QString::fromLatin1(name)));
+            vxtest::addModel(project, vxtest::fixturePath(QString::fromLatin1(name)));
         ASSERT_NE(file, nullptr) << name;
         Scene* scene = file->scene();
         QSet<Material*> used;
@@ -125,11 +125,11 @@ TEST(ModelFile, LoadedScenesKeepOnlyWhatIsPackedOrBlocked)
 TEST(ModelFile, LoadingTheSameFileTwiceSharesTheMappings)
 {
     Project project;
-    GraphicsModelFile* first = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* first = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_NE(first, nullptr);
     const int files = project.textureFiles()->count();
     const int types = project.textureTypes()->count();
-    GraphicsModelFile* second = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* second = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(project.textureFiles()->count(), files);
     EXPECT_EQ(project.textureTypes()->count(), types);
@@ -142,7 +142,7 @@ TEST(ModelFile, CloneOfAVanishedFileNamesIt)
     QTemporaryDir temp;
     Project project;
     GraphicsModelFile* file =
-        addModel(project, copyOfFixture(temp, QStringLiteral("blender_cube_png"), QStringLiteral("cube.fbx")));
+        vxtest::addModel(project, copyOfFixture(temp, QStringLiteral("blender_cube_png"), QStringLiteral("cube.fbx")));
     ASSERT_NE(file, nullptr);
     QFile::remove(temp.filePath(QStringLiteral("cube.fbx")));
     try {
@@ -188,7 +188,7 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
         EXPECT_EQ(file.loadError()->byteOffset(), c.offset);
     }
 
-    GraphicsModelFile* file = addModel(project, cube);
+    GraphicsModelFile* file = vxtest::addModel(project, cube);
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(file->loadError());
     ASSERT_TRUE(QFile::remove(cube));
@@ -218,7 +218,7 @@ TEST(ModelFile, ListRefusesOtherItems)
 TEST(ModelFile, CustomTexturesAreAttachedOnLoad)
 {
     Project project;
-    GraphicsModelFile* file = addModel(project, fixture(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_NE(file, nullptr);
     CustomTexture* record = addCustomTexture(project, file, QStringLiteral("MyMask"));
     ASSERT_TRUE(file->load(file->filename(false)));
@@ -242,8 +242,8 @@ TEST(ModelFile, CustomTexturesAreAttachedOnLoad)
 TEST(ModelFile, CloneOnAWorkerThreadLeavesTheProjectAlone)
 {
     Project project;
-    GraphicsModelFile* cube = addModel(project, fixture(QStringLiteral("blender_cube_png")));
-    GraphicsModelFile* multi = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* cube = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* multi = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_TRUE(cube && multi);
     CustomTexture* record = addCustomTexture(project, cube, QStringLiteral("MyMask"));
     // Entries the project lacks, as after an edit on disk: the clones must do without adding them.

@@ -28,8 +28,8 @@ struct FixtureProject
 {
     FixtureProject()
     {
-        multi = addModel(project, fixture(QStringLiteral("blender_multi_material")));
-        pbr = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+        multi = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+        pbr = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     }
     Project project;
     GraphicsModelFile* multi;
@@ -48,7 +48,7 @@ TEST(PolyTable, FixtureProjectTableMatchesExpectedText)
     const QList<Texture*> pbrTextures = f.pbr->scene()->allTextures();
     const QString multiScene = hex(f.multi->scene());
     const QString pbrScene = hex(f.pbr->scene());
-    const QString shared = vxtest::sharedPath(QStringLiteral("fixtures/fbx")) + QLatin1Char('/');
+    const QString shared = vxtest::fixturePath(QString()) + QLatin1Char('/');
     const QStringList expected = {
         QString::fromLatin1(kHeader),
         "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_red.png;blender_multi_material.fbx;" + multiScene

@@ -79,7 +79,7 @@ TEST(ProjectFile, SeveralModelsSaveReloadAndSaveAgainByteIdentically)
     const QString path = temp.filePath(QStringLiteral("projects/scene.vx3d"));
     Project project;
     for (const char* name : {"blender_cube_png", "blender_multi_material", "blender_pbr_channels"})
-        ASSERT_NE(addModel(project, fixture(QString::fromLatin1(name))), nullptr) << name;
+        ASSERT_NE(vxtest::addModel(project, vxtest::fixtureModel(QString::fromLatin1(name))), nullptr) << name;
     ASSERT_GT(project.textureFiles()->count(), 0);
     ASSERT_GT(project.textureTypes()->count(), 0);
     OutputSettings* settings = project.outputSettings();
@@ -97,7 +97,7 @@ TEST(ProjectFile, SeveralModelsSaveReloadAndSaveAgainByteIdentically)
     EXPECT_TRUE(read->undoStack()->isClean());
     ASSERT_EQ(read->graphicsModelFiles(true).size(), 3);
     EXPECT_TRUE(read->graphicsModelFiles(false).isEmpty()) << "reading loads no model";
-    EXPECT_EQ(read->graphicsModelFiles(true).at(1)->filename(false), fixture(QStringLiteral("blender_multi_material")));
+    EXPECT_EQ(read->graphicsModelFiles(true).at(1)->filename(false), vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     EXPECT_EQ(read->outputSettings()->imageFormat(), QStringLiteral("tga"));
     DataModelWriter().writeToFile(read.data());
     EXPECT_EQ(contentOf(path).toStdString(), first.toStdString());

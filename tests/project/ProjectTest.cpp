@@ -22,9 +22,9 @@ namespace {
 // A copy of a fixture model with its textures folder, so that the test can move it away.
 QString copyModelFolder(const QString& name, const QString& targetFolder)
 {
-    const QString source = QFileInfo(fixture(name)).absolutePath();
+    const QString source = QFileInfo(vxtest::fixtureModel(name)).absolutePath();
     QDir().mkpath(targetFolder + QStringLiteral("/textures"));
-    QFile::copy(fixture(name), targetFolder + QLatin1Char('/') + name + QStringLiteral(".fbx"));
+    QFile::copy(vxtest::fixtureModel(name), targetFolder + QLatin1Char('/') + name + QStringLiteral(".fbx"));
     const QStringList textures = QDir(source + QStringLiteral("/textures")).entryList(QDir::Files);
     for (const QString& texture : textures)
         QFile::copy(source + QStringLiteral("/textures/") + texture, targetFolder + QStringLiteral("/textures/") + texture);
@@ -58,7 +58,7 @@ TEST(Project, EmptyProjectHasNothingToReport)
 TEST(Project, UnloadedModelFilesAreListedAloneAndCountAsBlocked)
 {
     Project project;
-    GraphicsModelFile* loaded = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* loaded = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_NE(loaded, nullptr);
     auto* unloaded = new GraphicsModelFile(&project);
     unloaded->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(QStringLiteral("/nowhere/m.fbx")));
@@ -88,8 +88,8 @@ TEST(Project, UnloadableModelKeepsItsSetUpThroughASave)
     const QString model = copyModelFolder(QStringLiteral("blender_cube_png"), temp.filePath(QStringLiteral("drive/cube")));
     const QString projectPath = temp.filePath(QStringLiteral("work/room.vx3d"));
     Project project;
-    GraphicsModelFile* moved = addModel(project, model);
-    GraphicsModelFile* shared = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* moved = vxtest::addModel(project, model);
+    GraphicsModelFile* shared = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_TRUE(moved && shared);
     addCustomTexture(project, moved, QStringLiteral("MyMask"));
     ASSERT_TRUE(moved->load(model));
@@ -123,8 +123,8 @@ TEST(Project, UnloadableModelKeepsItsSetUpThroughASave)
 TEST(Project, SaveDropsTheEntriesOfRemovedModelsAndStaleCustomTextures)
 {
     Project project;
-    GraphicsModelFile* cube = addModel(project, fixture(QStringLiteral("blender_cube_png")));
-    GraphicsModelFile* multi = addModel(project, fixture(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* cube = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* multi = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_TRUE(cube && multi);
     const QString cubePath = cube->filename(false);
     addCustomTexture(project, cube, QStringLiteral("MyMask"));

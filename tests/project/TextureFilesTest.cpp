@@ -77,7 +77,7 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
 
     vxtest::UsageEventRecorder recorder;
     Project project;
-    GraphicsModelFile* file = addModel(project, p + "/m/spider.fbx");
+    GraphicsModelFile* file = vxtest::addModel(project, p + "/m/spider.fbx");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(textureNamed(file, "drkwood2.jpg")->fileName(false), p + "/m/drkwood2.jpg");
     EXPECT_EQ(textureNamed(file, "SpiderTex.jpg")->fileName(false), p + "/m/deeper/spidertex.JPG");
@@ -94,7 +94,7 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
               (QStringList{"set texture file=.", "set texture file=../Textures", "set texture file=deeper"}));
 
     // A second load of the same file shares the mappings and searches nothing.
-    GraphicsModelFile* again = addModel(project, p + "/m/spider.fbx");
+    GraphicsModelFile* again = vxtest::addModel(project, p + "/m/spider.fbx");
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(project.textureFiles()->count(), 4);
     EXPECT_EQ(textureNamed(again, "drkwood2.jpg")->fileMapping(), textureNamed(file, "drkwood2.jpg")->fileMapping());
@@ -117,7 +117,7 @@ TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
 {
     vxtest::UsageEventRecorder recorder;
     Project project;
-    GraphicsModelFile* file = addModel(project, fixture(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(project.textureFiles()->count(), 1);
     EXPECT_EQ(project.textureFiles()->at(0)->mappedFileName(), QString());
@@ -133,7 +133,7 @@ TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
     auto* saved = new TextureFileMapping(&project, temp.filePath("spider.fbx") + ":drkwood2.jpg");
     saved->setMappedFileName(temp.filePath("gone/drkwood2.jpg"));
     project.textureFiles()->addWithoutUndo(saved);
-    GraphicsModelFile* file = addModel(project, temp.filePath("spider.fbx"));
+    GraphicsModelFile* file = vxtest::addModel(project, temp.filePath("spider.fbx"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(textureNamed(file, "drkwood2.jpg")->fileMapping(), saved);
     EXPECT_EQ(saved->mappedFileName(), temp.filePath("gone/drkwood2.jpg"));
@@ -190,8 +190,8 @@ TEST(TextureFiles, TrackMappingReportsOnlyFilesNearTheModel)
 TEST(TextureFiles, SaveDropsMappingsOfRemovedModelsAndEmptyIds)
 {
     Project project;
-    GraphicsModelFile* cube = addModel(project, fixture(QStringLiteral("blender_cube_png")));
-    GraphicsModelFile* pbr = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    GraphicsModelFile* cube = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    GraphicsModelFile* pbr = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     ASSERT_TRUE(cube && pbr);
     project.textureFiles()->addWithoutUndo(new TextureFileMapping(&project));
     EXPECT_EQ(project.textureFiles()->count(), 5);
@@ -210,7 +210,7 @@ TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
     touch(temp.filePath("lib/z/other.jpg"));
     ASSERT_TRUE(QFile::link(temp.filePath("lib"), temp.filePath("lib/a/loop")));
     Project project;
-    GraphicsModelFile* spider = addModel(project, temp.filePath("model/spider.fbx"));
+    GraphicsModelFile* spider = vxtest::addModel(project, temp.filePath("model/spider.fbx"));
     ASSERT_NE(spider, nullptr);
     Texture* wood = textureNamed(spider, "drkwood2.jpg");
     Texture* skin = textureNamed(spider, "SpiderTex.jpg");

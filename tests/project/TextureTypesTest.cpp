@@ -147,7 +147,7 @@ TEST(TextureTypes, FixtureMaterialsMapToBuiltInTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         Project project;
-        GraphicsModelFile* file = addModel(project, vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + c.fixture));
+        GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixturePath(QLatin1String(c.fixture)));
         ASSERT_NE(file, nullptr);
         Material* material = nullptr;
         for (Material* m : file->scene()->allMaterials())
@@ -170,11 +170,11 @@ TEST(TextureTypes, FixtureMaterialsMapToBuiltInTypes)
 TEST(TextureTypes, SecondModelSharesMappingsAndUnusedOnesArePruned)
 {
     Project project;
-    GraphicsModelFile* first = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    GraphicsModelFile* first = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     ASSERT_NE(first, nullptr);
     const int mappings = project.textureTypes()->count();
     EXPECT_EQ(mappings, 3);
-    GraphicsModelFile* second = addModel(project, fixture(QStringLiteral("blender_pbr_channels")));
+    GraphicsModelFile* second = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(project.textureTypes()->count(), mappings);
     EXPECT_EQ(first->scene()->allMaterials().first()->typeMappings(),
@@ -190,7 +190,7 @@ TEST(TextureTypes, CloneMissingAMappingStillGetsTheDefaultOutputType)
 {
     Project project;
     GraphicsModelFile model(&project);
-    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(fixture(QStringLiteral("blender_pbr_channels"))));
+    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(vxtest::fixtureModel(QStringLiteral("blender_pbr_channels"))));
     const QSharedPointer<GraphicsModelFile> clone = model.clone();
     EXPECT_EQ(clone->scene()->allMaterials().first()->textureTypes(),
               (QStringList{"Albedo", "NormalMap", "ShininessExponent"}));

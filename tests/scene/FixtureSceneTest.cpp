@@ -15,7 +15,7 @@ using namespace scenetest;
 
 TEST(FixtureScene, EveryFixtureLoadsIntoAScene)
 {
-    QDirIterator it(fixture(QString()), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
+    QDirIterator it(vxtest::fixturePath(QString()), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
                     QDirIterator::Subdirectories);
     int count = 0;
     while (it.hasNext()) {
@@ -68,7 +68,7 @@ Material* materialNamed(GraphicsModelFile* file, const QString& name)
 
 TEST(FixtureScene, MultiMaterialCubeHasOneListPerMaterialAndTextureSizes)
 {
-    LoadedModel model = loadModel(fixture(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
+    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
     ASSERT_TRUE(model.file);
     Mesh* mesh = meshNamed(model.file.data(), QStringLiteral("MultiMatCube"));
     ASSERT_TRUE(mesh);
@@ -95,7 +95,7 @@ TEST(FixtureScene, MultiMaterialCubeHasOneListPerMaterialAndTextureSizes)
 
 TEST(FixtureScene, BlockedMeshesMaterialsAndTextures)
 {
-    LoadedModel two = loadModel(fixture(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
+    LoadedModel two = loadModel(vxtest::fixturePath(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
     ASSERT_TRUE(two.file);
     Mesh* cube = meshNamed(two.file.data(), QStringLiteral("TwoUVCube"));
     ASSERT_TRUE(cube);
@@ -104,7 +104,7 @@ TEST(FixtureScene, BlockedMeshesMaterialsAndTextures)
     EXPECT_TRUE(cube->polygonLists().isEmpty());
     EXPECT_TRUE(two.file->scene()->hasBlockedChildren());
 
-    LoadedModel layers = loadModel(fixture(QStringLiteral("ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx")));
+    LoadedModel layers = loadModel(vxtest::fixturePath(QStringLiteral("ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx")));
     ASSERT_TRUE(layers.file);
     Material* lambert = materialNamed(layers.file.data(), QStringLiteral("lambert2"));
     ASSERT_TRUE(lambert);
@@ -119,7 +119,7 @@ TEST(FixtureScene, BlockedMeshesMaterialsAndTextures)
 
 TEST(FixtureScene, TilingUvsAreDetected)
 {
-    LoadedModel model = loadModel(fixture(QStringLiteral("blender_tiling_uv/blender_tiling_uv.fbx")));
+    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("blender_tiling_uv/blender_tiling_uv.fbx")));
     ASSERT_TRUE(model.file);
     int lists = 0;
     for (Mesh* mesh : model.file->scene()->meshes())
@@ -147,7 +147,7 @@ TEST(FixtureScene, EmbeddedOnlyTexturesAreFound)
          QSize(32, 32)},
     };
     for (const Case& c : cases) {
-        LoadedModel model = loadModel(fixture(c.fbx));
+        LoadedModel model = loadModel(vxtest::fixturePath(c.fbx));
         ASSERT_TRUE(model.file) << c.fbx.toStdString();
         Material* material = materialNamed(model.file.data(), c.material);
         ASSERT_TRUE(material) << c.fbx.toStdString();
@@ -162,7 +162,7 @@ TEST(FixtureScene, EveryTextureHasASizeOnceMissingFilesAreSearched)
 {
     // The spider's textures carry absolute paths of their author's machine and lie beside the model
     // under their base name: the project's search for missing texture files maps them.
-    QDirIterator it(fixture(QString()), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
+    QDirIterator it(vxtest::fixturePath(QString()), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
                     QDirIterator::Subdirectories);
     QStringList unreadable;
     while (it.hasNext()) {
@@ -182,7 +182,7 @@ TEST(FixtureScene, EveryTextureHasASizeOnceMissingFilesAreSearched)
 
 TEST(FixtureScene, MayaShaderImplementations)
 {
-    LoadedModel model = loadModel(fixture(QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx")));
+    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx")));
     ASSERT_TRUE(model.file);
     Material* standard = materialNamed(model.file.data(), QStringLiteral("Standard_BaseTextureMaterial"));
     ASSERT_TRUE(standard);

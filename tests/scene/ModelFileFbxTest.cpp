@@ -33,7 +33,7 @@ TEST(ModelFileFbx, UnreadableFilesAreNotLoaded)
 
 TEST(ModelFileFbx, NamePathAndTimestamp)
 {
-    const QString path = fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    const QString path = vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     Project project;
     GraphicsModelFileFbx node(&project, nullptr);
     ASSERT_TRUE(node.load(path));
@@ -57,7 +57,7 @@ TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
               QFile::Permissions());
 
     // Two loads of one file extract into two folders, numbered by the import counter.
-    const QString path = fixture(QStringLiteral("blender_embedded_jpg/blender_embedded_jpg.fbx"));
+    const QString path = vxtest::fixturePath(QStringLiteral("blender_embedded_jpg/blender_embedded_jpg.fbx"));
     const QString first = GraphicsModelFileFbx::setTempDirectory(path);
     const QString second = GraphicsModelFileFbx::setTempDirectory(path);
     EXPECT_TRUE(first.startsWith(area + QLatin1Char('/')));

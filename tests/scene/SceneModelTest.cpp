@@ -121,7 +121,7 @@ TEST(SceneModel, TilingAndValuesThatCannotBePacked)
 
 TEST(SceneModel, CustomTexturesOnAnFbxMaterial)
 {
-    LoadedModel model = loadModel(fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
+    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
     ASSERT_TRUE(model.file);
     Scene* scene = model.file->scene();
     Material* material = scene->allMaterials().at(0);

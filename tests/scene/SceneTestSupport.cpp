@@ -11,11 +11,6 @@
 
 namespace scenetest {
 
-QString fixture(const QString& relative)
-{
-    return vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + relative);
-}
-
 LoadedModel loadModel(const QString& path)
 {
     LoadedModel model;

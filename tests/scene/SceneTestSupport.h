@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 
@@ -15,9 +16,6 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace scenetest {
-
-// The path of a fixture below the shared FBX fixture folder.
-QString fixture(const QString& relative);
 
 // A project with one model file loaded from `path`; the file is null when loading failed.
 struct LoadedModel

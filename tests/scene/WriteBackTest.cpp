@@ -147,7 +147,7 @@ TEST(WriteBack, QuarterTurnsScalesAndOffsets)
 
 TEST(WriteBack, UpdateCountsAndIdentityPlacement)
 {
-    LoadedModel model = loadModel(fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
+    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
     ASSERT_TRUE(model.file);
     auto* list = dynamic_cast<PolygonListFbx*>(model.file->scene()->meshes().at(0)->polygonLists().at(0));
     ASSERT_TRUE(list);
@@ -163,10 +163,10 @@ TEST(WriteBack, UpdateCountsAndIdentityPlacement)
 
 TEST(WriteBack, PlacementsSurviveExportOfBinaryAndAsciiFiles)
 {
-    placeSaveAndCheck(fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), QStringLiteral("cube.fbx"));
-    placeSaveAndCheck(fixture(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")),
+    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), QStringLiteral("cube.fbx"));
+    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")),
                       QStringLiteral("cube6100.fbx"));
-    placeSaveAndCheck(fixture(QStringLiteral("ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx")),
+    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx")),
                       QStringLiteral("shared6100.fbx"));
 }
 
@@ -174,12 +174,12 @@ TEST(WriteBack, PlacementsSurviveExportOfBinaryAndAsciiFiles)
 // corners pointed into the wrong part of the atlas.
 TEST(WriteBack, SharedUvEntriesGetAnEntryPerPlacement)
 {
-    const QString path = fixture(QStringLiteral("blender_multi_material/blender_multi_material.fbx"));
+    const QString path = vxtest::fixturePath(QStringLiteral("blender_multi_material/blender_multi_material.fbx"));
     LoadedModel model = loadModel(path);
     ASSERT_TRUE(model.file);
     ASSERT_GT(entriesSharedAcrossLists(model.file.data()), 0) << "the fixture no longer shares UV entries";
     placeSaveAndCheck(path, QStringLiteral("multi.fbx"));
-    placeSaveAndCheck(fixture(QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx")),
+    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx")),
                       QStringLiteral("barbarian.fbx"));
 }
 
@@ -195,7 +195,7 @@ TEST(WriteBack, SharedControlPointUvsBecomePerPolygonVertex)
 
 TEST(WriteBack, RenamedTextureIsWrittenWithItsRelativeName)
 {
-    LoadedModel model = loadModel(fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
+    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
     ASSERT_TRUE(model.file);
     Texture* texture = model.file->scene()->allTextures().at(0);
     const QString current = texture->origFileName();
@@ -220,7 +220,7 @@ TEST(WriteBack, UntouchedTexturesSavedElsewhereStillFindTheirFiles)
 {
     // Found by its relative name, and by its base name beside the model only.
     for (const char* path : {"blender_cube_png/blender_cube_png.fbx", "assimp_spider_7400_binary/spider.fbx"}) {
-        LoadedModel model = loadModel(fixture(QString::fromLatin1(path)));
+        LoadedModel model = loadModel(vxtest::fixturePath(QString::fromLatin1(path)));
         ASSERT_TRUE(model.file) << path;
         QTemporaryDir out;
         const QString saved = out.path() + QStringLiteral("/elsewhere/model.fbx");

@@ -27,7 +27,7 @@ constexpr int kGrid = 1 << 20;
 QStringList fixtureFiles()
 {
     QStringList files;
-    QDirIterator it(vxtest::sharedPath(QStringLiteral("fixtures/fbx")), {QStringLiteral("*.fbx")}, QDir::Files,
+    QDirIterator it(vxtest::fixturePath(QString()), {QStringLiteral("*.fbx")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());

@@ -32,7 +32,7 @@ TEST(ImageExtractor, WritesTheCutOutsOfAFixturesTextures)
         SCOPED_TRACE(fixture);
         Project project;
         GraphicsModelFile file(&project);
-        ASSERT_TRUE(file.load(vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + QLatin1String(fixture))));
+        ASSERT_TRUE(file.load(vxtest::fixturePath(QLatin1String(fixture))));
         ImageExtractor extractor;
         QSignalSpy progress(&extractor, &ImageExtractor::progress);
         QSignalSpy tasks(&extractor, &ImageExtractor::currentTask);

@@ -45,7 +45,7 @@ struct Tree
     }
     GraphicsModelFile* add(const QString& relative)
     {
-        GraphicsModelFile* file = addModel(*project, fixture(relative));
+        GraphicsModelFile* file = vxtest::addModel(*project, vxtest::fixturePath(relative));
         EXPECT_TRUE(file) << relative.toStdString();
         return file;
     }

@@ -106,7 +106,7 @@ public:
             QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx"),
         };
         for (const QString& name : fixtures) {
-            GraphicsModelFile* file = addModel(*project, fixture(name));
+            GraphicsModelFile* file = vxtest::addModel(*project, vxtest::fixturePath(name));
             EXPECT_TRUE(file) << name.toStdString();
             if (!file)
                 continue;

@@ -45,7 +45,7 @@ TEST_F(CenterViewTest, TheStartScreenGivesWayToTheCardsAndThenToTheEmptyPage)
     EXPECT_EQ(page(), centre.startupScreen());
 
     GraphicsModelFile* file =
-        apptest::addModel(*project, apptest::fixture(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
+        vxtest::addModel(*project, vxtest::fixturePath(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
     ASSERT_TRUE(file);
     selection.setSelectedProperties({file->scene()->allMaterials().first()});
     EXPECT_EQ(title(), QStringLiteral("Textures of material 'Mat_PNG'"));
@@ -61,7 +61,7 @@ TEST_F(CenterViewTest, TheStartScreenGivesWayToTheCardsAndThenToTheEmptyPage)
 
 TEST_F(CenterViewTest, FilesDroppedOnTheTitleOrTheStartScreenAreReported)
 {
-    const QString fbx = apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    const QString fbx = vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     QSignalSpy dropped(&centre, &CenterView::filesDropped);
     for (QWidget* target : {static_cast<QWidget*>(centre.titleLabel()), static_cast<QWidget*>(centre.startupScreen())}) {
         ASSERT_TRUE(dragAndDrop(target, {fbx}));
@@ -72,8 +72,8 @@ TEST_F(CenterViewTest, FilesDroppedOnTheTitleOrTheStartScreenAreReported)
 
 TEST_F(CenterViewTest, FilesTheCardsDoNotTakeAreReportedByThePane)
 {
-    const QString image = apptest::fixture(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
-    const QString fbx = apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    const QString image = vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
+    const QString fbx = vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     QSignalSpy dropped(&centre, &CenterView::filesDropped);
 
     // A model file that did not load: the cards show no material, so they refuse even images.
@@ -87,7 +87,7 @@ TEST_F(CenterViewTest, FilesTheCardsDoNotTakeAreReportedByThePane)
     EXPECT_EQ(dropped.takeFirst().first().toStringList(), QStringList{image});
 
     // With a material shown the cards take the drop and hand the model file on.
-    GraphicsModelFile* file = apptest::addModel(*project, fbx);
+    GraphicsModelFile* file = vxtest::addModel(*project, fbx);
     ASSERT_TRUE(file);
     selection.setSelectedProperties({file});
     ASSERT_TRUE(dragAndDrop(centre.texturesView()->widget(), {fbx}));

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "../AppTestSupport.h"
+#include "DragAndDrop.h"
 #include "app/WidgetStyles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -45,7 +44,7 @@ class FixtureCopy
 public:
     explicit FixtureCopy(const QString& folder)
     {
-        const QString source = vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + folder);
+        const QString source = vxtest::fixturePath(folder);
         QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
@@ -60,25 +59,7 @@ private:
     QTemporaryDir mDir;
 };
 
-// What a desktop drag of the paths over the widget's middle sends: enter, move and drop. Returns
-// whether some widget took the drag.
-inline bool dragAndDrop(QWidget* target, const QStringList& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data.setUrls(urls);
-    const QPoint centre = target->rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
+// The desktop drag the tests send (enter, move, drop), as the other window tests send it.
+using vxtest::dragAndDrop;
 
 } // namespace centretest

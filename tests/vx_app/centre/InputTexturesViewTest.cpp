@@ -66,7 +66,7 @@ protected:
 
     GraphicsModelFile* load(const QString& relative)
     {
-        GraphicsModelFile* file = apptest::addModel(*project, apptest::fixture(relative));
+        GraphicsModelFile* file = vxtest::addModel(*project, vxtest::fixturePath(relative));
         EXPECT_TRUE(file);
         return file;
     }
@@ -220,7 +220,7 @@ TEST_F(InputTexturesViewTest, ColumnsFollowTheViewportWidth)
 
 TEST_F(InputTexturesViewTest, DroppedModelFilesArePassedOnAndDropsWithoutMaterialsAreRefused)
 {
-    const QString fbx = apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+    const QString fbx = vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     QSignalSpy passedOn(&view, &InputTexturesView::nonImageFilesDropped);
     EXPECT_FALSE(dragAndDrop(view.widget(), {fbx}));
 
@@ -254,8 +254,8 @@ TEST_F(InputTexturesViewTest, ChosenFilesReplaceExistingTexturesOrBecomeCustomTe
     GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     Material* material = file->scene()->allMaterials().first();
     select({material});
-    const QString wood = apptest::fixture(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
-    const QString red = apptest::fixture(QStringLiteral("blender_multi_material/textures/mm_red.png"));
+    const QString wood = vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
+    const QString red = vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_red.png"));
     dialogs->answer = TextureCardDialogs::NewTextures{{wood, red}, {QStringLiteral("Albedo"), QStringLiteral("Emissive")},
                                                       material};
 
@@ -288,7 +288,7 @@ TEST_F(InputTexturesViewTest, ClickingACardConfiguresItsTextureAndRemovalTakesAC
     GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     Material* material = file->scene()->allMaterials().first();
     select({material});
-    const QString red = apptest::fixture(QStringLiteral("blender_multi_material/textures/mm_red.png"));
+    const QString red = vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_red.png"));
     dialogs->answer = TextureCardDialogs::NewTextures{{red}, {QStringLiteral("Emissive")}, material};
     view.handleDroppedTextureFiles({red});
     ASSERT_EQ(view.previewWidgets().size(), 2);
@@ -326,7 +326,7 @@ TEST_F(InputTexturesViewTest, MaterialsOfARemovedModelFileAreNoLongerShown)
     project->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model file"));
     view.refresh();
     EXPECT_TRUE(view.previewWidgets().isEmpty());
-    EXPECT_FALSE(dragAndDrop(view.widget(), {apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))}));
+    EXPECT_FALSE(dragAndDrop(view.widget(), {vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))}));
 }
 
 } // namespace
@@ -337,7 +337,7 @@ TEST_F(InputTexturesViewTest, TheAddCardAsksForATextureStartingBesideTheModel)
     GlobalSettings().setLastTextureImportPath(QString());
     GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     select({file});
-    const QString wood = apptest::fixture(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
+    const QString wood = vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
 
     vxtest::SeenFileDialog seen;
     vxtest::ModalScript script;

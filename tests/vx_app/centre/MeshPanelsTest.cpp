@@ -109,7 +109,7 @@ TEST(MeshPanelsTest, PanelTextsForFilesMeshesAndMaterialsOfTheFixtures)
     for (const PanelCase& c : kCases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + (c.name ? c.name : "(file)"));
         Project project;
-        GraphicsModelFile* file = apptest::addModel(project, apptest::fixture(QString::fromUtf8(c.fixture)));
+        GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixturePath(QString::fromUtf8(c.fixture)));
         ASSERT_TRUE(file);
         Panels panels;
         switch (c.kind) {
@@ -187,10 +187,10 @@ TEST(MeshPanelsTest, AModelsLoadWarningsShowWithTheFile)
     const QString found = folder.filePath(QStringLiteral("textures/cube_basecolor.png"));
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("m"))));
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("textures"))));
-    ASSERT_TRUE(QFile::copy(apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), model));
-    ASSERT_TRUE(QFile::copy(apptest::fixture(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), model));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found));
     Project project;
-    GraphicsModelFile* file = apptest::addModel(project, model);
+    GraphicsModelFile* file = vxtest::addModel(project, model);
     ASSERT_TRUE(file);
     Panels panels;
     panels.info.setFile(file);
@@ -247,7 +247,7 @@ TEST(MeshPanelsTest, AModelWithoutTexturesOrMaterialsSaysSo)
 {
     initStyles();
     Project project;
-    GraphicsModelFile* file = apptest::addModel(project, apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
+    GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
     ASSERT_TRUE(file);
     Scene* scene = file->scene();
     Panels panels;
@@ -269,7 +269,7 @@ TEST(MeshPanelsTest, PanelTextsAreTranslated)
 {
     initStyles();
     Project project;
-    GraphicsModelFile* file = apptest::addModel(project, apptest::fixture(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
+    GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixturePath(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
     ASSERT_TRUE(file);
     Mesh* mesh = file->scene()->meshes().first();
     Panels panels;

@@ -36,7 +36,7 @@ protected:
         view.setProject(project);
         view.resize(900, 3000);
         view.show();
-        file = apptest::addModel(*project, apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
+        file = vxtest::addModel(*project, vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
         ASSERT_TRUE(file);
         material = file->scene()->allMaterials().first();
         selection.setSelectedProperties({material});
@@ -72,12 +72,12 @@ protected:
 
 TEST_F(TextureCardDialogsTest, DroppedImagesBecomeTexturesOfTheTypesChosenInTheDialog)
 {
-    addTextures({apptest::fixture(kRed)}, {QStringLiteral("Emissive")});
+    addTextures({vxtest::fixturePath(kRed)}, {QStringLiteral("Emissive")});
     QTRY_COMPARE(view.previewWidgets().size(), 2);
     EXPECT_EQ(view.previewWidgets().at(1)->title(), QStringLiteral("mm_red.png"));
     EXPECT_EQ(view.previewWidgets().at(1)->subtitle(), QStringLiteral("Emissive, 64x64"));
     ASSERT_EQ(project->customTextures()->count(), 1);
-    EXPECT_EQ(project->customTextures()->at(0)->fileName(false), apptest::fixture(kRed));
+    EXPECT_EQ(project->customTextures()->at(0)->fileName(false), vxtest::fixturePath(kRed));
 }
 
 TEST_F(TextureCardDialogsTest, ClickingATextureOfTheModelChoosesItsFile)
@@ -85,19 +85,19 @@ TEST_F(TextureCardDialogsTest, ClickingATextureOfTheModelChoosesItsFile)
     const int steps = project->undoStack()->count();
     vxtest::SeenFileDialog seen;
     vxtest::ModalScript script;
-    script.then(vxtest::typeIntoFileDialog(apptest::fixture(kWood), &seen));
+    script.then(vxtest::typeIntoFileDialog(vxtest::fixturePath(kWood), &seen));
     QTest::mouseClick(view.previewWidgets().first(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTRY_COMPARE(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Select texture"));
     QTRY_COMPARE(view.previewWidgets().first()->title(), QStringLiteral("shared_wood.png"));
     EXPECT_EQ(material->textureByType(QStringLiteral("Albedo"))->fileMapping()->mappedFileName(),
-              apptest::fixture(kWood));
+              vxtest::fixturePath(kWood));
     EXPECT_EQ(project->undoStack()->count(), steps + 1);
 }
 
 TEST_F(TextureCardDialogsTest, RemovingACustomTextureInItsDialogTakesItsCardAway)
 {
-    addTextures({apptest::fixture(kRed)}, {QStringLiteral("Emissive")});
+    addTextures({vxtest::fixturePath(kRed)}, {QStringLiteral("Emissive")});
     QTRY_COMPARE(view.previewWidgets().size(), 2);
 
     vxtest::ModalScript script;

@@ -38,7 +38,7 @@ protected:
 
     void load(const QString& path)
     {
-        file = apptest::addModel(project, path);
+        file = vxtest::addModel(project, path);
         ASSERT_TRUE(file);
         material = file->scene()->allMaterials().first();
         mesh = file->scene()->meshes().first();
@@ -64,16 +64,16 @@ protected:
 
 TEST_F(TextureCardsTest, ACardShowsItsTextureFileTypeSizeAndPixels)
 {
-    load(apptest::fixture(kCube));
+    load(vxtest::fixturePath(kCube));
     const auto widget = card();
     EXPECT_EQ(widget->title(), QStringLiteral("cube_basecolor.png"));
     EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo, 128x128"));
-    EXPECT_EQ(widget->toolTip(), apptest::fixture(kCubeTexture));
+    EXPECT_EQ(widget->toolTip(), vxtest::fixturePath(kCubeTexture));
     EXPECT_EQ(widget->size(),
               QSize(256, QFontMetrics(widget->font()).height() + QFontMetrics(WidgetStyles::SmallFont).height() + 271));
 
     // 128 texels over 256 pixels: each texel covers a 2 x 2 block.
-    const QImage texture(apptest::fixture(kCubeTexture));
+    const QImage texture(vxtest::fixturePath(kCubeTexture));
     const QImage shown = widget->grab().toImage();
     for (int y = 5; y < 250; y += 31) {
         for (int x = 5; x < 250; x += 29)
@@ -83,10 +83,10 @@ TEST_F(TextureCardsTest, ACardShowsItsTextureFileTypeSizeAndPixels)
 
 TEST_F(TextureCardsTest, AWideTextureKeepsItsAspectOverTheCrossHatchedGround)
 {
-    load(apptest::fixture(QStringLiteral("blender_shared_material/blender_shared_material.fbx")));
+    load(vxtest::fixturePath(QStringLiteral("blender_shared_material/blender_shared_material.fbx")));
     const auto widget = card();
     EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo, 128x64"));
-    const QImage texture(apptest::fixture(kWood));
+    const QImage texture(vxtest::fixturePath(kWood));
     const QImage shown = widget->grab().toImage();
     for (int x = 5; x < 250; x += 23)
         EXPECT_EQ(shown.pixelColor(x, 101), texture.pixelColor(x / 2, 50)) << x;
@@ -134,7 +134,7 @@ TEST_F(TextureCardsTest, AMissingTextureShowsFileNotFoundAndTheSelectIconOnHover
 
 TEST_F(TextureCardsTest, TheSelectedMeshsUvPolygonsAreOutlinedInYellow)
 {
-    load(apptest::fixture(kCube));
+    load(vxtest::fixturePath(kCube));
     const QImage plain = card()->grab().toImage();
     const QImage outlined = card({mesh})->grab().toImage();
     // Blender's default cube: a face spans u 0.375..0.625, v 0.75..1, so 96..160 x 192..256 pixels.
@@ -168,7 +168,7 @@ TEST_F(TextureCardsTest, OutlinesOverAMissingTextureAreLightGrey)
 
 TEST_F(TextureCardsTest, HoverDrawsTheYellowFrame)
 {
-    load(apptest::fixture(kCube));
+    load(vxtest::fixturePath(kCube));
     const auto widget = card();
     const QPoint corner(1, widget->height() - 2);
     EXPECT_GT(distance(widget->grab().toImage().pixelColor(corner), Qt::yellow), 100);
@@ -182,11 +182,11 @@ TEST_F(TextureCardsTest, HoverDrawsTheYellowFrame)
 
 TEST_F(TextureCardsTest, DroppingOneImagePointsTheTextureAtItAsOneUndoStep)
 {
-    load(apptest::fixture(kCube));
+    load(vxtest::fixturePath(kCube));
     const auto widget = card();
     GUndoStack* stack = project.undoStack();
     const int steps = stack->count();
-    const QString wood = apptest::fixture(kWood);
+    const QString wood = vxtest::fixturePath(kWood);
 
     ASSERT_TRUE(dragAndDrop(widget.get(), {wood}));
     QTRY_COMPARE(widget->title(), QStringLiteral("shared_wood.png"));
@@ -196,7 +196,7 @@ TEST_F(TextureCardsTest, DroppingOneImagePointsTheTextureAtItAsOneUndoStep)
     EXPECT_EQ(stack->undoText(), QStringLiteral("change texture file name"));
 
     stack->undo();
-    EXPECT_EQ(widget->texture()->fileName(false), apptest::fixture(kCubeTexture));
+    EXPECT_EQ(widget->texture()->fileName(false), vxtest::fixturePath(kCubeTexture));
 }
 
 TEST_F(TextureCardsTest, AnUndecodableImageIsReportedAndChangesNothing)
@@ -207,7 +207,7 @@ TEST_F(TextureCardsTest, AnUndecodableImageIsReportedAndChangesNothing)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("this is not a picture");
     out.close();
-    load(apptest::fixture(kCube));
+    load(vxtest::fixturePath(kCube));
     const auto widget = card();
     const int steps = project.undoStack()->count();
 
@@ -224,11 +224,11 @@ TEST_F(TextureCardsTest, AnUndecodableImageIsReportedAndChangesNothing)
 
 TEST_F(TextureCardsTest, SeveralImagesGoToTheViewAndOtherFilesAreRefused)
 {
-    load(apptest::fixture(kCube));
+    load(vxtest::fixturePath(kCube));
     const auto widget = card();
     QSignalSpy several(widget.get(), &TexturePreviewWidget::multipleFilesDropped);
-    const QStringList images{apptest::fixture(kWood), apptest::fixture(kCubeTexture),
-                             apptest::fixture(QStringLiteral("blender_multi_material/textures/mm_red.png"))};
+    const QStringList images{vxtest::fixturePath(kWood), vxtest::fixturePath(kCubeTexture),
+                             vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_red.png"))};
     const int steps = project.undoStack()->count();
 
     ASSERT_TRUE(dragAndDrop(widget.get(), images));
@@ -237,7 +237,7 @@ TEST_F(TextureCardsTest, SeveralImagesGoToTheViewAndOtherFilesAreRefused)
     EXPECT_EQ(project.undoStack()->count(), steps);
 
     QSignalSpy dropped(widget.get(), &TextureWidgetBase::filesDropped);
-    EXPECT_FALSE(dragAndDrop(widget.get(), {apptest::fixture(kCube)}));
+    EXPECT_FALSE(dragAndDrop(widget.get(), {vxtest::fixturePath(kCube)}));
     EXPECT_FALSE(dropped.wait(50));
 }
 
@@ -253,9 +253,9 @@ TEST_F(TextureCardsTest, TheAddCardReportsClicksAndDroppedImages)
     EXPECT_TRUE(add.title().isEmpty());
     EXPECT_TRUE(add.subtitle().isEmpty());
 
-    ASSERT_TRUE(dragAndDrop(&add, {apptest::fixture(kWood)}));
+    ASSERT_TRUE(dragAndDrop(&add, {vxtest::fixturePath(kWood)}));
     ASSERT_TRUE(dropped.wait());
-    EXPECT_EQ(dropped.first().first().toStringList(), QStringList{apptest::fixture(kWood)});
+    EXPECT_EQ(dropped.first().first().toStringList(), QStringList{vxtest::fixturePath(kWood)});
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
     void copyModel(const QString& relative) const
     {
         QDir().mkpath(QFileInfo(path(relative)).path());
-        ASSERT_TRUE(QFile::copy(fixture(cube), path(relative)));
+        ASSERT_TRUE(QFile::copy(vxtest::fixturePath(cube), path(relative)));
     }
     // The folder of the failed-files example: a model, a file of another 3D format and a text file.
     void makeMixedFolder() const
@@ -137,8 +137,8 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
         counts.append(int(added.size()));
         errors.append(error);
     });
-    controller.startAddingModelFiles({path(QStringLiteral("drop")), fixture(multiMaterial)});
-    controller.startAddingModelFiles({fixture(cube)});
+    controller.startAddingModelFiles({path(QStringLiteral("drop")), vxtest::fixturePath(multiMaterial)});
+    controller.startAddingModelFiles({vxtest::fixturePath(cube)});
     EXPECT_TRUE(controller.isAddingModelFiles());
     EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 30000));
@@ -155,7 +155,7 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
     EXPECT_EQ(names, (QStringList{QFileInfo(multiMaterial).fileName(), QStringLiteral("a.fbx"), QFileInfo(cube).fileName()}));
 
     const QSharedPointer<Project> before = controller.project();
-    controller.startAddingModelFiles({fixture(cube)});
+    controller.startAddingModelFiles({vxtest::fixturePath(cube)});
     controller.newProject();
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 3; }, 30000));
     EXPECT_EQ(before->graphicsModelFiles(true).size(), 3);
@@ -198,7 +198,7 @@ TEST_F(ProjectControllerTest, MissingFbxAloneFailsWithoutFormatNote)
 // A damaged model: under its path the load error's cause, with the place of the fault in the file.
 TEST_F(ProjectControllerTest, DamagedFbxFilesAreListedWithTheirCauses)
 {
-    QFile original(fixture(cube));
+    QFile original(vxtest::fixturePath(cube));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     const QByteArray model = original.readAll();
     ASSERT_GT(model.size(), 2000);
@@ -233,7 +233,7 @@ TEST_F(ProjectControllerTest, DamagedFbxFilesAreListedWithTheirCauses)
 TEST_F(ProjectControllerTest, FoundTextureRatioCountsReadableDistinctFiles)
 {
     vxtest::UsageEventRecorder events;
-    const QList<GraphicsModelFile*> added = controller.addModelFiles({fixture(multiMaterial)});
+    const QList<GraphicsModelFile*> added = controller.addModelFiles({vxtest::fixturePath(multiMaterial)});
     ASSERT_EQ(added.size(), 1);
     EXPECT_EQ(events.properties(1).value(QStringLiteral("found texture ratio")).toInt(), 100);
 
@@ -285,7 +285,7 @@ TEST_F(ProjectControllerTest, SymbolicLinkLoopIsExpandedOnce)
 
 TEST_F(ProjectControllerTest, SavedProjectOpensAgainUnmodified)
 {
-    ASSERT_EQ(controller.addModelFiles({fixture(cube), fixture(multiMaterial)}).size(), 2);
+    ASSERT_EQ(controller.addModelFiles({vxtest::fixturePath(cube), vxtest::fixturePath(multiMaterial)}).size(), 2);
     EXPECT_TRUE(controller.isModified());
     const QString file = path(QStringLiteral("p.vx3d"));
     controller.saveProject(file);
@@ -302,8 +302,8 @@ TEST_F(ProjectControllerTest, SavedProjectOpensAgainUnmodified)
     EXPECT_EQ(loaded->undoStack()->count(), 0);
     const QList<GraphicsModelFile*> files = loaded->graphicsModelFiles(false);
     ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(files[0]->filename(false), QDir::cleanPath(fixture(cube)));
-    EXPECT_EQ(files[1]->filename(false), QDir::cleanPath(fixture(multiMaterial)));
+    EXPECT_EQ(files[0]->filename(false), QDir::cleanPath(vxtest::fixturePath(cube)));
+    EXPECT_EQ(files[1]->filename(false), QDir::cleanPath(vxtest::fixturePath(multiMaterial)));
     EXPECT_EQ(files[1]->scene()->allTextures().size(), 3);
     EXPECT_EQ(loaded->textureFiles()->count(), project()->textureFiles()->count());
 }
@@ -324,7 +324,7 @@ TEST_F(ProjectControllerTest, ModelThatCannotBeLoadedStaysInOpenedProject)
 
 TEST_F(ProjectControllerTest, NonProjectXmlIsRefusedAndProjectStays)
 {
-    ASSERT_EQ(controller.addModelFiles({fixture(cube)}).size(), 1);
+    ASSERT_EQ(controller.addModelFiles({vxtest::fixturePath(cube)}).size(), 1);
     const QSharedPointer<Project> before = controller.project();
     GraphicsModelFile* model = before->graphicsModelFiles(true)[0];
     controller.itemSelectionModel()->setSelectedProperties({model});
@@ -349,7 +349,7 @@ TEST_F(ProjectControllerTest, NonProjectXmlIsRefusedAndProjectStays)
 
 TEST_F(ProjectControllerTest, FailedSaveLeavesProjectModified)
 {
-    ASSERT_EQ(controller.addModelFiles({fixture(cube)}).size(), 1);
+    ASSERT_EQ(controller.addModelFiles({vxtest::fixturePath(cube)}).size(), 1);
     touch(QStringLiteral("plain"));
     const QString file = path(QStringLiteral("plain/p.vx3d"));
     EXPECT_THROW(controller.saveProject(file), Error);
@@ -359,7 +359,7 @@ TEST_F(ProjectControllerTest, FailedSaveLeavesProjectModified)
 
 TEST_F(ProjectControllerTest, RemovingSelectedModelsEmptiesSelectionFirst)
 {
-    const QList<GraphicsModelFile*> added = controller.addModelFiles({fixture(cube), fixture(multiMaterial)});
+    const QList<GraphicsModelFile*> added = controller.addModelFiles({vxtest::fixturePath(cube), vxtest::fixturePath(multiMaterial)});
     ASSERT_EQ(added.size(), 2);
     controller.saveProject(path(QStringLiteral("p.vx3d")));
     const int steps = project()->undoStack()->count();

@@ -292,7 +292,7 @@ TEST_F(CustomTextureDialogTest, TwoUvSetsAreOfferedSortedWithTheTexturesOwnSelec
 {
     // A mesh with two UV sets is blocked and has no polygon lists, so the two sets come from two
     // meshes: the astronaut's four meshes, the first one's set renamed.
-    QFile original(apptest::fixture(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx")));
+    QFile original(vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx")));
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     QByteArray text = original.readAll();
     const QByteArray setName = "Name: \"map1\"";

@@ -37,7 +37,7 @@ protected:
     // A model of the public fixtures by its path below fixtures/fbx, or any model file.
     GraphicsModelFile* load(const QString& path, bool isFixture = true)
     {
-        GraphicsModelFile* file = apptest::addModel(project, isFixture ? apptest::fixture(path) : path);
+        GraphicsModelFile* file = vxtest::addModel(project, isFixture ? vxtest::fixturePath(path) : path);
         project.undoStack()->clear();
         project.undoStack()->setClean();
         return file;

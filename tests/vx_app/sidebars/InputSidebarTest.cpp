@@ -1,6 +1,7 @@
 // The input side bar: models arrive by drops, the tree's rows, order, colours and icons, the selection
 // in step with the window's selection model, the context menu, and the packing run of what was dropped.
 #include "SidebarTestSupport.h"
+#include "DragAndDrop.h"
 #include "ItemModelTestSupport.h"
 
 #include "app/WidgetStyles.h"
@@ -28,8 +29,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -75,25 +74,8 @@ struct Pane
     // Drags the paths from the desktop onto the tree and drops them; waits for the report.
     bool drop(const QStringList& paths)
     {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls.append(QUrl::fromLocalFile(path));
-        data.setUrls(urls);
-        QWidget* target = tree()->viewport();
-        const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        if (!enter.isAccepted())
-            return false;
-        // The window system hands each move on with the answer of the one before (here the enter's).
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        move.setAccepted(true);
-        QCoreApplication::sendEvent(target, &move);
         QSignalSpy dropped(&bar, &InputSidebar::filesDropped);
-        QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &dropEvent);
-        return move.isAccepted() && dropEvent.isAccepted() && dropped.wait(2000);
+        return vxtest::dragAndDrop(tree()->viewport(), paths) && dropped.wait(2000);
     }
 
     QModelIndex row(const QString& path)
@@ -154,7 +136,7 @@ struct DroppedModels
     }
     QString multi() const { return temp.filePath(QStringLiteral("multi/a_multi.fbx")); }
     QString cube() const { return temp.filePath(QStringLiteral("cube/B_cube.fbx")); }
-    QString blockedFolder() const { return apptest::fixture(QStringLiteral("blender_two_uvmaps")); }
+    QString blockedFolder() const { return vxtest::fixturePath(QStringLiteral("blender_two_uvmaps")); }
 
     QTemporaryDir temp;
 };
@@ -319,8 +301,8 @@ TEST(InputSidebar, DroppedModelsArePackedIntoTheChosenFolder)
     output.setProject(pane.project);
     output.show();
     QTemporaryDir temp;
-    ASSERT_TRUE(pane.drop({apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")),
-                           apptest::fixture(QStringLiteral("blender_shared_material"))}));
+    ASSERT_TRUE(pane.drop({vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")),
+                           vxtest::fixturePath(QStringLiteral("blender_shared_material"))}));
     ASSERT_EQ(pane.project->graphicsModelFiles(false).size(), 2);
     GUndoStack* stack = pane.project->undoStack();
     const int steps = stack->count();

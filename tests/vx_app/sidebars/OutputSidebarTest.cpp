@@ -165,7 +165,7 @@ TEST(OutputSidebar, RunPackerAsksForTheFolderAndPacksWithRisingProgress)
     ASSERT_TRUE(QDir().mkpath(documents));
     for (const QString& model : {QStringLiteral("blender_cube_png/blender_cube_png.fbx"),
                                  QStringLiteral("blender_multi_material/blender_multi_material.fbx")})
-        ASSERT_NE(apptest::addModel(*b.project, apptest::fixture(model)), nullptr);
+        ASSERT_NE(vxtest::addModel(*b.project, vxtest::fixturePath(model)), nullptr);
     GUndoStack* stack = b.project->undoStack();
     const int steps = stack->count();
     const QByteArray before = DataModelWriter().toBytes(b.project.data(), temp.filePath(QStringLiteral("p.vx3d")));
@@ -213,7 +213,7 @@ TEST(OutputSidebar, RunPackerAsksForTheFolderAndPacksWithRisingProgress)
     EXPECT_FALSE(written.filter(QRegularExpression(QStringLiteral("^textures/000-.*\\.png$"))).isEmpty())
         << written.join(QLatin1Char(' ')).toStdString();
     Project reread;
-    GraphicsModelFile* packed = apptest::addModel(reread, out + QStringLiteral("/blender_cube_png.fbx"));
+    GraphicsModelFile* packed = vxtest::addModel(reread, out + QStringLiteral("/blender_cube_png.fbx"));
     ASSERT_NE(packed, nullptr);
     for (Texture* texture : packed->scene()->allTextures())
         EXPECT_TRUE(texture->fileName(false).startsWith(out + QStringLiteral("/textures/")))
@@ -232,7 +232,7 @@ TEST(OutputSidebar, AProjectWithAFolderRunsAtOnce)
     Bar b;
     QTemporaryDir temp;
     b.project->outputSettings()->setOutputDirectory(temp.path());
-    ASSERT_NE(apptest::addModel(*b.project, apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))),
+    ASSERT_NE(vxtest::addModel(*b.project, vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))),
               nullptr);
     vxtest::ModalScript script;
     script.then([](QWidget* w) { EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr); });

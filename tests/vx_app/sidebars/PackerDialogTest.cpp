@@ -55,7 +55,7 @@ QSharedPointer<Project> cubeProject(const QString& model, const QString& output)
 {
     auto project = QSharedPointer<Project>::create();
     project->outputSettings()->setOutputDirectory(output);
-    EXPECT_NE(apptest::addModel(*project, model), nullptr);
+    EXPECT_NE(vxtest::addModel(*project, model), nullptr);
     return project;
 }
 
@@ -111,7 +111,7 @@ TEST(PackerDialog, AMissingTextureIsNamedWithItsModelAndThePlacesLookedAt)
     const QString models = temp.filePath(QStringLiteral("models"));
     ASSERT_TRUE(QDir().mkpath(models));
     const QString model = models + QStringLiteral("/crate.fbx");
-    ASSERT_TRUE(QFile::copy(apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), model));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), model));
     auto project = cubeProject(model, temp.filePath(QStringLiteral("out")));
     const QString stored = project->graphicsModelFiles(true).first()->scene()->allTextures().first()->origFileName();
 
@@ -134,7 +134,7 @@ TEST(PackerDialog, AMissingTextureIsNamedWithItsModelAndThePlacesLookedAt)
 TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
 {
     QTemporaryDir temp;
-    auto project = cubeProject(apptest::fixture(QStringLiteral("blender_cube_png/blender_cube_png.fbx")),
+    auto project = cubeProject(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")),
                                temp.filePath(QStringLiteral("out")));
     QSemaphore reached;
     QSemaphore goOn;

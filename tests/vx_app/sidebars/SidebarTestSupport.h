@@ -118,7 +118,7 @@ private:
 // A fixture folder copied into a temporary folder (the shared data stays untouched).
 inline QString copyFixtureFolder(const QString& folder, const QString& target)
 {
-    const QString source = apptest::fixture(folder);
+    const QString source = vxtest::fixturePath(folder);
     QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();

@@ -62,7 +62,7 @@ class TextureTypesDialogTest : public ::testing::Test
 protected:
     Material* load(const QString& relative)
     {
-        GraphicsModelFile* file = addModel(*project, fixture(relative));
+        GraphicsModelFile* file = vxtest::addModel(*project, vxtest::fixturePath(relative));
         EXPECT_TRUE(file) << relative.toStdString();
         return file ? file->scene()->allMaterials().value(0) : nullptr;
     }
