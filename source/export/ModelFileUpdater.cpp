@@ -105,7 +105,8 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, 
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath())) {
-        QString cause = mModelFile->saveError();
+        const std::optional<FileError>& error = mModelFile->saveError();
+        QString cause = error ? error->errorMessage() : QString();
         // A text that names the file written in the meantime keeps only the system's reason: the error
         // names the file the user asked for.
         if (path != finalPath && cause.contains(path))

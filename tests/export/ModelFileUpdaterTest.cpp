@@ -234,6 +234,10 @@ TEST(ModelFileUpdater, FailedSaveIsAFileError)
                                        + QStringLiteral(": Is a directory"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    ASSERT_TRUE(file->saveError());
+    EXPECT_EQ(file->saveError()->fileName(), blocked);
+    EXPECT_TRUE(file->saveAs(dir.filePath(QStringLiteral("other.fbx")), false));
+    EXPECT_FALSE(file->saveError()) << "a successful save forgets the failure before it";
 }
 
 } // namespace

@@ -686,7 +686,8 @@ QString monkeyWithPlaceholder(const QTemporaryDir& models, int side, QRgb flat)
             list->updatePolygon(i, ShapePlacement(0.0, 0.0, 0.125, 0.125, 0));
     }
     const QString model = models.filePath(QStringLiteral("monkey.fbx"));
-    EXPECT_TRUE(file->saveAs(model, false, models.path())) << file->saveError().toStdString();
+    EXPECT_TRUE(file->saveAs(model, false, models.path()))
+        << (file->saveError() ? file->saveError()->toString().toStdString() : std::string());
     return model;
 }
 

@@ -65,6 +65,9 @@ TEST(ModelFile, LoadSelectsFbxByEndingInAnyCaseAndFailuresChangeNothing)
     EXPECT_TRUE(file.hasBlockedChildren()) << "a file that was never loaded";
     EXPECT_FALSE(file.fileTimestamp().isValid());
     EXPECT_FALSE(file.saveAs(temp.filePath(QStringLiteral("x.fbx")), false));
+    ASSERT_TRUE(file.saveError());
+    EXPECT_EQ(file.saveError()->toString(),
+              temp.filePath(QStringLiteral("x.fbx")) + QStringLiteral(": the model file is not loaded"));
 
     const QString upper = copyOfFixture(temp, QStringLiteral("blender_cube_png"), QStringLiteral("CUBE.FBX"));
     ASSERT_TRUE(file.load(upper));

@@ -203,12 +203,15 @@ Scene* GraphicsModelFile::scene() const
 
 bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
 {
-    return mImplementation && mImplementation->saveAs(path, embedMedia, linkFolder);
-}
-
-QString GraphicsModelFile::saveError() const
-{
-    return mImplementation ? mImplementation->saveError() : QStringLiteral("the model file is not loaded");
+    mSaveError.reset();
+    if (!mImplementation) {
+        mSaveError.emplace(QStringLiteral("the model file is not loaded"), path, -1);
+        return false;
+    }
+    if (mImplementation->saveAs(path, embedMedia, linkFolder))
+        return true;
+    mSaveError = mImplementation->saveError();
+    return false;
 }
 
 QDateTime GraphicsModelFile::fileTimestamp() const

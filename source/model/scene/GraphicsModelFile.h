@@ -66,8 +66,9 @@ public:
     // linkFolder: the folder the saved file's relative texture names start from, when the file is
     // moved there after saving; the folder of path when empty.
     bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
-    // Why the last saveAs failed (the system's reason where there is one).
-    QString saveError() const;
+    // Why the last saveAs failed: the file it was to write and the cause (the system's reason where
+    // there is one). Empty after a successful save.
+    const std::optional<FileError>& saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const;
 
     // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it
@@ -96,6 +97,7 @@ private:
     bool mClone = false;
     QSharedPointer<GraphicsModelFileFbx> mImplementation;
     std::optional<FileError> mLoadError;
+    std::optional<FileError> mSaveError;
     QStringList mWarnings;
     // Indices over the project's lists, built for one load.
     QHash<QString, TextureFileMapping*> mFileIndex;

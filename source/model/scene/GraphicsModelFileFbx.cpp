@@ -110,7 +110,9 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QS
     }
     if (!ok)
         Logger::warning(kFacility, QStringLiteral("Exporting FBX file failed (%1): %2"), error, path);
-    mSaveError = ok ? QString() : error;
+    mSaveError.reset();
+    if (!ok)
+        mSaveError.emplace(error, path, -1);
     return ok;
 }
 

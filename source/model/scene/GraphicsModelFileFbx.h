@@ -47,7 +47,8 @@ public:
     // Exports the current scene; false (with a log warning and the reason in saveError()) on failure.
     // Relative texture names start from linkFolder, or from the folder of path when it is empty.
     bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
-    QString saveError() const { return mSaveError; }
+    // Why the last saveAs failed: the file it was to write and the reason; empty after a successful one.
+    const std::optional<FileError>& saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const { return mFileTimestamp; }
     QString filePath() const { return mFilePath; }
     void clear();
@@ -65,7 +66,7 @@ private:
     GraphicsModelFile* mModelFile;
     QDateTime mFileTimestamp;
     std::optional<FileError> mLoadError;
-    QString mSaveError;
+    std::optional<FileError> mSaveError;
     // Every FBX scene imported by this node stays until the node goes: the scene wrappers of an
     // earlier load may still be referenced by the caller while a reload runs.
     std::vector<std::unique_ptr<fbxscene::Scene>> mFbxScenes;
