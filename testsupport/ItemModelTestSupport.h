@@ -32,12 +32,15 @@ inline QString dumpModel(const QAbstractItemModel& model, const QModelIndex& par
 class RowLog
 {
 public:
-    explicit RowLog(QAbstractItemModel* model) : mModel(model)
+    explicit RowLog(QAbstractItemModel* model)
+        : mModel(model)
     {
-        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeInserted, model,
-                         [this](const QModelIndex& p, int first, int last) { add(QStringLiteral("insert"), p, first, last); });
-        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
-                         [this](const QModelIndex& p, int first, int last) { add(QStringLiteral("remove"), p, first, last); });
+        QObject::connect(
+            model, &QAbstractItemModel::rowsAboutToBeInserted, model,
+            [this](const QModelIndex& p, int first, int last) { add(QStringLiteral("insert"), p, first, last); });
+        QObject::connect(
+            model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
+            [this](const QModelIndex& p, int first, int last) { add(QStringLiteral("remove"), p, first, last); });
         QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved, model,
                          [this](const QModelIndex& p, int from, int, const QModelIndex&, int to) {
                              entries.append(QStringLiteral("move %1 %2 -> %3").arg(name(p)).arg(from).arg(to));
@@ -85,7 +88,11 @@ private:
 class RowIdentity
 {
 public:
-    explicit RowIdentity(const PropertyTreeViewModel* model) : mModel(model) { collect(QModelIndex()); }
+    explicit RowIdentity(const PropertyTreeViewModel* model)
+        : mModel(model)
+    {
+        collect(QModelIndex());
+    }
 
     // Empty when every kept row shows its property; else a description of the first that does not.
     QString mismatch() const

@@ -30,11 +30,11 @@ public:
 
     struct Request
     {
-        QByteArray head;           // request line and headers, as they arrived
+        QByteArray head; // request line and headers, as they arrived
         QByteArray requestLine;
         QList<QByteArray> headers; // "Name: value", in arrival order
         QByteArray body;
-        qint64 arrivedMs = 0;      // since the server was made
+        qint64 arrivedMs = 0; // since the server was made
 
         QByteArray header(const QByteArray& name) const
         {
@@ -60,8 +60,8 @@ public:
     static QByteArray reply(int status, const QByteArray& body, const QByteArray& extraHeaders = {})
     {
         const QByteArray reason = status == 200 ? "OK" : status == 401 ? "Unauthorized" : "Error";
-        return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: application/xml\r\n" +
-               extraHeaders + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: application/xml\r\n"
+               + extraHeaders + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
 
     quint16 port() const { return mServer.serverPort(); }

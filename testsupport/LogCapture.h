@@ -14,8 +14,8 @@ inline void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-// Sends the records of a log server (theLogServer() unless given) to a temporary file for the lifetime of the object, then back to
-// standard error (a path in a missing folder cannot be opened, which returns the output there).
+// Sends the records of a log server (theLogServer() unless given) to a temporary file for the lifetime of the object,
+// then back to standard error (a path in a missing folder cannot be opened, which returns the output there).
 class LogCapture
 {
 public:

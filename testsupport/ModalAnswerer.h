@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -25,10 +25,10 @@ public:
         QString title;
         QString text;
         QString informativeText;
-        QString value;                      // an input dialog's text as it opened
+        QString value; // an input dialog's text as it opened
         QLineEdit::EchoMode echo = QLineEdit::Normal;
-        QStringList buttons;                // a message box's button texts
-        QString defaultButton;              // the text of a message box's default button
+        QStringList buttons;   // a message box's button texts
+        QString defaultButton; // the text of a message box's default button
         bool hasParent = false;
     };
 

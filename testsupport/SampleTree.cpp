@@ -55,7 +55,8 @@ const PropertyDescriptionPreset* styleType()
     return style;
 }
 
-Project::Project() : GProject(QStringLiteral("sample"))
+Project::Project()
+    : GProject(QStringLiteral("sample"))
 {
     addProperty(new PropertyBool(this, QStringLiteral("flag"), false));
     addProperty(new PropertyString(this, QStringLiteral("title"), QString()));
@@ -83,18 +84,22 @@ Project::Project() : GProject(QStringLiteral("sample"))
 void fill(Project& p)
 {
     p.property<PropertyBool>(QStringLiteral("flag"))->setValueWithoutUndoAndAnnounceChange(true);
-    p.property<PropertyString>(QStringLiteral("title"))->setValueWithoutUndoAndAnnounceChange(QStringLiteral("A <b> & \"c\""));
+    p.property<PropertyString>(QStringLiteral("title"))
+        ->setValueWithoutUndoAndAnnounceChange(QStringLiteral("A <b> & \"c\""));
     p.property<PropertyInt>(QStringLiteral("count"))->setValueWithoutUndoAndAnnounceChange(-3);
     p.property<PropertyUnsignedInt>(QStringLiteral("size"))->setValueWithoutUndoAndAnnounceChange(4294967295u);
     p.property<PropertyDouble>(QStringLiteral("ratio"))->setValueWithoutUndoAndAnnounceChange(1234567.0);
     p.property<PropertyPointF>(QStringLiteral("origin"))->setValueWithoutUndoAndAnnounceChange(QPointF(0.5, -2.5));
     p.property<PropertySizeF>(QStringLiteral("extent"))->setValueWithoutUndoAndAnnounceChange(QSizeF(0.25, 3));
-    p.property<PropertyVector3D>(QStringLiteral("normal"))->setValueWithoutUndoAndAnnounceChange(QVector3D(0.1f, 0.2f, 1));
+    p.property<PropertyVector3D>(QStringLiteral("normal"))
+        ->setValueWithoutUndoAndAnnounceChange(QVector3D(0.1f, 0.2f, 1));
     p.property<PropertyColor>(QStringLiteral("tint"))->setValueWithoutUndoAndAnnounceChange(QColor(10, 20, 30, 40));
     p.property<PropertyEnum>(QStringLiteral("format"))
         ->setValueWithoutUndoAndAnnounceChange(formatDescription()->elementByName(QStringLiteral("jpg")));
-    p.property<PropertyFilename>(QStringLiteral("texture"))->setValueWithoutUndoAndAnnounceChange(GFileName(QStringLiteral("/a/b/c/d.png")));
-    p.property<PropertyCircle>(QStringLiteral("spot"))->setValueWithoutUndoAndAnnounceChange(GCircle(QPointF(1, 2), 0.5));
+    p.property<PropertyFilename>(QStringLiteral("texture"))
+        ->setValueWithoutUndoAndAnnounceChange(GFileName(QStringLiteral("/a/b/c/d.png")));
+    p.property<PropertyCircle>(QStringLiteral("spot"))
+        ->setValueWithoutUndoAndAnnounceChange(GCircle(QPointF(1, 2), 0.5));
     p.property<PropertyPolygon>(QStringLiteral("outline"))
         ->setValueWithoutUndoAndAnnounceChange(GPolygonF::fromRect(QRectF(0, 0, 2, 1)));
     p.property<PropertyRect>(QStringLiteral("frame"))->setValueWithoutUndoAndAnnounceChange(QRectF(1, 2, 3, 4));
@@ -103,7 +108,9 @@ void fill(Project& p)
     payload->setUniqueId(QStringLiteral("blob-1"));
     p.property<PropertyStringList>(QStringLiteral("tags"))
         ->setValueWithoutUndoAndAnnounceChange({QStringLiteral("x"), QString(), QStringLiteral("y z")});
-    p.property<PropertyStruct>(QStringLiteral("nested"))->property<PropertyInt>(QStringLiteral("depth"))->setValueWithoutUndoAndAnnounceChange(7);
+    p.property<PropertyStruct>(QStringLiteral("nested"))
+        ->property<PropertyInt>(QStringLiteral("depth"))
+        ->setValueWithoutUndoAndAnnounceChange(7);
 
     auto* collection = new PropertyPresetCollection(&p, styleType());
     p.presetCollections()->addWithoutUndo(collection);
@@ -111,14 +118,19 @@ void fill(Project& p)
     thin->name()->setValueWithoutUndoAndAnnounceChange(QStringLiteral("thin"));
     thin->data()->property<PropertyInt>(QStringLiteral("width"))->setValueWithoutUndoAndAnnounceChange(1);
     collection->addWithoutUndo(thin);
-    p.property<PropertyReference>(QStringLiteral("line"))->setValueWithoutUndoAndAnnounceChange(collection->preset(QStringLiteral("thin")));
-    p.property<PropertyReference>(QStringLiteral("fill"))->value()->data()->property<PropertyInt>(QStringLiteral("width"))
+    p.property<PropertyReference>(QStringLiteral("line"))
+        ->setValueWithoutUndoAndAnnounceChange(collection->preset(QStringLiteral("thin")));
+    p.property<PropertyReference>(QStringLiteral("fill"))
+        ->value()
+        ->data()
+        ->property<PropertyInt>(QStringLiteral("width"))
         ->setValueWithoutUndoAndAnnounceChange(5);
 
     auto* items = p.property<PropertyList>(QStringLiteral("items"));
     for (int i = 0; i < 2; ++i) {
         PropertyStruct* item = makeItem(&p);
-        item->property<PropertyString>(QStringLiteral("label"))->setValueWithoutUndoAndAnnounceChange(QStringLiteral("item %1").arg(i));
+        item->property<PropertyString>(QStringLiteral("label"))
+            ->setValueWithoutUndoAndAnnounceChange(QStringLiteral("item %1").arg(i));
         auto* numbers = item->property<PropertyList>(QStringLiteral("numbers"));
         for (int n = 0; n <= i; ++n)
             numbers->addWithoutUndo(new PropertyInt(&p, QStringLiteral("number"), n * 10));
@@ -139,7 +151,8 @@ Property* Factory::createProperty(const QString& tag, const Property* list) cons
     throw Error(QStringLiteral("unknown item '%1' in '%2'").arg(tag, list->propertyName()));
 }
 
-PropertyEnumElement Factory::createEnumElem(const PropertyDescriptionEnum* description, const QString& elementName) const
+PropertyEnumElement Factory::createEnumElem(const PropertyDescriptionEnum* description,
+                                            const QString& elementName) const
 {
     return description->elementByName(elementName);
 }

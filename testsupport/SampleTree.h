@@ -36,7 +36,11 @@ public:
 class Factory : public PropertyFactory
 {
 public:
-    Factory(GProject* project, const BlobStore* store) : mProject(project), mStore(store) {}
+    Factory(GProject* project, const BlobStore* store)
+        : mProject(project)
+        , mStore(store)
+    {
+    }
     Property* createProperty(const QString& tag, const Property* list) const override;
     PropertyEnumElement createEnumElem(const PropertyDescriptionEnum* description,
                                        const QString& elementName) const override;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "geometry/ShapePlacement.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 
 #include <QList>
 #include <QPair>
@@ -26,7 +26,10 @@ public:
     // An invalid size stands for an image that cannot be read: textureSize() throws, as the image
     // cache's reader does.
     FakeTexture(const QString& fileName, const QSize& size, Scene* scene = nullptr, const QString& uvSet = QString())
-        : Texture(scene), mFileName(fileName), mSize(size), mUvSet(uvSet)
+        : Texture(scene)
+        , mFileName(fileName)
+        , mSize(size)
+        , mUvSet(uvSet)
     {
     }
     QString namePath() const override { return QString(); }
@@ -42,7 +45,7 @@ public:
             throw Error(QStringLiteral("Cannot read ") + mFileName);
         return mSize;
     }
-    void setOrigFileName(const QString&) override {}
+    void setOrigFileName(const QString&) override { }
 
 private:
     QString mFileName;
@@ -55,7 +58,8 @@ class FakeMaterial : public Material
 public:
     // Textures by mapped type, in mapping order.
     explicit FakeMaterial(const QList<QPair<QString, FakeTexture*>>& textures)
-        : Material(static_cast<Scene*>(nullptr)), mTextures(textures)
+        : Material(static_cast<Scene*>(nullptr))
+        , mTextures(textures)
     {
     }
     QString namePath() const override { return QString(); }
@@ -79,8 +83,8 @@ public:
     Texture* textureByOrigType(const QString& type) const override { return textureByType(type); }
     int textureCount() const override { return int(mTextures.size()); }
     QString shaderInfo() const override { return QString(); }
-    void addTexture(Texture*, const QString&) override {}
-    void removeTexture(const QString&) override {}
+    void addTexture(Texture*, const QString&) override { }
+    void removeTexture(const QString&) override { }
 
 private:
     QList<QPair<QString, FakeTexture*>> mTextures;
@@ -90,7 +94,9 @@ class FakeMesh : public Mesh
 {
 public:
     explicit FakeMesh(const QString& name, SceneNode* parent = nullptr, const QStringList& uvSets = {})
-        : Mesh(parent), mName(name), mUvSets(uvSets)
+        : Mesh(parent)
+        , mName(name)
+        , mUvSets(uvSets)
     {
     }
     QString namePath() const override { return QString(); }
@@ -109,9 +115,14 @@ private:
 class FakeList : public PolygonList
 {
 public:
-    explicit FakeList(const QList<QPolygonF>& polygons) : FakeList(nullptr, nullptr, polygons) {}
+    explicit FakeList(const QList<QPolygonF>& polygons)
+        : FakeList(nullptr, nullptr, polygons)
+    {
+    }
     FakeList(Mesh* mesh, Material* material, const QList<QPolygonF>& polygons)
-        : PolygonList(mesh), mMaterial(material), mPolygons(polygons)
+        : PolygonList(mesh)
+        , mMaterial(material)
+        , mPolygons(polygons)
     {
     }
     FakeList(Mesh* mesh, Material* material, bool tiling = false)
@@ -124,7 +135,7 @@ public:
     QList<QPolygonF> polygons() const override { return mPolygons; }
     Material* material() const override { return mMaterial; }
     QString uvSet() const override { return QString(); }
-    void updatePolygon(int, const ShapePlacement&) override {}
+    void updatePolygon(int, const ShapePlacement&) override { }
 
 private:
     Material* mMaterial;

@@ -14,13 +14,13 @@
 #include "export/Exporter.h"
 #include "export/PackedSheet.h"
 #include "export/PackerJob.h"
-#include "packing_model/ShapesToPackTogether.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
+#include "packing_model/ShapesToPackTogether.h"
+#include "qel_tools/core/Error.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     }
 
     QStringList models;
-    QDirIterator it(vxtest::sharedDir() + QStringLiteral("/fixtures/fbx"), {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(vxtest::sharedDir() + QStringLiteral("/fixtures/fbx"),
+                    {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         models.append(it.next());
     std::sort(models.begin(), models.end());
@@ -130,9 +130,9 @@ int main(int argc, char** argv)
             const PackedSheet::IslandUse use = PackedSheet::islandUse(sheet, meshDistance);
             islands += use.area;
             atlases += int(sheet.outputTextureTypes().size());
-            sheetTexts.append(QStringLiteral("%1 (islands %2, need %3)")
-                                  .arg(sizeText(PackedSheet::sheetSize(sheet)), sizeText(use.bounds.size()),
-                                       sizeText(use.extent)));
+            sheetTexts.append(
+                QStringLiteral("%1 (islands %2, need %3)")
+                    .arg(sizeText(PackedSheet::sheetSize(sheet)), sizeText(use.bounds.size()), sizeText(use.extent)));
         }
         QSet<QString> files;
         for (const PackedTextureSet& sheet : sheets)

@@ -19,7 +19,7 @@ inline QImage islandMask(int size)
     const int cell = 32;
     for (int cy = 0; cy < size / cell; ++cy) {
         for (int cx = 0; cx < size / cell; ++cx) {
-            const double radius = 6.0 + double(random() % 1100) / 100.0;  // up to 17: may touch
+            const double radius = 6.0 + double(random() % 1100) / 100.0; // up to 17: may touch
             const double hole = (cx + cy) % 2 ? radius * 0.45 : 0.0;
             const double centreX = cx * cell + 16 + double(random() % 7) - 3.0;
             const double centreY = cy * cell + 16 + double(random() % 7) - 3.0;
@@ -72,7 +72,7 @@ inline QImage bladesMask(int size)
         const int rootY = (row + 1) * 256 - 8;
         for (int rootX = 8; rootX + 8 < size; rootX += spacing) {
             const double height = 120.0 + double(random() % 120);
-            const double lean = (double(random() % 100) - 50.0) / 100.0;  // tip offset per height
+            const double lean = (double(random() % 100) - 50.0) / 100.0; // tip offset per height
             const double rootWidth = 3.0 + double(random() % 300) / 100.0;
             for (int dy = 0; dy < int(height); ++dy) {
                 const double t = dy / height;

@@ -111,8 +111,9 @@ void run(const std::string& path, const std::string& outputFolder)
                     "  decode all %6.1f ms, peak %5.2fx  max RSS %6.1f MB %5.2fx  %s\n",
                     baseName(path).c_str(), document.format() == fbx::Document::Format::Binary ? "binary" : "ascii",
                     megabytes, readTime * 1e3, megabytes / readTime, writeTime * 1e3, megabytes / writeTime,
-                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size, decodeTime * 1e3, static_cast<double>(decodePeak) / size,
-                    maxResident / 1e6, maxResident / size, identical ? "identical" : "DIFFERENT");
+                    static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size, decodeTime * 1e3,
+                    static_cast<double>(decodePeak) / size, maxResident / 1e6, maxResident / size,
+                    identical ? "identical" : "DIFFERENT");
     } catch (const fbx::FormatError& e) {
         std::printf("%-36s %8.2f MB  read error: %s\n", baseName(path).c_str(), static_cast<double>(fileSize) / 1e6,
                     e.what());

@@ -20,7 +20,9 @@ const QTemporaryDir& tree()
                 const QString folder = dir.filePath(QStringLiteral("l%1/m%2/n/o").arg(a).arg(b));
                 QDir().mkpath(folder);
                 for (int f = 0; f < 50; ++f) {
-                    QFile file(folder + QStringLiteral("/t%1.%2").arg(f).arg(f % 2 ? QStringLiteral("png") : QStringLiteral("txt")));
+                    QFile file(
+                        folder
+                        + QStringLiteral("/t%1.%2").arg(f).arg(f % 2 ? QStringLiteral("png") : QStringLiteral("txt")));
                     if (file.open(QIODevice::WriteOnly))
                         file.write("x");
                 }

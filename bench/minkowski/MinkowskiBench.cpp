@@ -74,7 +74,8 @@ double chunkedFromPoolTask(const Path& sprite, const Path& block, int threads, i
                    MinkowskiDiff(sprite, block, solution, executor);
                    *paths = solution.size();
                });
-           }).result();
+           })
+        .result();
 }
 
 } // namespace
@@ -117,8 +118,8 @@ int main(int argc, char** argv)
     std::printf("Minkowski difference, best of runs, milliseconds; pool runs started from a pool task; %d threads "
                 "available\n",
                 allThreads);
-    std::printf("%7s %7s %9s %9s %9s %9s %9s %9s %7s\n", "sprite", "block", "quads", "clipper", "chunked",
-                "1 thread", "2 threads", "all", "paths");
+    std::printf("%7s %7s %9s %9s %9s %9s %9s %9s %7s\n", "sprite", "block", "quads", "clipper", "chunked", "1 thread",
+                "2 threads", "all", "paths");
     std::mt19937 random(112);
     for (const Size& size : sizes) {
         const Path sprite = wavyOutline(random, size.sprite, 0, 0, 40, 6, 7);

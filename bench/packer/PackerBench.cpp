@@ -79,7 +79,10 @@ struct Island
 class IslandSprite : public PolySprite
 {
 public:
-    explicit IslandSprite(const Island& island) : mIsland(island) {}
+    explicit IslandSprite(const Island& island)
+        : mIsland(island)
+    {
+    }
     ShapeList shapes() const override { return ShapeList(QList<ShapeWithHoles>{mIsland.shape}); }
     int extrude() const override { return 0; }
     QRect sourceRect() const override { return mIsland.shape.polygon().boundingRect().adjusted(0, 0, -1, -1); }
@@ -187,8 +190,8 @@ ClipperLib::Paths placedIsland(const PolyPacker::PlacedSprite& placed)
     PackerHelper::rotatePaths(static_cast<const IslandSprite*>(placed.sprite())->island().original, placed.angle(),
                               turned);
     const ClipperLib::cInt unit = ClipperHelper::kPixelScale;
-    ClipperHelper::translatePaths(turned, ClipperLib::IntPoint(placed.position().x() * unit,
-                                                               placed.position().y() * unit));
+    ClipperHelper::translatePaths(turned,
+                                  ClipperLib::IntPoint(placed.position().x() * unit, placed.position().y() * unit));
     return turned;
 }
 
@@ -458,13 +461,14 @@ void printTimes(const Result& result, qsizetype shapes)
 {
     for (int i = 0; i < result.runs.size(); ++i) {
         const Run& run = result.runs.at(i);
-        std::printf("    %d thread%s: %.2f s (%.2f s per 1000 shapes)%s; Minkowski differences %llu, quads %llu (%llu left out); "
+        std::printf("    %d thread%s: %.2f s (%.2f s per 1000 shapes)%s; Minkowski differences %llu, quads %llu (%llu "
+                    "left out); "
                     "block attempts %llu, after raster %llu, after disk %llu, regions %llu (%llu empty)\n",
                     gThreadCounts.at(i), gThreadCounts.at(i) == 1 ? "" : "s", run.seconds,
                     run.seconds * 1000.0 / double(shapes),
                     i == 0 ? "" : (result.identical.at(i) ? ", identical" : ", placements DIFFER"), run.work.calls,
-                    run.work.quads, run.work.quadsSkipped, run.search.attempts, run.search.afterRaster, run.search.afterDisk,
-                    run.search.afterDeepPoints, run.search.emptyRegions);
+                    run.work.quads, run.work.quadsSkipped, run.search.attempts, run.search.afterRaster,
+                    run.search.afterDisk, run.search.afterDeepPoints, run.search.emptyRegions);
     }
     std::printf("    peak memory %.1f MB\n", result.peakMegabytes);
 }

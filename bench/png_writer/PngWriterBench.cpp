@@ -44,8 +44,9 @@ QImage makeAtlas(int size, unsigned seed)
                 for (int y = 0; y < noise.height(); ++y)
                     for (int x = 0; x < noise.width(); ++x) {
                         const int n = int(random() % 24) - 12;
-                        noise.setPixel(x, y, qRgb(qBound(0, qRed(base) + n, 255), qBound(0, qGreen(base) + n, 255),
-                                                  qBound(0, qBlue(base) + n, 255)));
+                        noise.setPixel(x, y,
+                                       qRgb(qBound(0, qRed(base) + n, 255), qBound(0, qGreen(base) + n, 255),
+                                            qBound(0, qBlue(base) + n, 255)));
                     }
                 painter.setClipPath(island);
                 painter.drawImage(box.topLeft(), noise);
@@ -54,8 +55,8 @@ QImage makeAtlas(int size, unsigned seed)
                 painter.setClipPath(island);
                 for (int y = box.top(); y < box.bottom(); y += 32)
                     for (int x = box.left(); x < box.right(); x += 32)
-                        painter.fillRect(QRect(x, y, 32, 32), ((x + y) / 32) % 2 ? QColor::fromRgb(random())
-                                                                                  : QColor(40, 40, 40));
+                        painter.fillRect(QRect(x, y, 32, 32),
+                                         ((x + y) / 32) % 2 ? QColor::fromRgb(random()) : QColor(40, 40, 40));
                 painter.setClipping(false);
             }
         }

@@ -58,7 +58,8 @@ QList<UvSet> readSets(const QString& path)
         } else if (fields.size() == 7 && fields[0] == QLatin1String("T") && !sets.isEmpty()) {
             GPolygon triangle;
             for (int i = 0; i < 3; ++i)
-                triangle.append(QPoint(toGrid(fields[1 + 2 * i].toDouble()), toGrid(1.0 - fields[2 + 2 * i].toDouble())));
+                triangle.append(
+                    QPoint(toGrid(fields[1 + 2 * i].toDouble()), toGrid(1.0 - fields[2 + 2 * i].toDouble())));
             sets.last().polygons.append(triangle.makeClockwise());
         }
     }
@@ -111,7 +112,8 @@ qint64 unionAreaTimes2(const QList<GPolygon>& polygons)
 
 void printReference(const QList<UvSet>& sets)
 {
-    std::printf("%-36s %12s %12s %14s %10s\n", "set (one union over all)", "faces px2", "+placeh. px2", "merger px2", "union ms");
+    std::printf("%-36s %12s %12s %14s %10s\n", "set (one union over all)", "faces px2", "+placeh. px2", "merger px2",
+                "union ms");
     for (const UvSet& set : sets) {
         const QList<GPolygon> placeholders = PolyMerger::placeholdersForCollapsedPolygons(set.polygons, kPixelSize);
         const QList<GPolygon> faces = ClipperHelper::removeSelfIntersections(set.polygons);
@@ -152,7 +154,8 @@ int main(int argc, char** argv)
         printReference(sets);
 
     for (const UvSet& set : sets)
-        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("merge/") + set.name), mergeSet, &set)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("merge/") + set.name), mergeSet, &set)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kLevel = 10;  // the level of the packing job's input shapes
+constexpr int kLevel = 10; // the level of the packing job's input shapes
 
 struct StageFigures
 {
@@ -167,12 +167,14 @@ void runThinWedgeSearch()
         const QPoint scanned = ReferencePolygonOptimizer::ringScan(meeting, side1, side2, 32768, &found);
         const double scanMs = elapsedMs(timer);
         timer.restart();
-        const QPoint searched = PolygonOptimizer::findIntegerPointOnLeftSideOfLines(meeting, side1, side2, 32768, &found);
+        const QPoint searched = PolygonOptimizer::findIntegerPointOnLeftSideOfLines(meeting, side1, side2, 32768,
+                                                                                    &found);
         const double searchMs = elapsedMs(timer);
-        std::printf("spike %5d px: corner (%d, %d) %d rings out  point scan %8.2f ms  side intervals %6.3f ms  same %s\n",
-                    length, searched.x(), searched.y(), std::max(std::abs(searched.x() - int(meeting.x())),
-                                                                 std::abs(searched.y() - int(meeting.y()))),
-                    scanMs, searchMs, scanned == searched ? "yes" : "NO");
+        std::printf(
+            "spike %5d px: corner (%d, %d) %d rings out  point scan %8.2f ms  side intervals %6.3f ms  same %s\n",
+            length, searched.x(), searched.y(),
+            std::max(std::abs(searched.x() - int(meeting.x())), std::abs(searched.y() - int(meeting.y()))), scanMs,
+            searchMs, scanned == searched ? "yes" : "NO");
     }
 }
 

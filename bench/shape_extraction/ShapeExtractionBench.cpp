@@ -5,9 +5,9 @@
 //   shape_extraction_bench [fixture count, default 3]
 //
 // The data folder is the shared one of the tests (vxtest::sharedDir: ../shared beside the source tree,
-// or the environment variable VX_SHARED_DIR). Columns: polygons, merged shapes, then milliseconds for merge (PolygonsToShapes::merge),
-// paint (drawMask, again stroked where a shape traced apart), trace (OutlineTracer) and simplify
-// (ShapeOptimizer at level 10), and the vertices of the resulting pixel shapes.
+// or the environment variable VX_SHARED_DIR). Columns: polygons, merged shapes, then milliseconds for merge
+// (PolygonsToShapes::merge), paint (drawMask, again stroked where a shape traced apart), trace (OutlineTracer) and
+// simplify (ShapeOptimizer at level 10), and the vertices of the resulting pixel shapes.
 #include "TestSupport.h"
 #include "shapes/PolygonsToShapes.h"
 
@@ -15,11 +15,11 @@
 #include "geometry/ShapeOptimizer.h"
 #include "geometry/ShapePlacement.h"
 #include "model/project/Project.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/core/Error.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -39,12 +39,15 @@ namespace {
 class MemoryList : public PolygonList
 {
 public:
-    MemoryList() : PolygonList(static_cast<SceneNode*>(nullptr)) {}
+    MemoryList()
+        : PolygonList(static_cast<SceneNode*>(nullptr))
+    {
+    }
     QString namePath() const override { return QString(); }
     QList<QPolygonF> polygons() const override { return mPolygons; }
     Material* material() const override { return nullptr; }
     QString uvSet() const override { return QString(); }
-    void updatePolygon(int, const ShapePlacement&) override {}
+    void updatePolygon(int, const ShapePlacement&) override { }
     QList<QPolygonF> mPolygons;
 };
 
@@ -92,7 +95,8 @@ void runSet(const BenchSet& set, int pixels)
     QElapsedTimer timer;
     timer.start();
     PolygonsToShapes merger;
-    const QList<PolyShape> shapes = merger.merge(set.lists, int(PolygonsToShapes::integerScaleFactor() / unsigned(pixels)));
+    const QList<PolyShape> shapes = merger.merge(set.lists,
+                                                 int(PolygonsToShapes::integerScaleFactor() / unsigned(pixels)));
     const double mergeMs = timer.nsecsElapsed() / 1e6;
 
     double paintMs = 0;

@@ -2,17 +2,17 @@
 // codec accepts, moves every polygon as the packer would, and exports into memory: none of it may
 // crash, hang or read outside what the document holds, whatever its indices and counts say.
 #include "geometry/ShapePlacement.h"
-#include "platform/fbx/FbxDocument.h"
-#include "platform/fbx/FbxError.h"
-#include "platform/fbxscene/SceneBuilder.h"
-#include "platform/fbxscene/SceneGraph.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonListFbx.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/Texture.h"
+#include "platform/fbx/FbxDocument.h"
+#include "platform/fbx/FbxError.h"
+#include "platform/fbxscene/SceneBuilder.h"
+#include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/Error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,4 +4,7 @@
 
 const FileTreeSpec FileTreeModel::mTreeSpec;
 
-FileTreeModel::FileTreeModel(const QSharedPointer<Project>& project) : PropertyTreeViewModel(project.data(), &mTreeSpec) {}
+FileTreeModel::FileTreeModel(const QSharedPointer<Project>& project)
+    : PropertyTreeViewModel(project.data(), &mTreeSpec)
+{
+}

@@ -2,11 +2,11 @@
 
 #include "app/controller/ProjectController.h"
 #include "model/project/Project.h"
-#include "qel_tools/widgets/GIcon.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/widgets/GIcon.h"
 
 #include <QColor>
 #include <QDir>
@@ -67,8 +67,8 @@ QVariant modelFileData(const GraphicsModelFile* file, Qt::ItemDataRole role)
     QString name = info.fileName();
     if (role == Qt::DisplayRole) {
         const auto* project = dynamic_cast<const Project*>(file->project());
-        const QList<GraphicsModelFile*> files =
-            project ? project->graphicsModelFiles(true) : QList<GraphicsModelFile*>();
+        const QList<GraphicsModelFile*> files = project ? project->graphicsModelFiles(true)
+                                                        : QList<GraphicsModelFile*>();
         for (const GraphicsModelFile* other : files) {
             if (other != file && other->filename(true) == name && other->filename(false) != path) {
                 name = QStringLiteral("%1 (%2)").arg(name, info.dir().dirName());
@@ -119,4 +119,4 @@ QVariant FileTreeSpec::displayData(Property* property, Qt::ItemDataRole role) co
     return {};
 }
 
-void FileTreeSpec::registerObserver(Property*, Observer*) const {}
+void FileTreeSpec::registerObserver(Property*, Observer*) const { }

@@ -24,7 +24,8 @@ void PreferencesDialog::updatePrivacyTab()
     Metrics* metrics = Metrics::instance();
     QString agreement = metrics ? metrics->trackingAgreementText(false) : QString();
     agreement.replace(QStringLiteral("h3>"), QStringLiteral("b>"));
-    agreement.replace(QStringLiteral("user identifier"), QStringLiteral("user identifier (") + userId + QLatin1Char(')'));
+    agreement.replace(QStringLiteral("user identifier"),
+                      QStringLiteral("user identifier (") + userId + QLatin1Char(')'));
     mUi->trackingDescriptionLabel->setText(agreement);
 
     const AutoUpdater* updater = theAutoUpdater();

@@ -5,19 +5,18 @@
 
 #include <QApplication>
 
-QString WidgetStyles::Title_TopBottomLine =
-    QStringLiteral("background: %1; padding:4px; border: solid %2; border-width: 1px 0px 1px 0px");
-QString WidgetStyles::Title_BottomLine =
-    QStringLiteral("background: %1; padding:4px; border: solid %2; border-width: 0px 0px 1px 0px");
+QString WidgetStyles::Title_TopBottomLine = QStringLiteral(
+    "background: %1; padding:4px; border: solid %2; border-width: 1px 0px 1px 0px");
+QString WidgetStyles::Title_BottomLine = QStringLiteral(
+    "background: %1; padding:4px; border: solid %2; border-width: 0px 0px 1px 0px");
 QString WidgetStyles::GroupBoxStyle = QStringLiteral(".QFrame { background: %1; border-radius: 4px }");
 QString WidgetStyles::ToolButton = QStringLiteral(
     "QToolButton { border: none solid palette(shadow);  border-radius: 6px }"
     "QToolButton:pressed { background:palette(mid) }"
     "QToolButton:checked { background:palette(dark) }");
-QString WidgetStyles::InfoPanel = QStringLiteral(
-    "QWidget { border-style: solid; border-color: gray; padding: 10px }"
-    "#icon { border-width: 1 0 1 1; background: %1 }"
-    "#text { border-width: 1 1 1 0; background: %2 }");
+QString WidgetStyles::InfoPanel = QStringLiteral("QWidget { border-style: solid; border-color: gray; padding: 10px }"
+                                                 "#icon { border-width: 1 0 1 1; background: %1 }"
+                                                 "#text { border-width: 1 1 1 0; background: %2 }");
 QString WidgetStyles::ErrorPanel = WidgetStyles::InfoPanel;
 QPalette WidgetStyles::DefaultTextureCardPalette;
 QPalette WidgetStyles::CustomTextureCardPalette;

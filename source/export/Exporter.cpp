@@ -5,17 +5,17 @@
 #include "export/PackedSheet.h"
 #include "export/PackedTextureImage.h"
 #include "export/RunStopped.h"
-#include "packing_model/ShapesToPackTogether.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/core/IAbortCheck.h"
 #include "model/scene/GraphicsModelFile.h"
-#include "platform/fbxscene/SceneGraph.h"
 #include "model/scene/Scene.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/Texture.h"
 #include "model/scene/TextureFbx.h"
+#include "packing_model/ShapesToPackTogether.h"
+#include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +39,9 @@ QString collisionKey(const QString& path)
 
 Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
                    const IAbortCheck* abortCheck, std::shared_ptr<OutputFolder> folder)
-    : mProject(project), mModelFiles(modelFiles), mAbortCheck(abortCheck)
+    : mProject(project)
+    , mModelFiles(modelFiles)
+    , mAbortCheck(abortCheck)
 {
     const QString directory = project->outputSettings()->outputDirectory();
     QStringList modelPaths;
@@ -207,7 +209,7 @@ QString Exporter::relativeName(const QString& path) const
 {
     const QString name = QFileInfo(path).fileName();
     return QFileInfo(path).path() == mTexturesDirectory ? OutputFolder::texturesFolderName() + QLatin1Char('/') + name
-                                                         : name;
+                                                        : name;
 }
 
 QString Exporter::textureFilePath(int index, const QString& type, bool unpackable, const QString& extension) const
@@ -215,8 +217,8 @@ QString Exporter::textureFilePath(int index, const QString& type, bool unpackabl
     const QString suffix = extension.isEmpty() ? mProject->outputSettings()->imageFormat() : extension;
     const QString number = QStringLiteral("%1").arg(index, 3, 10, QLatin1Char('0'));
     return QStringLiteral("%1/%2-%3.%4")
-        .arg(mTexturesDirectory, unpackable ? QLatin1Char('u') + number : number,
-             OutputFiles::fileNameComponent(type), OutputFiles::fileNameComponent(suffix));
+        .arg(mTexturesDirectory, unpackable ? QLatin1Char('u') + number : number, OutputFiles::fileNameComponent(type),
+             OutputFiles::fileNameComponent(suffix));
 }
 
 void Exporter::checkTextureOutputs(const QStringList& paths) const
@@ -423,7 +425,8 @@ void Exporter::exportRemainingTextures()
             if (inScene.contains(texture))
                 continue;
             const QString path = copyOfRemainingTexture(
-                texture->fileName(), QStringLiteral("%1: Texture '%2': ").arg(file->filename(true), texture->name()), copies);
+                texture->fileName(), QStringLiteral("%1: Texture '%2': ").arg(file->filename(true), texture->name()),
+                copies);
             if (path.isEmpty())
                 continue;
             texture->setFileName(path);
@@ -432,7 +435,8 @@ void Exporter::exportRemainingTextures()
     }
 }
 
-QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies)
+QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath,
+                                         QHash<QString, QString>& copies)
 {
     if (source.isEmpty() || isOutput(source))
         return QString(); // a procedural map, or already an output of the run
@@ -440,7 +444,8 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     QString path = copies.value(key);
     if (path.isEmpty()) {
         if (!QFileInfo(source).isFile()) {
-            mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was").arg(namePath, source));
+            mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
+                                 .arg(namePath, source));
             return QString();
         }
         const QFileInfo info(source);

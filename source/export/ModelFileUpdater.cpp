@@ -2,18 +2,19 @@
 
 #include "export/PackedSheet.h"
 #include "geometry/ShapePlacement.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 #include "shapes/PolyShape.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-ModelFileUpdater::ModelFileUpdater(const QSharedPointer<GraphicsModelFile>& modelFile) : mModelFile(modelFile)
+ModelFileUpdater::ModelFileUpdater(const QSharedPointer<GraphicsModelFile>& modelFile)
+    : mModelFile(modelFile)
 {
 }
 

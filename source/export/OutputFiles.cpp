@@ -13,7 +13,15 @@ namespace {
 bool isUnsafeCharacter(QChar c)
 {
     switch (c.unicode()) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
         return true;
     default:
         return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
@@ -125,8 +133,7 @@ bool samePath(const QString& a, const QString& b)
 #endif
 }
 
-bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality,
-                QString* reason)
+bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality, QString* reason)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {

@@ -74,7 +74,8 @@ bool isPlainComponent(const QString& name)
 
 } // namespace
 
-OutputFolder::OutputFolder(const QString& path) : mPath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+OutputFolder::OutputFolder(const QString& path)
+    : mPath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
 {
     // The missing folders of the path, outermost first; each made here is removed again when the run
     // does not finish.
@@ -118,8 +119,12 @@ OutputFolder::OutputFolder(const QString& path) : mPath(QDir::cleanPath(QFileInf
                                     mPath, -1);
                 throw FileError(QStringLiteral("Failed to lock the folder: ") + reasonOf(error), mPath, -1);
             }
-            struct stat held {};
-            struct stat named {};
+            struct stat held
+            {
+            };
+            struct stat named
+            {
+            };
             if (::fstat(lock, &held) == 0 && ::fstatat(mFolder, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0
                 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
                 mLock = lock;
@@ -130,7 +135,9 @@ OutputFolder::OutputFolder(const QString& path) : mPath(QDir::cleanPath(QFileInf
             }
         }
 
-        struct stat textures {};
+        struct stat textures
+        {
+        };
         if (::fstatat(mFolder, kTextures, &textures, AT_SYMLINK_NOFOLLOW) == 0)
             openTextures();
     } catch (...) {
@@ -210,10 +217,13 @@ int OutputFolder::openTextures()
     const int textures = ::openat(mFolder, kTextures, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (textures < 0) {
         const int error = errno;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstatat(mFolder, kTextures, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
             throw linkInTheWay(filePath(texturesFolderName()));
-        throw FileError(QStringLiteral("Failed to create folder: ") + reasonOf(error), filePath(texturesFolderName()), -1);
+        throw FileError(QStringLiteral("Failed to create folder: ") + reasonOf(error), filePath(texturesFolderName()),
+                        -1);
     }
     mTextures = textures;
     return mTextures;
@@ -226,7 +236,8 @@ void OutputFolder::makeTexturesFolder()
     if (::mkdirat(mFolder, kTextures, 0777) == 0)
         mCreatedTextures = true;
     else if (errno != EEXIST)
-        throw FileError(QStringLiteral("Failed to create folder: ") + reasonOf(errno), filePath(texturesFolderName()), -1);
+        throw FileError(QStringLiteral("Failed to create folder: ") + reasonOf(errno), filePath(texturesFolderName()),
+                        -1);
     openTextures();
 }
 
@@ -234,7 +245,9 @@ OutputFolder::Kind OutputFolder::kind(const QString& name) const
 {
     QByteArray leaf;
     const int folder = folderOf(name, &leaf);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (folder < 0 || ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return Kind::Missing;
     if (S_ISREG(info.st_mode))
@@ -267,7 +280,9 @@ QByteArray OutputFolder::readFile(const QString& name, qint64 maxBytes, bool* ok
     if (file < 0)
         return {};
     QByteArray bytes;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes) {
         bytes.resize(qsizetype(info.st_size));
         qsizetype done = 0;
@@ -330,7 +345,9 @@ bool OutputFolder::removeFile(const QString& name)
 {
     QByteArray leaf;
     const int folder = folderOf(name, &leaf);
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (folder < 0 || ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
         return false;
     return ::unlinkat(folder, leaf.constData(), 0) == 0;
@@ -383,7 +400,9 @@ bool OutputFolder::place(const QString& stagedName, const QString& name, bool re
     }
     const QByteArray staged = QFile::encodeName(stagedName);
     Placement placement{name, {}};
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         // Only a plain file of an earlier run is replaced; it stays in the staging folder until the
         // run is complete.

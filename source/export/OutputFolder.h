@@ -33,7 +33,14 @@ public:
     // The absolute path of a name of the folder.
     QString filePath(const QString& name) const;
 
-    enum class Kind { Missing, File, Folder, Link, Other };
+    enum class Kind
+    {
+        Missing,
+        File,
+        Folder,
+        Link,
+        Other
+    };
     // What a name is, without following a link. A name in a textures folder that does not exist is
     // Missing.
     Kind kind(const QString& name) const;

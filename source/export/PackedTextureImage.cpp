@@ -38,8 +38,9 @@ QImage blankArgb32(const QSize& size)
 } // namespace
 
 PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize)
-    : mTypeAndSize(typeAndSize), mTexture(blankArgb32(typeAndSize.size())),
-      mCoverage(blankArgb32(typeAndSize.size()))
+    : mTypeAndSize(typeAndSize)
+    , mTexture(blankArgb32(typeAndSize.size()))
+    , mCoverage(blankArgb32(typeAndSize.size()))
 {
 }
 
@@ -61,7 +62,8 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     const qsizetype count = std::min(placements.size(), shapes.size());
     for (qsizetype k = 0; k < count; ++k) {
         const ShapePlacement& placement = placements.at(k);
-        const QPoint position(qRound(placement.uOffset() * atlas.width()), qRound(placement.vOffset() * atlas.height()));
+        const QPoint position(qRound(placement.uOffset() * atlas.width()),
+                              qRound(placement.vOffset() * atlas.height()));
         copyShapeImage(source, shapes.at(k), position, placement.angle());
     }
     if (!mSourceTransparency)
@@ -117,10 +119,22 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
             int tx = 0;
             int ty = 0;
             switch (angle) {
-            case 0: tx = position.x() + sx; ty = position.y() + sy; break;
-            case 90: tx = position.x() - sy - 1; ty = position.y() + sx; break;
-            case 180: tx = position.x() - sx - 1; ty = position.y() - sy - 1; break;
-            default: tx = position.x() + sy; ty = position.y() - sx - 1; break;
+            case 0:
+                tx = position.x() + sx;
+                ty = position.y() + sy;
+                break;
+            case 90:
+                tx = position.x() - sy - 1;
+                ty = position.y() + sx;
+                break;
+            case 180:
+                tx = position.x() - sx - 1;
+                ty = position.y() - sy - 1;
+                break;
+            default:
+                tx = position.x() + sy;
+                ty = position.y() - sx - 1;
+                break;
             }
             if (tx < 0 || ty < 0 || tx >= targetWidth || ty >= targetHeight)
                 continue;

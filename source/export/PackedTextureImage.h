@@ -37,8 +37,8 @@ public:
     // target pixel as it is, alpha included. The pixel's place in its source texture, origin + mask
     // position, is turned as a pixel area (a pixel at x going to -x - 1) and moved by position.
     // Target pixels outside the image are skipped; any other angle paints nothing.
-    static void paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask,
-                                  QImage& target, const QPoint& origin, int angle, const QPoint& position);
+    static void paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask, QImage& target,
+                                  const QPoint& origin, int angle, const QPoint& position);
     // False for an image without pixels.
     static bool hasTransparentPixels(const QImage& image);
 

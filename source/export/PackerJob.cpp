@@ -3,20 +3,20 @@
 #include "export/Exporter.h"
 #include "export/OutputFolder.h"
 #include "export/RunStopped.h"
-#include "packer/ShapePacker.h"
-#include "packing_model/PackerInput.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/core/IAbortCheck.h"
-#include "qel_tools/core/UsageEvents.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "packer/ShapePacker.h"
+#include "packing_model/PackerInput.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,15 +73,15 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mPackAreas = {};
     try {
         const OutputSettings* settings = project->outputSettings();
-        UsageEvents::submit(QStringLiteral("packer start"),
-                            {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
-                             {QStringLiteral("input texture types"),
-                              project->inputTextureTypes().join(QStringLiteral("; "))},
-                             {QStringLiteral("shader info"), shaderInfo(project)},
-                             {QStringLiteral("max texture size"), settings->maxTextureSize()},
-                             {QStringLiteral("mesh distance"), settings->meshDistance()},
-                             {QStringLiteral("image format"), settings->imageFormat()},
-                             {QStringLiteral("embed media"), settings->embedMedia()}});
+        UsageEvents::submit(
+            QStringLiteral("packer start"),
+            {{QStringLiteral("number of model files"), project->graphicsModelFilesProp()->count()},
+             {QStringLiteral("input texture types"), project->inputTextureTypes().join(QStringLiteral("; "))},
+             {QStringLiteral("shader info"), shaderInfo(project)},
+             {QStringLiteral("max texture size"), settings->maxTextureSize()},
+             {QStringLiteral("mesh distance"), settings->meshDistance()},
+             {QStringLiteral("image format"), settings->imageFormat()},
+             {QStringLiteral("embed media"), settings->embedMedia()}});
 
         // Settings that make the export impossible end the run before any work is spent on it, and the
         // output folder is the run's alone from here on: a second run into it is refused at once.
@@ -218,8 +218,9 @@ void PackerJob::warnAboutTexturesWithoutFile(Material* material)
         if (!texture || !texture->fileName(false).isEmpty() || mTexturesWithoutFile.contains(texture))
             continue;
         mTexturesWithoutFile.insert(texture);
-        mWarnings.append(QStringLiteral("%1texture of type %2 has no file name (a procedural map?); it is left as it is")
-                             .arg(material->namePath(), type));
+        mWarnings.append(
+            QStringLiteral("%1texture of type %2 has no file name (a procedural map?); it is left as it is")
+                .arg(material->namePath(), type));
     }
 }
 

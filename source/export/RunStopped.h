@@ -7,5 +7,8 @@
 class RunStopped : public Error
 {
 public:
-    RunStopped() : Error(QStringLiteral("The packing run was stopped")) {}
+    RunStopped()
+        : Error(QStringLiteral("The packing run was stopped"))
+    {
+    }
 };

@@ -25,8 +25,8 @@ cInt divideRounded(cInt value, cInt divisor)
 int narrowedCoordinate(cInt value)
 {
     if (value > kMaxCoordinate || value < -cInt(kMaxCoordinate))
-        throw Error(QCoreApplication::translate("ClipperHelper",
-                                                "Clipper result coordinate %1 is outside the supported range of -%2 to %2")
+        throw Error(QCoreApplication::translate(
+                        "ClipperHelper", "Clipper result coordinate %1 is outside the supported range of -%2 to %2")
                         .arg(value)
                         .arg(kMaxCoordinate));
     return int(value);
@@ -85,7 +85,8 @@ GPolygon ClipperHelper::path2Polygon(const Path& path, int scale)
     GPolygon polygon;
     polygon.reserve(qsizetype(path.size()));
     for (const IntPoint& p : path)
-        polygon.append(QPoint(narrowedCoordinate(divideRounded(p.X, scale)), narrowedCoordinate(divideRounded(p.Y, scale))));
+        polygon.append(
+            QPoint(narrowedCoordinate(divideRounded(p.X, scale)), narrowedCoordinate(divideRounded(p.Y, scale))));
     return polygon;
 }
 

@@ -70,7 +70,7 @@ void computegradient(const double* img, int w, int h, double* gx, double* gy)
 double edgedf(double gx, double gy, double a)
 {
     if (gx == 0.0 || gy == 0.0)
-        return 0.5 - a;  // Axis-aligned edge: linear in the coverage.
+        return 0.5 - a; // Axis-aligned edge: linear in the coverage.
 
     const double length = std::sqrt(gx * gx + gy * gy);
     if (length > 0.0) {
@@ -86,14 +86,14 @@ double edgedf(double gx, double gy, double a)
     }
     const double a1 = 0.5 * gy / gx;
     if (a < a1)
-        return 0.5 * (gx + gy) - std::sqrt(2.0 * gx * gy * a);  // The edge cuts off a corner triangle.
+        return 0.5 * (gx + gy) - std::sqrt(2.0 * gx * gy * a); // The edge cuts off a corner triangle.
     if (a < 1.0 - a1)
-        return (0.5 - a) * gx;  // The edge crosses two opposite sides.
+        return (0.5 - a) * gx; // The edge crosses two opposite sides.
     return -0.5 * (gx + gy) + std::sqrt(2.0 * gx * gy * (1.0 - a));
 }
 
-double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc,
-               int xi, int yi)
+double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc, int xi,
+               int yi)
 {
     const int closest = c - xc - yc * w;
     double a = img[closest];

@@ -16,8 +16,8 @@ double edgedf(double gx, double gy, double a);
 
 // Distance estimate for a pixel whose offset to its edge pixel would be (xi, yi), the edge pixel
 // being the one that neighbour c's offset (xc, yc) points at (index c - xc - yc * w).
-double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc,
-               int xi, int yi);
+double distaa3(const double* img, const double* gximg, const double* gyimg, int w, int c, int xc, int yc, int xi,
+               int yi);
 
 // The transform: distx/disty receive each pixel's offset to its nearest edge pixel, dist the
 // distance in pixels (0 inside the object, 1000000 where no edge was reached). Offsets are 16-bit:

@@ -85,7 +85,7 @@ bool GPolygon::isSelfIntersecting() const
     const GPolygon& p = *this;
     if (n == 4) {
         return LineHelper::intersects(QLine(p[0], p[1]), QLine(p[2], p[3]), false)
-            || LineHelper::intersects(QLine(p[1], p[2]), QLine(p[3], p[0]), false);
+               || LineHelper::intersects(QLine(p[1], p[2]), QLine(p[3], p[0]), false);
     }
     for (qsizetype i = 0; i + 1 < n; ++i) {
         if (LineHelper::intersects(QLine(p[i], p[i + 1]), p, false))

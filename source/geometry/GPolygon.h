@@ -21,8 +21,14 @@ class GPolygon : public QPolygon
 {
 public:
     GPolygon() = default;
-    GPolygon(const QList<QPoint>& points) : QPolygon(points) {}
-    GPolygon(std::initializer_list<QPoint> points) : QPolygon(QList<QPoint>(points)) {}
+    GPolygon(const QList<QPoint>& points)
+        : QPolygon(points)
+    {
+    }
+    GPolygon(std::initializer_list<QPoint> points)
+        : QPolygon(QList<QPoint>(points))
+    {
+    }
 
     // Doubled signed area S; 0 with fewer than 3 points.
     qint64 areaTimes2() const;
@@ -56,8 +62,14 @@ class PointList : public QList<QPoint>
 {
 public:
     PointList() = default;
-    PointList(const QList<QPoint>& points) : QList<QPoint>(points) {}
-    PointList(std::initializer_list<QPoint> points) : QList<QPoint>(points) {}
+    PointList(const QList<QPoint>& points)
+        : QList<QPoint>(points)
+    {
+    }
+    PointList(std::initializer_list<QPoint> points)
+        : QList<QPoint>(points)
+    {
+    }
 
     void translate(const QPoint& offset);
     // The quarter-turn mapping of GPolygon::rotatedInBox; other angles leave the points as they are.

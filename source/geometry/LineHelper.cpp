@@ -44,7 +44,7 @@ bool sameDirection(const Vec& u, const Vec& v)
 bool intervalsOverlap(int a1, int a2, int b1, int b2)
 {
     return (a1 < b1 && b1 < a2) || (a1 < b2 && b2 < a2) || (b1 < a1 && b2 > a2) || (b1 > a2 && b2 < a1)
-        || (b1 == a1 && b2 == a2) || (b1 == a2 && b2 == a1);
+           || (b1 == a1 && b2 == a2) || (b1 == a2 && b2 == a1);
 }
 
 } // namespace
@@ -73,8 +73,7 @@ bool LineHelper::intersects(const QLine& a, const QLine& b, bool inclusive)
     }
     if (!inclusive)
         return false;
-    return isPointOnLine(a, b.p1()) || isPointOnLine(a, b.p2()) || isPointOnLine(b, a.p1())
-        || isPointOnLine(b, a.p2());
+    return isPointOnLine(a, b.p1()) || isPointOnLine(a, b.p2()) || isPointOnLine(b, a.p1()) || isPointOnLine(b, a.p2());
 }
 
 bool LineHelper::intersects(const QLine& segment, GPolygon polygon, bool includeSharedEndPoints)
@@ -145,7 +144,7 @@ bool LineHelper::isColinearOverlapping(const QLine& a, const QLine& b, QLine* sp
         const Vec da = diff(a.p2(), a.p1());
         const Vec db = diff(b.p2(), b.p1());
         overlapping = cross(db, da) == 0 && cross(diff(b.p1(), a.p1()), da) == 0
-                   && intervalsOverlap(a.x1(), a.x2(), b.x1(), b.x2());
+                      && intervalsOverlap(a.x1(), a.x2(), b.x1(), b.x2());
     }
     if (overlapping && spanning) {
         std::array<QPoint, 4> points{a.p1(), a.p2(), b.p1(), b.p2()};

@@ -52,26 +52,25 @@ void MarchingSquare::markSide(const QPoint& v, Direction direction)
     const int y = v.y();
     switch (direction) {
     case Up:
-        mBuffer->setFlagInside(x, y - 1, WorkBuffer::TracedLeft);       // TR
-        mBuffer->setFlagInside(x - 1, y - 1, WorkBuffer::TracedRight);  // TL
+        mBuffer->setFlagInside(x, y - 1, WorkBuffer::TracedLeft);      // TR
+        mBuffer->setFlagInside(x - 1, y - 1, WorkBuffer::TracedRight); // TL
         break;
     case Down:
-        mBuffer->setFlagInside(x - 1, y, WorkBuffer::TracedRight);  // BL
-        mBuffer->setFlagInside(x, y, WorkBuffer::TracedLeft);       // BR
+        mBuffer->setFlagInside(x - 1, y, WorkBuffer::TracedRight); // BL
+        mBuffer->setFlagInside(x, y, WorkBuffer::TracedLeft);      // BR
         break;
     case Left:
-        mBuffer->setFlagInside(x - 1, y - 1, WorkBuffer::TracedBottom);  // TL
-        mBuffer->setFlagInside(x - 1, y, WorkBuffer::TracedTop);         // BL
+        mBuffer->setFlagInside(x - 1, y - 1, WorkBuffer::TracedBottom); // TL
+        mBuffer->setFlagInside(x - 1, y, WorkBuffer::TracedTop);        // BL
         break;
     case Right:
-        mBuffer->setFlagInside(x, y, WorkBuffer::TracedTop);         // BR
-        mBuffer->setFlagInside(x, y - 1, WorkBuffer::TracedBottom);  // TR
+        mBuffer->setFlagInside(x, y, WorkBuffer::TracedTop);        // BR
+        mBuffer->setFlagInside(x, y - 1, WorkBuffer::TracedBottom); // TR
         break;
     }
 }
 
-QList<QPoint> MarchingSquare::marchingSquare(const QPoint& pixel, Direction direction,
-                                             GInfiniteFifo<QPoint>* fifo)
+QList<QPoint> MarchingSquare::marchingSquare(const QPoint& pixel, Direction direction, GInfiniteFifo<QPoint>* fifo)
 {
     if (!mBuffer->contains(pixel))
         return {};

@@ -14,7 +14,13 @@ class WorkBuffer;
 class MarchingSquare
 {
 public:
-    enum Direction { Up = 0, Down = 1, Left = 2, Right = 3 };
+    enum Direction
+    {
+        Up = 0,
+        Down = 1,
+        Left = 2,
+        Right = 3
+    };
 
     explicit MarchingSquare(WorkBuffer* buffer);
 

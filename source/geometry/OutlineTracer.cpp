@@ -49,8 +49,7 @@ QList<ShapeWithHoles> OutlineTracer::trace(const QImage& image, int threshold, i
             // Walks keep their own kind on the right, so a hole walked along its empty pixels runs
             // clockwise; anything else means the buffer's flags are inconsistent.
             if (!hole.isClockwise()) {
-                throw TracerError(
-                    QCoreApplication::translate("OutlineTracer", "Traced polygon has wrong orientation"));
+                throw TracerError(QCoreApplication::translate("OutlineTracer", "Traced polygon has wrong orientation"));
             }
             holes.append(hole.makeCounterClockwise());
         }

@@ -24,7 +24,13 @@ class WorkBuffer;
 class OutlineTracer
 {
 public:
-    enum Side { Up = 0, Down = 1, Left = 2, Right = 3 };
+    enum Side
+    {
+        Up = 0,
+        Down = 1,
+        Left = 2,
+        Right = 3
+    };
 
     OutlineTracer();
 

@@ -39,8 +39,7 @@ public:
             } else if (it->minor > minorHi) {
                 // Skip the rest of this line: the next entry with a larger major.
                 const int major = it->major;
-                it = std::upper_bound(it, mEntries.end(), major,
-                                      [](int m, const Entry& e) { return m < e.major; });
+                it = std::upper_bound(it, mEntries.end(), major, [](int m, const Entry& e) { return m < e.major; });
             } else {
                 if ((best < 0 || it->order < best) && accept(it->order))
                     best = it->order;

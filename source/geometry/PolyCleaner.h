@@ -40,7 +40,7 @@ public:
     private:
         int mSearchTag = -1;
         QPoint mPoint;
-        QList<MeshPoint*> mConnections;  // targets of the outgoing edges, in the order they were added
+        QList<MeshPoint*> mConnections; // targets of the outgoing edges, in the order they were added
     };
 
     PolyCleaner();
@@ -72,5 +72,5 @@ private:
     // The distinct vertices in the order first met: which vertex cuts an edge first decides the
     // order of connections, and so which loop is walked first; input order keeps that reproducible.
     QList<QPoint> mPointOrder;
-    QMap<QPoint, MeshPoint*> mMeshPoints;  // ordered by x, then y
+    QMap<QPoint, MeshPoint*> mMeshPoints; // ordered by x, then y
 };

@@ -60,9 +60,8 @@ std::vector<Edge> uncancelledEdges(const QList<GPolygon>& polygons)
                 keyed.push_back({b, a, -1});
         }
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
-        return x.low < y.low || (x.low == y.low && x.high < y.high);
-    });
+    std::sort(keyed.begin(), keyed.end(),
+              [](const Keyed& x, const Keyed& y) { return x.low < y.low || (x.low == y.low && x.high < y.high); });
 
     std::vector<Edge> edges;
     for (size_t i = 0; i < keyed.size();) {
@@ -145,7 +144,8 @@ QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygo
                 placeholders += ClipperHelper::offsetPolygon(polygon, pixelSize, 2);
         }
         const QPoint first = polygon.first();
-        const bool singlePoint = std::all_of(polygon.begin(), polygon.end(), [&](const QPoint& p) { return p == first; });
+        const bool singlePoint = std::all_of(polygon.begin(), polygon.end(),
+                                             [&](const QPoint& p) { return p == first; });
         if (singlePoint)
             placeholders.append(LineHelper::expandPoint(first, pixelSize));
         else
@@ -169,9 +169,8 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
 {
     std::vector<Edge> edges = uncancelledEdges(polygons);
     // Of several edges leaving one point the one with the greatest end point is followed first.
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-        return a.from < b.from || (a.from == b.from && b.to < a.to);
-    });
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.from < b.from || (a.from == b.from && b.to < a.to); });
     // Groups of edges with one start point: their start point, first index, and a cursor to the next
     // unused edge. Start points are sorted, so a lookup is a binary search.
     struct Group
@@ -230,7 +229,8 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
                 const int k = owner.value(p, -1);
                 if (k == -1)
                     continue;
-                const bool known = std::any_of(touches.begin(), touches.end(), [k](const auto& t) { return t.second == k; });
+                const bool known = std::any_of(touches.begin(), touches.end(),
+                                               [k](const auto& t) { return t.second == k; });
                 if (!known && (result.at(k).isClockwise() || joinsHole(polygon, result.at(k))))
                     touches.append({p, k});
             }

@@ -22,7 +22,7 @@ void checkOrientation(const OptimizablePolygon& op, bool wasClockwise, const cha
 }
 
 // Repeats a pass until it removes no point.
-template<typename Pass>
+template <typename Pass>
 void repeatUntilStable(OptimizablePolygon& op, Pass pass)
 {
     int before = 0;
@@ -131,8 +131,8 @@ GPolygon PolygonOptimizer::reduceVertices(const GPolygon& polygon, const QSize& 
     return runStages(polygon, imageSize, level, removePixelSteps, passes);
 }
 
-GPolygon PolygonOptimizer::runStages(const GPolygon& polygon, const QSize& imageSize, int level,
-                                     bool removePixelSteps, const Passes& passes)
+GPolygon PolygonOptimizer::runStages(const GPolygon& polygon, const QSize& imageSize, int level, bool removePixelSteps,
+                                     const Passes& passes)
 {
     const long long lvl = level;
     OptimizablePolygon op(polygon);
@@ -141,17 +141,19 @@ GPolygon PolygonOptimizer::runStages(const GPolygon& polygon, const QSize& image
         passes.removePixelSteps(op);
 
     repeatUntilStable(op, [&] { passes.removeInnerVertices(op, lvl); });
-    checkOrientation(op, wasClockwise, QT_TRANSLATE_NOOP("PolygonOptimizer",
-                                                         "Polygon orientation changed while removing inner vertices"));
+    checkOrientation(
+        op, wasClockwise,
+        QT_TRANSLATE_NOOP("PolygonOptimizer", "Polygon orientation changed while removing inner vertices"));
     repeatUntilStable(op, [&] { passes.simplifyConvexSegments(op, imageSize, lvl); });
-    checkOrientation(op, wasClockwise, QT_TRANSLATE_NOOP("PolygonOptimizer",
-                                                         "Polygon orientation changed while simplifying convex segments"));
+    checkOrientation(
+        op, wasClockwise,
+        QT_TRANSLATE_NOOP("PolygonOptimizer", "Polygon orientation changed while simplifying convex segments"));
     repeatUntilStable(op, [&] {
         passes.removeInnerVertices(op, lvl);
         passes.simplifyConvexSegments(op, imageSize, lvl);
     });
-    checkOrientation(op, wasClockwise, QT_TRANSLATE_NOOP("PolygonOptimizer",
-                                                         "Polygon orientation changed in final optimization loop"));
+    checkOrientation(op, wasClockwise,
+                     QT_TRANSLATE_NOOP("PolygonOptimizer", "Polygon orientation changed in final optimization loop"));
 
     // Degenerate polygons always go; a hole goes when it is small for its vertex count, since each of
     // its vertices may cost up to `level` of material in later steps anyway.
@@ -197,8 +199,8 @@ void PolygonOptimizer::cutChannels(OptimizablePolygon& op, const QSize& /*imageS
 }
 
 std::optional<QPoint> PolygonOptimizer::convexCorner(const QPoint& p0, const QPoint& p1, const QPoint& p2,
-                                                    const QPoint& p3, const QSize& imageSize, long long level,
-                                                    PointSearch search)
+                                                     const QPoint& p3, const QSize& imageSize, long long level,
+                                                     PointSearch search)
 {
     QPointF x;
     const QLineF::IntersectionType type = QLineF(p0, p1).intersects(QLineF(p2, p3), &x);
@@ -245,13 +247,13 @@ using Wide = __int128;
 
 constexpr int kPointByPointRings = 4;
 
-Wide floorDiv(Wide a, Wide b)  // b > 0
+Wide floorDiv(Wide a, Wide b) // b > 0
 {
     const Wide q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-Wide ceilDiv(Wide a, Wide b)  // b > 0
+Wide ceilDiv(Wide a, Wide b) // b > 0
 {
     return -floorDiv(-a, b);
 }
@@ -318,8 +320,8 @@ bool PolygonOptimizer::firstPointOnRing(int cx, int cy, int r, const QLine& line
 // right columns by y (left first). Along each side the passing points form one interval, cut out
 // by the two half-planes, so a ring costs constant time however thin the wedge left of both lines
 // is; the answer is the smallest passing position in that order, as a point-by-point walk finds it.
-QPoint PolygonOptimizer::findIntegerPointOnLeftSideOfLines(const QPointF& point, const QLine& line1,
-                                                           const QLine& line2, int maxDistance, bool* found)
+QPoint PolygonOptimizer::findIntegerPointOnLeftSideOfLines(const QPointF& point, const QLine& line1, const QLine& line2,
+                                                           int maxDistance, bool* found)
 {
     const int cx = int(roundHalfAwayFromZero(point.x()));
     const int cy = int(roundHalfAwayFromZero(point.y()));

@@ -28,8 +28,7 @@ public:
 
     // The reduced polygon; empty when it collapses, or for a hole smaller than level x (points + 2).
     // Throws TracerError when a stage flips the polygon's orientation.
-    virtual GPolygon reduceVertices(const GPolygon& polygon, const QSize& imageSize, int level,
-                                    bool removePixelSteps);
+    virtual GPolygon reduceVertices(const GPolygon& polygon, const QSize& imageSize, int level, bool removePixelSteps);
     virtual ~PolygonOptimizer() = default;
 
     // Cuts L-shaped corners whose ends are at most one unit apart in one coordinate when the corner
@@ -50,16 +49,16 @@ public:
     // The first integer point, in rings of growing Chebyshev distance around the rounded point, that
     // lies on or left of both lines; the rounded point itself (and *found false) when none does
     // within maxDistance.
-    static QPoint findIntegerPointOnLeftSideOfLines(const QPointF& point, const QLine& line1,
-                                                    const QLine& line2, int maxDistance, bool* found);
+    static QPoint findIntegerPointOnLeftSideOfLines(const QPointF& point, const QLine& line1, const QLine& line2,
+                                                    int maxDistance, bool* found);
 
     // The single corner that may replace the corners p1 and p2: the integer point on the outer side of
     // both neighbouring edges next to where their extensions meet, when that lies in the image, beyond
     // p1 and before p3 along the edges, and adds a triangle below the level; nothing otherwise.
     // `search` finds the integer point (findIntegerPointOnLeftSideOfLines or an equivalent).
     using PointSearch = QPoint (*)(const QPointF&, const QLine&, const QLine&, int, bool*);
-    static std::optional<QPoint> convexCorner(const QPoint& p0, const QPoint& p1, const QPoint& p2,
-                                              const QPoint& p3, const QSize& imageSize, long long level,
+    static std::optional<QPoint> convexCorner(const QPoint& p0, const QPoint& p1, const QPoint& p2, const QPoint& p3,
+                                              const QSize& imageSize, long long level,
                                               PointSearch search = findIntegerPointOnLeftSideOfLines);
 
 protected:
@@ -74,6 +73,6 @@ protected:
         void (*removeInnerVertices)(OptimizablePolygon&, long long);
         void (*simplifyConvexSegments)(OptimizablePolygon&, const QSize&, long long);
     };
-    static GPolygon runStages(const GPolygon& polygon, const QSize& imageSize, int level,
-                              bool removePixelSteps, const Passes& passes);
+    static GPolygon runStages(const GPolygon& polygon, const QSize& imageSize, int level, bool removePixelSteps,
+                              const Passes& passes);
 };

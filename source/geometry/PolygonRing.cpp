@@ -8,7 +8,7 @@
 
 namespace {
 
-qint64 floorDiv(qint64 a, qint64 b)  // b > 0
+qint64 floorDiv(qint64 a, qint64 b) // b > 0
 {
     const qint64 q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -22,11 +22,11 @@ constexpr int kMaxCells = 1 << 20;
 } // namespace
 
 PolygonRing::PolygonRing(const GPolygon& polygon, bool withGrid)
-    : mPoints(polygon.begin(), polygon.end()),
-      mNext(polygon.size()),
-      mPrev(polygon.size()),
-      mSize(int(polygon.size())),
-      mWithGrid(withGrid)
+    : mPoints(polygon.begin(), polygon.end())
+    , mNext(polygon.size())
+    , mPrev(polygon.size())
+    , mSize(int(polygon.size()))
+    , mWithGrid(withGrid)
 {
     const int n = mSize;
     for (int i = 0; i < n; ++i) {
@@ -136,7 +136,7 @@ void PolygonRing::fileEdge(int v)
 // reaching out to the segment's own ends), the segment's y values run between those at the range's
 // two ends, so the rows from the lower to the higher one hold all its points. y at a given x is
 // rounded down exactly in integers, which files a point under the row of its floor, as cellY does.
-template<typename Visit>
+template <typename Visit>
 bool PolygonRing::forEachSegmentCell(const QPoint& a, const QPoint& b, Visit visit) const
 {
     const QPoint& left = a.x() <= b.x() ? a : b;
@@ -168,7 +168,7 @@ bool PolygonRing::forEachSegmentCell(const QPoint& a, const QPoint& b, Visit vis
     return false;
 }
 
-template<typename Test>
+template <typename Test>
 bool PolygonRing::scanCell(Cell& cell, const std::vector<unsigned>& stamps, Test test)
 {
     for (size_t i = 0; i < cell.size();) {
@@ -185,7 +185,7 @@ bool PolygonRing::scanCell(Cell& cell, const std::vector<unsigned>& stamps, Test
     return false;
 }
 
-template<typename Test>
+template <typename Test>
 bool PolygonRing::anyVertex(Test test) const
 {
     int v = mHead;
@@ -195,8 +195,7 @@ bool PolygonRing::anyVertex(Test test) const
     return false;
 }
 
-bool PolygonRing::segmentTouchesEdge(const QPoint& a, const QPoint& b, int exclude1, int exclude2,
-                                     int exclude3) const
+bool PolygonRing::segmentTouchesEdge(const QPoint& a, const QPoint& b, int exclude1, int exclude2, int exclude3) const
 {
     const QLine segment(a, b);
     const auto touches = [&](int v) {
@@ -213,8 +212,8 @@ bool PolygonRing::segmentTouchesEdge(const QPoint& a, const QPoint& b, int exclu
     return forEachSegmentCell(a, b, [&](size_t cell) { return scanCell(mEdgeCells[cell], mEdgeStamps, touches); });
 }
 
-bool PolygonRing::triangleHoldsVertex(const TriangleCheck& check, const QPoint& a, const QPoint& b,
-                                      const QPoint& c, int exclude1, int exclude2, int exclude3) const
+bool PolygonRing::triangleHoldsVertex(const TriangleCheck& check, const QPoint& a, const QPoint& b, const QPoint& c,
+                                      int exclude1, int exclude2, int exclude3) const
 {
     const int left = std::min({a.x(), b.x(), c.x()});
     const int right = std::max({a.x(), b.x(), c.x()});

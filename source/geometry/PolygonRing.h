@@ -62,13 +62,13 @@ private:
     void fileEdge(int v);
     void filePoint(int v);
     // Calls visit(cell index) for every cell holding a point of the segment; stops when it returns true.
-    template<typename Visit>
+    template <typename Visit>
     bool forEachSegmentCell(const QPoint& a, const QPoint& b, Visit visit) const;
     // Without a grid: test(v) for every vertex in ring order, until it returns true.
-    template<typename Test>
+    template <typename Test>
     bool anyVertex(Test test) const;
     // Drops the outdated entries of a cell while walking it; stops when test returns true.
-    template<typename Test>
+    template <typename Test>
     static bool scanCell(Cell& cell, const std::vector<unsigned>& stamps, Test test);
 
     std::vector<QPoint> mPoints;

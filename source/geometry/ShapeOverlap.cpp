@@ -49,7 +49,8 @@ void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes)
     // into simple loops before the union.
     for (const ClipperHelper::Path& path : clipped) {
         PolyCleaner cleaner;
-        for (const GPolygon& loop : cleaner.cleanPolygon(ClipperHelper::path2Polygon(path, ClipperHelper::kPixelScale))) {
+        for (const GPolygon& loop :
+             cleaner.cleanPolygon(ClipperHelper::path2Polygon(path, ClipperHelper::kPixelScale))) {
             ClipperHelper::Path loopPath;
             ClipperHelper::polygon2Path(loop, loopPath, ClipperHelper::kPixelScale);
             clipper.AddPath(loopPath, ClipperLib::ptSubject, true);

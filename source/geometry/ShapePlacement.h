@@ -8,7 +8,11 @@ class ShapePlacement
 public:
     ShapePlacement() = default;
     ShapePlacement(double uOffset, double vOffset, double uScale, double vScale, int angle)
-        : mUOffset(uOffset), mVOffset(vOffset), mUScale(uScale), mVScale(vScale), mAngle(angle)
+        : mUOffset(uOffset)
+        , mVOffset(vOffset)
+        , mUScale(uScale)
+        , mVScale(vScale)
+        , mAngle(angle)
     {
     }
 

@@ -22,7 +22,9 @@ quint32 rotateLeft16(quint32 value)
 } // namespace
 
 ShapeWithHoles::ShapeWithHoles(const GPolygon& outer, const QList<GPolygon>& holes, const QSize& imageSize)
-    : mPolygon(outer), mImageSize(imageSize), mAreaTimes2(outer.areaTimes2())
+    : mPolygon(outer)
+    , mImageSize(imageSize)
+    , mAreaTimes2(outer.areaTimes2())
 {
     if (!mPolygon.isClockwise()) {
         mPolygon = GPolygon();
@@ -129,7 +131,7 @@ void ShapeWithHoles::sortPolygons()
 bool ShapeWithHoles::operator==(const ShapeWithHoles& other) const
 {
     return mPolygon == other.mPolygon && mHoles == other.mHoles && mImageSize == other.mImageSize
-        && mAreaTimes2 == other.mAreaTimes2;
+           && mAreaTimes2 == other.mAreaTimes2;
 }
 
 // Boost-style hash_combine over the vertices (golden-ratio constant), mixed with the image size.

@@ -65,7 +65,10 @@ class ShapeList : public QList<ShapeWithHoles>
 {
 public:
     ShapeList() = default;
-    ShapeList(const QList<ShapeWithHoles>& shapes) : QList<ShapeWithHoles>(shapes) {}
+    ShapeList(const QList<ShapeWithHoles>& shapes)
+        : QList<ShapeWithHoles>(shapes)
+    {
+    }
 
     int vertexCount() const;
     // Spans the outer polygons' points, with coordinates taken as grid lines: x and y are the smallest

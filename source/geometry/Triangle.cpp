@@ -32,7 +32,7 @@ QPoint Triangle::oppositePoint(const QPoint& p, const QPoint& q) const
 qint64 Triangle::areaTimes2() const
 {
     return qint64(mA.x()) * (qint64(mB.y()) - mC.y()) + qint64(mB.x()) * (qint64(mC.y()) - mA.y())
-         + qint64(mC.x()) * (qint64(mA.y()) - mB.y());
+           + qint64(mC.x()) * (qint64(mA.y()) - mB.y());
 }
 
 void Triangle::makeClockwise()
@@ -77,16 +77,16 @@ GDebug operator<<(GDebug record, const Triangle& triangle)
 }
 
 TriangleCheck::TriangleCheck(const QPoint& a, const QPoint& b, const QPoint& c)
-    : mA(a),
-      mB(b),
-      mC(c),
-      mAcX(qint64(c.x()) - a.x()),
-      mAcY(qint64(c.y()) - a.y()),
-      mAbX(qint64(b.x()) - a.x()),
-      mAbY(qint64(b.y()) - a.y()),
-      mDotCC(mAcX * mAcX + mAcY * mAcY),
-      mDotCB(mAcX * mAbX + mAcY * mAbY),
-      mDotBB(mAbX * mAbX + mAbY * mAbY)
+    : mA(a)
+    , mB(b)
+    , mC(c)
+    , mAcX(qint64(c.x()) - a.x())
+    , mAcY(qint64(c.y()) - a.y())
+    , mAbX(qint64(b.x()) - a.x())
+    , mAbY(qint64(b.y()) - a.y())
+    , mDotCC(mAcX * mAcX + mAcY * mAcY)
+    , mDotCB(mAcX * mAbX + mAcY * mAbY)
+    , mDotBB(mAbX * mAbX + mAbY * mAbY)
 {
     const __int128 determinant = __int128(mDotCC) * mDotBB - __int128(mDotCB) * mDotCB;
     mSign = determinant >= 0 ? 1 : -1;

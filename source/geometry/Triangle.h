@@ -15,7 +15,12 @@ class Triangle
 {
 public:
     Triangle() = default;
-    Triangle(const QPoint& a, const QPoint& b, const QPoint& c) : mA(a), mB(b), mC(c) {}
+    Triangle(const QPoint& a, const QPoint& b, const QPoint& c)
+        : mA(a)
+        , mB(b)
+        , mC(c)
+    {
+    }
 
     // Index 0, 1 or 2 (not range-checked beyond that: other values give c).
     QPoint vertex(int index) const;

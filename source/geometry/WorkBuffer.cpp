@@ -20,7 +20,7 @@ public:
         switch (mImage.format()) {
         case QImage::Format_Alpha8:
         case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied:  // The alpha byte is the same premultiplied or not.
+        case QImage::Format_ARGB32_Premultiplied: // The alpha byte is the same premultiplied or not.
         case QImage::Format_RGB32:
             break;
         default:

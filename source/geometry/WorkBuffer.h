@@ -10,13 +10,14 @@
 class WorkBuffer : private QImage
 {
 public:
-    enum Flag : uchar {
-        TracedTop = 1,       // the pixel's top side lies on a traced outline
+    enum Flag : uchar
+    {
+        TracedTop = 1, // the pixel's top side lies on a traced outline
         TracedRight = 2,
         TracedBottom = 4,
         TracedLeft = 8,
-        EmptyPixel = 16,     // not solid
-        ProcessedPixel = 32  // the flood fill has visited this solid pixel
+        EmptyPixel = 16,    // not solid
+        ProcessedPixel = 32 // the flood fill has visited this solid pixel
     };
 
     // Pixels whose alpha is greater than `threshold` are solid; a non-zero `padding` then grows

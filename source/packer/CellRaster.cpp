@@ -46,7 +46,8 @@ double CellRaster::meetingGrowth(double margin, cInt cellUnits)
     return margin + kHalfDiagonal * double(cellUnits);
 }
 
-CellRaster::CellRaster(const Paths& paths, double grow, cInt cellUnits) : mCell(cellUnits)
+CellRaster::CellRaster(const Paths& paths, double grow, cInt cellUnits)
+    : mCell(cellUnits)
 {
     // Square joins hold the round offset's disks, so the grown region holds every point within the
     // distance.
@@ -139,7 +140,7 @@ CellRaster::CellRaster(const Paths& paths, double grow, cInt cellUnits) : mCell(
     mBits = std::move(set);
 }
 
-template<typename Visit>
+template <typename Visit>
 void CellRaster::visitWords(Visit visit) const
 {
     // Per word of a row: the set cells whose four neighbours are all set are inside, the others border.
@@ -307,7 +308,8 @@ bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
         }
         if (left > right)
             continue;
-        const auto columns = tileSpan(cInt(std::floor(left)) - 1 - distance, cInt(std::ceil(right)) + 1 + distance, mLeft);
+        const auto columns = tileSpan(cInt(std::floor(left)) - 1 - distance, cInt(std::ceil(right)) + 1 + distance,
+                                      mLeft);
         if (anyAllowed(columns.first, columns.second, r, r))
             return true;
     }
@@ -362,7 +364,7 @@ CellRaster::PointCells CellRaster::pointCells(const Path& points, cInt cellUnits
     return result;
 }
 
-template<typename Visit>
+template <typename Visit>
 void CellRaster::scanShifts(const PointCells& points, cInt x0, cInt x1, cInt y0, cInt y1, Visit visit) const
 {
     const int columns = int(x1 - x0 + 1);
@@ -425,23 +427,23 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
         bands.back().bottom = std::min(y1, top + bandRows - 1);
     }
     executor.run(bands.size(), [&](std::size_t index) {
-            const Band& band = bands[index];
-            const int first = int(band.top - y0);
-            scanShifts(cells, x0, x1, band.top, band.bottom, [&](int v, const std::vector<std::uint64_t>& mask) {
-                std::uint64_t* row = shifts.mBits.data() + std::size_t((first + v) / tile) * std::size_t(shifts.mWords);
-                if (tile == 1) {
-                    for (std::size_t w = 0; w < mask.size(); ++w)
-                        row[w] |= mask[w];
-                    return true;
-                }
-                for (std::size_t w = 0; w < mask.size(); ++w) {
-                    for (std::uint64_t word = mask[w]; word != 0; word &= word - 1) {
-                        const int column = (int(w) * 64 + __builtin_ctzll(word)) / tile;
-                        row[column / 64] |= std::uint64_t(1) << (column % 64);
-                    }
-                }
+        const Band& band = bands[index];
+        const int first = int(band.top - y0);
+        scanShifts(cells, x0, x1, band.top, band.bottom, [&](int v, const std::vector<std::uint64_t>& mask) {
+            std::uint64_t* row = shifts.mBits.data() + std::size_t((first + v) / tile) * std::size_t(shifts.mWords);
+            if (tile == 1) {
+                for (std::size_t w = 0; w < mask.size(); ++w)
+                    row[w] |= mask[w];
                 return true;
-            });
+            }
+            for (std::size_t w = 0; w < mask.size(); ++w) {
+                for (std::uint64_t word = mask[w]; word != 0; word &= word - 1) {
+                    const int column = (int(w) * 64 + __builtin_ctzll(word)) / tile;
+                    row[column / 64] |= std::uint64_t(1) << (column % 64);
+                }
+            }
+            return true;
+        });
     });
     shifts.mRowsBefore.assign(std::size_t(shifts.mRows) + 1, 0);
     for (int r = 0; r < shifts.mRows; ++r) {

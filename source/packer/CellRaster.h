@@ -59,8 +59,8 @@ private:
 };
 
 // A raster of a free region on a grid of square cells of a number of packing units (kCellUnits, one pixel,
-// unless said otherwise; the grid starts at the sheet's origin). A cell is set when the region may reach it: every cell that meets the
-// region grown by the margin is set (a few more may be). It rules sprites out of a block by bit
+// unless said otherwise; the grid starts at the sheet's origin). A cell is set when the region may reach it: every cell
+// that meets the region grown by the margin is set (a few more may be). It rules sprites out of a block by bit
 // operations alone, before any exact geometry: a sprite fits nowhere when no whole-cell shift puts
 // every one of a set of its cell centres on a set cell (see missesEverywhere).
 class CellRaster
@@ -137,7 +137,7 @@ private:
     const std::uint64_t* row(int r) const { return mBits.data() + std::size_t(r) * std::size_t(mWords); }
     // Calls visit(row, word, cells, surrounded) for each non-empty word of the raster, in row order:
     // the set cells of the word and those of them whose four neighbours are set.
-    template<typename Visit>
+    template <typename Visit>
     void visitWords(Visit visit) const;
     ClipperLib::IntPoint centre(int r, int w, int bit) const
     {
@@ -148,7 +148,7 @@ private:
     // For each row of shifts y0..y1 (cells) in which some shift of x0..x1 puts every cell on a set cell:
     // visit(row - y0, mask), bit u of the mask standing for shift x0 + u. The shifts must keep every cell
     // on the raster. Stops when visit returns false.
-    template<typename Visit>
+    template <typename Visit>
     void scanShifts(const PointCells& points, ClipperLib::cInt x0, ClipperLib::cInt x1, ClipperLib::cInt y0,
                     ClipperLib::cInt y1, Visit visit) const;
 };

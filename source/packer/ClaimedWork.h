@@ -22,12 +22,16 @@ struct ClaimedWork
     ClaimedWork(const ClaimedWork&) = delete;
     ClaimedWork& operator=(const ClaimedWork&) = delete;
     // Moved only while nobody works on it (when a list of items grows).
-    ClaimedWork(ClaimedWork&& other) noexcept : error(std::move(other.error)), claimed(other.claimed.load()) {}
+    ClaimedWork(ClaimedWork&& other) noexcept
+        : error(std::move(other.error))
+        , claimed(other.claimed.load())
+    {
+    }
 };
 
 namespace ClaimedWorkDetail {
 
-template<typename Item, typename Fn>
+template <typename Item, typename Fn>
 void claimAndRun(Item& item, Fn& fn)
 {
     if (item.claimed.exchange(true, std::memory_order_acq_rel))
@@ -49,7 +53,7 @@ void claimAndRun(Item& item, Fn& fn)
 // the pool's workers take them from the front; when the caller meets claimed items, only the work already
 // running remains to be waited for. Errors stay in the items. While a work crew is active (a packer is
 // placing sprites) its workers take the items instead of a map's: they are awake already.
-template<typename Item, typename Fn>
+template <typename Item, typename Fn>
 void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerFromBack)
 {
     if (!parallel || items.size() < 2 || QThreadPool::globalInstance()->maxThreadCount() < 2) {
@@ -97,7 +101,8 @@ void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerF
         return;
     }
     QThreadPool* pool = QThreadPool::globalInstance();
-    QFuture<void> future = QtConcurrent::map(pool, items, [&fn](Item& item) { ClaimedWorkDetail::claimAndRun(item, fn); });
+    QFuture<void> future = QtConcurrent::map(pool, items,
+                                             [&fn](Item& item) { ClaimedWorkDetail::claimAndRun(item, fn); });
     claimAll();
     // While this thread sleeps its pool slot is lent out: when the caller holds the pool's last free
     // thread (one core, or a pool sized down), the map's task is still queued and could never start.

@@ -49,10 +49,10 @@ bool blockLess(const FreeBlockPtr& a, const FreeBlockPtr& b)
 } // namespace
 
 FreeBlock::FreeBlock(const Paths& paths)
-    : mBoundingBox(ClipperHelper::AABB(paths)),
-      mArea(ClipperHelper::areaForPaths(paths)),
-      mPaths(paths),
-      mVertexCount(ClipperHelper::vertexCount(paths))
+    : mBoundingBox(ClipperHelper::AABB(paths))
+    , mArea(ClipperHelper::areaForPaths(paths))
+    , mPaths(paths)
+    , mVertexCount(ClipperHelper::vertexCount(paths))
 {
 }
 
@@ -200,8 +200,8 @@ void FreeList::placeSprite(const SpriteToPack* sprite, const QPoint& position, i
     const FreeBlockPtr block = mBlocks.at(mCurrentIndex);
 
     Paths moved = sprite->paths();
-    ClipperHelper::translatePaths(moved, ClipperLib::IntPoint(ClipperLib::cInt(position.x()) * kUnit,
-                                                               ClipperLib::cInt(position.y()) * kUnit));
+    ClipperHelper::translatePaths(
+        moved, ClipperLib::IntPoint(ClipperLib::cInt(position.x()) * kUnit, ClipperLib::cInt(position.y()) * kUnit));
     Paths occupied;
     ClipperHelper::offsetPathsDouble(moved, occupied, shapePadding + kCutMarginPixels, ClipperLib::jtMiter,
                                      kMiterLimit);

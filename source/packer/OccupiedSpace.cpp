@@ -35,8 +35,10 @@ OccupiedSpace::Entry wall(int left, int top, int right, int bottom)
 } // namespace
 
 OccupiedSpace::PathWithBoundingBox::PathWithBoundingBox(const Path& path)
-    : boundingBox(ClipperHelper::AABB(path)), path(path), outer(ClipperLib::Area(path) > 0.0),
-      units(PackerHelper::unitBounds(path))
+    : boundingBox(ClipperHelper::AABB(path))
+    , path(path)
+    , outer(ClipperLib::Area(path) > 0.0)
+    , units(PackerHelper::unitBounds(path))
 {
 }
 
@@ -286,8 +288,9 @@ int boxSide(const PointF& a, const PointF& b, const ClipperLib::IntRect& box)
     const double margin = kBoxSideMargin * (std::hypot(ex, ey) + 1.0);
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
-    for (const PointF& corner : {PointF{double(box.left), double(box.top)}, PointF{double(box.right), double(box.top)},
-                                 PointF{double(box.left), double(box.bottom)}, PointF{double(box.right), double(box.bottom)}}) {
+    for (const PointF& corner :
+         {PointF{double(box.left), double(box.top)}, PointF{double(box.right), double(box.top)},
+          PointF{double(box.left), double(box.bottom)}, PointF{double(box.right), double(box.bottom)}}) {
         const double side = ex * (corner.y - a.y) - ey * (corner.x - a.x);
         low = std::min(low, side);
         high = std::max(high, side);

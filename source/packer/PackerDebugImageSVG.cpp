@@ -19,7 +19,11 @@ QString rgba(const QColor& color, const char* alpha)
 
 } // namespace
 
-PackerDebugImageSVG::PackerDebugImageSVG(int width, int height) : mWidth(width), mHeight(height) {}
+PackerDebugImageSVG::PackerDebugImageSVG(int width, int height)
+    : mWidth(width)
+    , mHeight(height)
+{
+}
 
 void PackerDebugImageSVG::addPolygon(const GPolygon& polygon, QColor color)
 {

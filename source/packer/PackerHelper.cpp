@@ -76,7 +76,9 @@ void placementsInBox(const ClipperLib::Path& spritePath, const ClipperLib::Path&
     packer::QuadTest quadTest;
     if (shifts) {
         test = [shifts](const IntRect& box) { return shifts->near(box, PackerHelper::kQuadBoxMargin); };
-        quadTest = [shifts](const ClipperLib::Path& quad) { return shifts->nearConvex(quad, PackerHelper::kQuadBoxMargin); };
+        quadTest = [shifts](const ClipperLib::Path& quad) {
+            return shifts->nearConvex(quad, PackerHelper::kQuadBoxMargin);
+        };
     }
     packer::MinkowskiDiff(spritePath, polygon, grown(translations, PackerHelper::kQuadBoxMargin), difference, executor,
                           test, quadTest);
@@ -86,8 +88,9 @@ void placementsInBox(const ClipperLib::Path& spritePath, const ClipperLib::Path&
             continue;
         if (!contains(tolerated, PackerHelper::unitBounds(path)))
             continue;
-        if (shifts && !shifts->near(IntRect{path.front().X, path.front().Y, path.front().X, path.front().Y},
-                                    kRegionBoxTolerance))
+        if (shifts
+            && !shifts->near(IntRect{path.front().X, path.front().Y, path.front().X, path.front().Y},
+                             kRegionBoxTolerance))
             continue;
         out.push_back(path);
         ClipperLib::ReversePath(out.back());
@@ -568,7 +571,11 @@ QRect PackerHelper::rotateBox(const QRect& box, int angle)
     }
 }
 
-SimplifyFreePolygon::SimplifyFreePolygon(int width, int height) : mWidth(width), mHeight(height) {}
+SimplifyFreePolygon::SimplifyFreePolygon(int width, int height)
+    : mWidth(width)
+    , mHeight(height)
+{
+}
 
 void SimplifyFreePolygon::simplify(const PolyTree& polyTree, QList<Paths>& out) const
 {
@@ -605,8 +612,7 @@ void SimplifyFreePolygon::appendOptimizedPaths(QList<Paths>& groups, QList<Paths
 
 void SimplifyFreePolygon::optimizePaths(Paths& paths)
 {
-    paths.erase(std::remove_if(paths.begin(), paths.end(), [](const Path& path) { return path.empty(); }),
-                paths.end());
+    paths.erase(std::remove_if(paths.begin(), paths.end(), [](const Path& path) { return path.empty(); }), paths.end());
 }
 
 void SimplifyFreePolygon::optimizePath(Path path, Path& out) const

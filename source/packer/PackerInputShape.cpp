@@ -25,15 +25,17 @@ ShapeWithHoles pixelBoxShape(const QRect& gridBounds, int gridSize, const QSize&
     const qint64 top = floorMulDiv(gridBounds.top(), textureSize.height(), grid);
     const qint64 right = qMax(left + 1, ceilMulDiv(gridBounds.right(), textureSize.width(), grid));
     const qint64 bottom = qMax(top + 1, ceilMulDiv(gridBounds.bottom(), textureSize.height(), grid));
-    const GPolygon outline{QPoint(int(left), int(top)), QPoint(int(right), int(top)),
-                           QPoint(int(right), int(bottom)), QPoint(int(left), int(bottom))};
+    const GPolygon outline{QPoint(int(left), int(top)), QPoint(int(right), int(top)), QPoint(int(right), int(bottom)),
+                           QPoint(int(left), int(bottom))};
     return ShapeWithHoles(outline, {}, textureSize);
 }
 
 } // namespace
 
 PackerInputShape::PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize)
-    : mPolygonSet(polygonSet), mShapeIndex(shapeIndex), mTextureSize(textureSize)
+    : mPolygonSet(polygonSet)
+    , mShapeIndex(shapeIndex)
+    , mTextureSize(textureSize)
 {
     mShape = polygonSet->pixelShape(shapeIndex, textureSize);
     if (mShape.polygon().isEmpty())
@@ -61,8 +63,8 @@ ShapePlacement placementOf(const PolyPacker::PlacedSprite& placed, const QSize& 
     const auto* shape = static_cast<const PackerInputShape*>(placed.sprite());
     const QSize l = shape->textureSize();
     if (angle == 90 || angle == 270)
-        return ShapePlacement(uOffset, vOffset, double(l.height()) / sheet.width(),
-                              double(l.width()) / sheet.height(), angle);
+        return ShapePlacement(uOffset, vOffset, double(l.height()) / sheet.width(), double(l.width()) / sheet.height(),
+                              angle);
     return ShapePlacement(uOffset, vOffset, double(l.width()) / sheet.width(), double(l.height()) / sheet.height(),
                           angle);
 }

@@ -311,8 +311,8 @@ MinkowskiWork MinkowskiDiffWork()
             gDiffQuadsSkipped.load(std::memory_order_relaxed)};
 }
 
-void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                   SearchExecutor& executor, const QuadBoxTest& test, const QuadTest& quadTest)
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, SearchExecutor& executor,
+                   const QuadBoxTest& test, const QuadTest& quadTest)
 {
     solution.clear();
     const std::size_t m = poly1.size();
@@ -340,8 +340,8 @@ void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Pat
         const IntRect& e1 = edges1[j];
         const IntRect& e2 = edges2[i];
         const IntRect quadBox{e2.left - e1.right, e2.top - e1.bottom, e2.right - e1.left, e2.bottom - e1.top};
-        if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom
-            || quadBox.bottom < box.top || (test && !test(quadBox)))
+        if (quadBox.left > box.right || quadBox.right < box.left || quadBox.top > box.bottom || quadBox.bottom < box.top
+            || (test && !test(quadBox)))
             return 0;
         const IntPoint& a = poly2[i];
         const IntPoint& b = poly2[(i + 1) % n];

@@ -13,9 +13,9 @@ class SearchExecutor;
 // Clipper's own MinkowskiSum/MinkowskiDiff build one four-sided piece (quad) per pair of an edge of one
 // path and an edge of the other and union all of them in one Execute call. For the no-fit polygons of
 // packing that call dominates: the sweep over a few thousand quads is far from linear. Here the quads are
-// cut into runs of about 125, every run is unioned on its own (as work items of an executor), and the run results are united pair by pair up a tree, each union as soon as its two
-// inputs exist, until one is left. The region is the same as Clipper's; the result paths are identical
-// whatever the number of threads.
+// cut into runs of about 125, every run is unioned on its own (as work items of an executor), and the run results are
+// united pair by pair up a tree, each union as soon as its two inputs exist, until one is left. The region is the same
+// as Clipper's; the result paths are identical whatever the number of threads.
 //
 // Our own namespace: Debian's libpolyclipping exports its internal quad builder as
 // ClipperLib::Minkowski(poly, path, solution, isSum, isClosed) without declaring it, and the library's
@@ -53,8 +53,8 @@ using QuadTest = std::function<bool(const Path&)>;
 // left out missing from its own, so inside the box (and the tests' set) the region is the same as
 // MinkowskiDiff's, up to the unions' rounding of intersection points, and elsewhere less. Each chunk's
 // quads are made by the union of that chunk, so the tests may be asked from several threads at once.
-void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution,
-                   SearchExecutor& executor, const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
+void MinkowskiDiff(const Path& poly1, const Path& poly2, const IntRect& box, Paths& solution, SearchExecutor& executor,
+                   const QuadBoxTest& test = {}, const QuadTest& quadTest = {});
 
 // Work done by MinkowskiDiff since the program started (every thread), for benchmarks.
 struct MinkowskiWork

@@ -167,7 +167,8 @@ Path pixelCentres(const Paths& paths)
     std::sort(ascending.begin(), ascending.end());
     const Path found = raster.insideCentres(ascending);
     for (std::size_t i : positions)
-        result.push_back(found[std::size_t(std::lower_bound(ascending.begin(), ascending.end(), i) - ascending.begin())]);
+        result.push_back(
+            found[std::size_t(std::lower_bound(ascending.begin(), ascending.end(), i) - ascending.begin())]);
     return result;
 }
 
@@ -228,11 +229,14 @@ constexpr std::size_t kMostQuadsAhead = 500;
 } // namespace
 
 AnswersAhead::AnswersAhead(std::shared_ptr<const SpriteVariants> variants, QList<FreeBlockPtr> blocks)
-    : mVariants(std::move(variants)), mVariantCount(int(mVariants->sprites.size())),
-      mSpriteVertices(std::size_t(ClipperHelper::vertexCount(mVariants->sprites.first()->pathsRef()))),
-      mBlocks(std::move(blocks)), mSize(std::size_t(mBlocks.size()) * std::size_t(mVariantCount)),
-      mResults(new std::atomic<std::uint8_t>[mSize]), mRegionMade(new std::atomic<bool>[mSize]),
-      mRegions(new Paths[mSize])
+    : mVariants(std::move(variants))
+    , mVariantCount(int(mVariants->sprites.size()))
+    , mSpriteVertices(std::size_t(ClipperHelper::vertexCount(mVariants->sprites.first()->pathsRef())))
+    , mBlocks(std::move(blocks))
+    , mSize(std::size_t(mBlocks.size()) * std::size_t(mVariantCount))
+    , mResults(new std::atomic<std::uint8_t>[mSize])
+    , mRegionMade(new std::atomic<bool>[mSize])
+    , mRegions(new Paths[mSize])
 {
     for (std::size_t i = 0; i < mSize; ++i) {
         mResults[i].store(kNotTested, std::memory_order_relaxed);
@@ -261,7 +265,8 @@ int AnswersAhead::passed(int position, int variant) const
     if (position < 0)
         return -1;
     const std::uint8_t result =
-        mResults[std::size_t(position) * std::size_t(mVariantCount) + std::size_t(variant)].load(std::memory_order_acquire);
+        mResults[std::size_t(position) * std::size_t(mVariantCount) + std::size_t(variant)].load(
+            std::memory_order_acquire);
     return result >= kTested ? result - kTested : -1;
 }
 
@@ -301,7 +306,10 @@ void AnswersAhead::make(std::size_t index)
     mRegionMade[index].store(true, std::memory_order_release);
 }
 
-PlacementSearch::ScoreKeeper::ScoreKeeper() : bestScore(kMinusInfinity) {}
+PlacementSearch::ScoreKeeper::ScoreKeeper()
+    : bestScore(kMinusInfinity)
+{
+}
 
 double PlacementSearch::ScoreKeeper::worthAbove() const
 {
@@ -323,8 +331,7 @@ void PlacementSearch::ScoreKeeper::offer(double score, bool exact, const QPoint&
     found = true;
     if (sharedBest && exact) {
         double known = sharedBest->load(std::memory_order_relaxed);
-        while (score > known && !sharedBest->compare_exchange_weak(known, score, std::memory_order_relaxed)) {
-        }
+        while (score > known && !sharedBest->compare_exchange_weak(known, score, std::memory_order_relaxed)) { }
     }
 }
 
@@ -372,7 +379,11 @@ QList<FreeBlockPtr> PlacementSearch::matchingBlocks(const FreeList& freeList, co
     return blocks;
 }
 
-PlacementSearch::PlacementSearch(const Sheet& sheet, SearchExecutor& executor) : mSheet(sheet), mExecutor(executor) {}
+PlacementSearch::PlacementSearch(const Sheet& sheet, SearchExecutor& executor)
+    : mSheet(sheet)
+    , mExecutor(executor)
+{
+}
 
 std::optional<PlacementSearch::Placement> PlacementSearch::find(const SpriteVariants& variants,
                                                                 const AnswersAhead* ahead)
@@ -460,8 +471,7 @@ std::optional<PlacementSearch::Placement> PlacementSearch::searchPass(const Spri
         }
         if (attempt.keeper.found) {
             int known = winner.load(std::memory_order_relaxed);
-            while (attempt.block < known && !winner.compare_exchange_weak(known, attempt.block)) {
-            }
+            while (attempt.block < known && !winner.compare_exchange_weak(known, attempt.block)) { }
         }
     });
 
@@ -501,7 +511,12 @@ namespace {
 // What a block keeps for the tests and the region, made for a block new to the sprite's search.
 struct BlockAnswer
 {
-    enum Kind { Raster, Disk, OuterRaster };
+    enum Kind
+    {
+        Raster,
+        Disk,
+        OuterRaster
+    };
     const FreeBlock* block = nullptr;
     Kind kind = Raster;
     double radius = 0.0;
@@ -514,7 +529,7 @@ struct BlockAnswer
 // of an attempt, and the attempts in it would wait for them one after another: they are made side by
 // side first. Small blocks are left to their attempts, most of which end at the first test.
 void PlacementSearch::makeAnswersOfNewBlocks(const SpriteVariants& variants, const QList<FreeBlockPtr>& blocks,
-                                        const std::vector<int>& aheadPositions)
+                                             const std::vector<int>& aheadPositions)
 {
     const SpriteToPack* sprite = variants.sprites.first();
     const std::size_t spriteVertices = std::size_t(ClipperHelper::vertexCount(sprite->pathsRef()));
@@ -588,10 +603,10 @@ int PlacementSearch::testsPassed(const SpriteVariants& variants, int variant, co
     return kTestsBeforeGeometry;
 }
 
-template<typename Abandoned>
-void PlacementSearch::attemptInFreeBlock(const SpriteVariants& variants, int variant, const FreeBlock& block, bool secondPass,
-                                    bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry,
-                                    const Paths* known) const
+template <typename Abandoned>
+void PlacementSearch::attemptInFreeBlock(const SpriteVariants& variants, int variant, const FreeBlock& block,
+                                         bool secondPass, bool testsKnownPassed, ScoreKeeper& keeper,
+                                         Abandoned abandoned, bool& geometry, const Paths* known) const
 {
     if (!testsKnownPassed) {
         const int passed = testsPassed(variants, variant, block);
@@ -626,16 +641,18 @@ void PlacementSearch::placementRegion(const SpriteVariants& variants, int varian
         return;
     }
     if (!deepTestFirst && !deepPoints.empty()) {
-        const auto outer = std::find_if(placements.begin(), placements.end(),
-                                        [](const Path& path) { return ClipperLib::Orientation(path) && !path.empty(); });
-        const bool witnessed =
-            outer != placements.end() && deepPointsHoldAt(block, deepPoints, variants.probe, outer->front());
+        const auto outer = std::find_if(placements.begin(), placements.end(), [](const Path& path) {
+            return ClipperLib::Orientation(path) && !path.empty();
+        });
+        const bool witnessed = outer != placements.end()
+                               && deepPointsHoldAt(block, deepPoints, variants.probe, outer->front());
         if (!witnessed && deepPointsMiss(block, deepPoints, variants.probe))
             placements.clear();
     }
 }
 
-bool PlacementSearch::findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite, ScoreKeeper& keeper) const
+bool PlacementSearch::findBestPosition(const Paths& placementPaths, const SpriteToPack* sprite,
+                                       ScoreKeeper& keeper) const
 {
     std::vector<QPoint> points;
     for (const Path& path : placementPaths) {
@@ -651,8 +668,8 @@ void PlacementSearch::findPossiblePlacements(const SpriteToPack* sprite, const F
 {
     Paths spritePaths;
     if (secondPass)
-        ClipperHelper::offsetPathsDouble(sprite->pathsRef(), spritePaths, kSecondPassShrinkPixels,
-                                         ClipperLib::jtSquare, kMiterLimit);
+        ClipperHelper::offsetPathsDouble(sprite->pathsRef(), spritePaths, kSecondPassShrinkPixels, ClipperLib::jtSquare,
+                                         kMiterLimit);
     else
         spritePaths = sprite->pathsRef();
 
@@ -703,9 +720,8 @@ void PlacementSearch::findPossiblePlacements(const SpriteToPack* sprite, const F
 void PlacementSearch::appendCandidatePoints(const Path& path, std::vector<QPoint>& points)
 {
     Path corners = path;
-    std::sort(corners.begin(), corners.end(), [](const IntPoint& a, const IntPoint& b) {
-        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-    });
+    std::sort(corners.begin(), corners.end(),
+              [](const IntPoint& a, const IntPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
     for (size_t i = 0; i < corners.size(); ++i) {
         if (i > 0 && corners[i] == corners[i - 1])
             continue;
@@ -732,7 +748,7 @@ struct CandidatePart
 // higher: the winner is the candidate a single keeper walking the whole list would keep, on any number
 // of threads.
 void PlacementSearch::findBestPlacementAroundPoints(const std::vector<QPoint>& points, const SpriteToPack* sprite,
-                                               ScoreKeeper& keeper) const
+                                                    ScoreKeeper& keeper) const
 {
     if (points.size() < 2 * kPointsPerPart) {
         for (const QPoint& point : points)
@@ -765,7 +781,7 @@ void PlacementSearch::findBestPlacementAroundPoints(const std::vector<QPoint>& p
 }
 
 void PlacementSearch::findBestPlacementAroundPoint(const QPoint& point, const SpriteToPack* sprite,
-                                              ScoreKeeper& keeper) const
+                                                   ScoreKeeper& keeper) const
 {
     const int g = int(mSheet.grid);
     const QPoint snapped(floorToGrid(point.x(), g), floorToGrid(point.y(), g));
@@ -782,7 +798,8 @@ void PlacementSearch::findBestPlacementAroundPoint(const QPoint& point, const Sp
     }
 }
 
-double PlacementSearch::scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count, double worthAbove) const
+double PlacementSearch::scoreBound(const SpriteToPack* sprite, const QPoint* positions, int count,
+                                   double worthAbove) const
 {
     // Growth costs are exact; the contact bound of the union of the halos' boxes covers each of them.
     double growth = kMinusInfinity;
@@ -800,7 +817,8 @@ double PlacementSearch::scoreBound(const SpriteToPack* sprite, const QPoint* pos
         return kMinusInfinity;
     const double boxes = mSheet.occupied.contactBound(sprite, haloArea) + growth;
     const bool pixelStep = count == 4 && positions[1] == positions[0] + QPoint(1, 0)
-                           && positions[2] == positions[0] + QPoint(0, 1) && positions[3] == positions[0] + QPoint(1, 1);
+                           && positions[2] == positions[0] + QPoint(0, 1)
+                           && positions[3] == positions[0] + QPoint(1, 1);
     if (boxes <= worthAbove || !pixelStep)
         return boxes;
     // The halos at the four positions lie in the hull of the pixel step moved to the first.
@@ -810,7 +828,7 @@ double PlacementSearch::scoreBound(const SpriteToPack* sprite, const QPoint* pos
 }
 
 OccupiedSpace::Contact PlacementSearch::cachedScore(const SpriteToPack* sprite, const QPoint& position,
-                                               double worthAbove) const
+                                                    double worthAbove) const
 {
     const int turn = normalizedQuarterTurn(sprite->rotationAngle());
     if (turn < 0)
@@ -847,7 +865,7 @@ double PlacementSearch::scorePosition(const SpriteToPack* sprite, const QPoint& 
 }
 
 OccupiedSpace::Contact PlacementSearch::scoreAbove(const SpriteToPack* sprite, const QPoint& position,
-                                              double worthAbove) const
+                                                   double worthAbove) const
 {
     if (mSheet.bounds.outsideSheet(sprite, position))
         return {kMinusInfinity, true};

@@ -179,7 +179,7 @@ private:
     // costly steps and ends the attempt early (its result is not needed then). `geometry` is set when
     // the attempt goes past the tests before its geometry; with `testsKnownPassed` they are not run
     // again. `known`, when not null, is the attempt's region made ahead: the attempt only scores it.
-    template<typename Abandoned>
+    template <typename Abandoned>
     void attemptInFreeBlock(const SpriteVariants& variants, int variant, const FreeBlock& block, bool secondPass,
                             bool testsKnownPassed, ScoreKeeper& keeper, Abandoned abandoned, bool& geometry,
                             const Paths* known) const;

@@ -154,10 +154,10 @@ void PolyPacker::init(int width, int height)
     mResults.clear();
     mUnpackedSprites.clear();
     mBounds.maxSize = QSize(mFixedSize.width() > 0 ? mFixedSize.width() : width,
-                     mFixedSize.height() > 0 ? mFixedSize.height() : height);
+                            mFixedSize.height() > 0 ? mFixedSize.height() : height);
     mFreeList.init(mBounds.maxSize.width(), mBounds.maxSize.height(), mBounds.borderPadding, mAllowRotation);
-    mOccupiedSpace.init(mBounds.maxSize.width(), mBounds.maxSize.height(), mFixedSize.width() > 0, mFixedSize.height() > 0,
-                        mBounds.borderPadding);
+    mOccupiedSpace.init(mBounds.maxSize.width(), mBounds.maxSize.height(), mFixedSize.width() > 0,
+                        mFixedSize.height() > 0, mBounds.borderPadding);
     mBounds.totalSpriteArea = 0.0;
     mBounds.boundingBox = QSize(0, 0);
     updateMinBoundingBox();
@@ -214,8 +214,7 @@ void PolyPacker::placeSprite(const PlacementSearch::Placement& placement, Search
     const SpriteToPack* sprite = placement.sprite;
     const QPoint& position = placement.position;
     // The free list cuts the block last returned by its walk.
-    for (FreeBlockPtr b = mFreeList.findPlaceFor(sprite); b && b != placement.block; b = mFreeList.next()) {
-    }
+    for (FreeBlockPtr b = mFreeList.findPlaceFor(sprite); b && b != placement.block; b = mFreeList.next()) { }
     // The free list and the occupied outlines take the sprite apart from each other: side by side.
     executor.run(2, [&](std::size_t part) {
         if (part == 0)

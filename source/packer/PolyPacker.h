@@ -40,7 +40,9 @@ public:
     {
     public:
         PlacedSprite(const PolySprite* sprite, const QPoint& position, int angle)
-            : mSprite(sprite), mPosition(position), mAngle(angle)
+            : mSprite(sprite)
+            , mPosition(position)
+            , mAngle(angle)
         {
         }
         const PolySprite* sprite() const { return mSprite; }

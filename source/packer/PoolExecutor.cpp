@@ -14,7 +14,11 @@ namespace {
 // One offer of work ahead: its items are claimed in order by the crew's workers while they are idle.
 struct Offer
 {
-    explicit Offer(std::shared_ptr<WorkAhead> work) : work(std::move(work)), size(this->work->size()) {}
+    explicit Offer(std::shared_ptr<WorkAhead> work)
+        : work(std::move(work))
+        , size(this->work->size())
+    {
+    }
 
     const std::shared_ptr<WorkAhead> work;
     const std::size_t size;
@@ -56,7 +60,10 @@ struct Offer
 class PoolExecutor::Ahead
 {
 public:
-    Ahead() : mShared(std::make_shared<Shared>()) {}
+    Ahead()
+        : mShared(std::make_shared<Shared>())
+    {
+    }
     ~Ahead() { withdraw(); }
 
     // Null offers nothing.
@@ -146,7 +153,8 @@ void PoolExecutor::run(std::size_t count, const Item& item, bool callerFromBack)
     std::vector<Slot> items(count);
     for (std::size_t i = 0; i < count; ++i)
         items[i].index = i;
-    runClaimedWork(items, [&item](Slot& slot) { item(slot.index); }, true, callerFromBack);
+    runClaimedWork(
+        items, [&item](Slot& slot) { item(slot.index); }, true, callerFromBack);
     for (const Slot& slot : items) {
         if (slot.error)
             std::rethrow_exception(slot.error);

@@ -18,14 +18,16 @@
 //
 // A packer runs on a thread of the same pool, and parts of its own work fan out to it; helpers only take
 // threads that are idle at the moment (SearchExecutor::startIdle), and at most a few run at once.
-template<typename T>
+template <typename T>
 class PreparedAhead
 {
 public:
     using Make = std::function<std::unique_ptr<T>(int index)>;
 
     PreparedAhead(int count, Make make, int lookahead, int maxHelpers, SearchExecutor& executor)
-        : mState(std::make_shared<State>()), mLookahead(lookahead), mExecutor(executor)
+        : mState(std::make_shared<State>())
+        , mLookahead(lookahead)
+        , mExecutor(executor)
     {
         mState->make = std::move(make);
         mState->entries.resize(std::size_t(count));
@@ -93,7 +95,12 @@ public:
     }
 
 private:
-    enum class Stage { Waiting, Making, Made };
+    enum class Stage
+    {
+        Waiting,
+        Making,
+        Made
+    };
     struct Slot
     {
         Stage stage = Stage::Waiting;
@@ -106,10 +113,10 @@ private:
         std::vector<Slot> entries;
         std::mutex lock;
         std::condition_variable changed;
-        int next = 0;     // the first index no helper has looked at
-        int limit = 0;    // helpers make values below this
-        int helpers = 0;  // helpers started and not finished
-        int making = 0;   // values being made now
+        int next = 0;    // the first index no helper has looked at
+        int limit = 0;   // helpers make values below this
+        int helpers = 0; // helpers started and not finished
+        int making = 0;  // values being made now
         bool stopped = false;
     };
 

@@ -29,7 +29,9 @@ struct WorkAbandoned
 class AbandonCheck
 {
 public:
-    explicit AbandonCheck(std::function<bool()> abandoned) : mAbandoned(std::move(abandoned)), mOuter(current())
+    explicit AbandonCheck(std::function<bool()> abandoned)
+        : mAbandoned(std::move(abandoned))
+        , mOuter(current())
     {
         current() = this;
     }
@@ -104,8 +106,8 @@ class InlineExecutor : public SearchExecutor
 public:
     void run(std::size_t count, const Item& item, bool callerFromBack = false) override;
     bool worksAhead() const override { return false; }
-    void offerAhead(std::shared_ptr<WorkAhead>) override {}
-    void withdrawAhead() override {}
+    void offerAhead(std::shared_ptr<WorkAhead>) override { }
+    void withdrawAhead() override { }
     bool startIdle(std::function<void()>) override { return false; }
     int idleThreads() const override { return 0; }
 };

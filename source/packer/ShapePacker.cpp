@@ -24,7 +24,8 @@ int atlasSide(int sheetSide, double sizeRatio)
 } // namespace
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)
-    : mMaximumSize(maxTextureSize, maxTextureSize), mMeshDistance(meshDistance)
+    : mMaximumSize(maxTextureSize, maxTextureSize)
+    , mMeshDistance(meshDistance)
 {
     configure(mPacker);
 }

@@ -121,7 +121,8 @@ void scoringHulls(const ClipperLib::Paths& paths, ClipperLib::Path& hull, Clippe
 
 } // namespace
 
-SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
+SpriteToPack::SpriteToPack(const PolySprite* sprite)
+    : mSprite(sprite)
 {
     PackerHelper::addShapesWithHolesToPaths(sprite->shapes(), mPaths, mPaths);
 
@@ -141,19 +142,18 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite) : mSprite(sprite)
         mBoundingBox = ClipperHelper::AABB(mPaths);
     }
 
-    ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare,
-                               kSquareJoinMiterLimit);
+    ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare, kSquareJoinMiterLimit);
     mArea = ClipperHelper::areaForPaths(mPaths);
     measurePaths();
 }
 
 SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
-    : mSprite(source->mSprite),
-      mArea(source->mArea),
-      mBoundingBox(PackerHelper::rotateBox(source->mBoundingBox, angle)),
-      mExtrude(source->mExtrude),
-      mRotationAngle(angle),
-      mInscribedRadius(source->mInscribedRadius)
+    : mSprite(source->mSprite)
+    , mArea(source->mArea)
+    , mBoundingBox(PackerHelper::rotateBox(source->mBoundingBox, angle))
+    , mExtrude(source->mExtrude)
+    , mRotationAngle(angle)
+    , mInscribedRadius(source->mInscribedRadius)
 {
     PackerHelper::rotatePaths(source->mPaths, angle, mPaths);
     PackerHelper::rotatePaths(source->mScoringPaths, angle, mScoringPaths);

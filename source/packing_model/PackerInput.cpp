@@ -24,7 +24,8 @@ QStringList PackerBucketView::textureDescriptions() const
     QStringList texts;
     for (const TextureSet& set : mBucket->textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
-            const QString text = QStringLiteral("%1 (%2 x %3)").arg(file.fileName()).arg(file.size().width()).arg(file.size().height());
+            const QString text =
+                QStringLiteral("%1 (%2 x %3)").arg(file.fileName()).arg(file.size().width()).arg(file.size().height());
             if (!texts.contains(text))
                 texts.append(text);
         }
@@ -32,7 +33,8 @@ QStringList PackerBucketView::textureDescriptions() const
     return texts;
 }
 
-PackerGroupsView::PackerGroupsView(const ShapesToPackList& groups) : mGroups(groups)
+PackerGroupsView::PackerGroupsView(const ShapesToPackList& groups)
+    : mGroups(groups)
 {
     for (const ShapesToPack& group : std::as_const(mGroups)) {
         QList<PackerBucketPtr> views;

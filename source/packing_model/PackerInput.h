@@ -14,7 +14,10 @@ PackerTextureTypes packerTextureTypes(const TextureTypeSizeRatioList& types);
 class PackerBucketView : public PackerBucket
 {
 public:
-    explicit PackerBucketView(const ShapesToPackTogetherPtr& bucket) : mBucket(bucket) {}
+    explicit PackerBucketView(const ShapesToPackTogetherPtr& bucket)
+        : mBucket(bucket)
+    {
+    }
 
     QList<PackerShapeSourcePtr> shapeSources() const override;
     PackerTextureTypes textureTypes() const override { return packerTextureTypes(mBucket->textureTypes()); }

@@ -3,10 +3,11 @@
 #include "model/scene/Material.h"
 #include "shapes/PolygonsToShapes.h"
 
-#include <algorithm>
 #include "model/scene/PolygonList.h"
+#include <algorithm>
 
-PolygonSet::PolygonSet(const TextureSet& textureSet) : mTextureSet(textureSet)
+PolygonSet::PolygonSet(const TextureSet& textureSet)
+    : mTextureSet(textureSet)
 {
 }
 

@@ -20,8 +20,7 @@ ShapesToPack::ShapesToPack(const QList<ShapesToPackTogetherPtr>& buckets)
     weighted.reserve(buckets.size());
     for (const ShapesToPackTogetherPtr& bucket : buckets)
         weighted.append({packingWeight(*bucket), bucket});
-    std::stable_sort(weighted.begin(), weighted.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(weighted.begin(), weighted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     reserve(weighted.size());
     for (const auto& entry : std::as_const(weighted))
         append(entry.second);

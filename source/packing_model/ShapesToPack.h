@@ -6,7 +6,8 @@
 #include <QList>
 
 // Which buckets of a group an operation wants.
-enum PackState {
+enum PackState
+{
     AllShapes = 0,
     PackedShapes = 1,     // packable and packed
     UnpackedShapes = 2,   // packable and not packed yet

@@ -1,8 +1,8 @@
 #include "packing_model/ShapesToPackTogether.h"
 
-#include "qel_tools/core/Error.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
+#include "qel_tools/core/Error.h"
 
 #include <QSet>
 

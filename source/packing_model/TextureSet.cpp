@@ -1,13 +1,15 @@
 #include "packing_model/TextureSet.h"
 
-#include "qel_tools/core/Error.h"
 #include "model/scene/Material.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 
 #include <QHash>
 
 TextureFileInfo::TextureFileInfo(const QString& type, const QString& fileName, const QSize& size)
-    : mType(type), mFileName(fileName), mSize(size)
+    : mType(type)
+    , mFileName(fileName)
+    , mSize(size)
 {
 }
 
@@ -47,7 +49,8 @@ TextureSet::TextureSet(Material* material)
     }
 }
 
-TextureSet::TextureSet(const QList<TextureFileInfo>& files) : mFiles(files)
+TextureSet::TextureSet(const QList<TextureFileInfo>& files)
+    : mFiles(files)
 {
 }
 
@@ -128,7 +131,9 @@ size_t qHash(const TextureSet& set, size_t seed)
     return hash;
 }
 
-TextureTypeSizeRatio::TextureTypeSizeRatio(const QString& type, const QSize& size) : mType(type), mSize(size)
+TextureTypeSizeRatio::TextureTypeSizeRatio(const QString& type, const QSize& size)
+    : mType(type)
+    , mSize(size)
 {
 }
 

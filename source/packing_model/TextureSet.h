@@ -88,7 +88,10 @@ class TextureTypeSizeRatioList : public QList<TextureTypeSizeRatio>
 public:
     using QList<TextureTypeSizeRatio>::QList;
     TextureTypeSizeRatioList() = default;
-    TextureTypeSizeRatioList(const QList<TextureTypeSizeRatio>& list) : QList<TextureTypeSizeRatio>(list) {}
+    TextureTypeSizeRatioList(const QList<TextureTypeSizeRatio>& list)
+        : QList<TextureTypeSizeRatio>(list)
+    {
+    }
 
     // Whether these types are a proper subset of other's whose sizes all relate to other's by one
     // common factor, so that their textures can share a sheet made for other.

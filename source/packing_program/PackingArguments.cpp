@@ -16,15 +16,15 @@ const QString kProgram = QStringLiteral("packing_job");
 
 struct Options
 {
-    QCommandLineOption help {{QStringLiteral("h"), QStringLiteral("help")}, QString()};
-    QCommandLineOption output {{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("DIR")};
-    QCommandLineOption format {QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
-    QCommandLineOption quality {QStringLiteral("quality"), QString(), QStringLiteral("N")};
-    QCommandLineOption maxSize {QStringLiteral("max-size"), QString(), QStringLiteral("N")};
-    QCommandLineOption distance {QStringLiteral("mesh-distance"), QString(), QStringLiteral("N")};
-    QCommandLineOption embed {QStringLiteral("embed"), QString()};
-    QCommandLineOption threads {QStringLiteral("threads"), QString(), QStringLiteral("N")};
-    QCommandLineOption save {QStringLiteral("save-project"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QString()};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("DIR")};
+    QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
+    QCommandLineOption quality{QStringLiteral("quality"), QString(), QStringLiteral("N")};
+    QCommandLineOption maxSize{QStringLiteral("max-size"), QString(), QStringLiteral("N")};
+    QCommandLineOption distance{QStringLiteral("mesh-distance"), QString(), QStringLiteral("N")};
+    QCommandLineOption embed{QStringLiteral("embed"), QString()};
+    QCommandLineOption threads{QStringLiteral("threads"), QString(), QStringLiteral("N")};
+    QCommandLineOption save{QStringLiteral("save-project"), QString(), QStringLiteral("FILE")};
 
     QList<QCommandLineOption> all() const
     {
@@ -176,20 +176,21 @@ QString PackingArguments::helpText()
     };
     line(QStringLiteral("-o, --output DIR"), QStringLiteral("Folder for the atlases and models (required)."));
     line(QStringLiteral("--format FORMAT"), QStringLiteral("Atlas image format: %1 (default %2).")
-                                                  .arg(alternatives(formatNames()), settings->imageFormat()));
+                                                .arg(alternatives(formatNames()), settings->imageFormat()));
     line(QStringLiteral("--quality N"), QStringLiteral("JPEG quality, %1 (default %2).")
-                                             .arg(range(OutputSettings::imageQualityDesc()))
-                                             .arg(settings->imageQuality()));
+                                            .arg(range(OutputSettings::imageQualityDesc()))
+                                            .arg(settings->imageQuality()));
     line(QStringLiteral("--max-size N"), QStringLiteral("Largest atlas side in pixels, %1 (default %2).")
-                                              .arg(range(OutputSettings::maxTextureSizeDesc()))
-                                              .arg(settings->maxTextureSize()));
+                                             .arg(range(OutputSettings::maxTextureSizeDesc()))
+                                             .arg(settings->maxTextureSize()));
     line(QStringLiteral("--mesh-distance N"), QStringLiteral("Pixels kept free between packed shapes, %1 (default %2).")
-                                                   .arg(range(OutputSettings::meshDistanceDesc()))
-                                                   .arg(settings->meshDistance()));
+                                                  .arg(range(OutputSettings::meshDistanceDesc()))
+                                                  .arg(settings->meshDistance()));
     line(QStringLiteral("--embed"), QStringLiteral("Embed the atlases in the saved model files (default off)."));
-    line(QStringLiteral("--threads N"), QStringLiteral("Worker threads (default one per core, here %1).")
-                                             .arg(QThread::idealThreadCount()));
-    line(QStringLiteral("--save-project FILE"), QStringLiteral("Also save the project with these settings, to run it again."));
+    line(QStringLiteral("--threads N"),
+         QStringLiteral("Worker threads (default one per core, here %1).").arg(QThread::idealThreadCount()));
+    line(QStringLiteral("--save-project FILE"),
+         QStringLiteral("Also save the project with these settings, to run it again."));
     line(QStringLiteral("-h, --help"), QStringLiteral("Show this text."));
     return text;
 }

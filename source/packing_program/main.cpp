@@ -11,17 +11,17 @@
 // the total atlas area against the total source texture area.
 #include "export/Exporter.h"
 #include "export/PackerJob.h"
-#include "packer/PackerInputShape.h"
-#include "packing_program/PackingArguments.h"
-#include "packing_report/PackingReport.h"
 #include "model/project/DataModelReader.h"
 #include "model/project/DataModelWriter.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/core/IAbortCheck.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
+#include "packer/PackerInputShape.h"
+#include "packing_program/PackingArguments.h"
+#include "packing_report/PackingReport.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,7 +55,9 @@ extern "C" void requestStop(int signal)
 
 void installStopHandlers()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = requestStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -90,7 +92,7 @@ int fail(const QString& message)
 
 long peakMegabytes()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }

@@ -3,7 +3,6 @@
 #include "export/Exporter.h"
 #include "export/PackedSheet.h"
 #include "export/PackerJob.h"
-#include "packing_model/PolygonSet.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
@@ -12,6 +11,7 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "packing_model/PolygonSet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,15 +46,15 @@ QString counted(int count, const char* one, const char* many)
 } // namespace
 
 PackingReport::PackingReport(const PackerJob& job, const Project& project)
-    : mOutputDirectory(project.outputSettings()->outputDirectory()),
-      mModelCount(int(job.modelFiles().size())),
-      mPackRatio(job.packRatio()),
-      mPackableRatio(job.packableRatio()),
-      mPackAreas(job.packAreas()),
-      mLoadWarnings(modelWarnings(project)),
-      mRunWarnings(job.warnings()),
-      mCopied(copiedTextures(job.shapeSets())),
-      mBlocked(blockedMeshes(project))
+    : mOutputDirectory(project.outputSettings()->outputDirectory())
+    , mModelCount(int(job.modelFiles().size()))
+    , mPackRatio(job.packRatio())
+    , mPackableRatio(job.packableRatio())
+    , mPackAreas(job.packAreas())
+    , mLoadWarnings(modelWarnings(project))
+    , mRunWarnings(job.warnings())
+    , mCopied(copiedTextures(job.shapeSets()))
+    , mBlocked(blockedMeshes(project))
 {
     const QList<PackedTextureSet> sheets = job.sheets();
     for (const PackedTextureSet& sheet : sheets) {
@@ -71,8 +71,8 @@ QString PackingReport::headline() const
                        .arg(counted(mAtlasCount, "1 atlas", "%1 atlases"), counted(mModelCount, "1 model", "%1 models"),
                             mOutputDirectory, QString::number(mPackRatio, 'f', 3));
     if (!mCopied.isEmpty())
-        line += QLatin1Char(' ') +
-                tr("%1 unchanged.").arg(counted(int(mCopied.size()), "1 texture copied", "%1 textures copied"));
+        line += QLatin1Char(' ')
+                + tr("%1 unchanged.").arg(counted(int(mCopied.size()), "1 texture copied", "%1 textures copied"));
     return line;
 }
 

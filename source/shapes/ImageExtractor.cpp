@@ -2,12 +2,12 @@
 
 #include "geometry/Coordinates.h"
 #include "geometry/PolyMerger.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,8 +42,8 @@ ShapeList ImageExtractor::getShapes(Mesh* mesh, Material* material, const QSize&
             GPolygon polygon;
             polygon.reserve(uvPolygon.size());
             for (const QPointF& uv : uvPolygon)
-                polygon.append(QPoint(toCoordinate(textureSize.width() * uv.x()),
-                                      toCoordinate(textureSize.height() * uv.y())));
+                polygon.append(
+                    QPoint(toCoordinate(textureSize.width() * uv.x()), toCoordinate(textureSize.height() * uv.y())));
             polygons.append(polygon);
         }
     }
@@ -52,11 +52,12 @@ ShapeList ImageExtractor::getShapes(Mesh* mesh, Material* material, const QSize&
         return ShapeList();
     }
     if (uvSets.size() >= 2) {
-        writeLine(stderr, QStringLiteral("Mesh '") + mesh->name() + QStringLiteral("' uses multiple uvsets; it will be skipped"));
+        writeLine(stderr, QStringLiteral("Mesh '") + mesh->name()
+                              + QStringLiteral("' uses multiple uvsets; it will be skipped"));
         return ShapeList();
     }
-    writeLine(stdout, QStringLiteral("Mesh '") + mesh->name() + QStringLiteral("': merging ") +
-                          QString::number(polygons.size()) + QStringLiteral(" polygons"));
+    writeLine(stdout, QStringLiteral("Mesh '") + mesh->name() + QStringLiteral("': merging ")
+                          + QString::number(polygons.size()) + QStringLiteral(" polygons"));
     return PolyMerger::run(polygons, 1);
 }
 
@@ -100,15 +101,16 @@ void ImageExtractor::splitTextures(Scene* scene, const QString& folder)
             continue;
         }
         if (shapes.isEmpty()) {
-            writeLine(stderr, QStringLiteral("Texture '") + name + QStringLiteral("' is not used by any mesh; it will be skipped "));
+            writeLine(stderr, QStringLiteral("Texture '") + name
+                                  + QStringLiteral("' is not used by any mesh; it will be skipped "));
             continue;
         }
-        writeLine(stdout, QStringLiteral("Processing ") + name + QStringLiteral(", extracting ") +
-                              QString::number(shapes.size()) + QStringLiteral(" shapes ..."));
+        writeLine(stdout, QStringLiteral("Processing ") + name + QStringLiteral(", extracting ")
+                              + QString::number(shapes.size()) + QStringLiteral(" shapes ..."));
 
         const QFileInfo info(path);
-        const QString target = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
-                               info.baseName() + QStringLiteral(".shapes");
+        const QString target = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.baseName()
+                               + QStringLiteral(".shapes");
         QDir().mkpath(target);
 
         const float step = share / float(shapes.size());
@@ -128,14 +130,16 @@ void ImageExtractor::splitTextures(Scene* scene, const QString& folder)
                 painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
                 painter.drawImage(0, 0, image);
             }
-            const QImage cutOut = mask.copy(shape.polygon().boundingRect().adjusted(-kMargin, -kMargin, kMargin, kMargin));
+            const QImage cutOut = mask.copy(
+                shape.polygon().boundingRect().adjusted(-kMargin, -kMargin, kMargin, kMargin));
             // A scale factor from the file that gives no usable size leaves the cut-out as it is.
             int width = 0;
             int height = 0;
-            const bool scalable = tryToCoordinate(cutOut.width() * scale, &width) &&
-                                  tryToCoordinate(cutOut.height() * scale, &height) && width > 0 && height > 0;
-            const QImage written =
-                scalable ? cutOut.scaled(QSize(width, height), Qt::IgnoreAspectRatio, Qt::FastTransformation) : cutOut;
+            const bool scalable = tryToCoordinate(cutOut.width() * scale, &width)
+                                  && tryToCoordinate(cutOut.height() * scale, &height) && width > 0 && height > 0;
+            const QImage written = scalable ? cutOut.scaled(QSize(width, height), Qt::IgnoreAspectRatio,
+                                                            Qt::FastTransformation)
+                                            : cutOut;
             written.save(QStringLiteral("%1/%2.png").arg(target).arg(index, 4, 10, QLatin1Char('0')));
 
             value += step;

@@ -17,7 +17,8 @@ class PolyShape
 public:
     PolyShape() = default;
     PolyShape(const ShapeWithHoles& shape, const QList<PolygonSubList>& polygonLists)
-        : mPolygonLists(polygonLists), mShape(shape)
+        : mPolygonLists(polygonLists)
+        , mShape(shape)
     {
     }
 

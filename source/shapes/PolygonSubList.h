@@ -11,7 +11,8 @@ class PolygonSubList
 public:
     PolygonSubList() = default;
     PolygonSubList(PolygonList* polygonList, const QList<int>& polygonIndices)
-        : mPolygonList(polygonList), mPolygonIndices(polygonIndices)
+        : mPolygonList(polygonList)
+        , mPolygonIndices(polygonIndices)
     {
     }
 

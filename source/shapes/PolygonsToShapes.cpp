@@ -2,8 +2,8 @@
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/PolyMerger.h"
-#include "qel_tools/core/GDebug.h"
 #include "model/scene/PolygonList.h"
+#include "qel_tools/core/GDebug.h"
 
 #include <QSize>
 

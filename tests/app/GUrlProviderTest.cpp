@@ -1,5 +1,5 @@
-#include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
 #include "qel_tools/core/SystemInquiry.h"
@@ -64,12 +64,19 @@ TEST_F(GUrlProviderTest, RedirectLinksCarryApplicationAndLanguage)
 {
     const QUrl share = provider.shareUrl(QStringLiteral("twitter"));
     EXPECT_EQ(share.toString(QUrl::RemoveQuery), secure + QStringLiteral("/api/redirect"));
-    EXPECT_EQ(items(share), (Items{{"s", "share"}, {"p", "Vellumix3D"}, {"utm_source", "Vellumix3D"}, {"lang", "de"},
+    EXPECT_EQ(items(share), (Items{{"s", "share"},
+                                   {"p", "Vellumix3D"},
+                                   {"utm_source", "Vellumix3D"},
+                                   {"lang", "de"},
                                    {"service", "twitter"}}));
     EXPECT_EQ(items(provider.downloadUrl()),
               (Items{{"s", "download"}, {"p", "Vellumix3D"}, {"utm_source", "Vellumix3D"}, {"lang", "de"}}));
     EXPECT_EQ(items(provider.url(QStringLiteral("x"), {{"zeta", "1"}, {"alpha", "a b&c"}})),
-              (Items{{"s", "x"}, {"p", "Vellumix3D"}, {"utm_source", "Vellumix3D"}, {"lang", "de"}, {"alpha", "a b&c"},
+              (Items{{"s", "x"},
+                     {"p", "Vellumix3D"},
+                     {"utm_source", "Vellumix3D"},
+                     {"lang", "de"},
+                     {"alpha", "a b&c"},
                      {"zeta", "1"}}));
     const QUrl feedback = provider.feedBackUrl();
     EXPECT_EQ(feedback.toString(QUrl::RemoveQuery), secure + QStringLiteral("/api/feedback"));
@@ -85,9 +92,12 @@ TEST_F(GUrlProviderTest, ExporterFromArgumentOrCurrentWindow)
     EXPECT_FALSE(QUrlQuery(provider.documentationUrl()).hasQueryItem(QStringLiteral("exporter")));
 
     GApplicationAddons::setCurrentDataFormatHook([] { return QStringLiteral("fbx"); });
-    EXPECT_EQ(items(provider.shareUrl(QStringLiteral("facebook"))),
-              (Items{{"s", "share"}, {"p", "Vellumix3D"}, {"utm_source", "Vellumix3D"}, {"lang", "de"},
-                     {"exporter", "fbx"}, {"service", "facebook"}}));
+    EXPECT_EQ(items(provider.shareUrl(QStringLiteral("facebook"))), (Items{{"s", "share"},
+                                                                           {"p", "Vellumix3D"},
+                                                                           {"utm_source", "Vellumix3D"},
+                                                                           {"lang", "de"},
+                                                                           {"exporter", "fbx"},
+                                                                           {"service", "facebook"}}));
     EXPECT_EQ(QUrlQuery(provider.documentationUrl()).queryItemValue(QStringLiteral("exporter")), QStringLiteral("fbx"));
     EXPECT_EQ(QUrlQuery(provider.tutorialsUrl(false, QStringLiteral("own"))).queryItemValue(QStringLiteral("exporter")),
               QStringLiteral("own"));
@@ -96,8 +106,8 @@ TEST_F(GUrlProviderTest, ExporterFromArgumentOrCurrentWindow)
 TEST_F(GUrlProviderTest, UpdateCheckAddress)
 {
     const QUrl off = provider.updateCheckUrl(false);
-    EXPECT_EQ(off.toString(QUrl::RemoveQuery),
-              QString::fromLatin1(GUrlProvider::DefaultBaseUrl) + QStringLiteral("/releases/vellumix3d/updatecheck.php"));
+    EXPECT_EQ(off.toString(QUrl::RemoveQuery), QString::fromLatin1(GUrlProvider::DefaultBaseUrl)
+                                                   + QStringLiteral("/releases/vellumix3d/updatecheck.php"));
     EXPECT_EQ(items(off), (Items{{"v", "1.1.0"}, {"b", "no"}, {"o", "linux"}, {"ov", "12.6"}, {"lang", "de"}}));
     EXPECT_EQ(QUrlQuery(provider.updateCheckUrl(true)).queryItemValue(QStringLiteral("b")), QStringLiteral("yes"));
 }

@@ -3,15 +3,13 @@
 // written atlas and saved model read back, the project saved, closed and opened again from the start
 // screen; a damaged model added; a run with a texture gone; a run into a folder that cannot be made; a
 // run the user tries to stop with Escape and a modified window closed with Cancel.
-#include "UserFlows.h"
 #include "TestSupport.h"
+#include "UserFlows.h"
 
 #include "../vx_app/sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
 #include "app/window/MainWindow.h"
 #include "app/window/RunSummary.h"
-#include "platform/desktop/DesktopInteraction.h"
-#include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
@@ -19,6 +17,8 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "platform/desktop/DesktopInteraction.h"
+#include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +27,17 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QUrl>
-#include <QMessageBox>
-#include <QPointer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
+#include <QUrl>
 
 using sidebartest::filesBelow;
 using sidebartest::ProgressRecorder;
@@ -197,21 +197,23 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     ProgressRecorder recorder;
     bool tookPicture = false;
     const int answered = e2e::runPacker(window, out, {[&](QWidget* dialog) {
-        ASSERT_NE(qobject_cast<PackerDialog*>(dialog), nullptr);
-        if (qEnvironmentVariableIsEmpty("VX_E2E_SCREENSHOTS"))
-            return;
-        // The picture of a run is taken while a shape is being packed.
-        QObject::connect(static_cast<PackerDialog*>(dialog), &PackerDialog::progress, dialog,
-                         [&, dialog](int, const QString& text) {
-                             if (tookPicture || !text.startsWith(QStringLiteral("Packing shape")))
-                                 return;
-                             tookPicture = true;
-                             // At once: a wait would let the run end and the dialog close.
-                             dialog->repaint();
-                             e2e::screenshot(window, QStringLiteral("running"), true);
-                         },
-                         Qt::QueuedConnection);
-    }});
+                                            ASSERT_NE(qobject_cast<PackerDialog*>(dialog), nullptr);
+                                            if (qEnvironmentVariableIsEmpty("VX_E2E_SCREENSHOTS"))
+                                                return;
+                                            // The picture of a run is taken while a shape is being packed.
+                                            QObject::connect(
+                                                static_cast<PackerDialog*>(dialog), &PackerDialog::progress, dialog,
+                                                [&, dialog](int, const QString& text) {
+                                                    if (tookPicture
+                                                        || !text.startsWith(QStringLiteral("Packing shape")))
+                                                        return;
+                                                    tookPicture = true;
+                                                    // At once: a wait would let the run end and the dialog close.
+                                                    dialog->repaint();
+                                                    e2e::screenshot(window, QStringLiteral("running"), true);
+                                                },
+                                                Qt::QueuedConnection);
+                                        }});
     EXPECT_EQ(answered, 2);
 
     // The texts of the run, in order, from the first to "Done!".
@@ -219,7 +221,8 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first(), QStringLiteral("Collecting polygon data..."));
     EXPECT_EQ(shown.last(), QStringLiteral("Done!"));
-    EXPECT_FALSE(shown.filter(QStringLiteral("Packing shape ")).isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.filter(QStringLiteral("Packing shape ")).isEmpty())
+        << shown.join(QLatin1Char('|')).toStdString();
     for (const QString& phase : {QStringLiteral("Loading 3D model files..."), QStringLiteral("Exporting textures...")})
         EXPECT_TRUE(shown.contains(phase)) << phase.toStdString();
     EXPECT_EQ(recorder.shown.last().value, 100);
@@ -229,8 +232,9 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     auto* summary = window->statusBar()->findChild<RunSummary*>();
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isVisible());
-    const QRegularExpression headline(QStringLiteral("^Wrote \\d+ atlas(es)? and 2 models to %1; pack ratio \\d\\.\\d{3}\\.")
-                                          .arg(QRegularExpression::escape(out)));
+    const QRegularExpression headline(
+        QStringLiteral("^Wrote \\d+ atlas(es)? and 2 models to %1; pack ratio \\d\\.\\d{3}\\.")
+            .arg(QRegularExpression::escape(out)));
     EXPECT_TRUE(headline.match(summary->headline()).hasMatch()) << summary->headline().toStdString();
     e2e::screenshot(window, QStringLiteral("finished"));
 
@@ -258,9 +262,9 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     const QString reportText = report->findChild<QPlainTextEdit*>()->toPlainText();
     EXPECT_TRUE(reportText.startsWith(QStringLiteral("sheets: 1 ("))) << reportText.toStdString();
-    for (const QString& part : {QStringLiteral("\npack ratio: "),
-                                QStringLiteral("\noutputs in ") + out + QStringLiteral(" ("),
-                                QStringLiteral("\n  blender_cube_png.fbx\n"), QStringLiteral("\natlas area ")})
+    for (const QString& part :
+         {QStringLiteral("\npack ratio: "), QStringLiteral("\noutputs in ") + out + QStringLiteral(" ("),
+          QStringLiteral("\n  blender_cube_png.fbx\n"), QStringLiteral("\natlas area ")})
         EXPECT_TRUE(reportText.contains(part)) << part.toStdString() << "\n" << reportText.toStdString();
     e2e::screenshot(window, QStringLiteral("report"));
     report->close();
@@ -320,11 +324,12 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
     // The job fails at once: the progress dialog may be gone before it is seen, and the box is next.
     vxtest::SeenMessageBox seen;
     const auto failureBox = vxtest::clickMessageBox(QMessageBox::Ok, &seen);
-    const int answered = e2e::runPacker(window, out, {[&](QWidget* dialog) {
-                                            if (!qobject_cast<PackerDialog*>(dialog))
-                                                failureBox(dialog);
-                                        },
-                                        failureBox});
+    const int answered = e2e::runPacker(window, out,
+                                        {[&](QWidget* dialog) {
+                                             if (!qobject_cast<PackerDialog*>(dialog))
+                                                 failureBox(dialog);
+                                         },
+                                         failureBox});
     EXPECT_GE(answered, 2);
     EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to load texture file: ")))
@@ -359,8 +364,8 @@ TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
     EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
-    EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + cut +
-                                                QStringLiteral("\n    record at offset ")))
+    EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + cut
+                                                + QStringLiteral("\n    record at offset ")))
         << seen.informativeText.toStdString();
     EXPECT_TRUE(e2e::treeRows(window).isEmpty());
 }
@@ -379,11 +384,12 @@ TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
 
     vxtest::SeenMessageBox seen;
     const auto failureBox = vxtest::clickMessageBox(QMessageBox::Ok, &seen);
-    const int answered = e2e::runPacker(window, QString(), {[&](QWidget* dialog) {
-                                                               if (!qobject_cast<PackerDialog*>(dialog))
-                                                                   failureBox(dialog);
-                                                           },
-                                                           failureBox});
+    const int answered = e2e::runPacker(window, QString(),
+                                        {[&](QWidget* dialog) {
+                                             if (!qobject_cast<PackerDialog*>(dialog))
+                                                 failureBox(dialog);
+                                         },
+                                         failureBox});
     EXPECT_GE(answered, 1);
     EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
     EXPECT_TRUE(seen.informativeText.contains(blocker)) << seen.informativeText.toStdString();
@@ -394,7 +400,8 @@ TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
 
 TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
 {
-    const QString barbarian = vxtest::fixturePath(QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx"));
+    const QString barbarian = vxtest::fixturePath(
+        QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx"));
     ASSERT_TRUE(e2e::dropOnModelTree(window, {barbarian}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return e2e::treeRows(window).size() == 1; }));
 
@@ -404,12 +411,12 @@ TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
     bool wasRunning = false;
     bool stayedOpen = false;
     const int answered = e2e::runPacker(window, out, {[&](QWidget* widget) {
-        auto* dialog = qobject_cast<PackerDialog*>(widget);
-        ASSERT_NE(dialog, nullptr);
-        wasRunning = dialog->isRunning();
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        stayedOpen = dialog->isVisible() || !dialog->isRunning();
-    }});
+                                            auto* dialog = qobject_cast<PackerDialog*>(widget);
+                                            ASSERT_NE(dialog, nullptr);
+                                            wasRunning = dialog->isRunning();
+                                            QTest::keyClick(dialog, Qt::Key_Escape);
+                                            stayedOpen = dialog->isVisible() || !dialog->isRunning();
+                                        }});
     EXPECT_EQ(answered, 2);
     EXPECT_TRUE(wasRunning);
     EXPECT_TRUE(stayedOpen);

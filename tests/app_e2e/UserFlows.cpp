@@ -2,11 +2,11 @@
 
 #include "DragAndDrop.h"
 #include "TestSupport.h"
+#include "app/centre/CenterView.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/sidebars/FileTreeView.h"
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
-#include "app/centre/CenterView.h"
 #include "app/window/MainWindow.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"

@@ -27,8 +27,7 @@ protected:
     void SetUp() override
     {
         QSettings().clear();
-        GSettings().setValue(QStringLiteral("metrics/endpoint"),
-                             QString::fromLatin1(server.base() + "/p"));
+        GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(server.base() + "/p"));
         Metrics::createInstance(QStringLiteral("30261568"));
         Metrics::instance()->initNetworkAccessManager();
         updater = AutoUpdater::create();

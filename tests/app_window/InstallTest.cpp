@@ -39,10 +39,10 @@ TEST(Installation, InstalledProgramStartsFromItsPrefixAndFindsItsFiles)
     QTemporaryDir home;
     ASSERT_TRUE(prefix.isValid() && home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const Finished install = run(QStringLiteral(VX_CMAKE_COMMAND),
-                                 {QStringLiteral("--install"), QStringLiteral(VX_BINARY_DIR), QStringLiteral("--prefix"),
-                                  prefix.path()},
-                                 environment);
+    const Finished install = run(
+        QStringLiteral(VX_CMAKE_COMMAND),
+        {QStringLiteral("--install"), QStringLiteral(VX_BINARY_DIR), QStringLiteral("--prefix"), prefix.path()},
+        environment);
     ASSERT_EQ(install.exitCode, 0) << qPrintable(install.out + install.err);
 
     const QDir root(prefix.path());
@@ -83,8 +83,8 @@ TEST(Installation, SelfCheckNamesWhatIsMissing)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-    const Finished check =
-        run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), {QStringLiteral("--self-check")}, environment);
+    const Finished check = run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), {QStringLiteral("--self-check")},
+                               environment);
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_EQ(check.out, QStringLiteral("Resources: %1\nMissing: documents/LicenseAgreement.html\n"
                                         "Missing: documents/Acknowledgements.html\n")

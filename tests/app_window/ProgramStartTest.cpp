@@ -27,9 +27,8 @@ TEST(ProgramStart, OpensOneProjectWindowOf1200By700)
 TEST(ProgramStart, ModelFilesOnTheCommandLineAreAddedToTheFirstWindow)
 {
     QTemporaryDir home;
-    const QStringList models = {
-        vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
-        vxtest::fixtureModel(QStringLiteral("blender_multi_material"))};
+    const QStringList models = {vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                                vxtest::fixtureModel(QStringLiteral("blender_multi_material"))};
     const ChildRun run = runProgram(models, home.path());
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
@@ -75,7 +74,8 @@ TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
         {{QStringLiteral("--enable-tracking")}, {QStringLiteral("--disable-tracking")}, "off"},
     };
     for (const Case& c : cases) {
-        const QString label = c.before.join(QLatin1Char(' ')) + QStringLiteral(" | ") + c.arguments.join(QLatin1Char(' '));
+        const QString label = c.before.join(QLatin1Char(' ')) + QStringLiteral(" | ")
+                              + c.arguments.join(QLatin1Char(' '));
         QTemporaryDir home;
         if (!c.before.isEmpty()) {
             ASSERT_EQ(runProgram(c.before, home.path()).exitCode, 0) << qPrintable(label);
@@ -147,8 +147,8 @@ TEST(ProgramStart, StartEventWaitsForTheNetworkStartAndThenReachesTheMetricsServ
     }
     ASSERT_EQ(startEvents.size(), 1);
     // The first start was today.
-    const QJsonValue days = startEvents.first().value(QStringLiteral("p")).toObject().value(
-        QStringLiteral("days since first start"));
+    const QJsonValue days =
+        startEvents.first().value(QStringLiteral("p")).toObject().value(QStringLiteral("days since first start"));
     EXPECT_TRUE(days.isDouble());
     EXPECT_EQ(days.toInt(-1), 0);
 }

@@ -180,8 +180,8 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
-    EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + pipe +
-                                                QStringLiteral("\n    ")))
+    EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + pipe
+                                                + QStringLiteral("\n    ")))
         << seen.informativeText.toStdString();
     EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("not a regular file (a pipe)")))
         << seen.informativeText.toStdString();

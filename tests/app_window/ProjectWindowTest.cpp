@@ -12,17 +12,17 @@
 #include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
 #include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "model/scene/GraphicsModelFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
-#include <QMenu>
 #include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -133,11 +133,11 @@ TEST(ProjectWindow, MenusPlaceQuitPreferencesAndAboutAsLinuxProgramsDoWithStanda
     EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&Window"),
                                    QStringLiteral("&Help")}));
 
-    EXPECT_EQ(menuTexts(menuTitled(window, QStringLiteral("&File"))),
-              (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."),
-                           QStringLiteral("Open recent"), QStringLiteral("--"), QStringLiteral("&Save project"),
-                           QStringLiteral("Save &As..."), QStringLiteral("Close"), QStringLiteral("--"),
-                           QStringLiteral("&Quit")}));
+    EXPECT_EQ(
+        menuTexts(menuTitled(window, QStringLiteral("&File"))),
+        (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."), QStringLiteral("Open recent"),
+                     QStringLiteral("--"), QStringLiteral("&Save project"), QStringLiteral("Save &As..."),
+                     QStringLiteral("Close"), QStringLiteral("--"), QStringLiteral("&Quit")}));
     EXPECT_EQ(menuTexts(menuTitled(window, QStringLiteral("&Edit"))),
               (QStringList{QStringLiteral("Add &model..."), QStringLiteral("&Remove model"), QStringLiteral("--"),
                            QStringLiteral("Preferences...")}));
@@ -181,7 +181,8 @@ TEST(ProjectWindow, MenusPlaceQuitPreferencesAndAboutAsLinuxProgramsDoWithStanda
         if (it.value().isEmpty())
             EXPECT_TRUE(shown.isEmpty()) << qPrintable(it.key());
         else
-            EXPECT_TRUE(shown.contains(it.value())) << qPrintable(it.key() + QStringLiteral(": ") + it.value().toString());
+            EXPECT_TRUE(shown.contains(it.value()))
+                << qPrintable(it.key() + QStringLiteral(": ") + it.value().toString());
     }
 }
 
@@ -211,7 +212,8 @@ TEST(ProjectWindow, KeysOpenTheirDialogsOverTheWindow)
             EXPECT_EQ(seen.caption, QLatin1String(c.caption));
         }
         EXPECT_EQ(seen.parent, window) << c.dialogClass;
-        EXPECT_LE(seen.offCentre.manhattanLength(), 2) << c.dialogClass << " " << seen.offCentre.x() << "," << seen.offCentre.y();
+        EXPECT_LE(seen.offCentre.manhattanLength(), 2)
+            << c.dialogClass << " " << seen.offCentre.x() << "," << seen.offCentre.y();
     }
 }
 
@@ -280,7 +282,8 @@ TEST(ProjectWindow, DeletingAShownWindowWithTheFocusInsideIsSafe)
     pane->setFocusPolicy(Qt::StrongFocus);
     pane->setFocus();
     delete window;
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == nullptr || QApplication::focusWidget()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::focusWidget() == nullptr || QApplication::focusWidget()->isVisible(); }));
 }
 
 TEST(ProjectWindow, CommandsOpenTheirDialogs)
@@ -315,7 +318,8 @@ TEST(ProjectWindow, CommandsOpenTheirDialogs)
         EXPECT_EQ(seen.className, QLatin1String(c.dialogClass));
         // Every dialog opens over the window, centred on it.
         EXPECT_EQ(seen.parent, window) << c.dialogClass;
-        EXPECT_LE(seen.offCentre.manhattanLength(), 2) << c.dialogClass << " " << seen.offCentre.x() << "," << seen.offCentre.y();
+        EXPECT_LE(seen.offCentre.manhattanLength(), 2)
+            << c.dialogClass << " " << seen.offCentre.x() << "," << seen.offCentre.y();
     }
 }
 
@@ -344,8 +348,8 @@ TEST(ProjectWindow, TitlesNameTheProjectAndMarkItsChangesThroughNewModifiedAndSa
     const QString dash = QStringLiteral(" ") + QChar(0x2014) + QStringLiteral(" ");
     first->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(first));
-    EXPECT_EQ(shownTitle(first), QStringLiteral("Untitled") + (first->isModified() ? QStringLiteral("*") : QString()) + dash
-                                     + QStringLiteral("Vellumix3D"));
+    EXPECT_EQ(shownTitle(first), QStringLiteral("Untitled") + (first->isModified() ? QStringLiteral("*") : QString())
+                                     + dash + QStringLiteral("Vellumix3D"));
 
     // File > New: a second untitled window, numbered, down and right of the first.
     const QList<GMainWindow*> before = theMainWindowRegistry()->windows();
@@ -384,7 +388,8 @@ TEST(ProjectWindow, TitlesNameTheProjectAndMarkItsChangesThroughNewModifiedAndSa
     EXPECT_FALSE(windowMenuTexts().contains(QStringLiteral("Untitled 2")));
 
     // Changed again and closed: the prompt names the project and sits over its window.
-    second->controller()->itemSelectionModel()->setSelectedProperties({second->project()->graphicsModelFiles(true).first()});
+    second->controller()->itemSelectionModel()->setSelectedProperties(
+        {second->project()->graphicsModelFiles(true).first()});
     second->removeModels();
     ASSERT_TRUE(second->isModified());
     EXPECT_EQ(shownTitle(second), QStringLiteral("harbour scene*") + dash + QStringLiteral("Vellumix3D"));
@@ -410,7 +415,8 @@ TEST(ProjectWindow, InASmallWindowTheSidePanelsGiveWayAndTheCardsReflowToOneColu
     ASSERT_NE(vxapptest::launchedWindow(), nullptr);
     auto window = std::make_unique<MainWindow>();
     // A model with its texture cards shown.
-    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {vxtest::fixtureModel(QStringLiteral("blender_multi_material"))}));
+    ASSERT_TRUE(
+        vxapptest::addModelsAndWait(window.get(), {vxtest::fixtureModel(QStringLiteral("blender_multi_material"))}));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());

@@ -23,10 +23,10 @@ TEST(GFileTypeRegistry, TheTypeOfAFileName)
     registry.registerType(QStringLiteral("Project"), QStringLiteral("Vellumix3D Project"), QStringLiteral(".vx3d"),
                           QStringLiteral("document.ico"), true, false, true, TestDocumentWindow::staticMetaObject);
     // A double extension registered before its last part wins for names that carry both.
-    registry.registerType(QStringLiteral("Archive"), QStringLiteral("Archive"), QStringLiteral(".tar.gz"),
-                          QString(), true, false, true, TestDocumentWindow::staticMetaObject);
-    registry.registerType(QStringLiteral("Gzip"), QStringLiteral("Gzip"), QStringLiteral(".gz"), QString(), true,
-                          false, true, TestDocumentWindow::staticMetaObject);
+    registry.registerType(QStringLiteral("Archive"), QStringLiteral("Archive"), QStringLiteral(".tar.gz"), QString(),
+                          true, false, true, TestDocumentWindow::staticMetaObject);
+    registry.registerType(QStringLiteral("Gzip"), QStringLiteral("Gzip"), QStringLiteral(".gz"), QString(), true, false,
+                          true, TestDocumentWindow::staticMetaObject);
     const struct
     {
         const char* fileName;
@@ -75,11 +75,11 @@ TEST_F(FileTypes, ATypeCreatesAHiddenRegisteredWindowOfItsClass)
     delete window;
     EXPECT_EQ(theMainWindowRegistry()->count(), 0);
 
-    const GFileType notAWindow(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral(".x"), QString(), true,
-                               true, NotAWindow::staticMetaObject);
+    const GFileType notAWindow(QStringLiteral("x"), QStringLiteral("x"), QStringLiteral(".x"), QString(), true, true,
+                               NotAWindow::staticMetaObject);
     EXPECT_EQ(notAWindow.newWindow(), nullptr);
-    const GFileType noConstructor(QStringLiteral("y"), QStringLiteral("y"), QStringLiteral(".y"), QString(), true,
-                                  true, GMainWindow::staticMetaObject);
+    const GFileType noConstructor(QStringLiteral("y"), QStringLiteral("y"), QStringLiteral(".y"), QString(), true, true,
+                                  GMainWindow::staticMetaObject);
     EXPECT_EQ(noConstructor.newWindow(), nullptr);
 }
 

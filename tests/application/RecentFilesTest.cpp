@@ -75,9 +75,9 @@ TEST_F(RecentFiles, TheLastFiveDocumentsShowNewestFirst)
         paths.append(writeDocument(QStringLiteral("doc%1.vxtest").arg(i), "x"));
         recentFiles.addToRecentFiles(paths.last());
     }
-    EXPECT_EQ(shown(providerActions(recentFiles)), (QList<ShownAction>{entry(1, paths[5]), entry(2, paths[4]),
-                                                                       entry(3, paths[3]), entry(4, paths[2]),
-                                                                       entry(5, paths[1])}));
+    EXPECT_EQ(shown(providerActions(recentFiles)),
+              (QList<ShownAction>{entry(1, paths[5]), entry(2, paths[4]), entry(3, paths[3]), entry(4, paths[2]),
+                                  entry(5, paths[1])}));
     EXPECT_EQ(recentFiles.recentFileNames(),
               (QStringList{"doc6.vxtest", "doc5.vxtest", "doc4.vxtest", "doc3.vxtest", "doc2.vxtest"}));
 

@@ -2,8 +2,8 @@
 // actions, with the prompt and the file dialogs answered from a timer.
 #include "ApplicationTest.h"
 
-#include "ModalScript.h"
 #include "../core/FileTestHelpers.h"
+#include "ModalScript.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/GSettings.h"
@@ -194,8 +194,8 @@ TEST_F(SaveAndClose, ASaveIntoAReadOnlyFolderFailsAndKeepsWindowAndFile)
     ASSERT_TRUE(window->loadFile(saved));
     window->setCurrentFileName(saved);
     window->edit(QStringLiteral("v2"));
-    ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                         | QFile::ExeOther));
+    ASSERT_TRUE(
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
 
     ModalScript script;
     script.then(vxtest::clickMessageBox(QMessageBox::Save)).then(vxtest::cancelFileDialog());
@@ -227,8 +227,16 @@ TEST_F(SaveAndClose, AnUnmodifiedDocumentClosesWithoutAQuestion)
 TEST_F(SaveAndClose, ThePromptForAModifiedDocument)
 {
     // How the close came (the Close command or the window's own close) and what the user answered.
-    enum Trigger { CloseCommand, WindowClose };
-    enum Ending { Closed, StaysOpen };
+    enum Trigger
+    {
+        CloseCommand,
+        WindowClose
+    };
+    enum Ending
+    {
+        Closed,
+        StaysOpen
+    };
     const struct
     {
         const char* name;
@@ -238,21 +246,45 @@ TEST_F(SaveAndClose, ThePromptForAModifiedDocument)
         QList<ModalScript::Step> answers; // after the prompt's answer
         int promptAnswer;
         Ending ending;
-        QByteArray fileAfter;             // content of the titled document afterwards
+        QByteArray fileAfter; // content of the titled document afterwards
     } cases[] = {
         {"cancel keeps the window", CloseCommand, true, false, {}, QMessageBox::Cancel, StaysOpen, "v1"},
         {"cancel on the window's close", WindowClose, true, false, {}, QMessageBox::Cancel, StaysOpen, "v1"},
         {"discard closes unsaved", CloseCommand, true, false, {}, QMessageBox::Discard, Closed, "v1"},
         {"save writes and closes", CloseCommand, true, false, {}, QMessageBox::Save, Closed, "v2"},
         {"save on the window's close", WindowClose, true, false, {}, QMessageBox::Save, Closed, "v2"},
-        {"untitled save with a name closes", CloseCommand, false, false,
-         {vxtest::typeIntoFileDialog(path(QStringLiteral("named")))}, QMessageBox::Save, Closed, ""},
-        {"untitled save cancelled keeps the window", CloseCommand, false, false, {vxtest::cancelFileDialog()},
-         QMessageBox::Save, StaysOpen, ""},
-        {"failed save keeps window and file", CloseCommand, true, true, {vxtest::cancelFileDialog()},
-         QMessageBox::Save, StaysOpen, "v1"},
-        {"failed save on the window's close", WindowClose, true, true, {vxtest::cancelFileDialog()},
-         QMessageBox::Save, StaysOpen, "v1"},
+        {"untitled save with a name closes",
+         CloseCommand,
+         false,
+         false,
+         {vxtest::typeIntoFileDialog(path(QStringLiteral("named")))},
+         QMessageBox::Save,
+         Closed,
+         ""},
+        {"untitled save cancelled keeps the window",
+         CloseCommand,
+         false,
+         false,
+         {vxtest::cancelFileDialog()},
+         QMessageBox::Save,
+         StaysOpen,
+         ""},
+        {"failed save keeps window and file",
+         CloseCommand,
+         true,
+         true,
+         {vxtest::cancelFileDialog()},
+         QMessageBox::Save,
+         StaysOpen,
+         "v1"},
+        {"failed save on the window's close",
+         WindowClose,
+         true,
+         true,
+         {vxtest::cancelFileDialog()},
+         QMessageBox::Save,
+         StaysOpen,
+         "v1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +375,8 @@ TEST_F(SaveAndClose, TheWindowCommands)
         const char* statusTip;
         bool icon;
     } cases[] = {
-        {window->saveAction(), "&Save project", QKeySequence::keyBindings(QKeySequence::Save), "Save the project to disk", true},
+        {window->saveAction(), "&Save project", QKeySequence::keyBindings(QKeySequence::Save),
+         "Save the project to disk", true},
         // The platform's Save As keys, Ctrl+Shift+S where it has none.
         {window->saveAsAction(), "Save &As...",
          GAction::standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),

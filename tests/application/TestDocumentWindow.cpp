@@ -14,7 +14,8 @@ TestDocumentWindow::TestDocumentWindow()
     build();
 }
 
-TestDocumentWindow::TestDocumentWindow(bool withStatusWidget) : GMainWindow(nullptr, withStatusWidget)
+TestDocumentWindow::TestDocumentWindow(bool withStatusWidget)
+    : GMainWindow(nullptr, withStatusWidget)
 {
     build();
 }
@@ -90,9 +91,9 @@ void registerTestDocumentTypes()
         return;
     registered = true;
     theFileTypeRegistry()->registerType(QStringLiteral("Tests.Document"), QStringLiteral("Test Document"),
-                                        QStringLiteral(".vxtest"), QStringLiteral("document.ico"), true, true,
-                                        true, TestDocumentWindow::staticMetaObject);
+                                        QStringLiteral(".vxtest"), QStringLiteral("document.ico"), true, true, true,
+                                        TestDocumentWindow::staticMetaObject);
     theFileTypeRegistry()->registerType(QStringLiteral("Tests.Other"), QStringLiteral("Other Document"),
-                                        QStringLiteral(".vxother"), QStringLiteral("other.ico"), false, false,
-                                        false, OtherDocumentWindow::staticMetaObject);
+                                        QStringLiteral(".vxother"), QStringLiteral("other.ico"), false, false, false,
+                                        OtherDocumentWindow::staticMetaObject);
 }

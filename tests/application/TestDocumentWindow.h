@@ -31,9 +31,9 @@ public:
     QSplitter* unnamedSplitter() const { return mUnnamedSplitter; }
 
     int zoom = 100;
-    QStringList savedPaths;   // every path saveFile was asked to write, in order
-    QString lastError;        // the last load or save failure
-    bool failSaves = false;   // makes saveFile fail without touching the disk
+    QStringList savedPaths; // every path saveFile was asked to write, in order
+    QString lastError;      // the last load or save failure
+    bool failSaves = false; // makes saveFile fail without touching the disk
 
 protected:
     void writeSettings(GSettings& settings) override;

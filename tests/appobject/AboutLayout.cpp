@@ -35,7 +35,8 @@ QStringList aboutLayoutProblems(const About& about)
             problems.append(QStringLiteral("outside the box: ") + describe(part));
         for (qsizetype j = i + 1; j < parts.size(); ++j) {
             if (part->geometry().intersects(parts.at(j)->geometry()))
-                problems.append(QStringLiteral("overlap: ") + describe(part) + QStringLiteral(" and ") + describe(parts.at(j)));
+                problems.append(QStringLiteral("overlap: ") + describe(part) + QStringLiteral(" and ")
+                                + describe(parts.at(j)));
         }
         if (const auto* label = qobject_cast<const QLabel*>(part)) {
             const QSize needed = label->sizeHint();

@@ -1,14 +1,14 @@
 #include "AboutLayout.h"
 #include "DemoApplication.h"
-#include "TestDocumentWindow.h"
 #include "MarkingTranslator.h"
 #include "ModalScript.h"
+#include "TestDocumentWindow.h"
 
+#include "platform/desktop/CrashHandler.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/About.h"
 #include "qel_tools/application/GCrashLogCollector.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
-#include "platform/desktop/CrashHandler.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GAction.h"
 
@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QLabel>
-#include <QTextBrowser>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <csignal>
@@ -105,14 +105,13 @@ TEST_F(ApplicationObject, FilesOnTheCommandLineOpenOnceWithAbsolutePaths)
 {
     const QString first = writeDocument(QStringLiteral("first.vxtest"), "one");
     const QString second = writeDocument(QStringLiteral("second.vxtest"), "two");
-    std::unique_ptr<QProcess> process(
-        runDemo({QStringLiteral("--demo-run"), QStringLiteral("first.vxtest"), QStringLiteral("second.vxtest"),
-                 QStringLiteral("first.vxtest")},
-                QProcessEnvironment::systemEnvironment()));
+    std::unique_ptr<QProcess> process(runDemo({QStringLiteral("--demo-run"), QStringLiteral("first.vxtest"),
+                                               QStringLiteral("second.vxtest"), QStringLiteral("first.vxtest")},
+                                              QProcessEnvironment::systemEnvironment()));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
-    const QStringList opened = QString::fromUtf8(process->readAllStandardOutput()).split(
-        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList opened =
+        QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The first file went into the fresh first window; the repeated name found that window again.
     EXPECT_EQ(opened, (QStringList{first, second}));
 }
@@ -127,8 +126,8 @@ TEST_F(ApplicationObject, AnUnknownFileOnTheCommandLineGivesTheWindowsMessageAnd
         runDemo({QStringLiteral("--demo-run"), QStringLiteral("notes.txt"), QStringLiteral("first.vxtest")},
                 QProcessEnvironment::systemEnvironment()));
     EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
-    const QStringList lines = QString::fromUtf8(process->readAllStandardOutput()).split(
-        QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("box Error: notes.txt: Unknown file type"), document}));
 }
 
@@ -174,8 +173,8 @@ TEST_F(ApplicationObject, AFileOpenRequestDuringAModalDialogIsDropped)
     const QString document = writeDocument(QStringLiteral("a.vxtest"), "a");
     demo()->waitForLaunch();
     vxtest::ModalScript script;
-    script.then(vxtest::withAction([document] { demo()->openFile(document); },
-                                   vxtest::clickMessageBox(QMessageBox::Ok)));
+    script.then(
+        vxtest::withAction([document] { demo()->openFile(document); }, vxtest::clickMessageBox(QMessageBox::Ok)));
     QMessageBox::information(nullptr, QStringLiteral("Busy"), QStringLiteral("busy"));
     EXPECT_EQ(script.answered(), 1);
     EXPECT_TRUE(demo()->firstWindow()->fileName().isEmpty());
@@ -263,9 +262,9 @@ TEST_F(ApplicationObject, TheMenuBarHoldsFileEditWindowAndHelpWithQuitPreference
     QMenu* edit = menuTitled(bar, QStringLiteral("&Edit"));
     QMenu* help = menuTitled(bar, QStringLiteral("&Help"));
     ASSERT_TRUE(file && edit && help);
-    EXPECT_EQ(actionTexts(file), (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."),
-                                              QStringLiteral("Open recent"), QStringLiteral("---"),
-                                              QStringLiteral("&Quit")}));
+    EXPECT_EQ(actionTexts(file),
+              (QStringList{QStringLiteral("&New project"), QStringLiteral("&Open project..."),
+                           QStringLiteral("Open recent"), QStringLiteral("---"), QStringLiteral("&Quit")}));
     EXPECT_EQ(actionTexts(edit), QStringList{QStringLiteral("Preferences...")});
     EXPECT_EQ(actionTexts(help),
               (QStringList{QStringLiteral("Documentation..."), QStringLiteral("Tutorials..."),
@@ -464,11 +463,11 @@ TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCa
         const char* name;
         QDateTime modified;
     } files[] = {
-        {"DemoApp_1.crash", since},                 // exactly at the time asked for
-        {"demoapp_2.crash", since.addSecs(10)},     // other letter case
-        {"DemoApp_0.crash", since.addSecs(-10)},    // older
-        {"OtherApp_3.crash", since.addSecs(10)},    // another program
-        {"DemoApp_4.log", since.addSecs(10)},       // no crash log
+        {"DemoApp_1.crash", since},              // exactly at the time asked for
+        {"demoapp_2.crash", since.addSecs(10)},  // other letter case
+        {"DemoApp_0.crash", since.addSecs(-10)}, // older
+        {"OtherApp_3.crash", since.addSecs(10)}, // another program
+        {"DemoApp_4.log", since.addSecs(10)},    // no crash log
     };
     for (const auto& f : files) {
         QFile file(crashes.filePath(QString::fromLatin1(f.name)));
@@ -477,15 +476,16 @@ TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCa
         file.flush(); // so that closing writes nothing after the time is set
         file.setFileTime(f.modified, QFileDevice::FileModificationTime);
     }
-    EXPECT_EQ(GCrashLogCollector().logsSince(since), (QStringList{QStringLiteral("DemoApp_1.crash"),
-                                                                  QStringLiteral("demoapp_2.crash")}));
+    EXPECT_EQ(GCrashLogCollector().logsSince(since),
+              (QStringList{QStringLiteral("DemoApp_1.crash"), QStringLiteral("demoapp_2.crash")}));
 }
 
 TEST_F(ApplicationObject, TheAboutBoxTitleIsTranslated)
 {
     vxtest::MarkingTranslator marks;
     About about(nullptr);
-    EXPECT_EQ(about.windowTitle(), QStringLiteral("«About %1»").replace(QStringLiteral("%1"), QCoreApplication::applicationName()));
+    EXPECT_EQ(about.windowTitle(),
+              QStringLiteral("«About %1»").replace(QStringLiteral("%1"), QCoreApplication::applicationName()));
 }
 
 TEST_F(ApplicationObject, TheAboutBoxShowsNameVersionAndCreditsClearOfEachOtherAndCannotBeResized)

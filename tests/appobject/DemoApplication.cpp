@@ -10,8 +10,8 @@ DemoApplication::DemoApplication(int& argc, char** argv)
     : GApplication(argc, argv, "DemoApp", "vellumix3d.example", QStringLiteral("demo"), false)
 {
     theFileTypeRegistry()->registerType(QStringLiteral("Demo.Document"), QStringLiteral("Demo Document"),
-                                        QStringLiteral(".vxtest"), QStringLiteral("document.ico"), true, true,
-                                        true, DemoDocumentWindow::staticMetaObject);
+                                        QStringLiteral(".vxtest"), QStringLiteral("document.ico"), true, true, true,
+                                        DemoDocumentWindow::staticMetaObject);
     QTimer::singleShot(0, this, &DemoApplication::launch);
 }
 

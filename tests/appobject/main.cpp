@@ -1,6 +1,7 @@
 // The application-object tests make the demo application themselves. Started with "--demo-run" the
 // binary is the demo program a test runs as a child: it prints the file name of every open document
-// window once start-up is over and quits, and prints and closes every message box on the way; "--demo-about" runs the About command instead.
+// window once start-up is over and quits, and prints and closes every message box on the way; "--demo-about" runs the
+// About command instead.
 // "--demo-about-layout" shows the About box and prints "ratio <device pixel ratio>", "size WxH" and
 // the faults of its layout (AboutLayout.h), one per line.
 #include "AboutLayout.h"

@@ -7,7 +7,10 @@ namespace {
 class Greeter
 {
 public:
-    explicit Greeter(const QString& name) : mName(name) {}
+    explicit Greeter(const QString& name)
+        : mName(name)
+    {
+    }
     virtual ~Greeter() = default;
     virtual QString greet() const { return QStringLiteral("hello ") + mName; }
 
@@ -32,7 +35,10 @@ public:
 class Counter
 {
 public:
-    explicit Counter(int start) : mValue(start) {}
+    explicit Counter(int start)
+        : mValue(start)
+    {
+    }
     virtual ~Counter() = default;
 
 private:
@@ -62,7 +68,8 @@ TEST_F(DependencyRegistryTest, LaterRegistrationReplacesEarlierAndResetForgets)
     EXPECT_EQ(greetingFor(role), QStringLiteral("HELLO you"));
     theDependencyRegistry()->setConstructorWith1ParameterForRole<Greeter, ShyGreeter, QString>(role);
     EXPECT_EQ(greetingFor(role), QStringLiteral("hi you"));
-    EXPECT_EQ(theDependencyRegistry()->constructorForRole(role)->name(), QStringLiteral("(anonymous namespace)::ShyGreeter"));
+    EXPECT_EQ(theDependencyRegistry()->constructorForRole(role)->name(),
+              QStringLiteral("(anonymous namespace)::ShyGreeter"));
     theDependencyRegistry()->reset();
     EXPECT_EQ(greetingFor(role), QStringLiteral("hello you"));
 }

@@ -17,7 +17,10 @@ namespace {
 class CountingAbortCheck : public IAbortCheck
 {
 public:
-    explicit CountingAbortCheck(int allowedFolders) : mAllowed(allowedFolders) {}
+    explicit CountingAbortCheck(int allowedFolders)
+        : mAllowed(allowedFolders)
+    {
+    }
     int shouldAbort() const override { return ++mAsked > mAllowed ? 1 : 0; }
 
 private:
@@ -170,7 +173,8 @@ TEST_F(DirectoryScannerTest, LinksCountAsWhatTheyPointAt)
     ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("tree/linked"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/o.png")), path(QStringLiteral("tree/f.png"))));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("tree/dangling.png"))));
-    EXPECT_EQ(scan(DirectoryScanner(), path(QStringLiteral("tree"))), list({"tree/f.png", "tree/t.png", "tree/linked/o.png"}));
+    EXPECT_EQ(scan(DirectoryScanner(), path(QStringLiteral("tree"))),
+              list({"tree/f.png", "tree/t.png", "tree/linked/o.png"}));
 }
 
 // Regression: a link back to a folder above made the scan run away.

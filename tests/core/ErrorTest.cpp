@@ -29,8 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, FileErrorText,
                          ::testing::Values(FileErrorCase{"a.fbx", 12, "a.fbx:12: m"},
                                            FileErrorCase{"a.fbx", 1, "a.fbx:1: m"},
                                            FileErrorCase{"a.png", 0, "a.png: m"},
-                                           FileErrorCase{"a.png", -1, "a.png: m"},
-                                           FileErrorCase{"", -1, ": m"},
+                                           FileErrorCase{"a.png", -1, "a.png: m"}, FileErrorCase{"", -1, ": m"},
                                            FileErrorCase{"x%2y%1", 3, "x%2y%1:3: m"}));
 
 TEST(FileError, WrapsOtherErrorsAndNamesTheirType)

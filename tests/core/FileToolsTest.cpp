@@ -77,10 +77,8 @@ TEST_F(FileToolsTest, OnlyRegularFilesAreRead)
         QString path;
         const char* cause;
     } cases[] = {
-        {fifo, "not a regular file (a pipe)"},
-        {fifoLink, "not a regular file (a pipe)"},
-        {zero, "not a regular file (a device)"},
-        {random, "not a regular file (a device)"},
+        {fifo, "not a regular file (a pipe)"},     {fifoLink, "not a regular file (a pipe)"},
+        {zero, "not a regular file (a device)"},   {random, "not a regular file (a device)"},
         {path(QString()), "a folder, not a file"},
     };
     for (const auto& c : cases) {
@@ -143,13 +141,15 @@ TEST_F(FileToolsTest, FoldersAreNeitherReadNorReplaced)
     const QString folder = path(QStringLiteral("folder"));
     put(folder + QStringLiteral("/inside.txt"));
     for (const QString& target : {path(QStringLiteral("plain/out.bin")), folder}) {
-        EXPECT_TRUE(errorText([&] { FileTools::writeAll(target, "x", FileTools::Binary); })
-                        .startsWith(QStringLiteral("Failed to write %1: ").arg(target)))
+        EXPECT_TRUE(errorText([&] {
+                        FileTools::writeAll(target, "x", FileTools::Binary);
+                    }).startsWith(QStringLiteral("Failed to write %1: ").arg(target)))
             << qPrintable(target);
     }
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/inside.txt")));
-    EXPECT_TRUE(errorText([&] { FileTools::readAll(folder, FileTools::Binary); })
-                    .startsWith(QStringLiteral("Failed to load %1: ").arg(folder)));
+    EXPECT_TRUE(errorText([&] {
+                    FileTools::readAll(folder, FileTools::Binary);
+                }).startsWith(QStringLiteral("Failed to load %1: ").arg(folder)));
 }
 
 TEST_F(FileToolsTest, WriteAllKeepsReadOnlyFileUntouched)
@@ -179,15 +179,13 @@ TEST_F(FileToolsTest, FailedWriteOnFullDiskKeepsPreviousFile)
         rlimit small = oldLimit;
         small.rlim_cur = 4096;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const QString text =
-            errorText([&] { FileTools::writeAll(target, QByteArray(size, 'n'), FileTools::Binary); });
+        const QString text = errorText([&] { FileTools::writeAll(target, QByteArray(size, 'n'), FileTools::Binary); });
         ::setrlimit(RLIMIT_FSIZE, &oldLimit);
         std::signal(SIGXFSZ, oldHandler);
 
         EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(target))) << qPrintable(text);
         EXPECT_EQ(contentOf(target), QByteArray("previous good content"));
-        EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("project.vx3d")})
+        EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.vx3d")})
             << "no temporary file is left behind";
     }
 }
@@ -203,7 +201,9 @@ TEST_F(FileToolsTest, WriteAllThroughLinkKeepsLinkAndPermissions)
     FileTools::writeAll(link, "new", FileTools::Binary);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contentOf(real), QByteArray("new"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(real).constData(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -215,8 +215,9 @@ TEST_F(FileToolsTest, CopyFileCopiesBytesAndFailsBeforeTouchingTarget)
     EXPECT_EQ(contentOf(path(QStringLiteral("new/dst.bin"))), QByteArray("bytes"));
 
     const QString missing = path(QStringLiteral("missing.bin"));
-    EXPECT_TRUE(errorText([&] { FileTools::copyFile(missing, path(QStringLiteral("new/dst.bin"))); })
-                    .startsWith(QStringLiteral("Failed to load %1: ").arg(missing)));
+    EXPECT_TRUE(errorText([&] {
+                    FileTools::copyFile(missing, path(QStringLiteral("new/dst.bin")));
+                }).startsWith(QStringLiteral("Failed to load %1: ").arg(missing)));
     EXPECT_EQ(contentOf(path(QStringLiteral("new/dst.bin"))), QByteArray("bytes"));
 }
 
@@ -333,7 +334,8 @@ TEST_F(FileToolsTest, RemoveDirReportsFolderItCannotEmpty)
     put(tree + QStringLiteral("/z.txt"));
     // The tree is the unprivileged user's own, but for the folder "locked" (when run as root).
     for (const char* own : {"", "/z.txt"})
-        [[maybe_unused]] const int r = ::chown(QFile::encodeName(tree + QString::fromUtf8(own)).constData(), 65534, 65534);
+        [[maybe_unused]] const int r = ::chown(QFile::encodeName(tree + QString::fromUtf8(own)).constData(), 65534,
+                                               65534);
     ::chmod(QFile::encodeName(tree + QStringLiteral("/locked")).constData(), 0555);
     {
         filetest::Unprivileged nobody;
@@ -395,8 +397,7 @@ TEST(FileToolsWildcard, MatchesWholeSubject)
         {"img[0-9.png", "img[0-9.png", Qt::CaseSensitive, false},
     };
     for (const WildcardCase& c : cases) {
-        const QRegularExpression re =
-            FileTools::wildcardToRegularExpression(QString::fromUtf8(c.wildcard), c.cs);
+        const QRegularExpression re = FileTools::wildcardToRegularExpression(QString::fromUtf8(c.wildcard), c.cs);
         EXPECT_EQ(re.match(QString::fromUtf8(c.subject)).hasMatch(), c.matches) << c.wildcard << " ~ " << c.subject;
     }
     EXPECT_EQ(FileTools::wildcardToRegularExpression(QStringLiteral("*.p?g"), Qt::CaseSensitive).pattern(),

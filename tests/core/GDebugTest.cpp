@@ -24,7 +24,10 @@ namespace {
 class GlobalMaskGuard
 {
 public:
-    GlobalMaskGuard() : mSaved(GDebug::mGlobalLogLevel) {}
+    GlobalMaskGuard()
+        : mSaved(GDebug::mGlobalLogLevel)
+    {
+    }
     ~GlobalMaskGuard() { GDebug::mGlobalLogLevel = mSaved; }
 
 private:
@@ -66,7 +69,7 @@ TEST(GDebug, CopiesWriteTheRecordOnceWhenTheLastEnds)
         second << "b";
         GDebug third(DEBG, "GDebugTest");
         third << "other";
-        third = second;           // the other record ends here
+        third = second; // the other record ends here
         EXPECT_EQ(capture.texts(), QStringList{QStringLiteral("other ")});
         first.reset();
         second << "c";
@@ -109,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"TextAndNumber", [](GDebug d) { d << "abc" << 5; }, "abc 5 "},
         ValueCase{"NullText", [](GDebug d) { d << static_cast<const char*>(nullptr) << 1; }, " 1 "},
         ValueCase{"QString", [](GDebug d) { d << QStringLiteral("hé"); }, "\"hé\" "},
-        ValueCase{"NoSpace", [](GDebug d) { d.nospace() << "a" << 1 << 2.5; d.space() << "b"; }, "a12.5 b "},
+        ValueCase{"NoSpace",
+                  [](GDebug d) {
+                      d.nospace() << "a" << 1 << 2.5;
+                      d.space() << "b";
+                  },
+                  "a12.5 b "},
         ValueCase{"WideNumbers", [](GDebug d) { d << 1234567890123LL << 0.1 << 1e20 << true; },
                   "1234567890123 0.1 1e+20 true "},
         ValueCase{"QSize", [](GDebug d) { d << QSize(10, 20); }, "QSize(10, 20) "},
@@ -128,10 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "QDateTime(\"2024-03-07 01:02:03\") "},
         ValueCase{"QUrl", [](GDebug d) { d << QUrl(QStringLiteral("https://example.com/a?b=c")); },
                   "QUrl(\"https://example.com/a?b=c\") "},
-        ValueCase{"KnownEvent", [](GDebug d) { QEvent e(QEvent::MouseMove); d << &e; }, "QEvent(\"MouseMove\") "},
-        ValueCase{"LastKnownEvent", [](GDebug d) { QEvent e(QEvent::Type(214)); d << &e; },
+        ValueCase{"KnownEvent",
+                  [](GDebug d) {
+                      QEvent e(QEvent::MouseMove);
+                      d << &e;
+                  },
+                  "QEvent(\"MouseMove\") "},
+        ValueCase{"LastKnownEvent",
+                  [](GDebug d) {
+                      QEvent e(QEvent::Type(214));
+                      d << &e;
+                  },
                   "QEvent(\"ApplicationStateChange\") "},
-        ValueCase{"UnknownEvent", [](GDebug d) { QEvent e(QEvent::Type(16)); d << &e; }, "QEvent(\"UNKNOWN\") "},
+        ValueCase{"UnknownEvent",
+                  [](GDebug d) {
+                      QEvent e(QEvent::Type(16));
+                      d << &e;
+                  },
+                  "QEvent(\"UNKNOWN\") "},
         ValueCase{"VariantInt", [](GDebug d) { d << QVariant(7); }, "QVariant(int, 7) "},
         ValueCase{"VariantInvalid", [](GDebug d) { d << QVariant(); }, "QVariant(, unknown) "},
         ValueCase{"VariantBool", [](GDebug d) { d << QVariant(false); }, "QVariant(bool, false) "},
@@ -145,13 +167,21 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"VariantEmptyStringList", [](GDebug d) { d << QVariant(QStringList()); },
                   "QVariant(QStringList, QList() ) "},
         ValueCase{"StringList",
-                  [](GDebug d) { debugPrintListElements(d, "QList", QStringList{QStringLiteral("a"), QStringLiteral("b")}); },
+                  [](GDebug d) {
+                      debugPrintListElements(d, "QList", QStringList{QStringLiteral("a"), QStringLiteral("b")});
+                  },
                   "QList(\"a\", \"b\") "},
-        ValueCase{"VariantList", [](GDebug d) { d << QVariant(QVariantList{1, QStringLiteral("s")}); },
+        ValueCase{"VariantList",
+                  [](GDebug d) {
+                      d << QVariant(QVariantList{1, QStringLiteral("s")});
+                  },
                   "QVariant(QVariantList, QList(QVariant(int, 1) ,  QVariant(QString, \"s\") )  ) "},
         ValueCase{"Map", [](GDebug d) { d << sampleMap(); },
                   "QMap((\"a\", QVariant(QString, \"x\") ) ( \"b\" ,  QVariant(int, 2) ) )  "},
-        ValueCase{"HashOneEntry", [](GDebug d) { d << QVariantHash{{QStringLiteral("k"), 1}}; },
+        ValueCase{"HashOneEntry",
+                  [](GDebug d) {
+                      d << QVariantHash{{QStringLiteral("k"), 1}};
+                  },
                   "QHash(\"k\"=QVariant(int, 1) )  "}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
@@ -161,8 +191,7 @@ TEST(GDebug, QtMessagesBecomeRecords)
     const QMessageLogContext noFile(nullptr, 0, nullptr, "vx.category");
     GDebug::redirectQDebug(QtWarningMsg, noFile, QStringLiteral("careful"));
     GDebug::redirectQDebug(QtInfoMsg, noFile, QStringLiteral("info"));
-    GDebug::redirectQDebug(QtCriticalMsg, QMessageLogContext("Widget.cpp", 12, "f()", "cat"),
-                           QStringLiteral("bad"));
+    GDebug::redirectQDebug(QtCriticalMsg, QMessageLogContext("Widget.cpp", 12, "f()", "cat"), QStringLiteral("bad"));
     const QStringList got = capture.lines();
     ASSERT_EQ(got.size(), 3);
     EXPECT_TRUE(got[0].startsWith(QStringLiteral("WARN | "))) << qPrintable(got[0]);

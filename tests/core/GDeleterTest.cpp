@@ -13,7 +13,9 @@ class Tracked : public GDeleteLater
 {
 public:
     Tracked(QStringList& log, const char* name, GDeleteLater* addOnDestruction = nullptr)
-        : mLog(log), mName(QString::fromUtf8(name)), mAddOnDestruction(addOnDestruction)
+        : mLog(log)
+        , mName(QString::fromUtf8(name))
+        , mAddOnDestruction(addOnDestruction)
     {
     }
     ~Tracked() override

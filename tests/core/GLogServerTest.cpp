@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{{{"a", WARN}}, "a/b", DEBG, false}, FallbackCase{{{"a", WARN}}, "a/b", WARN, true},
                       FallbackCase{{{"a", WARN}}, "ab", DEBG, true}, FallbackCase{{{"a", WARN}}, "a", CRIT, false},
                       FallbackCase{{{"/", 0}}, "x", CRIT, false}, FallbackCase{{{"/", 0}}, "", DEBG, false},
-                      FallbackCase{{{"/", 0}}, "/x", DEBG, false}, FallbackCase{{{"/", 0}, {"/x", 1}}, "/x/y", DEBG, true},
+                      FallbackCase{{{"/", 0}}, "/x", DEBG, false},
+                      FallbackCase{{{"/", 0}, {"/x", 1}}, "/x/y", DEBG, true},
                       FallbackCase{{{"a", 0}, {"a/b", DEBG}}, "a/b/c", DEBG, true},
                       FallbackCase{{{"a", 0}, {"a/b", DEBG}}, "a/x", DEBG, false},
                       FallbackCase{{{"a", 0}, {"/", GLogServer::AllLevels}}, "a/x", DEBG, false}));
@@ -93,8 +94,10 @@ TEST_F(LogLines, HeaderAlignsFacilityAndContinuesFurtherLines)
     const QStringList got = lines();
     ASSERT_EQ(got.size(), 2);
     const QString header = QStringLiteral("WARN \\| \\d\\d\\.\\d\\d\\d \\|  {11}PolyShape");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\| first$").arg(header)).match(got[0]).hasMatch()) << qPrintable(got[0]);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\+ second$").arg(header)).match(got[1]).hasMatch()) << qPrintable(got[1]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\| first$").arg(header)).match(got[0]).hasMatch())
+        << qPrintable(got[0]);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\+ second$").arg(header)).match(got[1]).hasMatch())
+        << qPrintable(got[1]);
     EXPECT_EQ(got[1].left(36), got[0].left(36));
 }
 

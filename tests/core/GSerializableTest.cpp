@@ -1,5 +1,5 @@
-#include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSerializable.h"
+#include "qel_tools/core/Error.h"
 
 #include <QRect>
 #include <QSignalSpy>
@@ -16,7 +16,8 @@ class Node : public GSerializable
 {
 public:
     explicit Node(GSerializable* parent = nullptr, std::function<void(GXmlStreamWriter&)> write = {})
-        : GSerializable(parent), mWrite(std::move(write))
+        : GSerializable(parent)
+        , mWrite(std::move(write))
     {
     }
     void writeXml(GXmlStreamWriter& writer) const override
@@ -84,21 +85,20 @@ TEST(GSerializable, DocumentFormOfValues)
         w << GFileName(QStringLiteral("/a/b")) << QRect(QPoint(1, 2), QPoint(10, 20)) << 0.1 << QSize(3, 4);
         w.endStruct();
     });
-    EXPECT_EQ(full.toString(base).toStdString(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data version=\"1.0\">\n"
-              "    <struct type=\"settings\">\n"
-              "        <key>on</key>\n"
-              "        <true/>\n"
-              "        <key type=\"filename\">sub/f.png</key>\n"
-              "        <filename>./</filename>\n"
-              "        <rect>1,2,10,19</rect>\n"
-              "        <double>0.1</double>\n"
-              "        <QSize>\n"
-              "            <key>width</key>\n            <int>3</int>\n"
-              "            <key>height</key>\n            <int>4</int>\n"
-              "        </QSize>\n"
-              "    </struct>\n"
-              "</data>\n");
+    EXPECT_EQ(full.toString(base).toStdString(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data version=\"1.0\">\n"
+                                                 "    <struct type=\"settings\">\n"
+                                                 "        <key>on</key>\n"
+                                                 "        <true/>\n"
+                                                 "        <key type=\"filename\">sub/f.png</key>\n"
+                                                 "        <filename>./</filename>\n"
+                                                 "        <rect>1,2,10,19</rect>\n"
+                                                 "        <double>0.1</double>\n"
+                                                 "        <QSize>\n"
+                                                 "            <key>width</key>\n            <int>3</int>\n"
+                                                 "            <key>height</key>\n            <int>4</int>\n"
+                                                 "        </QSize>\n"
+                                                 "    </struct>\n"
+                                                 "</data>\n");
 }
 
 TEST(GSerializableRegisty, BuildsByNameTheLastRegisteredFactory)

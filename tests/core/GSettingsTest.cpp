@@ -178,7 +178,8 @@ TEST_F(GSettingsTest, GroupsNestAndIniFileReplacesNativeStore)
         EXPECT_FALSE(s.contains(QStringLiteral("windowSettings/MainWindow/geometry")));
         s.setUiLanguage(QStringLiteral("de"));
     }
-    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("uiLanguage")).toString(), QStringLiteral("de"));
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("uiLanguage")).toString(),
+              QStringLiteral("de"));
     EXPECT_FALSE(QSettings().contains(QStringLiteral("uiLanguage")));
 }
 

@@ -55,7 +55,8 @@ TEST_F(GTranslationLoaderTest, CodesThatCouldFormPathsAreRefused)
     GSettings().setUiLanguage(QStringLiteral("../../etc/passwd"));
     // Refused codes fall back to the best match (French system, German available: none fits).
     EXPECT_EQ(decided({"prog"}), QStringLiteral("en"));
-    EXPECT_EQ(decided({"prog", "--language=de/../x"}, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("de"));
+    EXPECT_EQ(decided({"prog", "--language=de/../x"}, QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("de"));
     EXPECT_TRUE(GTranslationLoader::isAcceptableCode(QStringLiteral("pt_BR-x1")));
     EXPECT_FALSE(GTranslationLoader::isAcceptableCode(QStringLiteral("de.qm")));
 }

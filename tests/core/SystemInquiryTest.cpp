@@ -44,10 +44,12 @@ TEST(SystemInquiry, MainVersionRule)
     {
         const char* version;
         const char* main;
-    } cases[] = {{"10.15.7", "10.15"}, {"11.2.3", "11"}, {"12.6", "12"}, {"13.0.1", "13"}, {"a.b", "a.b"},
-                 {"10.", "10."},       {"12", "12"},     {"unknown", "unknown"}, {"99999999999.1", "99999999999.1"}};
+    } cases[] = {{"10.15.7", "10.15"}, {"11.2.3", "11"},       {"12.6", "12"},
+                 {"13.0.1", "13"},     {"a.b", "a.b"},         {"10.", "10."},
+                 {"12", "12"},         {"unknown", "unknown"}, {"99999999999.1", "99999999999.1"}};
     for (const auto& c : cases)
-        EXPECT_EQ(SystemInquiry::mainVersionOf(QString::fromLatin1(c.version)), QString::fromLatin1(c.main)) << c.version;
+        EXPECT_EQ(SystemInquiry::mainVersionOf(QString::fromLatin1(c.version)), QString::fromLatin1(c.main))
+            << c.version;
 }
 
 TEST(SystemInquiry, OsReleaseQuotingAndEscapes)
@@ -76,7 +78,10 @@ TEST(SystemInquiry, MachineFacts)
 class FakeInquiry : public SystemInquiry
 {
 public:
-    explicit FakeInquiry(bool* destroyed) : mDestroyed(destroyed) {}
+    explicit FakeInquiry(bool* destroyed)
+        : mDestroyed(destroyed)
+    {
+    }
     ~FakeInquiry() override { *mDestroyed = true; }
     QString osName() const override { return QStringLiteral("Fake"); }
     QString osType() const override { return QStringLiteral("fake"); }

@@ -1,5 +1,5 @@
-#include "qel_tools/core/Error.h"
 #include "qel_tools/core/XmlTools.h"
+#include "qel_tools/core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ TEST(XmlTools, EmptyRootIsDeclarationLineFeedEmptyTagLineFeed)
     QDomDocument document;
     document.appendChild(document.createElement(QStringLiteral("root")));
     XmlAttributeOrder order;
-    EXPECT_EQ(XmlTools::serialize(document, &order, {}, 4), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n"));
+    EXPECT_EQ(XmlTools::serialize(document, &order, {}, 4),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root/>\n"));
 }
 
 TEST(XmlTools, LayoutOfNestedElementsTextAndEscapes)
@@ -81,7 +82,8 @@ TEST(XmlTools, OnlyUtf8MayBeDeclared)
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", nullptr},
         {"<?xml version=\"1.0\"?><r/>", nullptr},
         {"<r/>", nullptr},
-        {"<?xml version=\"1.0\" encoding='UTF8'?><r/>", "Encoding 'UTF8' is not supported in XML files, please use UTF-8"},
+        {"<?xml version=\"1.0\" encoding='UTF8'?><r/>",
+         "Encoding 'UTF8' is not supported in XML files, please use UTF-8"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
          "Encoding 'ISO-8859-1' is not supported in XML files, please use UTF-8"},
     };
@@ -112,7 +114,8 @@ TEST(XmlTools, MalformedInputReportsLineAndColumnAndKeepsWhatWasRead)
         XmlTools::parseOrThrow(document, "<r>\n  <a></b>", nullptr, QStringLiteral("p.vx3d"));
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_TRUE(e.toString().startsWith(QStringLiteral("p.vx3d: XML error in line 2, column "))) << e.toString().toStdString();
+        EXPECT_TRUE(e.toString().startsWith(QStringLiteral("p.vx3d: XML error in line 2, column ")))
+            << e.toString().toStdString();
     }
 }
 

@@ -45,8 +45,15 @@ void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& m
 
 // Every system colour name the windows and the style ask for.
 const char* const UsedNames[] = {
-    "alternateSelectedControlTextColor", "controlAccentColor", "controlBackgroundColor", "controlColor",
-    "controlTextColor", "disabledControlTextColor", "linkColor", "textColor", "windowBackgroundColor",
+    "alternateSelectedControlTextColor",
+    "controlAccentColor",
+    "controlBackgroundColor",
+    "controlColor",
+    "controlTextColor",
+    "disabledControlTextColor",
+    "linkColor",
+    "textColor",
+    "windowBackgroundColor",
     "windowFrameTextColor",
 };
 

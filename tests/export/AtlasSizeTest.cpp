@@ -52,8 +52,9 @@ TEST_P(AtlasSize, SheetsAreThePowersOfTwoJustAboveTheirIslandsWithTheMeshDistanc
 {
     const SizeCase& c = GetParam();
     QTemporaryDir output;
-    const QSharedPointer<Project> project =
-        projectWith({vxtest::fixturePath(QString::fromLatin1(c.folder) + QLatin1Char('/') + QString::fromLatin1(c.file))}, output.path(), 2048);
+    const QSharedPointer<Project> project = projectWith(
+        {vxtest::fixturePath(QString::fromLatin1(c.folder) + QLatin1Char('/') + QString::fromLatin1(c.file))},
+        output.path(), 2048);
     project->outputSettings()->setMeshDistance(c.meshDistance);
     PackerJob job;
     try {

@@ -3,13 +3,13 @@
 #include "TestSupport.h"
 #include "UsageEventRecorder.h"
 #include "geometry/ShapePlacement.h"
-#include "packing_model/PolygonSet.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
+#include "packing_model/PolygonSet.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +97,8 @@ inline QList<ShapePlacement> cellPlacements(int shapeCount, int left, const QSiz
             y += texture.width();
         const QSize onAtlas = turned ? texture.transposed() : texture;
         placements.append(ShapePlacement(double(x) / atlas.width(), double(y) / atlas.height(),
-                                          double(onAtlas.width()) / atlas.width(),
-                                          double(onAtlas.height()) / atlas.height(), angle));
+                                         double(onAtlas.width()) / atlas.width(),
+                                         double(onAtlas.height()) / atlas.height(), angle));
     }
     return placements;
 }
@@ -125,8 +125,8 @@ inline bool onTexelEdge(const QPointF& uv, const QSize& size)
 inline QList<QPointF> samplePoints(const QPolygonF& polygon)
 {
     static const double kWeights[][3] = {
-        {1.0 / 3, 1.0 / 3, 1.0 / 3}, {0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}, {0.45, 0.45, 0.1},
-        {0.1, 0.45, 0.45}, {0.45, 0.1, 0.45}};
+        {1.0 / 3, 1.0 / 3, 1.0 / 3}, {0.6, 0.2, 0.2},   {0.2, 0.6, 0.2},  {0.2, 0.2, 0.6},
+        {0.45, 0.45, 0.1},           {0.1, 0.45, 0.45}, {0.45, 0.1, 0.45}};
     QList<QPointF> points;
     for (int i = 1; i + 1 < polygon.size(); ++i) {
         for (const auto& w : kWeights)

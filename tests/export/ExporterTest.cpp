@@ -4,11 +4,11 @@
 
 #include "export/Exporter.h"
 #include "export/OutputFiles.h"
-#include "packing_model/ShapesToPackTogether.h"
 #include "model/project/OutputSettings.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/Material.h"
 #include "model/scene/Texture.h"
+#include "packing_model/ShapesToPackTogether.h"
+#include "qel_tools/core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -85,16 +85,19 @@ TEST(Exporter, OutputNamesAreSafeComponentsInsideTheTexturesFolder)
         EXPECT_NO_THROW(exporter.checkTextureOutputs({path}));
     }
     run.project->outputSettings()->setImageFormat(QStringLiteral("jpeg"));
-    EXPECT_EQ(exporter.textureFilePath(0, QStringLiteral("A"), false, QString()), textures + QStringLiteral("000-A.jpeg"));
+    EXPECT_EQ(exporter.textureFilePath(0, QStringLiteral("A"), false, QString()),
+              textures + QStringLiteral("000-A.jpeg"));
 
     // Two types whose names become one file name.
     EXPECT_FALSE(errorOf([&] {
-        exporter.checkTextureOutputs({exporter.textureFilePath(0, QStringLiteral("Maya|baseColor"), false, QString()),
-                                      exporter.textureFilePath(0, QStringLiteral("Maya:baseColor"), false, QString())});
-    }).isEmpty());
+                     exporter.checkTextureOutputs(
+                         {exporter.textureFilePath(0, QStringLiteral("Maya|baseColor"), false, QString()),
+                          exporter.textureFilePath(0, QStringLiteral("Maya:baseColor"), false, QString())});
+                 }).isEmpty());
     EXPECT_FALSE(errorOf([&] {
-        exporter.checkTextureOutputs({textures + QStringLiteral("000-Normal.png"), textures + QStringLiteral("000-normal.png")});
-    }).isEmpty());
+                     exporter.checkTextureOutputs(
+                         {textures + QStringLiteral("000-Normal.png"), textures + QStringLiteral("000-normal.png")});
+                 }).isEmpty());
     EXPECT_FALSE(errorOf([&] { exporter.checkTextureOutputs({dir.path() + QStringLiteral("/000-x.png")}); }).isEmpty());
 }
 
@@ -118,7 +121,8 @@ TEST(Exporter, FilesNoRunWroteAreNeverTouchedAndReplacedOutputsGo)
 {
     QTemporaryDir dir;
     const QString textures = dir.path() + QStringLiteral("/textures/");
-    const QStringList foreign = {QStringLiteral("textures/000-BaseColor.png"), QStringLiteral("textures/u000-cube_basecolor.png"),
+    const QStringList foreign = {QStringLiteral("textures/000-BaseColor.png"),
+                                 QStringLiteral("textures/u000-cube_basecolor.png"),
                                  QStringLiteral("textures/readme.txt"), QStringLiteral("other.fbx")};
     for (const QString& name : foreign)
         touch(dir.filePath(name));
@@ -137,7 +141,8 @@ TEST(Exporter, FilesNoRunWroteAreNeverTouchedAndReplacedOutputsGo)
             EXPECT_EQ(contentOf(dir.filePath(name)), QByteArray("x")) << name.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(textures + QStringLiteral("u002-cube_basecolor.png")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({QStringLiteral("textures")}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("textures")}));
 
     // A model file of the output's name that no run wrote stays; the run is refused.
     QTemporaryDir other;
@@ -172,7 +177,8 @@ TEST(Exporter, RefusesOutputSetUpsThatWouldLoseData)
 TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)
 {
     QTemporaryDir dir;
-    ExportRun run(dir.path(), {vxtest::fixtureModel(QStringLiteral("blender_tiling_uv")), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))});
+    ExportRun run(dir.path(), {vxtest::fixtureModel(QStringLiteral("blender_tiling_uv")),
+                               vxtest::fixtureModel(QStringLiteral("blender_cube_png"))});
     PolygonsByTextureSet grouping;
     for (const auto& file : run.files)
         groupAndMerge(file.data(), grouping);
@@ -196,8 +202,8 @@ TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)
         EXPECT_EQ(a.readAll(), b.readAll());
     }
     Project reloadProject;
-    QSharedPointer<GraphicsModelFile> reloaded =
-        loadModel(reloadProject, dir.path() + QStringLiteral("/blender_tiling_uv.fbx"));
+    QSharedPointer<GraphicsModelFile> reloaded = loadModel(reloadProject,
+                                                           dir.path() + QStringLiteral("/blender_tiling_uv.fbx"));
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(OutputFiles::normalizedPath(reloaded->scene()->allTextures().first()->fileName(false)),
               OutputFiles::normalizedPath(copy));
@@ -207,7 +213,8 @@ TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
     // A binary string property: 'S', its 32-bit little-endian length, its bytes.
-    const QByteArray relative = QByteArrayLiteral("textures/u000-") + source.type().toUtf8() + QByteArrayLiteral(".png");
+    const QByteArray relative = QByteArrayLiteral("textures/u000-") + source.type().toUtf8()
+                                + QByteArrayLiteral(".png");
     QByteArray property("S");
     const quint32 length = quint32(relative.size());
     for (int shift = 0; shift < 32; shift += 8)
@@ -220,8 +227,8 @@ TEST(Exporter, FailedCopyIsAFileError)
     QTemporaryDir dir;
     ExportRun run(dir.path());
     Exporter exporter(run.project, run.files);
-    auto set = QSharedPointer<PolygonSet>::create(
-        TextureSet({TextureFileInfo(QStringLiteral("BaseColor"), QStringLiteral("/nonexistent/wall.png"), QSize(4, 4))}));
+    auto set = QSharedPointer<PolygonSet>::create(TextureSet(
+        {TextureFileInfo(QStringLiteral("BaseColor"), QStringLiteral("/nonexistent/wall.png"), QSize(4, 4))}));
     try {
         exporter.exportTextures({set});
         FAIL() << "no error";

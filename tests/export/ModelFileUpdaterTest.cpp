@@ -4,10 +4,10 @@
 
 #include "export/ModelFileUpdater.h"
 #include "export/PackedTextureImage.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/Material.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TexelExactAtlas,
 TEST(ModelFileUpdater, TexturePathsFollowTheTypesAMaterialHas)
 {
     Project project;
-    QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
+    QSharedPointer<GraphicsModelFile> file = loadModel(project,
+                                                       vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     ASSERT_TRUE(file);
     PolygonsByTextureSet grouping;
     groupAndMerge(file.data(), grouping);
@@ -188,7 +189,8 @@ TEST(ModelFileUpdater, SharedPolygonSetChangesOnlyTheOwnFile)
     const QList<QPolygonF> bBefore = listsOf(b.data()).first()->polygons();
     const QString bTexture = b->scene()->allTextures().first()->origFileName();
     ModelFileUpdater updater(a);
-    const QList<ShapePlacement> placements = cellPlacements(int(set->polyShapes().size()), 0, QSize(1, 1), QSize(8, 8), 1);
+    const QList<ShapePlacement> placements = cellPlacements(int(set->polyShapes().size()), 0, QSize(1, 1), QSize(8, 8),
+                                                            1);
     updater.updateUVs(set, placements);
     updater.updateTexturePaths({set}, set->polygonLists().first()->material()->textureTypes().mid(0, 1),
                                {QStringLiteral("/out/atlas.png")});
@@ -204,7 +206,8 @@ TEST(ModelFileUpdater, SavesIntoANewFolderAndReimports)
 {
     QTemporaryDir dir;
     Project project;
-    QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    QSharedPointer<GraphicsModelFile> file = loadModel(project,
+                                                       vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_TRUE(file);
     ModelFileUpdater updater(file);
     updater.updateTexturePaths();
@@ -222,7 +225,8 @@ TEST(ModelFileUpdater, FailedSaveIsAFileError)
 {
     QTemporaryDir dir;
     Project project;
-    QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    QSharedPointer<GraphicsModelFile> file = loadModel(project,
+                                                       vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_TRUE(file);
     const QString blocked = dir.filePath(QStringLiteral("cube.fbx"));
     ASSERT_TRUE(QDir().mkpath(blocked)); // a folder in the way
@@ -231,7 +235,7 @@ TEST(ModelFileUpdater, FailedSaveIsAFileError)
         FAIL() << "no error";
     } catch (const FileError& error) {
         EXPECT_EQ(error.toString(), blocked + QStringLiteral(": Failed to save model file: cannot replace ") + blocked
-                                       + QStringLiteral(": Is a directory"));
+                                        + QStringLiteral(": Is a directory"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     ASSERT_TRUE(file->saveError());

@@ -7,9 +7,9 @@
 #include "export/OutputRecord.h"
 #include "export/PackerJob.h"
 #include "model/project/OutputSettings.h"
+#include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
-#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,8 @@ QByteArray forgedRecord(const QStringList& files)
 // model. The error text, empty when the run finished.
 QString runCube(const QString& output)
 {
-    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, output, 1024);
+    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+                                                        output, 1024);
     try {
         PackerJob job;
         job.run(project);
@@ -88,9 +89,7 @@ TEST(OutputFolder, PlantedLinksAndForgedRecordsNeverReachOutside)
         const char* refusal; // the error's text, nullptr when the run finishes
     } cases[] = {
         {"textures is a link",
-         [](const QString& out, const QString& outside) {
-             QFile::link(outside, out + QStringLiteral("/textures"));
-         },
+         [](const QString& out, const QString& outside) { QFile::link(outside, out + QStringLiteral("/textures")); },
          "/textures: is a symbolic link where the packing run writes"},
         {"record names a file below a linked folder",
          [](const QString& out, const QString& outside) {
@@ -101,7 +100,8 @@ TEST(OutputFolder, PlantedLinksAndForgedRecordsNeverReachOutside)
         {"record names a link to an outside file in the textures folder",
          [](const QString& out, const QString& outside) {
              QDir(out).mkpath(QStringLiteral("textures"));
-             QFile::link(outside + QStringLiteral("/keep.txt"), out + QStringLiteral("/textures/u000-cube_basecolor.png"));
+             QFile::link(outside + QStringLiteral("/keep.txt"),
+                         out + QStringLiteral("/textures/u000-cube_basecolor.png"));
              write(out + QStringLiteral("/.vellumix3d-outputs.json"),
                    forgedRecord({QStringLiteral("textures/u000-cube_basecolor.png"),
                                  QStringLiteral("textures/../../outside/keep.txt")}));
@@ -115,8 +115,7 @@ TEST(OutputFolder, PlantedLinksAndForgedRecordsNeverReachOutside)
         {"model output is a link",
          [](const QString& out, const QString& outside) {
              QFile::link(outside + QStringLiteral("/keep.txt"), out + QStringLiteral("/blender_cube_png.fbx"));
-             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
-                   "{\"models\": {\"blender_cube_png.fbx\": []}}");
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{\"models\": {\"blender_cube_png.fbx\": []}}");
          },
          "/blender_cube_png.fbx: Failed to save model file: a symbolic link of that name is in the way"},
         {"lock file is a link",
@@ -169,8 +168,9 @@ TEST(OutputFolder, SecondRunIntoAFolderInUseIsRefusedAtOnce)
         error = runCube(dir.path());
         EXPECT_TRUE(snapshot(dir.path()) == before);
     }
-    EXPECT_EQ(error, dir.path() + QStringLiteral(": Another packing run is writing into this folder; wait until it "
-                                                 "has finished or choose another output folder"));
+    EXPECT_EQ(error, dir.path()
+                         + QStringLiteral(": Another packing run is writing into this folder; wait until it "
+                                          "has finished or choose another output folder"));
     // Once the first has let go, the next run goes ahead, and leaves no lock file behind.
     EXPECT_EQ(runCube(dir.path()), QString());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(OutputFolder::lockFileName())));
@@ -205,7 +205,8 @@ QHash<QString, QByteArray> outputs(const QString& folder)
 // 002-Albedo.png). The same models give the same names, numbered from 000, whose files are replaced.
 TEST(OutputFolder, RepeatedRunWritesTheSameNames)
 {
-    const QStringList models = {vxtest::fixtureModel(QStringLiteral("blender_cube_png")), vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))};
+    const QStringList models = {vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                                vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))};
     for (const bool embed : {false, true}) {
         QTemporaryDir dir;
         QList<QHash<QString, QByteArray>> runs;
@@ -225,7 +226,8 @@ TEST(OutputFolder, RepeatedRunWritesTheSameNames)
         EXPECT_EQ(first, second) << embed;
         const QStringList atlases = first.filter(QStringLiteral("textures/000-"));
         ASSERT_FALSE(atlases.isEmpty()) << first.join(QLatin1Char(' ')).toStdString();
-        EXPECT_FALSE(first.filter(QStringLiteral("textures/u000-")).isEmpty()) << first.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(first.filter(QStringLiteral("textures/u000-")).isEmpty())
+            << first.join(QLatin1Char(' ')).toStdString();
         EXPECT_NE(runs.first().value(atlases.first()), runs.last().value(atlases.first())) << embed;
     }
 }

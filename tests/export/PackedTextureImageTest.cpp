@@ -4,9 +4,9 @@
 
 #include "export/PackedTextureImage.h"
 #include "model/project/OutputSettings.h"
-#include "qel_tools/image/ImageLoader.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/GQImageEnhancements.h"
+#include "qel_tools/image/ImageLoader.h"
 #include "shapes/PolyShape.h"
 #include "shapes/PolygonsToShapes.h"
 
@@ -40,7 +40,8 @@ PolyShape pixelRectShape(const QRect& pixels, int textureSide)
 {
     const int unit = PolygonsToShapes::integerScaleFactor() / textureSide;
     GPolygon outer;
-    outer << QPoint(pixels.left() * unit, pixels.top() * unit) << QPoint((pixels.right() + 1) * unit, pixels.top() * unit)
+    outer << QPoint(pixels.left() * unit, pixels.top() * unit)
+          << QPoint((pixels.right() + 1) * unit, pixels.top() * unit)
           << QPoint((pixels.right() + 1) * unit, (pixels.bottom() + 1) * unit)
           << QPoint(pixels.left() * unit, (pixels.bottom() + 1) * unit);
     return PolyShape(ShapeWithHoles(outer, {}, QSize(textureSide, textureSide)), {});
@@ -120,7 +121,8 @@ TEST(PackedTextureImage, MaskBeyondTheSourceRepeatsBorderTexels)
     PackedTextureImage::paintImageOnImage(source, QPoint(-1, -1), mask, target, QPoint(-1, -1), 0, QPoint(1, 1));
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x)
-            ASSERT_EQ(target.pixel(x, y), source.pixel(std::clamp(x - 1, 0, 3), std::clamp(y - 1, 0, 3))) << x << "," << y;
+            ASSERT_EQ(target.pixel(x, y), source.pixel(std::clamp(x - 1, 0, 3), std::clamp(y - 1, 0, 3)))
+                << x << "," << y;
     EXPECT_EQ(target.pixel(6, 6), 0u);
 }
 
@@ -161,10 +163,10 @@ TEST(PackedTextureImage, TransparentPixelsAreFound)
 struct FillCase
 {
     const char* type;
-    int side;       // of this type's atlas
-    int sheetSide;  // the sheet's size, so the size ratio is side / sheetSide
+    int side;      // of this type's atlas
+    int sheetSide; // the sheet's size, so the size ratio is side / sheetSide
     int meshDistance;
-    int radius;     // expected extrusion in this type's pixels
+    int radius; // expected extrusion in this type's pixels
     QRgb background;
 };
 
@@ -201,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Extrusion,
     ::testing::Values(FillCase{"BaseColor", 32, 64, 2, 1, 0x000000}, FillCase{"BaseColor", 32, 32, 3, 2, 0x000000},
                       FillCase{"BaseColor", 32, 32, 0, 0, 0x000000}, FillCase{"BaseColor", 32, 128, 1, 1, 0x000000},
-                      FillCase{"BaseColor", 32, 32, 16, 8, 0x000000},
-                      FillCase{"NormalMap", 32, 32, 4, 2, 0x7F7FFF}, FillCase{"normalmap", 32, 32, 4, 2, 0x000000}));
+                      FillCase{"BaseColor", 32, 32, 16, 8, 0x000000}, FillCase{"NormalMap", 32, 32, 4, 2, 0x7F7FFF},
+                      FillCase{"normalmap", 32, 32, 4, 2, 0x000000}));
 
 // A source texture with one half-transparent pixel anywhere, even outside every shape, keeps the
 // alpha channel of the whole atlas.
@@ -217,7 +219,8 @@ TEST(PackedTextureImage, TransparentSourcesLeaveTheOutsideTransparentButFilled)
     Project project;
     OutputSettings* settings = project.outputSettings();
     settings->setMeshDistance(4);
-    auto set = QSharedPointer<PolygonSet>::create(TextureSet({TextureFileInfo("BaseColor", texturePath, QSize(32, 32))}));
+    auto set = QSharedPointer<PolygonSet>::create(
+        TextureSet({TextureFileInfo("BaseColor", texturePath, QSize(32, 32))}));
     // No shapes are merged here, so the copy adds none; the flag still comes from the source.
     PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
     atlas.copyShapeImages(set, {});
@@ -227,9 +230,9 @@ TEST(PackedTextureImage, TransparentSourcesLeaveTheOutsideTransparentButFilled)
 
     const QImage texture = atlas.texture();
     ASSERT_TRUE(texture.hasAlphaChannel());
-    EXPECT_EQ(texture.pixel(5, 5), qRgba(0, 200, 0, 255));     // under the shape
-    EXPECT_EQ(texture.pixel(9, 5), qRgba(0, 200, 0, 0));       // extruded colour, transparent
-    EXPECT_EQ(texture.pixel(20, 20), qRgba(0, 0, 0, 0));       // beyond the fill
+    EXPECT_EQ(texture.pixel(5, 5), qRgba(0, 200, 0, 255)); // under the shape
+    EXPECT_EQ(texture.pixel(9, 5), qRgba(0, 200, 0, 0));   // extruded colour, transparent
+    EXPECT_EQ(texture.pixel(20, 20), qRgba(0, 0, 0, 0));   // beyond the fill
 }
 
 TEST(PackedTextureImage, UnreadableSourceTextureIsAnErrorNamingIt)
@@ -278,7 +281,8 @@ TEST(PackedTextureImage, WritesTheConfiguredFormat)
     QTemporaryDir dir;
     Project project;
     OutputSettings* settings = project.outputSettings();
-    for (const QString& format : {QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("tiff"), QStringLiteral("tga")}) {
+    for (const QString& format :
+         {QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("tiff"), QStringLiteral("tga")}) {
         settings->setImageFormat(format);
         const QString path = dir.filePath(QStringLiteral("out/000-BaseColor.") + format);
         PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 16, 8));

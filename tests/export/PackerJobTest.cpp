@@ -27,8 +27,8 @@ TEST(PackerJob, DurationsKeepOneSignificantDigit)
     {
         int ms;
         int reported;
-    } cases[] = {{0, 0},       {499, 0},      {500, 1},          {9499, 9},          {9500, 10},
-                 {14499, 10},  {14500, 20},   {94999, 100},      {1234567, 1000},    {-400, 0}};
+    } cases[] = {{0, 0},      {499, 0},    {500, 1},     {9499, 9},       {9500, 10},
+                 {14499, 10}, {14500, 20}, {94999, 100}, {1234567, 1000}, {-400, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(PackerJob::bucket(c.ms), c.reported) << c.ms;
     EXPECT_EQ(PackerJob::oneSignificantDigit(123), 100);
@@ -93,7 +93,8 @@ TEST(PackerJob, UnreadableTextureEndsTheLoadPhaseNamingTheFile)
         job.cloneModelsAndCollectPolygons(project);
         FAIL() << "no error";
     } catch (const Error& error) {
-        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("Failed to load texture file: "))) << error.toString().toStdString();
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("Failed to load texture file: ")))
+            << error.toString().toStdString();
         EXPECT_TRUE(error.toString().contains(QStringLiteral(".png")));
     }
 }
@@ -140,8 +141,8 @@ TEST(PackerJob, BrokenTextureFileEndsTheRunNamingItAndWritesNothing)
             job.run(project);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const Error& error) {
-            EXPECT_TRUE(error.toString().contains(QStringLiteral("cube_basecolor.png"))) << c.name << ": "
-                                                                                          << error.toString().toStdString();
+            EXPECT_TRUE(error.toString().contains(QStringLiteral("cube_basecolor.png")))
+                << c.name << ": " << error.toString().toStdString();
         }
         EXPECT_EQ(entriesOf(out.path()), QStringList()) << c.name;
     }
@@ -154,7 +155,13 @@ TEST(PackerJob, BrokenTextureFileEndsTheRunNamingItAndWritesNothing)
 TEST(PackerJob, UnwritableOutputEndsTheRunWithAFileError)
 {
     const QString model = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
-    enum Blocker { OutputIsFile, TexturesIsFile, ModelIsFolder, ReadOnlyFolder };
+    enum Blocker
+    {
+        OutputIsFile,
+        TexturesIsFile,
+        ModelIsFolder,
+        ReadOnlyFolder
+    };
     for (Blocker blocker : {OutputIsFile, TexturesIsFile, ModelIsFolder, ReadOnlyFolder}) {
         QTemporaryDir dir;
         QString output = dir.filePath(QStringLiteral("out"));
@@ -183,8 +190,9 @@ TEST(PackerJob, UnwritableOutputEndsTheRunWithAFileError)
         // The path and the system's reason, and nothing of the program's own inner workings.
         const QString expected[] = {output + QStringLiteral(": Failed to create folder: Not a directory"),
                                     output + QStringLiteral("/textures: Failed to create folder: Not a directory"),
-                                    output + QStringLiteral("/blender_cube_png.fbx: Failed to save model file: a folder "
-                                                            "of that name is in the way"),
+                                    output
+                                        + QStringLiteral("/blender_cube_png.fbx: Failed to save model file: a folder "
+                                                         "of that name is in the way"),
                                     output + QStringLiteral(": Failed to write into the folder: Permission denied")};
         try {
             job.run(project);
@@ -213,7 +221,10 @@ TEST(PackerJob, UnwritableOutputEndsTheRunWithAFileError)
 class ThrowingJob : public PackerJob
 {
 public:
-    explicit ThrowingJob(std::function<void()> thrower) : mThrower(std::move(thrower)) {}
+    explicit ThrowingJob(std::function<void()> thrower)
+        : mThrower(std::move(thrower))
+    {
+    }
     ShapesToPackList prepareShapes() override
     {
         mThrower();
@@ -227,7 +238,8 @@ private:
 // Regression: without an output folder the run loaded, merged and packed everything first.
 TEST(PackerJob, MissingOutputFolderEndsTheRunBeforeAnyWork)
 {
-    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, QString(), 2048);
+    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+                                                        QString(), 2048);
     bool prepared = false;
     ThrowingJob job([&prepared] { prepared = true; });
     QSignalSpy spy(&job, &PackerJob::progress);
@@ -257,8 +269,8 @@ TEST(PackerJob, ForeignExceptionsFailTheRunAsErrors)
     };
     for (const auto& c : cases) {
         QTemporaryDir out;
-        const QSharedPointer<Project> project =
-            projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, out.path(), 2048);
+        const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+                                                            out.path(), 2048);
         RecordedEvents events;
         ThrowingJob job(c.thrower);
         QSignalSpy spy(&job, &PackerJob::progress);

@@ -7,24 +7,24 @@
 #include "export/PackerJob.h"
 #include "export/RunStopped.h"
 #include "model/project/OutputSettings.h"
+#include "model/scene/Material.h"
+#include "model/scene/SceneFbx.h"
+#include "model/scene/Texture.h"
+#include "model/scene/TextureFbx.h"
+#include "platform/fbx/FbxDocument.h"
+#include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
-#include "platform/fbx/FbxDocument.h"
-#include "platform/fbxscene/SceneGraph.h"
-#include "model/scene/Material.h"
-#include "model/scene/SceneFbx.h"
-#include "model/scene/TextureFbx.h"
-#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -269,8 +269,8 @@ void checkSavedModel(const QString& model, const QTemporaryDir& output, const ch
                 }
             }
             // Only samples on a shape's outermost pixel ring may differ.
-            EXPECT_LE(differing * 20, checked) << "list " << l << " " << type.toStdString() << ": " << differing
-                                               << " of " << checked;
+            EXPECT_LE(differing * 20, checked)
+                << "list " << l << " " << type.toStdString() << ": " << differing << " of " << checked;
         }
     }
 }
@@ -299,8 +299,8 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
     const QString moved = elsewhere.filePath(QStringLiteral("moved"));
     ASSERT_TRUE(QDir().rename(dir.path(), moved));
     Project movedProject;
-    const QSharedPointer<GraphicsModelFile> saved =
-        loadModel(movedProject, moved + QLatin1Char('/') + QFileInfo(modelOf(c)).fileName());
+    const QSharedPointer<GraphicsModelFile> saved = loadModel(movedProject, moved + QLatin1Char('/')
+                                                                                + QFileInfo(modelOf(c)).fileName());
     ASSERT_TRUE(saved);
     const QString movedTextures = moved + QStringLiteral("/textures");
     // Every texture of the file, packed or not, and those the scene leaves out (inside layered
@@ -315,7 +315,8 @@ TEST_P(PackingRun, AtlasesAndSavedModelsReadTheSourceTexels)
     }
     for (const QString& file : std::as_const(files)) {
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
-        EXPECT_TRUE(OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures)) << file.toStdString();
+        EXPECT_TRUE(OutputFiles::isInsideFolder(OutputFiles::normalizedPath(file), movedTextures))
+            << file.toStdString();
         named.append(QFileInfo(file).fileName());
     }
     for (const QString& output : outputs)
@@ -343,8 +344,8 @@ const RunCase kRuns[] = {
     {"ufbx_zbrush_d20_binary", "ufbx_zbrush_d20_7500_binary", "zbrush_d20_7500_binary.fbx", 1024},
     {"ufbx_max2009_cube_6100_binary", "ufbx_max2009_cube_texture_6100_binary", "max2009_cube_texture_6100_binary.fbx",
      1024},
-    {"ufbx_maya_material_chart_binary", "ufbx_maya_material_chart_7700_binary",
-     "maya_material_chart_7700_binary.fbx", 1024},
+    {"ufbx_maya_material_chart_binary", "ufbx_maya_material_chart_7700_binary", "maya_material_chart_7700_binary.fbx",
+     1024},
     {"ufbx_maya_shared_textures_6100_binary", "ufbx_maya_shared_textures_6100_binary",
      "maya_shared_textures_6100_binary.fbx", 1024},
     {"assimp_spider_binary", "assimp_spider_7400_binary", "spider.fbx", 2048},
@@ -416,7 +417,8 @@ TEST(PackingRun, ModelsOfAnEarlierRunInTheFolderKeepTheirTexels)
     const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
     const QString multi = vxtest::fixtureModel(QStringLiteral("blender_multi_material"));
     const QString d20 = vxtest::fixturePath(QStringLiteral("ufbx_zbrush_d20_7500_binary/zbrush_d20_7500_binary.fbx"));
-    const QString chart = vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
+    const QString chart = vxtest::fixturePath(
+        QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
     QTemporaryDir dir;
     ASSERT_TRUE(runPacking({cube, multi, d20}, dir, 1024, false));
     const QStringList first = checkOutputs(dir, 1024);
@@ -455,7 +457,10 @@ QHash<QString, QByteArray> snapshot(const QString& folder)
 class StopAfter : public IAbortCheck
 {
 public:
-    explicit StopAfter(int questions) : mLeft(questions) {}
+    explicit StopAfter(int questions)
+        : mLeft(questions)
+    {
+    }
     int shouldAbort() const override { return mLeft-- > 0 ? 0 : 1; }
 
 private:
@@ -563,8 +568,8 @@ const RunCase kEmbeddedRuns[] = {
     {"ufbx_maya_shared_textures_6100_binary", "ufbx_maya_shared_textures_6100_binary",
      "maya_shared_textures_6100_binary.fbx", 1024},
     {"assimp_spider_binary", "assimp_spider_7400_binary", "spider.fbx", 2048},
-    {"ufbx_maya_material_chart_binary", "ufbx_maya_material_chart_7700_binary",
-     "maya_material_chart_7700_binary.fbx", 1024},
+    {"ufbx_maya_material_chart_binary", "ufbx_maya_material_chart_7700_binary", "maya_material_chart_7700_binary.fbx",
+     1024},
     // Written without any video object: the media to embed need new ones.
     {"kenney_metalTile_ascii", "kenney_space_kit_metalTile_7300_ascii", "metalTile.fbx", 1024},
 };
@@ -630,19 +635,20 @@ QString editedFixture(const QTemporaryDir& models, const QString& folder, const 
 TEST(PackingRun, TextureWithoutFileNameIsLeftAsItIsWithAWarning)
 {
     QTemporaryDir models;
-    const QString model = editedFixture(models, QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
-                                        QStringLiteral("maya_textured_cube_6100_ascii.fbx"), QStringLiteral("textures"),
-                                        [](QByteArray& text) {
-                                            text.replace("D:/Dev/clean/ufbx/data/textures/checkerboard_specular.png", "");
-                                            text.replace("textures\\checkerboard_specular.png", "");
-                                        });
+    const QString model = editedFixture(
+        models, QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
+        QStringLiteral("maya_textured_cube_6100_ascii.fbx"), QStringLiteral("textures"), [](QByteArray& text) {
+            text.replace("D:/Dev/clean/ufbx/data/textures/checkerboard_specular.png", "");
+            text.replace("textures\\checkerboard_specular.png", "");
+        });
 
     QTemporaryDir dir;
     const QSharedPointer<Project> project = projectWith({model}, dir.path(), 1024);
     PackerJob job;
     job.run(project);
     ASSERT_EQ(job.warnings().size(), 1);
-    EXPECT_TRUE(job.warnings().first().contains(QStringLiteral("no file name"))) << job.warnings().first().toStdString();
+    EXPECT_TRUE(job.warnings().first().contains(QStringLiteral("no file name")))
+        << job.warnings().first().toStdString();
     EXPECT_EQ(job.sheets().size(), 1);
     checkSavedModel(model, dir, nullptr);
 }
@@ -656,7 +662,8 @@ namespace {
 QString monkeyWithPlaceholder(const QTemporaryDir& models, int side, QRgb flat)
 {
     Project project;
-    const QSharedPointer<GraphicsModelFile> file = loadModel(project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
+    const QSharedPointer<GraphicsModelFile> file = loadModel(
+        project, vxtest::fixtureModel(QStringLiteral("blender_pbr_channels")));
     if (!file || !QDir(models.path()).mkpath(QStringLiteral("textures"))) {
         ADD_FAILURE() << "fixture not loaded";
         return {};
@@ -716,7 +723,6 @@ TEST_P(PlaceholderMap, IsPackedBesideANormalFirstMapAndKeepsItsColour)
 
 INSTANTIATE_TEST_SUITE_P(Sides, PlaceholderMap, ::testing::Values(1, 2, 4, 8, 16));
 
-
 // Regression: a texture on a material property that no texture type reads was saved still naming
 // "Textures/astronaut.png", which is not beside the saved model. It is copied like every texture the
 // run does not pack, and the saved model names the copy.
@@ -724,14 +730,16 @@ TEST(PackingRun, TextureOnAnUnknownPropertyIsCopiedBesideTheSavedModel)
 {
     QTemporaryDir models;
     const QString model = editedFixture(models, QStringLiteral("kenney_space_kit_astronaut_7300_ascii"),
-                                        QStringLiteral("astronaut.fbx"), QStringLiteral("Textures"), [](QByteArray& text) {
+                                        QStringLiteral("astronaut.fbx"), QStringLiteral("Textures"),
+                                        [](QByteArray& text) {
                                             EXPECT_TRUE(text.contains(", \"DiffuseColor\""));
                                             text.replace(", \"DiffuseColor\"", ", \"VendorSpecialMap\"");
                                         });
 
     QTemporaryDir dir;
     ASSERT_TRUE(runPacking({model}, dir, 1024, false));
-    const fbxscene::ImportResult saved = fbxscene::importScene(dir.filePath(QStringLiteral("astronaut.fbx")), QString());
+    const fbxscene::ImportResult saved = fbxscene::importScene(dir.filePath(QStringLiteral("astronaut.fbx")),
+                                                               QString());
     ASSERT_TRUE(saved.scene) << saved.error.toStdString();
     ASSERT_EQ(saved.scene->fileTextures().size(), 1);
     const QString named = saved.scene->fileTextures().first()->relativeFileName();
@@ -799,8 +807,8 @@ TEST(PackingRun, EventsOfAFinishedAndOfAFailedRun)
 {
     {
         QTemporaryDir out;
-        const QSharedPointer<Project> project =
-            projectWith({vxtest::fixtureModel(QStringLiteral("blender_multi_material"))}, out.path(), 2048);
+        const QSharedPointer<Project> project = projectWith(
+            {vxtest::fixtureModel(QStringLiteral("blender_multi_material"))}, out.path(), 2048);
         RecordedEvents events;
         PackerJob job;
         job.run(project);

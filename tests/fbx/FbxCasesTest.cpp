@@ -112,8 +112,9 @@ TEST(FbxCases, AsciiInfinityAndNotANumberSpellings)
         }
     }
     // The same spellings in an FBX 6 list and as single values; a word that only starts like one is text.
-    const std::string text = "; FBX 6.1.0 project file\nObjects:  {\n\tVertices: 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,"
-                             "INF,-Infinity,NaN\n\tValue: -nan(ind), inf, Information\n}\n";
+    const std::string text =
+        "; FBX 6.1.0 project file\nObjects:  {\n\tVertices: 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,"
+        "INF,-Infinity,NaN\n\tValue: -nan(ind), inf, Information\n}\n";
     const fbx::Document list = fbx::Document::parse(text);
     const std::vector<double> listed = at(list.root(), {"Objects", "Vertices"}).valuesAsDoubles();
     ASSERT_EQ(listed.size(), 19u);

@@ -20,7 +20,8 @@ TEST(FbxCorpus, EveryFixtureRoundTripsByteForByte)
             const fbx::Document document = fbx::Document::load(path, {true});
             EXPECT_GT(document.root().childCount(), 3u);
             const std::string written = document.toBytes();
-            EXPECT_TRUE(written == bytes) << "output differs (" << written.size() << " vs " << bytes.size() << " bytes)";
+            EXPECT_TRUE(written == bytes)
+                << "output differs (" << written.size() << " vs " << bytes.size() << " bytes)";
             const fbx::Document again = fbx::Document::parse(written, {true});
             EXPECT_TRUE(again.root() == document.root());
             EXPECT_EQ(again.version(), document.version());

@@ -12,7 +12,8 @@
 
 namespace {
 
-template <class N> N* findPath(N& node, std::initializer_list<const char*> names)
+template <class N>
+N* findPath(N& node, std::initializer_list<const char*> names)
 {
     N* at = &node;
     for (const char* name : names) {

@@ -126,22 +126,26 @@ TEST(FbxFormat, ChangedAsciiValuesKeepTheirSpelling)
     old.root().child(1).setValues(std::vector<double>{6, 7});
     EXPECT_EQ(old.toBytes(), "; FBX 6.1.0 project file\nV: 0.5,-2 ; wrapped\nW: 6,7\n");
 
-    fbx::Document list = fbx::Document::parse("; FBX 6.1.0 project file\nL: 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n");
+    fbx::Document list = fbx::Document::parse(
+        "; FBX 6.1.0 project file\nL: 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16\n");
     std::vector<double> values(17, 0.5);
     values[16] = 2;
     list.root().child(0).setValues(values);
-    EXPECT_EQ(list.toBytes(), "; FBX 6.1.0 project file\nL: 0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,2\n");
+    EXPECT_EQ(list.toBytes(),
+              "; FBX 6.1.0 project file\nL: 0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,0.5,2\n");
 }
 
 TEST(FbxFormat, NodeHelpersReadOldAndNewLayoutsAlike)
 {
     // The same cube: ASCII 6.1 writes numbers one by one, binary 7.x as arrays.
-    fbx::Document old = fbx::Document::load(fbxtest::fixturePath("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
+    fbx::Document old = fbx::Document::load(
+        fbxtest::fixturePath("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx"));
     fbx::Node* model = old.root().findChild("Objects")->findChild("Model");
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->findChild("Vertices")->valuesAsDoubles().size(), 24u);
-    EXPECT_EQ(model->findChild("PolygonVertexIndex")->valuesAsInt32s(),
-              (std::vector<std::int32_t>{0, 1, 3, -3, 2, 3, 5, -5, 4, 5, 7, -7, 6, 7, 1, -1, 1, 7, 5, -4, 6, 0, 2, -5}));
+    EXPECT_EQ(
+        model->findChild("PolygonVertexIndex")->valuesAsInt32s(),
+        (std::vector<std::int32_t>{0, 1, 3, -3, 2, 3, 5, -5, 4, 5, 7, -7, 6, 7, 1, -1, 1, 7, 5, -4, 6, 0, 2, -5}));
     const auto name = fbx::Property::splitObjectName(model->property(0).toString());
     EXPECT_EQ(name.first, "pCube1");
     EXPECT_EQ(name.second, "Model");
@@ -160,7 +164,8 @@ TEST(FbxFormat, SaveReplacesTheFileOnlyWhenWritingSucceeded)
     const std::string path = folder.filePath(QStringLiteral("out.fbx")).toStdString();
     const fbx::Document document = fbx::Document::load(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx"));
     document.save(path);
-    EXPECT_EQ(fbxtest::readFile(path), fbxtest::readFile(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx")));
+    EXPECT_EQ(fbxtest::readFile(path),
+              fbxtest::readFile(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx")));
 
     fbx::Document tooLong = document;
     tooLong.root().addChild(fbx::Node(std::string(300, 'n')));

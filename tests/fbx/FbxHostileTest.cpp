@@ -99,7 +99,8 @@ TEST(FbxHostile, ErrorsNameTheFaultAndItsPlace)
         return text;
     }();
     const BadInput cases[] = {
-        {"cut between records", binaryWith("I1234").substr(0, 46), "truncated file: the record list has no end at offset 46"},
+        {"cut between records", binaryWith("I1234").substr(0, 46),
+         "truncated file: the record list has no end at offset 46"},
         {"empty text", "; only a comment\n", "no FBX records in the file at line 2"},
         {"short header", std::string("Kaydara FBX Binary  \0\x1a", 22), "truncated header"},
         {"cut record header", binaryWith("").substr(0, 33), "truncated record header at offset 27"},
@@ -107,23 +108,26 @@ TEST(FbxHostile, ErrorsNameTheFaultAndItsPlace)
         {"cut string", binaryWith("S" + le32(100) + "abc"), "truncated string at offset 46"},
         {"raw array size", binaryWith("d" + le32(2) + le32(0) + le32(8) + std::string(8, '\0')),
          "array at offset 41 of 2 values needs 16 bytes but holds 8"},
-        {"array encoding", binaryWith("i" + le32(1) + le32(7) + le32(4) + std::string(4, '\0')),
-         "unknown encoding 7"},
+        {"array encoding", binaryWith("i" + le32(1) + le32(7) + le32(4) + std::string(4, '\0')), "unknown encoding 7"},
         {"compression ratio", binaryWith("d" + le32(0x10000000) + le32(1) + le32(4) + "abcd"),
          "declares 268435456 values, more than its 4 bytes can hold"},
-        {"corrupt zlib", binaryWith("i" + le32(1) + le32(1) + le32(4) + "abcd"), "corrupt compressed array at offset 41"},
+        {"corrupt zlib", binaryWith("i" + le32(1) + le32(1) + le32(4) + "abcd"),
+         "corrupt compressed array at offset 41"},
         {"zlib more than declared",
-         binaryWith("i" + le32(1) + le32(1) + le32(16)
-                    + std::string("\x78\x9c\x63\x60\x80\x01\x00\x00\x08\x00\x01", 11) + std::string(5, '\0')),
+         binaryWith("i" + le32(1) + le32(1) + le32(16) + std::string("\x78\x9c\x63\x60\x80\x01\x00\x00\x08\x00\x01", 11)
+                    + std::string(5, '\0')),
          "at offset 41"},
         {"property count", binaryWith("I1234", 3), "declares 3 properties but its property list holds only 1"},
         {"ascii string", "A: \"open", "unterminated string at line 1 (offset 3)"},
         {"ascii brace", "A: {\n B: 1\n", "missing '}' closing node 'A' opened at line 1 (offset 0)"},
         {"ascii stray brace", "A: 1\n}\n", "unexpected '}' at line 2 (offset 5)"},
-        {"ascii decimal commas", "A: *2 {\n a: 0,5,1,5\n}\n", "array declares 2 values but holds 4 (are decimal commas used?) at line 1"},
+        {"ascii decimal commas", "A: *2 {\n a: 0,5,1,5\n}\n",
+         "array declares 2 values but holds 4 (are decimal commas used?) at line 1"},
         {"ascii decimal commas in a vector", "P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",0,5,1,25,0\n",
-         "property 'Lcl Translation' of type Lcl Translation holds 5 numbers where 3 are expected (are decimal commas used?) at line 1"},
-        {"ascii decimal commas in a number", "Property: \"Opacity\", \"double\", \"A\",0,75\n", "holds 2 numbers where 1 are expected"},
+         "property 'Lcl Translation' of type Lcl Translation holds 5 numbers where 3 are expected (are decimal commas "
+         "used?) at line 1"},
+        {"ascii decimal commas in a number", "Property: \"Opacity\", \"double\", \"A\",0,75\n",
+         "holds 2 numbers where 1 are expected"},
         {"ascii array value", "A: *1 {\n a: x\n}\n", "unexpected 'x' in the array at line 2"},
         {"ascii separator", "A: 1 2\n", "expected ',' or the end of the line, found '2' at line 1 (offset 5)"},
         {"ascii nesting", deep, "nodes nested deeper than 64"},
@@ -152,9 +156,9 @@ TEST(FbxHostile, ClaimsBeyondTheMemoryBudgetAreRefused)
         ADD_FAILURE() << "read without error";
     } catch (const fbx::FormatError& e) {
         EXPECT_EQ(std::string(e.what()), "array of 268435456 values at offset 41 would take the document past "
-                                         + std::to_string(fbx::loadBudget(uvs.size()) >> 20)
-                                         + " MiB of memory, the limit for a file of " + std::to_string(uvs.size())
-                                         + " bytes");
+                                             + std::to_string(fbx::loadBudget(uvs.size()) >> 20)
+                                             + " MiB of memory, the limit for a file of " + std::to_string(uvs.size())
+                                             + " bytes");
         EXPECT_EQ(e.offset(), 41u);
     }
 

@@ -23,7 +23,8 @@ TEST(AssimpReadsExport, OutputOfEvery7xFixtureWithItsEmbeddedMedia)
         if (facts.version < 7000)
             continue; // assimp reads 7.x only
         QTemporaryDir dir;
-        const ImportResult result = importScene(vxtest::fixturePath(QString::fromUtf8(facts.file)), dir.filePath(QStringLiteral("media")));
+        const ImportResult result = importScene(vxtest::fixturePath(QString::fromUtf8(facts.file)),
+                                                dir.filePath(QStringLiteral("media")));
         ASSERT_TRUE(result.scene) << facts.file << ": " << qPrintable(result.error);
         // Changed UVs and names too, as the packer writes them.
         for (Mesh* mesh : result.scene->meshes())

@@ -23,7 +23,9 @@ class DocumentMaker
 {
 public:
     DocumentMaker(fbx::Document::Format format, int version)
-        : mDocument(format, std::uint32_t(version)), mLegacy(version < 7000), mBinary(format == fbx::Document::Format::Binary)
+        : mDocument(format, std::uint32_t(version))
+        , mLegacy(version < 7000)
+        , mBinary(format == fbx::Document::Format::Binary)
     {
         fbx::Node header("FBXHeaderExtension");
         fbx::Node v("FBXVersion");
@@ -133,10 +135,12 @@ QString mediaOf(const Scene& scene, const QString& textureName)
         if (node.name() != "Texture")
             continue;
         const std::size_t nameIndex = node.property(0).isString() ? 0 : 1;
-        if (QString::fromStdString(fbx::Property::splitObjectName(node.property(nameIndex).toString()).first) != textureName)
+        if (QString::fromStdString(fbx::Property::splitObjectName(node.property(nameIndex).toString()).first)
+            != textureName)
             continue;
         const fbx::Node* media = node.findChild("Media");
-        return media ? QString::fromStdString(fbx::Property::splitObjectName(media->property(0).toString()).first) : QString();
+        return media ? QString::fromStdString(fbx::Property::splitObjectName(media->property(0).toString()).first)
+                     : QString();
     }
     return QString();
 }
@@ -209,8 +213,14 @@ TEST(MediaExtraction, StoredNamesCannotLeaveTheFolder)
     }
     ASSERT_TRUE(QFile::link(outside, media + QStringLiteral("/evil.png")));
 
-    const std::string hostile[] = {"../../evil.png", "/etc/evil.png", "C:\\x\\..\\..\\evil.png", "..\\..\\evil.png",
-                                   "..", std::string("a\x01\x7f\nb.png"), "textures/../../../evil.png", ""};
+    const std::string hostile[] = {"../../evil.png",
+                                   "/etc/evil.png",
+                                   "C:\\x\\..\\..\\evil.png",
+                                   "..\\..\\evil.png",
+                                   "..",
+                                   std::string("a\x01\x7f\nb.png"),
+                                   "textures/../../../evil.png",
+                                   ""};
     DocumentMaker maker(fbx::Document::Format::Binary, 7400);
     int64_t id = 100;
     for (const std::string& name : hostile) {
@@ -228,7 +238,8 @@ TEST(MediaExtraction, StoredNamesCannotLeaveTheFolder)
     EXPECT_EQ(target.readAll(), QByteArray("keep"));
     // Everything landed inside the folder, as new files, one per video.
     const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("hostile.fbx"), QStringLiteral("media"), QStringLiteral("outside.txt")}));
+    EXPECT_EQ(entries,
+              (QStringList{QStringLiteral("hostile.fbx"), QStringLiteral("media"), QStringLiteral("outside.txt")}));
     const QFileInfoList files = QDir(media).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     EXPECT_EQ(files.size(), int(std::size(hostile)) + 1); // the planted link stays as it was
     for (const Video* video : result.scene->videos()) {
@@ -258,7 +269,8 @@ TEST(MediaExtraction, SafeFileNames)
         {"tex/", "fallback"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(safeMediaFileName(QString::fromUtf8(c.stored), QStringLiteral("fallback")), QString::fromUtf8(c.expected))
+        EXPECT_EQ(safeMediaFileName(QString::fromUtf8(c.stored), QStringLiteral("fallback")),
+                  QString::fromUtf8(c.expected))
             << c.stored;
 }
 
@@ -363,7 +375,8 @@ TEST(MediaEmbedding, TextureNamingADeviceIsNotEmbedded)
     options.embedMedia = true;
     QString error;
     QStringList warnings;
-    ASSERT_TRUE(exportScene(*result.scene, dir.filePath(QStringLiteral("out.fbx")), options, &error, &warnings)) << qPrintable(error);
+    ASSERT_TRUE(exportScene(*result.scene, dir.filePath(QStringLiteral("out.fbx")), options, &error, &warnings))
+        << qPrintable(error);
     EXPECT_EQ(warnings.size(), 1);
     const ImportResult again = importScene(dir.filePath(QStringLiteral("out.fbx")), QString());
     ASSERT_TRUE(again.scene) << qPrintable(again.error);

@@ -48,7 +48,8 @@ class FixtureExport : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        const ImportResult result = importScene(vxtest::fixturePath(QString::fromUtf8(fixtureFacts[GetParam()].file)), dir.filePath(QStringLiteral("media")));
+        const ImportResult result = importScene(vxtest::fixturePath(QString::fromUtf8(fixtureFacts[GetParam()].file)),
+                                                dir.filePath(QStringLiteral("media")));
         ASSERT_TRUE(result.scene) << qPrintable(result.error);
         scene = std::move(const_cast<ImportResult&>(result).scene);
     }
@@ -76,14 +77,16 @@ TEST_P(FixtureExport, UnchangedSceneReimportsTheSameWithAndWithoutMedia)
     for (bool embed : {false, true}) {
         ExportOptions options;
         options.embedMedia = embed;
-        std::unique_ptr<Scene> again = exportAndReimport(options, embed ? QStringLiteral("embed.fbx") : QStringLiteral("plain.fbx"));
+        std::unique_ptr<Scene> again = exportAndReimport(options, embed ? QStringLiteral("embed.fbx")
+                                                                        : QStringLiteral("plain.fbx"));
         ASSERT_TRUE(again);
         EXPECT_EQ(again->version(), scene->version());
         EXPECT_EQ(again->encoding(), scene->encoding());
         EXPECT_EQ(dumpScene(*again, comparable), embed ? dumpWithMediaEmbedded(*scene) : dumpScene(*scene, comparable))
             << "embed " << embed;
         for (const FileTexture* texture : again->fileTextures()) {
-            const FileTexture* before = scene->fileTextures().at(again->fileTextures().indexOf(const_cast<FileTexture*>(texture)));
+            const FileTexture* before = scene->fileTextures().at(
+                again->fileTextures().indexOf(const_cast<FileTexture*>(texture)));
             const Video* video = texture->video();
             if (!video)
                 continue;
@@ -97,7 +100,8 @@ TEST_P(FixtureExport, UnchangedSceneReimportsTheSameWithAndWithoutMedia)
             } else if (QFileInfo(before->fileName()).isFile()) {
                 // The media are the bytes of the file the texture reads.
                 ASSERT_TRUE(video->hasContent()) << qPrintable(video->name());
-                EXPECT_EQ(fileBytes(video->extractedFile()), fileBytes(before->fileName())) << qPrintable(video->name());
+                EXPECT_EQ(fileBytes(video->extractedFile()), fileBytes(before->fileName()))
+                    << qPrintable(video->name());
             }
         }
     }
@@ -172,6 +176,7 @@ TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureExport, ::testing::Range(0, fixtureCount), fixtureTestName);
-INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWithoutMediaExport, ::testing::ValuesIn(fixturesWithoutMedia()), fixtureTestName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWithoutMediaExport, ::testing::ValuesIn(fixturesWithoutMedia()),
+                         fixtureTestName);
 
 } // namespace

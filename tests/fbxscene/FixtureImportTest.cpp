@@ -86,7 +86,8 @@ TEST_P(FixtureImport, MatchesTheRecordsOfTheFile)
 
 INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureImport, ::testing::Range(0, fixtureCount),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             QString name = QFileInfo(QString::fromUtf8(fixtureFacts[info.param].file)).completeBaseName();
+                             QString name =
+                                 QFileInfo(QString::fromUtf8(fixtureFacts[info.param].file)).completeBaseName();
                              name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
                              return name.toStdString();
                          });
@@ -99,7 +100,8 @@ ImportResult load(const char* file, const QString& media = QString())
 TEST(LegacyImport, LayerElementTexturesBecomeChannelBindingsOfThePolygonsMaterials)
 {
     QTemporaryDir media;
-    const ImportResult result = load("ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx", media.path());
+    const ImportResult result = load("ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx",
+                                     media.path());
     ASSERT_TRUE(result.scene) << qPrintable(result.error);
     const Scene& scene = *result.scene;
     // Node A lists its materials in connection order.
@@ -129,9 +131,10 @@ TEST(LegacyImport, AsciiChannelsMatchTheirTextureFiles)
     {
         const char* channel;
         const char* file;
-    } expected[] = {{"DiffuseColor", "checkerboard_diffuse.png"}, {"EmissiveColor", "checkerboard_emissive.png"},
-                    {"AmbientColor", "checkerboard_ambient.png"}, {"SpecularColor", "checkerboard_specular.png"},
-                    {"TransparentColor", "checkerboard_transparency.png"}, {"ReflectionColor", "checkerboard_reflection.png"}};
+    } expected[] = {
+        {"DiffuseColor", "checkerboard_diffuse.png"},          {"EmissiveColor", "checkerboard_emissive.png"},
+        {"AmbientColor", "checkerboard_ambient.png"},          {"SpecularColor", "checkerboard_specular.png"},
+        {"TransparentColor", "checkerboard_transparency.png"}, {"ReflectionColor", "checkerboard_reflection.png"}};
     for (const auto& e : expected) {
         const QList<TextureSource> sources = material->textureSources(QString::fromLatin1(e.channel));
         ASSERT_EQ(sources.size(), 1) << e.channel;
@@ -142,7 +145,8 @@ TEST(LegacyImport, AsciiChannelsMatchTheirTextureFiles)
 TEST(MaterialImport, ImplementationBindingTableAndItsTextures)
 {
     QTemporaryDir media;
-    const ImportResult result = load("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx", media.path());
+    const ImportResult result = load("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx",
+                                     media.path());
     ASSERT_TRUE(result.scene) << qPrintable(result.error);
     const Material* material = nullptr;
     for (const Material* m : result.scene->materials())
@@ -305,7 +309,8 @@ QString saved(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 TEST(OldVersionImport, SixLayoutReadsAndOtherLayoutsAreRefused)
 {
     QTemporaryDir dir;
-    QFile ascii(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")));
+    QFile ascii(
+        vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")));
     ASSERT_TRUE(ascii.open(QIODevice::ReadOnly));
     const QByteArray text = ascii.readAll();
     const ImportResult original = importScene(ascii.fileName(), QString());
@@ -330,8 +335,8 @@ TEST(OldVersionImport, SixLayoutReadsAndOtherLayoutsAreRefused)
     fbx::Document binary(fbx::Document::Format::Binary, 3000);
     binary.root().addChild(fbx::Node("Model")).addProperty(fbx::Property::fromString("Box01"));
     const std::string bytes = binary.toBytes();
-    const ImportResult refused = importScene(saved(dir, QStringLiteral("max6.fbx"), QByteArray(bytes.data(), qsizetype(bytes.size()))),
-                                             QString());
+    const ImportResult refused = importScene(
+        saved(dir, QStringLiteral("max6.fbx"), QByteArray(bytes.data(), qsizetype(bytes.size()))), QString());
     EXPECT_FALSE(refused.scene);
     EXPECT_TRUE(refused.error.contains(QStringLiteral("FBX 3.0 file"))) << qPrintable(refused.error);
 }

@@ -21,11 +21,13 @@ const FixtureFacts fixtureFacts[] = {
     {"ufbx_blender_293_textures_7400_binary/blender_293_textures_7400_binary.fbx", 7400, false, 1, 1, 6, 1, 1, 5, 0},
     {"ufbx_max2009_cube_texture_6100_binary/max2009_cube_texture_6100_binary.fbx", 6100, false, 1, 1, 12, 1, 1, 1, 1},
     {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx", 7700, false, 12, 12, 12, 12, 1, 6, 2},
-    {"ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx", 7400, false, 38, 34, 3165, 27, 1, 2, 2},
+    {"ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx", 7400, false, 38, 34, 3165, 27, 1,
+     2, 2},
     {"assimp_spider_7400_binary/spider.fbx", 7400, false, 19, 19, 1368, 4, 1, 4, 0},
     {"fbxconv_softimage_cube_uv_7300/Models/cube_multi_uv.fbx", 7300, true, 1, 1, 10, 1, 2, 1, 0},
     {"fbxconv_softimage_cube_uv_7300/Models/cube_single_uv.fbx", 7300, false, 1, 1, 10, 1, 1, 1, 0},
-    {"assimp_box_orphant_embedded_texture_7500_ascii/box_orphant_embedded_texture.fbx", 7500, true, 1, 1, 6, 1, 2, 2, 1},
+    {"assimp_box_orphant_embedded_texture_7500_ascii/box_orphant_embedded_texture.fbx", 7500, true, 1, 1, 6, 1, 2, 2,
+     1},
     {"fbxconv_3dsmax_textured_6100_binary/textured_bin.FBX", 6100, false, 1, 1, 6, 1, 1, 1, 0},
     {"kenney_space_kit_metalTile_7300_ascii/metalTile.fbx", 7300, true, 1, 1, 68, 3, 1, 1, 0},
     {"kenney_space_kit_astronaut_7300_ascii/astronaut.fbx", 7300, true, 4, 4, 60, 1, 1, 1, 0},
@@ -45,12 +47,18 @@ namespace {
 const char* mappingName(MappingMode mode)
 {
     switch (mode) {
-    case MappingMode::ByControlPoint: return "ByControlPoint";
-    case MappingMode::ByPolygonVertex: return "ByPolygonVertex";
-    case MappingMode::ByPolygon: return "ByPolygon";
-    case MappingMode::ByEdge: return "ByEdge";
-    case MappingMode::AllSame: return "AllSame";
-    case MappingMode::None: break;
+    case MappingMode::ByControlPoint:
+        return "ByControlPoint";
+    case MappingMode::ByPolygonVertex:
+        return "ByPolygonVertex";
+    case MappingMode::ByPolygon:
+        return "ByPolygon";
+    case MappingMode::ByEdge:
+        return "ByEdge";
+    case MappingMode::AllSame:
+        return "AllSame";
+    case MappingMode::None:
+        break;
     }
     return "None";
 }
@@ -59,8 +67,9 @@ void dumpSources(QTextStream& out, const QString& property, const QList<TextureS
 {
     for (const TextureSource& source : sources)
         out << "    " << property << " -> "
-            << (source.kind == TextureSource::File ? (source.file ? source.file->name() : QStringLiteral("?"))
-                : source.kind == TextureSource::Layered ? QStringLiteral("<layered>") : QStringLiteral("<other>"))
+            << (source.kind == TextureSource::File      ? (source.file ? source.file->name() : QStringLiteral("?"))
+                : source.kind == TextureSource::Layered ? QStringLiteral("<layered>")
+                                                        : QStringLiteral("<other>"))
             << "\n";
 }
 
@@ -83,7 +92,8 @@ QString dumpScene(const Scene& scene, const DumpOptions& options)
         out << "\n";
     }
     for (const Mesh* mesh : scene.meshes()) {
-        out << "mesh " << mesh->name() << " points=" << mesh->controlPointCount() << " polygons=" << mesh->polygonCount()
+        out << "mesh " << mesh->name() << " points=" << mesh->controlPointCount()
+            << " polygons=" << mesh->polygonCount()
             << " first-node=" << (mesh->nodes().isEmpty() ? QString() : mesh->nodes().first()->name()) << "\n";
         QStringList sizes;
         for (int p = 0; p < mesh->polygonCount(); ++p)
@@ -123,11 +133,11 @@ QString dumpScene(const Scene& scene, const DumpOptions& options)
     }
     for (const FileTexture* texture : scene.fileTextures()) {
         out << "texture " << texture->name() << " stored=" << texture->storedFileName()
-            << " relative=" << texture->relativeFileName() << " uvset=" << texture->uvSet() << " scale="
-            << texture->scaleU() << "," << texture->scaleV() << " translation=" << texture->translationU() << ","
-            << texture->translationV() << " rotation=" << texture->rotationU() << "," << texture->rotationV() << ","
-            << texture->rotationW() << " swap=" << texture->swapUV() << " video="
-            << (texture->video() ? texture->video()->name() : QString()) << "\n";
+            << " relative=" << texture->relativeFileName() << " uvset=" << texture->uvSet()
+            << " scale=" << texture->scaleU() << "," << texture->scaleV() << " translation=" << texture->translationU()
+            << "," << texture->translationV() << " rotation=" << texture->rotationU() << "," << texture->rotationV()
+            << "," << texture->rotationW() << " swap=" << texture->swapUV()
+            << " video=" << (texture->video() ? texture->video()->name() : QString()) << "\n";
         if (options.resolvedFiles)
             out << "  reads " << texture->fileName() << "\n";
     }

@@ -10,7 +10,7 @@ namespace fbxscenetest {
 
 struct DumpOptions
 {
-    bool uvValues = true;     // every UV pair (long); else only their count
+    bool uvValues = true;      // every UV pair (long); else only their count
     bool resolvedFiles = true; // the file a texture reads from (differs between an import and its re-import)
     bool videos = true;        // video names and whether they embed media
 };
@@ -35,6 +35,5 @@ struct FixtureFacts
 };
 extern const FixtureFacts fixtureFacts[];
 extern const int fixtureCount;
-
 
 } // namespace fbxscenetest

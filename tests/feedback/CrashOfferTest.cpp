@@ -1,8 +1,8 @@
 #include "FeedbackTestSupport.h"
 
+#include "platform/desktop/CrashHandler.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/core/DependencyRegistry.h"
-#include "platform/desktop/CrashHandler.h"
 
 #include <QDir>
 #include <QFile>

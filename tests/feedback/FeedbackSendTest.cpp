@@ -38,11 +38,15 @@ protected:
     {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<feedback version=\"1.0\">\n"
-               "\t<os>" + theSystemInquiry()->osString().toUtf8() + "</os>\n"
-               "\t<mail>" + mail + "</mail>\n"
-               "\t<appName>Vellumix3D</appName>\n"
-               "\t<appVersion>1.1.0</appVersion>\n" +
-               additional + kindAndBody + "</feedback>\n";
+               "\t<os>"
+               + theSystemInquiry()->osString().toUtf8()
+               + "</os>\n"
+                 "\t<mail>"
+               + mail
+               + "</mail>\n"
+                 "\t<appName>Vellumix3D</appName>\n"
+                 "\t<appVersion>1.1.0</appVersion>\n"
+               + additional + kindAndBody + "</feedback>\n";
     }
 };
 
@@ -60,29 +64,41 @@ TEST_F(FeedbackSendTest, EachKindOfReportArrivesAsItsXmlDocument)
         QByteArray additionalXml;
         QByteArray body;
     } cases[] = {
-        {"quick feedback", {}, QString(),
-         [](FeedbackDialog& d) { type(d, "feedbackEdit", QStringLiteral("Great & fast <3")); }, "", none,
+        {"quick feedback",
+         {},
+         QString(),
+         [](FeedbackDialog& d) { type(d, "feedbackEdit", QStringLiteral("Great & fast <3")); },
+         "",
+         none,
          "\t<type>feedback</type>\n\t<feedback>\n\t\t<message>Great &amp; fast &lt;3</message>\n\t</feedback>\n"},
-        {"support question", {}, QString(),
+        {"support question",
+         {},
+         QString(),
          [](FeedbackDialog& d) {
              showTab(d, 1);
              type(d, "questionTopicEdit", QStringLiteral("Export"));
              type(d, "questionEdit", QStringLiteral("How?"));
              typeMail(d, QStringLiteral("  me@example.org  "));
          },
-         "me@example.org", none,
+         "me@example.org",
+         none,
          "\t<type>question</type>\n\t<support>\n\t\t<question>How?</question>\n\t\t<topic>Export</topic>\n"
          "\t</support>\n"},
-        {"feature request with only a topic", {}, QString(),
+        {"feature request with only a topic",
+         {},
+         QString(),
          [](FeedbackDialog& d) {
              showTab(d, 2);
              type(d, "featureTopicEdit", QStringLiteral("Atlas"));
              typeMail(d, QStringLiteral("me@example.org"));
          },
-         "me@example.org", none,
+         "me@example.org",
+         none,
          "\t<type>feature</type>\n\t<feature>\n\t\t<request></request>\n\t\t<urgency>Nice to have</urgency>\n"
          "\t\t<topic>Atlas</topic>\n\t</feature>\n"},
-        {"feature request of a deal breaker", {}, QString(),
+        {"feature request of a deal breaker",
+         {},
+         QString(),
          [](FeedbackDialog& d) {
              showTab(d, 2);
              type(d, "featureEdit", QStringLiteral("TGA"));
@@ -91,10 +107,13 @@ TEST_F(FeedbackSendTest, EachKindOfReportArrivesAsItsXmlDocument)
              QTest::keyClick(urgency, Qt::Key_End);
              typeMail(d, QStringLiteral("me@example.org"));
          },
-         "me@example.org", none,
+         "me@example.org",
+         none,
          "\t<type>feature</type>\n\t<feature>\n\t\t<request>TGA</request>\n\t\t<urgency>Deal breaker</urgency>\n"
          "\t\t<topic></topic>\n\t</feature>\n"},
-        {"critical bug", {}, QString(),
+        {"critical bug",
+         {},
+         QString(),
          [](FeedbackDialog& d) {
              showTab(d, 3);
              type(d, "bugTopicEdit", QStringLiteral(" Crash "));
@@ -107,30 +126,44 @@ TEST_F(FeedbackSendTest, EachKindOfReportArrivesAsItsXmlDocument)
              QTest::keyClick(critical, Qt::Key_Space);
              typeMail(d, QStringLiteral("me@example.org"));
          },
-         "me@example.org", none,
+         "me@example.org",
+         none,
          "\t<type>bug</type>\n\t<bug>\n\t\t<expected>An atlas\ngot none</expected>\n"
          "\t\t<reproduce>Run packer</reproduce>\n\t\t<critical>yes</critical>\n\t\t<topic> Crash </topic>\n"
          "\t</bug>\n"},
-        {"bug that is not critical", {}, QString(),
+        {"bug that is not critical",
+         {},
+         QString(),
          [](FeedbackDialog& d) {
              showTab(d, 3);
              type(d, "reproduceEdit", QStringLiteral("Open"));
              typeMail(d, QStringLiteral("me@example.org"));
          },
-         "me@example.org", none,
+         "me@example.org",
+         none,
          "\t<type>bug</type>\n\t<bug>\n\t\t<expected></expected>\n\t\t<reproduce>Open</reproduce>\n"
          "\t\t<critical>no</critical>\n\t\t<topic></topic>\n\t</bug>\n"},
-        {"crash without description", {}, QStringLiteral("Signal: 6 (ABRT)\n<frames> & more"),
-         [](FeedbackDialog&) {}, "", none,
+        {"crash without description",
+         {},
+         QStringLiteral("Signal: 6 (ABRT)\n<frames> & more"),
+         [](FeedbackDialog&) {},
+         "",
+         none,
          "\t<type>crash</type>\n\t<crash>\n\t\t<description>\n\nOverlayIcons: </description>\n"
          "\t\t<log>Signal: 6 (ABRT)\n&lt;frames&gt; &amp; more</log>\n\t</crash>\n"},
-        {"crash with description", {}, QStringLiteral("log"),
-         [](FeedbackDialog& d) { type(d, "crashDescriptionEdit", QStringLiteral("Packing")); }, "", none,
+        {"crash with description",
+         {},
+         QStringLiteral("log"),
+         [](FeedbackDialog& d) { type(d, "crashDescriptionEdit", QStringLiteral("Packing")); },
+         "",
+         none,
          "\t<type>crash</type>\n\t<crash>\n\t\t<description>Packing\n\nOverlayIcons: </description>\n"
          "\t\t<log>log</log>\n\t</crash>\n"},
         {"additional data in key order",
-         {{QStringLiteral("scene"), QStringLiteral("a.fbx")}, {QStringLiteral("count"), 3}}, QString(),
-         [](FeedbackDialog& d) { type(d, "feedbackEdit", QStringLiteral("Hi")); }, "",
+         {{QStringLiteral("scene"), QStringLiteral("a.fbx")}, {QStringLiteral("count"), 3}},
+         QString(),
+         [](FeedbackDialog& d) { type(d, "feedbackEdit", QStringLiteral("Hi")); },
+         "",
          "\t<additional>\n\t\t<key>count</key>\n\t\t<value>3</value>\n\t\t<key>scene</key>\n"
          "\t\t<value>a.fbx</value>\n\t</additional>\n",
          "\t<type>feedback</type>\n\t<feedback>\n\t\t<message>Hi</message>\n\t</feedback>\n"},
@@ -259,7 +292,7 @@ TEST_F(FeedbackSendTest, RedirectionsAreFollowedFiveTimesAndOnlyToEncryptedAddre
         const char* name;
         QByteArray location; // "%n": the number of the request
         int requests;
-        QString failure;     // empty: delivered
+        QString failure; // empty: delivered
     } cases[] = {
         {"one hop", "/moved?hop=%n", 2, {}},
         {"endless", "/again?hop=%n", 6, QStringLiteral("The feedback service redirected the report too many times.")},
@@ -316,10 +349,11 @@ TEST_F(FeedbackSendTest, CertificateErrorsFailTheSend)
     GSettings().setValue(QStringLiteral("services/secureUrl"),
                          QStringLiteral("https://127.0.0.1:%1").arg(tlsServer.serverPort()));
     gWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg)
-            gWarnings.append(text);
-    });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                gWarnings.append(text);
+        });
     ModalAnswerer answerer;
     answerer.answer(QStringLiteral("OK"));
     FeedbackDialog dialog(nullptr, {}, {}, QStringLiteral("crash log"));
@@ -351,7 +385,8 @@ TEST_F(FeedbackSendTest, AnUnreachableServiceIsSaidInPlainWords)
     pressSend(dialog);
 
     ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Could not reach the feedback server. Check your network connection."));
+    EXPECT_EQ(answerer.seen()[0].text,
+              QStringLiteral("Could not reach the feedback server. Check your network connection."));
     EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("refused")))
         << answerer.seen()[0].informativeText.toStdString();
     EXPECT_TRUE(dialog.isVisible());

@@ -56,8 +56,8 @@ protected:
     // The path and query every report is posted to.
     static QByteArray feedbackTarget()
     {
-        return "/api/feedback?p=Vellumix3D&utm_source=Vellumix3D&lang=" +
-               QUrl::toPercentEncoding(GTranslationLoader::instance()->languageCode());
+        return "/api/feedback?p=Vellumix3D&utm_source=Vellumix3D&lang="
+               + QUrl::toPercentEncoding(GTranslationLoader::instance()->languageCode());
     }
 
     template <typename T>

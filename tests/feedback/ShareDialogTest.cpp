@@ -73,7 +73,7 @@ TEST_F(ShareDialogTest, ThePromptKeepsItsOwnSchedule)
         int afterDays;     // from the start
         const char* press; // null: Escape
         int shown;
-        int nextInDays;    // from the consultation; 0: unchanged
+        int nextInDays; // from the consultation; 0: unchanged
     } steps[] = {
         {"before the moment", 2, "laterButton", 0, 0},
         {"just after the moment", 3, "laterButton", 1, 7},
@@ -110,12 +110,12 @@ TEST_F(ShareDialogTest, ShareButtonsOpenTheRedirectAndLeaveThePromptOpen)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(title, QStringLiteral("Please support Vellumix3D"));
     EXPECT_EQ(heading, QStringLiteral("Happy with Vellumix3D?"));
-    const QString query = QStringLiteral("s=share&p=Vellumix3D&utm_source=Vellumix3D&lang=") +
-                          GTranslationLoader::instance()->languageCode() + QStringLiteral("&service=");
-    EXPECT_EQ(browser.opened, (QList<QUrl>{QUrl(QStringLiteral("https://secure.example/api/redirect?") + query +
-                                                QStringLiteral("facebook")),
-                                           QUrl(QStringLiteral("https://secure.example/api/redirect?") + query +
-                                                QStringLiteral("twitter"))}));
+    const QString query = QStringLiteral("s=share&p=Vellumix3D&utm_source=Vellumix3D&lang=")
+                          + GTranslationLoader::instance()->languageCode() + QStringLiteral("&service=");
+    EXPECT_EQ(browser.opened,
+              (QList<QUrl>{
+                  QUrl(QStringLiteral("https://secure.example/api/redirect?") + query + QStringLiteral("facebook")),
+                  QUrl(QStringLiteral("https://secure.example/api/redirect?") + query + QStringLiteral("twitter"))}));
     EXPECT_EQ(GSettings().askForSharing(), now.addDays(7));
 }
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
 using ClipperLib::Paths;
@@ -55,10 +54,20 @@ TEST(ClipperHelper, PathToPolygonRoundsHalfAwayFromZero)
         int scale;
         int expected;
     } cases[] = {
-        {4999, kScale, 0},   {5000, kScale, 1},    {14999, kScale, 1},   {15000, kScale, 2},
-        {-4999, kScale, 0},  {-5000, kScale, -1},  {-15000, kScale, -2}, {-14999, kScale, -1},
-        {7, 1, 7},           {-7, 1, -7},          {5, 2, 3},            {-5, 2, -3},
-        {5368709120000LL, kScale, kMaxCoordinate}, {-5368709120000LL, kScale, -kMaxCoordinate},
+        {4999, kScale, 0},
+        {5000, kScale, 1},
+        {14999, kScale, 1},
+        {15000, kScale, 2},
+        {-4999, kScale, 0},
+        {-5000, kScale, -1},
+        {-15000, kScale, -2},
+        {-14999, kScale, -1},
+        {7, 1, 7},
+        {-7, 1, -7},
+        {5, 2, 3},
+        {-5, 2, -3},
+        {5368709120000LL, kScale, kMaxCoordinate},
+        {-5368709120000LL, kScale, -kMaxCoordinate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " / " << c.scale);
@@ -97,7 +106,8 @@ TEST(ClipperHelper, RoundToScaleFactor)
     {
         ClipperLib::cInt value;
         ClipperLib::cInt expected;
-    } cases[] = {{4999, 0}, {5000, 10000}, {15000, 20000}, {-4999, 0}, {-5000, -10000}, {-15000, -20000}, {20000, 20000}};
+    } cases[] = {{4999, 0},       {5000, 10000},    {15000, 20000}, {-4999, 0},
+                 {-5000, -10000}, {-15000, -20000}, {20000, 20000}};
     for (const auto& c : cases) {
         Paths paths{Path{{c.value, c.value}}};
         ClipperHelper::roundToScaleFactor(paths);
@@ -193,7 +203,8 @@ TEST(ClipperHelper, OffsetPolygonOnMergeGrid)
     const QList<GPolygon> grown = ClipperHelper::offsetPolygon(square(0, 0, 10), 3, 2);
     EXPECT_EQ(sorted(grown), QList<GPolygon>{square(-3, -3, 16)});
     // A counter-clockwise polygon is grown outwards as well and comes back clockwise.
-    EXPECT_EQ(sorted(ClipperHelper::offsetPolygon(square(0, 0, 10).reversed(), 3, 2)), QList<GPolygon>{square(-3, -3, 16)});
+    EXPECT_EQ(sorted(ClipperHelper::offsetPolygon(square(0, 0, 10).reversed(), 3, 2)),
+              QList<GPolygon>{square(-3, -3, 16)});
     EXPECT_TRUE(ClipperHelper::offsetPolygon(square(0, 0, 10), -6, 2).isEmpty());
 }
 
@@ -214,12 +225,18 @@ TEST(ClipperHelper, PlaceholdersForHorizontalOverlaps)
     } cases[] = {
         {"overlap", {clockwiseWithTop(0, 10), counterClockwiseWithTop(4, 20)}, {{{6, 8}, {8, 9}, {8, 12}, {6, 11}}}},
         {"touching ends", {clockwiseWithTop(0, 10), clockwiseWithTop(10, 20)}, {}},
-        {"overlap of one unit", {clockwiseWithTop(0, 10), clockwiseWithTop(9, 20)}, {{{9, 8}, {10, 9}, {10, 12}, {9, 11}}}},
-        {"overlap of three units", {clockwiseWithTop(0, 10), clockwiseWithTop(7, 20)}, {{{7, 8}, {10, 9}, {10, 12}, {7, 11}}}},
+        {"overlap of one unit",
+         {clockwiseWithTop(0, 10), clockwiseWithTop(9, 20)},
+         {{{9, 8}, {10, 9}, {10, 12}, {9, 11}}}},
+        {"overlap of three units",
+         {clockwiseWithTop(0, 10), clockwiseWithTop(7, 20)},
+         {{{7, 8}, {10, 9}, {10, 12}, {7, 11}}}},
         {"hole owns the first edge",
          {counterClockwiseWithTop(0, 10), clockwiseWithTop(4, 20)},
          {{{6, 8}, {6, 11}, {8, 12}, {8, 9}}}},
-        {"edge inside another", {clockwiseWithTop(0, 30), clockwiseWithTop(10, 15)}, {{{11, 8}, {14, 9}, {14, 12}, {11, 11}}}},
+        {"edge inside another",
+         {clockwiseWithTop(0, 30), clockwiseWithTop(10, 15)},
+         {{{11, 8}, {14, 9}, {14, 12}, {11, 11}}}},
         {"different rows", {clockwiseWithTop(0, 10), Path{{0, 11}, {10, 11}, {11, 20}}}, {}},
         {"single path", {clockwiseWithTop(0, 10)}, {}},
         {"no paths", {}, {}},
@@ -233,9 +250,9 @@ TEST(ClipperHelper, PlaceholdersForHorizontalOverlaps)
     const Paths three{clockwiseWithTop(20, 40), clockwiseWithTop(0, 30), clockwiseWithTop(25, 50)};
     const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(three);
     ASSERT_EQ(placeholders.size(), 3u);
-    EXPECT_EQ(placeholders[0][0], (IntPoint{24, 8}));  // 0..30 with 20..40: overlap 20..30
-    EXPECT_EQ(placeholders[1][0], (IntPoint{26, 8}));  // 0..30 with 25..50: overlap 25..30
-    EXPECT_EQ(placeholders[2][0], (IntPoint{31, 8}));  // 20..40 with 25..50: overlap 25..40
+    EXPECT_EQ(placeholders[0][0], (IntPoint{24, 8})); // 0..30 with 20..40: overlap 20..30
+    EXPECT_EQ(placeholders[1][0], (IntPoint{26, 8})); // 0..30 with 25..50: overlap 25..30
+    EXPECT_EQ(placeholders[2][0], (IntPoint{31, 8})); // 20..40 with 25..50: overlap 25..40
 }
 
 TEST(ClipperHelper, RemoveSelfIntersections)
@@ -250,7 +267,8 @@ TEST(ClipperHelper, RemoveSelfIntersections)
         EXPECT_EQ(p.areaTimes2(), 50);
     }
     const GPolygon triangle{{0, 0}, {10, 0}, {0, 10}};
-    EXPECT_EQ(sorted(ClipperHelper::removeSelfIntersections({triangle.reversed(), GPolygon{{0, 0}, {5, 0}, {9, 0}}, GPolygon{}})),
+    EXPECT_EQ(sorted(ClipperHelper::removeSelfIntersections(
+                  {triangle.reversed(), GPolygon{{0, 0}, {5, 0}, {9, 0}}, GPolygon{}})),
               QList<GPolygon>{triangle});
     // A square passing one corner twice keeps its filling.
     const GPolygon twice{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}};
@@ -266,14 +284,15 @@ TEST(ClipperHelper, MergeAndSimplifyPolygons)
     // Side by side: one rectangle (Clipper keeps the vertices where the squares met).
     const QList<GPolygon> merged = ClipperHelper::mergeAndSimplifyPolygons({square(0, 0, 10), square(10, 0, 10)});
     ASSERT_EQ(merged.size(), 1);
-    EXPECT_EQ(sorted({LineHelper::cleanColinearPoints(merged[0])}), QList<GPolygon>({GPolygon{{0, 0}, {20, 0}, {20, 10}, {0, 10}}}));
-    const QList<GPolygon> withHole = ClipperHelper::mergeAndSimplifyPolygons({square(0, 0, 30), square(10, 10, 10).reversed()});
+    EXPECT_EQ(sorted({LineHelper::cleanColinearPoints(merged[0])}),
+              QList<GPolygon>({GPolygon{{0, 0}, {20, 0}, {20, 10}, {0, 10}}}));
+    const QList<GPolygon> withHole = ClipperHelper::mergeAndSimplifyPolygons(
+        {square(0, 0, 30), square(10, 10, 10).reversed()});
     ASSERT_EQ(withHole.size(), 2);
     qint64 total = 0;
     for (const GPolygon& p : withHole)
         total += p.areaTimes2();
     EXPECT_EQ(total, 2 * (900 - 100));
-
 }
 
 TEST(ClipperHelper, OffsetShape)
@@ -282,12 +301,14 @@ TEST(ClipperHelper, OffsetShape)
     const ShapeWithHoles grown = ClipperHelper::offsetShape(frame, 2, 2);
     EXPECT_EQ(ShapeWithHoles::sortPolygon(grown.polygon()), square(-2, -2, 34));
     ASSERT_EQ(grown.holeList().size(), 1);
-    EXPECT_EQ(ShapeWithHoles::sortPolygon(grown.holeList()[0]), ShapeWithHoles::sortPolygon(square(12, 12, 6).reversed()));
+    EXPECT_EQ(ShapeWithHoles::sortPolygon(grown.holeList()[0]),
+              ShapeWithHoles::sortPolygon(square(12, 12, 6).reversed()));
     EXPECT_EQ(grown.imageSize(), QSize(7, 9));
 
     // Two squares joined by a thin bar: shrinking splits them, and only the piece Clipper lists last
     // survives as the outer polygon.
-    const GPolygon dumbbell{{0, 0}, {20, 0}, {20, 8}, {40, 8}, {40, 0}, {60, 0}, {60, 20}, {40, 20}, {40, 12}, {20, 12}, {20, 20}, {0, 20}};
+    const GPolygon dumbbell{{0, 0},   {20, 0},  {20, 8},  {40, 8},  {40, 0},  {60, 0},
+                            {60, 20}, {40, 20}, {40, 12}, {20, 12}, {20, 20}, {0, 20}};
     Path path;
     ClipperHelper::polygon2Path(dumbbell, path, 1);
     ClipperLib::ClipperOffset offset(2.0, 0.25);

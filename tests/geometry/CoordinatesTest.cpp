@@ -15,8 +15,18 @@ TEST(Coordinates, RoundsHalfAwayFromZero)
     {
         double value;
         int expected;
-    } cases[] = {{0.0, 0}, {0.4, 0}, {0.5, 1}, {1.5, 2}, {2.5, 3}, {-0.5, -1}, {-1.5, -2}, {-2.49, -2}, {-0.4, 0},
-                 {1048575.5, 1048576}, {double(kMaxCoordinate), kMaxCoordinate}, {-double(kMaxCoordinate), -kMaxCoordinate},
+    } cases[] = {{0.0, 0},
+                 {0.4, 0},
+                 {0.5, 1},
+                 {1.5, 2},
+                 {2.5, 3},
+                 {-0.5, -1},
+                 {-1.5, -2},
+                 {-2.49, -2},
+                 {-0.4, 0},
+                 {1048575.5, 1048576},
+                 {double(kMaxCoordinate), kMaxCoordinate},
+                 {-double(kMaxCoordinate), -kMaxCoordinate},
                  {kMaxCoordinate + 0.49, kMaxCoordinate}};
     for (const auto& c : cases) {
         int result = 12345;
@@ -29,8 +39,15 @@ TEST(Coordinates, RoundsHalfAwayFromZero)
 TEST(Coordinates, RefusesValuesOutsideTheRange)
 {
     const double inf = std::numeric_limits<double>::infinity();
-    const double refused[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, kMaxCoordinate + 0.5,
-                              -kMaxCoordinate - 0.5, 1e300, -1e300, 4294967296.0, 2147483648.0};
+    const double refused[] = {std::numeric_limits<double>::quiet_NaN(),
+                              inf,
+                              -inf,
+                              kMaxCoordinate + 0.5,
+                              -kMaxCoordinate - 0.5,
+                              1e300,
+                              -1e300,
+                              4294967296.0,
+                              2147483648.0};
     for (double value : refused) {
         int result = 12345;
         EXPECT_FALSE(tryToCoordinate(value, &result)) << value;
@@ -55,9 +72,21 @@ TEST(Coordinates, NormalisesQuarterTurns)
     {
         int angle;
         int expected;
-    } cases[] = {{0, 0},     {90, 90},     {180, 180}, {270, 270}, {360, 0},     {450, 90},
-                 {-90, 270}, {-360, 0},    {45, -1},   {-450, -1}, {-720, 0},    {-630, -1},  {1, -1},
-                 {std::numeric_limits<int>::max(), -1}, {std::numeric_limits<int>::min(), -1}};
+    } cases[] = {{0, 0},
+                 {90, 90},
+                 {180, 180},
+                 {270, 270},
+                 {360, 0},
+                 {450, 90},
+                 {-90, 270},
+                 {-360, 0},
+                 {45, -1},
+                 {-450, -1},
+                 {-720, 0},
+                 {-630, -1},
+                 {1, -1},
+                 {std::numeric_limits<int>::max(), -1},
+                 {std::numeric_limits<int>::min(), -1}};
     for (const auto& c : cases)
         EXPECT_EQ(normalizedQuarterTurn(c.angle), c.expected) << c.angle;
 }

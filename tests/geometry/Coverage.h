@@ -14,7 +14,12 @@
 // through them; so a boundary is reported apart from the inside.
 namespace coverage {
 
-enum class Place { Outside, Boundary, Inside };
+enum class Place
+{
+    Outside,
+    Boundary,
+    Inside
+};
 
 // The place of the point (sx, sy), given in quarter pixels, relative to the closed polygon, inside
 // meaning a non-zero winding number.
@@ -57,14 +62,13 @@ inline bool isMaterial(const GPolygon& outer, const QList<GPolygon>& holes, qint
 
 inline bool isMaterial(const QList<ShapeWithHoles>& shapes, qint64 sx, qint64 sy, bool closed)
 {
-    return std::any_of(shapes.begin(), shapes.end(), [&](const ShapeWithHoles& s) {
-        return isMaterial(s.polygon(), s.holeList(), sx, sy, closed);
-    });
+    return std::any_of(shapes.begin(), shapes.end(),
+                       [&](const ShapeWithHoles& s) { return isMaterial(s.polygon(), s.holeList(), sx, sy, closed); });
 }
 
 // The first quarter-point sample of a w x h area that `before` covers (strictly) and `after` does not
 // (its outlines counting as covered); (-1, -1) when there is none.
-template<typename Before, typename After>
+template <typename Before, typename After>
 QPoint firstLostSample(int w, int h, Before before, After after)
 {
     for (int y = 0; y < h; ++y)

@@ -104,13 +104,13 @@ struct EdgeCase
 TEST(DistanceField, EdgeDistanceOfCoverageAndDirection)
 {
     const EdgeCase cases[] = {
-        {1.0, 0.0, 0.25, 0.25},        // axis-aligned: 0.5 - a
-        {0.0, -3.0, 0.9, -0.4},        // axis-aligned, other axis
-        {1.0, 1.0, 0.25, 0.2071068},   // diagonal, corner triangle
-        {1.0, 1.0, 0.75, -0.2071068},  // diagonal, corner triangle of the empty part
-        {2.0, 1.0, 0.5, 0.0},          // edge through the centre
-        {1.0, 2.0, 0.3, 0.1788854},    // steep: swapped, crosses two sides
-        {-2.0, 1.0, 0.1, 0.3879771},   // signs do not matter; corner triangle
+        {1.0, 0.0, 0.25, 0.25},       // axis-aligned: 0.5 - a
+        {0.0, -3.0, 0.9, -0.4},       // axis-aligned, other axis
+        {1.0, 1.0, 0.25, 0.2071068},  // diagonal, corner triangle
+        {1.0, 1.0, 0.75, -0.2071068}, // diagonal, corner triangle of the empty part
+        {2.0, 1.0, 0.5, 0.0},         // edge through the centre
+        {1.0, 2.0, 0.3, 0.1788854},   // steep: swapped, crosses two sides
+        {-2.0, 1.0, 0.1, 0.3879771},  // signs do not matter; corner triangle
     };
     for (const EdgeCase& c : cases)
         EXPECT_NEAR(edgedf(c.gx, c.gy, c.a), c.expected, 1e-6) << c.gx << "," << c.gy << " a=" << c.a;
@@ -119,8 +119,8 @@ TEST(DistanceField, EdgeDistanceOfCoverageAndDirection)
 TEST(DistanceField, GradientOnlyAtPartialInnerPixels)
 {
     // 4 x 3: the left half covered, one partial pixel at (1, 1) and one in the border row.
-    const std::vector<double> image = {1.0, 0.5, 0.0, 0.0,  //
-                                       1.0, 0.5, 0.0, 0.0,  //
+    const std::vector<double> image = {1.0, 0.5, 0.0, 0.0, //
+                                       1.0, 0.5, 0.0, 0.0, //
                                        1.0, 0.5, 0.0, 0.0};
     std::vector<double> gx(12, 0.0), gy(12, 0.0);
     computegradient(image.data(), 4, 3, gx.data(), gy.data());

@@ -32,9 +32,12 @@ TEST(GPolygon, AreaAndOrientation)
         {"bow tie cancels", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, 0, false},
         // Near the end of the supported range the doubled area exceeds 32 bits by far.
         {"large square",
-         {{-kMaxCoordinate, -kMaxCoordinate}, {kMaxCoordinate, -kMaxCoordinate}, {kMaxCoordinate, kMaxCoordinate},
+         {{-kMaxCoordinate, -kMaxCoordinate},
+          {kMaxCoordinate, -kMaxCoordinate},
+          {kMaxCoordinate, kMaxCoordinate},
           {-kMaxCoordinate, kMaxCoordinate}},
-         8 * qint64(kMaxCoordinate) * kMaxCoordinate, true},
+         8 * qint64(kMaxCoordinate) * kMaxCoordinate,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,8 +125,7 @@ TEST(GPolygon, ScalesWithRoundingHalfAwayFromZero)
     EXPECT_EQ(GPolygon({{5, -5}, {1, 0}}) * 0.1, GPolygon({{1, -1}, {0, 0}}));
     EXPECT_EQ(GPolygon() * 3.0, GPolygon());
     // Merge grid to pixels: 2^20 units per side onto a 2048 texture.
-    EXPECT_EQ(GPolygon({{1048576, 524288}, {257, 255}}) * (2048.0 / 1048576.0),
-              GPolygon({{2048, 1024}, {1, 0}}));
+    EXPECT_EQ(GPolygon({{1048576, 524288}, {257, 255}}) * (2048.0 / 1048576.0), GPolygon({{2048, 1024}, {1, 0}}));
 }
 
 TEST(GPolygon, ScalingRefusesCoordinatesOutsideTheRange)
@@ -153,9 +155,7 @@ TEST(GPolygon, SelfIntersection)
         {"pentagon", {{0, 0}, {10, 0}, {12, 6}, {5, 10}, {-2, 6}}, false},
         {"vertex on a non-adjacent edge (T touch)", {{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}, true},
         {"non-adjacent edges overlap on a line", {{0, 0}, {10, 0}, {10, 5}, {8, 0}, {2, 0}, {0, 5}}, true},
-        {"passes twice through one point",
-         {{0, 0}, {5, 5}, {10, 0}, {10, 10}, {5, 5}, {0, 10}},
-         false},
+        {"passes twice through one point", {{0, 0}, {5, 5}, {10, 0}, {10, 10}, {5, 5}, {0, 10}}, false},
         {"crossing star", {{0, 4}, {10, 4}, {2, 10}, {5, 0}, {8, 10}}, true},
         {"duplicate consecutive points", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
     };

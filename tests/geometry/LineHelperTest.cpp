@@ -54,7 +54,7 @@ int orientation(const QPoint& a, const QPoint& b, const QPoint& c)
 bool onSegment(const QPoint& a, const QPoint& b, const QPoint& p)
 {
     return orientation(a, b, p) == 0 && std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x())
-        && std::min(a.y(), b.y()) <= p.y() && p.y() <= std::max(a.y(), b.y());
+           && std::min(a.y(), b.y()) <= p.y() && p.y() <= std::max(a.y(), b.y());
 }
 
 bool referenceInclusive(const QLine& s, const QLine& t)
@@ -66,13 +66,13 @@ bool referenceInclusive(const QLine& s, const QLine& t)
     if (o1 * o2 < 0 && o3 * o4 < 0)
         return true;
     return onSegment(s.p1(), s.p2(), t.p1()) || onSegment(s.p1(), s.p2(), t.p2()) || onSegment(t.p1(), t.p2(), s.p1())
-        || onSegment(t.p1(), t.p2(), s.p2());
+           || onSegment(t.p1(), t.p2(), s.p2());
 }
 
 bool referenceExclusive(const QLine& s, const QLine& t)
 {
     return orientation(s.p1(), s.p2(), t.p1()) * orientation(s.p1(), s.p2(), t.p2()) < 0
-        && orientation(t.p1(), t.p2(), s.p1()) * orientation(t.p1(), t.p2(), s.p2()) < 0;
+           && orientation(t.p1(), t.p2(), s.p1()) * orientation(t.p1(), t.p2(), s.p2()) < 0;
 }
 
 QLine scaled(const QLine& l, int k, const QPoint& offset)
@@ -105,7 +105,8 @@ TEST(LineHelper, SegmentPredicatesMatchReferenceAtEveryScale)
         ASSERT_EQ(LineHelper::intersects(bigA, bigB, true), inclusive) << i;
         ASSERT_EQ(LineHelper::intersects(bigA, bigB, false), exclusive) << i;
         ASSERT_EQ(LineHelper::isPointOnLine(bigA, bigP), onLine) << i;
-        ASSERT_EQ(LineHelper::isColinearOverlapping(bigA, bigB, nullptr), LineHelper::isColinearOverlapping(a, b, nullptr))
+        ASSERT_EQ(LineHelper::isColinearOverlapping(bigA, bigB, nullptr),
+                  LineHelper::isColinearOverlapping(a, b, nullptr))
             << i;
     }
 }
@@ -134,8 +135,8 @@ TEST(LineHelper, PointOnLine)
     {
         QPoint point;
         bool expected;
-    } cases[] = {{{5, 0}, true}, {{11, 0}, false}, {{-1, 0}, false}, {{0, 0}, true},
-                 {{10, 0}, true}, {{5, 1}, false}, {{5, -1}, false}};
+    } cases[] = {{{5, 0}, true},  {{11, 0}, false}, {{-1, 0}, false}, {{0, 0}, true},
+                 {{10, 0}, true}, {{5, 1}, false},  {{5, -1}, false}};
     for (const auto& c : cases)
         EXPECT_EQ(LineHelper::isPointOnLine(line, c.point), c.expected) << c.point.x() << "," << c.point.y();
     EXPECT_TRUE(LineHelper::isPointOnLine(QLine(0, 0, 9, 6), QPoint(3, 2)));
@@ -161,16 +162,22 @@ TEST(LineHelper, Sides)
 TEST(LineHelper, LengthsAndColinearity)
 {
     EXPECT_EQ(LineHelper::pointLenSquared(QPoint(3, -4)), 25);
-    EXPECT_EQ(LineHelper::pointLenSquared(QPoint(kMaxCoordinate, kMaxCoordinate)), 2 * qint64(kMaxCoordinate) * kMaxCoordinate);
+    EXPECT_EQ(LineHelper::pointLenSquared(QPoint(kMaxCoordinate, kMaxCoordinate)),
+              2 * qint64(kMaxCoordinate) * kMaxCoordinate);
     EXPECT_DOUBLE_EQ(LineHelper::pointLenSquaredF(QPointF(1.5, -2.0)), 6.25);
     const struct
     {
         QPoint u;
         QPoint v;
         bool expected;
-    } cases[] = {{{1, 2}, {3, 6}, true},   {{1, 2}, {-1, -2}, false}, {{1, 2}, {2, 3}, false},
-                 {{0, 0}, {1, 0}, false},  {{0, 0}, {0, 0}, false},   {{0, 5}, {0, 1}, true},
-                 {{1 << 20, 3 << 20}, {1, 3}, true}, {{1 << 20, (3 << 20) + 1}, {1, 3}, false}};
+    } cases[] = {{{1, 2}, {3, 6}, true},
+                 {{1, 2}, {-1, -2}, false},
+                 {{1, 2}, {2, 3}, false},
+                 {{0, 0}, {1, 0}, false},
+                 {{0, 0}, {0, 0}, false},
+                 {{0, 5}, {0, 1}, true},
+                 {{1 << 20, 3 << 20}, {1, 3}, true},
+                 {{1 << 20, (3 << 20) + 1}, {1, 3}, false}};
     for (const auto& c : cases)
         EXPECT_EQ(LineHelper::isColinear(c.u, c.v), c.expected) << c.u.x() << "," << c.u.y();
 }
@@ -228,7 +235,8 @@ TEST(LineHelper, CleansColinearPoints)
         {"all on one line", {{0, 0}, {5, 0}, {10, 0}, {15, 0}}, {{15, 0}, {0, 0}}},
         {"two points", {{0, 0}, {5, 5}}, {}},
         {"empty", {}, {}},
-        {"straight through the first point", {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+        {"straight through the first point",
+         {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
          {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
     };
     for (const auto& c : cases) {
@@ -257,7 +265,9 @@ TEST(LineHelper, ExpandsPointsAndLines)
         {"slope 49 percent is flat", QLine(0, 0, 100, 49), 1, {{-1, 1}, {-1, -1}, {101, 48}, {101, 50}}},
         {"slope 200 percent is diagonal", QLine(0, 0, 1, 2), 1, {{-1, 0}, {0, -1}, {2, 2}, {1, 3}}},
         // dy * 100 passes 2^32 by 4: a 32-bit slope would wrap to 0 and call this steep segment flat.
-        {"long steep segment on the merge grid", QLine(0, 0, 1 << 20, 42949673), 4,
+        {"long steep segment on the merge grid",
+         QLine(0, 0, 1 << 20, 42949673),
+         4,
          {{-4, -4}, {4, -4}, {(1 << 20) + 4, 42949677}, {(1 << 20) - 4, 42949677}}},
     };
     for (const auto& c : cases) {
@@ -288,7 +298,8 @@ TEST(LineHelper, SlicesPolygons)
     EXPECT_TRUE(parts.at(1).isClockwise());
     EXPECT_EQ(parts.at(0).areaTimes2() + parts.at(1).areaTimes2(), l.areaTimes2());
 
-    EXPECT_EQ(LineHelper::slicePolygon(GPolygon{{0, 0}, {1, 0}, {0, 1}}), QList<GPolygon>{GPolygon({{0, 0}, {1, 0}, {0, 1}})});
+    EXPECT_EQ(LineHelper::slicePolygon(GPolygon{{0, 0}, {1, 0}, {0, 1}}),
+              QList<GPolygon>{GPolygon({{0, 0}, {1, 0}, {0, 1}})});
 }
 
 TEST(LineHelper, PointOrder)

@@ -18,7 +18,7 @@ struct CleanCase
 {
     const char* name;
     GPolygon input;
-    const char* expected;  // the loops in the order found, as c++ dumps
+    const char* expected; // the loops in the order found, as c++ dumps
 };
 
 TEST(PolyCleaner, SplitsPolygonsThatTouchThemselves)
@@ -58,7 +58,7 @@ TEST(PolyCleaner, SplitsPolygonsThatTouchThemselves)
 TEST(PolyCleaner, LoopsKeepTheAreaAndLeaveNoMeshPoints)
 {
     // Three lobes meeting at one point plus a spike: the area is the lobes' and nothing is left over.
-    const GPolygon polygon = {{0, 0}, {3, 0}, {3, 3}, {6, 3}, {6, 6}, {3, 6}, {3, 3},
+    const GPolygon polygon = {{0, 0}, {3, 0}, {3, 3}, {6, 3}, {6, 6},  {3, 6}, {3, 3},
                               {2, 9}, {0, 9}, {3, 3}, {0, 3}, {-5, 3}, {0, 3}};
     PolyCleaner cleaner;
     const QList<GPolygon> loops = cleaner.cleanPolygon(polygon);

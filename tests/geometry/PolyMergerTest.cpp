@@ -43,7 +43,6 @@ QList<GPolygon> outlines(const QList<GPolygon>& polygons)
     return result;
 }
 
-
 qint64 totalAreaTimes2(const ShapeList& shapes)
 {
     qint64 area = 0;
@@ -78,11 +77,19 @@ TEST(PolyMerger, Cases)
         QList<GPolygon> holes;
     } cases[] = {
         {"one texel", {square(0, 0, kTexel)}, square(0, 0, kTexel), {}},
-        {"neighbours sharing an edge", {square(0, 0, kTexel), square(kTexel, 0, kTexel)}, GPolygon{{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {}},
-        {"two triangles of a square", {GPolygon{{0, 0}, {30, 0}, {30, 30}}, GPolygon{{0, 0}, {30, 30}, {0, 30}}}, square(0, 0, 30), {}},
+        {"neighbours sharing an edge",
+         {square(0, 0, kTexel), square(kTexel, 0, kTexel)},
+         GPolygon{{0, 0}, {20, 0}, {20, 10}, {0, 10}},
+         {}},
+        {"two triangles of a square",
+         {GPolygon{{0, 0}, {30, 0}, {30, 30}}, GPolygon{{0, 0}, {30, 30}, {0, 30}}},
+         square(0, 0, 30),
+         {}},
         // Wrongly wound faces are turned round; each also gets a placeholder one texel wider.
-        {"counter-clockwise neighbours", {square(0, 0, 30).reversed(), square(30, 0, 30).reversed()},
-         GPolygon{{-10, -10}, {70, -10}, {70, 40}, {-10, 40}}, {}},
+        {"counter-clockwise neighbours",
+         {square(0, 0, 30).reversed(), square(30, 0, 30).reversed()},
+         GPolygon{{-10, -10}, {70, -10}, {70, 40}, {-10, 40}},
+         {}},
         {"overlapping", {square(0, 0, 30), square(20, 0, 30)}, GPolygon{{0, 0}, {50, 0}, {50, 30}, {0, 30}}, {}},
         {"same polygon twice", {square(0, 0, 30), square(0, 0, 30)}, square(0, 0, 30), {}},
         {"ring around a missing texel", ring, square(0, 0, 30), {sorted(square(10, 10, 10).reversed())}},
@@ -162,7 +169,8 @@ TEST(PolyMerger, PlaceholdersForCollapsedPolygons)
     }
     for (const GPolygon& p : {thin, foldsAtTexels}) {
         ASSERT_GE(p.areaTimes2(), 2 * kTexel * kTexel);
-        EXPECT_EQ(PolyMerger::placeholdersForCollapsedPolygons({p}, kTexel), ClipperHelper::offsetPolygon(p, kTexel, 2));
+        EXPECT_EQ(PolyMerger::placeholdersForCollapsedPolygons({p}, kTexel),
+                  ClipperHelper::offsetPolygon(p, kTexel, 2));
     }
 }
 
@@ -174,16 +182,21 @@ TEST(PolyMerger, MergeMeshPolygons)
         QList<GPolygon> input;
         QList<GPolygon> expected;
     } cases[] = {
-        {"shared diagonal cancels", {GPolygon{{0, 0}, {10, 0}, {10, 10}}, GPolygon{{0, 0}, {10, 10}, {0, 10}}},
+        {"shared diagonal cancels",
+         {GPolygon{{0, 0}, {10, 0}, {10, 10}}, GPolygon{{0, 0}, {10, 10}, {0, 10}}},
          {GPolygon{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}},
         {"two points cancel themselves", {GPolygon{{0, 0}, {10, 0}}}, {}},
-        {"same polygon twice is traced twice", {square(0, 0, 10), square(0, 0, 10)}, {square(0, 0, 10), square(0, 0, 10)}},
-        {"zero-length edges cancel in pairs", {GPolygon{{0, 0}, {0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+        {"same polygon twice is traced twice",
+         {square(0, 0, 10), square(0, 0, 10)},
+         {square(0, 0, 10), square(0, 0, 10)}},
+        {"zero-length edges cancel in pairs",
+         {GPolygon{{0, 0}, {0, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 10}}},
          {square(0, 0, 10)}},
         {"polygon and its reverse vanish", {square(0, 0, 10), square(0, 0, 10).reversed()}, {}},
         // At (10, 10) the edge to the greatest end point, (20, 10), is followed first: one outline
         // passes the corner twice.
-        {"corner touch", {square(0, 0, 10), square(10, 10, 10)},
+        {"corner touch",
+         {square(0, 0, 10), square(10, 10, 10)},
          {GPolygon{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}}},
         {"empty", {GPolygon{}}, {}},
     };
@@ -269,8 +282,8 @@ TEST(PolyMerger, ShapeTouchingAHoleAtTheRimKeepsItsArea)
         const auto covered = [&shapes](const QPoint& p) {
             return std::any_of(shapes.begin(), shapes.end(), [&p](const ShapeWithHoles& shape) {
                 return shape.polygon().containsPoint(p, Qt::OddEvenFill)
-                    && std::none_of(shape.holeList().begin(), shape.holeList().end(),
-                                    [&p](const GPolygon& h) { return h.containsPoint(p, Qt::OddEvenFill); });
+                       && std::none_of(shape.holeList().begin(), shape.holeList().end(),
+                                       [&p](const GPolygon& h) { return h.containsPoint(p, Qt::OddEvenFill); });
             });
         };
         EXPECT_TRUE(covered(QPoint(15, -5)));
@@ -302,7 +315,8 @@ TEST(PolyMerger, HoleWithoutShapeIsDropped)
     EXPECT_TRUE(shapes[0].holeList().isEmpty());
 
     QList<GPolygon> holes;
-    PolyMerger::collectShapesAndHoles({square(0, 0, 10), square(2, 2, 2).reversed(), GPolygon{{1, 1}, {2, 2}}}, shapes, holes);
+    PolyMerger::collectShapesAndHoles({square(0, 0, 10), square(2, 2, 2).reversed(), GPolygon{{1, 1}, {2, 2}}}, shapes,
+                                      holes);
     EXPECT_EQ(shapes.size(), 2);
     EXPECT_EQ(holes.size(), 2);
 }

@@ -149,15 +149,18 @@ TEST(PolygonOptimizerReference, IntegerPointSearchFindsTheSamePoint)
     const auto coordinate = [&](int spread) { return int(random() % unsigned(2 * spread + 1)) - spread; };
     for (int round = 0; round < 20000; ++round) {
         const int spread = round % 2 ? 6 : 300;
-        const QLine line1(QPoint(coordinate(spread), coordinate(spread)), QPoint(coordinate(spread), coordinate(spread)));
+        const QLine line1(QPoint(coordinate(spread), coordinate(spread)),
+                          QPoint(coordinate(spread), coordinate(spread)));
         QLine line2(QPoint(coordinate(spread), coordinate(spread)), QPoint(coordinate(spread), coordinate(spread)));
-        if (round % 5 == 0)  // nearly opposite directions: a thin wedge
-            line2 = QLine(line1.p2() + QPoint(coordinate(2), coordinate(2)), line1.p1() + QPoint(coordinate(2), coordinate(2)));
+        if (round % 5 == 0) // nearly opposite directions: a thin wedge
+            line2 = QLine(line1.p2() + QPoint(coordinate(2), coordinate(2)),
+                          line1.p1() + QPoint(coordinate(2), coordinate(2)));
         const QPointF point(coordinate(spread) + double(random() % 100) / 100.0, coordinate(spread) - 0.5);
         const int maxDistance = int(random() % 80);
         bool fastFound = false;
         bool referenceFound = false;
-        const QPoint fast = PolygonOptimizer::findIntegerPointOnLeftSideOfLines(point, line1, line2, maxDistance, &fastFound);
+        const QPoint fast = PolygonOptimizer::findIntegerPointOnLeftSideOfLines(point, line1, line2, maxDistance,
+                                                                                &fastFound);
         const QPoint reference = ReferencePolygonOptimizer::ringScan(point, line1, line2, maxDistance, &referenceFound);
         ASSERT_EQ(fast, reference) << "round " << round;
         ASSERT_EQ(fastFound, referenceFound) << "round " << round;

@@ -1,5 +1,5 @@
-#include "geometry/OutlineTracer.h"
 #include "geometry/PolygonOptimizer.h"
+#include "geometry/OutlineTracer.h"
 #include "geometry/TracerError.h"
 
 #include "Coverage.h"
@@ -41,13 +41,21 @@ TEST(PolygonOptimizer, ReducesSmallPolygons)
         {"points on one line collapse", {{0, 0}, {2, 0}, {5, 0}, {3, 0}}, {20, 20}, 10, false, {}},
         {"hole below level x (points + 2) goes", thinHole, {20, 20}, 2, false, {}},
         {"hole at level x (points + 2) stays", thinHole, {20, 20}, 1, false, thinHole},
-        {"rectangle starts at its top-left corner", {{4, 3}, {0, 3}, {0, 0}, {4, 0}}, {20, 20}, 10, false,
+        {"rectangle starts at its top-left corner",
+         {{4, 3}, {0, 3}, {0, 0}, {4, 0}},
+         {20, 20},
+         10,
+         false,
          {{0, 0}, {4, 0}, {4, 3}, {0, 3}}},
         {"bevel below the level becomes a corner", bevel, {20, 20}, 3, false, box10},
         {"bevel at the level stays", bevel, {20, 20}, 2, false, bevel},
         {"corner outside the image keeps the bevel", bevel, {9, 20}, 1000, false, bevel},
-        {"concave notch is filled", {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 9}, {4, 10}, {0, 10}}, {20, 20}, 10,
-         false, box10},
+        {"concave notch is filled",
+         {{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 9}, {4, 10}, {0, 10}},
+         {20, 20},
+         10,
+         false,
+         box10},
     };
     for (const ReduceCase& c : cases) {
         PolygonOptimizer optimizer;
@@ -124,18 +132,16 @@ TEST(PolygonOptimizer, CutChannelsClosesNarrowInlets)
 TEST(PolygonOptimizer, IntegerPointSearchStartsAtTheRoundedPoint)
 {
     bool found = false;
-    const QLine down(QPoint(0, 0), QPoint(0, 10));     // left side: x >= 0
-    const QLine right(QPoint(0, 10), QPoint(10, 10));  // left side: y <= 10
-    EXPECT_EQ(PolygonOptimizer::findIntegerPointOnLeftSideOfLines({2.5, -2.5}, down, right, 20, &found),
-              QPoint(3, -3));
+    const QLine down(QPoint(0, 0), QPoint(0, 10));    // left side: x >= 0
+    const QLine right(QPoint(0, 10), QPoint(10, 10)); // left side: y <= 10
+    EXPECT_EQ(PolygonOptimizer::findIntegerPointOnLeftSideOfLines({2.5, -2.5}, down, right, 20, &found), QPoint(3, -3));
     EXPECT_TRUE(found);
     // (-2.4, 4) rounds to (-2, 4), on the wrong side of the first line, and so is all of ring 1; ring 2
     // tests its top and bottom rows first, by x, and (0, 2) is the first point with x >= 0.
     const QPoint q = PolygonOptimizer::findIntegerPointOnLeftSideOfLines({-2.4, 4.0}, down, right, 20, &found);
     EXPECT_EQ(q, QPoint(0, 2));
     EXPECT_TRUE(found);
-    EXPECT_EQ(PolygonOptimizer::findIntegerPointOnLeftSideOfLines({-9.0, 4.0}, down, right, 3, &found),
-              QPoint(-9, 4));
+    EXPECT_EQ(PolygonOptimizer::findIntegerPointOnLeftSideOfLines({-9.0, 4.0}, down, right, 3, &found), QPoint(-9, 4));
     EXPECT_FALSE(found);
 }
 
@@ -247,7 +253,7 @@ TEST(PolygonOptimizer, ReducedShapesKeepEveryTracedPixelOfRandomMasks)
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
                             solid += x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h
-                                  && source.constScanLine(y + dy)[x + dx] > 0;
+                                     && source.constScanLine(y + dy)[x + dx] > 0;
                     image.scanLine(y)[x] = solid >= 5 ? 255 : 0;
                 }
         }

@@ -1,5 +1,5 @@
-#include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOptimizer.h"
+#include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOverlap.h"
 
 #include "Coverage.h"
@@ -64,7 +64,7 @@ TEST(ShapeOverlap, MergeUnitesOverlapsAndClipsToTheImage)
 
 TEST(ShapeOverlap, ClosingBridgesGapsOfTwiceItsDistance)
 {
-    const QList<ShapeWithHoles> apart{square(2, 2, 4), square(7, 2, 4)};  // a gap of one pixel
+    const QList<ShapeWithHoles> apart{square(2, 2, 4), square(7, 2, 4)}; // a gap of one pixel
     QList<ShapeWithHoles> closed = apart;
     ShapeOverlap::blowUpAndShrink(closed, 1);
     EXPECT_EQ(closed.size(), 1) << dump(closed).toStdString();
@@ -122,8 +122,8 @@ void expectOptimizationKeepsMaterial(const QImage& mask, int level, const std::s
 TEST(ShapeOptimizer, OptimizedShapesKeepEveryTracedPixel)
 {
     const QList<QList<const char*>> masks = {
-        {"..........", ".########.", ".#......#.", ".#.####.#.", ".#.#..#.#.", ".#.#.##.#.", ".#.#....#.",
-         ".#.######.", ".........."},
+        {"..........", ".########.", ".#......#.", ".#.####.#.", ".#.#..#.#.", ".#.#.##.#.", ".#.#....#.", ".#.######.",
+         ".........."},
         {"#.#.#.#.#.", ".#.#.#.#.#", "#.#.#.#.#.", ".#.#.#.#.#", "#.#.#.#.#."},
         {"#.#.#.#.#.#", "#.#.#.#.#.#", "#.#.#.#.#.#", "###########"},
         {"###..###..###", "###..###..###", ".............", "###..###..###"},

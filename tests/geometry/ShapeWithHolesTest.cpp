@@ -123,7 +123,8 @@ TEST(ShapeWithHoles, SortPolygonStartsAtTheTopLeftPoint)
         {{}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ShapeWithHoles::sortPolygon(c.input), c.expected) << c.input.toString(QStringLiteral("c++")).toStdString();
+        EXPECT_EQ(ShapeWithHoles::sortPolygon(c.input), c.expected)
+            << c.input.toString(QStringLiteral("c++")).toStdString();
 }
 
 // Random outlines with a unique top-left point: whichever vertex an outline starts at, the canonical
@@ -200,15 +201,18 @@ TEST(ShapeWithHoles, Vertices)
     shape.addHole(hole);
     shape.addHole(GPolygon{{2, 2}, {2, 3}, {3, 3}, {2, 2}});
     EXPECT_EQ(shape.vertexCount(), 12);
-    EXPECT_EQ(shape.allVertices(),
-              (PointList{{0, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}, {10, 5}, {5, 3}, {5, 7}, {2, 2}, {2, 3}, {3, 3}, {2, 2}}));
+    EXPECT_EQ(
+        shape.allVertices(),
+        (PointList{
+            {0, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}, {10, 5}, {5, 3}, {5, 7}, {2, 2}, {2, 3}, {3, 3}, {2, 2}}));
     EXPECT_EQ(shape.uniqueVertices(),
               (PointList{{0, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}, {5, 3}, {5, 7}, {2, 2}, {2, 3}, {3, 3}}));
 }
 
 TEST(ShapeList, WholeListOperations)
 {
-    ShapeList list({ShapeWithHoles(GPolygon{{2, 3}, {12, 3}, {12, 8}, {2, 8}}, {square(4, 4, 2).reversed()}, QSize(16, 16))});
+    ShapeList list(
+        {ShapeWithHoles(GPolygon{{2, 3}, {12, 3}, {12, 8}, {2, 8}}, {square(4, 4, 2).reversed()}, QSize(16, 16))});
     EXPECT_EQ(list.boundingRect(), QRect(2, 3, 10, 5));
     EXPECT_EQ(list.vertexCount(), 8);
 

@@ -53,7 +53,7 @@ inline QImage spiral(int size)
         right -= 2;
         bottom -= 2;
         if (left - 1 <= right + 1 && top <= bottom)
-            set(left - 1, top);  // the wall connecting this ring to the next
+            set(left - 1, top); // the wall connecting this ring to the next
     }
     return image;
 }
@@ -90,7 +90,9 @@ inline QImage staircase(int size)
 
 inline QList<std::pair<const char*, QImage>> all()
 {
-    return {{"spiral", spiral(41)}, {"comb", comb(61, 12)}, {"checkerboard", checkerboard(24)},
+    return {{"spiral", spiral(41)},
+            {"comb", comb(61, 12)},
+            {"checkerboard", checkerboard(24)},
             {"staircase", staircase(120)}};
 }
 

@@ -86,7 +86,7 @@ TEST(TriangleCheck, ContainsPoints)
     {
         QPoint point;
         bool expected;
-    } cases[] = {{{2, 2}, true},  {{5, 5}, true},   {{0, 0}, true},  {{10, 0}, true}, {{0, 10}, true},
+    } cases[] = {{{2, 2}, true},  {{5, 5}, true},   {{0, 0}, true},   {{10, 0}, true},  {{0, 10}, true},
                  {{6, 6}, false}, {{-1, 0}, false}, {{0, -1}, false}, {{11, 0}, false}, {{5, 0}, true}};
     for (const auto& c : cases) {
         EXPECT_EQ(check.containsPoint(c.point), c.expected) << c.point.x() << "," << c.point.y();

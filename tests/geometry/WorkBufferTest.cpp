@@ -1,6 +1,6 @@
+#include "geometry/WorkBuffer.h"
 #include "geometry/MarchingSquare.h"
 #include "geometry/TracerError.h"
-#include "geometry/WorkBuffer.h"
 #include "geometry/WorkList.h"
 
 #include "TestMasks.h"
@@ -45,8 +45,8 @@ TEST(WorkBuffer, AlphaAboveThresholdIsSolid)
         {0, 0, false}, {1, 0, true}, {128, 128, false}, {129, 128, true}, {0, -1, true}, {255, 255, false},
     };
     for (const ThresholdCase& c : cases) {
-        for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
-                                      QImage::Format_Alpha8, QImage::Format_RGBA8888}) {
+        for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_Alpha8,
+                                      QImage::Format_RGBA8888}) {
             QImage image(1, 1, QImage::Format_ARGB32);
             image.setPixel(0, 0, qRgba(0, 0, 0, c.alpha));
             const WorkBuffer buffer(image.convertToFormat(format), c.threshold, 0);
@@ -109,10 +109,7 @@ TEST(WorkBuffer, PaddingGrowsAndShrinksByDistance)
          {".......", ".#####.", ".#####.", ".#####.", ".#####.", ".#####.", "......."},
          -1,
          {".......", ".......", "..###..", "..###..", "..###..", ".......", "......."}},
-        {"shrink 1 keeps a pixel that touches empty ones only at a corner",
-         {"#.", "##"},
-         -1,
-         {"..", "#."}},
+        {"shrink 1 keeps a pixel that touches empty ones only at a corner", {"#.", "##"}, -1, {"..", "#."}},
         {"shrink without any empty pixel changes nothing", {"##", "##"}, -3, {"##", "##"}},
     };
     for (const PaddingCase& c : cases) {

@@ -31,7 +31,7 @@ public:
     {
     }
 
-    void write(const QString&, const QImage&, const QString&, const WriteOptions&) override {}
+    void write(const QString&, const QImage&, const QString&, const WriteOptions&) override { }
 
     QImage read(const QString& fileName, const ReadOptions&, FileDetails& details) override
     {
@@ -157,7 +157,9 @@ TEST_F(ImageCacheTest, ValidationDropsChangedFilesAndSignalsOnce)
 TEST_F(ImageCacheTest, SizeOfAnUnreadableFileThrowsEveryTime)
 {
     const QString missing = path(QStringLiteral("missing.png"));
-    const QString expected = QStringLiteral("Failed to read image data from %1 (Failed to open file: %1: No such file or directory)").arg(missing);
+    const QString expected =
+        QStringLiteral("Failed to read image data from %1 (Failed to open file: %1: No such file or directory)")
+            .arg(missing);
     EXPECT_EQ(imagetest::errorText([&] { ImageCache::imageSize(missing); }), expected);
     EXPECT_EQ(imagetest::errorText([&] { ImageCache::imageSize(missing); }), expected);
     EXPECT_TRUE(ImageCache::loadImage(missing).isNull());
@@ -167,8 +169,9 @@ TEST_F(ImageCacheTest, SizeOfAnUnreadableFileThrowsEveryTime)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("not an image");
     out.close();
-    EXPECT_TRUE(imagetest::errorText([&] { ImageCache::imageSize(broken); })
-                    .startsWith(QStringLiteral("Failed to read image data from ") + broken));
+    EXPECT_TRUE(imagetest::errorText([&] {
+                    ImageCache::imageSize(broken);
+                }).startsWith(QStringLiteral("Failed to read image data from ") + broken));
     EXPECT_EQ(mPlugin->reads(broken), 1);
 }
 
@@ -209,8 +212,8 @@ TEST_F(ImageCacheTest, OffersQtFormatsFirstThenTheLoadersOwn)
 
 TEST(ImageCacheCost, CountsWholeMebibytes)
 {
-    EXPECT_EQ(ImageCache::cost(QImage(1024, 768, QImage::Format_ARGB32)), 3);   // 3 MiB
-    EXPECT_EQ(ImageCache::cost(QImage(1024, 384, QImage::Format_ARGB32)), 1);   // 1.5 MiB
+    EXPECT_EQ(ImageCache::cost(QImage(1024, 768, QImage::Format_ARGB32)), 3); // 3 MiB
+    EXPECT_EQ(ImageCache::cost(QImage(1024, 384, QImage::Format_ARGB32)), 1); // 1.5 MiB
     EXPECT_EQ(ImageCache::cost(QImage(511, 511, QImage::Format_ARGB32)), 0);
     EXPECT_EQ(ImageCache::cost(QImage()), 0);
 }
@@ -246,7 +249,8 @@ TEST_F(ImageCacheTest, ConcurrentLoadsDecodeEachFileOnceAndAgree)
                     const int i = files.indexOf(file);
                     const QImage image = (t % 3 == 0) ? QImage() : ImageCache::loadImage(file);
                     const QSize size = ImageCache::imageSize(file);
-                    if (size != QSize(1 + i, 2 + i % 5) || (!image.isNull() && image.pixel(0, 0) != 0xff000000u + uint(i)))
+                    if (size != QSize(1 + i, 2 + i % 5)
+                        || (!image.isNull() && image.pixel(0, 0) != 0xff000000u + uint(i)))
                         ++wrong;
                 }
                 if (t % 3 == 0 && ImageCache::loadImages(order) != fileCount)

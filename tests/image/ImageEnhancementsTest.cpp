@@ -21,12 +21,12 @@ TEST(QuantTables, MapToTheNearestOrTruncatedLevel)
         int from, to, level;
     };
     const Case cases[] = {
-        {GE::quant_nn1, 0, 127, 0},       {GE::quant_nn1, 128, 255, 255},   {GE::quant_nn4, 0, 8, 0},
-        {GE::quant_nn4, 9, 25, 17},       {GE::quant_nn4, 247, 255, 255},   {GE::quant_nn5, 0, 4, 0},
-        {GE::quant_nn5, 5, 12, 8},        {GE::quant_nn5, 13, 20, 16},      {GE::quant_nn5, 21, 28, 24},
-        {GE::quant_nn5, 29, 37, 33},      {GE::quant_nn6, 0, 2, 0},         {GE::quant_nn6, 3, 6, 4},
-        {GE::quant_nn6, 63, 67, 65},      {GE::quant_linear5, 0, 7, 0},     {GE::quant_linear5, 8, 15, 8},
-        {GE::quant_linear5, 32, 39, 33},  {GE::quant_linear5, 248, 255, 255}, {GE::quant_linear4, 16, 31, 17},
+        {GE::quant_nn1, 0, 127, 0},         {GE::quant_nn1, 128, 255, 255},     {GE::quant_nn4, 0, 8, 0},
+        {GE::quant_nn4, 9, 25, 17},         {GE::quant_nn4, 247, 255, 255},     {GE::quant_nn5, 0, 4, 0},
+        {GE::quant_nn5, 5, 12, 8},          {GE::quant_nn5, 13, 20, 16},        {GE::quant_nn5, 21, 28, 24},
+        {GE::quant_nn5, 29, 37, 33},        {GE::quant_nn6, 0, 2, 0},           {GE::quant_nn6, 3, 6, 4},
+        {GE::quant_nn6, 63, 67, 65},        {GE::quant_linear5, 0, 7, 0},       {GE::quant_linear5, 8, 15, 8},
+        {GE::quant_linear5, 32, 39, 33},    {GE::quant_linear5, 248, 255, 255}, {GE::quant_linear4, 16, 31, 17},
         {GE::quant_linear6, 100, 103, 101},
     };
     for (const Case& c : cases)
@@ -105,9 +105,11 @@ TEST(Dither, DiffusesAlphaOnlyWhenAsked)
     image.fill(qRgba(255, 255, 255, 100));
     int visibleWith = 0;
     int visibleWithout = 0;
-    for (const QRgb pixel : imagetest::pixels(GE::quantDither(GE::DitherFloydSteinberg, image, PF::ARGB1111, true, false)))
+    for (const QRgb pixel :
+         imagetest::pixels(GE::quantDither(GE::DitherFloydSteinberg, image, PF::ARGB1111, true, false)))
         visibleWith += qAlpha(pixel) == 255;
-    for (const QRgb pixel : imagetest::pixels(GE::quantDither(GE::DitherFloydSteinberg, image, PF::ARGB1111, false, false)))
+    for (const QRgb pixel :
+         imagetest::pixels(GE::quantDither(GE::DitherFloydSteinberg, image, PF::ARGB1111, false, false)))
         visibleWithout += qAlpha(pixel) == 255;
     EXPECT_NEAR(visibleWith / 1024.0, 100.0 / 255, 0.03);
     EXPECT_EQ(visibleWithout, 0);
@@ -117,8 +119,7 @@ TEST(Dither, PremultipliedWritesColourScaledByQuantisedAlpha)
 {
     const QImage image = onePixel(qRgba(200, 100, 50, 200));
     // Alpha 200 -> 255 with one bit, so the colour stays; with RGB565 alpha is 255 as well.
-    EXPECT_EQ(GE::quantDither(GE::DitherNone, image, PF::ARGB1111, false, true).pixel(0, 0),
-              qRgba(255, 0, 0, 255));
+    EXPECT_EQ(GE::quantDither(GE::DitherNone, image, PF::ARGB1111, false, true).pixel(0, 0), qRgba(255, 0, 0, 255));
     const QImage faint = onePixel(qRgba(200, 100, 50, 100));
     // Alpha 100 -> 0: the premultiplied colour is black.
     EXPECT_EQ(GE::quantDither(GE::DitherNone, faint, PF::ARGB1111, false, true).pixel(0, 0), qRgba(0, 0, 0, 0));
@@ -159,9 +160,9 @@ TEST(Rotation, TurnsByQuarterTurnsAndKeepsTheFormat)
         ASSERT_EQ(ccw.size(), QSize(2, 3));
         ASSERT_EQ(half.size(), QSize(3, 2));
         EXPECT_EQ(cw.format(), format);
-        EXPECT_EQ(cw.pixel(1, 0), image.pixel(0, 0));     // top-left goes top-right
+        EXPECT_EQ(cw.pixel(1, 0), image.pixel(0, 0)); // top-left goes top-right
         EXPECT_EQ(cw.pixel(0, 0), image.pixel(0, 1));
-        EXPECT_EQ(ccw.pixel(0, 2), image.pixel(0, 0));    // top-left goes bottom-left
+        EXPECT_EQ(ccw.pixel(0, 2), image.pixel(0, 0)); // top-left goes bottom-left
         EXPECT_EQ(ccw.pixel(0, 0), image.pixel(2, 0));
         EXPECT_EQ(half.pixel(2, 1), image.pixel(0, 0));
         EXPECT_EQ(half.pixel(0, 0), image.pixel(2, 1));

@@ -72,20 +72,15 @@ TEST_P(PluginChoice, ByExtension)
     EXPECT_EQ(pluginName(QString::fromLatin1(c.fileName), c.reading, c.writing), QString::fromLatin1(c.plugin));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PluginChoice,
-                         ::testing::Values(ChoiceCase{"a.PNG", true, false, "qt-fallback"},
-                                           ChoiceCase{"a.png", false, true, "PNG"},
-                                           ChoiceCase{"a.png", false, false, "PNG"},
-                                           ChoiceCase{"dir.x/A.TGA", true, false, "TGA"},
-                                           ChoiceCase{"a.tga", true, true, "TGA"},
-                                           ChoiceCase{"a.psd", true, false, "PSD"},
-                                           ChoiceCase{"a.psd", false, true, "PSD"}, // known, cannot write
-                                           ChoiceCase{"a.psd", true, true, "PSD"},
-                                           ChoiceCase{"a.webp", true, false, "WEBP"},
-                                           ChoiceCase{"a.jpeg", false, true, "qt-fallback"},
-                                           ChoiceCase{"filepng", true, false, "none"},
-                                           ChoiceCase{"notes.txt", true, false, "none"},
-                                           ChoiceCase{"", true, false, "none"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, PluginChoice,
+    ::testing::Values(ChoiceCase{"a.PNG", true, false, "qt-fallback"}, ChoiceCase{"a.png", false, true, "PNG"},
+                      ChoiceCase{"a.png", false, false, "PNG"}, ChoiceCase{"dir.x/A.TGA", true, false, "TGA"},
+                      ChoiceCase{"a.tga", true, true, "TGA"}, ChoiceCase{"a.psd", true, false, "PSD"},
+                      ChoiceCase{"a.psd", false, true, "PSD"}, // known, cannot write
+                      ChoiceCase{"a.psd", true, true, "PSD"}, ChoiceCase{"a.webp", true, false, "WEBP"},
+                      ChoiceCase{"a.jpeg", false, true, "qt-fallback"}, ChoiceCase{"filepng", true, false, "none"},
+                      ChoiceCase{"notes.txt", true, false, "none"}, ChoiceCase{"", true, false, "none"}));
 
 TEST(ImageLoader, SupportDirectionsAndDescriptions)
 {
@@ -114,10 +109,12 @@ TEST(ImageLoader, ErrorTexts)
               QStringLiteral("No filename set for writing image data."));
     EXPECT_EQ(imagetest::errorText([&] { loader()->write(QString(), QStringLiteral("xyz"), image, options); }),
               QStringLiteral("No filename set for writing image data."));
-    EXPECT_EQ(imagetest::errorText([&] { loader()->write(QStringLiteral("a.xyz"), QStringLiteral("xyz"), image, options); }),
-              QStringLiteral("Unsupported file format for writing: 'xyz'"));
-    EXPECT_EQ(imagetest::errorText([&] { loader()->write(QStringLiteral("a.psd"), QStringLiteral("psd"), image, options); }),
-              QStringLiteral("Format 'psd' is only supported for reading."));
+    EXPECT_EQ(
+        imagetest::errorText([&] { loader()->write(QStringLiteral("a.xyz"), QStringLiteral("xyz"), image, options); }),
+        QStringLiteral("Unsupported file format for writing: 'xyz'"));
+    EXPECT_EQ(
+        imagetest::errorText([&] { loader()->write(QStringLiteral("a.psd"), QStringLiteral("psd"), image, options); }),
+        QStringLiteral("Format 'psd' is only supported for reading."));
     EXPECT_EQ(imagetest::errorText([&] { loader()->read(QStringLiteral("notes.txt"), ReadOptions()); }),
               QStringLiteral("notes.txt: Unknown file type"));
 
@@ -203,7 +200,8 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"cut.png", png.left(png.size() * 4 / 10), "Failed to decode file: "},
         {"header.jpg", jpegClaiming(16384, 16384), "an image of 16384 x 16384 pixels needs 1024 MiB, more than its "},
         {"bomb.jpg", jpegClaiming(30000, 30000), "needs 3434 MiB, over the allocation limit of 1024 MiB"},
-        {"drawing.svg", svg, "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
+        {"drawing.svg", svg,
+         "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
         {"pipe.png", QByteArray(), "not a regular file (a pipe)"},
         {"zero.jpg", QByteArray(), "not a regular file (a device)"},
     };
@@ -282,8 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Pixels of the real run-length, bottom-left-origin TGA, taken from its packets by hand.
 TEST(ImageLoader, TgaFixturePixels)
 {
-    const QImage image =
-        loadImage(vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_blue.tga")));
+    const QImage image = loadImage(vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_blue.tga")));
     ASSERT_EQ(image.format(), QImage::Format_RGB32);
     EXPECT_EQ(image.pixel(0, 0), 0xff141414u);
     EXPECT_EQ(image.pixel(63, 31), 0xff141414u);
@@ -335,13 +332,12 @@ TEST_P(RoundTrip, WritesWhatItReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
-                         ::testing::Values(RoundTripCase{"tga", true, true, true}, RoundTripCase{"TGA", true, true, true},
-                                           RoundTripCase{"png", true, true, true},
-                                           RoundTripCase{"webp", true, true, true},
-                                           RoundTripCase{"tiff", true, false, true},
-                                           RoundTripCase{"jpeg", false, false, false},
-                                           RoundTripCase{"bmp", false, false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RoundTrip,
+    ::testing::Values(RoundTripCase{"tga", true, true, true}, RoundTripCase{"TGA", true, true, true},
+                      RoundTripCase{"png", true, true, true}, RoundTripCase{"webp", true, true, true},
+                      RoundTripCase{"tiff", true, false, true}, RoundTripCase{"jpeg", false, false, false},
+                      RoundTripCase{"bmp", false, false, true}));
 
 TEST(ImageLoader, FailedTgaWriteIsReportedAndKeepsTheOldFile)
 {
@@ -362,8 +358,9 @@ TEST(ImageLoader, FailedTgaWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("atlas.tga")});
 
     const QString noFolder = dir.filePath(QStringLiteral("atlas.tga/x.tga"));
-    EXPECT_TRUE(imagetest::errorText([&] { loader()->write(noFolder, QStringLiteral("tga"), small, WriteOptions()); })
-                    .startsWith(noFolder + QStringLiteral(": Failed to write file: ")));
+    EXPECT_TRUE(imagetest::errorText([&] {
+                    loader()->write(noFolder, QStringLiteral("tga"), small, WriteOptions());
+                }).startsWith(noFolder + QStringLiteral(": Failed to write file: ")));
 
     // Missing folders are created.
     EXPECT_TRUE(saveImage(small, dir.filePath(QStringLiteral("new/sub/atlas.tga")), QStringLiteral("tga"), 0));

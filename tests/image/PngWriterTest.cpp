@@ -112,7 +112,13 @@ TEST_P(PngLevel, WritesLosslesslyAndNoLargerThanQt)
 {
     const int level = GetParam();
     QTemporaryDir dir;
-    enum class Recompressed { Smaller, SmallerFromLevel3, NotSmaller, Either };
+    enum class Recompressed
+    {
+        Smaller,
+        SmallerFromLevel3,
+        NotSmaller,
+        Either
+    };
     struct Source
     {
         QImage image;
@@ -195,11 +201,12 @@ TEST(PngWriter, FailedWritesAreReportedAndLeaveNoFile)
         options.pngOptimizationLevel = level;
         {
             imagetest::FileSizeLimit diskFull(1000);
-            const QString error =
-                imagetest::errorText([&] { ImageLoader::instance()->write(path, QStringLiteral("png"), image, options); });
+            const QString error = imagetest::errorText(
+                [&] { ImageLoader::instance()->write(path, QStringLiteral("png"), image, options); });
             // From level 2 on the file is written by FileTools::writeAll, with its own text and reason.
-            EXPECT_TRUE(level >= 2 ? error == QStringLiteral("Failed to write ") + path + QStringLiteral(": File too large")
-                                   : error == path + QStringLiteral(": Failed to write file: File too large"))
+            EXPECT_TRUE(level >= 2
+                            ? error == QStringLiteral("Failed to write ") + path + QStringLiteral(": File too large")
+                            : error == path + QStringLiteral(": Failed to write file: File too large"))
                 << error.toStdString();
         }
         EXPECT_FALSE(QFile::exists(path)) << level;

@@ -40,10 +40,10 @@ QByteArray makePsd(int width, int height, int mode, int depth, const QList<QByte
     appendBig(out, quint32(width), 4);
     appendBig(out, quint32(depth), 2);
     appendBig(out, quint32(mode), 2);
-    appendBig(out, 0, 4);           // colour mode data
-    appendBig(out, 4, 4);           // image resources, with 4 bytes that must be skipped
+    appendBig(out, 0, 4); // colour mode data
+    appendBig(out, 4, 4); // image resources, with 4 bytes that must be skipped
     out.append("junk");
-    appendBig(out, 0, 4);           // layers
+    appendBig(out, 0, 4); // layers
     appendBig(out, packBits ? 1 : 0, 2);
     const int rowBytes = width * depth / 8;
     if (!packBits) {
@@ -126,9 +126,8 @@ TEST_P(PsdComposite, DecodesPlanesIntoPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PsdComposite,
-                         ::testing::Values(PsdCase{3, 8, 3, false}, PsdCase{3, 8, 4, true},
-                                           PsdCase{3, 8, 5, true}, PsdCase{3, 16, 4, false},
-                                           PsdCase{3, 16, 3, true}, PsdCase{1, 8, 1, true},
+                         ::testing::Values(PsdCase{3, 8, 3, false}, PsdCase{3, 8, 4, true}, PsdCase{3, 8, 5, true},
+                                           PsdCase{3, 16, 4, false}, PsdCase{3, 16, 3, true}, PsdCase{1, 8, 1, true},
                                            PsdCase{1, 8, 2, false}));
 
 TEST(PsdCodec, RefusesWhatItDoesNotRead)
@@ -190,9 +189,8 @@ TEST_P(Unmatte, RemovesTheWhiteMatte)
 
 // alpha 128, channel 0 gives -253: it is clamped to 0 (keeping the low 8 bits would give 3).
 INSTANTIATE_TEST_SUITE_P(Values, Unmatte,
-                         ::testing::Values(UnmatteCase{0, 200, 0}, UnmatteCase{255, 37, 37},
-                                           UnmatteCase{128, 255, 255}, UnmatteCase{128, 128, 1},
-                                           UnmatteCase{128, 0, 0}, UnmatteCase{1, 254, 0},
+                         ::testing::Values(UnmatteCase{0, 200, 0}, UnmatteCase{255, 37, 37}, UnmatteCase{128, 255, 255},
+                                           UnmatteCase{128, 128, 1}, UnmatteCase{128, 0, 0}, UnmatteCase{1, 254, 0},
                                            UnmatteCase{1, 255, 255}, UnmatteCase{200, 50, 0}));
 
 struct PsdFixture
@@ -215,7 +213,7 @@ class PsdFile : public ::testing::TestWithParam<PsdFixture>
 TEST_P(PsdFile, ReadsThroughTheLoader)
 {
     const QString path = vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/")
-                                            + QString::fromLatin1(GetParam().file));
+                                             + QString::fromLatin1(GetParam().file));
     FileDetails details;
     const QImage image = ImageLoader::instance()->read(path, ReadOptions(), &details);
     EXPECT_EQ(details.fileFormat, QStringLiteral("psd"));

@@ -81,16 +81,13 @@ TEST_P(TgaVariant, SurvivesFlippedBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TgaVariant,
-                         ::testing::Values(TgaCase{"rgb24_bottom_left.tga", false},
-                                           TgaCase{"rgb24_top_left.tga", false},
-                                           TgaCase{"rgb24_rle_bottom_left.tga", false},
-                                           TgaCase{"rgba32_bottom_left.tga", true},
-                                           TgaCase{"rgba32_rle_top_left.tga", true},
-                                           TgaCase{"rgb16_bottom_left.tga", false},
-                                           TgaCase{"rgb16_rle_top_left.tga", false},
-                                           TgaCase{"grey8_top_left.tga", false},
-                                           TgaCase{"indexed8_rle_bottom_left.tga", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Files, TgaVariant,
+    ::testing::Values(TgaCase{"rgb24_bottom_left.tga", false}, TgaCase{"rgb24_top_left.tga", false},
+                      TgaCase{"rgb24_rle_bottom_left.tga", false}, TgaCase{"rgba32_bottom_left.tga", true},
+                      TgaCase{"rgba32_rle_top_left.tga", true}, TgaCase{"rgb16_bottom_left.tga", false},
+                      TgaCase{"rgb16_rle_top_left.tga", false}, TgaCase{"grey8_top_left.tga", false},
+                      TgaCase{"indexed8_rle_bottom_left.tga", false}));
 
 TEST(TgaCodec, EncodedImagesDecodeToTheSamePixels)
 {

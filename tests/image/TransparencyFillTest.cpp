@@ -113,11 +113,10 @@ TEST(TransparencyFill, MatchesThePlainFormOnRandomImages)
         int format;
     };
     const Case cases[] = {
-        {1, 1, 50, 3, 4},    {1, 17, 10, 4, 4},  {23, 1, 10, 4, 6},  {5, 5, 4, 2, 4},
-        {64, 3, 5, 9, 4},    {65, 40, 2, 6, 4},  {130, 70, 1, 40, 4}, {70, 130, 30, 3, 0},
-        {31, 47, 50, 5, 1},  {47, 31, 8, 7, 2},  {100, 100, 3, 12, 3}, {129, 64, 6, 5, 7},
-        {40, 40, 90, 4, 5},  {33, 65, 0, 5, 4},  {200, 150, 1, 1000, 4}, {50, 50, 20, 8, 8},
-        {190, 70, 40, 3, 4}, {257, 9, 50, 2, 4},
+        {1, 1, 50, 3, 4},     {1, 17, 10, 4, 4},   {23, 1, 10, 4, 6},   {5, 5, 4, 2, 4},    {64, 3, 5, 9, 4},
+        {65, 40, 2, 6, 4},    {130, 70, 1, 40, 4}, {70, 130, 30, 3, 0}, {31, 47, 50, 5, 1}, {47, 31, 8, 7, 2},
+        {100, 100, 3, 12, 3}, {129, 64, 6, 5, 7},  {40, 40, 90, 4, 5},  {33, 65, 0, 5, 4},  {200, 150, 1, 1000, 4},
+        {50, 50, 20, 8, 8},   {190, 70, 40, 3, 4}, {257, 9, 50, 2, 4},
     };
     unsigned seed = 1;
     for (const Case& c : cases) {
@@ -193,7 +192,7 @@ TEST(TransparencyFill, OpaqueFormatsMakeFilledPixelsOpaqueAndKeepTheOriginals)
     const QImage rgb565 = fill(image, PF::RGB565, 1);
     // (100 + 101) / 2 = 101 (rounded up), (100 + 3) / 2 = 52, (100 + 200) / 2 = 150.
     EXPECT_EQ(rgb565.pixel(1, 0), qRgba(GQImageEnhancements::quant_nn5[101], GQImageEnhancements::quant_nn6[52],
-                                         GQImageEnhancements::quant_nn5[150], 255));
+                                        GQImageEnhancements::quant_nn5[150], 255));
     EXPECT_EQ(rgb565.pixel(0, 0), image.pixel(0, 0));
     EXPECT_EQ(rgb565.pixel(2, 0), image.pixel(2, 0));
 

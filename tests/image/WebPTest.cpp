@@ -100,7 +100,8 @@ TEST(WebP, ReadErrorsNameTheFile)
     EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(notWebP); }),
               QStringLiteral("Failed to decode webp data: %1").arg(notWebP));
     const QString missing = dir.filePath(QStringLiteral("missing.webp"));
-    EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(missing); }), QStringLiteral("Failed to open file %1: No such file or directory").arg(missing));
+    EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(missing); }),
+              QStringLiteral("Failed to open file %1: No such file or directory").arg(missing));
 }
 
 TEST(WebP, EveryTruncationFailsCleanly)
@@ -113,7 +114,8 @@ TEST(WebP, EveryTruncationFailsCleanly)
         QByteArray cut = bytes.left(size);
         QBuffer in(&cut);
         in.open(QIODevice::ReadOnly);
-        EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(&in); }), QStringLiteral("Failed to decode webp data")) << size;
+        EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::read(&in); }), QStringLiteral("Failed to decode webp data"))
+            << size;
     }
 }
 
@@ -126,13 +128,15 @@ TEST(WebP, FailedWriteKeepsTheOldFile)
     const QByteArray before = imagetest::fileBytes(path);
     {
         imagetest::FileSizeLimit diskFull(200);
-        EXPECT_EQ(imagetest::errorText([&] { WebPWrapper::write(path, imagetest::randomImage(200, 200, 5000, 10), 101); }),
-                  QStringLiteral("%1: Failed to write file: File too large").arg(path));
+        EXPECT_EQ(
+            imagetest::errorText([&] { WebPWrapper::write(path, imagetest::randomImage(200, 200, 5000, 10), 101); }),
+            QStringLiteral("%1: Failed to write file: File too large").arg(path));
     }
     EXPECT_EQ(imagetest::fileBytes(path), before);
     const QString noFolder = dir.filePath(QStringLiteral("old.webp/inside.webp"));
-    EXPECT_TRUE(imagetest::errorText([&] { WebPWrapper::write(noFolder, small, 101); })
-                    .startsWith(QStringLiteral("%1: Failed to write file: ").arg(noFolder)));
+    EXPECT_TRUE(imagetest::errorText([&] {
+                    WebPWrapper::write(noFolder, small, 101);
+                }).startsWith(QStringLiteral("%1: Failed to write file: ").arg(noFolder)));
 }
 
 } // namespace

@@ -7,13 +7,15 @@ bool NodeList::lessThan(QSharedPointer<Property> a, QSharedPointer<Property> b) 
     return static_cast<Node*>(a.data())->name() < static_cast<Node*>(b.data())->name();
 }
 
-Node::Node(GProject* project, const QString& name) : PropertyStruct(project, QStringLiteral("node"))
+Node::Node(GProject* project, const QString& name)
+    : PropertyStruct(project, QStringLiteral("node"))
 {
     addProperty(new PropertyString(project, QStringLiteral("name"), name));
     addProperty(new NodeList(project, QStringLiteral("children")));
 }
 
-Doc::Doc() : GProject(QStringLiteral("doc"))
+Doc::Doc()
+    : GProject(QStringLiteral("doc"))
 {
     addProperty(new PropertyString(this, QStringLiteral("a"), QStringLiteral("A")));
     addProperty(new NodeList(this, QStringLiteral("items")));

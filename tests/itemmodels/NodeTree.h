@@ -16,7 +16,10 @@ namespace treetest {
 class NodeList : public PropertyList
 {
 public:
-    NodeList(GProject* project, const QString& name) : PropertyList(project, name) {}
+    NodeList(GProject* project, const QString& name)
+        : PropertyList(project, name)
+    {
+    }
     bool lessThan(QSharedPointer<Property> a, QSharedPointer<Property> b) const override;
 };
 

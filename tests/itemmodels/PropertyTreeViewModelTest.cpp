@@ -21,12 +21,16 @@ namespace {
 // A document with its model, watched by QAbstractItemModelTester (fatal) and a row log.
 struct Tree
 {
-    explicit Tree(const PropertyTreeViewSpecification* viewRules = nullptr) : rules(viewRules ? viewRules : &sampleRules) {}
+    explicit Tree(const PropertyTreeViewSpecification* viewRules = nullptr)
+        : rules(viewRules ? viewRules : &sampleRules)
+    {
+    }
 
     void build()
     {
         model = std::make_unique<PropertyTreeViewModel>(&doc, rules);
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         log = std::make_unique<vxtest::RowLog>(model.get());
     }
     Node* item(int i) const { return static_cast<Node*>(doc.items()->at(i)); }
@@ -79,33 +83,73 @@ TEST(PropertyTreeViewModel, PlainChildrenComeBeforeListElements)
 TEST(PropertyTreeViewModel, ListChangesBecomeExactRowAnnouncements)
 {
     const QList<RowCase> cases = {
-        {"append to three after two plain rows", three,
+        {"append to three after two plain rows",
+         three,
          [](Doc& d) { d.items()->add(new Node(&d, QStringLiteral("n3")), QStringLiteral("add")); },
          {QStringLiteral("insert top 5-5")}},
-        {"remove the middle one", three, [](Doc& d) { d.items()->remove(1, QStringLiteral("remove")); },
+        {"remove the middle one",
+         three,
+         [](Doc& d) { d.items()->remove(1, QStringLiteral("remove")); },
          {QStringLiteral("remove top 3-3")}},
-        {"last to the front", three, [](Doc& d) { reorder(d, d.items(), {2, 0, 1}); }, {QStringLiteral("move top 4 -> 2")}},
-        {"first to the end", three, [](Doc& d) { reorder(d, d.items(), {1, 2, 0}); }, {QStringLiteral("move top 2 -> 5")}},
-        {"neighbours exchanged: the later one moves forward", three, [](Doc& d) { reorder(d, d.items(), {0, 2, 1}); },
+        {"last to the front",
+         three,
+         [](Doc& d) {
+             reorder(d, d.items(), {2, 0, 1});
+         },
+         {QStringLiteral("move top 4 -> 2")}},
+        {"first to the end",
+         three,
+         [](Doc& d) {
+             reorder(d, d.items(), {1, 2, 0});
+         },
+         {QStringLiteral("move top 2 -> 5")}},
+        {"neighbours exchanged: the later one moves forward",
+         three,
+         [](Doc& d) {
+             reorder(d, d.items(), {0, 2, 1});
+         },
          {QStringLiteral("move top 4 -> 3")}},
-        {"first and last of four exchanged", four, [](Doc& d) { reorder(d, d.items(), {3, 1, 2, 0}); },
+        {"first and last of four exchanged",
+         four,
+         [](Doc& d) {
+             reorder(d, d.items(), {3, 1, 2, 0});
+         },
          {QStringLiteral("remove top 2-5"), QStringLiteral("insert top 2-5")}},
-        {"one replaced by another object", three, [](Doc& d) { reorder(d, d.items(), {0, -1, 2}); },
+        {"one replaced by another object",
+         three,
+         [](Doc& d) {
+             reorder(d, d.items(), {0, -1, 2});
+         },
          {QStringLiteral("remove top 3-3"), QStringLiteral("insert top 3-3")}},
-        {"the only element replaced", {QStringLiteral("n0")}, [](Doc& d) { reorder(d, d.items(), {-1}); },
+        {"the only element replaced",
+         {QStringLiteral("n0")},
+         [](Doc& d) { reorder(d, d.items(), {-1}); },
          {QStringLiteral("remove top 2-2"), QStringLiteral("insert top 2-2")}},
-        {"inserted in the middle", three, [](Doc& d) { reorder(d, d.items(), {0, -1, 1, 2}); },
+        {"inserted in the middle",
+         three,
+         [](Doc& d) {
+             reorder(d, d.items(), {0, -1, 1, 2});
+         },
          {QStringLiteral("insert top 3-3")}},
         {"announced without a change", three, [](Doc& d) { d.items()->announceChange(); }, {}},
-        {"cleared", three, [](Doc& d) { d.items()->clear(QStringLiteral("clear")); }, {QStringLiteral("remove top 2-4")}},
-        {"sorted: one element moves", {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")},
-         [](Doc& d) { d.items()->sort(); }, {QStringLiteral("move top 2 -> 5")}},
-        {"first element of the empty second list: after the first list's rows", {QStringLiteral("n0"), QStringLiteral("n1")},
+        {"cleared",
+         three,
+         [](Doc& d) { d.items()->clear(QStringLiteral("clear")); },
+         {QStringLiteral("remove top 2-4")}},
+        {"sorted: one element moves",
+         {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")},
+         [](Doc& d) { d.items()->sort(); },
+         {QStringLiteral("move top 2 -> 5")}},
+        {"first element of the empty second list: after the first list's rows",
+         {QStringLiteral("n0"), QStringLiteral("n1")},
          [](Doc& d) { d.others()->add(new Node(&d, QStringLiteral("o0")), QStringLiteral("add")); },
          {QStringLiteral("insert top 4-4")}},
-        {"nested list: rows under their node", three,
+        {"nested list: rows under their node",
+         three,
          [](Doc& d) {
-             static_cast<Node*>(d.items()->at(1))->children()->add(new Node(&d, QStringLiteral("c")), QStringLiteral("add"));
+             static_cast<Node*>(d.items()->at(1))
+                 ->children()
+                 ->add(new Node(&d, QStringLiteral("c")), QStringLiteral("add"));
          },
          {QStringLiteral("insert n1 0-0")}},
     };
@@ -137,7 +181,9 @@ TEST(PropertyTreeViewModel, EveryAnnouncementRepaintsTheItemThatHeardIt)
     // An item made while following a list watches what the view rules ask, like the first ones.
     tree.doc.items()->add(new Node(&tree.doc, QStringLiteral("late")), QStringLiteral("add"));
     tree.log->clear();
-    static_cast<Node*>(tree.doc.items()->at(3))->nameProp()->setValue(QStringLiteral("later"), QStringLiteral("rename"));
+    static_cast<Node*>(tree.doc.items()->at(3))
+        ->nameProp()
+        ->setValue(QStringLiteral("later"), QStringLiteral("rename"));
     EXPECT_EQ(tree.log->joined(), QStringLiteral("data later"));
 
     // Changes of the root's own lists repaint nothing: the root has no row.
@@ -216,9 +262,10 @@ TEST(PropertyTreeViewModel, RemovedRowsAndTheModelLeaveNoRegistrations)
     tree.log.reset();
     tree.tester.reset();
     tree.model.reset();
-    for (const Observable* watched : {static_cast<const Observable*>(tree.doc.items()), static_cast<const Observable*>(tree.doc.others()),
-                                      static_cast<const Observable*>(tree.doc.a()), static_cast<const Observable*>(c0->nameProp()),
-                                      static_cast<const Observable*>(n1->children())})
+    for (const Observable* watched :
+         {static_cast<const Observable*>(tree.doc.items()), static_cast<const Observable*>(tree.doc.others()),
+          static_cast<const Observable*>(tree.doc.a()), static_cast<const Observable*>(c0->nameProp()),
+          static_cast<const Observable*>(n1->children())})
         EXPECT_EQ(manager->observerCount(watched), 0);
 }
 

@@ -21,7 +21,11 @@ namespace {
 class Editor
 {
 public:
-    Editor(Doc& doc, quint32 seed) : mDoc(doc), mRandom(seed) {}
+    Editor(Doc& doc, quint32 seed)
+        : mDoc(doc)
+        , mRandom(seed)
+    {
+    }
 
     // One random edit of a random list; returns what it did, for failure messages.
     QString step()

@@ -108,21 +108,21 @@ QWidget* centrePane()
     cards->setContentsMargins(12, 12, 12, 0);
     cards->addWidget(card(QStringLiteral("Diffuse"), QStringLiteral("wood.png, 1024 x 1024"),
                           WidgetStyles::DefaultTextureCardPalette));
-    cards->addWidget(card(QStringLiteral("Custom"), QStringLiteral("mask.png, 512 x 512"),
-                          WidgetStyles::CustomTextureCardPalette));
-    cards->addWidget(card(QStringLiteral("Add texture"), QStringLiteral("drop images here"),
-                          WidgetStyles::AddTextureCardPalette));
+    cards->addWidget(
+        card(QStringLiteral("Custom"), QStringLiteral("mask.png, 512 x 512"), WidgetStyles::CustomTextureCardPalette));
+    cards->addWidget(
+        card(QStringLiteral("Add texture"), QStringLiteral("drop images here"), WidgetStyles::AddTextureCardPalette));
     cards->addStretch();
     layout->addLayout(cards);
     auto* panels = new QVBoxLayout;
     panels->setContentsMargins(12, 0, 12, 0);
-    panels->addWidget(panel(WidgetStyles::InfoPanel, QStringLiteral("i"),
-                            QStringLiteral("The material uses 2 textures on 1 mesh.")));
+    panels->addWidget(
+        panel(WidgetStyles::InfoPanel, QStringLiteral("i"), QStringLiteral("The material uses 2 textures on 1 mesh.")));
     panels->addWidget(panel(WidgetStyles::ErrorPanel, QStringLiteral("!"),
                             QStringLiteral("Mesh Crate_Lid has no UV coordinates and is left out.")));
     auto* help = new QHBoxLayout;
-    const QList<QString>& colours =
-        WidgetHelper::isDarkMode() ? GWidgetStyles::HelpBoxDarkColors : GWidgetStyles::HelpBoxLightColors;
+    const QList<QString>& colours = WidgetHelper::isDarkMode() ? GWidgetStyles::HelpBoxDarkColors
+                                                               : GWidgetStyles::HelpBoxLightColors;
     const QStringList names = {QStringLiteral("Information"), QStringLiteral("Warning"), QStringLiteral("Error"),
                                QStringLiteral("Action")};
     for (int type = 0; type < 4; ++type) {
@@ -165,8 +165,8 @@ QWidget* outputPane()
     auto* smallCombo = new QComboBox;
     smallCombo->addItem(QStringLiteral("small"));
     auto* smallSpin = new QSpinBox;
-    for (QWidget* small : {static_cast<QWidget*>(smallEdit), static_cast<QWidget*>(smallCombo),
-                           static_cast<QWidget*>(smallSpin)})
+    for (QWidget* small :
+         {static_cast<QWidget*>(smallEdit), static_cast<QWidget*>(smallCombo), static_cast<QWidget*>(smallSpin)})
         small->setAttribute(Qt::WA_MacSmallSize);
     auto* smallRow = new QHBoxLayout;
     smallRow->addWidget(smallEdit);

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
 #include "LocalHttpServer.h"
+#include "LogCapture.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/core/GSettings.h"
@@ -103,7 +103,8 @@ TEST_F(MetricsTest, RecordsQueuedBeforeNetworkGoOutInOrder)
     EXPECT_EQ(opt.keys(), (QStringList{"c", "opt", "ts", "u"}));
     EXPECT_EQ(opt.value(QStringLiteral("opt")).toString(), QStringLiteral("in"));
     EXPECT_LE(std::abs(opt.value(QStringLiteral("ts")).toDouble() - QDateTime::currentSecsSinceEpoch()), 2);
-    EXPECT_TRUE(queued[1].startsWith("{\"c\":\"30261568\",\"e\":\"vx3d start\",\"p\":{\"days since first start\":3},\"ts\":"))
+    EXPECT_TRUE(
+        queued[1].startsWith("{\"c\":\"30261568\",\"e\":\"vx3d start\",\"p\":{\"days since first start\":3},\"ts\":"))
         << queued[1].toStdString();
     EXPECT_TRUE(queued[1].endsWith(",\"u\":\"" + user.toLatin1() + "\"}"));
     EXPECT_EQ(parse(queued[2]).keys(), (QStringList{"c", "e", "ts", "u"}));
@@ -188,7 +189,8 @@ TEST_F(MetricsTest, EventsFromWorkerThreadArriveOnInstanceThread)
     worker->wait();
     EXPECT_EQ(metrics->queuedBodies().size(), 1); // delivered through the event loop, not yet
     ASSERT_TRUE(QTest::qWaitFor([&] { return metrics->queuedBodies().size() == 2; }, 5000));
-    EXPECT_EQ(parse(metrics->queuedBodies()[1]).value(QStringLiteral("e")).toString(), QStringLiteral("packer succeeded"));
+    EXPECT_EQ(parse(metrics->queuedBodies()[1]).value(QStringLiteral("e")).toString(),
+              QStringLiteral("packer succeeded"));
 }
 
 TEST_F(MetricsTest, DecoratedLinksCarryUserOnlyWhenTracking)
@@ -205,7 +207,8 @@ TEST_F(MetricsTest, DecoratedLinksCarryUserOnlyWhenTracking)
 TEST_F(MetricsTest, DefaultEndpointNamesTheApplication)
 {
     QSettings().remove(QStringLiteral("metrics/endpoint"));
-    EXPECT_EQ(create()->endpoint(), QUrl(QStringLiteral("https://t30261568.%1/p").arg(QLatin1String(Metrics::ServiceDomain))));
+    EXPECT_EQ(create()->endpoint(),
+              QUrl(QStringLiteral("https://t30261568.%1/p").arg(QLatin1String(Metrics::ServiceDomain))));
 }
 
 TEST_F(MetricsTest, AgreementTextAndItsDigest)

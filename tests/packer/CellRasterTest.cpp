@@ -22,7 +22,6 @@ Path rect(int left, int top, int width, int height)
     return path;
 }
 
-
 // The answer of the sprite's centres, which must be that of their cells made beforehand for every block.
 bool misses(const Paths& block, const Paths& sprite)
 {

@@ -29,7 +29,8 @@ TEST(ClaimedWork, EveryItemRunsOnceAndAnAbandonedCallerStartsNoMoreAndThrows)
         // The caller runs on a pool thread, as the packer does.
         QtConcurrent::run([&]() {
             std::vector<Item> items(kItems);
-            runClaimedWork(items, [](Item& item) { ++item.runs; }, true, false);
+            runClaimedWork(
+                items, [](Item& item) { ++item.runs; }, true, false);
             for (const Item& item : items)
                 EXPECT_EQ(item.runs, 1);
 
@@ -37,7 +38,13 @@ TEST(ClaimedWork, EveryItemRunsOnceAndAnAbandonedCallerStartsNoMoreAndThrows)
             std::vector<Item> later(kItems);
             std::atomic<int> started{0};
             const AbandonCheck check([&]() { return started.load() >= 3; });
-            EXPECT_THROW(runClaimedWork(later, [&](Item& item) { ++started; ++item.runs; }, true, true),
+            EXPECT_THROW(runClaimedWork(
+                             later,
+                             [&](Item& item) {
+                                 ++started;
+                                 ++item.runs;
+                             },
+                             true, true),
                          WorkAbandoned);
             int ran = 0;
             for (const Item& item : later) {
@@ -58,16 +65,20 @@ TEST(ClaimedWork, AnAbandonCheckHoldsOnlyOnItsOwnThreadAndWhileItLives)
     std::vector<Item> items(kItems);
     {
         const AbandonCheck check([]() { return true; });
-        EXPECT_THROW(runClaimedWork(items, [](Item& item) { ++item.runs; }, false, false), WorkAbandoned);
+        EXPECT_THROW(runClaimedWork(
+                         items, [](Item& item) { ++item.runs; }, false, false),
+                     WorkAbandoned);
         EXPECT_EQ(items.front().runs, 0);
         // Another thread is not concerned.
         std::thread([]() {
             std::vector<Item> other(kItems);
-            runClaimedWork(other, [](Item& item) { ++item.runs; }, false, false);
+            runClaimedWork(
+                other, [](Item& item) { ++item.runs; }, false, false);
             EXPECT_EQ(other.back().runs, 1);
         }).join();
     }
     std::vector<Item> after(kItems);
-    runClaimedWork(after, [](Item& item) { ++item.runs; }, true, false);
+    runClaimedWork(
+        after, [](Item& item) { ++item.runs; }, true, false);
     EXPECT_EQ(after.back().runs, 1);
 }

@@ -132,8 +132,8 @@ TEST(FreeList, TheCutOutlineIsReducedAndKeepsClearOfThePaddedSprite)
     EXPECT_LT(free[1].size(), 40u);
 
     ClipperLib::Paths placed = sprite.paths();
-    ClipperHelper::translatePaths(placed, ClipperLib::IntPoint(200 * ClipperHelper::kPixelScale,
-                                                               200 * ClipperHelper::kPixelScale));
+    ClipperHelper::translatePaths(
+        placed, ClipperLib::IntPoint(200 * ClipperHelper::kPixelScale, 200 * ClipperHelper::kPixelScale));
     ClipperLib::Paths padded;
     ClipperHelper::offsetPathsDouble(placed, padded, 2.0 - std::sqrt(0.5), ClipperLib::jtRound, 2.0);
     EXPECT_EQ(ClipperHelper::overlappingArea(free, padded), 0.0);
@@ -183,9 +183,8 @@ TEST(FreeList, BlocksStaySortedThroughPlacementsAndShrinks)
     EXPECT_TRUE(sorted(list));
     for (int i = 0; i < 15; ++i) {
         const QPoint at(20 + 31 * i + (i % 4) * 7, 40 + 97 * (i % 5));
-        const auto band = std::find_if(list.blocks().cbegin(), list.blocks().cend(), [at](const FreeBlockPtr& block) {
-            return block->boundingBox().contains(at);
-        });
+        const auto band = std::find_if(list.blocks().cbegin(), list.blocks().cend(),
+                                       [at](const FreeBlockPtr& block) { return block->boundingBox().contains(at); });
         ASSERT_NE(band, list.blocks().cend());
         const QRect box = (*band)->boundingBox();
         ASSERT_TRUE(place(list, sprite(4, box.height()), QPoint(at.x(), box.top())));

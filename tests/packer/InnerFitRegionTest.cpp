@@ -158,9 +158,9 @@ TEST_P(InnerFitRegion, LeavingFarQuadsOutGivesTheWholeRegion)
     CellRaster(sprite.pathsRef(), 0.0, raster.cellUnits()).setCentres(border, inside);
     const ClipperLib::IntRect spriteBox = PackerHelper::unitBounds(sprite.pathsRef());
     const ClipperLib::IntRect blockBox = PackerHelper::unitBounds(block.paths());
-    const CellShifts shifts = raster.shiftsHolding(border, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top,
-                                                           blockBox.right - spriteBox.right,
-                                                           blockBox.bottom - spriteBox.bottom});
+    const CellShifts shifts = raster.shiftsHolding(
+        border, {blockBox.left - spriteBox.left, blockBox.top - spriteBox.top, blockBox.right - spriteBox.right,
+                 blockBox.bottom - spriteBox.bottom});
     bool anyRegion = false;
     for (const Paths& spritePaths : {sprite.paths(), shrunkForSecondPass(sprite)}) {
         const Paths whole = wholeRegion(spritePaths, block);
@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A U-shaped block and an L-shaped sprite that fits in either arm or along the bottom.
         RegionCase{"NonConvexBlock",
                    [] {
-                       return Paths{scaled(Path{{0, 0}, {60, 0}, {60, 140}, {240, 140}, {240, 0}, {300, 0},
-                                                {300, 200}, {0, 200}})};
+                       return Paths{scaled(
+                           Path{{0, 0}, {60, 0}, {60, 140}, {240, 140}, {240, 0}, {300, 0}, {300, 200}, {0, 200}})};
                    },
                    [] {
                        return packingtest::TestSprite(GPolygon{QPoint(0, 0), QPoint(20, 0), QPoint(20, 30),
@@ -202,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                    90, false},
         // A block with a hole: the no-fit polygon of the hole is cut from the region.
         RegionCase{"BlockWithHole",
-                   [] { return Paths{rectPath(2, 2, 400, 400), reversed(rectPath(150, 150, 100, 100))}; },
+                   [] {
+                       return Paths{rectPath(2, 2, 400, 400), reversed(rectPath(150, 150, 100, 100))};
+                   },
                    [] {
                        std::mt19937 random(7);
                        return packingtest::TestSprite(pixelBlob(random, 40, 40, 40, 30, 3, 4));

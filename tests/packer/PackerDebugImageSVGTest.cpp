@@ -54,19 +54,27 @@ TEST(PackerDebugImageSVG, ElementsAndGroups)
         QString body;
     } cases[] = {
         {"triangle in a given colour",
-         [](PackerDebugImageSVG& i) { i.drawPolygon(GPolygon{{0, 0}, {10, 0}, {0, 10}}, QColor(Qt::blue)); },
+         [](PackerDebugImageSVG& i) {
+             i.drawPolygon(GPolygon{{0, 0}, {10, 0}, {0, 10}}, QColor(Qt::blue));
+         },
          QStringLiteral("<polygon points=\"0 0 10 0 0 10\" ") + blue},
         {"shape in automatic colours",
          [&](PackerDebugImageSVG& i) { i.drawShape(ShapeWithHoles(outer, {hole}, QSize(16, 16))); },
          QStringLiteral("<g>\n") + square + green + holeElement + red + QStringLiteral("</g>\n")},
         {"path rounded to whole pixels, halves away from zero",
-         [](PackerDebugImageSVG& i) { i.drawPath(ClipperLib::Path{{15000, 24999}, {-15000, 0}, {0, 0}}, QColor()); },
+         [](PackerDebugImageSVG& i) {
+             i.drawPath(ClipperLib::Path{{15000, 24999}, {-15000, 0}, {0, 0}}, QColor());
+         },
          QStringLiteral("<polygon points=\"2 2 -2 0 0 0\" ") + green},
         {"paths without id",
-         [](PackerDebugImageSVG& i) { i.drawPaths(ClipperLib::Paths{{{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}}}, QColor(), QString()); },
+         [](PackerDebugImageSVG& i) {
+             i.drawPaths(ClipperLib::Paths{{{0, 0}, {100000, 0}, {100000, 100000}, {0, 100000}}}, QColor(), QString());
+         },
          QStringLiteral("<g>\n") + square + green + QStringLiteral("</g>\n")},
         {"polygons with id",
-         [&](PackerDebugImageSVG& i) { i.drawPolygons({outer, hole}, QColor(Qt::blue), QStringLiteral("free")); },
+         [&](PackerDebugImageSVG& i) {
+             i.drawPolygons({outer, hole}, QColor(Qt::blue), QStringLiteral("free"));
+         },
          QStringLiteral("<g id='free'>\n") + square + blue + holeElement + blue + QStringLiteral("</g>\n")},
         {"shapes with id",
          [&](PackerDebugImageSVG& i) {

@@ -21,8 +21,12 @@ namespace {
 // all in packing units.
 Path lShape(cInt x, cInt y, cInt size, cInt arm)
 {
-    return scaled(Path{{x, y}, {x + arm, y}, {x + arm, y + size - arm}, {x + size, y + size - arm},
-                       {x + size, y + size}, {x, y + size}});
+    return scaled(Path{{x, y},
+                       {x + arm, y},
+                       {x + arm, y + size - arm},
+                       {x + size, y + size - arm},
+                       {x + size, y + size},
+                       {x, y + size}});
 }
 
 Path triangle(cInt x, cInt y, cInt w, cInt h)
@@ -38,7 +42,7 @@ double overlap(const Paths& a, const Paths& b)
 // Samples translations at half pixels from `from` to `to` (so that most lie off every outline) and, at
 // each sample off the region's outline, expects it inside the region exactly when `holds` is true of
 // the sprite moved there.
-template<typename Predicate>
+template <typename Predicate>
 void expectRegionOnGrid(const Paths& sprite, const Paths& region, cInt from, cInt to, Predicate holds)
 {
     int inside = 0;
@@ -65,7 +69,8 @@ void expectInnerFitRegion(const Paths& sprite, const Path& polygon, const Paths&
 
 // No-fit polygon: the outline of some sprite path meets the obstacle's outline, that is the two overlap
 // without one holding the other; with `overlapOnly`, simply the sprite overlaps the obstacle.
-void expectNoFitPolygon(const Paths& sprite, const Path& obstacle, const Paths& nfp, cInt from, cInt to, bool overlapOnly)
+void expectNoFitPolygon(const Paths& sprite, const Path& obstacle, const Paths& nfp, cInt from, cInt to,
+                        bool overlapOnly)
 {
     const double obstacleArea = filledArea(Paths{obstacle});
     expectRegionOnGrid(sprite, nfp, from, to, [&](const Paths& moved) {
@@ -154,7 +159,7 @@ TEST(PackerHelper, QuarterTurnsOfPaths)
     {
         int angle;
         Path expected;
-    } cases[] = {{0, square[0]},    {90, turned90},   {180, turned180}, {270, turned270}, {-90, turned270},
+    } cases[] = {{0, square[0]},   {90, turned90},   {180, turned180},  {270, turned270}, {-90, turned270},
                  {-270, turned90}, {360, square[0]}, {-360, square[0]}, {450, turned90}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
@@ -273,11 +278,17 @@ TEST(PackerHelper, NoFitPolygonsMatchBruteForce)
         {"square and square", {rectPath(0, 0, 10, 10)}, rectPath(20, 20, 12, 8), true},
         {"triangle and L shape", {triangle(0, 0, 20, 14)}, lShape(20, 20, 20, 6), true},
         {"L shape and thinner L shape", {lShape(0, 0, 16, 5)}, lShape(20, 15, 18, 4), true},
-        {"ring and rectangle", {rectPath(0, 0, 14, 14), reversed(rectPath(4, 4, 6, 6))}, rectPath(20, 20, 12, 20), true},
+        {"ring and rectangle",
+         {rectPath(0, 0, 14, 14), reversed(rectPath(4, 4, 6, 6))},
+         rectPath(20, 20, 12, 20),
+         true},
         // A sprite that fits inside the obstacle, and a ring whose hole the obstacle fits in: only the
         // translations at which outlines meet are covered.
         {"small square in large L", {rectPath(0, 0, 4, 4)}, lShape(20, 20, 30, 12), false},
-        {"ring around small square", {rectPath(0, 0, 20, 20), reversed(rectPath(4, 4, 12, 12))}, rectPath(30, 30, 5, 5), false},
+        {"ring around small square",
+         {rectPath(0, 0, 20, 20), reversed(rectPath(4, 4, 12, 12))},
+         rectPath(30, 30, 5, 5),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,7 +415,9 @@ TEST(PackerHelper, DiskTestsBoundTheLargestDiskOfARegionFromBothSides)
         double largest; // units
     } cases[] = {
         {"rectangle 20 x 10", {rectPath(0, 0, 20, 10)}, 5.0 * kUnit},
-        {"ring 10 wide around a hole", {rectPath(0, 0, 30, 30), reversed(rectPath(10, 10, 10, 10))}, 10.0 * corner * kUnit},
+        {"ring 10 wide around a hole",
+         {rectPath(0, 0, 30, 30), reversed(rectPath(10, 10, 10, 10))},
+         10.0 * corner * kUnit},
         {"thin L", {lShape(0, 0, 40, 6)}, 6.0 * corner * kUnit},
     };
     for (const auto& c : cases) {
@@ -430,7 +443,8 @@ TEST(PackerHelper, CuttingFarChainsKeepsEveryOverlapInsideTheBox)
         const Paths sprite{starPath(random, 30, (20.0 + round * 1.5) * kUnit, 45.0 * kUnit, 3.0 * kUnit, 9.0 * kUnit)};
         const Paths cut = PackerHelper::withoutFarChains(placed, PackerHelper::unitBounds(sprite));
         EXPECT_DOUBLE_EQ(overlap(sprite, cut), overlap(sprite, placed));
-        EXPECT_EQ(PackerHelper::overlapsMoreThanATrace(sprite, cut), PackerHelper::overlapsMoreThanATrace(sprite, placed));
+        EXPECT_EQ(PackerHelper::overlapsMoreThanATrace(sprite, cut),
+                  PackerHelper::overlapsMoreThanATrace(sprite, placed));
         EXPECT_LT(ClipperHelper::vertexCount(cut), ClipperHelper::vertexCount(placed));
     }
 }

@@ -28,12 +28,15 @@ class TestSprite : public PolySprite
 {
 public:
     TestSprite(const GPolygon& outer, const QList<GPolygon>& holes = {})
-        : mShape(outer.makeClockwise(), [&] {
-              QList<GPolygon> ccw;
-              for (const GPolygon& hole : holes)
-                  ccw.append(hole.makeCounterClockwise());
-              return ccw;
-          }(), QSize(1024, 1024))
+        : mShape(
+            outer.makeClockwise(),
+            [&] {
+                QList<GPolygon> ccw;
+                for (const GPolygon& hole : holes)
+                    ccw.append(hole.makeCounterClockwise());
+                return ccw;
+            }(),
+            QSize(1024, 1024))
     {
     }
     ShapeList shapes() const override { return ShapeList(QList<ShapeWithHoles>{mShape}); }
@@ -50,7 +53,10 @@ class TestShapeSource : public PackerShapeSource
 public:
     static constexpr int kGrid = 1 << 20;
 
-    explicit TestShapeSource(const QList<GPolygon>& gridOutlines) : mOutlines(gridOutlines) {}
+    explicit TestShapeSource(const QList<GPolygon>& gridOutlines)
+        : mOutlines(gridOutlines)
+    {
+    }
 
     int shapeCount() const override { return int(mOutlines.size()); }
     ShapeWithHoles pixelShape(int index, const QSize& textureSize) const override
@@ -78,7 +84,11 @@ class TestBucket : public PackerBucket
 public:
     TestBucket(const QList<PackerShapeSourcePtr>& sources, const PackerTextureTypes& types, const QSize& largest,
                const QStringList& meshes = {}, bool packable = true)
-        : mSources(sources), mTypes(types), mLargest(largest), mMeshes(meshes), mPackable(packable)
+        : mSources(sources)
+        , mTypes(types)
+        , mLargest(largest)
+        , mMeshes(meshes)
+        , mPackable(packable)
     {
     }
     QList<PackerShapeSourcePtr> shapeSources() const override { return mSources; }
@@ -161,7 +171,8 @@ inline std::vector<std::unique_ptr<TestSprite>> randomSprites(std::mt19937& rand
         const int w = side(random);
         const int h = side(random);
         if (i % 5 == 0 && w > 12 && h > 12) {
-            sprites.push_back(std::make_unique<TestSprite>(rect(0, 0, w, h), QList<GPolygon>{rect(3, 3, w - 6, h - 6)}));
+            sprites.push_back(
+                std::make_unique<TestSprite>(rect(0, 0, w, h), QList<GPolygon>{rect(3, 3, w - 6, h - 6)}));
         } else if (i % 3 == 0) {
             const int c = corner(random);
             const int nx = w / 2, ny = h / 2;

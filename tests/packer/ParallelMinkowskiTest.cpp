@@ -248,7 +248,8 @@ TEST(ParallelMinkowski, TheMergeTreeGivesThePathsOfUnitingLevelByLevel)
 
         std::vector<Paths> level;
         for (const MinkowskiChunkRange& range : ranges)
-            level.push_back(unite(Paths(quads.begin() + std::ptrdiff_t(range.first), quads.begin() + std::ptrdiff_t(range.end))));
+            level.push_back(
+                unite(Paths(quads.begin() + std::ptrdiff_t(range.first), quads.begin() + std::ptrdiff_t(range.end))));
         while (level.size() > 1) {
             std::vector<Paths> upper;
             for (std::size_t i = 0; i < level.size(); i += 2) {

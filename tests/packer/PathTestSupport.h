@@ -22,7 +22,9 @@ constexpr cInt kUnit = 10000; // packing units per pixel
 // Clockwise (on screen, y down) rectangle of pixel coordinates, in packing units.
 inline Path rectPath(cInt x, cInt y, cInt w, cInt h)
 {
-    return Path{{x * kUnit, y * kUnit}, {(x + w) * kUnit, y * kUnit}, {(x + w) * kUnit, (y + h) * kUnit},
+    return Path{{x * kUnit, y * kUnit},
+                {(x + w) * kUnit, y * kUnit},
+                {(x + w) * kUnit, (y + h) * kUnit},
                 {x * kUnit, (y + h) * kUnit}};
 }
 
@@ -75,7 +77,8 @@ inline Path wavyPath(std::mt19937& random, int count, double cx, double cy, doub
 }
 
 // Area of the result of one Clipper operation on two path sets, in square units.
-inline double resultArea(ClipperLib::ClipType op, const Paths& subject, const Paths& clip, ClipperLib::PolyFillType fill)
+inline double resultArea(ClipperLib::ClipType op, const Paths& subject, const Paths& clip,
+                         ClipperLib::PolyFillType fill)
 {
     ClipperLib::Clipper clipper;
     clipper.AddPaths(subject, ClipperLib::ptSubject, true);
@@ -140,7 +143,10 @@ inline Path cellCentres(const Paths& sprite)
 class PoolSize
 {
 public:
-    PoolSize() : mSaved(QThreadPool::globalInstance()->maxThreadCount()) {}
+    PoolSize()
+        : mSaved(QThreadPool::globalInstance()->maxThreadCount())
+    {
+    }
     ~PoolSize() { QThreadPool::globalInstance()->setMaxThreadCount(mSaved); }
     PoolSize(const PoolSize&) = delete;
     PoolSize& operator=(const PoolSize&) = delete;

@@ -2,8 +2,8 @@
 #include "PathTestSupport.h"
 
 #include "packer/PlacementSearch.h"
-#include "packer/PoolExecutor.h"
 #include "packer/PolyPacker.h"
+#include "packer/PoolExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include <random>
 
 using namespace packingtest;
-using packertest::PoolSize;
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
 using ClipperLib::Paths;
+using packertest::PoolSize;
 
 namespace {
 
@@ -188,8 +188,7 @@ TEST(PlacementSearch, ALongCandidateListKeepsTheWinnerOfASingleWalkInOrder)
     for (int threads : {0, 1, 2, 8}) {
         // No threads: the search on this thread alone.
         pool.set(std::max(1, threads));
-        const PlacementSearch search(packer.searchSheet(),
-                                     threads == 0 ? SearchExecutor::inlineExecutor() : onThePool);
+        const PlacementSearch search(packer.searchSheet(), threads == 0 ? SearchExecutor::inlineExecutor() : onThePool);
         PlacementSearch::ScoreKeeper keeper;
         EXPECT_TRUE(search.findBestPosition(Paths{corners}, &sprite, keeper));
         EXPECT_EQ(keeper.bestScore, best) << threads;

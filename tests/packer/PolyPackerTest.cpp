@@ -75,8 +75,10 @@ TEST(PolyPacker, CopiesOfAnOutlineThatJustFoundNoPlaceAreUnpackedAndTheRestIsPla
     // bar fit nowhere (the first one searches, the others follow it without changes to the sheet between),
     // a 40 x 10 bar with a notch fits nowhere either, and a 6 x 6 square still finds its place.
     TestSprite big(rect(0, 0, 50, 50));
-    TestSprite bars[] = {TestSprite(rect(0, 0, 40, 10)), TestSprite(rect(0, 0, 40, 10)), TestSprite(rect(0, 0, 40, 10))};
-    TestSprite notched(GPolygon{QPoint(0, 0), QPoint(40, 0), QPoint(40, 10), QPoint(20, 10), QPoint(20, 5), QPoint(0, 5)});
+    TestSprite bars[] = {TestSprite(rect(0, 0, 40, 10)), TestSprite(rect(0, 0, 40, 10)),
+                         TestSprite(rect(0, 0, 40, 10))};
+    TestSprite notched(
+        GPolygon{QPoint(0, 0), QPoint(40, 0), QPoint(40, 10), QPoint(20, 10), QPoint(20, 5), QPoint(0, 5)});
     TestSprite small(rect(0, 0, 6, 6));
     const QList<const PolySprite*> sprites{&small, &bars[0], &notched, &bars[1], &bars[2], &big};
     PolyPacker together;

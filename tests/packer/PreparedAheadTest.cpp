@@ -1,5 +1,5 @@
-#include "packer/PoolExecutor.h"
 #include "packer/PreparedAhead.h"
+#include "packer/PoolExecutor.h"
 
 #include "qel_tools/core/Error.h"
 

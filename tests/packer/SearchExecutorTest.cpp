@@ -1,5 +1,5 @@
-#include "packer/PoolExecutor.h"
 #include "packer/SearchExecutor.h"
+#include "packer/PoolExecutor.h"
 
 #include "PathTestSupport.h"
 
@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template<typename Condition>
+template <typename Condition>
 bool waitFor(Condition condition)
 {
     const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
@@ -39,7 +39,11 @@ bool waitFor(Condition condition)
 class FakeWorkAhead : public WorkAhead
 {
 public:
-    FakeWorkAhead(std::size_t size, std::chrono::microseconds each) : mMade(size), mEach(each) {}
+    FakeWorkAhead(std::size_t size, std::chrono::microseconds each)
+        : mMade(size)
+        , mEach(each)
+    {
+    }
 
     std::size_t size() const override { return mMade.size(); }
     void make(std::size_t index) override
@@ -74,7 +78,7 @@ private:
 };
 
 // Runs on a pool thread, as a packer does.
-template<typename Fn>
+template <typename Fn>
 void onPoolThread(Fn fn)
 {
     QtConcurrent::run(fn).waitForFinished();
@@ -94,12 +98,14 @@ TEST(SearchExecutor, RunsEveryItemOnceWithNestedListsAndHandsOnTheLowestError)
             pool.set(threads);
             onPoolThread([crew = crew]() {
                 PoolExecutor pooled(crew);
-                for (SearchExecutor* executor : {&SearchExecutor::inlineExecutor(), static_cast<SearchExecutor*>(&pooled)}) {
+                for (SearchExecutor* executor :
+                     {&SearchExecutor::inlineExecutor(), static_cast<SearchExecutor*>(&pooled)}) {
                     std::vector<std::atomic<int>> outer(50);
                     std::vector<std::atomic<int>> inner(50 * 8);
                     executor->run(50, [&](std::size_t i) {
                         outer[i].fetch_add(1);
-                        executor->run(8, [&](std::size_t j) { inner[i * 8 + j].fetch_add(1); }, true);
+                        executor->run(
+                            8, [&](std::size_t j) { inner[i * 8 + j].fetch_add(1); }, true);
                     });
                     for (const std::atomic<int>& runs : outer)
                         EXPECT_EQ(runs.load(), 1);

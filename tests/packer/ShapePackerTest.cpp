@@ -30,10 +30,20 @@ void expectSoundPackedSheet(const PackedTextureSet& sheet, const QList<PolyPacke
             const double v = double(pixels.at(i).y()) / shape->textureSize().height();
             double a = u, b = v;
             switch (placement.angle()) {
-            case 90: a = -v; b = u; break;
-            case 180: a = -u; b = -v; break;
-            case 270: a = v; b = -u; break;
-            default: break;
+            case 90:
+                a = -v;
+                b = u;
+                break;
+            case 180:
+                a = -u;
+                b = -v;
+                break;
+            case 270:
+                a = v;
+                b = -u;
+                break;
+            default:
+                break;
             }
             const double x = (placement.uOffset() + placement.uScale() * a) * size.width();
             const double y = (placement.vOffset() + placement.vScale() * b) * size.height();
@@ -50,8 +60,7 @@ PackerBucketPtr rectBucket(const QList<QRect>& rects, const QStringList& meshes 
     QList<GPolygon> outlines;
     for (const QRect& r : rects)
         outlines.append(TestShapeSource::pixelRect(256, r.x(), r.y(), r.width(), r.height()));
-    return PackerBucketPtr(
-        new TestBucket({PackerShapeSourcePtr(new TestShapeSource(outlines))}, t, largest, meshes));
+    return PackerBucketPtr(new TestBucket({PackerShapeSourcePtr(new TestShapeSource(outlines))}, t, largest, meshes));
 }
 
 } // namespace
@@ -68,8 +77,8 @@ TEST(ShapePacker, ABucketThatDoesNotFitBesideTheFirstWaitsForTheNextSheet)
     ShapePacker packer(256, kDistance);
     const QList<PackedTextureSet> sheets = packer.packShapes(groups);
     ASSERT_EQ(sheets.size(), 2);
-    EXPECT_EQ(sheets.at(0).polygonSets(), (QList<PackerShapeSourcePtr>{b1->shapeSources().first(),
-                                                                       b3->shapeSources().first()}));
+    EXPECT_EQ(sheets.at(0).polygonSets(),
+              (QList<PackerShapeSourcePtr>{b1->shapeSources().first(), b3->shapeSources().first()}));
     EXPECT_EQ(sheets.at(1).polygonSets(), b2->shapeSources());
     EXPECT_EQ(sheets.at(1).placement(b2->shapeSources().first()).size(), 2);
     EXPECT_TRUE(sheets.at(0).placement(b2->shapeSources().first()).isEmpty());
@@ -95,9 +104,8 @@ TEST(ShapePacker, ARolledBackBucketLeavesTheSheetAsItWas)
 TEST(ShapePacker, AFirstBucketTooLargeForTheMaximumSizeIsAnError)
 {
     TestGroups groups;
-    groups.groups.append({{rectBucket({QRect(0, 0, 100, 100), QRect(0, 0, 240, 240)}, {"Body", "arm"})},
-                          types({{"albedo", 1.0}}),
-                          {}});
+    groups.groups.append(
+        {{rectBucket({QRect(0, 0, 100, 100), QRect(0, 0, 240, 240)}, {"Body", "arm"})}, types({{"albedo", 1.0}}), {}});
     ShapePacker packer(256, kDistance);
     try {
         packer.packShapes(groups);
@@ -114,9 +122,9 @@ TEST(ShapePacker, EmptyInputAndUnpackableGroupsMakeNoSheetAndNoProgress)
     ShapePacker packer(256, kDistance);
     QSignalSpy spy(&packer, &ShapePacker::progress);
     EXPECT_TRUE(packer.packShapes(groups).isEmpty());
-    const PackerBucketPtr tiled(new TestBucket({PackerShapeSourcePtr(new TestShapeSource(
-                                                    {TestShapeSource::pixelRect(256, 0, 0, 10, 10)}))},
-                                               types({{"albedo", 1.0}}), QSize(256, 256), {}, false));
+    const PackerBucketPtr tiled(
+        new TestBucket({PackerShapeSourcePtr(new TestShapeSource({TestShapeSource::pixelRect(256, 0, 0, 10, 10)}))},
+                       types({{"albedo", 1.0}}), QSize(256, 256), {}, false));
     groups.groups.append({{tiled}, types({{"albedo", 1.0}}), {}});
     EXPECT_TRUE(packer.packShapes(groups).isEmpty());
     EXPECT_EQ(spy.count(), 0);
@@ -223,8 +231,8 @@ TEST(ShapePacker, PlacementsMapEveryShapeOntoItsPlacedOutline)
             shapes.append(QSharedPointer<PackerInputShape>::create(set, i, QSize(256, 256)));
             const ShapePlacement& p = placements.at(i);
             placed.append(PolyPacker::PlacedSprite(
-                shapes.last().data(),
-                QPoint(qRound(p.uOffset() * size.width()), qRound(p.vOffset() * size.height())), p.angle()));
+                shapes.last().data(), QPoint(qRound(p.uOffset() * size.width()), qRound(p.vOffset() * size.height())),
+                p.angle()));
         }
     }
     expectSoundPackedSheet(sheets.first(), placed, size);
@@ -261,7 +269,8 @@ TEST(ShapePlacement, DefaultIsTheIdentityAndQuarterTurnsSwapTheScales)
 
     const PackerShapeSourcePtr set(new TestShapeSource({TestShapeSource::pixelRect(1024, 0, 0, 10, 10)}));
     const PackerInputShape shape(set, 0, QSize(1024, 512));
-    const ShapePlacement turned = placementOf(PolyPacker::PlacedSprite(&shape, QPoint(512, 256), 90), QSize(2048, 1024));
+    const ShapePlacement turned = placementOf(PolyPacker::PlacedSprite(&shape, QPoint(512, 256), 90),
+                                              QSize(2048, 1024));
     EXPECT_DOUBLE_EQ(turned.uOffset(), 0.25);
     EXPECT_DOUBLE_EQ(turned.vOffset(), 0.25);
     EXPECT_DOUBLE_EQ(turned.uScale(), 0.25);

@@ -26,7 +26,9 @@ class TestSprite : public PolySprite
 {
 public:
     TestSprite(const ShapeList& shapes, const QRect& sourceRect, int extrude = 0)
-        : mShapes(shapes), mRect(sourceRect), mExtrude(extrude)
+        : mShapes(shapes)
+        , mRect(sourceRect)
+        , mExtrude(extrude)
     {
     }
     ShapeList shapes() const override { return mShapes; }
@@ -47,15 +49,16 @@ GPolygon squarePolygon(int x, int y, int side)
 // A square sprite of `side` pixels at the origin of a 64 x 64 image.
 TestSprite squareSprite(int side, int extrude = 0, const QSize& image = QSize(64, 64))
 {
-    return TestSprite(ShapeList({ShapeWithHoles(squarePolygon(0, 0, side), {}, image)}), QRect(0, 0, side, side), extrude);
+    return TestSprite(ShapeList({ShapeWithHoles(squarePolygon(0, 0, side), {}, image)}), QRect(0, 0, side, side),
+                      extrude);
 }
 
 // A ring: outer square of `side`, square hole of `hole` pixels at `inset`.
 TestSprite ringSprite(int side, int inset, int hole)
 {
-    return TestSprite(
-        ShapeList({ShapeWithHoles(squarePolygon(0, 0, side), {squarePolygon(inset, inset, hole).reversed()}, QSize(256, 256))}),
-        QRect(0, 0, side, side));
+    return TestSprite(ShapeList({ShapeWithHoles(squarePolygon(0, 0, side),
+                                                {squarePolygon(inset, inset, hole).reversed()}, QSize(256, 256))}),
+                      QRect(0, 0, side, side));
 }
 
 // An L of two 20 x 6 arms at the origin.
@@ -82,7 +85,8 @@ TEST(SpriteToPack, WorkingCopyWithoutExtrusion)
 {
     const GPolygon hole = squarePolygon(4, 4, 2).reversed();
     // The source rectangle is the box, whatever the paths.
-    const TestSprite sprite(ShapeList({ShapeWithHoles(squarePolygon(0, 0, 10), {hole}, QSize(64, 64))}), QRect(3, 4, 20, 30));
+    const TestSprite sprite(ShapeList({ShapeWithHoles(squarePolygon(0, 0, 10), {hole}, QSize(64, 64))}),
+                            QRect(3, 4, 20, 30));
     const SpriteToPack copy(&sprite);
     EXPECT_EQ(copy.sprite(), &sprite);
     EXPECT_EQ(copy.AABB(), QRect(3, 4, 20, 30));
@@ -113,8 +117,14 @@ TEST(SpriteToPack, ScoringHaloReaches15PixelsWithCornersCutAt15FromTheVertex)
         double x, y;
         bool inside;
     } samples[] = {
-        {-14.9, 5, true},  {-15.1, 5, false}, {24.9, 5, true},   {25.1, 5, false}, {5, -14.9, true},
-        {5, 25.1, false},  {-onDiagonal + 0.1, -onDiagonal + 0.1, true}, {-onDiagonal - 0.1, -onDiagonal - 0.1, false},
+        {-14.9, 5, true},
+        {-15.1, 5, false},
+        {24.9, 5, true},
+        {25.1, 5, false},
+        {5, -14.9, true},
+        {5, 25.1, false},
+        {-onDiagonal + 0.1, -onDiagonal + 0.1, true},
+        {-onDiagonal - 0.1, -onDiagonal - 0.1, false},
     };
     for (const auto& s : samples)
         EXPECT_EQ(pointInPaths(pixelPoint(s.x, s.y), halo), s.inside ? 1 : 0) << s.x << "," << s.y;
@@ -156,7 +166,8 @@ TEST(SpriteToPack, ExtrusionFillsTheCornersOfTheImage)
     EXPECT_DOUBLE_EQ(copy.area(), 14.0 * 14.0);
 
     // A square in the middle of a large image reaches no corner: the square joins stay cut.
-    const TestSprite inner(ShapeList({ShapeWithHoles(squarePolygon(20, 20, 10), {}, QSize(64, 64))}), QRect(20, 20, 10, 10), 2);
+    const TestSprite inner(ShapeList({ShapeWithHoles(squarePolygon(20, 20, 10), {}, QSize(64, 64))}),
+                           QRect(20, 20, 10, 10), 2);
     const SpriteToPack innerCopy(&inner);
     EXPECT_EQ(innerCopy.AABB(), QRect(18, 18, 14, 14));
     EXPECT_NEAR(innerCopy.area(), 14.0 * 14.0 - 4 * squareJoinCornerCut(2), 1e-3);
@@ -431,7 +442,8 @@ TEST(OccupiedSpace, ABoundOverSeveralHalosCoversTheContactAtEachOfThem)
                 Path hull = sprite->scoringHullOfPixelStep();
                 for (IntPoint& p : hull)
                     p = IntPoint(p.X + cInt(x) * kUnit, p.Y + cInt(y) * kUnit);
-                const double bounds[] = {space.contactBound(sprite, haloArea), space.contactBoundInside(sprite, hull, haloArea)};
+                const double bounds[] = {space.contactBound(sprite, haloArea),
+                                         space.contactBoundInside(sprite, hull, haloArea)};
                 for (const QPoint& p : corners) {
                     const double exact = space.overlappingAreaWithPlacedSpritesOrBorder(sprite, p);
                     for (const double bound : bounds)

@@ -1,5 +1,5 @@
-#include "packer/ClaimedWork.h"
 #include "packer/WorkCrew.h"
+#include "packer/ClaimedWork.h"
 
 #include <QThread>
 #include <QThreadPool>
@@ -22,7 +22,12 @@ struct Item : ClaimedWork
     std::atomic<int> runs{0};
     std::thread::id thread;
     Item() = default;
-    Item(Item&& other) noexcept : ClaimedWork(std::move(other)), runs(other.runs.load()), thread(other.thread) {}
+    Item(Item&& other) noexcept
+        : ClaimedWork(std::move(other))
+        , runs(other.runs.load())
+        , thread(other.thread)
+    {
+    }
 };
 
 struct Nested : ClaimedWork
@@ -105,7 +110,8 @@ TEST(WorkCrew, ClaimedWorkRunsEveryItemOnceOnTheCrewWithNestedListsAndKeepsError
             outer,
             [](Nested& nested) {
                 nested.inner = std::vector<Item>(kItems);
-                runClaimedWork(nested.inner, [](Item& item) { ++item.runs; }, true, false);
+                runClaimedWork(
+                    nested.inner, [](Item& item) { ++item.runs; }, true, false);
             },
             true, false);
         for (const Nested& nested : outer) {
@@ -132,7 +138,14 @@ TEST(WorkCrew, ClaimedWorkRunsEveryItemOnceOnTheCrewWithNestedListsAndKeepsError
         std::vector<Item> later(kItems);
         std::atomic<int> started{0};
         const AbandonCheck check([&]() { return started.load() >= 3; });
-        EXPECT_THROW(runClaimedWork(later, [&](Item& item) { ++started; ++item.runs; }, true, true), WorkAbandoned);
+        EXPECT_THROW(runClaimedWork(
+                         later,
+                         [&](Item& item) {
+                             ++started;
+                             ++item.runs;
+                         },
+                         true, true),
+                     WorkAbandoned);
         for (const Item& item : later)
             EXPECT_LE(item.runs.load(), 1);
     }).waitForFinished();

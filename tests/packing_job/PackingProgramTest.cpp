@@ -39,7 +39,7 @@ ProgramRun runProgram(const QStringList& arguments, const QString& folder, long 
     if (fileSizeLimit > 0) {
         process.setChildProcessModifier([fileSizeLimit] {
             std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit {};
+            rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = rlim_t(fileSizeLimit);
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -75,14 +75,16 @@ TEST(PackingProgram, RelativePathsAreTakenFromTheCallersFolder)
 {
     QTemporaryDir temp;
     placeCube(temp.path());
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("myout"), QStringLiteral("model.fbx")}, temp.path());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("myout"), QStringLiteral("model.fbx")},
+                                      temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("myout/model.fbx"))).isFile()) << run.out.toStdString();
     // Progress names each model and each merged texture set.
     for (const char* step : {"loading 1/1 ", "Loading 3D model files... (1/1 model.fbx)",
                              "Analysing polygon meshes... (1/1 texture sets)"})
         EXPECT_TRUE(run.out.contains(QLatin1String(step))) << step << "\n" << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in ") + QDir(temp.path()).absoluteFilePath(QStringLiteral("myout"))))
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("outputs in ") + QDir(temp.path()).absoluteFilePath(QStringLiteral("myout"))))
         << run.out.toStdString();
 }
 
@@ -161,7 +163,8 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         {QStringLiteral("textures"), folder + QStringLiteral("textures: a folder, not a model file")},
         {QStringLiteral("gone.fbx"), folder + QStringLiteral("gone.fbx: File not found")},
         {QStringLiteral("cut.fbx"),
-         folder + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
+         folder
+             + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
         {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (not an image of a known format)")},
         {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)")},
     };
@@ -173,8 +176,8 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         if (c.model.startsWith(QStringLiteral("alone/"))) {
             const QString note = QStringLiteral("packing_job: model.fbx: texture \"");
             EXPECT_TRUE(run.err.contains(note)) << run.err.toStdString();
-            EXPECT_TRUE(run.err.contains(QStringLiteral(", and for cube_basecolor.png in ") + folder +
-                                         QStringLiteral("alone/bare and the folders below them")))
+            EXPECT_TRUE(run.err.contains(QStringLiteral(", and for cube_basecolor.png in ") + folder
+                                         + QStringLiteral("alone/bare and the folders below them")))
                 << run.err.toStdString();
         }
     }
@@ -278,8 +281,9 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
         {QStringLiteral("cut/model.fbx"), cutTexture + QStringLiteral(" (the JPEG data is cut short or damaged")},
         {QStringLiteral("header/model.fbx"),
          headerTexture + QStringLiteral(" (an image of 16384 x 16384 pixels needs 1024 MiB, more than its ")},
-        {QStringLiteral("bomb.fbx"), folder + QStringLiteral("bomb.fbx: array of 268435456 values at offset 41 would take "
-                                                             "the document past ")},
+        {QStringLiteral("bomb.fbx"), folder
+                                         + QStringLiteral("bomb.fbx: array of 268435456 values at offset 41 would take "
+                                                          "the document past ")},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram({QStringLiteral("--max-size"), QStringLiteral("16384"),
@@ -292,8 +296,9 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 
     // A saved project whose model has since become a link to a device.
     placeCube(folder + QStringLiteral("project"));
-    const ProgramRun saved = runProgram({QStringLiteral("-o"), QStringLiteral("first"), QStringLiteral("--save-project"),
-                                         QStringLiteral("cube.vx3d"), QStringLiteral("model.fbx")},
+    const ProgramRun saved = runProgram({QStringLiteral("-o"), QStringLiteral("first"),
+                                         QStringLiteral("--save-project"), QStringLiteral("cube.vx3d"),
+                                         QStringLiteral("model.fbx")},
                                         folder + QStringLiteral("project"));
     ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
     ASSERT_TRUE(QFile::remove(folder + QStringLiteral("project/model.fbx")));
@@ -301,7 +306,8 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
     const ProgramRun again = runProgram({QStringLiteral("cube.vx3d"), QStringLiteral("-o"), QStringLiteral("second")},
                                         folder + QStringLiteral("project"));
     EXPECT_EQ(again.exitCode, 1);
-    EXPECT_TRUE(again.err.contains(QStringLiteral("model.fbx: not a regular file (a device)"))) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("model.fbx: not a regular file (a device)")))
+        << again.err.toStdString();
 }
 
 // Textures that cannot be packed are listed with the reason, and a run that packs nothing says so.
@@ -316,19 +322,23 @@ TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
                             O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")}, temp.path());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+                                      temp.path());
     ::close(lock);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("out: Another packing run is writing into this folder"))) << run.err.toStdString();
-    EXPECT_EQ(QDir(temp.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral(".vellumix3d-lock")});
+    EXPECT_TRUE(run.err.contains(QStringLiteral("out: Another packing run is writing into this folder")))
+        << run.err.toStdString();
+    EXPECT_EQ(
+        QDir(temp.filePath(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{QStringLiteral(".vellumix3d-lock")});
 }
 
 TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 {
     QTemporaryDir temp;
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))},
-                               temp.path());
+    const ProgramRun run = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))},
+        temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("copied unchanged (1):\n  ")
                                  + vxtest::fixturePath(QStringLiteral("blender_tiling_uv/textures/tile_brick.png"))
@@ -336,8 +346,9 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
 
-    const ProgramRun packed = runProgram({QStringLiteral("-o"), QStringLiteral("out2"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
-                                  temp.path());
+    const ProgramRun packed = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out2"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+        temp.path());
     ASSERT_EQ(packed.exitCode, 0) << packed.err.toStdString();
     EXPECT_FALSE(packed.out.contains(QStringLiteral("copied unchanged (")));
     EXPECT_FALSE(packed.out.contains(QStringLiteral("Nothing was packed")));
@@ -345,15 +356,17 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 
     // Meshes the packer must leave alone are named with the reason; media embedded in a model are
     // named after the model, not after the run's temporary folder.
-    const ProgramRun left = runProgram({QStringLiteral("-o"), QStringLiteral("out3"),
-                                        vxtest::fixtureModel(QStringLiteral("blender_two_uvmaps")),
-                                        vxtest::fixturePath(QStringLiteral("ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"))},
-                                       temp.path());
+    const ProgramRun left = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out3"), vxtest::fixtureModel(QStringLiteral("blender_two_uvmaps")),
+         vxtest::fixturePath(QStringLiteral("ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"))},
+        temp.path());
     ASSERT_EQ(left.exitCode, 0) << left.err.toStdString();
-    EXPECT_TRUE(left.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
-                                                 "  blender_two_uvmaps.fbx: Mesh 'TwoUVCube': mesh defines multiple uv sets")))
+    EXPECT_TRUE(
+        left.out.contains(QStringLiteral("meshes left as they are (1), their textures untouched:\n"
+                                         "  blender_two_uvmaps.fbx: Mesh 'TwoUVCube': mesh defines multiple uv sets")))
         << left.out.toStdString();
-    EXPECT_TRUE(left.out.contains(QStringLiteral("  marvelous_quad_diffuse_100-1.png embedded in marvelous_quad_7700_ascii.fbx (tiling UVs")))
+    EXPECT_TRUE(left.out.contains(
+        QStringLiteral("  marvelous_quad_diffuse_100-1.png embedded in marvelous_quad_7700_ascii.fbx (tiling UVs")))
         << left.out.toStdString();
 }
 
@@ -364,9 +377,11 @@ TEST(PackingProgram, TexturesFoundElsewhereAreReported)
     copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), temp.filePath(QStringLiteral("m/model.fbx")));
     const QString found = temp.filePath(QStringLiteral("textures/cube_basecolor.png"));
     copyTo(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found);
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("m/model.fbx")}, temp.path());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("m/model.fbx")},
+                                      temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("warning: model.fbx: Texture ")) && run.out.contains(QStringLiteral("; using ") + found))
+    EXPECT_TRUE(run.out.contains(QStringLiteral("warning: model.fbx: Texture "))
+                && run.out.contains(QStringLiteral("; using ") + found))
         << run.out.toStdString();
 }
 
@@ -376,17 +391,20 @@ TEST(PackingProgram, TexturesFoundElsewhereAreReported)
 TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
 {
     QTemporaryDir temp;
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
-                                      temp.path());
+    const ProgramRun run = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+        temp.path());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral(
         "sheets: 1 (128x256)\n"
         "  sheet 000: 128x256, 1 atlas, 32768 px for 1 source texture of 16384 px (2.000); its islands cover 6144 px "
-        "within 96x128 px and need 112x144 px with 8 px kept between them and to the edges, rounded up to powers of two\n")))
+        "within 96x128 px and need 112x144 px with 8 px kept between them and to the edges, rounded up to powers of "
+        "two\n")))
         << run.out.toStdString();
 
-    const ProgramRun close = runProgram({QStringLiteral("-o"), QStringLiteral("out2"), QStringLiteral("--mesh-distance"),
-                                         QStringLiteral("0"), vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+    const ProgramRun close = runProgram({QStringLiteral("-o"), QStringLiteral("out2"),
+                                         QStringLiteral("--mesh-distance"), QStringLiteral("0"),
+                                         vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
                                         temp.path());
     ASSERT_EQ(close.exitCode, 0) << close.err.toStdString();
     EXPECT_TRUE(close.out.contains(QStringLiteral(
@@ -395,9 +413,11 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
         << close.out.toStdString();
 
     // Several atlases and sources on one sheet.
-    const ProgramRun pbr = runProgram({QStringLiteral("-o"), QStringLiteral("out3"), vxtest::fixtureModel(QStringLiteral("blender_pbr_channels"))},
-                                      temp.path());
+    const ProgramRun pbr = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out3"), vxtest::fixtureModel(QStringLiteral("blender_pbr_channels"))},
+        temp.path());
     ASSERT_EQ(pbr.exitCode, 0) << pbr.err.toStdString();
-    EXPECT_TRUE(pbr.out.contains(QStringLiteral("  sheet 000: 128x256, 3 atlases, 98304 px for 3 source textures of 49152 px (2.000)")))
+    EXPECT_TRUE(pbr.out.contains(
+        QStringLiteral("  sheet 000: 128x256, 3 atlases, 98304 px for 3 source textures of 49152 px (2.000)")))
         << pbr.out.toStdString();
 }

@@ -76,7 +76,7 @@ protected:
             process.setChildProcessModifier([fileSizeLimit] {
                 // Ignored, SIGXFSZ lets the write fail with EFBIG instead of ending the process.
                 std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit {};
+                rlimit limit{};
                 ::getrlimit(RLIMIT_FSIZE, &limit);
                 limit.rlim_cur = rlim_t(fileSizeLimit);
                 ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -92,7 +92,8 @@ protected:
     void expectNothingLeft(const std::string& what)
     {
         EXPECT_TRUE(snapshot(output()) == mEarlier) << what;
-        EXPECT_TRUE(snapshot(mTemp.path()).isEmpty()) << what << ": " << snapshot(mTemp.path()).keys().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(snapshot(mTemp.path()).isEmpty())
+            << what << ": " << snapshot(mTemp.path()).keys().join(QLatin1Char(' ')).toStdString();
     }
 
     QTemporaryDir mOutput;
@@ -107,10 +108,14 @@ TEST_F(PackingStop, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
     {
         int signal;
         const char* phase; // the progress text after which the signal is sent
-    } cases[] = {{SIGINT, "Loading 3D model files"}, {SIGTERM, "Loading 3D model files"},
-                 {SIGINT, "Analysing polygon meshes"}, {SIGTERM, "Analysing polygon meshes"},
-                 {SIGINT, "Packing shape"},           {SIGTERM, "Packing shape"},
-                 {SIGINT, "Exporting textures"},      {SIGTERM, "Exporting textures"}};
+    } cases[] = {{SIGINT, "Loading 3D model files"},
+                 {SIGTERM, "Loading 3D model files"},
+                 {SIGINT, "Analysing polygon meshes"},
+                 {SIGTERM, "Analysing polygon meshes"},
+                 {SIGINT, "Packing shape"},
+                 {SIGTERM, "Packing shape"},
+                 {SIGINT, "Exporting textures"},
+                 {SIGTERM, "Exporting textures"}};
     for (const auto& c : cases) {
         const std::string what = std::string(c.phase) + (c.signal == SIGINT ? " SIGINT" : " SIGTERM");
         QProcess process;

@@ -126,10 +126,15 @@ TEST(Buckets, RefuseTexturesWhoseSizesDoNotFitTogether)
     const QString aspect = QStringLiteral("All textures of a material must have the same aspect ratio!");
     const Case cases[] = {
         {"aspect within one material", {{"albedo:a.png:2048x1024", "normal:n.png:1024x1024"}}, aspect},
-        {"aspect across materials", {{"albedo:a.png:2048x1024"}, {"albedo:a.png:2048x1024", "normal:n.png:1024x1024"}}, aspect},
-        {"conflicting sizes", {{"albedo:a.png:1024x1024", "normal:n.png:64x64"}, {"albedo:b.png:512x512", "normal:n.png:64x64"}},
+        {"aspect across materials",
+         {{"albedo:a.png:2048x1024"}, {"albedo:a.png:2048x1024", "normal:n.png:1024x1024"}},
+         aspect},
+        {"conflicting sizes",
+         {{"albedo:a.png:1024x1024", "normal:n.png:64x64"}, {"albedo:b.png:512x512", "normal:n.png:64x64"}},
          QStringLiteral("Conflicting texture sizes (a.png, b.png)!")},
-        {"same file again is not compared", {{"albedo:a.png:1024x1024"}, {"albedo:a.png:1024x1024", "normal:n.png:512x512"}}, QString()},
+        {"same file again is not compared",
+         {{"albedo:a.png:1024x1024"}, {"albedo:a.png:1024x1024", "normal:n.png:512x512"}},
+         QString()},
         {"same aspect, other sizes", {{"albedo:a.png:2048x1024", "normal:n.png:1024x512"}}, QString()},
     };
     for (const Case& c : cases) {

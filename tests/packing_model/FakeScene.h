@@ -33,8 +33,8 @@ inline TextureSet textureSet(const QStringList& entries)
     for (const QString& entry : entries) {
         const QStringList parts = entry.split(QLatin1Char(':'));
         const QStringList size = parts.value(2).split(QLatin1Char('x'));
-        files.append(TextureFileInfo(parts.value(0), parts.value(1),
-                                     QSize(size.value(0).toInt(), size.value(1).toInt())));
+        files.append(
+            TextureFileInfo(parts.value(0), parts.value(1), QSize(size.value(0).toInt(), size.value(1).toInt())));
     }
     return TextureSet(files);
 }

@@ -1,11 +1,6 @@
 #include "FakeScene.h"
 #include "TestSupport.h"
 
-#include "packer/ShapePacker.h"
-#include "packing_model/PackerInput.h"
-#include "packing_model/PolygonSet.h"
-#include "packing_model/ShapesToPack.h"
-#include "packing_model/ShapesToPackTogether.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
@@ -13,6 +8,11 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "packer/ShapePacker.h"
+#include "packing_model/PackerInput.h"
+#include "packing_model/PolygonSet.h"
+#include "packing_model/ShapesToPack.h"
+#include "packing_model/ShapesToPackTogether.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -97,8 +97,12 @@ TEST(FixtureBuckets, ModelsSharingTexturesShareBuckets)
     const QString expected = QStringLiteral(
         "group\n"
         " bucket 128x128 AmbientColor=1 Bump=1 DiffuseColor=1 DiffuseFactor=1 EmissiveColor=1 TransparentColor=1\n"
-        "  set lists=2 shapes=1 AmbientColor:checkerboard_ambient.png Bump:checkerboard_bump.png DiffuseColor:checkerboard_ambient.png DiffuseFactor:checkerboard_diffuse.png EmissiveColor:checkerboard_emissive.png TransparentColor:checkerboard_transparency.png\n"
-        "  set lists=2 shapes=1 AmbientColor:checkerboard_ambient.png Bump:checkerboard_bump.png DiffuseColor:checkerboard_ambient.png DiffuseFactor:checkerboard_diffuse.png EmissiveColor:checkerboard_emissive.png TransparentColor:checkerboard_transparency.png\n"
+        "  set lists=2 shapes=1 AmbientColor:checkerboard_ambient.png Bump:checkerboard_bump.png "
+        "DiffuseColor:checkerboard_ambient.png DiffuseFactor:checkerboard_diffuse.png "
+        "EmissiveColor:checkerboard_emissive.png TransparentColor:checkerboard_transparency.png\n"
+        "  set lists=2 shapes=1 AmbientColor:checkerboard_ambient.png Bump:checkerboard_bump.png "
+        "DiffuseColor:checkerboard_ambient.png DiffuseFactor:checkerboard_diffuse.png "
+        "EmissiveColor:checkerboard_emissive.png TransparentColor:checkerboard_transparency.png\n"
         "  meshes A,A,B,B\n"
         "group\n"
         " bucket 4x4 EmissiveColor=1 Maya|baseColor=1 Maya|emissionColor=1\n"
@@ -133,7 +137,8 @@ TEST(FixtureBuckets, TheSheetPackerPacksEveryPackableBucketOfTheModel)
 {
     Project project;
     QSharedPointer<GraphicsModelFile> file(new GraphicsModelFile(&project));
-    ASSERT_TRUE(file->load(vxtest::fixturePath(QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx"))));
+    ASSERT_TRUE(file->load(vxtest::fixturePath(
+        QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx"))));
     PolygonsByTextureSet grouping;
     for (Mesh* mesh : file->scene()->meshes()) {
         for (PolygonList* list : mesh->polygonLists())

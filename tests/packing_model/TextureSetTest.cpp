@@ -48,7 +48,7 @@ TEST(TextureSet, EqualityHashAndSharingFollowTheirOwnFields)
 {
     const TextureSet ab = textureSet({"a:a.png:64x64", "n:b.png:64x64"});
     const TextureSet ba = textureSet({"n:b.png:64x64", "a:a.png:64x64"});
-    EXPECT_NE(ab, ba); // order matters for equality ...
+    EXPECT_NE(ab, ba);                     // order matters for equality ...
     EXPECT_EQ(qHash(ab, 7), qHash(ba, 7)); // ... not for the hash
     EXPECT_NE(ab, textureSet({"a:a.png:64x64", "n:b.png:32x32"}));
     // Sharing looks at file names only, exactly.

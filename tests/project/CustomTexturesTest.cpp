@@ -17,7 +17,8 @@ const QString kImage = QStringLiteral("fixtures/fbx/blender_pbr_channels/texture
 CustomTexture* record(Project& project, const QString& model, const QString& material, const QString& type)
 {
     auto* custom = new CustomTexture(&project);
-    custom->property<PropertyFilename>(QStringLiteral("model_file_name"))->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+    custom->property<PropertyFilename>(QStringLiteral("model_file_name"))
+        ->setValueWithoutUndoAndAnnounceChange(GFileName(model));
     custom->property<PropertyString>(QStringLiteral("material_name"))->setValueWithoutUndoAndAnnounceChange(material);
     custom->setTextureType(type);
     custom->setFileName(vxtest::sharedPath(kImage));
@@ -134,7 +135,8 @@ TEST(CustomTextures, DeleteTextureRemovesOnlyItsOwnAdapterAndCanBeUndone)
     EXPECT_EQ(project.customTextures()->count(), 1);
 
     // A record whose model is not loaded is still removed.
-    CustomTexture* elsewhere = record(project, QStringLiteral("/not/loaded.fbx"), QStringLiteral("M"), QStringLiteral("X"));
+    CustomTexture* elsewhere = record(project, QStringLiteral("/not/loaded.fbx"), QStringLiteral("M"),
+                                      QStringLiteral("X"));
     project.customTextures()->deleteTexture(elsewhere);
     EXPECT_EQ(project.customTextures()->count(), 1);
 }

@@ -5,14 +5,14 @@
 #include "model/project/OutputSettings.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/property/ChangeManager.h"
-#include "qel_tools/property/Observable.h"
-#include "qel_tools/property/PropertyLeaves.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/property/ChangeManager.h"
+#include "qel_tools/property/Observable.h"
+#include "qel_tools/property/PropertyLeaves.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +94,7 @@ TEST(ModelFile, LoadedScenesKeepOnlyWhatIsPackedOrBlocked)
 {
     for (const char* name : kFixtures) {
         Project project;
-        GraphicsModelFile* file =
-            vxtest::addModel(project, vxtest::fixturePath(QString::fromLatin1(name)));
+        GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixturePath(QString::fromLatin1(name)));
         ASSERT_NE(file, nullptr) << name;
         Scene* scene = file->scene();
         QSet<Material*> used;
@@ -128,24 +127,27 @@ TEST(ModelFile, LoadedScenesKeepOnlyWhatIsPackedOrBlocked)
 TEST(ModelFile, LoadingTheSameFileTwiceSharesTheMappings)
 {
     Project project;
-    GraphicsModelFile* first = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* first = vxtest::addModel(project,
+                                                vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_NE(first, nullptr);
     const int files = project.textureFiles()->count();
     const int types = project.textureTypes()->count();
-    GraphicsModelFile* second = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* second = vxtest::addModel(project,
+                                                 vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(project.textureFiles()->count(), files);
     EXPECT_EQ(project.textureTypes()->count(), types);
     ASSERT_FALSE(first->scene()->allTextures().isEmpty());
-    EXPECT_EQ(first->scene()->allTextures().first()->fileMapping(), second->scene()->allTextures().first()->fileMapping());
+    EXPECT_EQ(first->scene()->allTextures().first()->fileMapping(),
+              second->scene()->allTextures().first()->fileMapping());
 }
 
 TEST(ModelFile, CloneOfAVanishedFileNamesIt)
 {
     QTemporaryDir temp;
     Project project;
-    GraphicsModelFile* file =
-        vxtest::addModel(project, copyOfFixture(temp, QStringLiteral("blender_cube_png"), QStringLiteral("cube.fbx")));
+    GraphicsModelFile* file = vxtest::addModel(
+        project, copyOfFixture(temp, QStringLiteral("blender_cube_png"), QStringLiteral("cube.fbx")));
     ASSERT_NE(file, nullptr);
     QFile::remove(temp.filePath(QStringLiteral("cube.fbx")));
     try {
@@ -176,10 +178,11 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
         QString cause;
         qint64 offset;
     };
-    const QList<Case> cases {
+    const QList<Case> cases{
         {temp.filePath(QStringLiteral("gone.fbx")), QStringLiteral("File not found"), -1},
         {temp.filePath(QStringLiteral("folder.fbx")), QStringLiteral("a folder, not a model file"), -1},
-        {cut.fileName(), QStringLiteral("record at offset 2100 ends at 3250, outside its parent (which ends at 2500)"), 2100},
+        {cut.fileName(), QStringLiteral("record at offset 2100 ends at 3250, outside its parent (which ends at 2500)"),
+         2100},
     };
     Project project;
     for (const Case& c : cases) {
@@ -246,7 +249,8 @@ TEST(ModelFile, CloneOnAWorkerThreadLeavesTheProjectAlone)
 {
     Project project;
     GraphicsModelFile* cube = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
-    GraphicsModelFile* multi = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* multi = vxtest::addModel(project,
+                                                vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_TRUE(cube && multi);
     CustomTexture* record = addCustomTexture(project, cube, QStringLiteral("MyMask"));
     // Entries the project lacks, as after an edit on disk: the clones must do without adding them.

@@ -27,9 +27,8 @@ TEST(OutputSettings, NewSettingsHoldTheDefaults)
     EXPECT_EQ(doc.settings->maxTextureSize(), 2048);
     EXPECT_EQ(doc.settings->meshDistance(), 8);
     EXPECT_FALSE(doc.settings->embedMedia());
-    EXPECT_EQ(doc.settings->propertyNames(),
-              (QList<QString>{"output_directory", "image_format", "image_quality", "max_texture_size",
-                              "mesh_distance", "embed_media"}));
+    EXPECT_EQ(doc.settings->propertyNames(), (QList<QString>{"output_directory", "image_format", "image_quality",
+                                                             "max_texture_size", "mesh_distance", "embed_media"}));
     EXPECT_NO_THROW(doc.settings->checkValues());
 }
 
@@ -137,7 +136,7 @@ TEST(OutputSettings, DescriptionsAreSharedAndInMemberOrder)
     for (PropertyDescription* d : first)
         names.append(d->propertyName());
     EXPECT_EQ(names, (QList<QString>{"output_directory", "image_format", "image_quality", "max_texture_size",
-                                      "mesh_distance", "embed_media"}));
+                                     "mesh_distance", "embed_media"}));
     EXPECT_TRUE(OutputSettings::outputDirectoryDesc()->isDirectory());
     EXPECT_TRUE(OutputSettings::maxTextureSizeDesc()->potOnly());
     QList<QString> formats;

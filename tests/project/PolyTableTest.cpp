@@ -1,12 +1,12 @@
 #include "ProjectTestSupport.h"
 
 #include "model/project/PolyTable.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,8 @@ TEST(PolyTable, FixtureProjectTableMatchesExpectedText)
     const QString shared = vxtest::fixturePath(QString()) + QLatin1Char('/');
     const QStringList expected = {
         QString::fromLatin1(kHeader),
-        "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_red.png;blender_multi_material.fbx;" + multiScene
-            + ";MultiMatCube;Mat_PNG;" + hex(multiTextures.at(0)),
+        "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_red.png;blender_multi_material.fbx;"
+            + multiScene + ";MultiMatCube;Mat_PNG;" + hex(multiTextures.at(0)),
         "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_green.jpg;blender_multi_material.fbx;"
             + multiScene + ";MultiMatCube;Mat_JPG;" + hex(multiTextures.at(1)),
         "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_blue.tga;blender_multi_material.fbx;"

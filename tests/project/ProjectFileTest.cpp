@@ -97,7 +97,8 @@ TEST(ProjectFile, SeveralModelsSaveReloadAndSaveAgainByteIdentically)
     EXPECT_TRUE(read->undoStack()->isClean());
     ASSERT_EQ(read->graphicsModelFiles(true).size(), 3);
     EXPECT_TRUE(read->graphicsModelFiles(false).isEmpty()) << "reading loads no model";
-    EXPECT_EQ(read->graphicsModelFiles(true).at(1)->filename(false), vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+    EXPECT_EQ(read->graphicsModelFiles(true).at(1)->filename(false),
+              vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     EXPECT_EQ(read->outputSettings()->imageFormat(), QStringLiteral("tga"));
     DataModelWriter().writeToFile(read.data());
     EXPECT_EQ(contentOf(path).toStdString(), first.toStdString());
@@ -129,7 +130,8 @@ TEST(ProjectFile, PathsAreStoredRelativeToTheProjectFolder)
     const QString moved = temp.filePath(QStringLiteral("elsewhere/deeper/p/room.vx3d"));
     put(moved, bytes);
     QSharedPointer<Project> read = DataModelReader().readFromFile(moved);
-    EXPECT_EQ(read->graphicsModelFiles(true).at(0)->filename(false), temp.filePath(QStringLiteral("elsewhere/deeper/p/chair.fbx")));
+    EXPECT_EQ(read->graphicsModelFiles(true).at(0)->filename(false),
+              temp.filePath(QStringLiteral("elsewhere/deeper/p/chair.fbx")));
     EXPECT_EQ(read->graphicsModelFiles(true).at(1)->filename(false),
               temp.filePath(QStringLiteral("elsewhere/deeper/models/table.fbx")));
 }
@@ -150,7 +152,8 @@ TEST(ProjectFile, FailedSaveKeepsThePreviousFile)
     project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
     for (int i = 0; i < 400; ++i) {
         auto* file = new GraphicsModelFile(&project);
-        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath(QStringLiteral("m%1.fbx").arg(i))));
+        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(
+            GFileName(temp.filePath(QStringLiteral("m%1.fbx").arg(i))));
         project.graphicsModelFilesProp()->addWithoutUndo(file);
     }
 
@@ -193,10 +196,12 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
          "Max. texture size must be a power of two, not 1000"},
         {"quality out of range", projectWithBody("<output_settings><image_quality>0</image_quality></output_settings>"),
          "Image quality must be between 1 and 100, not 0"},
-        {"distance not a number", projectWithBody("<output_settings><mesh_distance>far</mesh_distance></output_settings>"),
+        {"distance not a number",
+         projectWithBody("<output_settings><mesh_distance>far</mesh_distance></output_settings>"),
          "'mesh_distance' holds 'far', which is not a whole number"},
         {"scale not finite",
-         projectWithBody("<texture_files><texture_file><scale_factor>nan</scale_factor></texture_file></texture_files>"),
+         projectWithBody(
+             "<texture_files><texture_file><scale_factor>nan</scale_factor></texture_file></texture_files>"),
          "'scale_factor' in 'texture_files' holds 'nan', which is not a positive number"},
     };
     QTemporaryDir temp;

@@ -3,11 +3,11 @@
 #include "model/project/CustomTexture.h"
 #include "model/project/DataModelReader.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/property/PropertyLeaves.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/property/PropertyLeaves.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ QString copyModelFolder(const QString& name, const QString& targetFolder)
     QFile::copy(vxtest::fixtureModel(name), targetFolder + QLatin1Char('/') + name + QStringLiteral(".fbx"));
     const QStringList textures = QDir(source + QStringLiteral("/textures")).entryList(QDir::Files);
     for (const QString& texture : textures)
-        QFile::copy(source + QStringLiteral("/textures/") + texture, targetFolder + QStringLiteral("/textures/") + texture);
+        QFile::copy(source + QStringLiteral("/textures/") + texture,
+                    targetFolder + QStringLiteral("/textures/") + texture);
     return targetFolder + QLatin1Char('/') + name + QStringLiteral(".fbx");
 }
 
@@ -50,15 +51,15 @@ TEST(Project, EmptyProjectHasNothingToReport)
     EXPECT_EQ(project.maxInputTextureSize(), QSize(0, 0));
     EXPECT_TRUE(project.allFilesMeshesAndMaterials().isEmpty());
     EXPECT_FALSE(project.hasBlockedChildren());
-    EXPECT_EQ(project.propertyNames(),
-              (QList<QString>{"preset_collections", "filename", "model_files", "texture_files", "custom_textures",
-                              "texture_types", "output_settings"}));
+    EXPECT_EQ(project.propertyNames(), (QList<QString>{"preset_collections", "filename", "model_files", "texture_files",
+                                                       "custom_textures", "texture_types", "output_settings"}));
 }
 
 TEST(Project, UnloadedModelFilesAreListedAloneAndCountAsBlocked)
 {
     Project project;
-    GraphicsModelFile* loaded = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* loaded = vxtest::addModel(project,
+                                                 vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_NE(loaded, nullptr);
     auto* unloaded = new GraphicsModelFile(&project);
     unloaded->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(QStringLiteral("/nowhere/m.fbx")));
@@ -85,11 +86,13 @@ TEST(Project, UnloadedModelFilesAreListedAloneAndCountAsBlocked)
 TEST(Project, UnloadableModelKeepsItsSetUpThroughASave)
 {
     QTemporaryDir temp;
-    const QString model = copyModelFolder(QStringLiteral("blender_cube_png"), temp.filePath(QStringLiteral("drive/cube")));
+    const QString model = copyModelFolder(QStringLiteral("blender_cube_png"),
+                                          temp.filePath(QStringLiteral("drive/cube")));
     const QString projectPath = temp.filePath(QStringLiteral("work/room.vx3d"));
     Project project;
     GraphicsModelFile* moved = vxtest::addModel(project, model);
-    GraphicsModelFile* shared = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* shared = vxtest::addModel(project,
+                                                 vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_TRUE(moved && shared);
     addCustomTexture(project, moved, QStringLiteral("MyMask"));
     ASSERT_TRUE(moved->load(model));
@@ -124,7 +127,8 @@ TEST(Project, SaveDropsTheEntriesOfRemovedModelsAndStaleCustomTextures)
 {
     Project project;
     GraphicsModelFile* cube = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
-    GraphicsModelFile* multi = vxtest::addModel(project, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
+    GraphicsModelFile* multi = vxtest::addModel(project,
+                                                vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
     ASSERT_TRUE(cube && multi);
     const QString cubePath = cube->filename(false);
     addCustomTexture(project, cube, QStringLiteral("MyMask"));
@@ -135,8 +139,10 @@ TEST(Project, SaveDropsTheEntriesOfRemovedModelsAndStaleCustomTextures)
     ASSERT_TRUE(cube->load(cubePath));
     // A record for a material the model does not have: dropped.
     auto* stray = new CustomTexture(&project);
-    stray->property<PropertyFilename>(QStringLiteral("model_file_name"))->setValueWithoutUndoAndAnnounceChange(GFileName(cubePath));
-    stray->property<PropertyString>(QStringLiteral("material_name"))->setValueWithoutUndoAndAnnounceChange(QStringLiteral("NoSuchMaterial"));
+    stray->property<PropertyFilename>(QStringLiteral("model_file_name"))
+        ->setValueWithoutUndoAndAnnounceChange(GFileName(cubePath));
+    stray->property<PropertyString>(QStringLiteral("material_name"))
+        ->setValueWithoutUndoAndAnnounceChange(QStringLiteral("NoSuchMaterial"));
     project.customTextures()->addWithoutUndo(stray);
     // A mapping without model file: dropped.
     project.textureFiles()->addWithoutUndo(new TextureFileMapping(&project));

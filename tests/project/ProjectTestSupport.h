@@ -4,10 +4,10 @@
 #include "model/project/CustomTexture.h"
 #include "model/project/DataModelWriter.h"
 #include "model/project/Project.h"
-#include "qel_tools/property/PropertyLeaves.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/property/PropertyLeaves.h"
 
 #include "ModelFiles.h"
 

@@ -109,7 +109,8 @@ TEST(TextureFiles, ExactNameWinsOverCaseVariantInTheSameFolder)
     Project project;
     GraphicsModelFile model(&project);
     model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath("m/model.fbx")));
-    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "wood.png"), temp.filePath("m/wood.png"));
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "wood.png"),
+              temp.filePath("m/wood.png"));
     EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, ""), QString());
 }
 
@@ -169,9 +170,9 @@ TEST(TextureFiles, SearchEndsOnLinkCyclesAndDeepTrees)
 TEST(TextureFiles, TrackMappingReportsOnlyFilesNearTheModel)
 {
     const QList<QPair<QString, bool>> cases = {
-        {"/p/m/a.png", true},       {"/p/m/s/a.png", true},    {"/p/m/s/t/a.png", true},
-        {"/p/m/s/t/u/a.png", false}, {"/p/a.png", true},        {"/p/sib/a.png", true},
-        {"/p/sib/x/a.png", true},   {"/p/sib/x/y/a.png", false}, {"/a.png", false},
+        {"/p/m/a.png", true},        {"/p/m/s/a.png", true},      {"/p/m/s/t/a.png", true},
+        {"/p/m/s/t/u/a.png", false}, {"/p/a.png", true},          {"/p/sib/a.png", true},
+        {"/p/sib/x/a.png", true},    {"/p/sib/x/y/a.png", false}, {"/a.png", false},
     };
     for (const auto& [path, reported] : cases) {
         vxtest::UsageEventRecorder recorder;

@@ -31,9 +31,14 @@ QStringList originalNames(const TextureTypeList* list)
 TEST(TextureTypes, DefaultMappingUsesTableElseDropsMayaPrefix)
 {
     const QList<QPair<QString, QString>> cases = {
-        {"DiffuseColor", "Albedo"}, {"Maya|DiffuseIBLTexture2D", "IBL"}, {"Maya|baseColor", "Albedo"},
-        {"Maya|opacity", "Transparency"}, {"Maya|Bump", "Bump"}, {"TransparentColor", "TransparentColor"},
-        {"diffusecolor", "diffusecolor"}, {"Maya|Maya|x", "x"},
+        {"DiffuseColor", "Albedo"},
+        {"Maya|DiffuseIBLTexture2D", "IBL"},
+        {"Maya|baseColor", "Albedo"},
+        {"Maya|opacity", "Transparency"},
+        {"Maya|Bump", "Bump"},
+        {"TransparentColor", "TransparentColor"},
+        {"diffusecolor", "diffusecolor"},
+        {"Maya|Maya|x", "x"},
     };
     for (const auto& [original, mapped] : cases)
         EXPECT_EQ(defaultFor(original), mapped) << original.toStdString();
@@ -62,12 +67,12 @@ TEST(TextureTypes, FixedTypeNameFallsBackToOriginal)
 TEST(TextureTypes, AllTypesSortedByCodeUnitsWithoutDuplicates)
 {
     Project project;
-    const QStringList predefined = {"Albedo",    "AmbientOcclusion", "DetailMask", "Emissive",
-                                    "HeightMap", "IBL",              "Metallic",   "NormalMap",
-                                    "Reflection", "Roughness",       "Specular",   "Transparency"};
+    const QStringList predefined = {"Albedo",   "AmbientOcclusion", "DetailMask", "Emissive",   "HeightMap",
+                                    "IBL",      "Metallic",         "NormalMap",  "Reflection", "Roughness",
+                                    "Specular", "Transparency"};
     EXPECT_EQ(project.textureTypes()->allTypes(), predefined);
     project.textureTypes()->getOrCreate(QStringLiteral("DiffuseColor")); // maps to Albedo: nothing new
-    project.textureTypes()->getOrCreate(QStringLiteral("Maya|glow"));     // lower case: after all capitals
+    project.textureTypes()->getOrCreate(QStringLiteral("Maya|glow"));    // lower case: after all capitals
     project.textureTypes()->getOrCreate(QStringLiteral("Bump"));
     QStringList expected = predefined;
     expected.insert(2, QStringLiteral("Bump"));
@@ -131,18 +136,27 @@ TEST(TextureTypes, FixtureMaterialsMapToBuiltInTypes)
         QStringList mapped;
     };
     const QList<Case> cases = {
-        {"ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx", "phong1",
+        {"ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx",
+         "phong1",
          {"AmbientColor", "DiffuseColor", "EmissiveColor", "ReflectionColor", "SpecularColor", "TransparentColor"},
          {"AmbientColor", "Albedo", "Emissive", "ReflectionColor", "Specular", "TransparentColor"}},
-        {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx", "Standard_BaseTextureMaterial",
-         {"Maya|baseColor"}, {"Albedo"}},
         {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx",
-         "Standard_EmissiveTextureMaterial", {"Maya|emissionColor"}, {"emissionColor"}},
-        {"ufbx_max2009_cube_texture_6100_binary/max2009_cube_texture_6100_binary.fbx", "Clouds", {"DiffuseColor"},
+         "Standard_BaseTextureMaterial",
+         {"Maya|baseColor"},
+         {"Albedo"}},
+        {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx",
+         "Standard_EmissiveTextureMaterial",
+         {"Maya|emissionColor"},
+         {"emissionColor"}},
+        {"ufbx_max2009_cube_texture_6100_binary/max2009_cube_texture_6100_binary.fbx",
+         "Clouds",
+         {"DiffuseColor"},
          {"Albedo"}},
         {"fbxconv_3dsmax_textured_6100_binary/textured_bin.FBX", "02 - Default", {"DiffuseColor"}, {"Albedo"}},
-        {"blender_pbr_channels/blender_pbr_channels.fbx", "MonkeyPBR",
-         {"DiffuseColor", "NormalMap", "ShininessExponent"}, {"Albedo", "NormalMap", "ShininessExponent"}},
+        {"blender_pbr_channels/blender_pbr_channels.fbx",
+         "MonkeyPBR",
+         {"DiffuseColor", "NormalMap", "ShininessExponent"},
+         {"Albedo", "NormalMap", "ShininessExponent"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -190,7 +204,8 @@ TEST(TextureTypes, CloneMissingAMappingStillGetsTheDefaultOutputType)
 {
     Project project;
     GraphicsModelFile model(&project);
-    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(vxtest::fixtureModel(QStringLiteral("blender_pbr_channels"))));
+    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(
+        GFileName(vxtest::fixtureModel(QStringLiteral("blender_pbr_channels"))));
     const QSharedPointer<GraphicsModelFile> clone = model.clone();
     EXPECT_EQ(clone->scene()->allMaterials().first()->textureTypes(),
               (QStringList{"Albedo", "NormalMap", "ShininessExponent"}));

@@ -16,7 +16,11 @@ struct Recorder
 class TestObserver : public Observer
 {
 public:
-    TestObserver(int id, Recorder* recorder) : mId(id), mRecorder(recorder) {}
+    TestObserver(int id, Recorder* recorder)
+        : mId(id)
+        , mRecorder(recorder)
+    {
+    }
     void observedObjectChanged(const Observable* changed) override
     {
         mRecorder->calls.emplace_back(mId, changed);

@@ -17,10 +17,7 @@ namespace {
 class PresetTest : public ::testing::Test
 {
 protected:
-    PresetTest()
-    {
-        style.addProperty(new PropertyDescriptionInt(QStringLiteral("width"), QString(), QString()));
-    }
+    PresetTest() { style.addProperty(new PropertyDescriptionInt(QStringLiteral("width"), QString(), QString())); }
 
     std::unique_ptr<PropertyPreset> namedPreset(const QString& name, const PropertyDescriptionPreset* type)
     {
@@ -107,7 +104,9 @@ TEST_F(PresetTest, ReferencesHoldOnlyPresetsOfTheirTargetType)
     EXPECT_EQ(stack->count(), 0);
     EXPECT_EQ(errorText<Error>([&] { reference->setValue({}, QString()); }),
               QStringLiteral("reference property may not be set to NULL"));
-    EXPECT_EQ(errorText<ErrorTypeConflict>([&] { reference->setValue(QSharedPointer<PropertyPreset>(namedPreset("x", &other).release()), QString()); }),
+    EXPECT_EQ(errorText<ErrorTypeConflict>([&] {
+                  reference->setValue(QSharedPointer<PropertyPreset>(namedPreset("x", &other).release()), QString());
+              }),
               QStringLiteral("cannot assign type 'other' to reference property of type 'style'"));
     EXPECT_EQ(reference->value(), initial);
 
@@ -166,8 +165,12 @@ TEST(PropertyByteArray, DeltaThatDoesNotDecodeIsRefusedAndKeepsTheValue)
     const QByteArray good = PropertyByteArray::calculateDelta(QByteArray("keep me"), QByteArray("other"));
     QByteArray lyingLength = good;
     lyingLength[3] = char(lyingLength[3] + 1);
-    const QByteArray cases[] = {QByteArray(), QByteArray("\x00\x00", 2), QByteArray("\x00\x00\x00\x05garbage", 11),
-                                good.left(good.size() - 3), lyingLength, QByteArray("\xff\xff\xff\xff", 4)};
+    const QByteArray cases[] = {QByteArray(),
+                                QByteArray("\x00\x00", 2),
+                                QByteArray("\x00\x00\x00\x05garbage", 11),
+                                good.left(good.size() - 3),
+                                lyingLength,
+                                QByteArray("\xff\xff\xff\xff", 4)};
     for (const QByteArray& bad : cases) {
         EXPECT_EQ(errorText<Error>([&] { property.applyDelta(bad); }),
                   QStringLiteral("the change of 'bytes' cannot be decompressed"))

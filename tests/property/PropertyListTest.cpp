@@ -14,7 +14,10 @@ namespace {
 class Ranked : public PropertyInt
 {
 public:
-    Ranked(GProject* project, int rank) : PropertyInt(project, QStringLiteral("ranked"), rank) {}
+    Ranked(GProject* project, int rank)
+        : PropertyInt(project, QStringLiteral("ranked"), rank)
+    {
+    }
 };
 
 bool operator<(const Ranked& a, const Ranked& b)
@@ -35,7 +38,8 @@ class PropertyListTest : public ::testing::Test
 protected:
     GProject project{QStringLiteral("project")};
     GUndoStack* stack = project.undoStack();
-    PropertyListT<Ranked>* sorted = project.addProperty(new PropertyListT<Ranked>(&project, QStringLiteral("sorted"), true));
+    PropertyListT<Ranked>* sorted = project.addProperty(
+        new PropertyListT<Ranked>(&project, QStringLiteral("sorted"), true));
     PropertyList* plain = project.addProperty(new PropertyList(&project, QStringLiteral("plain")));
 };
 

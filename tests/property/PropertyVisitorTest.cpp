@@ -1,8 +1,8 @@
+#include "qel_tools/property/PropertyVisitor.h"
 #include "qel_tools/property/GProject.h"
 #include "qel_tools/property/PropertyLeaves.h"
 #include "qel_tools/property/PropertyList.h"
 #include "qel_tools/property/PropertyPreset.h"
-#include "qel_tools/property/PropertyVisitor.h"
 
 #include <gtest/gtest.h>
 

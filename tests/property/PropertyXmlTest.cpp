@@ -119,7 +119,8 @@ TEST(PropertyXml, NumbersFileNamesAndIdsAsStored)
         const char* path;
         const char* text;
     };
-    for (const FileCase& c : {FileCase{"/a/b/c/d.png", "c/d.png"}, {"/a/x.png", "../x.png"}, {"/a/b", "./"}, {"", ""}}) {
+    for (const FileCase& c :
+         {FileCase{"/a/b/c/d.png", "c/d.png"}, {"/a/x.png", "../x.png"}, {"/a/b", "./"}, {"", ""}}) {
         PropertyFilename f(nullptr, QStringLiteral("f"), QString::fromLatin1(c.path));
         EXPECT_EQ(writtenElement(&f).text(), QString::fromLatin1(c.text)) << c.path;
     }
@@ -145,20 +146,49 @@ TEST(PropertyXml, LeafTextsAreReadLeniently)
         const char* expected;
     };
     auto intOf = [](const char* name) {
-        return [name](sample::Project& p) { return QString::number(p.property<PropertyInt>(QString::fromLatin1(name))->value()); };
+        return [name](sample::Project& p) {
+            return QString::number(p.property<PropertyInt>(QString::fromLatin1(name))->value());
+        };
     };
     const Case cases[] = {
-        {"<sample><flag> true\n</flag></sample>", [](sample::Project& p) { return QString::number(p.property<PropertyBool>(QStringLiteral("flag"))->value()); }, "1"},
-        {"<sample><flag>True</flag></sample>", [](sample::Project& p) { return QString::number(p.property<PropertyBool>(QStringLiteral("flag"))->value()); }, "0"},
+        {"<sample><flag> true\n</flag></sample>",
+         [](sample::Project& p) { return QString::number(p.property<PropertyBool>(QStringLiteral("flag"))->value()); },
+         "1"},
+        {"<sample><flag>True</flag></sample>",
+         [](sample::Project& p) { return QString::number(p.property<PropertyBool>(QStringLiteral("flag"))->value()); },
+         "0"},
         {"<sample><count>2147483648</count></sample>", intOf("count"), "0"},
-        {"<sample><size>-1</size></sample>", [](sample::Project& p) { return QString::number(p.property<PropertyUnsignedInt>(QStringLiteral("size"))->value()); }, "0"},
-        {"<sample><origin/></sample>", [](sample::Project& p) { auto v = p.property<PropertyPointF>(QStringLiteral("origin"))->value(); return QStringLiteral("%1,%2").arg(v.x()).arg(v.y()); }, "0,0"},
-        {"<sample><texture>../x.png</texture></sample>", [](sample::Project& p) { return QString(p.property<PropertyFilename>(QStringLiteral("texture"))->value()); }, "/a/x.png"},
-        {"<sample><texture>./</texture></sample>", [](sample::Project& p) { return QString(p.property<PropertyFilename>(QStringLiteral("texture"))->value()); }, "/a/b"},
-        {"<sample><texture>/x/y.png</texture></sample>", [](sample::Project& p) { return QString(p.property<PropertyFilename>(QStringLiteral("texture"))->value()); }, "/x/y.png"},
-        {"<sample><tags><string>a</string><g><string>b</string></g></tags></sample>", [](sample::Project& p) { return p.property<PropertyStringList>(QStringLiteral("tags"))->value().join(QLatin1Char(',')); }, "a,b"},
+        {"<sample><size>-1</size></sample>",
+         [](sample::Project& p) {
+             return QString::number(p.property<PropertyUnsignedInt>(QStringLiteral("size"))->value());
+         },
+         "0"},
+        {"<sample><origin/></sample>",
+         [](sample::Project& p) {
+             auto v = p.property<PropertyPointF>(QStringLiteral("origin"))->value();
+             return QStringLiteral("%1,%2").arg(v.x()).arg(v.y());
+         },
+         "0,0"},
+        {"<sample><texture>../x.png</texture></sample>",
+         [](sample::Project& p) { return QString(p.property<PropertyFilename>(QStringLiteral("texture"))->value()); },
+         "/a/x.png"},
+        {"<sample><texture>./</texture></sample>",
+         [](sample::Project& p) { return QString(p.property<PropertyFilename>(QStringLiteral("texture"))->value()); },
+         "/a/b"},
+        {"<sample><texture>/x/y.png</texture></sample>",
+         [](sample::Project& p) { return QString(p.property<PropertyFilename>(QStringLiteral("texture"))->value()); },
+         "/x/y.png"},
+        {"<sample><tags><string>a</string><g><string>b</string></g></tags></sample>",
+         [](sample::Project& p) {
+             return p.property<PropertyStringList>(QStringLiteral("tags"))->value().join(QLatin1Char(','));
+         },
+         "a,b"},
         {"<sample><extra/><count>5</count><count>6</count></sample>", intOf("count"), "5"},
-        {"<sample><tint>nonsense</tint></sample>", [](sample::Project& p) { return QString::number(p.property<PropertyColor>(QStringLiteral("tint"))->value().isValid()); }, "0"},
+        {"<sample><tint>nonsense</tint></sample>",
+         [](sample::Project& p) {
+             return QString::number(p.property<PropertyColor>(QStringLiteral("tint"))->value().isValid());
+         },
+         "0"},
     };
     for (const Case& c : cases) {
         sample::Project project;
@@ -198,7 +228,8 @@ TEST(PropertyXml, MalformedDocumentsGiveErrorsNamingWhatFailed)
 
     sample::Project project;
     sample::BlobStore store;
-    EXPECT_THROW(readInto(project, "<sample><items><item><label>kept</label></item><bogus/></items></sample>", store), Error);
+    EXPECT_THROW(readInto(project, "<sample><items><item><label>kept</label></item><bogus/></items></sample>", store),
+                 Error);
     EXPECT_EQ(project.property<PropertyList>(QStringLiteral("items"))->count(), 1); // read before the error stays
 }
 

@@ -12,7 +12,6 @@
 #include <limits>
 #include <memory>
 
-
 TEST(PropertyStruct, EmptyStructHasNoMembersAndLookupNamesTheMissingOne)
 {
     PropertyStruct s(nullptr, QStringLiteral("s"), {});
@@ -96,11 +95,15 @@ TEST(PropertyDescriptions, RefusedStructsThrowTheFactoryOrDuplicateError)
 {
     PropertyDescriptionInt a(QStringLiteral("a"), QString(), QString());
     PropertyDescriptionBool a2(QStringLiteral("a"), QString(), QString());
-    EXPECT_EQ(errorText<ErrorAlreadyExists>([&] { PropertyStruct s(nullptr, QStringLiteral("s"), {&a, &a2}); }),
+    EXPECT_EQ(errorText<ErrorAlreadyExists>([&] {
+                  PropertyStruct s(nullptr, QStringLiteral("s"), {&a, &a2});
+              }),
               QStringLiteral("property 'a' already exists in struct 's'"));
 
     PropertyDescriptionPreset preset(QStringLiteral("style"), QString());
-    EXPECT_EQ(errorText<Error>([&] { PropertyStruct s(nullptr, QStringLiteral("s"), {&a, &preset}); }),
+    EXPECT_EQ(errorText<Error>([&] {
+                  PropertyStruct s(nullptr, QStringLiteral("s"), {&a, &preset});
+              }),
               QStringLiteral("PropertyStruct may not contain a preset property"));
 }
 

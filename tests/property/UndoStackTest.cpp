@@ -152,7 +152,7 @@ TEST_F(UndoStackTest, ClearMakesCleanAndDiscardedCleanStateIsNeverClean)
     EXPECT_FALSE(stack->isClean());
 
     stack->setClean();
-    stack->undo();  // back before the saved state
+    stack->undo();             // back before the saved state
     b->setValue(7, QString()); // discards the step that led to the saved state
     EXPECT_FALSE(stack->isClean());
     stack->undo();

@@ -43,8 +43,8 @@ TEST(FixtureScene, EveryFixtureLoadsIntoAScene)
     EXPECT_EQ(count, 24);
 }
 
-#include "qel_tools/core/Error.h"
 #include "model/scene/GraphicsModelFileFbx.h"
+#include "qel_tools/core/Error.h"
 
 namespace {
 
@@ -68,7 +68,8 @@ Material* materialNamed(GraphicsModelFile* file, const QString& name)
 
 TEST(FixtureScene, MultiMaterialCubeHasOneListPerMaterialAndTextureSizes)
 {
-    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
+    LoadedModel model = loadModel(
+        vxtest::fixturePath(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
     ASSERT_TRUE(model.file);
     Mesh* mesh = meshNamed(model.file.data(), QStringLiteral("MultiMatCube"));
     ASSERT_TRUE(mesh);
@@ -104,7 +105,8 @@ TEST(FixtureScene, BlockedMeshesMaterialsAndTextures)
     EXPECT_TRUE(cube->polygonLists().isEmpty());
     EXPECT_TRUE(two.file->scene()->hasBlockedChildren());
 
-    LoadedModel layers = loadModel(vxtest::fixturePath(QStringLiteral("ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx")));
+    LoadedModel layers = loadModel(vxtest::fixturePath(
+        QStringLiteral("ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx")));
     ASSERT_TRUE(layers.file);
     Material* lambert = materialNamed(layers.file.data(), QStringLiteral("lambert2"));
     ASSERT_TRUE(lambert);
@@ -182,7 +184,8 @@ TEST(FixtureScene, EveryTextureHasASizeOnceMissingFilesAreSearched)
 
 TEST(FixtureScene, MayaShaderImplementations)
 {
-    LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx")));
+    LoadedModel model = loadModel(vxtest::fixturePath(
+        QStringLiteral("ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx")));
     ASSERT_TRUE(model.file);
     Material* standard = materialNamed(model.file.data(), QStringLiteral("Standard_BaseTextureMaterial"));
     ASSERT_TRUE(standard);

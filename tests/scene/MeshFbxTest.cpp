@@ -3,12 +3,12 @@
 #include "SceneTestSupport.h"
 
 #include "geometry/ShapePlacement.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonListFbx.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +87,10 @@ TEST_F(MeshFbxTest, UvIndexOutsideTheArrayBlocksTheMesh)
         const char* message;
     } cases[] = {
         {"0,1,9,-7,2,3", "uv index 9 of polygon vertex 2 is outside the 4 uv coordinates of uv set 'map1'"},
-        {"0,1,2,0,2,2147483647", "uv index 2147483647 of polygon vertex 5 is outside the 4 uv coordinates of uv set 'map1'"},
-        {"-2147483648,1,2,0,2,3", "uv index -2147483648 of polygon vertex 0 is outside the 4 uv coordinates of uv set 'map1'"},
+        {"0,1,2,0,2,2147483647",
+         "uv index 2147483647 of polygon vertex 5 is outside the 4 uv coordinates of uv set 'map1'"},
+        {"-2147483648,1,2,0,2,3",
+         "uv index -2147483648 of polygon vertex 0 is outside the 4 uv coordinates of uv set 'map1'"},
         {"0,1,2,1000000,2,3", "uv index 1000000 of polygon vertex 3 is outside the 4 uv coordinates of uv set 'map1'"},
         {"0,1,2,0", "uv set 'map1' has 4 uv indices, none for polygon vertex 4"},
     };
@@ -123,7 +125,8 @@ TEST_F(MeshFbxTest, CoordinatesOutOfRangeNameTheFileAndTheMesh)
         mesh->polygonLists().at(0)->pixelPolygons(QSize(64, 64));
         FAIL() << "no error";
     } catch (const Error& error) {
-        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("model0.fbx: Mesh 'quad': Polygon[1]: Coordinate -inf is outside")))
+        EXPECT_TRUE(error.toString().startsWith(
+            QStringLiteral("model0.fbx: Mesh 'quad': Polygon[1]: Coordinate -inf is outside")))
             << qPrintable(error.toString());
     }
 }
@@ -159,19 +162,29 @@ TEST_F(MeshFbxTest, MaterialMappings)
         {QStringLiteral("AllSame"), QStringLiteral("IndexToDirect"), QStringLiteral("1"), {2}, QString()},
         {QStringLiteral("AllSame"), QStringLiteral("IndexToDirect"), QStringLiteral("5"), {}, QString()},
         {byPolygon, QStringLiteral("IndexToDirect"), QStringLiteral("-1,1"), {1}, QString()},
-        {byPolygon, QStringLiteral("IndexToDirect"), QStringLiteral("0"), {},
+        {byPolygon,
+         QStringLiteral("IndexToDirect"),
+         QStringLiteral("0"),
+         {},
          QStringLiteral("unsupported material/polygon mapping")},
-        {QStringLiteral("ByPolygonVertex"), QStringLiteral("IndexToDirect"), QStringLiteral("0,0,0,0,0,0"), {},
+        {QStringLiteral("ByPolygonVertex"),
+         QStringLiteral("IndexToDirect"),
+         QStringLiteral("0,0,0,0,0,0"),
+         {},
          QStringLiteral("unsupported material/polygon mapping")},
-        {byPolygon, QStringLiteral("Direct"), QStringLiteral("0,1"), {},
+        {byPolygon,
+         QStringLiteral("Direct"),
+         QStringLiteral("0,1"),
+         {},
          QStringLiteral("unsupported material/polygon mapping")},
     };
     for (const Case& c : cases) {
         CraftedModel crafted;
         crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
                                        QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
-        crafted.materialElement = QStringLiteral(" LayerElementMaterial: 0 {\n MappingInformationType: \"%1\"\n "
-                                                 "ReferenceInformationType: \"%2\"\n Materials: *%3 {\n a: %4\n }\n }\n")
+        crafted.materialElement = QStringLiteral(
+                                      " LayerElementMaterial: 0 {\n MappingInformationType: \"%1\"\n "
+                                      "ReferenceInformationType: \"%2\"\n Materials: *%3 {\n a: %4\n }\n }\n")
                                       .arg(c.mapping, c.reference)
                                       .arg(c.indices.split(QLatin1Char(',')).size())
                                       .arg(c.indices);
@@ -205,7 +218,8 @@ TEST_F(MeshFbxTest, TwoMaterialElementsBlockButStillSortByTheFirst)
     const LoadedModel model = load(crafted);
     Mesh* mesh = onlyMesh(model);
     ASSERT_TRUE(mesh);
-    EXPECT_EQ(mesh->errorMessages(), QStringList{QStringLiteral("2 FbxGeometryElementMaterial objects found (expected: 1)")});
+    EXPECT_EQ(mesh->errorMessages(),
+              QStringList{QStringLiteral("2 FbxGeometryElementMaterial objects found (expected: 1)")});
     EXPECT_EQ(mesh->polygonLists().size(), 2);
 }
 
@@ -290,12 +304,14 @@ TEST_F(MeshFbxTest, TextureTransformChecks)
         {QStringLiteral("P: \"Translation\", \"Vector\", \"\", \"A\",1e-50,0,0"), {}},
         {QStringLiteral("P: \"Translation\", \"Vector\", \"\", \"A\",0,1e-6,0"),
          {QStringLiteral("uv translation offsets not supported")}},
-        {QStringLiteral("P: \"Rotation\", \"Vector\", \"\", \"A\",0,0,90"), {QStringLiteral("uv rotation not supported")}},
+        {QStringLiteral("P: \"Rotation\", \"Vector\", \"\", \"A\",0,0,90"),
+         {QStringLiteral("uv rotation not supported")}},
         {QStringLiteral("P: \"UVSwap\", \"bool\", \"\", \"\",1"), {QStringLiteral("uv swapping not supported")}},
     };
     for (const Case& c : cases) {
         CraftedModel crafted;
-        crafted.objects = fileTexture(40, QStringLiteral("wood"), QStringLiteral("   ") + c.property + QLatin1Char('\n'));
+        crafted.objects = fileTexture(40, QStringLiteral("wood"),
+                                      QStringLiteral("   ") + c.property + QLatin1Char('\n'));
         const LoadedModel model = load(crafted);
         ASSERT_TRUE(model.file);
         Texture* texture = model.file->scene()->allTextures().value(0);

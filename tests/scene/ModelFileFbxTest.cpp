@@ -52,8 +52,9 @@ TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
     const QString privateFolder = QFileInfo(area).path();
     const QString temp = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     EXPECT_EQ(QFileInfo(privateFolder).path(), QDir(temp).absolutePath());
-    EXPECT_EQ(QFileInfo(privateFolder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                                       | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(QFileInfo(privateFolder).permissions()
+                  & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                     | QFile::ExeOther),
               QFile::Permissions());
 
     // Two loads of one file extract into two folders, numbered by the import counter.

@@ -4,7 +4,6 @@
 #include "SceneTestSupport.h"
 
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/Logger.h"
 #include "model/scene/Material.h"
 #include "model/scene/MaterialFbx.h"
@@ -12,6 +11,7 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,10 @@ namespace {
 class NamedNode : public SceneNode
 {
 public:
-    NamedNode() : SceneNode(static_cast<GProject*>(nullptr), QStringLiteral("node")) {}
+    NamedNode()
+        : SceneNode(static_cast<GProject*>(nullptr), QStringLiteral("node"))
+    {
+    }
     QString namePath() const override { return QStringLiteral("a.fbx: "); }
 };
 
@@ -56,7 +59,8 @@ TEST(SceneModel, ErrorMessagesSkipEmptyArguments)
     EXPECT_EQ(Logger::errMsg(nullptr, message, QString(), QStringLiteral("x")), QStringLiteral("A x B %2"));
     EXPECT_EQ(Logger::errMsg(nullptr, message, QStringLiteral("x"), QString()), QStringLiteral("A x B %2"));
     NamedNode node;
-    EXPECT_EQ(Logger::errMsg(&node, message, QStringLiteral("x"), QStringLiteral("y")), QStringLiteral("a.fbx: A x B y"));
+    EXPECT_EQ(Logger::errMsg(&node, message, QStringLiteral("x"), QStringLiteral("y")),
+              QStringLiteral("a.fbx: A x B y"));
     EXPECT_THROW(Logger::throwError(&node, message, QStringLiteral("x")), Error);
 }
 
@@ -73,9 +77,12 @@ TEST(SceneModel, UvSetToUse)
         QString expected;
     };
     const QList<Case> cases = {
-        {&two, QStringLiteral("default"), QStringLiteral("map1")}, {&two, QString(), QStringLiteral("map1")},
-        {&two, QStringLiteral("map2"), QStringLiteral("map2")},    {&two, QStringLiteral("uv3"), QString()},
-        {&none, QStringLiteral("default"), QString()},             {&none, QString(), QString()},
+        {&two, QStringLiteral("default"), QStringLiteral("map1")},
+        {&two, QString(), QStringLiteral("map1")},
+        {&two, QStringLiteral("map2"), QStringLiteral("map2")},
+        {&two, QStringLiteral("uv3"), QString()},
+        {&none, QStringLiteral("default"), QString()},
+        {&none, QString(), QString()},
         {&onlyDefault, QStringLiteral("default"), QStringLiteral("default")},
     };
     for (const Case& c : cases) {
@@ -104,8 +111,8 @@ TEST(SceneModel, TilingAndValuesThatCannotBePacked)
         bool tiling;
     };
     const QList<Case> cases = {
-        {QPointF(0, 1), false},         {QPointF(1, 0), false},    {QPointF(1.0000001, 0.5), true},
-        {QPointF(0.5, -0.001), true},   {QPointF(nan, 0.5), true}, {QPointF(0.5, inf), true},
+        {QPointF(0, 1), false},       {QPointF(1, 0), false},    {QPointF(1.0000001, 0.5), true},
+        {QPointF(0.5, -0.001), true}, {QPointF(nan, 0.5), true}, {QPointF(0.5, inf), true},
         {QPointF(-inf, 0.5), true},
     };
     for (const Case& c : cases)
@@ -143,7 +150,8 @@ TEST(SceneModel, CustomTexturesOnAnFbxMaterial)
     // The list is sorted by original type: "DiffuseColor", then "NormalMap".
     model.project->textureTypes()->at(1)->setMappedTypeName(QStringLiteral("Normal"));
     EXPECT_EQ(material->textureByType(QStringLiteral("Normal")), custom);
-    EXPECT_EQ(material->textureTypes(), (QStringList{QStringLiteral("Albedo"), QStringLiteral("Normal"), QStringLiteral("Normal")}));
+    EXPECT_EQ(material->textureTypes(),
+              (QStringList{QStringLiteral("Albedo"), QStringLiteral("Normal"), QStringLiteral("Normal")}));
 
     EXPECT_THROW(material->removeTexture(QStringLiteral("DiffuseColor")), Error);
     EXPECT_THROW(material->removeTexture(QStringLiteral("Bump")), Error);

@@ -27,7 +27,8 @@ QString describeScene(GraphicsModelFile* file)
     QTextStream out(&text);
     Scene* scene = file->scene();
     for (Mesh* mesh : scene->meshes()) {
-        out << "mesh " << mesh->name() << (mesh->isBlocked() ? " blocked" : "") << " uv=" << mesh->uvSetNames().join(',');
+        out << "mesh " << mesh->name() << (mesh->isBlocked() ? " blocked" : "")
+            << " uv=" << mesh->uvSetNames().join(',');
         for (const QString& message : mesh->errorMessages())
             out << " [" << message << "]";
         out << "\n";
@@ -35,8 +36,8 @@ QString describeScene(GraphicsModelFile* file)
             int points = 0;
             for (const QPolygonF& polygon : list->polygons())
                 points += int(polygon.size());
-            out << "  list " << list->material()->name() << " polygons=" << list->polygons().size() << " points=" << points
-                << (list->usesTiling() ? " tiling" : "") << "\n";
+            out << "  list " << list->material()->name() << " polygons=" << list->polygons().size()
+                << " points=" << points << (list->usesTiling() ? " tiling" : "") << "\n";
         }
     }
     for (Material* material : scene->allMaterials()) {
@@ -65,24 +66,23 @@ namespace scenetest {
 
 QString craftedText(const CraftedModel& model)
 {
-    return QStringLiteral(
-               "; FBX 7.5.0 project file\n"
-               "FBXHeaderExtension:  {\n FBXVersion: 7500\n}\n"
-               "Objects:  {\n"
-               " Geometry: 10, \"Geometry::quad\", \"Mesh\" {\n"
-               "  Vertices: *12 {\n a: 0,0,0,1,0,0,1,1,0,0,1,0\n }\n"
-               "  PolygonVertexIndex: *6 {\n a: 0,1,-3,0,2,-4\n }\n"
-               "%1%2"
-               " }\n"
-               " Model: 20, \"Model::quad\", \"Mesh\" {\n }\n"
-               " Material: 30, \"Material::a\", \"\" {\n  ShadingModel: \"phong\"\n }\n"
-               " Material: 31, \"Material::b\", \"\" {\n  ShadingModel: \"phong\"\n }\n"
-               "%3"
-               "}\n"
-               "Connections:  {\n"
-               " C: \"OO\",20,0\n C: \"OO\",10,20\n C: \"OO\",30,20\n C: \"OO\",31,20\n"
-               "%4"
-               "}\n")
+    return QStringLiteral("; FBX 7.5.0 project file\n"
+                          "FBXHeaderExtension:  {\n FBXVersion: 7500\n}\n"
+                          "Objects:  {\n"
+                          " Geometry: 10, \"Geometry::quad\", \"Mesh\" {\n"
+                          "  Vertices: *12 {\n a: 0,0,0,1,0,0,1,1,0,0,1,0\n }\n"
+                          "  PolygonVertexIndex: *6 {\n a: 0,1,-3,0,2,-4\n }\n"
+                          "%1%2"
+                          " }\n"
+                          " Model: 20, \"Model::quad\", \"Mesh\" {\n }\n"
+                          " Material: 30, \"Material::a\", \"\" {\n  ShadingModel: \"phong\"\n }\n"
+                          " Material: 31, \"Material::b\", \"\" {\n  ShadingModel: \"phong\"\n }\n"
+                          "%3"
+                          "}\n"
+                          "Connections:  {\n"
+                          " C: \"OO\",20,0\n C: \"OO\",10,20\n C: \"OO\",30,20\n C: \"OO\",31,20\n"
+                          "%4"
+                          "}\n")
         .arg(model.uvElements, model.materialElement, model.objects, model.connections);
 }
 
@@ -98,13 +98,14 @@ QString writeFile(const QString& folder, const QString& fileName, const QString&
 
 QString fileTexture(int id, const QString& name, const QString& properties)
 {
-    return QStringLiteral(" Texture: %1, \"Texture::%2\", \"\" {\n  Properties70:  {\n%3  }\n  FileName: \"%2.png\"\n }\n")
+    return QStringLiteral(
+               " Texture: %1, \"Texture::%2\", \"\" {\n  Properties70:  {\n%3  }\n  FileName: \"%2.png\"\n }\n")
         .arg(id)
         .arg(name, properties);
 }
 
-QString uvElement(int layer, const QString& name, const QString& mapping, const QString& reference,
-                  const QString& uvs, const QString& indices)
+QString uvElement(int layer, const QString& name, const QString& mapping, const QString& reference, const QString& uvs,
+                  const QString& indices)
 {
     QString text = QStringLiteral("  LayerElementUV: %1 {\n  Name: \"%2\"\n  MappingInformationType: \"%3\"\n"
                                   "  ReferenceInformationType: \"%4\"\n")
@@ -113,7 +114,8 @@ QString uvElement(int layer, const QString& name, const QString& mapping, const 
     if (!uvs.isNull())
         text += QStringLiteral("  UV: *%1 {\n a: %2\n }\n").arg(uvs.split(QLatin1Char(',')).size()).arg(uvs);
     if (!indices.isNull())
-        text += QStringLiteral("  UVIndex: *%1 {\n a: %2\n }\n").arg(indices.split(QLatin1Char(',')).size()).arg(indices);
+        text +=
+            QStringLiteral("  UVIndex: *%1 {\n a: %2\n }\n").arg(indices.split(QLatin1Char(',')).size()).arg(indices);
     return text + QStringLiteral("  }\n");
 }
 

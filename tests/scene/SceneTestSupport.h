@@ -53,7 +53,7 @@ QString writeFile(const QString& folder, const QString& fileName, const QString&
 QString fileTexture(int id, const QString& name, const QString& properties = QString());
 
 // A UV layer element in ASCII 7.5 form.
-QString uvElement(int layer, const QString& name, const QString& mapping, const QString& reference,
-                  const QString& uvs, const QString& indices = QString());
+QString uvElement(int layer, const QString& name, const QString& mapping, const QString& reference, const QString& uvs,
+                  const QString& indices = QString());
 
 } // namespace scenetest

@@ -3,11 +3,11 @@
 #include "SceneTestSupport.h"
 
 #include "geometry/ShapePlacement.h"
-#include "platform/fbxscene/SceneGraph.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonListFbx.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "platform/fbxscene/SceneGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST(WriteBack, QuarterTurnsScalesAndOffsets)
     };
     // The point (0.25, 0.75) with scales 0.5 and offsets (0.5, 0).
     const QList<Case> cases = {
-        {0, QPointF(0.625, 0.375)},   {90, QPointF(0.125, 0.125)},  {-90, QPointF(0.875, -0.125)},
+        {0, QPointF(0.625, 0.375)},   {90, QPointF(0.125, 0.125)},   {-90, QPointF(0.875, -0.125)},
         {450, QPointF(0.125, 0.125)}, {180, QPointF(0.375, -0.375)}, {-450, QPointF(0.5, 0.0)},
         {45, QPointF(0.5, 0.0)},
     };
@@ -163,10 +163,13 @@ TEST(WriteBack, UpdateCountsAndIdentityPlacement)
 
 TEST(WriteBack, PlacementsSurviveExportOfBinaryAndAsciiFiles)
 {
-    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), QStringLiteral("cube.fbx"));
-    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")),
-                      QStringLiteral("cube6100.fbx"));
-    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx")),
+    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")),
+                      QStringLiteral("cube.fbx"));
+    placeSaveAndCheck(
+        vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")),
+        QStringLiteral("cube6100.fbx"));
+    placeSaveAndCheck(vxtest::fixturePath(
+                          QStringLiteral("ufbx_maya_shared_textures_6100_binary/maya_shared_textures_6100_binary.fbx")),
                       QStringLiteral("shared6100.fbx"));
 }
 
@@ -179,7 +182,8 @@ TEST(WriteBack, SharedUvEntriesGetAnEntryPerPlacement)
     ASSERT_TRUE(model.file);
     ASSERT_GT(entriesSharedAcrossLists(model.file.data()), 0) << "the fixture no longer shares UV entries";
     placeSaveAndCheck(path, QStringLiteral("multi.fbx"));
-    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx")),
+    placeSaveAndCheck(vxtest::fixturePath(QStringLiteral(
+                          "ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx")),
                       QStringLiteral("barbarian.fbx"));
 }
 

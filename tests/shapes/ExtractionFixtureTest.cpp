@@ -4,13 +4,13 @@
 
 #include "TestSupport.h"
 #include "model/project/Project.h"
-#include "qel_tools/core/Error.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,7 +45,8 @@ QSize textureSize(Material* material)
             continue;
         try {
             const QSize size = texture->textureSize();
-            if (size.width() > 0 && size.height() > 0 && (!smallest.isValid() || size.width() * size.height() < smallest.width() * smallest.height()))
+            if (size.width() > 0 && size.height() > 0
+                && (!smallest.isValid() || size.width() * size.height() < smallest.width() * smallest.height()))
                 smallest = size;
         } catch (const Error&) {
         }
@@ -132,7 +133,8 @@ TEST(ExtractionFixtures, ShapesCoverEveryTouchedTexelAndListEachPolygonOnce)
                 if (!list->usesTiling() && list->material())
                     byMaterial[list->material()].append(list);
         for (auto it = byMaterial.cbegin(); it != byMaterial.cend(); ++it) {
-            checkSet(QFileInfo(path).fileName() + QStringLiteral(":") + it.key()->name(), it.value(), textureSize(it.key()));
+            checkSet(QFileInfo(path).fileName() + QStringLiteral(":") + it.key()->name(), it.value(),
+                     textureSize(it.key()));
             ++sets;
         }
     }

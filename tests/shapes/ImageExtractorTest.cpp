@@ -28,7 +28,8 @@ TEST(ImageExtractor, SceneWithoutTexturesWritesAndEmitsNothing)
 
 TEST(ImageExtractor, WritesTheCutOutsOfAFixturesTextures)
 {
-    for (const char* fixture : {"blender_cube_png/blender_cube_png.fbx", "blender_multi_material/blender_multi_material.fbx"}) {
+    for (const char* fixture :
+         {"blender_cube_png/blender_cube_png.fbx", "blender_multi_material/blender_multi_material.fbx"}) {
         SCOPED_TRACE(fixture);
         Project project;
         GraphicsModelFile file(&project);

@@ -158,7 +158,10 @@ TEST(PolyShape, ShapesTooSmallForAPixelGiveOnePixel)
         QPoint pixel;
     };
     const Case cases[] = {
-        {"sub-pixel triangle", GPolygon{QPoint(5 * 1024 + 10, 7 * 1024 + 10), QPoint(5 * 1024 + 12, 7 * 1024 + 10), QPoint(5 * 1024 + 10, 7 * 1024 + 12)}, QPoint(5, 7)},
+        {"sub-pixel triangle",
+         GPolygon{QPoint(5 * 1024 + 10, 7 * 1024 + 10), QPoint(5 * 1024 + 12, 7 * 1024 + 10),
+                  QPoint(5 * 1024 + 10, 7 * 1024 + 12)},
+         QPoint(5, 7)},
         {"no outline", GPolygon(), QPoint(0, 0)},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,8 @@ constexpr int kPixel = kGrid / 1024;
 
 GPolygon square(int left, int top, int size)
 {
-    return GPolygon{QPoint(left, top), QPoint(left + size, top), QPoint(left + size, top + size), QPoint(left, top + size)};
+    return GPolygon{QPoint(left, top), QPoint(left + size, top), QPoint(left + size, top + size),
+                    QPoint(left, top + size)};
 }
 
 int countLinesWith(const QStringList& lines, const QString& text)
@@ -51,7 +52,8 @@ TEST(PolygonsToShapes, ContainmentCases)
         {"no points", GPolygon(), false},
         {"outside", square(200, 0, 5), false},
         {"inside the hole", square(45, 45, 5), false},
-        {"first point on outline decides nothing, next inside", GPolygon{QPoint(0, 10), QPoint(10, 10), QPoint(10, 20)}, true},
+        {"first point on outline decides nothing, next inside", GPolygon{QPoint(0, 10), QPoint(10, 10), QPoint(10, 20)},
+         true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PolygonsToShapes::shapeContainsPolygon(ring, c.polygon), c.contained) << c.name;
@@ -120,7 +122,9 @@ TEST(PolygonsToShapes, UnclaimedPolygonsBecomePlaceholders)
     EXPECT_EQ(placeholders[0].polygonLists()[0].polygonIndices(), QList<int>{0});
     EXPECT_TRUE(placeholders[1].shape().polygon().isEmpty());
     EXPECT_EQ(placeholders[1].polygonLists()[0].polygonIndices(), QList<int>{1});
-    EXPECT_EQ(countLinesWith(capture.lines(), QStringLiteral("self-intersecting sub-pixel polygon detected; inserting placeholder")), 2);
+    EXPECT_EQ(countLinesWith(capture.lines(),
+                             QStringLiteral("self-intersecting sub-pixel polygon detected; inserting placeholder")),
+              2);
 }
 
 TEST(PolygonsToShapes, PolygonWithoutPointsSortsLast)

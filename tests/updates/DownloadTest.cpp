@@ -170,8 +170,8 @@ TEST_F(DownloadDialogTest, VerifiedDownloadLandsInAPrivateFolder)
     const QFileInfo saved(dialog.savedPath());
     EXPECT_EQ(saved.fileName(), QStringLiteral("Vellumix3D.gz"));
     EXPECT_EQ(saved.absolutePath(), QDir::temp().filePath(updateFolders().value(0)));
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     EXPECT_EQ(QFile::permissions(saved.absolutePath()) & (others | owner), owner);
     QFile file(saved.filePath());
@@ -215,14 +215,15 @@ TEST_F(DownloadDialogTest, FailedReplyShowsTheFailureBoxAndStops)
 {
     server.setResponder([](const LocalHttpServer::Request&) { return LocalHttpServer::reply(404, "gone"); });
     ModalAnswerer answerer;
-    DownloadDialog dialog(url("/files/missing.tar.gz"), publicKey, Ed25519Signature::sign("gone", publicKey, privateKey),
-                          nullptr);
+    DownloadDialog dialog(url("/files/missing.tar.gz"), publicKey,
+                          Ed25519Signature::sign("gone", publicKey, privateKey), nullptr);
     QSignalSpy finished(&dialog, &QDialog::finished);
     EXPECT_EQ(run(dialog), QDialog::Rejected);
     EXPECT_EQ(finished.size(), 1);
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
-    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("Error"))) << answerer.seen()[0].informativeText.toStdString();
+    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("Error")))
+        << answerer.seen()[0].informativeText.toStdString();
     EXPECT_TRUE(dialog.savedPath().isEmpty());
     EXPECT_EQ(updateFolders(), foldersBefore);
 }

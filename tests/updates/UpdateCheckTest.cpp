@@ -39,15 +39,15 @@ QByteArray feed(const QByteArray& items)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">\n"
-           "<channel>\n<title>Vellumix3D</title>\n" +
-           items + "</channel>\n</rss>\n";
+           "<channel>\n<title>Vellumix3D</title>\n"
+           + items + "</channel>\n</rss>\n";
 }
 
 QByteArray item(const QByteArray& version)
 {
-    return "<item>\n<title>Version " + version +
-           "</title>\n<enclosure url=\"https://downloads.example/vellumix3d-" + version +
-           ".tar.gz\" sparkle:version=\"" + version + "\" sparkle:edSignature=\"c2lnbmF0dXJl\"/>\n</item>\n";
+    return "<item>\n<title>Version " + version + "</title>\n<enclosure url=\"https://downloads.example/vellumix3d-"
+           + version + ".tar.gz\" sparkle:version=\"" + version
+           + "\" sparkle:edSignature=\"c2lnbmF0dXJl\"/>\n</item>\n";
 }
 
 const QString kOfferText = QStringLiteral("A new version of Vellumix3D is available!");
@@ -95,9 +95,9 @@ protected:
 
     QByteArray expectedTarget(const QByteArray& beta) const
     {
-        return "/releases/vellumix3d/updatecheck.php?v=1.1.0&b=" + beta +
-               "&o=linux&ov=" + QUrl::toPercentEncoding(theSystemInquiry()->osVersion()) +
-               "&lang=" + QUrl::toPercentEncoding(GTranslationLoader::instance()->languageCode());
+        return "/releases/vellumix3d/updatecheck.php?v=1.1.0&b=" + beta
+               + "&o=linux&ov=" + QUrl::toPercentEncoding(theSystemInquiry()->osVersion())
+               + "&lang=" + QUrl::toPercentEncoding(GTranslationLoader::instance()->languageCode());
     }
 
     LocalHttpServer server;
@@ -145,7 +145,7 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
         const char* name;
         int status;
         QByteArray body;
-        QString text;              // the interactive check's box; empty: hand-over
+        QString text; // the interactive check's box; empty: hand-over
         QString informativeText;
         QString offeredVersion;
     } cases[] = {
@@ -153,31 +153,55 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
         {"failed reply", 500, feed(item("1.2.0")), failed, "Can't read app cast feed. (No XML)", {}},
         {"not RSS", 200, "<feed><item/></feed>", failed, "Can't read app cast feed. (Not RSS)", {}},
         {"no channel", 200, "<rss version=\"2.0\"/>", failed, "Can't read app cast feed. (No channel found)", {}},
-        {"older and equal", 200, feed(item("1.0.9") + item("1.1.0")), none,
-         "There are no new updates available for Vellumix3D", {}},
+        {"older and equal",
+         200,
+         feed(item("1.0.9") + item("1.1.0")),
+         none,
+         "There are no new updates available for Vellumix3D",
+         {}},
         {"no items", 200, feed({}), none, "There are no new updates available for Vellumix3D", {}},
         {"newer", 200, feed(item("1.0.9") + item("1.1.1")), {}, {}, "1.1.1"},
         {"shorter is newer", 200, feed(item("1.1")), {}, {}, "1.1"},
         {"newest of several", 200, feed(item("1.2.0") + item("1.1.1") + item("1.2")), {}, {}, "1.2"},
-        {"item without version", 200, feed("<item><title>Soon</title></item>" + item("1.0.9")), none,
-         "There are no new updates available for Vellumix3D", {}},
-        {"enclosure without version", 200,
-         feed("<item><enclosure url=\"https://downloads.example/x.tar.gz\"/></item>" + item("1.1.1")), {}, {}, "1.1.1"},
-        {"comment ends the items", 200, feed(item("1.0.9") + "<!-- older releases -->" + item("1.2.0")), none,
-         "There are no new updates available for Vellumix3D", {}},
-        {"other element read as item", 200,
-         feed(item("1.0.9") + "<entry><enclosure sparkle:version=\"1.2.0\"/></entry>"), {}, {}, "1.2.0"},
-        {"other prefix", 200,
+        {"item without version",
+         200,
+         feed("<item><title>Soon</title></item>" + item("1.0.9")),
+         none,
+         "There are no new updates available for Vellumix3D",
+         {}},
+        {"enclosure without version",
+         200,
+         feed("<item><enclosure url=\"https://downloads.example/x.tar.gz\"/></item>" + item("1.1.1")),
+         {},
+         {},
+         "1.1.1"},
+        {"comment ends the items",
+         200,
+         feed(item("1.0.9") + "<!-- older releases -->" + item("1.2.0")),
+         none,
+         "There are no new updates available for Vellumix3D",
+         {}},
+        {"other element read as item",
+         200,
+         feed(item("1.0.9") + "<entry><enclosure sparkle:version=\"1.2.0\"/></entry>"),
+         {},
+         {},
+         "1.2.0"},
+        {"other prefix",
+         200,
          "<rss xmlns:sp=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
          "<enclosure sp:version=\"1.2.0\"/></item></channel></rss>",
-         none, "There are no new updates available for Vellumix3D", {}},
+         none,
+         "There are no new updates available for Vellumix3D",
+         {}},
     };
     for (const auto& c : cases) {
         for (const bool interactive : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (interactive ? " (command)" : " (automatic)"));
             QSettings().remove(FeedUpdater::FeedUrlKey);
             QSettings().remove(FeedUpdater::AutomaticChecksKey);
-            server.setResponder([&c](const LocalHttpServer::Request&) { return LocalHttpServer::reply(c.status, c.body); });
+            server.setResponder(
+                [&c](const LocalHttpServer::Request&) { return LocalHttpServer::reply(c.status, c.body); });
             const qsizetype before = server.requests().size();
             ModalAnswerer answerer;
             answerer.answer(QStringLiteral("Remind Me Later"));
@@ -239,8 +263,8 @@ TEST_F(UpdateCheckTest, ChosenDownloadMustBeSignedWithTheProgramsKey)
 {
     // The feed's own claim of a signature is checked against the built-in key, never a key it carries.
     const QByteArray fileUrl = server.base() + "/files/vellumix3d-1.2.0.tar.gz";
-    const QByteArray enclosure = "<item><enclosure url=\"" + fileUrl +
-                                 "\" sparkle:version=\"1.2.0\" sparkle:edSignature=\"c2lnbmF0dXJl\"/></item>";
+    const QByteArray enclosure = "<item><enclosure url=\"" + fileUrl
+                                 + "\" sparkle:version=\"1.2.0\" sparkle:edSignature=\"c2lnbmF0dXJl\"/></item>";
     server.setResponder([&enclosure](const LocalHttpServer::Request& request) {
         if (request.requestLine.startsWith("GET /files/"))
             return LocalHttpServer::reply(200, "#!/bin/sh\necho installed\n");
@@ -342,10 +366,12 @@ TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
     ModalAnswerer answerer;
     runCheck(true);
     ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Could not reach the update server. Check your network connection."));
+    EXPECT_EQ(answerer.seen()[0].text,
+              QStringLiteral("Could not reach the update server. Check your network connection."));
     EXPECT_TRUE(answerer.seen()[0].informativeText.startsWith(QStringLiteral("Can't read app cast feed. (No XML)\n\n")))
         << answerer.seen()[0].informativeText.toStdString();
-    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("refused"))) << answerer.seen()[0].informativeText.toStdString();
+    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("refused")))
+        << answerer.seen()[0].informativeText.toStdString();
 
     // The updater's own feed request fails the same way.
     GSettings().setValue(FeedUpdater::FeedUrlKey, QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(closedPort));
@@ -353,7 +379,8 @@ TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
     FeedUpdater::sharedUpdater()->checkForUpdates();
     ASSERT_TRUE(finished.wait(5000));
     ASSERT_EQ(answerer.seen().size(), 2);
-    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Could not reach the update server. Check your network connection."));
+    EXPECT_EQ(answerer.seen()[1].text,
+              QStringLiteral("Could not reach the update server. Check your network connection."));
     EXPECT_TRUE(answerer.seen()[1].informativeText.startsWith(
         QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n")))
         << answerer.seen()[1].informativeText.toStdString();
@@ -382,10 +409,14 @@ TEST(UpdateUrls, OnlyHttpsOrThisMachineCount)
         const char* url;
         bool secure;
     } cases[] = {
-        {"https://www.vellumix3d.com/releases", true}, {"HTTPS://staging.example/x", true},
-        {"http://127.0.0.1:8080/x", true},             {"http://localhost/x", true},
-        {"http://[::1]:81/x", true},                   {"http://www.vellumix3d.com/releases", false},
-        {"http://127.0.0.1.example.com/x", false},     {"ftp://10.0.0.1/x", false},
+        {"https://www.vellumix3d.com/releases", true},
+        {"HTTPS://staging.example/x", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:81/x", true},
+        {"http://www.vellumix3d.com/releases", false},
+        {"http://127.0.0.1.example.com/x", false},
+        {"ftp://10.0.0.1/x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UpdateUrls::isSecureOrLoopback(QUrl(QString::fromLatin1(c.url))), c.secure) << c.url;
@@ -396,7 +427,7 @@ class AddressOnlyReply : public QNetworkReply
 {
 public:
     explicit AddressOnlyReply(const QUrl& url) { setUrl(url); }
-    void abort() override {}
+    void abort() override { }
     qint64 readData(char*, qint64) override { return -1; }
 };
 

@@ -4,11 +4,11 @@
 #include "ItemModelTestSupport.h"
 
 #include "app/FileTreeModel.h"
-#include "qel_tools/app/GApplicationAddons.h"
-#include "qel_tools/property/ChangeManager.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/property/ChangeManager.h"
 #include "qel_tools/widgets/GIcon.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ namespace {
 const QString sharedMaterial = QStringLiteral("blender_shared_material/blender_shared_material.fbx");
 const QString multiMaterial = QStringLiteral("blender_multi_material/blender_multi_material.fbx");
 const QString twoUvMaps = QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx");
-const QString textureLayers = QStringLiteral("ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx");
+const QString textureLayers = QStringLiteral(
+    "ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx");
 const QString spider = QStringLiteral("assimp_spider_7400_binary/spider.fbx");
 
 // A project with its model tree, watched by QAbstractItemModelTester (fatal) and a row log.
@@ -40,7 +41,8 @@ struct Tree
     void build()
     {
         model = std::make_unique<FileTreeModel>(project);
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester = std::make_unique<QAbstractItemModelTester>(model.get(),
+                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
         log = std::make_unique<vxtest::RowLog>(model.get());
     }
     GraphicsModelFile* add(const QString& relative)
@@ -104,11 +106,13 @@ TEST(FileTreeModel, LoadedFileShowsItsMaterialsThenItsMeshes)
     tree.add(sharedMaterial);
     tree.add(multiMaterial);
     tree.build();
-    EXPECT_EQ(vxtest::dumpModel(*tree.model), QStringLiteral("blender_shared_material.fbx\n  SharedMat\n  CubeA\n  CylinderB\n"
-                                                             "blender_multi_material.fbx\n  Mat_PNG\n  Mat_JPG\n  Mat_TGA\n  MultiMatCube\n"));
+    EXPECT_EQ(vxtest::dumpModel(*tree.model),
+              QStringLiteral("blender_shared_material.fbx\n  SharedMat\n  CubeA\n  CylinderB\n"
+                             "blender_multi_material.fbx\n  Mat_PNG\n  Mat_JPG\n  Mat_TGA\n  MultiMatCube\n"));
     const QModelIndex cube = tree.row(QStringLiteral("blender_multi_material.fbx/MultiMatCube"));
     ASSERT_TRUE(cube.isValid());
-    EXPECT_EQ(tree.model->propertyAtIndex(cube), tree.project->graphicsModelFiles(true).at(1)->scene()->meshes().first());
+    EXPECT_EQ(tree.model->propertyAtIndex(cube),
+              tree.project->graphicsModelFiles(true).at(1)->scene()->meshes().first());
     EXPECT_EQ(tree.model->indexOfProperty(tree.project->graphicsModelFiles(true).at(1)), tree.model->index(1, 0));
 }
 
@@ -122,7 +126,8 @@ TEST(FileTreeModel, FileThatDidNotLoadIsOneRedRowWithTheErrorIcon)
     tree.add(sharedMaterial);
     tree.build();
 
-    EXPECT_EQ(vxtest::dumpModel(*tree.model).section(QLatin1Char('\n'), 0, 1), QStringLiteral("c.fbx\nblender_shared_material.fbx"));
+    EXPECT_EQ(vxtest::dumpModel(*tree.model).section(QLatin1Char('\n'), 0, 1),
+              QStringLiteral("c.fbx\nblender_shared_material.fbx"));
     const Look unloaded = lookOf(*tree.model, tree.model->index(0, 0));
     const Look loaded = lookOf(*tree.model, tree.model->index(1, 0));
     EXPECT_TRUE(unloaded.red);
@@ -152,8 +157,9 @@ TEST(FileTreeModel, FilesOfOneNameShowTheirFolderAndEveryFileItsPathAsToolTip)
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("scene.fbx (harbour)"), QStringLiteral("scene.fbx (castle)"),
                                   QStringLiteral("tower.fbx")}));
-    EXPECT_EQ(tips, (QStringList{QStringLiteral("/models/harbour/scene.fbx"), QStringLiteral("/models/castle/scene.fbx"),
-                                 QStringLiteral("/models/castle/tower.fbx")}));
+    EXPECT_EQ(tips,
+              (QStringList{QStringLiteral("/models/harbour/scene.fbx"), QStringLiteral("/models/castle/scene.fbx"),
+                           QStringLiteral("/models/castle/tower.fbx")}));
 }
 
 TEST(FileTreeModel, BlockedNodesAreRedWithTheErrorIconAndOnlyThey)
@@ -197,7 +203,7 @@ TEST(FileTreeModel, BlockedNodesAreRedWithTheErrorIconAndOnlyThey)
         {"blender_two_uvmaps.fbx/TwoUVCube", error.icon, true}, // two UV sets
         {"blender_two_uvmaps.fbx/TwoUVMat", material.icon, false},
         {"maya_texture_layers_7500_binary.fbx/lambert2", error.icon, true}, // a layered texture
-        {"maya_texture_layers_7500_binary.fbx/pCube1", error.icon, true},  // blocked itself and below
+        {"maya_texture_layers_7500_binary.fbx/pCube1", error.icon, true},   // blocked itself and below
     };
     for (const Case& c : cases) {
         const QModelIndex index = tree.row(QString::fromLatin1(c.row));
@@ -243,13 +249,15 @@ TEST(FileTreeModel, TopLevelRowsFollowTheModelFilesWithUndoAndRedo)
     const vxtest::RowIdentity before(tree.model.get());
     files->remove(0, QStringLiteral("remove model file"));
     EXPECT_EQ(tree.log->rowChanges(), QStringList{QStringLiteral("remove top 0-0")});
-    EXPECT_EQ(vxtest::dumpModel(*tree.model), QStringLiteral("blender_multi_material.fbx\n  Mat_PNG\n  Mat_JPG\n  Mat_TGA\n  MultiMatCube\n"));
+    EXPECT_EQ(vxtest::dumpModel(*tree.model),
+              QStringLiteral("blender_multi_material.fbx\n  Mat_PNG\n  Mat_JPG\n  Mat_TGA\n  MultiMatCube\n"));
     EXPECT_EQ(before.mismatch(), QString());
 
     tree.log->clear();
     tree.project->undoStack()->undo();
     tree.add(twoUvMaps);
-    EXPECT_EQ(tree.log->rowChanges(), (QStringList{QStringLiteral("insert top 0-0"), QStringLiteral("insert top 2-2")}));
+    EXPECT_EQ(tree.log->rowChanges(),
+              (QStringList{QStringLiteral("insert top 0-0"), QStringLiteral("insert top 2-2")}));
     EXPECT_EQ(tree.model->rowCount(tree.model->index(0, 0)), 3) << "the file comes back with its children";
 
     // The last file to the front, then everything undone and redone.
@@ -284,14 +292,18 @@ TEST(FileTreeModel, BulkChangesAreFollowedWhenAnnounced)
     EXPECT_EQ(tree.log->rowChanges(), QStringList()) << "nothing before the announcement";
     stack->endMacroAndExecuteAnnouncements();
     // One announcement for the whole macro: the differing range is replaced.
-    EXPECT_EQ(tree.log->rowChanges(), (QStringList{QStringLiteral("remove top 0-1"), QStringLiteral("insert top 0-2")}));
-    EXPECT_EQ(vxtest::dumpModel(*tree.model).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^\\S"))),
-              (QStringList{QStringLiteral("blender_multi_material.fbx"), QStringLiteral("blender_two_uvmaps.fbx"), QStringLiteral("spider.fbx")}));
+    EXPECT_EQ(tree.log->rowChanges(),
+              (QStringList{QStringLiteral("remove top 0-1"), QStringLiteral("insert top 0-2")}));
+    EXPECT_EQ(
+        vxtest::dumpModel(*tree.model).split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^\\S"))),
+        (QStringList{QStringLiteral("blender_multi_material.fbx"), QStringLiteral("blender_two_uvmaps.fbx"),
+                     QStringLiteral("spider.fbx")}));
 
     // Undoing the macro replays its steps backwards, each announced on its own.
     tree.log->clear();
     stack->undo();
-    EXPECT_EQ(tree.log->rowChanges(), (QStringList{QStringLiteral("remove top 2-2"), QStringLiteral("insert top 0-0"), QStringLiteral("remove top 2-2")}));
+    EXPECT_EQ(tree.log->rowChanges(), (QStringList{QStringLiteral("remove top 2-2"), QStringLiteral("insert top 0-0"),
+                                                   QStringLiteral("remove top 2-2")}));
     EXPECT_EQ(vxtest::dumpModel(*tree.model).count(QLatin1Char('\n')), 9);
 
     // A sort of the unordered model file list keeps every row where it is.

@@ -7,11 +7,11 @@
 #include "ItemModelTestSupport.h"
 
 #include "app/FileTreeModel.h"
-#include "qel_tools/itemmodels/PropertyTreeViewModel.h"
-#include "qel_tools/property/ChangeManager.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/itemmodels/PropertyTreeViewModel.h"
+#include "qel_tools/property/ChangeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -41,18 +41,25 @@ QString nodeName(const Property* property)
 class SceneNodeList : public PropertyList
 {
 public:
-    SceneNodeList(GProject* project, const QString& name) : PropertyList(project, name) {}
+    SceneNodeList(GProject* project, const QString& name)
+        : PropertyList(project, name)
+    {
+    }
     bool lessThan(QSharedPointer<Property> a, QSharedPointer<Property> b) const override
     {
         return nodeName(a.data()) < nodeName(b.data());
     }
-    void addNode(Property* node) { addSharedWithoutUndo(QSharedPointer<Property>(node, [](Property*) {})); }
+    void addNode(Property* node)
+    {
+        addSharedWithoutUndo(QSharedPointer<Property>(node, [](Property*) {}));
+    }
 };
 
 struct SceneLists
 {
     SceneLists(Project* project, GraphicsModelFile* file)
-        : materials(project, QStringLiteral("materials")), meshes(project, QStringLiteral("meshes"))
+        : materials(project, QStringLiteral("materials"))
+        , meshes(project, QStringLiteral("meshes"))
     {
         for (Material* material : file->scene()->allMaterials())
             materials.addNode(material);
@@ -67,7 +74,10 @@ struct SceneLists
 class SceneListRules : public PropertyTreeViewSpecification
 {
 public:
-    explicit SceneListRules(const QHash<const Property*, SceneLists*>& lists) : mLists(lists) {}
+    explicit SceneListRules(const QHash<const Property*, SceneLists*>& lists)
+        : mLists(lists)
+    {
+    }
     QList<Property*> childProperties(Property* property) const override
     {
         if (auto* project = dynamic_cast<Project*>(property))
@@ -80,7 +90,7 @@ public:
     {
         return role == Qt::DisplayRole ? QVariant(nodeName(property)) : QVariant();
     }
-    void registerObserver(Property*, Observer*) const override {}
+    void registerObserver(Property*, Observer*) const override { }
 
 private:
     const QHash<const Property*, SceneLists*>& mLists;
@@ -157,7 +167,11 @@ public:
 class Editor
 {
 public:
-    Editor(RealProject& real, quint32 seed) : mReal(real), mRandom(seed) {}
+    Editor(RealProject& real, quint32 seed)
+        : mReal(real)
+        , mRandom(seed)
+    {
+    }
 
     QString step()
     {

@@ -51,8 +51,10 @@ TEST_F(WidgetStylesTest, SheetsAreFilledWithTheWindowColoursAndNoPlaceholderIsLe
     const QString panel = QStringLiteral(
         "QWidget { border-style: solid; border-color: gray; padding: 10px }"
         "#icon { border-width: 1 0 1 1; background: %1 }#text { border-width: 1 1 1 0; background: %2 }");
-    EXPECT_EQ(WidgetStyles::InfoPanel, panel.arg(info.section(QLatin1Char('|'), 0, 0), info.section(QLatin1Char('|'), 1)));
-    EXPECT_EQ(WidgetStyles::ErrorPanel, panel.arg(error.section(QLatin1Char('|'), 0, 0), error.section(QLatin1Char('|'), 1)));
+    EXPECT_EQ(WidgetStyles::InfoPanel,
+              panel.arg(info.section(QLatin1Char('|'), 0, 0), info.section(QLatin1Char('|'), 1)));
+    EXPECT_EQ(WidgetStyles::ErrorPanel,
+              panel.arg(error.section(QLatin1Char('|'), 0, 0), error.section(QLatin1Char('|'), 1)));
 
     const QRegularExpression placeholder(QStringLiteral("%\\d"));
     for (const QString* sheet : {&WidgetStyles::Title_TopBottomLine, &WidgetStyles::Title_BottomLine,

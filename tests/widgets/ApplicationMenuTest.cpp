@@ -1,5 +1,5 @@
-#include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/menus/ApplicationMenu.h"
+#include "qel_tools/widgets/GAction.h"
 
 #include <gtest/gtest.h>
 

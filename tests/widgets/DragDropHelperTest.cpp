@@ -42,7 +42,8 @@ protected:
     void dropEvent(QDropEvent* event) override { helper.handleDropEvent(event); }
 };
 
-struct DragResult {
+struct DragResult
+{
     bool enterAccepted = false;
     bool dropAccepted = false;
 };
@@ -113,7 +114,8 @@ TEST_F(DragDropHelperTest, FittingFilesArriveInDragOrderAfterTheDrop)
 
 TEST_F(DragDropHelperTest, AcceptanceByKind)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<std::unique_ptr<DropTarget>()> make;
         QStringList dragged;

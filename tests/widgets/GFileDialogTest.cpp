@@ -73,8 +73,7 @@ TEST(GFileDialog, FilterStrings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(GFileDialog::buildFilterFromMap(c.types, c.allFiles, c.allKnownTypes),
-                  QString::fromUtf8(c.expected));
+        EXPECT_EQ(GFileDialog::buildFilterFromMap(c.types, c.allFiles, c.allKnownTypes), QString::fromUtf8(c.expected));
     }
 }
 
@@ -114,9 +113,9 @@ TEST_F(GFileDialogDialogs, SaveDialogShowsTheTypesAndAppendsTheFirstExtension)
     SeenFileDialog seen;
     ModalScript script;
     script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("scene")), &seen));
-    const QString answer = GFileDialog::getSaveFileName(nullptr, QStringLiteral("Enter save file name"),
-                                                        folder.path(), typeList({{".fbx", "Models"}, {".obj", "OBJ"}}),
-                                                        true, true, false);
+    const QString answer = GFileDialog::getSaveFileName(nullptr, QStringLiteral("Enter save file name"), folder.path(),
+                                                        typeList({{".fbx", "Models"}, {".obj", "OBJ"}}), true, true,
+                                                        false);
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(answer, path(QStringLiteral("scene.fbx")));
     EXPECT_EQ(seen.caption, QStringLiteral("Enter save file name"));

@@ -70,12 +70,8 @@ TEST(GIcon, DarkFileCandidates)
         QString file;
         QString expected;
     } cases[] = {
-        {FolderIcon, FolderIconDark},
-        {InfoIcon, InfoIcon},
-        {retina, retinaDark},
-        {dotted, dottedDark},
-        {bare, bare},
-        {QString(), QString()},
+        {FolderIcon, FolderIconDark}, {InfoIcon, InfoIcon}, {retina, retinaDark},
+        {dotted, dottedDark},         {bare, bare},         {QString(), QString()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GIcon::checkForDarkFile(c.file), c.expected) << c.file.toStdString();

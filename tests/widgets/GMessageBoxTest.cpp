@@ -1,6 +1,6 @@
+#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GIcon.h"
-#include "qel_tools/widgets/GMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,8 @@ TEST(GMessageBox, AnErrorShowsWhatFailedThenItsFullTextAndDetailsForCopying)
     } cases[] = {
         {"file error", FileError(QStringLiteral("Permission denied"), QStringLiteral("/out/textures"), -1), QString(),
          QStringLiteral("/out/textures: Permission denied\n")},
-        {"with details", Error(QStringLiteral("Can't read app cast feed. (No XML)")), QStringLiteral("Host x not found"),
+        {"with details", Error(QStringLiteral("Can't read app cast feed. (No XML)")),
+         QStringLiteral("Host x not found"),
          QStringLiteral("Can't read app cast feed. (No XML)\n\nHost x not found\n")},
         {"markup in a cause", Error(QStringLiteral("expected a node name, found '<b>' & more")), QString(),
          QStringLiteral("expected a node name, found '<b>' & more\n")},
@@ -181,7 +182,8 @@ TEST(GMessageBox, AWebPageWithoutBrowserShowsItsAddressToCopy)
         QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_FALSE(GMessageBox::openWebPage(QUrl::fromLocalFile(QStringLiteral("/usr/share/doc/licence.html"))));
-    EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("\n/usr/share/doc/licence.html"))) << seen.informativeText.toStdString();
+    EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("\n/usr/share/doc/licence.html")))
+        << seen.informativeText.toStdString();
 }
 
 // A browser that starts: nothing else shows.

@@ -1,5 +1,5 @@
-#include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GToolBar.h"
+#include "qel_tools/widgets/GAction.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +65,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    QRect buttonGeometry(int index) const
-    {
-        return toolBar->toolBar()->widgetForAction(actions[index])->geometry();
-    }
+    QRect buttonGeometry(int index) const { return toolBar->toolBar()->widgetForAction(actions[index])->geometry(); }
 
     QMainWindow window;
     std::unique_ptr<GToolBar> toolBar;

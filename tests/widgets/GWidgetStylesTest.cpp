@@ -25,7 +25,8 @@ TEST(GWidgetStyles, InitDerivesTheColoursFromTheStyledWindowColourOnce)
     const bool dark = WidgetHelper::isDarkMode();
     const QColor window = dark ? QColor(50, 50, 50) : QColor(236, 236, 236);
     EXPECT_EQ(GWidgetStyles::Window_LowContrastColor, window.darker(dark ? 70 : 105));
-    EXPECT_EQ(GWidgetStyles::Window_HighContrastColor.name(), dark ? QStringLiteral("#7d7d7d") : QStringLiteral("#9d9d9d"));
+    EXPECT_EQ(GWidgetStyles::Window_HighContrastColor.name(),
+              dark ? QStringLiteral("#7d7d7d") : QStringLiteral("#9d9d9d"));
     EXPECT_EQ(GWidgetStyles::ExpandingTitle_BackgroundColor, window.darker(dark ? 60 : 108));
     EXPECT_EQ(GWidgetStyles::ExpandingTitle_HoveredBackgroundColor, window.darker(dark ? 80 : 102));
     EXPECT_EQ(GWidgetStyles::ExpandingTitle_BorderColor, GWidgetStyles::Window_HighContrastColor);
@@ -87,7 +88,8 @@ TEST(GWidgetStyles, FixedSheetsAreReadyWithoutInit)
 {
     EXPECT_EQ(GWidgetStyles::StatusBarStyle, QStringLiteral("QStatusBar::item { border: 0px }"));
     EXPECT_EQ(GWidgetStyles::ScrollArea_NoBorders, QStringLiteral("QAbstractScrollArea { border: none }"));
-    EXPECT_TRUE(GWidgetStyles::ExpandingTitle_ButtonStyle.startsWith(QStringLiteral("QPushButton { border: 0; padding: 0 }")));
+    EXPECT_TRUE(
+        GWidgetStyles::ExpandingTitle_ButtonStyle.startsWith(QStringLiteral("QPushButton { border: 0; padding: 0 }")));
 }
 
 } // namespace

@@ -97,9 +97,10 @@ TEST(QelMacStyle, DarkPaletteFollowsTheSystemColourTable)
         {"AlternateBase", QPalette::All, QPalette::AlternateBase, base.lighter(150)},
     };
     for (const Row& row : rows) {
-        const QList<QPalette::ColorGroup> groups = row.group == QPalette::All
-            ? QList<QPalette::ColorGroup>{QPalette::Active, QPalette::Inactive, QPalette::Disabled}
-            : QList<QPalette::ColorGroup>{row.group};
+        const QList<QPalette::ColorGroup> groups =
+            row.group == QPalette::All
+                ? QList<QPalette::ColorGroup>{QPalette::Active, QPalette::Inactive, QPalette::Disabled}
+                : QList<QPalette::ColorGroup>{row.group};
         for (QPalette::ColorGroup group : groups)
             expectNear(palette.color(group, row.role), row.expected, row.what);
     }

@@ -1,5 +1,5 @@
-#include "qel_tools/widgets/GSeparatorWidget.h"
 #include "qel_tools/widgets/WidgetHelper.h"
+#include "qel_tools/widgets/GSeparatorWidget.h"
 
 #include <gtest/gtest.h>
 

@@ -68,8 +68,7 @@ TEST(OutputSettingsEditors, ShowTheProjectsValues)
 {
     SideBar bar;
     EXPECT_EQ(bar.find<QLineEdit>(QStringLiteral("PropertyIntEdit(image_quality)"))->text(), QStringLiteral("80"));
-    EXPECT_EQ(bar.find<QLineEdit>(QStringLiteral("PropertyIntEdit(max_texture_size)"))->text(),
-              QStringLiteral("2048"));
+    EXPECT_EQ(bar.find<QLineEdit>(QStringLiteral("PropertyIntEdit(max_texture_size)"))->text(), QStringLiteral("2048"));
     EXPECT_EQ(bar.find<QLineEdit>(QStringLiteral("PropertyIntEdit(mesh_distance)"))->text(), QStringLiteral("8"));
     EXPECT_EQ(bar.size.edit()->slider()->maximum(), 7);
     EXPECT_EQ(bar.quality.edit()->range().valueForSliderPosition(9999), 100);
@@ -118,8 +117,7 @@ TEST(OutputSettingsEditors, EditsWithKeysAndClicksAreUndoableSteps)
     // Consecutive edits of one property merge into one step, the program's own first one included.
     EXPECT_EQ(undoTexts(stack),
               (QStringList{QStringLiteral("'Image quality' change"), QStringLiteral("'Max. texture size' change"),
-                           QStringLiteral("'Image format' change"),
-                           QStringLiteral("'Embed media' change")}));
+                           QStringLiteral("'Image format' change"), QStringLiteral("'Embed media' change")}));
 
     stack->undo();
     stack->undo();
@@ -163,8 +161,9 @@ TEST(OutputSettingsEditors, MixedValuesShowEmptyAndTakeOneMacro)
     typeOver(line, QStringLiteral("9"));
     EXPECT_EQ(settings->meshDistance(), 9);
     EXPECT_EQ(settings->imageQuality(), 9);
-    EXPECT_EQ(undoTexts(project.undoStack()),
-              QStringList{QStringLiteral("'Mesh distance' change (2x) ['Mesh distance' change | 'Mesh distance' change]")});
+    EXPECT_EQ(
+        undoTexts(project.undoStack()),
+        QStringList{QStringLiteral("'Mesh distance' change (2x) ['Mesh distance' change | 'Mesh distance' change]")});
     settle(edit);
     EXPECT_EQ(line->text(), QStringLiteral("9"));
 

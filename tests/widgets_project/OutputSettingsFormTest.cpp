@@ -74,8 +74,7 @@ TEST(OutputSettingsForm, ShowsEverySettingInItsRow)
     EXPECT_NE(bar.find<GDirectoryEdit>(QStringLiteral("PropertyFilenameEdit(output_directory)")), nullptr);
     EXPECT_EQ(bar.find<QComboBox>(QStringLiteral("PropertyEnumEdit(image_format)"))->currentText(),
               QStringLiteral("PNG"));
-    EXPECT_EQ(bar.find<QLineEdit>(QStringLiteral("PropertyIntEdit(max_texture_size)"))->text(),
-              QStringLiteral("2048"));
+    EXPECT_EQ(bar.find<QLineEdit>(QStringLiteral("PropertyIntEdit(max_texture_size)"))->text(), QStringLiteral("2048"));
     EXPECT_EQ(bar.find<QCheckBox>(QStringLiteral("PropertyBoolEdit(embed_media)"))->checkState(), Qt::Unchecked);
     // PNG has no quality setting.
     EXPECT_TRUE(bar.form.label(2)->isHidden());
@@ -111,9 +110,9 @@ TEST(OutputSettingsForm, EditsTheProjectsSettingsAsUndoSteps)
     clickCheckBox(bar.find<QCheckBox>(QStringLiteral("PropertyBoolEdit(embed_media)")));
     EXPECT_TRUE(bar.settings->embedMedia());
 
-    EXPECT_EQ(undoTexts(stack), (QStringList{"'Output directory' change", "'Image format' change",
-                                             "'Image quality' change", "'Mesh distance' change",
-                                             "'Embed media' change"}));
+    EXPECT_EQ(undoTexts(stack),
+              (QStringList{"'Output directory' change", "'Image format' change", "'Image quality' change",
+                           "'Mesh distance' change", "'Embed media' change"}));
 
     // Undo reaches the form through the settings' announcements.
     while (stack->canUndo())

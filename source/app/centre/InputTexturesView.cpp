@@ -12,14 +12,14 @@
 #include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/core/DirectoryScanner.h"
-#include "qel_tools/image/ImageCache.h"
-#include "qel_tools/property/ChangeManager.h"
-#include "qel_tools/widgets/GFileDialog.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/core/DirectoryScanner.h"
+#include "qel_tools/image/ImageCache.h"
+#include "qel_tools/property/ChangeManager.h"
+#include "qel_tools/widgets/GFileDialog.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -256,8 +256,8 @@ void InputTexturesView::handleDroppedTextureFiles(const QStringList& files)
         emit nonImageFilesDropped(files);
         return;
     }
-    const std::optional<TextureCardDialogs::NewTextures> chosen =
-        mDialogs->chooseTextureTypes(this, images, mProject->textureTypes(), mMaterials);
+    const std::optional<TextureCardDialogs::NewTextures> chosen = mDialogs->chooseTextureTypes(
+        this, images, mProject->textureTypes(), mMaterials);
     if (!chosen || !chosen->material)
         return;
     Material* material = chosen->material;

@@ -74,7 +74,8 @@ void MeshErrorBox::setFile(GraphicsModelFile* file)
 {
     Scene* scene = file->scene();
     if (!scene) {
-        setText(QStringLiteral("<p>") + ProjectController::loadFailureText(*file).toHtmlEscaped() + QStringLiteral("</p>"));
+        setText(QStringLiteral("<p>") + ProjectController::loadFailureText(*file).toHtmlEscaped()
+                + QStringLiteral("</p>"));
         return;
     }
     QStringList errors;

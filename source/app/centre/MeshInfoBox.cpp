@@ -31,8 +31,8 @@ void MeshInfoBox::setFile(GraphicsModelFile* file)
     for (const QString& warning : file->warnings())
         warnings.append(warning.toHtmlEscaped());
     if (!warnings.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("<br><br>")) + tr("Loading the model noticed:") +
-                bulletList(warnings);
+        text += (text.isEmpty() ? QString() : QStringLiteral("<br><br>")) + tr("Loading the model noticed:")
+                + bulletList(warnings);
     if (text.isEmpty())
         clear();
     else
@@ -60,7 +60,8 @@ void MeshInfoBox::setMesh(Mesh* mesh)
     QString text;
     const int uvSets = int(mesh->uvSetNames().size());
     if (uvSets > 1)
-        text += tr("Mesh defines %1 uv sets, only the first one will be used!").arg(uvSets) + QStringLiteral("<br><br>");
+        text += tr("Mesh defines %1 uv sets, only the first one will be used!").arg(uvSets)
+                + QStringLiteral("<br><br>");
     text += tr("Mesh defines %1 polygons.").arg(polyCount(mesh, nullptr)) + QStringLiteral("<br><br>");
 
     QStringList entries;
@@ -69,14 +70,12 @@ void MeshInfoBox::setMesh(Mesh* mesh)
         entries.append(QStringLiteral("%1 (%2, %3)")
                            .arg(material->name(),
                                 pluralize(polyCount(mesh, material), tr("polygon"), QString(), QString()),
-                                pluralize(int(material->textureTypes().size()), tr("texture"),
-                                          QString(), QString())));
+                                pluralize(int(material->textureTypes().size()), tr("texture"), QString(), QString())));
     }
     std::sort(entries.begin(), entries.end());
-    text += tr("Mesh uses %1")
-                .arg(pluralize(int(entries.size()), tr("material"), QStringLiteral("."),
-                               QStringLiteral(":")))
-            + bulletList(entries);
+    text +=
+        tr("Mesh uses %1").arg(pluralize(int(entries.size()), tr("material"), QStringLiteral("."), QStringLiteral(":")))
+        + bulletList(entries);
     setText(text);
 }
 

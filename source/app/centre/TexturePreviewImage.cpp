@@ -1,9 +1,9 @@
 #include "app/centre/TexturePreviewImage.h"
 
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -4,11 +4,11 @@
 #include "model/project/CustomTexture.h"
 #include "model/project/CustomTextureAdapter.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/image/ImageCache.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/widgets/GMessageBox.h"
 #include "model/scene/Material.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageCache.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QPainter>
 

@@ -19,8 +19,7 @@ class TexturePreviewWidget : public TextureWidgetBase
 
 public:
     // The material must hold a texture of the type.
-    TexturePreviewWidget(QWidget* parent, Material* material, const QString& textureType,
-                         const QList<Mesh*>& meshes);
+    TexturePreviewWidget(QWidget* parent, Material* material, const QString& textureType, const QList<Mesh*>& meshes);
 
     void updatePreview();
     // "<type>, <width>x<height>", or only the type when the file cannot be read.

@@ -52,7 +52,8 @@ bool ItemSelectionModel::isValidSelection(const QSet<Property*>& selection) cons
     for (Property* property : selection) {
         if (!known.contains(property)) {
             // The log quotes the name.
-            GDebug(CRIT, "SelectionModel") << "Property" << property->propertyName() << "is not part of current project";
+            GDebug(CRIT, "SelectionModel")
+                << "Property" << property->propertyName() << "is not part of current project";
             return false;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qel_tools/property/Property.h"
 #include "model/scene/Mesh.h"
+#include "qel_tools/property/Property.h"
 
 #include <QList>
 #include <QObject>

@@ -6,14 +6,14 @@
 #include "model/project/DataModelWriter.h"
 #include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/core/GDebug.h"
-#include "qel_tools/core/UsageEvents.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,11 +55,13 @@ const QStringList& ProjectController::supportedSuffixes()
 const QStringList& ProjectController::otherKnownSuffixes()
 {
     // "mesh" is listed twice, as in the table these suffixes come from; a suffix test does not care.
-    static const QStringList suffixes = QStringLiteral(
-        "gltf obj blend dae 3dmf 3dm 3mf 3ds abc ac amf an8 aoi asm b3d block bmd3 bdl4 brres bfres c4d cal3d "
-        "ccp4 cfl cob core3d ctm dff dpm dts egg fact g glb glm io iob jas jmesh ldr lwo lws lxf lxo m3d ma max "
-        "mb mpd md2 md3 md5 mdx mesh mesh mm3d mpo mrc nif off ogex ply prc prt pov r3d rwx sia sib skp sldasm "
-        "sldprt smd u3d usd usda usdc usdz vim vrml97 vue vwx wings w3d x x3d z3d zbmx").split(QLatin1Char(' '));
+    static const QStringList suffixes =
+        QStringLiteral(
+            "gltf obj blend dae 3dmf 3dm 3mf 3ds abc ac amf an8 aoi asm b3d block bmd3 bdl4 brres bfres c4d cal3d "
+            "ccp4 cfl cob core3d ctm dff dpm dts egg fact g glb glm io iob jas jmesh ldr lwo lws lxf lxo m3d ma max "
+            "mb mpd md2 md3 md5 mdx mesh mesh mm3d mpo mrc nif off ogex ply prc prt pov r3d rwx sia sib skp sldasm "
+            "sldprt smd u3d usd usda usdc usdz vim vrml97 vue vwx wings w3d x x3d z3d zbmx")
+            .split(QLatin1Char(' '));
     return suffixes;
 }
 
@@ -126,8 +128,8 @@ QStringList ProjectController::replaceDirectoriesByContent(const QStringList& pa
         if (expanded.contains(canonical))
             continue;
         expanded.insert(canonical);
-        const QStringList entries =
-            QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot,
+                                                         QDir::Name | QDir::IgnoreCase);
         for (const QString& entry : entries)
             work.append(path + QLatin1Char('/') + entry);
     }
@@ -164,7 +166,8 @@ void ProjectController::startNextAdd()
     Project* project = mProject.data();
     const std::atomic<bool>* cancel = &mCancelAdds;
     mReading = true;
-    mAddWatcher.setFuture(QtConcurrent::run([project, paths, cancel] { return readModelFiles(project, paths, cancel); }));
+    mAddWatcher.setFuture(
+        QtConcurrent::run([project, paths, cancel] { return readModelFiles(project, paths, cancel); }));
 }
 
 void ProjectController::finishAdd()
@@ -260,7 +263,8 @@ void ProjectController::attachModelFiles(const ReadModelFiles& read, QList<Graph
                 trackAddFile(nullptr);
                 continue;
             }
-            mProject->graphicsModelFilesProp()->add(file, QCoreApplication::translate("ProjectController", "add model file"));
+            mProject->graphicsModelFilesProp()->add(file,
+                                                    QCoreApplication::translate("ProjectController", "add model file"));
             added.append(file);
             trackAddFile(file);
         } else if (other.contains(suffix)) {
@@ -282,13 +286,16 @@ QString ProjectController::loadFailureCause(const FileError& error)
     // The FBX reader names the offset in most of its texts already.
     if (error.byteOffset() < 0 || cause.contains(QStringLiteral("offset")))
         return cause;
-    return QCoreApplication::translate("ProjectController", "%1 (at byte offset %2)").arg(cause).arg(error.byteOffset());
+    return QCoreApplication::translate("ProjectController", "%1 (at byte offset %2)")
+        .arg(cause)
+        .arg(error.byteOffset());
 }
 
 QString ProjectController::loadFailureText(const GraphicsModelFile& file)
 {
     const std::optional<FileError>& error = file.loadError();
-    const QString failed = QCoreApplication::translate("ProjectController", "Failed to load %1").arg(file.filename(false));
+    const QString failed =
+        QCoreApplication::translate("ProjectController", "Failed to load %1").arg(file.filename(false));
     return error ? failed + QStringLiteral(": ") + loadFailureCause(*error) : failed;
 }
 
@@ -354,10 +361,6 @@ bool ProjectController::isModified() const
     return mProject && !mProject->undoStack()->isClean();
 }
 
-void ProjectController::reloadModels()
-{
-}
+void ProjectController::reloadModels() { }
 
-void ProjectController::publish()
-{
-}
+void ProjectController::publish() { }

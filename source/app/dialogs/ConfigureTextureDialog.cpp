@@ -2,8 +2,8 @@
 
 #include "app/dialogs/TextureImportFolder.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/widgets/GFileDialog.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/widgets/GFileDialog.h"
 #include "ui_ConfigureTextureDialog.h"
 
 #include <QFileInfo>
@@ -33,8 +33,8 @@ bool ConfigureTextureDialog::execDialog(Texture* texture)
     const QString current = texture->fileName(false);
     const QString start = QFileInfo::exists(current) ? current : TextureImportFolder::startFolder(texture->modelFile());
 
-    const QString chosen =
-        GFileDialog::getOpenFileName(this, tr("Select texture"), start, TextureImportFolder::fileFilter());
+    const QString chosen = GFileDialog::getOpenFileName(this, tr("Select texture"), start,
+                                                        TextureImportFolder::fileFilter());
     if (chosen.isEmpty())
         return false;
     mapping->setMappedFileName(chosen);

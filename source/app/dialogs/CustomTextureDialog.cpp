@@ -5,15 +5,15 @@
 #include "model/project/CustomTextureAdapter.h"
 #include "model/project/Project.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/property/GUndoStack.h"
-#include "qel_tools/widgets/GFileDialog.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/widgets/GMessageBox.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "ui_CustomTextureDialog.h"
 
 #include <QSet>
@@ -76,8 +76,8 @@ void CustomTextureDialog::addTexture(Material* material)
     if (!project || !modelFile)
         return;
     const QString folder = TextureImportFolder::startFolder(modelFile);
-    const QString chosen =
-        GFileDialog::getOpenFileName(this, tr("Select texture"), folder, TextureImportFolder::fileFilter());
+    const QString chosen = GFileDialog::getOpenFileName(this, tr("Select texture"), folder,
+                                                        TextureImportFolder::fileFilter());
     if (chosen.isEmpty())
         return;
 

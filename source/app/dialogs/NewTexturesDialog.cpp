@@ -2,8 +2,8 @@
 
 #include "app/WidgetStyles.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/widgets/GIcon.h"
 #include "model/scene/Material.h"
+#include "qel_tools/widgets/GIcon.h"
 #include "ui_NewTexturesDialog.h"
 
 #include <QComboBox>
@@ -128,7 +128,8 @@ bool NewTexturesDialog::validate()
         if (type != ignoreText()) {
             if (QComboBox* first = byType.value(type)) {
                 error = true;
-                message += tr("<span style='color:red'>Only one texture can be set for each type (%1).</span><br/>").arg(type);
+                message +=
+                    tr("<span style='color:red'>Only one texture can be set for each type (%1).</span><br/>").arg(type);
                 setComboBoxError(first, true);
             } else {
                 byType.insert(type, comboBox);

@@ -1,8 +1,8 @@
 #include "app/dialogs/TextureImportFolder.h"
 
 #include "model/project/GlobalSettings.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -18,7 +18,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-
 namespace {
 
 const char* const MetricsServiceId = "30261568";
@@ -138,8 +137,8 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         break;
     }
     // Model files go to the first window; the application object opens the rest as documents.
-    const QStringList modelFiles =
-        commandLine->takeFiles([](const QString& file) { return !modelFileArguments({file}).isEmpty(); });
+    const QStringList modelFiles = commandLine->takeFiles(
+        [](const QString& file) { return !modelFileArguments({file}).isEmpty(); });
 
     int status = 0;
     {

@@ -1,8 +1,8 @@
 #include "app/sidebars/CustomSortFilterProxyModel.h"
 
-#include "qel_tools/itemmodels/PropertyTreeViewModel.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
+#include "qel_tools/itemmodels/PropertyTreeViewModel.h"
 
 bool CustomSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {

@@ -3,11 +3,11 @@
 #include "app/controller/ItemSelectionModel.h"
 #include "app/sidebars/CustomSortFilterProxyModel.h"
 #include "export/ModelFileUpdater.h"
-#include "platform/desktop/DesktopInteraction.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/widgets/GFileDialog.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "platform/desktop/DesktopInteraction.h"
+#include "qel_tools/widgets/GFileDialog.h"
 #include "shapes/ImageExtractor.h"
 
 #include <QDragEnterEvent>
@@ -153,9 +153,8 @@ void FileTreeView::extractImages(Scene* scene)
 
 void FileTreeView::saveFbx(GraphicsModelFile* file, bool embedMedia)
 {
-    const QString name = GFileDialog::getSaveFileName(this, tr("Enter save file name"),
-                                                      GlobalSettings().lastModelFileExportPath(), {}, false,
-                                                      false, false);
+    const QString name = GFileDialog::getSaveFileName(
+        this, tr("Enter save file name"), GlobalSettings().lastModelFileExportPath(), {}, false, false, false);
     if (name.isEmpty())
         return;
     ModelFileUpdater updater(file->clone());

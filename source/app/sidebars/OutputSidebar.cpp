@@ -78,8 +78,8 @@ QString OutputSidebar::getOutputDir()
         if (!QDir(start).exists())
             start = QDir::homePath();
     }
-    const QString chosen =
-        GFileDialog::getExistingDirectory(this, tr("Select output directory"), start, QFileDialog::ShowDirsOnly);
+    const QString chosen = GFileDialog::getExistingDirectory(this, tr("Select output directory"), start,
+                                                             QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return QString();
     settings->setOutputDirectory(chosen);

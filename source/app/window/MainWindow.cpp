@@ -9,10 +9,10 @@
 #include "app/window/RunSummary.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/property/GUndoStack.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GIcon.h"
@@ -93,7 +93,8 @@ MainWindow::~MainWindow()
 
 void MainWindow::createActions()
 {
-    mAddModelAction = windowAction(this, tr("Add &model..."), QStringLiteral(":/qel_tools/icons-mono-outline/addModel.svg"),
+    mAddModelAction = windowAction(this, tr("Add &model..."),
+                                   QStringLiteral(":/qel_tools/icons-mono-outline/addModel.svg"),
                                    tr("Add a new model"));
     mAddModelAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     connect(mAddModelAction, &QAction::triggered, this, &MainWindow::selectAndAddModels);
@@ -203,8 +204,8 @@ void MainWindow::updateProjectInAllWidgets()
     // The title's modified mark follows the project's undo stack.
     disconnect(mModifiedConnection);
     if (mProject)
-        mModifiedConnection =
-            connect(mProject->undoStack(), &QUndoStack::cleanChanged, this, &MainWindow::updateWindowTitle);
+        mModifiedConnection = connect(mProject->undoStack(), &QUndoStack::cleanChanged, this,
+                                      &MainWindow::updateWindowTitle);
     updateWindowTitle();
     mInputSidebar->setProject(mProject);
     mOutputSidebar->setProject(mProject);
@@ -288,10 +289,6 @@ void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
         mController->reloadModels();
 }
 
-void MainWindow::writeSettings(GSettings& /*settings*/)
-{
-}
+void MainWindow::writeSettings(GSettings& /*settings*/) { }
 
-void MainWindow::readSettings(GSettings& /*settings*/)
-{
-}
+void MainWindow::readSettings(GSettings& /*settings*/) { }

@@ -19,7 +19,8 @@ const QString kUvSet = QStringLiteral("uv_set");
 const QString kScale = QStringLiteral("scale_factor");
 } // namespace
 
-CustomTexture::CustomTexture(GProject* project) : PropertyStruct(project, QStringLiteral("custom_texture"))
+CustomTexture::CustomTexture(GProject* project)
+    : PropertyStruct(project, QStringLiteral("custom_texture"))
 {
     addProperty(new PropertyFilename(project, kModelFile, QString()));
     addProperty(new PropertyFilename(project, kTextureFile, QString()));
@@ -33,8 +34,8 @@ CustomTexture::CustomTexture(GProject* project, Material* material, const QStrin
     : CustomTexture(project)
 {
     GraphicsModelFile* file = material->modelFile();
-    property<PropertyFilename>(kModelFile)->setValueWithoutUndoAndAnnounceChange(
-        GFileName(file ? file->filename(false) : QString()));
+    property<PropertyFilename>(kModelFile)
+        ->setValueWithoutUndoAndAnnounceChange(GFileName(file ? file->filename(false) : QString()));
     property<PropertyString>(kMaterial)->setValueWithoutUndoAndAnnounceChange(material->name());
     property<PropertyString>(kType)->setValueWithoutUndoAndAnnounceChange(textureType);
 }
@@ -61,11 +62,26 @@ void CustomTexture::setScaleFactor(double factor)
     property<PropertyDouble>(kScale)->setValue(factor, QStringLiteral("set scale factor"));
 }
 
-QString CustomTexture::modelFileName() const { return property<PropertyFilename>(kModelFile)->value(); }
-QString CustomTexture::materialName() const { return property<PropertyString>(kMaterial)->value(); }
-QString CustomTexture::textureType() const { return property<PropertyString>(kType)->value(); }
-QString CustomTexture::uvSet() const { return property<PropertyString>(kUvSet)->value(); }
-double CustomTexture::scaleFactor() const { return property<PropertyDouble>(kScale)->value(); }
+QString CustomTexture::modelFileName() const
+{
+    return property<PropertyFilename>(kModelFile)->value();
+}
+QString CustomTexture::materialName() const
+{
+    return property<PropertyString>(kMaterial)->value();
+}
+QString CustomTexture::textureType() const
+{
+    return property<PropertyString>(kType)->value();
+}
+QString CustomTexture::uvSet() const
+{
+    return property<PropertyString>(kUvSet)->value();
+}
+double CustomTexture::scaleFactor() const
+{
+    return property<PropertyDouble>(kScale)->value();
+}
 
 QString CustomTexture::fileName(bool nameOnly) const
 {
@@ -120,8 +136,9 @@ void CustomTextureList::deleteUnusedCustomTextures(Project* project)
         if (unloaded.contains(record->modelFileName()))
             continue;
         Material* material = record->findMaterial(project);
-        auto* adapter = material ? dynamic_cast<CustomTextureAdapter*>(material->textureByOrigType(record->textureType()))
-                                 : nullptr;
+        auto* adapter = material
+                            ? dynamic_cast<CustomTextureAdapter*>(material->textureByOrigType(record->textureType()))
+                            : nullptr;
         if (!adapter || adapter->customTexture() != record)
             removeWithoutUndo(i);
     }
@@ -133,7 +150,8 @@ void CustomTextureList::deleteTexture(CustomTexture* customTexture)
         // Only this record's own adapter leaves the material: a texture the model brings, or another
         // record's adapter under the same type, stays.
         Material* material = customTexture->findMaterial(owner);
-        auto* adapter = material ? dynamic_cast<CustomTextureAdapter*>(material->textureByOrigType(customTexture->textureType()))
+        auto* adapter = material ? dynamic_cast<CustomTextureAdapter*>(
+                            material->textureByOrigType(customTexture->textureType()))
                                  : nullptr;
         if (adapter && adapter->customTexture() == customTexture)
             material->removeTexture(customTexture->textureType());

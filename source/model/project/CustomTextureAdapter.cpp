@@ -1,11 +1,12 @@
 #include "model/project/CustomTextureAdapter.h"
 
 #include "model/project/CustomTexture.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/image/ImageCache.h"
 
 CustomTextureAdapter::CustomTextureAdapter(Scene* scene, CustomTexture* customTexture)
-    : Texture(scene), mCustomTexture(customTexture)
+    : Texture(scene)
+    , mCustomTexture(customTexture)
 {
 }
 
@@ -18,8 +19,23 @@ QString CustomTextureAdapter::namePath() const
            + QStringLiteral("': ");
 }
 
-QString CustomTextureAdapter::fileName(bool nameOnly) const { return mCustomTexture->fileName(nameOnly); }
-QString CustomTextureAdapter::origFileName() const { return mCustomTexture->fileName(false); }
-QString CustomTextureAdapter::uvSet() const { return mCustomTexture->uvSet(); }
-double CustomTextureAdapter::scaleFactor() const { return mCustomTexture->scaleFactor(); }
-QSize CustomTextureAdapter::textureSize() const { return ImageCache::imageSize(mCustomTexture->fileName(false)); }
+QString CustomTextureAdapter::fileName(bool nameOnly) const
+{
+    return mCustomTexture->fileName(nameOnly);
+}
+QString CustomTextureAdapter::origFileName() const
+{
+    return mCustomTexture->fileName(false);
+}
+QString CustomTextureAdapter::uvSet() const
+{
+    return mCustomTexture->uvSet();
+}
+double CustomTextureAdapter::scaleFactor() const
+{
+    return mCustomTexture->scaleFactor();
+}
+QSize CustomTextureAdapter::textureSize() const
+{
+    return ImageCache::imageSize(mCustomTexture->fileName(false));
+}

@@ -22,7 +22,7 @@ public:
     double scaleFactor() const override;
     QSize textureSize() const override;
     // The record names the file; the packer's renaming does not apply.
-    void setOrigFileName(const QString&) override {}
+    void setOrigFileName(const QString&) override { }
 
     CustomTexture* customTexture() const { return mCustomTexture; }
 

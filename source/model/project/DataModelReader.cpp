@@ -5,11 +5,11 @@
 #include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/project/TextureTypeMapping.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/XmlTools.h"
 #include "qel_tools/property/PropertyDescription.h"
-#include "model/scene/GraphicsModelFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -29,8 +29,8 @@ QString tr(const char* text)
 void checkNumbers(const QDomElement& root)
 {
     const QDomElement settings = root.firstChildElement(QStringLiteral("output_settings"));
-    for (const QString& name : {QStringLiteral("image_quality"), QStringLiteral("max_texture_size"),
-                                QStringLiteral("mesh_distance")}) {
+    for (const QString& name :
+         {QStringLiteral("image_quality"), QStringLiteral("max_texture_size"), QStringLiteral("mesh_distance")}) {
         const QDomElement element = settings.firstChildElement(name);
         if (element.isNull())
             continue;

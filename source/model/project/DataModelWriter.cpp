@@ -10,7 +10,10 @@
 
 const QVersionNumber DataModelWriter::Version(1, 0);
 
-DataModelWriter::DataModelWriter() : PropertyXMLWriter(QStringLiteral("/"), &mSerializer) {}
+DataModelWriter::DataModelWriter()
+    : PropertyXMLWriter(QStringLiteral("/"), &mSerializer)
+{
+}
 
 DataModelWriter::~DataModelWriter() = default;
 

@@ -21,7 +21,8 @@ bool isPowerOfTwo(int value)
 }
 } // namespace
 
-OutputSettings::OutputSettings(GProject* project) : PropertyStruct(project, QStringLiteral("output_settings"))
+OutputSettings::OutputSettings(GProject* project)
+    : PropertyStruct(project, QStringLiteral("output_settings"))
 {
     // The enum member starts at the description's default, so the description is complete first.
     const PropertyDescriptionEnum* formats = imageFormatDesc();
@@ -35,19 +36,55 @@ OutputSettings::OutputSettings(GProject* project) : PropertyStruct(project, QStr
 
 OutputSettings::~OutputSettings() = default;
 
-QString OutputSettings::outputDirectory() const { return outputDirectoryProp()->value(); }
-QString OutputSettings::imageFormat() const { return imageFormatProp()->value().elementName(); }
-int OutputSettings::imageQuality() const { return imageQualityProp()->value(); }
-int OutputSettings::maxTextureSize() const { return maxTextureSizeProp()->value(); }
-int OutputSettings::meshDistance() const { return meshDistanceProp()->value(); }
-bool OutputSettings::embedMedia() const { return embedMediaProp()->value(); }
+QString OutputSettings::outputDirectory() const
+{
+    return outputDirectoryProp()->value();
+}
+QString OutputSettings::imageFormat() const
+{
+    return imageFormatProp()->value().elementName();
+}
+int OutputSettings::imageQuality() const
+{
+    return imageQualityProp()->value();
+}
+int OutputSettings::maxTextureSize() const
+{
+    return maxTextureSizeProp()->value();
+}
+int OutputSettings::meshDistance() const
+{
+    return meshDistanceProp()->value();
+}
+bool OutputSettings::embedMedia() const
+{
+    return embedMediaProp()->value();
+}
 
-PropertyFilename* OutputSettings::outputDirectoryProp() const { return property<PropertyFilename>(kOutputDirectory); }
-PropertyEnum* OutputSettings::imageFormatProp() const { return property<PropertyEnum>(kImageFormat); }
-PropertyInt* OutputSettings::imageQualityProp() const { return property<PropertyInt>(kImageQuality); }
-PropertyInt* OutputSettings::maxTextureSizeProp() const { return property<PropertyInt>(kMaxTextureSize); }
-PropertyInt* OutputSettings::meshDistanceProp() const { return property<PropertyInt>(kMeshDistance); }
-PropertyBool* OutputSettings::embedMediaProp() const { return property<PropertyBool>(kEmbedMedia); }
+PropertyFilename* OutputSettings::outputDirectoryProp() const
+{
+    return property<PropertyFilename>(kOutputDirectory);
+}
+PropertyEnum* OutputSettings::imageFormatProp() const
+{
+    return property<PropertyEnum>(kImageFormat);
+}
+PropertyInt* OutputSettings::imageQualityProp() const
+{
+    return property<PropertyInt>(kImageQuality);
+}
+PropertyInt* OutputSettings::maxTextureSizeProp() const
+{
+    return property<PropertyInt>(kMaxTextureSize);
+}
+PropertyInt* OutputSettings::meshDistanceProp() const
+{
+    return property<PropertyInt>(kMeshDistance);
+}
+PropertyBool* OutputSettings::embedMediaProp() const
+{
+    return property<PropertyBool>(kEmbedMedia);
+}
 
 void OutputSettings::setOutputDirectory(const QString& path)
 {
@@ -112,8 +149,8 @@ void OutputSettings::checkValues() const
 
 QList<PropertyDescription*> OutputSettings::propertyDescriptions()
 {
-    return {outputDirectoryDesc(), imageFormatDesc(),    imageQualityDesc(),
-            maxTextureSizeDesc(),  meshDistanceDesc(),   embedMediaDesc()};
+    return {outputDirectoryDesc(), imageFormatDesc(),  imageQualityDesc(),
+            maxTextureSizeDesc(),  meshDistanceDesc(), embedMediaDesc()};
 }
 
 PropertyDescriptionFilename* OutputSettings::outputDirectoryDesc()

@@ -1,18 +1,22 @@
 #include "model/project/PolyTable.h"
 
 #include "model/project/Project.h"
-#include "qel_tools/core/FileTools.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/FileTools.h"
 
-PolyItem::PolyItem(PolygonList* polygonList, GraphicsModelFile* modelFile, Scene* scene, Mesh* mesh,
-                   Material* material, Texture* texture)
-    : mPolygonList(polygonList), mModelFile(modelFile), mScene(scene), mMesh(mesh), mMaterial(material),
-      mTexture(texture)
+PolyItem::PolyItem(PolygonList* polygonList, GraphicsModelFile* modelFile, Scene* scene, Mesh* mesh, Material* material,
+                   Texture* texture)
+    : mPolygonList(polygonList)
+    , mModelFile(modelFile)
+    , mScene(scene)
+    , mMesh(mesh)
+    , mMaterial(material)
+    , mTexture(texture)
 {
 }
 
@@ -36,12 +40,14 @@ QString PolyItem::textureFile() const
     return mTexture ? mTexture->fileName(false) : QString();
 }
 
-PolyTable::PolyTable(Project* project) : mProject(project)
+PolyTable::PolyTable(Project* project)
+    : mProject(project)
 {
     refresh();
 }
 
-PolyTable::PolyTable(Project* project, int reserved) : mProject(project)
+PolyTable::PolyTable(Project* project, int reserved)
+    : mProject(project)
 {
     mRows.reserve(reserved);
 }
@@ -139,8 +145,8 @@ QString PolyTable::toText() const
 {
     QStringList lines;
     lines.reserve(mRows.size() + 1);
-    lines.append(QStringLiteral(
-        "polygon list;uv set;texture type;texture file;model file; scene; mesh; material; texture"));
+    lines.append(
+        QStringLiteral("polygon list;uv set;texture type;texture file;model file; scene; mesh; material; texture"));
     for (const PolyItem& row : mRows) {
         const QStringList fields = {
             row.polygonList() ? QString::number(row.polygonList()->polygons().size()) : QStringLiteral("-"),

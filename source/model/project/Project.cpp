@@ -6,13 +6,13 @@
 #include "model/project/PolyTable.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <algorithm>
 
@@ -25,7 +25,8 @@ const QString kTextureTypes = QStringLiteral("texture_types");
 const QString kOutputSettings = QStringLiteral("output_settings");
 } // namespace
 
-Project::Project() : GProject(QStringLiteral("vellumix3d_project"))
+Project::Project()
+    : GProject(QStringLiteral("vellumix3d_project"))
 {
     addProperty(new PropertyFilename(this, kFilename, QString()));
     addProperty(new PropertyListT<GraphicsModelFile>(this, kModelFiles, false));
@@ -37,17 +38,32 @@ Project::Project() : GProject(QStringLiteral("vellumix3d_project"))
 
 Project::~Project() = default;
 
-PropertyFilename* Project::filename() const { return property<PropertyFilename>(kFilename); }
+PropertyFilename* Project::filename() const
+{
+    return property<PropertyFilename>(kFilename);
+}
 
 PropertyListT<GraphicsModelFile>* Project::graphicsModelFilesProp() const
 {
     return property<PropertyListT<GraphicsModelFile>>(kModelFiles);
 }
 
-TextureFileList* Project::textureFiles() const { return property<TextureFileList>(kTextureFiles); }
-CustomTextureList* Project::customTextures() const { return property<CustomTextureList>(kCustomTextures); }
-TextureTypeList* Project::textureTypes() const { return property<TextureTypeList>(kTextureTypes); }
-OutputSettings* Project::outputSettings() const { return property<OutputSettings>(kOutputSettings); }
+TextureFileList* Project::textureFiles() const
+{
+    return property<TextureFileList>(kTextureFiles);
+}
+CustomTextureList* Project::customTextures() const
+{
+    return property<CustomTextureList>(kCustomTextures);
+}
+TextureTypeList* Project::textureTypes() const
+{
+    return property<TextureTypeList>(kTextureTypes);
+}
+OutputSettings* Project::outputSettings() const
+{
+    return property<OutputSettings>(kOutputSettings);
+}
 
 QList<GraphicsModelFile*> Project::graphicsModelFiles(bool all) const
 {

@@ -1,11 +1,11 @@
 #include "model/project/TextureFileMapping.h"
 
 #include "model/project/Project.h"
-#include "qel_tools/core/UsageEvents.h"
-#include "qel_tools/property/PropertyLeaves.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/property/PropertyLeaves.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +27,11 @@ const QString kScale = QStringLiteral("scale_factor");
 class FolderWalk
 {
 public:
-    FolderWalk(int maxDepth, int maxEntries) : mMaxDepth(maxDepth), mEntriesLeft(maxEntries) {}
+    FolderWalk(int maxDepth, int maxEntries)
+        : mMaxDepth(maxDepth)
+        , mEntriesLeft(maxEntries)
+    {
+    }
 
     void addStart(const QString& folder) { enqueue(folder, 0); }
 
@@ -37,8 +41,8 @@ public:
     {
         while (!mQueue.isEmpty() && mEntriesLeft > 0) {
             const auto [path, depth] = mQueue.dequeue();
-            QFileInfoList entries =
-                QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+            QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                                             QDir::Name);
             if (entries.size() > mEntriesLeft)
                 entries.resize(mEntriesLeft);
             mEntriesLeft -= int(entries.size());
@@ -84,7 +88,8 @@ bool storedFileExists(const QString& modelFile, const QString& stored)
 }
 } // namespace
 
-TextureFileMapping::TextureFileMapping(GProject* project) : PropertyStruct(project, QStringLiteral("texture_file"))
+TextureFileMapping::TextureFileMapping(GProject* project)
+    : PropertyStruct(project, QStringLiteral("texture_file"))
 {
     addProperty(new PropertyFilename(project, kModelFile, QString()));
     addProperty(new PropertyString(project, kTexture, QString()));
@@ -92,7 +97,8 @@ TextureFileMapping::TextureFileMapping(GProject* project) : PropertyStruct(proje
     addProperty(new PropertyDouble(project, kScale, 1.0));
 }
 
-TextureFileMapping::TextureFileMapping(GProject* project, const QString& textureId) : TextureFileMapping(project)
+TextureFileMapping::TextureFileMapping(GProject* project, const QString& textureId)
+    : TextureFileMapping(project)
 {
     const int colon = textureId.lastIndexOf(QLatin1Char(':'));
     const QString model = colon < 0 ? textureId : textureId.left(colon);
@@ -138,7 +144,8 @@ void TextureFileMapping::trackMapping(const QString& fileName) const
     const int up = int(parts.count(QStringLiteral("..")));
     const int down = int(parts.size()) - up;
     if (!parts.isEmpty() && up <= 1 && down <= 2)
-        UsageEvents::submit(QStringLiteral("set texture file"), {{QStringLiteral("relative path to model file"), relative}});
+        UsageEvents::submit(QStringLiteral("set texture file"),
+                            {{QStringLiteral("relative path to model file"), relative}});
 }
 
 double TextureFileMapping::scaleFactor() const
@@ -191,12 +198,13 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.
                 if (!stored.isEmpty())
-                    file->addWarning(found.isEmpty()
-                                         ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
-                                                          "and the folders below them")
-                                               .arg(stored, searchStartFolders(file->filename(false)).join(QStringLiteral(", ")))
-                                         : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
-                                               .arg(stored, found));
+                    file->addWarning(
+                        found.isEmpty()
+                            ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
+                                             "and the folders below them")
+                                  .arg(stored, searchStartFolders(file->filename(false)).join(QStringLiteral(", ")))
+                            : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
+                                  .arg(stored, found));
             }
             add(mapping, QString());
         }
@@ -233,8 +241,8 @@ QStringList TextureFileList::searchStartFolders(const QString& modelFile)
 {
     const QString modelFolder = QFileInfo(modelFile).absolutePath();
     QStringList folders{modelFolder};
-    const QFileInfoList siblings = QDir(modelFolder + QStringLiteral("/..")).entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList siblings =
+        QDir(modelFolder + QStringLiteral("/..")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& sibling : siblings)
         if (isNearModelFolder(sibling.fileName()))
             folders.append(QDir::cleanPath(sibling.absoluteFilePath()));

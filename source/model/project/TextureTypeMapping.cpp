@@ -40,9 +40,9 @@ bool containsBounded(const QString& name, const QString& key)
 } // namespace
 
 const QStringList TextureTypeList::mPredefinedTypes = {
-    QStringLiteral("Albedo"),   QStringLiteral("NormalMap"),  QStringLiteral("HeightMap"),
-    QStringLiteral("Emissive"), QStringLiteral("Specular"),   QStringLiteral("Metallic"),
-    QStringLiteral("Roughness"), QStringLiteral("Reflection"), QStringLiteral("AmbientOcclusion"),
+    QStringLiteral("Albedo"),       QStringLiteral("NormalMap"),  QStringLiteral("HeightMap"),
+    QStringLiteral("Emissive"),     QStringLiteral("Specular"),   QStringLiteral("Metallic"),
+    QStringLiteral("Roughness"),    QStringLiteral("Reflection"), QStringLiteral("AmbientOcclusion"),
     QStringLiteral("Transparency"), QStringLiteral("DetailMask"), QStringLiteral("IBL"),
 };
 
@@ -102,7 +102,8 @@ const QList<QPair<QString, QString>>& TextureTypeList::filenamePatternOrder()
 
 const QHash<QString, QString> TextureTypeList::mDetectedFilenamePatterns = patternHash();
 
-TextureTypeMapping::TextureTypeMapping(GProject* project) : PropertyStruct(project, QStringLiteral("texture_type"))
+TextureTypeMapping::TextureTypeMapping(GProject* project)
+    : PropertyStruct(project, QStringLiteral("texture_type"))
 {
     addProperty(new PropertyString(project, kOriginal, QString()));
     addProperty(new PropertyString(project, kMapped, QString()));

@@ -4,14 +4,14 @@
 #include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/core/FileTools.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Logger.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -19,7 +19,8 @@
 #include <algorithm>
 
 GraphicsModelFile::GraphicsModelFile(Project* project)
-    : PropertyStruct(project, QStringLiteral("model_file")), mProject(project)
+    : PropertyStruct(project, QStringLiteral("model_file"))
+    , mProject(project)
 {
     addProperty(new PropertyFilename(project, QStringLiteral("filename"), QString()));
 }
@@ -109,7 +110,7 @@ void GraphicsModelFile::collectNodeWarnings()
     Scene* loaded = scene();
     if (!loaded)
         return;
-    QList<SceneNode*> nodes {loaded};
+    QList<SceneNode*> nodes{loaded};
     for (Material* material : loaded->allMaterials())
         nodes.append(material);
     for (Texture* texture : loaded->allTextures())

@@ -1,9 +1,9 @@
 #include "model/scene/GraphicsModelFileFbx.h"
 
-#include "platform/fbxscene/SceneGraph.h"
 #include "model/scene/Logger.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/TextureFbx.h"
+#include "platform/fbxscene/SceneGraph.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +31,8 @@ QString applicationIdentifier()
 } // namespace
 
 GraphicsModelFileFbx::GraphicsModelFileFbx(GProject* project, GraphicsModelFile* modelFile)
-    : SceneNode(project, QStringLiteral("GraphicsModelFile")), mModelFile(modelFile)
+    : SceneNode(project, QStringLiteral("GraphicsModelFile"))
+    , mModelFile(modelFile)
 {
 }
 
@@ -68,7 +69,7 @@ bool GraphicsModelFileFbx::load(const QString& path)
 }
 
 std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& path,
-                                                                std::optional<FileError>* error) const
+                                                                 std::optional<FileError>* error) const
 {
     const QString folder = setTempDirectory(path);
     fbxscene::ImportResult result = fbxscene::importScene(path, folder);
@@ -94,7 +95,8 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QS
     if (!mScene) {
         error = QStringLiteral("no scene loaded");
     } else {
-        const QString folder = linkFolder.isEmpty() ? QFileInfo(path).absolutePath() : QFileInfo(linkFolder).absoluteFilePath();
+        const QString folder = linkFolder.isEmpty() ? QFileInfo(path).absolutePath()
+                                                    : QFileInfo(linkFolder).absoluteFilePath();
         QSet<QString> extractedMedia;
         for (const fbxscene::Video* video : mScene->fbxScene()->videos()) {
             if (!video->extractedFile().isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "qel_tools/core/Error.h"
 #include "model/scene/SceneNode.h"
+#include "qel_tools/core/Error.h"
 
 #include <QDateTime>
 #include <QStringList>

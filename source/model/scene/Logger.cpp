@@ -1,8 +1,8 @@
 #include "model/scene/Logger.h"
 
+#include "model/scene/SceneNode.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
-#include "model/scene/SceneNode.h"
 
 #include <typeinfo>
 

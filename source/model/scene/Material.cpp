@@ -3,7 +3,10 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 
-Material::Material(Scene* scene) : SceneNode(scene, QStringLiteral("Material")) {}
+Material::Material(Scene* scene)
+    : SceneNode(scene, QStringLiteral("Material"))
+{
+}
 
 bool Material::hasBlockedChildren() const
 {

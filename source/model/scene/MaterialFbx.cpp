@@ -1,16 +1,18 @@
 #include "model/scene/MaterialFbx.h"
 
-#include "platform/fbxscene/SceneGraph.h"
 #include "model/project/Project.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/property/ChangeManager.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/TextureFbx.h"
+#include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/property/ChangeManager.h"
 
 MaterialFbx::MaterialFbx(SceneFbx* scene, const fbxscene::Material* material)
-    : Material(scene), mScene(scene), mFbxMaterial(material)
+    : Material(scene)
+    , mScene(scene)
+    , mFbxMaterial(material)
 {
     if (const fbxscene::Implementation* implementation = material->implementation())
         findTexturesInImplementation(implementation);

@@ -2,7 +2,10 @@
 
 #include "model/scene/Material.h"
 
-Mesh::Mesh(SceneNode* parent) : SceneNode(parent, QStringLiteral("Mesh")) {}
+Mesh::Mesh(SceneNode* parent)
+    : SceneNode(parent, QStringLiteral("Mesh"))
+{
+}
 
 bool Mesh::hasBlockedChildren() const
 {

@@ -1,12 +1,14 @@
 #include "model/scene/MeshFbx.h"
 
-#include "platform/fbxscene/SceneGraph.h"
-#include "qel_tools/core/GDebug.h"
 #include "model/scene/Material.h"
 #include "model/scene/PolygonListFbx.h"
 #include "model/scene/SceneFbx.h"
+#include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/GDebug.h"
 
-MeshFbx::MeshFbx(SceneFbx* scene, fbxscene::Mesh* mesh) : Mesh(scene), mFbxMesh(mesh)
+MeshFbx::MeshFbx(SceneFbx* scene, fbxscene::Mesh* mesh)
+    : Mesh(scene)
+    , mFbxMesh(mesh)
 {
     mName = mesh->nodes().isEmpty() ? mesh->name() : mesh->nodes().first()->name();
     int textureCount = 0;
@@ -71,7 +73,8 @@ bool MeshFbx::checkUVIndices(const fbxscene::UvElement& uv)
             const int controlPoint = mFbxMesh->polygonVertex(p, v);
             if (controlPoint < 0)
                 continue;
-            const int key = mapping == fbxscene::MappingMode::ByPolygonVertex ? mFbxMesh->polygonVertexIndex(p, v) : controlPoint;
+            const int key = mapping == fbxscene::MappingMode::ByPolygonVertex ? mFbxMesh->polygonVertexIndex(p, v)
+                                                                              : controlPoint;
             if (indexed && key >= uv.indexCount()) {
                 setBlocked(QStringLiteral("uv set '%1' has %2 uv indices, none for polygon vertex %3")
                                .arg(uv.name())
@@ -81,12 +84,13 @@ bool MeshFbx::checkUVIndices(const fbxscene::UvElement& uv)
             }
             const int entry = indexed ? uv.indexAt(key) : key;
             if (entry < 0 || entry >= uv.directCount()) {
-                setBlocked(QStringLiteral("uv %1 %2 of polygon vertex %3 is outside the %4 uv coordinates of uv set '%5'")
-                               .arg(indexed ? QStringLiteral("index") : QStringLiteral("entry"))
-                               .arg(entry)
-                               .arg(mFbxMesh->polygonVertexIndex(p, v))
-                               .arg(uv.directCount())
-                               .arg(uv.name()));
+                setBlocked(
+                    QStringLiteral("uv %1 %2 of polygon vertex %3 is outside the %4 uv coordinates of uv set '%5'")
+                        .arg(indexed ? QStringLiteral("index") : QStringLiteral("entry"))
+                        .arg(entry)
+                        .arg(mFbxMesh->polygonVertexIndex(p, v))
+                        .arg(uv.directCount())
+                        .arg(uv.name()));
                 return false;
             }
         }

@@ -5,7 +5,10 @@
 
 #include <cmath>
 
-PolygonList::PolygonList(SceneNode* parent) : SceneNode(parent, QStringLiteral("PolygonList")) {}
+PolygonList::PolygonList(SceneNode* parent)
+    : SceneNode(parent, QStringLiteral("PolygonList"))
+{
+}
 
 namespace {
 

@@ -1,12 +1,15 @@
 #include "model/scene/PolygonListFbx.h"
 
 #include "geometry/ShapePlacement.h"
-#include "platform/fbxscene/SceneGraph.h"
 #include "model/scene/MeshFbx.h"
+#include "platform/fbxscene/SceneGraph.h"
 
 PolygonListFbx::PolygonListFbx(SceneNode* parent, fbxscene::Mesh* mesh, fbxscene::UvElement* uv,
                                const QList<int>& polygonIndices, Material* material)
-    : PolygonList(parent), mFbxMesh(mesh), mUv(uv), mMaterial(material)
+    : PolygonList(parent)
+    , mFbxMesh(mesh)
+    , mUv(uv)
+    , mMaterial(material)
 {
     mPolygons.reserve(polygonIndices.size());
     mUvIndices.reserve(polygonIndices.size());
@@ -65,11 +68,24 @@ void PolygonListFbx::updatePolygon(int index, const ShapePlacement& placement)
         double rx = 0.0;
         double ry = 0.0;
         switch (r) {
-        case 0: rx = x; ry = y; break;
-        case 90: rx = -y; ry = x; break;
-        case 180: rx = -x; ry = -y; break;
-        case 270: rx = y; ry = -x; break;
-        default: break;
+        case 0:
+            rx = x;
+            ry = y;
+            break;
+        case 90:
+            rx = -y;
+            ry = x;
+            break;
+        case 180:
+            rx = -x;
+            ry = -y;
+            break;
+        case 270:
+            rx = y;
+            ry = -x;
+            break;
+        default:
+            break;
         }
         const double nx = placement.uOffset() + placement.uScale() * rx;
         const double ny = placement.vOffset() + placement.vScale() * ry;

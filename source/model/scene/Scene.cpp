@@ -4,7 +4,10 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Texture.h"
 
-Scene::Scene(SceneNode* parent) : SceneNode(parent, QStringLiteral("Scene")) {}
+Scene::Scene(SceneNode* parent)
+    : SceneNode(parent, QStringLiteral("Scene"))
+{
+}
 
 Scene::~Scene()
 {

@@ -1,13 +1,15 @@
 #include "model/scene/SceneFbx.h"
 
-#include "platform/fbxscene/SceneGraph.h"
 #include "model/scene/MaterialFbx.h"
 #include "model/scene/MeshFbx.h"
 #include "model/scene/TextureFbx.h"
+#include "platform/fbxscene/SceneGraph.h"
 
 #include <QSet>
 
-SceneFbx::SceneFbx(SceneNode* parent, fbxscene::Scene* scene) : Scene(parent), mFbxScene(scene)
+SceneFbx::SceneFbx(SceneNode* parent, fbxscene::Scene* scene)
+    : Scene(parent)
+    , mFbxScene(scene)
 {
     mName = scene->name();
     collectTextures();
@@ -63,7 +65,8 @@ Material* SceneFbx::findMaterial(const fbxscene::Material* material)
         if (fbx && fbx->fbxMaterial() == material)
             return candidate;
     }
-    setWarning(QStringLiteral("Material %1 used by mesh, but is not part of global material list!").arg(material->name()));
+    setWarning(
+        QStringLiteral("Material %1 used by mesh, but is not part of global material list!").arg(material->name()));
     auto* created = new MaterialFbx(this, material);
     mMaterials.append(created);
     return created;
@@ -76,7 +79,8 @@ Texture* SceneFbx::findTexture(const fbxscene::FileTexture* texture)
         if (fbx && fbx->fbxTexture() == texture)
             return candidate;
     }
-    setWarning(QStringLiteral("Texture %1 used by material, but is not part of global texture list!").arg(texture->name()));
+    setWarning(
+        QStringLiteral("Texture %1 used by material, but is not part of global texture list!").arg(texture->name()));
     auto* created = new TextureFbx(this, const_cast<fbxscene::FileTexture*>(texture));
     mTextures.append(created);
     return created;

@@ -3,15 +3,19 @@
 #include "model/project/Project.h"
 
 SceneNode::SceneNode(SceneNode* parent, const QString& name)
-    : Property(parent ? parent->Property::project() : nullptr, name), mParent(parent)
+    : Property(parent ? parent->Property::project() : nullptr, name)
+    , mParent(parent)
 {
 }
 
-SceneNode::SceneNode(GProject* project, const QString& name) : Property(project, name) {}
+SceneNode::SceneNode(GProject* project, const QString& name)
+    : Property(project, name)
+{
+}
 
 SceneNode::~SceneNode() = default;
 
-void SceneNode::acceptVisitor(PropertyVisitor*) {}
+void SceneNode::acceptVisitor(PropertyVisitor*) { }
 
 SceneNode* SceneNode::parent() const
 {

@@ -3,7 +3,10 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 
-Texture::Texture(Scene* scene) : SceneNode(scene, QStringLiteral("Texture")) {}
+Texture::Texture(Scene* scene)
+    : SceneNode(scene, QStringLiteral("Texture"))
+{
+}
 
 QString Texture::uvSetToUse(Mesh* mesh)
 {

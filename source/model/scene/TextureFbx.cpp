@@ -1,9 +1,9 @@
 #include "model/scene/TextureFbx.h"
 
-#include "platform/fbxscene/SceneGraph.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/image/ImageCache.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/image/ImageCache.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-TextureFbx::TextureFbx(Scene* scene, fbxscene::FileTexture* texture) : Texture(scene), mFbxTexture(texture)
+TextureFbx::TextureFbx(Scene* scene, fbxscene::FileTexture* texture)
+    : Texture(scene)
+    , mFbxTexture(texture)
 {
     checkTextureConfig();
 }

@@ -7,7 +7,12 @@
 class Appearance
 {
 public:
-    enum class Forced { None, Dark, Light };
+    enum class Forced
+    {
+        None,
+        Dark,
+        Light
+    };
 
     static constexpr const char* EnvironmentVariable = "VELLUMIX3D_APPEARANCE";
     static const QString SettingsKey;

@@ -14,7 +14,12 @@ class QWidget;
 class MacHelper
 {
 public:
-    enum Effect { NoEffect = 0, Pressed = 1, Disabled = 2 };
+    enum Effect
+    {
+        NoEffect = 0,
+        Pressed = 1,
+        Disabled = 2
+    };
 
     // The widget style adapts to the desktop release. Ours stands for a current release: the system colour
     // table always exists and controls have the newer, taller geometry.

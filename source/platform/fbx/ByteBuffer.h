@@ -120,9 +120,14 @@ private:
 class SourceBytes
 {
 public:
-    explicit SourceBytes(std::string text) : mText(std::move(text)), mView(mText) {}
+    explicit SourceBytes(std::string text)
+        : mText(std::move(text))
+        , mView(mText)
+    {
+    }
     explicit SourceBytes(ByteBuffer bytes)
-        : mBuffer(std::move(bytes)), mView(reinterpret_cast<const char*>(mBuffer.data()), mBuffer.size())
+        : mBuffer(std::move(bytes))
+        , mView(reinterpret_cast<const char*>(mBuffer.data()), mBuffer.size())
     {
     }
     SourceBytes(const SourceBytes&) = delete;

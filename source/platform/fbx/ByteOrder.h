@@ -7,7 +7,8 @@ namespace fbx {
 
 // Loads and stores of numbers in a file's byte order (FBX is little-endian unless its header says
 // otherwise); the host is assumed little-endian, as every platform we build for is.
-template <class T> inline T loadNumber(const unsigned char* at, bool bigEndian)
+template <class T>
+inline T loadNumber(const unsigned char* at, bool bigEndian)
 {
     T value;
     if (!bigEndian) {
@@ -21,7 +22,8 @@ template <class T> inline T loadNumber(const unsigned char* at, bool bigEndian)
     return value;
 }
 
-template <class T> inline void storeNumber(unsigned char* at, T value, bool bigEndian)
+template <class T>
+inline void storeNumber(unsigned char* at, T value, bool bigEndian)
 {
     std::memcpy(at, &value, sizeof(T));
     if (bigEndian)

@@ -39,7 +39,9 @@ class NumberList
 {
 public:
     NumberList(std::size_t hint, LoadBudget& budget, std::uint64_t offset)
-        : mHint(std::max<std::size_t>(hint, 16)), mBudget(budget), mOffset(offset)
+        : mHint(std::max<std::size_t>(hint, 16))
+        , mBudget(budget)
+        , mOffset(offset)
     {
     }
     // A list given up (or what store did not keep) gives its memory back.
@@ -71,11 +73,17 @@ public:
     void store(Property& p);
 
 private:
-    enum Kind { Int32, Int64, Real };
+    enum Kind
+    {
+        Int32,
+        Int64,
+        Real
+    };
 
     std::size_t width() const { return mKind == Int32 ? 4 : 8; }
 
-    template <class T> void put(T value)
+    template <class T>
+    void put(T value)
     {
         if (mCount == mAllocated)
             grow();
@@ -456,7 +464,8 @@ private:
                 p.mType = Property::Double;
                 p.mValue.d = value;
             } else {
-                p.mType = whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()
+                p.mType = whole >= std::numeric_limits<std::int32_t>::min()
+                                  && whole <= std::numeric_limits<std::int32_t>::max()
                               ? Property::Int32
                               : Property::Int64;
                 p.mValue.i = whole;
@@ -530,7 +539,8 @@ private:
             }
             if (at > digits
                 && (at == end
-                    || (*at != '.' && *at != 'e' && *at != 'E' && *at != '#' && static_cast<unsigned>(*at - '0') >= 10))) {
+                    || (*at != '.' && *at != 'e' && *at != 'E' && *at != '#'
+                        && static_cast<unsigned>(*at - '0') >= 10))) {
                 real = false;
                 whole = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
                 mPos = at - mText;
@@ -556,8 +566,9 @@ private:
         after = realResult.ptr;
         if (after < end && *after == '#') {
             const char* word = after + 1;
-            while (after < end && (*after == '#' || (*after >= 'A' && *after <= 'Z') || (*after >= 'a' && *after <= 'z')
-                                   || (*after >= '0' && *after <= '9')))
+            while (after < end
+                   && (*after == '#' || (*after >= 'A' && *after <= 'Z') || (*after >= 'a' && *after <= 'z')
+                       || (*after >= '0' && *after <= '9')))
                 ++after;
             const std::string tag(word, after);
             if (tag.compare(0, 3, "INF") == 0)

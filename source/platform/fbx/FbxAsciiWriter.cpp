@@ -12,11 +12,12 @@
 
 namespace fbx {
 
-
 class AsciiEncoder
 {
 public:
-    AsciiEncoder(const Document& document, Sink& sink) : mDocument(document), mOut(sink)
+    AsciiEncoder(const Document& document, Sink& sink)
+        : mDocument(document)
+        , mOut(sink)
     {
         if (document.mSource)
             mText = document.mSource->data();
@@ -106,14 +107,16 @@ private:
         }
     }
 
-    template <class T> void integer(T value)
+    template <class T>
+    void integer(T value)
     {
         char buffer[24];
         auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
         mOut.write(buffer, result.ptr - buffer);
     }
 
-    template <class T> void real(T value)
+    template <class T>
+    void real(T value)
     {
         // Shortest text that reads back to the same value; NaN and infinities as C prints them.
         if (std::isnan(value)) {
@@ -213,7 +216,8 @@ private:
         }
     }
 
-    template <class T, class F> void list(const std::vector<T>& values, F write)
+    template <class T, class F>
+    void list(const std::vector<T>& values, F write)
     {
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (i)

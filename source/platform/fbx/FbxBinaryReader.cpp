@@ -57,7 +57,11 @@ public:
 
     std::size_t headerLength() const { return mWide ? 25 : 13; }
 
-    template <class T> T number(std::uint64_t pos) const { return loadNumber<T>(mData + pos, mBig); }
+    template <class T>
+    T number(std::uint64_t pos) const
+    {
+        return loadNumber<T>(mData + pos, mBig);
+    }
 
     void need(std::uint64_t pos, std::uint64_t bytes, std::uint64_t limit, const char* what) const
     {
@@ -123,8 +127,8 @@ public:
         if (depth > maxNodeDepth)
             throw FormatError("records nested deeper than " + std::to_string(maxNodeDepth) + at(pos), pos);
         if (h.end <= pos || h.end > limit)
-            throw FormatError("record" + at(pos) + " ends at " + std::to_string(h.end) + ", outside its parent (which ends at "
-                                  + std::to_string(limit) + ")",
+            throw FormatError("record" + at(pos) + " ends at " + std::to_string(h.end)
+                                  + ", outside its parent (which ends at " + std::to_string(limit) + ")",
                               pos);
         const std::uint64_t nameStart = pos + headerLength();
         if (h.end < nameStart || h.nameLength > h.end - nameStart || h.propertyBytes > h.end - nameStart - h.nameLength)
@@ -147,12 +151,14 @@ public:
         }
         if (p != propsEnd)
             throw FormatError("property list of the record" + at(pos) + " is " + std::to_string(h.propertyBytes)
-                                  + " bytes long but its properties fill " + std::to_string(p - (propsEnd - h.propertyBytes)),
+                                  + " bytes long but its properties fill "
+                                  + std::to_string(p - (propsEnd - h.propertyBytes)),
                               pos);
         bool nullRecord = false;
         p = readList(node, p, h.end, depth + 1, nullRecord);
         if (p != h.end)
-            throw FormatError("record" + at(pos) + " has " + std::to_string(h.end - p) + " bytes after its null record", p);
+            throw FormatError("record" + at(pos) + " has " + std::to_string(h.end - p) + " bytes after its null record",
+                              p);
         node.mHasBlock = nullRecord;
         node.mChildrenWithoutBlock = !nullRecord && !node.mChildren.empty();
         return h.end;
@@ -223,13 +229,14 @@ public:
             payload->dataOffset = p + 12;
             payload->source = mDocument.mSource;
             payload->bigEndian = mBig;
-            const std::uint64_t bytes =
-                std::uint64_t(payload->count) * Property::elementSize(static_cast<Property::Type>(type));
+            const std::uint64_t bytes = std::uint64_t(payload->count)
+                                        * Property::elementSize(static_cast<Property::Type>(type));
             need(p + 12, payload->dataLength, limit, "array");
             if (payload->encoding == 0) {
                 if (payload->dataLength != bytes)
                     throw FormatError("array" + at(pos) + " of " + std::to_string(payload->count) + " values needs "
-                                          + std::to_string(bytes) + " bytes but holds " + std::to_string(payload->dataLength),
+                                          + std::to_string(bytes) + " bytes but holds "
+                                          + std::to_string(payload->dataLength),
                                       pos);
             } else if (payload->encoding == 1) {
                 if (bytes > std::uint64_t(payload->dataLength) * maxInflateRatio + 64)
@@ -238,7 +245,8 @@ public:
                                           + " bytes can hold",
                                       pos);
             } else {
-                throw FormatError("array" + at(pos) + " has unknown encoding " + std::to_string(payload->encoding), pos);
+                throw FormatError("array" + at(pos) + " has unknown encoding " + std::to_string(payload->encoding),
+                                  pos);
             }
             // Counted at the size it decodes to: whoever reads the array holds that much.
             mBudget.spend(bytes + sizeof(Property::Payload), pos, "array", payload->count);
@@ -247,7 +255,8 @@ public:
             break;
         }
         default:
-            throw FormatError("unknown property type " + std::to_string(static_cast<unsigned char>(type)) + at(pos), pos);
+            throw FormatError("unknown property type " + std::to_string(static_cast<unsigned char>(type)) + at(pos),
+                              pos);
         }
         property.mType = static_cast<Property::Type>(type);
         return p;

@@ -36,7 +36,10 @@ class BinaryEncoder
 {
 public:
     BinaryEncoder(const Document& document, Sink& sink)
-        : mDocument(document), mOut(sink), mBig(document.mBigEndian), mWide(document.mVersion >= 7500)
+        : mDocument(document)
+        , mOut(sink)
+        , mBig(document.mBigEndian)
+        , mWide(document.mVersion >= 7500)
     {
     }
 
@@ -68,7 +71,8 @@ public:
 private:
     std::size_t headerLength() const { return mWide ? 25 : 13; }
 
-    template <class T> void number(T value)
+    template <class T>
+    void number(T value)
     {
         unsigned char bytes[sizeof(T)];
         storeNumber(bytes, value, mBig);
@@ -255,7 +259,8 @@ private:
             const std::size_t size = footer.size();
             const bool standard = size >= 16 + 4 + footerFixedTail && (offset - originalOffset) % 16 != 0
                                   && std::memcmp(footer.data() + size - 16, footerMagic, 16) == 0
-                                  && isZero(footer, size - 136, size - 16) && isZero(footer, 16, size - footerFixedTail);
+                                  && isZero(footer, size - 136, size - 16)
+                                  && isZero(footer, 16, size - footerFixedTail);
             if (!standard && mDocument.mVersion == mDocument.mReadVersion) {
                 mOut.write(footer);
                 return;
@@ -273,7 +278,8 @@ private:
             const std::size_t padding = size - 16 - footerFixedTail;
             const long shift = static_cast<long>((offset - originalOffset) % 16);
             const std::size_t low = padding >= 5 ? 5 : 4;
-            const std::size_t newPadding = low + static_cast<std::size_t>(((static_cast<long>(padding - low) - shift) % 16 + 16) % 16);
+            const std::size_t newPadding =
+                low + static_cast<std::size_t>(((static_cast<long>(padding - low) - shift) % 16 + 16) % 16);
             footer = footer.substr(0, 16) + std::string(newPadding, '\0') + footer.substr(size - footerFixedTail);
         }
         unsigned char version[4];

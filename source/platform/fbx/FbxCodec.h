@@ -39,7 +39,11 @@ public:
 class BufferedSink
 {
 public:
-    explicit BufferedSink(Sink& sink) : mSink(sink) { mBuffer.reserve(capacity); }
+    explicit BufferedSink(Sink& sink)
+        : mSink(sink)
+    {
+        mBuffer.reserve(capacity);
+    }
     ~BufferedSink() = default;
 
     void write(const char* data, std::size_t size)

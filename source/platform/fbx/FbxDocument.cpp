@@ -31,7 +31,10 @@ std::string kindOf(mode_t mode)
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd) : mFd(fd) {}
+    explicit Descriptor(int fd)
+        : mFd(fd)
+    {
+    }
     ~Descriptor() { ::close(mFd); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -53,7 +56,10 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 class StringSink : public Sink
 {
 public:
-    explicit StringSink(std::string& out) : mOut(out) {}
+    explicit StringSink(std::string& out)
+        : mOut(out)
+    {
+    }
     void write(const char* data, std::size_t size) override { mOut.append(data, size); }
 
 private:
@@ -63,7 +69,11 @@ private:
 class FileSink : public Sink
 {
 public:
-    FileSink(std::FILE* file, const std::string& path) : mFile(file), mPath(path) {}
+    FileSink(std::FILE* file, const std::string& path)
+        : mFile(file)
+        , mPath(path)
+    {
+    }
     void write(const char* data, std::size_t size) override
     {
         if (size && std::fwrite(data, 1, size, mFile) != size)
@@ -96,7 +106,8 @@ std::uint64_t loadBudget(std::uint64_t fileBytes)
 }
 
 LoadBudget::LoadBudget(const ReadOptions& options, std::uint64_t fileBytes)
-    : mBudget(options.memoryBudget ? options.memoryBudget : loadBudget(fileBytes)), mFileBytes(fileBytes)
+    : mBudget(options.memoryBudget ? options.memoryBudget : loadBudget(fileBytes))
+    , mFileBytes(fileBytes)
 {
 }
 
@@ -106,7 +117,8 @@ void LoadBudget::spend(std::uint64_t bytes, std::uint64_t offset, const char* wh
         mSpent += bytes;
         return;
     }
-    throw FormatError(std::string(what) + (values ? " of " + std::to_string(values) + " values" : std::string()) + " at offset " + std::to_string(offset) + " would take the document past "
+    throw FormatError(std::string(what) + (values ? " of " + std::to_string(values) + " values" : std::string())
+                          + " at offset " + std::to_string(offset) + " would take the document past "
                           + std::to_string(mBudget >> 20) + " MiB of memory, the limit for a file of "
                           + std::to_string(mFileBytes) + " bytes",
                       offset);
@@ -114,7 +126,11 @@ void LoadBudget::spend(std::uint64_t bytes, std::uint64_t offset, const char* wh
 
 Document::Document() = default;
 
-Document::Document(Format format, std::uint32_t version) : mFormat(format), mVersion(version) {}
+Document::Document(Format format, std::uint32_t version)
+    : mFormat(format)
+    , mVersion(version)
+{
+}
 
 Document Document::load(const std::string& path, const ReadOptions& options)
 {
@@ -134,7 +150,9 @@ Document Document::load(const std::string& path, const ReadOptions& options)
     if (!S_ISREG(info.st_mode))
         throw FormatError("cannot open " + path + ": " + kindOf(info.st_mode));
     const std::uint64_t cap = options.maxFileBytes;
-    auto tooLarge = [&] { return FormatError(path + " is larger than the limit of " + std::to_string(cap) + " bytes"); };
+    auto tooLarge = [&] {
+        return FormatError(path + " is larger than the limit of " + std::to_string(cap) + " bytes");
+    };
     if (std::uint64_t(info.st_size) > cap)
         throw tooLarge();
     // Read straight into the buffer the document keeps: a large file is neither copied nor
@@ -145,7 +163,8 @@ Document Document::load(const std::string& path, const ReadOptions& options)
         if (used == bytes.size()) {
             if (used > cap)
                 throw tooLarge();
-            bytes.resize(std::size_t(std::min<std::uint64_t>(cap + 1, bytes.size() + std::max<std::size_t>(bytes.size() / 2, 1 << 16))));
+            bytes.resize(std::size_t(
+                std::min<std::uint64_t>(cap + 1, bytes.size() + std::max<std::size_t>(bytes.size() / 2, 1 << 16))));
         }
         const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got < 0) {

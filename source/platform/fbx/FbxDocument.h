@@ -42,7 +42,11 @@ public:
 class Document
 {
 public:
-    enum class Format { Binary, Ascii };
+    enum class Format
+    {
+        Binary,
+        Ascii
+    };
 
     Document();
     Document(Format format, std::uint32_t version);
@@ -99,9 +103,9 @@ private:
     SharedBytes mSource; // bytes the document was read from, for unchanged parts
     // Binary layout kept for exact output.
     std::uint32_t mReadVersion = 0;
-    std::string mHeaderTail;    // the two bytes after the magic (0x1A, byte order)
+    std::string mHeaderTail; // the two bytes after the magic (0x1A, byte order)
     std::uint64_t mFooterOffset = 0;
-    std::string mFooter;        // bytes after the top-level null record (up to the extension)
+    std::string mFooter; // bytes after the top-level null record (up to the extension)
     bool mHasExtension = false;
     std::string mExtensionFooter;
     std::uint64_t mLoadCost = 0;

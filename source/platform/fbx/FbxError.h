@@ -14,7 +14,8 @@ public:
     static constexpr std::uint64_t noOffset = ~std::uint64_t(0);
 
     explicit FormatError(const std::string& message, std::uint64_t offset = noOffset)
-        : std::runtime_error(message), mOffset(offset)
+        : std::runtime_error(message)
+        , mOffset(offset)
     {
     }
 

@@ -5,7 +5,10 @@
 
 namespace fbx {
 
-Node::Node(std::string name) : mName(std::move(name)) {}
+Node::Node(std::string name)
+    : mName(std::move(name))
+{
+}
 
 void Node::setName(std::string name)
 {
@@ -185,8 +188,7 @@ void Node::setValues(const std::vector<double>& values)
         return;
     }
     setListedValues(
-        values,
-        [](const Property& p, double v) { return p.toDouble() != v || p.type() == Property::Bool; },
+        values, [](const Property& p, double v) { return p.toDouble() != v || p.type() == Property::Bool; },
         [](Property& p, double v) { p.setDouble(v); }, [](double v) { return Property::fromDouble(v); });
 }
 
@@ -202,8 +204,7 @@ void Node::setValues(const std::vector<std::int32_t>& values)
         [](const Property& p, std::int32_t v) {
             return p.type() == Property::Float || p.type() == Property::Double || p.toInt64() != v;
         },
-        [](Property& p, std::int32_t v) { p.setInt64(v); },
-        [](std::int32_t v) { return Property::fromInt32(v); });
+        [](Property& p, std::int32_t v) { p.setInt64(v); }, [](std::int32_t v) { return Property::fromInt32(v); });
 }
 
 std::string Node::rawBytes() const
@@ -232,7 +233,8 @@ std::string Node::rawBytes() const
             continue;
         std::optional<std::string> piece = decodeBase64(p.toString());
         if (!piece)
-            throw FormatError("node '" + mName + "'" + (mHasSource ? " at offset " + std::to_string(mBegin) : std::string())
+            throw FormatError("node '" + mName + "'"
+                                  + (mHasSource ? " at offset " + std::to_string(mBegin) : std::string())
                                   + " holds no valid base64 text",
                               offset());
         pieces += *piece;

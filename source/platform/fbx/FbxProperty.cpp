@@ -19,7 +19,8 @@ std::string offsetText(std::uint64_t offset)
     return offset == FormatError::noOffset ? std::string() : " at offset " + std::to_string(offset);
 }
 
-template <class Int> Int checkedWhole(double value, std::uint64_t offset)
+template <class Int>
+Int checkedWhole(double value, std::uint64_t offset)
 {
     // Accept exactly the doubles that convert without loss; NaN fails both comparisons.
     if (!(value >= static_cast<double>(std::numeric_limits<Int>::min())
@@ -30,14 +31,16 @@ template <class Int> Int checkedWhole(double value, std::uint64_t offset)
     return static_cast<Int>(value);
 }
 
-template <class Int> Int checkedNarrow(std::int64_t value, std::uint64_t offset)
+template <class Int>
+Int checkedNarrow(std::int64_t value, std::uint64_t offset)
 {
     if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max())
         throw FormatError("value " + std::to_string(value) + offsetText(offset) + " is out of range", offset);
     return static_cast<Int>(value);
 }
 
-template <class T> ByteBuffer toBytes(const std::vector<T>& values)
+template <class T>
+ByteBuffer toBytes(const std::vector<T>& values)
 {
     return ByteBuffer(reinterpret_cast<const unsigned char*>(values.data()), values.size() * sizeof(T));
 }
@@ -313,7 +316,8 @@ void Property::inflateArray(unsigned char* out, std::size_t outSize, std::size_t
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         throw FormatError("cannot start decompressing the array" + where, p.headerOffset);
-    stream.next_in = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(p.source->data()) + p.dataOffset);
+    stream.next_in = const_cast<unsigned char*>(reinterpret_cast<const unsigned char*>(p.source->data())
+                                                + p.dataOffset);
     stream.avail_in = p.dataLength;
     const bool whole = outSize >= bytes;
     // zlib counts in 32 bits: a larger array is inflated in pieces.
@@ -351,14 +355,16 @@ void Property::inflateArray(unsigned char* out, std::size_t outSize, std::size_t
         throw FormatError("truncated compressed array" + where, p.headerOffset);
 }
 
-template <class Out> std::vector<Out> Property::arrayAs() const
+template <class Out>
+std::vector<Out> Property::arrayAs() const
 {
     std::vector<Out> out(arraySize());
     arrayInto(out.data());
     return out;
 }
 
-template <class Out> void Property::arrayInto(Out* out) const
+template <class Out>
+void Property::arrayInto(Out* out) const
 {
     const std::size_t n = arraySize();
     const std::size_t size = elementSize(mType);
@@ -414,12 +420,30 @@ template <class Out> void Property::arrayInto(Out* out) const
     }
 }
 
-std::vector<double> Property::toDoubles() const { return arrayAs<double>(); }
-std::vector<float> Property::toFloats() const { return arrayAs<float>(); }
-std::vector<std::int32_t> Property::toInt32s() const { return arrayAs<std::int32_t>(); }
-std::vector<std::int64_t> Property::toInt64s() const { return arrayAs<std::int64_t>(); }
-void Property::copyTo(double* out) const { arrayInto(out); }
-void Property::copyTo(std::int64_t* out) const { arrayInto(out); }
+std::vector<double> Property::toDoubles() const
+{
+    return arrayAs<double>();
+}
+std::vector<float> Property::toFloats() const
+{
+    return arrayAs<float>();
+}
+std::vector<std::int32_t> Property::toInt32s() const
+{
+    return arrayAs<std::int32_t>();
+}
+std::vector<std::int64_t> Property::toInt64s() const
+{
+    return arrayAs<std::int64_t>();
+}
+void Property::copyTo(double* out) const
+{
+    arrayInto(out);
+}
+void Property::copyTo(std::int64_t* out) const
+{
+    arrayInto(out);
+}
 
 void Property::checkArray() const
 {
@@ -589,7 +613,8 @@ void Property::setInt64s(const std::vector<std::int64_t>& values)
     if (ascii) {
         bool fits = true;
         for (std::int64_t v : values)
-            fits = fits && v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+            fits = fits && v >= std::numeric_limits<std::int32_t>::min()
+                   && v <= std::numeric_limits<std::int32_t>::max();
         type = fits ? Int32Array : Int64Array;
     }
     switch (type) {

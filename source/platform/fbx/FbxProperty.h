@@ -25,7 +25,8 @@ using SharedBytes = std::shared_ptr<const SourceBytes>;
 class Property
 {
 public:
-    enum Type : char {
+    enum Type : char
+    {
         Int8 = 'Z',
         UInt8 = 'B',
         Int16 = 'Y',
@@ -122,7 +123,8 @@ private:
     friend class AsciiWriter;
     friend class Node;
 
-    enum Flag : std::uint8_t {
+    enum Flag : std::uint8_t
+    {
         Modified = 1,
         FromAscii = 2, // read from an ASCII document: setters may change the number kind
         BareWord = 4,  // ASCII text written without quotes
@@ -134,13 +136,13 @@ private:
     {
         ByteBuffer values; // decoded array elements, host byte order
         bool decoded = false;
-        std::uint32_t count = 0;           // array elements
+        std::uint32_t count = 0; // array elements
         // An array still encoded as read from a binary file:
         SharedBytes source;
-        std::uint64_t headerOffset = 0;    // offset of the array's count field in source
+        std::uint64_t headerOffset = 0; // offset of the array's count field in source
         std::uint64_t dataOffset = 0;
         std::uint32_t dataLength = 0;
-        std::uint32_t encoding = 0;        // 0 raw, 1 zlib
+        std::uint32_t encoding = 0; // 0 raw, 1 zlib
         bool bigEndian = false;
     };
 
@@ -149,8 +151,10 @@ private:
     // Inflates an encoded array, checking that it holds exactly `bytes` bytes: into `out` when it
     // holds `bytes`, else through `out` as a window of `outSize` bytes that is overwritten.
     void inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes) const;
-    template <class Out> std::vector<Out> arrayAs() const;
-    template <class Out> void arrayInto(Out* out) const;
+    template <class Out>
+    std::vector<Out> arrayAs() const;
+    template <class Out>
+    void arrayInto(Out* out) const;
     std::string describeKind() const;
     void setArrayBytes(Type asciiType, ByteBuffer hostBytes, std::uint32_t count);
     void markModified() { mFlags |= Modified; }
@@ -170,7 +174,8 @@ private:
     std::uint32_t mGapLen = 0;
     std::uint32_t mTextLen = 0;
     std::uint64_t mSrcBegin = 0;
-    union {
+    union
+    {
         std::int64_t i;
         double d;
         const char* text; // 'S', 'R'

@@ -70,7 +70,8 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
     const QString stem = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
-        const QString candidate = attempt == 0 ? fileName : QStringLiteral("%1-%2%3").arg(stem).arg(attempt).arg(suffix);
+        const QString candidate = attempt == 0 ? fileName
+                                               : QStringLiteral("%1-%2%3").arg(stem).arg(attempt).arg(suffix);
         const QString path = QDir(folder).filePath(candidate);
         const QByteArray native = QFile::encodeName(path);
         // O_EXCL refuses any existing entry, a link included, so nothing outside the folder is touched.
@@ -85,7 +86,8 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
         const int savedErrno = errno;
         if (::close(fd) != 0 || !ok) {
             ::unlink(native.constData());
-            *error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(ok ? errno : savedErrno)));
+            *error = QStringLiteral("cannot write %1: %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(ok ? errno : savedErrno)));
             return QString();
         }
         return path;

@@ -21,10 +21,10 @@ namespace fbxscene {
 struct GraphObject
 {
     int64_t id = 0;
-    QString name;      // the object's name without its class ("Box" of "Model::Box")
-    QString className; // "Model", "Geometry", "Material", "Texture", "Video", ...
-    QString subClass;  // "Mesh", "Clip", "" ...
-    QString key;       // 6.x: the "Class::Name" string connections use; empty for 7.x
+    QString name;         // the object's name without its class ("Box" of "Model::Box")
+    QString className;    // "Model", "Geometry", "Material", "Texture", "Video", ...
+    QString subClass;     // "Mesh", "Clip", "" ...
+    QString key;          // 6.x: the "Class::Name" string connections use; empty for 7.x
     int objectIndex = -1; // position among the children of "Objects"
     const doc::Node* node = nullptr;
     PropertyTable properties; // own properties, falling back to the class template
@@ -32,7 +32,13 @@ struct GraphObject
 
 struct Connection
 {
-    enum Kind { ObjectObject, ObjectProperty, PropertyObject, PropertyProperty };
+    enum Kind
+    {
+        ObjectObject,
+        ObjectProperty,
+        PropertyObject,
+        PropertyProperty
+    };
     Kind kind = ObjectObject;
     int64_t source = 0;
     int64_t destination = 0;

@@ -38,7 +38,8 @@ QVector<int> intArray(const doc::Node* node)
 }
 
 // QList's == hands two empty lists to memcmp, one of them possibly without storage (a null pointer).
-template <class T> bool sameValues(const QVector<T>& a, const QVector<T>& b)
+template <class T>
+bool sameValues(const QVector<T>& a, const QVector<T>& b)
 {
     return a.size() == b.size() && (a.isEmpty() || a == b);
 }
@@ -175,11 +176,13 @@ void SceneBuilder::buildVideos(const QString& mediaFolder)
             video->mContentSize = unreadable ? 1 : data.size();
             if (!data.isEmpty() && !mediaFolder.isEmpty()) {
                 QString stored = video->mFileName.isEmpty() ? video->mRelativeFileName : video->mFileName;
-                const QString name = safeMediaFileName(stored, QStringLiteral("embedded-%1").arg(mScene.mVideos.size()));
+                const QString name = safeMediaFileName(stored,
+                                                       QStringLiteral("embedded-%1").arg(mScene.mVideos.size()));
                 QString error;
                 video->mExtractedFile = writeMediaFile(mediaFolder, name, data, &error);
                 if (video->mExtractedFile.isEmpty())
-                    mScene.mWarnings.append(QStringLiteral("Embedded media of video %1 not extracted: %2").arg(object->name, error));
+                    mScene.mWarnings.append(
+                        QStringLiteral("Embedded media of video %1 not extracted: %2").arg(object->name, error));
             }
         }
         mVideos.insert(object->id, video.get());
@@ -303,8 +306,8 @@ void SceneBuilder::buildMaterials()
                     const doc::Node& entry = doc::childAt(*tableObject->node, i);
                     if (doc::name(entry) != QLatin1String("Entry") || doc::valueCount(entry) < 4)
                         continue;
-                    table->mEntries.append({doc::string(entry, 0), doc::string(entry, 1), doc::string(entry, 2),
-                                            doc::string(entry, 3)});
+                    table->mEntries.append(
+                        {doc::string(entry, 0), doc::string(entry, 1), doc::string(entry, 2), doc::string(entry, 3)});
                 }
                 const QString target = tableObject->properties.string(QStringLiteral("TargetName"), QString());
                 if (!implementation->mRootTable && !rootName.isEmpty() && target == rootName)
@@ -352,7 +355,8 @@ void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectInd
         const doc::Node& child = doc::childAt(node, i);
         const QString tag = doc::name(child);
         const bool mainUv = tag == QLatin1String("LayerElementUV");
-        const bool channelUv = !mainUv && tag.startsWith(QLatin1String("LayerElement")) && tag.endsWith(QLatin1String("UV"));
+        const bool channelUv = !mainUv && tag.startsWith(QLatin1String("LayerElement"))
+                               && tag.endsWith(QLatin1String("UV"));
         if (tag == QLatin1String("LayerElementMaterial")) {
             auto element = std::make_unique<MaterialElement>();
             element->mName = childString(child, "Name");
@@ -436,7 +440,8 @@ void SceneBuilder::buildNodes()
             node->mMesh = mMeshes.value(object->id);
         } else {
             for (const GraphObject* attribute : mGraph.sources(object->id)) {
-                if (attribute->className == QLatin1String("Geometry") || attribute->className == QLatin1String("NodeAttribute")) {
+                if (attribute->className == QLatin1String("Geometry")
+                    || attribute->className == QLatin1String("NodeAttribute")) {
                     node->mMesh = mMeshes.value(attribute->id);
                     break;
                 }

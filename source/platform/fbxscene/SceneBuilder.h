@@ -23,7 +23,11 @@ public:
     static QString channelOfTextureElement(const QString& elementName);
 
 private:
-    SceneBuilder(Scene& scene, const ObjectGraph& graph) : mScene(scene), mGraph(graph) {}
+    SceneBuilder(Scene& scene, const ObjectGraph& graph)
+        : mScene(scene)
+        , mGraph(graph)
+    {
+    }
 
     void buildVideos(const QString& mediaFolder);
     void buildTextures(const QString& fbxFolder);

@@ -54,7 +54,8 @@ bool UvElement::setIndexAt(int polygonVertexIndex, int directIndex)
 {
     if (mMapping != MappingMode::ByPolygonVertex || mReference != ReferenceMode::IndexToDirect)
         return false;
-    if (polygonVertexIndex < 0 || polygonVertexIndex >= mIndex.size() || directIndex < 0 || directIndex >= directCount())
+    if (polygonVertexIndex < 0 || polygonVertexIndex >= mIndex.size() || directIndex < 0
+        || directIndex >= directCount())
         return false;
     mIndex[polygonVertexIndex] = directIndex;
     mRemapped = true;
@@ -120,14 +121,22 @@ bool Material::hasProperty(const QString& name) const
 const QStringList& Material::textureChannelNames()
 {
     static const QStringList names = {
-        QStringLiteral("DiffuseColor"),      QStringLiteral("DiffuseFactor"),
-        QStringLiteral("EmissiveColor"),     QStringLiteral("EmissiveFactor"),
-        QStringLiteral("AmbientColor"),      QStringLiteral("AmbientFactor"),
-        QStringLiteral("SpecularColor"),     QStringLiteral("SpecularFactor"),
-        QStringLiteral("ShininessExponent"), QStringLiteral("NormalMap"),
-        QStringLiteral("Bump"),              QStringLiteral("TransparentColor"),
-        QStringLiteral("TransparencyFactor"), QStringLiteral("ReflectionColor"),
-        QStringLiteral("ReflectionFactor"),  QStringLiteral("DisplacementColor"),
+        QStringLiteral("DiffuseColor"),
+        QStringLiteral("DiffuseFactor"),
+        QStringLiteral("EmissiveColor"),
+        QStringLiteral("EmissiveFactor"),
+        QStringLiteral("AmbientColor"),
+        QStringLiteral("AmbientFactor"),
+        QStringLiteral("SpecularColor"),
+        QStringLiteral("SpecularFactor"),
+        QStringLiteral("ShininessExponent"),
+        QStringLiteral("NormalMap"),
+        QStringLiteral("Bump"),
+        QStringLiteral("TransparentColor"),
+        QStringLiteral("TransparencyFactor"),
+        QStringLiteral("ReflectionColor"),
+        QStringLiteral("ReflectionFactor"),
+        QStringLiteral("DisplacementColor"),
         QStringLiteral("VectorDisplacementColor"),
     };
     return names;

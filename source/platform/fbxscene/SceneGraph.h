@@ -37,8 +37,20 @@ class Mesh;
 class Material;
 class FileTexture;
 
-enum class MappingMode { None, ByControlPoint, ByPolygonVertex, ByPolygon, ByEdge, AllSame };
-enum class ReferenceMode { Direct, IndexToDirect };
+enum class MappingMode
+{
+    None,
+    ByControlPoint,
+    ByPolygonVertex,
+    ByPolygon,
+    ByEdge,
+    AllSame
+};
+enum class ReferenceMode
+{
+    Direct,
+    IndexToDirect
+};
 
 // Where a value lives in the document: the object's position among the children of "Objects",
 // then child positions below it.
@@ -102,7 +114,7 @@ private:
     bool mHasDirect = false;
     bool mModified = false;
     bool mRemapped = false;
-    QVector<double> mDirect; // u0, v0, u1, v1, ...
+    QVector<double> mDirect;        // u0, v0, u1, v1, ...
     QVector<DocumentPlace> mPlaces; // the "UV" arrays this set is stored in (6.x may repeat it per channel)
 };
 
@@ -168,7 +180,12 @@ private:
 // What is connected to a material property: a file texture, a layered texture or another kind.
 struct TextureSource
 {
-    enum Kind { File, Layered, Other };
+    enum Kind
+    {
+        File,
+        Layered,
+        Other
+    };
     Kind kind = Other;
     FileTexture* file = nullptr; // set for File
 };
@@ -318,7 +335,11 @@ private:
     Video* mVideo = nullptr;
 };
 
-enum class Encoding { Binary, Ascii };
+enum class Encoding
+{
+    Binary,
+    Ascii
+};
 
 class Scene
 {

@@ -22,8 +22,11 @@ class SceneWriter
 {
 public:
     SceneWriter(const Scene& scene, doc::Document& out, const ExportOptions& options, QStringList* warnings)
-        : mScene(scene), mOut(out), mOptions(options), mWarnings(warnings),
-          mLegacy(doc::formatVersion(out) < 7000)
+        : mScene(scene)
+        , mOut(out)
+        , mOptions(options)
+        , mWarnings(warnings)
+        , mLegacy(doc::formatVersion(out) < 7000)
     {
     }
 
@@ -32,9 +35,9 @@ public:
 private:
     struct VideoUse
     {
-        QString fileName;         // the name written into the video
+        QString fileName; // the name written into the video
         QString relativeFileName;
-        QString readFrom;         // the file whose bytes the video embeds
+        QString readFrom; // the file whose bytes the video embeds
         bool renamed = false;
         QList<const FileTexture*> textures;
     };
@@ -287,8 +290,9 @@ void SceneWriter::renameMedia(doc::Node& objects)
             QString videoName, videoClass;
             ObjectGraph::splitName(newKey, &videoName, &videoClass);
             const bool binaryForm = doc::rawString(*media, 0).contains(QByteArray("\x00\x01", 2));
-            setChildString(node, "Media", binaryForm ? QString::fromUtf8(videoName.toUtf8() + QByteArray("\x00\x01Video", 7))
-                                                     : QStringLiteral("Video::") + videoName);
+            setChildString(node, "Media",
+                           binaryForm ? QString::fromUtf8(videoName.toUtf8() + QByteArray("\x00\x01Video", 7))
+                                      : QStringLiteral("Video::") + videoName);
         }
 }
 
@@ -417,10 +421,12 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
         // stored otherwise is refused rather than shown as a scene that is empty.
         if (version < 6100 && result.scene->meshes().isEmpty()) {
             result.scene.reset();
-            result.error = QStringLiteral("FBX %1.%2 file (version %3): no meshes in the FBX 6 layout, the oldest this program reads")
-                               .arg(version / 1000)
-                               .arg(version / 100 % 10)
-                               .arg(version);
+            result.error =
+                QStringLiteral(
+                    "FBX %1.%2 file (version %3): no meshes in the FBX 6 layout, the oldest this program reads")
+                    .arg(version / 1000)
+                    .arg(version / 100 % 10)
+                    .arg(version);
         }
     } catch (const fbx::FormatError& error) {
         result.error = QString::fromStdString(error.what());

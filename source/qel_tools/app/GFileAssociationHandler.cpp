@@ -7,9 +7,7 @@ void GFileAssociationHandler::registerFileType(const QString&, const QString&, c
 {
 }
 
-void GFileAssociationHandler::registerCommand(const QString&, const QString&, QString, QString)
-{
-}
+void GFileAssociationHandler::registerCommand(const QString&, const QString&, QString, QString) { }
 
 bool GFileAssociationHandler::nativeEventFilter(const QByteArray&, void*, qintptr*)
 {

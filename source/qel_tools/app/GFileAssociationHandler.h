@@ -8,7 +8,12 @@
 class GFileAssociationHandler
 {
 public:
-    enum DdeCommands { NoDdeCommands = 0, DdeOpen = 1, DdePrint = 2 };
+    enum DdeCommands
+    {
+        NoDdeCommands = 0,
+        DdeOpen = 1,
+        DdePrint = 2
+    };
 
     virtual ~GFileAssociationHandler();
 

@@ -97,8 +97,8 @@ QUrl GUrlProvider::shareUrl(const QString& service) const
 
 QUrl GUrlProvider::licenseAgreementUrl() const
 {
-    const QString path =
-        GApplicationAddons::resourcesDirectory().absoluteFilePath(QStringLiteral("documents/LicenseAgreement.html"));
+    const QString path = GApplicationAddons::resourcesDirectory().absoluteFilePath(
+        QStringLiteral("documents/LicenseAgreement.html"));
     return QUrl::fromLocalFile(GTranslationLoader::instance()->localizedFilename(path));
 }
 

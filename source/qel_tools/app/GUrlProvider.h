@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QMap>
-#include <QString>
 #include <QNetworkReply>
+#include <QString>
 #include <QUrl>
 
 class QUrlQuery;

@@ -1,5 +1,7 @@
 #include "qel_tools/application/GApplication.h"
 
+#include "platform/desktop/CrashHandler.h"
+#include "platform/desktop/MacHelper.h"
 #include "qel_tools/app/GFileAssociationHandler.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/GFileType.h"
@@ -7,8 +9,8 @@
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/DependencyRegistry.h"
-#include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
@@ -17,8 +19,6 @@
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/menus/ApplicationMenu.h"
 #include "qel_tools/widgets/style/QelMacStyle.h"
-#include "platform/desktop/CrashHandler.h"
-#include "platform/desktop/MacHelper.h"
 
 #include <QColorDialog>
 #include <QDesktopServices>

@@ -47,8 +47,8 @@ void GApplication::createApplicationLevelActions()
     mPreferencesAction->setMenuRole(QAction::PreferencesRole);
     mPreferencesAction->setShortcuts(
         GAction::standardKeys(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)));
-    mQuitAction =
-        makeAction(this, tr("&Quit"), tr("Close every window and quit"), QString(), &GApplication::quitProgram);
+    mQuitAction = makeAction(this, tr("&Quit"), tr("Close every window and quit"), QString(),
+                             &GApplication::quitProgram);
     mQuitAction->setObjectName(QStringLiteral("quitAction"));
     mQuitAction->setShortcuts(GAction::standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     mAboutAction = makeAction(this, tr("&About %1").arg(applicationName()), tr("Show the application's About box"),
@@ -58,7 +58,8 @@ void GApplication::createApplicationLevelActions()
                                       &GApplication::showDocumentation);
     mDocumentationAction->setObjectName(QStringLiteral("documentation"));
     mTutorialsAction = makeAction(this, tr("Tutorials..."), tr("Tutorials"),
-                                  QStringLiteral(":/qel_tools/icons/Icons_Tutorials.svg"), &GApplication::showTutorials);
+                                  QStringLiteral(":/qel_tools/icons/Icons_Tutorials.svg"),
+                                  &GApplication::showTutorials);
     mLicenseAction = makeAction(this, tr("License Agreements..."), tr("License Agreements"), QString(),
                                 &GApplication::showLicenseAgreements);
     mAcknowledgementsAction = makeAction(this, tr("Acknowledgements..."), tr("Acknowledgements"), QString(),
@@ -84,8 +85,8 @@ QList<QAction*> GApplication::applicationLevelFileActions() const
 
 QList<QAction*> GApplication::applicationLevelHelpActions() const
 {
-    return {mDocumentationAction, mTutorialsAction,  mLicenseAction,
-            mAcknowledgementsAction, mFeedbackAction, mUpdateAction};
+    return {mDocumentationAction,    mTutorialsAction, mLicenseAction,
+            mAcknowledgementsAction, mFeedbackAction,  mUpdateAction};
 }
 
 QList<QAction*> GApplication::applicationLevelToolbarActions() const

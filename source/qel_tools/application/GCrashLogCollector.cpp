@@ -1,7 +1,7 @@
 #include "qel_tools/application/GCrashLogCollector.h"
 
-#include "qel_tools/core/GSettings.h"
 #include "platform/desktop/CrashHandler.h"
+#include "qel_tools/core/GSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -48,8 +48,8 @@ QStringList GCrashLogCollectorImplDesktop::logsSince(const QDateTime& since) con
 QStringList GCrashLogCollectorImplDesktop::collectLogs(const QDir& folder, const QDateTime& since) const
 {
     QStringList logs;
-    const QFileInfoList entries = folder.entryInfoList({QCoreApplication::applicationName() + QStringLiteral("*.crash")},
-                                                      QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = folder.entryInfoList(
+        {QCoreApplication::applicationName() + QStringLiteral("*.crash")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries) {
         if (entry.lastModified() < since)
             continue;

@@ -10,8 +10,8 @@ class GMainWindow;
 class GFileType
 {
 public:
-    GFileType(const QString& identifier, const QString& description, const QString& extension,
-              const QString& icon, bool readable, bool writable, const QMetaObject& windowClass);
+    GFileType(const QString& identifier, const QString& description, const QString& extension, const QString& icon,
+              bool readable, bool writable, const QMetaObject& windowClass);
 
     QString identifier() const { return mIdentifier; }
     QString description() const { return mDescription; }

@@ -1,5 +1,6 @@
 #include "qel_tools/application/GMainWindow.h"
 
+#include "platform/desktop/MacHelper.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GFileType.h"
 #include "qel_tools/application/GFileTypeRegistry.h"
@@ -8,7 +9,6 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
-#include "platform/desktop/MacHelper.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,7 +26,6 @@
 #include <algorithm>
 
 namespace {
-
 
 QList<QSplitter*> namedSplitters(const QWidget* window)
 {
@@ -277,9 +276,7 @@ void GMainWindow::closeEvent(QCloseEvent* event)
     shutdownWindow();
 }
 
-void GMainWindow::shutdownWindow()
-{
-}
+void GMainWindow::shutdownWindow() { }
 
 void GMainWindow::createRecentFileMenu(QMenu* fileMenu)
 {
@@ -288,9 +285,7 @@ void GMainWindow::createRecentFileMenu(QMenu* fileMenu)
         recentFiles->addRecentMenuActions(recent);
 }
 
-void GMainWindow::focusChanged(QWidget* /*old*/, QWidget* /*now*/)
-{
-}
+void GMainWindow::focusChanged(QWidget* /*old*/, QWidget* /*now*/) { }
 
 void GMainWindow::showRaiseActivateWindow()
 {
@@ -315,9 +310,7 @@ QMenu* GMainWindow::editMenu()
     return mEditMenu;
 }
 
-void GMainWindow::editMenuAboutToShow()
-{
-}
+void GMainWindow::editMenuAboutToShow() { }
 
 void GMainWindow::installApplicationMenuItems(QMenu* fileMenu, QMenu* helpMenu)
 {

@@ -12,7 +12,10 @@
 class ConstructorBase
 {
 public:
-    explicit ConstructorBase(const QString& name) : mName(name) {}
+    explicit ConstructorBase(const QString& name)
+        : mName(name)
+    {
+    }
     virtual ~ConstructorBase() = default;
 
     // The readable name of the class this builds.
@@ -71,8 +74,9 @@ public:
     template <typename Interface>
     void setInstanceForRole(const QString& role, QSharedPointer<Interface> instance)
     {
-        setConstructor(role, new ConcreteInstance<Interface>(
-            demangledName(instance ? typeid(*instance).name() : typeid(Interface).name()), instance));
+        setConstructor(role,
+                       new ConcreteInstance<Interface>(
+                           demangledName(instance ? typeid(*instance).name() : typeid(Interface).name()), instance));
     }
 
     // The constructor stored for the role, or null.

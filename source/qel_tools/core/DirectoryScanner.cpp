@@ -19,7 +19,7 @@ bool sameFile(const QByteArray& a, const QByteArray& b)
     struct stat sa;
     struct stat sb;
     return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev
-        && sa.st_ino == sb.st_ino;
+           && sa.st_ino == sb.st_ino;
 }
 
 // Names are brought to the composed form (NFC) so that they compare equal to names the program

@@ -1,6 +1,9 @@
 #include "qel_tools/core/Error.h"
 
-Error::Error(const QString& message) : mMessage(message) {}
+Error::Error(const QString& message)
+    : mMessage(message)
+{
+}
 
 Error::~Error() = default;
 
@@ -11,7 +14,10 @@ QString Error::toString() const
 
 const QString OutOfMemoryError::mOutOfMemory = QStringLiteral("Out of memory");
 
-OutOfMemoryError::OutOfMemoryError() : Error(mOutOfMemory) {}
+OutOfMemoryError::OutOfMemoryError()
+    : Error(mOutOfMemory)
+{
+}
 
 namespace {
 
@@ -43,25 +49,26 @@ QString errorTypeName(const Error& error)
 } // namespace
 
 FileError::FileError(const QString& errorMessage, const QString& fileName, int lineNumber, qint64 byteOffset)
-    : Error(fileErrorText(errorMessage, fileName, lineNumber)),
-      mErrorMessage(errorMessage),
-      mFileName(fileName),
-      mLineNumber(lineNumber),
-      mByteOffset(byteOffset)
+    : Error(fileErrorText(errorMessage, fileName, lineNumber))
+    , mErrorMessage(errorMessage)
+    , mFileName(fileName)
+    , mLineNumber(lineNumber)
+    , mByteOffset(byteOffset)
 {
 }
 
 FileError::FileError(const Error& error, const QString& fileName, int lineNumber)
-    : Error(fileErrorText(error.toString(), fileName, lineNumber)),
-      mErrorType(errorTypeName(error)),
-      mErrorMessage(error.toString()),
-      mFileName(fileName),
-      mLineNumber(lineNumber)
+    : Error(fileErrorText(error.toString(), fileName, lineNumber))
+    , mErrorType(errorTypeName(error))
+    , mErrorMessage(error.toString())
+    , mFileName(fileName)
+    , mLineNumber(lineNumber)
 {
 }
 
 FileErrorList::FileErrorList(const QList<FileError>& errors)
-    : Error(QStringLiteral("errors in multiple files occured")), mErrors(errors)
+    : Error(QStringLiteral("errors in multiple files occured"))
+    , mErrors(errors)
 {
 }
 

@@ -66,17 +66,26 @@ private:
 class ErrorTypeConflict : public Error
 {
 public:
-    explicit ErrorTypeConflict(const QString& message) : Error(message) {}
+    explicit ErrorTypeConflict(const QString& message)
+        : Error(message)
+    {
+    }
 };
 
 class ErrorDoesNotExist : public Error
 {
 public:
-    explicit ErrorDoesNotExist(const QString& message) : Error(message) {}
+    explicit ErrorDoesNotExist(const QString& message)
+        : Error(message)
+    {
+    }
 };
 
 class ErrorAlreadyExists : public Error
 {
 public:
-    explicit ErrorAlreadyExists(const QString& message) : Error(message) {}
+    explicit ErrorAlreadyExists(const QString& message)
+        : Error(message)
+    {
+    }
 };

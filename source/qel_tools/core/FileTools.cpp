@@ -80,7 +80,10 @@ QString tooLarge(qint64 maxBytes)
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd) : mFd(fd) {}
+    explicit Descriptor(int fd)
+        : mFd(fd)
+    {
+    }
     ~Descriptor()
     {
         if (mFd >= 0)

@@ -12,7 +12,11 @@
 class FileTools
 {
 public:
-    enum OpenMode { Binary = 0, Text = 1 };
+    enum OpenMode
+    {
+        Binary = 0,
+        Text = 1
+    };
 
     // Files the user points at may come from anyone: reads of them stop at this many bytes unless
     // the caller names a smaller cap.

@@ -9,10 +9,11 @@ const QString GCommandLine::ReportCrashOption = QStringLiteral("report-crash");
 namespace {
 
 // The options QGuiApplication and QApplication take out of the command line themselves.
-const char* const QtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
-                                          "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
-                                          "style", "stylesheet", "display", "geometry", "title", "name",
-                                          "icon", "qmljsdebugger"};
+const char* const QtOptionsWithValue[] = {
+    "platform",     "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon",  "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",      "geometry",           "title",         "name",   "icon",
+    "qmljsdebugger"};
 const char* const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 QCommandLineOption hidden(QCommandLineOption option)

@@ -15,7 +15,13 @@
 class GCommandLine
 {
 public:
-    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+    enum class Outcome
+    {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Error
+    };
 
     // The process-wide command line, with the framework's switches.
     static GCommandLine* instance();

@@ -10,7 +10,10 @@ class GFileName : public QString
 {
 public:
     GFileName() = default;
-    GFileName(const QString& path) : QString(path) {}
+    GFileName(const QString& path)
+        : QString(path)
+    {
+    }
 
     QString path() const { return *this; }
 

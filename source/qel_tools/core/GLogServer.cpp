@@ -91,8 +91,7 @@ void GLogServer::logMessage(const char* facility, int level, QString text)
 
     // The multi-argument arg() inserts each field literally, so a "%2" inside a facility stays as it is.
     const QString header = QStringLiteral("%1 | %2 | %3")
-                               .arg(levelName(level),
-                                    QTime::currentTime().toString(QStringLiteral("ss.zzz")),
+                               .arg(levelName(level), QTime::currentTime().toString(QStringLiteral("ss.zzz")),
                                     QString::fromUtf8(facility).rightJustified(mFacilityWidth, QLatin1Char(' ')));
     text.replace(QLatin1Char('\n'), QLatin1Char('\n') + header + QStringLiteral(" + "));
     const QString line = header + QStringLiteral(" | ") + text + QLatin1Char('\n');

@@ -10,7 +10,8 @@
 #include <cstdio>
 
 // Log levels are single bits so that a mask can hold any combination of them.
-enum GLogLevel : int {
+enum GLogLevel : int
+{
     DEBG = 1,
     WARN = 2,
     CRIT = 4,

@@ -8,7 +8,11 @@
 #include <QRect>
 #include <QSize>
 
-GSerializable::GSerializable(GSerializable* parentElement) : QObject(nullptr), mParentElement(parentElement) {}
+GSerializable::GSerializable(GSerializable* parentElement)
+    : QObject(nullptr)
+    , mParentElement(parentElement)
+{
+}
 
 void GSerializable::setChanged(bool changed)
 {
@@ -71,7 +75,9 @@ QSharedPointer<GSerializable> GSerializableRegisty::construct(const QString& typ
     return it.value()();
 }
 
-GXmlStreamWriter::GXmlStreamWriter(const QDir& baseDir, QIODevice* device) : QXmlStreamWriter(device), mBaseDir(baseDir)
+GXmlStreamWriter::GXmlStreamWriter(const QDir& baseDir, QIODevice* device)
+    : QXmlStreamWriter(device)
+    , mBaseDir(baseDir)
 {
 }
 
@@ -218,8 +224,9 @@ GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QPointF& value)
 
 GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QRect& value)
 {
-    writer.writeTextElement(QStringLiteral("rect"), QStringLiteral("%1,%2,%3,%4")
-                                                        .arg(QString::number(value.left()), QString::number(value.top()),
-                                                             QString::number(value.width()), QString::number(value.height())));
+    writer.writeTextElement(QStringLiteral("rect"),
+                            QStringLiteral("%1,%2,%3,%4")
+                                .arg(QString::number(value.left()), QString::number(value.top()),
+                                     QString::number(value.width()), QString::number(value.height())));
     return writer;
 }

@@ -44,7 +44,8 @@ public:
         return qvariant_cast<T>(value(family.name(member), defaultOf<T>(family.defaultValue)));
     }
     template <class T>
-    void setValue(const SettingKeyFamily<T>& family, const QString& member, const typename SettingKeyFamily<T>::Value& v)
+    void setValue(const SettingKeyFamily<T>& family, const QString& member,
+                  const typename SettingKeyFamily<T>::Value& v)
     {
         setValue(family.name(member), QVariant::fromValue(v));
     }

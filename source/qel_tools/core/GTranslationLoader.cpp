@@ -140,7 +140,8 @@ QString GTranslationLoader::localizedFilename(const QString& path) const
 bool GTranslationLoader::isAcceptableCode(const QString& code)
 {
     for (const QChar c : code) {
-        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
                         || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_')
                         || c == QLatin1Char('-');
         if (!ok)

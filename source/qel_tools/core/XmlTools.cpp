@@ -58,14 +58,15 @@ void checkEncoding(const QByteArray& data)
     static const QRegularExpression encoding(QStringLiteral("encoding=[\"']([^\"']*)[\"']"));
     const QRegularExpressionMatch match = encoding.match(head);
     if (match.hasMatch() && match.captured(1).toUpper() != QLatin1String("UTF-8")) {
-        throw Error(QStringLiteral("Encoding '%1' is not supported in XML files, please use UTF-8").arg(match.captured(1)));
+        throw Error(
+            QStringLiteral("Encoding '%1' is not supported in XML files, please use UTF-8").arg(match.captured(1)));
     }
 }
 
 } // namespace
 
-bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
-                     QString* errorMessage, int* errorLine, int* errorColumn)
+bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order, QString* errorMessage,
+                     int* errorLine, int* errorColumn)
 {
     checkEncoding(data);
     document = QDomDocument();
@@ -78,8 +79,8 @@ bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttribut
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (++depth > kMaxDepth) {
-                reader.raiseError(QCoreApplication::translate("XmlTools", "elements nested deeper than %1 levels")
-                                      .arg(kMaxDepth));
+                reader.raiseError(
+                    QCoreApplication::translate("XmlTools", "elements nested deeper than %1 levels").arg(kMaxDepth));
                 break;
             }
             QDomElement element = document.createElement(reader.qualifiedName().toString());

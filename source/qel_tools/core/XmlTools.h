@@ -31,8 +31,8 @@ public:
     // Parses data into document. Returns false for malformed XML, with the reader's error text and
     // 1-based line and column where pointers are given; the nodes read before the error stay.
     // Throws Error when the XML declaration names an encoding other than UTF-8.
-    static bool parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
-                      QString* errorMessage, int* errorLine, int* errorColumn = nullptr);
+    static bool parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order, QString* errorMessage,
+                      int* errorLine, int* errorColumn = nullptr);
     // As parse, but malformed XML throws an Error naming the source, line and column.
     static void parseOrThrow(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
                              const QString& sourceName);

@@ -14,8 +14,8 @@ GDebug operator<<(GDebug record, const QVector2D& value)
 
 GDebug operator<<(GDebug record, const QVector3D& value)
 {
-    record.nospace() << "QVector3D(" << double(value.x()) << ", " << double(value.y()) << ", "
-                     << double(value.z()) << ")";
+    record.nospace() << "QVector3D(" << double(value.x()) << ", " << double(value.y()) << ", " << double(value.z())
+                     << ")";
     return record.space();
 }
 

@@ -67,8 +67,8 @@ QByteArray FeedbackDialog::buildReport(const QString& mailAddress) const
             xml.addElement(QStringLiteral("type"), "crash");
             xml.startElement(QStringLiteral("crash"));
             xml.addElement(QStringLiteral("description"),
-                           mCrashDescriptionEdit->toPlainText() + QStringLiteral("\n\nOverlayIcons: ") +
-                               GFileDialog::listOfRegisteredOverlayIcons().join(QStringLiteral(", ")),
+                           mCrashDescriptionEdit->toPlainText() + QStringLiteral("\n\nOverlayIcons: ")
+                               + GFileDialog::listOfRegisteredOverlayIcons().join(QStringLiteral(", ")),
                            {});
             xml.addElement(QStringLiteral("log"), mCrashLog, {});
         } else {

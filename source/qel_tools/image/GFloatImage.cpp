@@ -5,7 +5,8 @@
 #include <new>
 
 GFloatImage::GFloatImage(const QImage& image, bool premultiply)
-    : mWidth(image.width()), mHeight(image.height())
+    : mWidth(image.width())
+    , mHeight(image.height())
 {
     const size_t count = size_t(mWidth) * size_t(mHeight);
     mPixels.reset(new (std::nothrow) GFloatColor[count]());

@@ -158,9 +158,8 @@ int clampChannel(float value)
 // Rounds, clamps and maps a float colour by the format's nearest levels.
 GFloatColor quantizeFloat(const GFloatColor& c, const ChannelMaps& maps)
 {
-    const QRgb mapped = applyMaps(qRgba(clampChannel(c.red), clampChannel(c.green), clampChannel(c.blue),
-                                        clampChannel(c.alpha)),
-                                  maps);
+    const QRgb mapped = applyMaps(
+        qRgba(clampChannel(c.red), clampChannel(c.green), clampChannel(c.blue), clampChannel(c.alpha)), maps);
     return {float(qRed(mapped)), float(qGreen(mapped)), float(qBlue(mapped)), float(qAlpha(mapped))};
 }
 
@@ -175,8 +174,8 @@ struct Weight
 // Bill Atkinson's kernel from the Apple Macintosh, which spreads only 6/8 of the error.
 const Weight kHalfRightHalfDown[] = {{1, 0, 0.5f}, {0, 1, 0.5f}};
 const Weight kFloydSteinberg[] = {{1, 0, 7 / 16.0f}, {-1, 1, 3 / 16.0f}, {0, 1, 5 / 16.0f}, {1, 1, 1 / 16.0f}};
-const Weight kAtkinson[] = {{1, 0, 0.125f},  {2, 0, 0.125f}, {-1, 1, 0.125f},
-                            {0, 1, 0.125f},  {1, 1, 0.125f}, {0, 2, 0.125f}};
+const Weight kAtkinson[] = {{1, 0, 0.125f}, {2, 0, 0.125f}, {-1, 1, 0.125f},
+                            {0, 1, 0.125f}, {1, 1, 0.125f}, {0, 2, 0.125f}};
 
 template <size_t N>
 std::pair<const Weight*, size_t> kernel(const Weight (&weights)[N])
@@ -206,7 +205,11 @@ std::pair<const Weight*, size_t> ditherKernel(int type)
 class PixelCopier
 {
 public:
-    explicit PixelCopier(const QImage& image) : mDepth(image.depth()), mBytes(image.depth() / 8) {}
+    explicit PixelCopier(const QImage& image)
+        : mDepth(image.depth())
+        , mBytes(image.depth() / 8)
+    {
+    }
 
     void copy(const QImage& from, int x, int y, QImage& to, int toX, int toY) const
     {

@@ -14,19 +14,21 @@ class GQImageEnhancements
 {
 public:
     // Target channel depths. The value decides which quantisation table each channel goes through.
-    enum PixelFormat : int {
-        ARGB1111 = 0,        // one bit per channel
+    enum PixelFormat : int
+    {
+        ARGB1111 = 0, // one bit per channel
         ARGB4444 = 1,
-        ARGB1555 = 2,        // five bits of colour, one bit of alpha
+        ARGB1555 = 2, // five bits of colour, one bit of alpha
         ARGB5555 = 3,
-        ARGB8888 = 4,        // unchanged
-        ARGB8888Second = 5,  // unchanged as well
-        RGB888 = 6,          // colour unchanged, opaque
-        RGB565 = 7           // opaque
+        ARGB8888 = 4,       // unchanged
+        ARGB8888Second = 5, // unchanged as well
+        RGB888 = 6,         // colour unchanged, opaque
+        RGB565 = 7          // opaque
     };
 
     // Error-diffusion kernel of quantDither; values above 5 diffuse nothing.
-    enum DitherType : int {
+    enum DitherType : int
+    {
         DitherHalfRightHalfDown = 0,
         DitherHalfRightHalfDownSecond = 1,
         DitherFloydSteinberg = 2,

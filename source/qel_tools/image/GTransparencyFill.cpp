@@ -66,7 +66,10 @@ void GTransparencyFill::PixelBits::reset(int width, int height)
 class GTransparencyFill::ImageView
 {
 public:
-    explicit ImageView(GTransparencyFill& fill) : mFill(fill) {}
+    explicit ImageView(GTransparencyFill& fill)
+        : mFill(fill)
+    {
+    }
 
     QRgb pixel(int x, int y) const { return *mFill.pixel(x, y); }
     void setPixel(int x, int y, QRgb color) { *mFill.pixel(x, y) = color; }
@@ -84,10 +87,15 @@ private:
 class GTransparencyFill::StripView
 {
 public:
-    enum : uchar { Processed = 1, Queued = 2 };
+    enum : uchar
+    {
+        Processed = 1,
+        Queued = 2
+    };
 
     // Buffers for up to 66 columns of the given height, allocated once for all strips.
-    explicit StripView(int height) : mHeight(size_t(height))
+    explicit StripView(int height)
+        : mHeight(size_t(height))
     {
         allocate(mPixels, 66 * mHeight);
         allocate(mFlags, 66 * mHeight);
@@ -145,7 +153,7 @@ public:
     void setProcessed(int x, int y) { mFlags[index(x, y)] |= Processed; }
     bool queued(int x, int y) const { return mFlags[index(x, y)] & Queued; }
     void setQueued(int x, int y) { mFlags[index(x, y)] |= Queued; }
-    void prefetch(int, int) const {}
+    void prefetch(int, int) const { }
 
 private:
     static constexpr int kBlockRows = 16;
@@ -190,7 +198,9 @@ private:
 };
 
 GTransparencyFill::GTransparencyFill(QImage image, GQImageEnhancements::PixelFormat format, uint rounds)
-    : mImage(std::move(image)), mFormat(format), mRounds(rounds)
+    : mImage(std::move(image))
+    , mFormat(format)
+    , mRounds(rounds)
 {
 }
 

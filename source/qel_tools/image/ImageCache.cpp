@@ -9,7 +9,8 @@
 #include <QImageReader>
 #include <QThread>
 
-ImageCache::ImageCache() : mImages(kMaxCostMiB)
+ImageCache::ImageCache()
+    : mImages(kMaxCostMiB)
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         // The first use may come from the packing job's pool thread; the cache belongs to the
@@ -21,7 +22,8 @@ ImageCache::ImageCache() : mImages(kMaxCostMiB)
         // installed from the application's thread, where the filter list lives; the check runs in the
         // GUI thread and takes the lock itself.
         if (app->inherits("GApplication"))
-            QMetaObject::invokeMethod(app, [this, app] { app->installEventFilter(this); }, Qt::AutoConnection);
+            QMetaObject::invokeMethod(
+                app, [this, app] { app->installEventFilter(this); }, Qt::AutoConnection);
     }
     QImageReader::setAllocationLimit(kMaxCostMiB);
 }

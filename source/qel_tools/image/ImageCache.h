@@ -26,10 +26,10 @@ class ImageCache : public QObject
 public:
     struct MetaData
     {
-        qint64 fileSize = 0;     // 0 for a missing file
-        QDateTime lastModified;  // invalid for a missing file
-        QSize size;              // 0 x 0 for an image that failed to load
-        QString failure;         // why it failed to load
+        qint64 fileSize = 0;    // 0 for a missing file
+        QDateTime lastModified; // invalid for a missing file
+        QSize size;             // 0 x 0 for an image that failed to load
+        QString failure;        // why it failed to load
     };
 
     static constexpr int kMaxCostMiB = 1024;

@@ -28,7 +28,8 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
     const qint64 needed = qint64(size.width()) * size.height() * 4;
     const int limitMiB = QImageReader::allocationLimit();
     const qint64 cacheLimit = limitMiB > 0 ? qint64(limitMiB) << 20 : qint64(1) << 30;
-    const qint64 backed = drawing ? kImageBudgetFloor : std::max(kImageBudgetFloor, fileBytes * kDecodedBytesPerFileByte);
+    const qint64 backed = drawing ? kImageBudgetFloor
+                                  : std::max(kImageBudgetFloor, fileBytes * kDecodedBytesPerFileByte);
     const qint64 budget = std::min(cacheLimit, backed);
     if (needed <= budget)
         return;

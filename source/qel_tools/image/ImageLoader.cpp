@@ -12,7 +12,9 @@
 namespace QtUniversalImageLoader {
 
 ImageLoaderPlugin::ImageLoaderPlugin(ImageLoader* loader, const QStringList& extensions, const QString& formatName)
-    : mLoader(loader), mExtensions(extensions), mFormatName(formatName)
+    : mLoader(loader)
+    , mExtensions(extensions)
+    , mFormatName(formatName)
 {
 }
 

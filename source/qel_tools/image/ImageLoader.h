@@ -83,8 +83,7 @@ public:
 
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails* details = nullptr) const;
     // The format, not the file name, chooses the plug-in.
-    void write(const QString& fileName, const QString& format, const QImage& image,
-               const WriteOptions& options) const;
+    void write(const QString& fileName, const QString& format, const QImage& image, const WriteOptions& options) const;
 
     bool readingSupported(const QString& extension) const;
     bool writingSupported(const QString& extension) const;

@@ -35,8 +35,7 @@ QImage PNGLoaderPlugin::read(const QString&, const ReadOptions&, FileDetails&)
     throw Error(QStringLiteral("This plugin only supports writing PNG files."));
 }
 
-void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&,
-                            const WriteOptions& options)
+void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&, const WriteOptions& options)
 {
     const int level = options.pngOptimizationLevel;
     QImage copy = image;

@@ -11,7 +11,8 @@ class Reader
 {
 public:
     explicit Reader(const QByteArray& bytes)
-        : mData(reinterpret_cast<const unsigned char*>(bytes.constData())), mSize(bytes.size())
+        : mData(reinterpret_cast<const unsigned char*>(bytes.constData()))
+        , mSize(bytes.size())
     {
     }
 
@@ -51,7 +52,11 @@ private:
     int64_t mPos = 0;
 };
 
-enum ColorMode { Grayscale = 1, Rgb = 3 };
+enum ColorMode
+{
+    Grayscale = 1,
+    Rgb = 3
+};
 
 // PackBits (Apple Technical Note TN1023): a header byte n of 0..127 copies the next n + 1 bytes, -1..-127
 // repeats the next byte 1 - n times, -128 is skipped. The row must decode to exactly its length from
@@ -87,11 +92,11 @@ bool PsdCodec::decode(const QByteArray& bytes, UilImage& image)
     Reader in(bytes);
     uint32_t signature = 0, version = 0, channels = 0, height = 0, width = 0, depth = 0, mode = 0;
     if (!in.read(4, signature) || signature != 0x38425053 /* "8BPS" */ || !in.read(2, version) || version != 1
-        || !in.skip(6) || !in.read(2, channels) || !in.read(4, height) || !in.read(4, width)
-        || !in.read(2, depth) || !in.read(2, mode))
+        || !in.skip(6) || !in.read(2, channels) || !in.read(4, height) || !in.read(4, width) || !in.read(2, depth)
+        || !in.read(2, mode))
         return false;
-    if ((mode != Rgb && mode != Grayscale) || (depth != 8 && depth != 16) || channels < 1 || channels > 56
-        || width < 1 || height < 1 || width > 300000 || height > 300000)
+    if ((mode != Rgb && mode != Grayscale) || (depth != 8 && depth != 16) || channels < 1 || channels > 56 || width < 1
+        || height < 1 || width > 300000 || height > 300000)
         return false;
     const uint32_t colorChannels = mode == Rgb ? 3 : 1;
     if (channels < colorChannels)

@@ -93,7 +93,8 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions&,
     if (size.isValid())
         checkDecodedSize(fileName, size, bytes.size(), format == "svg" || format == "svgz");
     if (format == "jpeg" && !jpegIsComplete(bytes))
-        throw Error(failed + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));
+        throw Error(failed
+                    + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));
     QImage image;
     if (!reader.read(&image))
         throw Error(failed + reader.errorString());
@@ -152,4 +153,3 @@ QMap<QString, QString> QtFallbackLoaderPlugin::description() const
 }
 
 } // namespace QtUniversalImageLoader
-

@@ -14,7 +14,8 @@ TGALoaderPlugin::TGALoaderPlugin(ImageLoader* loader)
 QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
 {
     details.fileFormat = QStringLiteral("tga");
-    const QByteArray bytes = readImageFile(fileName, QStringLiteral("%1: Failed to open file for reading").arg(fileName));
+    const QByteArray bytes = readImageFile(fileName,
+                                           QStringLiteral("%1: Failed to open file for reading").arg(fileName));
     UilImage image;
     if (!TgaCodec::decode(bytes, image))
         throw Error(QStringLiteral("%1: Failed to decode TGA data").arg(fileName));

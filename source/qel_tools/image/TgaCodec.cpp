@@ -82,9 +82,8 @@ bool TgaCodec::decode(const QByteArray& bytes, UilImage& image)
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::unique_ptr<unsigned char, StbFree> rgba(
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.constData()), int(bytes.size()), &width,
-                              &height, &channels, 4));
+    std::unique_ptr<unsigned char, StbFree> rgba(stbi_load_from_memory(
+        reinterpret_cast<const stbi_uc*>(bytes.constData()), int(bytes.size()), &width, &height, &channels, 4));
     if (!rgba || width <= 0 || height <= 0)
         return false;
 
@@ -111,15 +110,24 @@ QByteArray TgaCodec::encode(const UilImage& image)
     QByteArray out;
     out.reserve(headerSize + qsizetype(image.pixels.size()) * bytesPerPixel);
     const char header[headerSize] = {
-        0,                                       // no image id
-        0,                                       // no colour map
-        2,                                       // uncompressed true-colour
-        0, 0, 0, 0, 0,                           // colour map: first index, length, entry size (unused)
-        0, 0, 0, 0,                              // x and y origin
-        char(image.width & 0xff), char(image.width >> 8),
-        char(image.height & 0xff), char(image.height >> 8),
+        0, // no image id
+        0, // no colour map
+        2, // uncompressed true-colour
+        0,
+        0,
+        0,
+        0,
+        0, // colour map: first index, length, entry size (unused)
+        0,
+        0,
+        0,
+        0, // x and y origin
+        char(image.width & 0xff),
+        char(image.width >> 8),
+        char(image.height & 0xff),
+        char(image.height >> 8),
         char(bytesPerPixel * 8),
-        char(0x20 | (alpha ? 8 : 0)),            // top-left origin, alpha bits
+        char(0x20 | (alpha ? 8 : 0)), // top-left origin, alpha bits
     };
     out.append(header, headerSize);
     for (uint32_t pixel : image.pixels) {

@@ -12,8 +12,7 @@ QImage uilImageToQImage(const UilImage& image)
 {
     const bool alpha = image.format == UilImage::Format::ARGB;
     QImage result;
-    if (image.width > 0 && image.height > 0
-        && image.pixels.size() == size_t(image.width) * size_t(image.height))
+    if (image.width > 0 && image.height > 0 && image.pixels.size() == size_t(image.width) * size_t(image.height))
         result = QImage(image.width, image.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (result.isNull())
         throw Error(QStringLiteral("Out of memory while loading tga file"));

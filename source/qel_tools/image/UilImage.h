@@ -11,7 +11,11 @@ namespace QtUniversalImageLoader {
 // (not premultiplied), rows top to bottom. An RGB image's alpha bytes carry no meaning.
 struct UilImage
 {
-    enum class Format { RGB, ARGB };
+    enum class Format
+    {
+        RGB,
+        ARGB
+    };
 
     int width = 0;
     int height = 0;

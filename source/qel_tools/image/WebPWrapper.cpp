@@ -14,8 +14,8 @@ namespace {
 
 constexpr int maxWebPSide = 16383;
 
-size_t encode(const uint8_t* pixels, int width, int height, int stride, bool withAlpha, bool lossless,
-              float quality, uint8_t** output)
+size_t encode(const uint8_t* pixels, int width, int height, int stride, bool withAlpha, bool lossless, float quality,
+              uint8_t** output)
 {
     if (!output)
         return 0;
@@ -73,9 +73,11 @@ size_t WebPEncodeLosslessRGBA_QEL(const uint8_t* rgba, int width, int height, in
 
 QImage WebPWrapper::read(const QString& fileName)
 {
-    QByteArray bytes = QtUniversalImageLoader::readImageFile(fileName, QStringLiteral("Failed to open file %1").arg(fileName));
+    QByteArray bytes = QtUniversalImageLoader::readImageFile(fileName,
+                                                             QStringLiteral("Failed to open file %1").arg(fileName));
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &features) == VP8_STATUS_OK)
+    if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &features)
+        == VP8_STATUS_OK)
         QtUniversalImageLoader::checkDecodedSize(fileName, QSize(features.width, features.height), bytes.size());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -95,11 +97,10 @@ QImage WebPWrapper::read(QIODevice* device)
     if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK
         || !QtUniversalImageLoader::fitsAllocationLimit(features.width, features.height))
         throw Error(QStringLiteral("Failed to decode webp data"));
-    QImage image(features.width, features.height,
-                 features.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage image(features.width, features.height, features.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         throw Error(QStringLiteral("Failed to decode webp data"));
-    // Qt's 32-bit ARGB pixels are B, G, R, A bytes in memory on a little-endian machine.
+        // Qt's 32-bit ARGB pixels are B, G, R, A bytes in memory on a little-endian machine.
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     const auto decode = WebPDecodeBGRAInto;
 #else

@@ -15,8 +15,7 @@ QImage WebpLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileD
     return WebPWrapper::read(fileName);
 }
 
-void WebpLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&,
-                             const WriteOptions& options)
+void WebpLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&, const WriteOptions& options)
 {
     WebPWrapper::write(fileName, image, options.quality);
 }

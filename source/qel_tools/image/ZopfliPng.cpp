@@ -8,7 +8,8 @@
 // (zopflipng_lib.h of Zopfli 1.0.3), declared once here.
 extern "C" {
 
-enum ZopfliPNGFilterStrategy {
+enum ZopfliPNGFilterStrategy
+{
     kStrategyZero = 0,
     kStrategyOne = 1,
     kStrategyTwo = 2,
@@ -88,12 +89,23 @@ QByteArray withSignificantBits(const QByteArray& png)
     const int colorType = static_cast<unsigned char>(png[signatureSize + 8 + 9]);
     int channels = 0;
     switch (colorType) {
-    case 0: channels = 1; break; // grey
-    case 2: channels = 3; break; // RGB
-    case 3: channels = 3; break; // palette: bits of the palette's RGB entries
-    case 4: channels = 2; break; // grey and alpha
-    case 6: channels = 4; break; // RGBA
-    default: return png;
+    case 0:
+        channels = 1;
+        break; // grey
+    case 2:
+        channels = 3;
+        break; // RGB
+    case 3:
+        channels = 3;
+        break; // palette: bits of the palette's RGB entries
+    case 4:
+        channels = 2;
+        break; // grey and alpha
+    case 6:
+        channels = 4;
+        break; // RGBA
+    default:
+        return png;
     }
     QByteArray chunk("sBIT");
     chunk.append(channels, char(colorType == 3 ? 8 : bitDepth));
@@ -130,7 +142,10 @@ int recompressPng(const QByteArray& png, int level, bool keepColorType, QByteArr
     case 3:
         options.use_zopfli = 0;
         break;
-    case 4: case 5: case 6: case 7:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
         options.num_iterations = 3 * (level - 3);
         options.num_iterations_large = level - 3;
         break;

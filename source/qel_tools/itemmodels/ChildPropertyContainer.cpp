@@ -16,7 +16,10 @@ bool shows(const PropertyList* list, int element, const QList<PropertyTreeViewIt
 
 } // namespace
 
-ChildPropertyContainer::ChildPropertyContainer() : mGroups(1) {}
+ChildPropertyContainer::ChildPropertyContainer()
+    : mGroups(1)
+{
+}
 
 ChildPropertyContainer::~ChildPropertyContainer()
 {
@@ -159,7 +162,8 @@ bool ChildPropertyContainer::subListIsEqual(const PropertyList* list, const QLis
                                             int first, int last, int shift)
 {
     for (int k = first; k <= last; ++k) {
-        if (k < 0 || k >= list->count() || k + shift < 0 || k + shift >= items.size() || !shows(list, k, items, k + shift))
+        if (k < 0 || k >= list->count() || k + shift < 0 || k + shift >= items.size()
+            || !shows(list, k, items, k + shift))
             return false;
     }
     return true;

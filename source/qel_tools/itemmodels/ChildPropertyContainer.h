@@ -35,15 +35,16 @@ public:
 
     // True when the group differs from the list by one element taken out and put in elsewhere; `from`
     // is its old position and `to` the destination counted before the move.
-    static bool onlyOneItemMoved(const PropertyList* list, const QList<PropertyTreeViewItem*>& items, int& from, int& to);
+    static bool onlyOneItemMoved(const PropertyList* list, const QList<PropertyTreeViewItem*>& items, int& from,
+                                 int& to);
     // The range that differs between group and list after their common prefix and suffix: old items
     // first..lastOld go, elements first..lastNew come (an empty range has last < first).
     static void findListChanges(const PropertyList* list, const QList<PropertyTreeViewItem*>& items, int& first,
                                 int& lastOld, int& lastNew);
     // True when first > last, or when list element k is the property of item k + shift for every k
     // from first to last.
-    static bool subListIsEqual(const PropertyList* list, const QList<PropertyTreeViewItem*>& items, int first,
-                               int last, int shift);
+    static bool subListIsEqual(const PropertyList* list, const QList<PropertyTreeViewItem*>& items, int first, int last,
+                               int shift);
 
 private:
     QList<QList<PropertyTreeViewItem*>> mGroups;

@@ -6,7 +6,10 @@
 
 PropertyTreeViewItem::PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent,
                                            Property* property, const PropertyTreeViewSpecification* viewRules)
-    : mModel(model), mParent(parent), mProperty(property), mViewRules(viewRules)
+    : mModel(model)
+    , mParent(parent)
+    , mProperty(property)
+    , mViewRules(viewRules)
 {
     mViewRules->registerObserver(mProperty, this);
     const QList<Property*> children = mViewRules->childProperties(mProperty);

@@ -3,7 +3,8 @@
 #include "qel_tools/itemmodels/PropertyTreeViewItem.h"
 
 PropertyTreeViewModel::PropertyTreeViewModel(Property* root, const PropertyTreeViewSpecification* viewRules)
-    : QAbstractItemModel(nullptr), mRoot(new PropertyTreeViewItem(this, nullptr, root, viewRules))
+    : QAbstractItemModel(nullptr)
+    , mRoot(new PropertyTreeViewItem(this, nullptr, root, viewRules))
 {
 }
 

@@ -19,7 +19,9 @@ namespace {
 class ContainerScope
 {
 public:
-    ContainerScope(Property*& container, Property* inner) : mContainer(container), mOuter(container)
+    ContainerScope(Property*& container, Property* inner)
+        : mContainer(container)
+        , mOuter(container)
     {
         mContainer = inner;
     }
@@ -101,20 +103,62 @@ void ClonePropertyVisitor::visitT(T* source)
     addProperty(copy.release());
 }
 
-void ClonePropertyVisitor::visit(PropertyBool* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyString* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyInt* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyUnsignedInt* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyDouble* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyPointF* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertySizeF* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyVector3D* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyColor* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyFilename* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyCircle* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyPolygon* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyRect* p) { visitT(p); }
-void ClonePropertyVisitor::visit(PropertyStringList* p) { visitT(p); }
+void ClonePropertyVisitor::visit(PropertyBool* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyString* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyInt* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyUnsignedInt* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyDouble* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyPointF* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertySizeF* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyVector3D* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyColor* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyFilename* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyCircle* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyPolygon* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyRect* p)
+{
+    visitT(p);
+}
+void ClonePropertyVisitor::visit(PropertyStringList* p)
+{
+    visitT(p);
+}
 
 void ClonePropertyVisitor::visit(PropertyByteArray* p)
 {
@@ -162,8 +206,9 @@ void ClonePropertyVisitor::visit(PropertyReference* p)
         const PropertyDescriptionPreset* target = p->description()->targetType();
         GProject* project = p->project();
         if (!project) {
-            throw Error(QCoreApplication::translate("ClonePropertyVisitor", "shared preset '%1' of '%2' needs a project")
-                            .arg(source->name()->value(), p->propertyName()));
+            throw Error(
+                QCoreApplication::translate("ClonePropertyVisitor", "shared preset '%1' of '%2' needs a project")
+                    .arg(source->name()->value(), p->propertyName()));
         }
         project->presetCollectionByName(target ? target->typeName() : QString());
         preset = source;

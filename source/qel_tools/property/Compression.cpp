@@ -9,7 +9,7 @@ bool uncompressQtFormat(const QByteArray& compressed, QByteArray* result)
         return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(compressed.constData());
     const quint64 expected = (quint64(bytes[0]) << 24) | (quint64(bytes[1]) << 16) | (quint64(bytes[2]) << 8)
-        | quint64(bytes[3]);
+                             | quint64(bytes[3]);
     if (compressed.size() == 4)
         return expected == 0; // qCompress of empty data is the length field alone
 

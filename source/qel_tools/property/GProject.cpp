@@ -23,9 +23,10 @@ public:
             return;
         }
         const QString typeName = collection->description()->typeName();
-        makeRoom(item, [&typeName](PropertyPresetCollection* present) {
-            return present->description()->typeName() == typeName;
-        }, typeName);
+        makeRoom(
+            item,
+            [&typeName](PropertyPresetCollection* present) { return present->description()->typeName() == typeName; },
+            typeName);
         // The type was checked above; the list's own add would check it again.
         PropertyList::add(item, undoText); // NOLINT(bugprone-parent-virtual-call)
     }
@@ -34,7 +35,8 @@ public:
     void addWithoutUndo(Property* item) override
     {
         const QString name = item->propertyName();
-        makeRoom(item, [&name](PropertyPresetCollection* present) { return present->propertyName() == name; }, name);
+        makeRoom(
+            item, [&name](PropertyPresetCollection* present) { return present->propertyName() == name; }, name);
         // Past the typed list's check: the reader's form accepts any property.
         PropertyList::addWithoutUndo(item); // NOLINT(bugprone-parent-virtual-call)
     }
@@ -49,8 +51,9 @@ private:
             if (!present || !sameType(present))
                 continue;
             if (present->count() > 0 || present == added) {
-                throw ErrorAlreadyExists(QCoreApplication::translate("QObject", "preset collection of type '%1' already exists")
-                                             .arg(shownName));
+                throw ErrorAlreadyExists(
+                    QCoreApplication::translate("QObject", "preset collection of type '%1' already exists")
+                        .arg(shownName));
             }
             const int index = int(value().indexOf(entry));
             removeWithoutUndo(index);
@@ -61,7 +64,8 @@ private:
 } // namespace
 
 GProject::GProject(const QString& name, const QList<PropertyDescription*>& descriptions)
-    : PropertyStruct(this, name, descriptions), mUndoStack(new GUndoStack())
+    : PropertyStruct(this, name, descriptions)
+    , mUndoStack(new GUndoStack())
 {
     addProperty(new PresetCollectionList(this));
 }
@@ -90,6 +94,6 @@ PropertyPresetCollection* GProject::presetCollectionByName(const QString& typeNa
         if (collection && collection->description()->typeName() == typeName)
             return collection;
     }
-    throw ErrorDoesNotExist(QCoreApplication::translate("GProject", "preset collection of type '%1' does not exist")
-                                .arg(typeName));
+    throw ErrorDoesNotExist(
+        QCoreApplication::translate("GProject", "preset collection of type '%1' does not exist").arg(typeName));
 }

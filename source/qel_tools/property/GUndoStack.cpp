@@ -7,7 +7,9 @@
 
 GenericUndoCommandBase::GenericUndoCommandBase(const QString& text, QUndoCommand* parent, int id,
                                                bool modifiesDataModel)
-    : QUndoCommand(text, parent), mId(id), mModifiesDataModel(modifiesDataModel)
+    : QUndoCommand(text, parent)
+    , mId(id)
+    , mModifiesDataModel(modifiesDataModel)
 {
 }
 
@@ -17,7 +19,8 @@ GUndoMacroBlock::~GUndoMacroBlock()
         mStack->endMacro();
 }
 
-GUndoStack::GUndoStack() : QUndoStack(nullptr)
+GUndoStack::GUndoStack()
+    : QUndoStack(nullptr)
 {
     // Every change of the current step, whoever makes it (push, undo, redo, a view's setIndex, clear),
     // announces the new index; Qt decides its own clean state right after.

@@ -74,8 +74,15 @@ class GUndoStack;
 class GUndoMacroBlock
 {
 public:
-    explicit GUndoMacroBlock(GUndoStack* stack) : mStack(stack) {}
-    GUndoMacroBlock(GUndoMacroBlock&& other) noexcept : mStack(other.mStack) { other.mStack = nullptr; }
+    explicit GUndoMacroBlock(GUndoStack* stack)
+        : mStack(stack)
+    {
+    }
+    GUndoMacroBlock(GUndoMacroBlock&& other) noexcept
+        : mStack(other.mStack)
+    {
+        other.mStack = nullptr;
+    }
     GUndoMacroBlock(const GUndoMacroBlock&) = delete;
     GUndoMacroBlock& operator=(const GUndoMacroBlock&) = delete;
     ~GUndoMacroBlock();
@@ -114,7 +121,7 @@ public:
         const int id = mergeable ? mergeIdFor(object) : -1;
         using Setter = void (Object::*)(const Value&);
         QUndoStack::push(new GenericUndoCommand<Object, Setter, Value>(text, id, modifiesDataModel, object, setter,
-                                                                        oldValue, newValue));
+                                                                       oldValue, newValue));
     }
     void push(QUndoCommand* command) { QUndoStack::push(command); }
 

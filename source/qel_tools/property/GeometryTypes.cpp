@@ -101,7 +101,9 @@ GPolygonF GPolygonF::flippedV() const
     return mirrored(*this, false);
 }
 
-GCircle::GCircle(const QRectF& r) : mCentre(r.x() + r.width() / 2.0, r.y() + r.height() / 2.0), mRadius(r.width() / 2.0)
+GCircle::GCircle(const QRectF& r)
+    : mCentre(r.x() + r.width() / 2.0, r.y() + r.height() / 2.0)
+    , mRadius(r.width() / 2.0)
 {
 }
 

@@ -18,8 +18,14 @@ class GPolygonF : public QPolygonF
 {
 public:
     GPolygonF() = default;
-    GPolygonF(const QPolygonF& other) : QPolygonF(other) {}
-    GPolygonF(const QList<QPointF>& points) : QPolygonF(points) {}
+    GPolygonF(const QPolygonF& other)
+        : QPolygonF(other)
+    {
+    }
+    GPolygonF(const QList<QPointF>& points)
+        : QPolygonF(points)
+    {
+    }
 
     static GPolygonF fromRect(const QRectF& rectangle);
 
@@ -43,7 +49,11 @@ class GCircle
 public:
     GCircle() = default;
     explicit GCircle(const QRectF& rectangle);
-    GCircle(const QPointF& centre, double radius) : mCentre(centre), mRadius(radius) {}
+    GCircle(const QPointF& centre, double radius)
+        : mCentre(centre)
+        , mRadius(radius)
+    {
+    }
 
     QPointF centre() const { return mCentre; }
     double radius() const { return mRadius; }

@@ -2,7 +2,11 @@
 
 #include "qel_tools/property/GProject.h"
 
-Property::Property(GProject* project, const QString& name) : mProject(project), mName(name) {}
+Property::Property(GProject* project, const QString& name)
+    : mProject(project)
+    , mName(name)
+{
+}
 
 Property::~Property() = default;
 

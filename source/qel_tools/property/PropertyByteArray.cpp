@@ -7,7 +7,10 @@
 
 #include <QCoreApplication>
 
-PropertyByteArray::PropertyByteArray(GProject* project, const QString& name) : Property(project, name) {}
+PropertyByteArray::PropertyByteArray(GProject* project, const QString& name)
+    : Property(project, name)
+{
+}
 
 void PropertyByteArray::acceptVisitor(PropertyVisitor* visitor)
 {
@@ -17,7 +20,8 @@ void PropertyByteArray::acceptVisitor(PropertyVisitor* visitor)
 void PropertyByteArray::setValue(const QByteArray& data, const QString& undoText)
 {
     if (GUndoStack* stack = undoStack()) {
-        stack->push(this, &PropertyByteArray::setValueWithoutUndoAndAnnounceChange, mValue, data, undoText, false, true);
+        stack->push(this, &PropertyByteArray::setValueWithoutUndoAndAnnounceChange, mValue, data, undoText, false,
+                    true);
     } else if (data != mValue) {
         setValueWithoutUndoAndAnnounceChange(data);
     }

@@ -107,7 +107,8 @@ void PropertyDescriptionEnum::setDefaultValueByName(const QString& elementName)
 }
 
 PropertyDescriptionPreset::PropertyDescriptionPreset(const QString& typeName, const QString& description)
-    : PropertyDescription(QString(), QString(), description), mTypeName(typeName)
+    : PropertyDescription(QString(), QString(), description)
+    , mTypeName(typeName)
 {
 }
 
@@ -120,8 +121,9 @@ PropertyDescription* PropertyDescriptionPreset::descriptionForPropertyWithName(c
 {
     PropertyDescription* description = mByName.value(name, nullptr);
     if (!description) {
-        throw ErrorDoesNotExist(QCoreApplication::translate("PropertyDescription", "property '%1' does not exist in preset '%2'")
-                                    .arg(name, mTypeName));
+        throw ErrorDoesNotExist(
+            QCoreApplication::translate("PropertyDescription", "property '%1' does not exist in preset '%2'")
+                .arg(name, mTypeName));
     }
     return description;
 }
@@ -130,15 +132,19 @@ void PropertyDescriptionPreset::addProperty(PropertyDescription* description)
 {
     const QString name = description->propertyName();
     if (mByName.contains(name)) {
-        throw ErrorAlreadyExists(QCoreApplication::translate("PropertyDescription", "property '%1' already exists in preset '%2'")
-                                     .arg(name, mTypeName));
+        throw ErrorAlreadyExists(
+            QCoreApplication::translate("PropertyDescription", "property '%1' already exists in preset '%2'")
+                .arg(name, mTypeName));
     }
     mOrdered.append(description);
     mByName.insert(name, description);
 }
 
-#define VX_DESCRIPTION_ACCEPT(Class)                                                               \
-    void Class::acceptVisitor(PropertyDescriptionVisitor* visitor) { visitor->visit(this); }
+#define VX_DESCRIPTION_ACCEPT(Class)                                                                                   \
+    void Class::acceptVisitor(PropertyDescriptionVisitor* visitor)                                                     \
+    {                                                                                                                  \
+        visitor->visit(this);                                                                                          \
+    }
 
 VX_DESCRIPTION_ACCEPT(PropertyDescriptionInt)
 VX_DESCRIPTION_ACCEPT(PropertyDescriptionUnsignedInt)
@@ -157,16 +163,16 @@ VX_DESCRIPTION_ACCEPT(PropertyDescriptionPreset)
 #undef VX_DESCRIPTION_ACCEPT
 
 PropertyDescriptionVisitor::~PropertyDescriptionVisitor() = default;
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionInt*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionUnsignedInt*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionDouble*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionString*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionBool*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionEnum*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionReference*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionFilename*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionPreset*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionPointF*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionSizeF*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionVector3D*) {}
-void PropertyDescriptionVisitor::visit(const PropertyDescriptionColor*) {}
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionInt*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionUnsignedInt*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionDouble*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionString*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionBool*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionEnum*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionReference*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionFilename*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionPreset*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionPointF*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionSizeF*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionVector3D*) { }
+void PropertyDescriptionVisitor::visit(const PropertyDescriptionColor*) { }

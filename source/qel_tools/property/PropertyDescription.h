@@ -31,7 +31,9 @@ class PropertyDescription : public PropertyDescriptionVisitorAcceptor
 {
 public:
     PropertyDescription(const QString& propertyName, const QString& displayName, const QString& description)
-        : mPropertyName(propertyName), mDisplayName(displayName), mDescription(description)
+        : mPropertyName(propertyName)
+        , mDisplayName(displayName)
+        , mDescription(description)
     {
     }
     virtual ~PropertyDescription();
@@ -52,7 +54,8 @@ class PropertyDescriptionT : public PropertyDescription
 public:
     PropertyDescriptionT(const QString& propertyName, const QString& displayName, const QString& description,
                          const T& defaultValue = T())
-        : PropertyDescription(propertyName, displayName, description), mDefaultValue(defaultValue)
+        : PropertyDescription(propertyName, displayName, description)
+        , mDefaultValue(defaultValue)
     {
     }
 
@@ -163,7 +166,8 @@ class PropertyDescriptionFilename : public PropertyDescriptionT<GFileName>
 public:
     PropertyDescriptionFilename(const QString& propertyName, const QString& displayName, const QString& description,
                                 bool isDirectory)
-        : PropertyDescriptionT<GFileName>(propertyName, displayName, description), mIsDirectory(isDirectory)
+        : PropertyDescriptionT<GFileName>(propertyName, displayName, description)
+        , mIsDirectory(isDirectory)
     {
     }
     void acceptVisitor(PropertyDescriptionVisitor* visitor) override;
@@ -218,7 +222,8 @@ class PropertyDescriptionReference : public PropertyDescription
 public:
     PropertyDescriptionReference(const PropertyDescriptionPreset* targetType, const QString& propertyName,
                                  const QString& displayName, const QString& description)
-        : PropertyDescription(propertyName, displayName, description), mTargetType(targetType)
+        : PropertyDescription(propertyName, displayName, description)
+        , mTargetType(targetType)
     {
     }
     void acceptVisitor(PropertyDescriptionVisitor* visitor) override;

@@ -4,7 +4,8 @@
 #include "qel_tools/property/PropertyVisitor.h"
 
 PropertyEnum::PropertyEnum(GProject* project, const QString& name, const PropertyDescriptionEnum* description)
-    : PropertyT<PropertyEnumElement>(project, name, description->defaultValue()), mDescription(description)
+    : PropertyT<PropertyEnumElement>(project, name, description->defaultValue())
+    , mDescription(description)
 {
 }
 

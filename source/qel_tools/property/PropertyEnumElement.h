@@ -9,7 +9,8 @@ class PropertyEnumElement
 public:
     PropertyEnumElement() = default;
     PropertyEnumElement(const QString& displayName, const QString& elementName)
-        : mDisplayName(displayName), mElementName(elementName)
+        : mDisplayName(displayName)
+        , mElementName(elementName)
     {
     }
 

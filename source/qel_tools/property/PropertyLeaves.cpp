@@ -2,8 +2,11 @@
 
 #include "qel_tools/property/PropertyVisitor.h"
 
-#define VX_DEFINE_LEAF_VISIT(Class)                                                                \
-    void Class::acceptVisitor(PropertyVisitor* visitor) { visitor->visit(this); }
+#define VX_DEFINE_LEAF_VISIT(Class)                                                                                    \
+    void Class::acceptVisitor(PropertyVisitor* visitor)                                                                \
+    {                                                                                                                  \
+        visitor->visit(this);                                                                                          \
+    }
 
 VX_DEFINE_LEAF_VISIT(PropertyBool)
 VX_DEFINE_LEAF_VISIT(PropertyString)

@@ -13,15 +13,15 @@
 #include <QVector3D>
 
 // The leaf kinds over PropertyT. Each names its kind and routes visitors to its own visit overload.
-#define VX_DECLARE_LEAF(Class, ValueT, InitialArg)                                                 \
-    class Class : public PropertyT<ValueT>                                                         \
-    {                                                                                              \
-    public:                                                                                        \
-        Class(GProject* project, const QString& name, InitialArg initialValue)                     \
-            : PropertyT<ValueT>(project, name, static_cast<ValueT>(initialValue))                               \
-        {                                                                                          \
-        }                                                                                          \
-        void acceptVisitor(PropertyVisitor* visitor) override;                                     \
+#define VX_DECLARE_LEAF(Class, ValueT, InitialArg)                                                                     \
+    class Class : public PropertyT<ValueT>                                                                             \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Class(GProject* project, const QString& name, InitialArg initialValue)                                         \
+            : PropertyT<ValueT>(project, name, static_cast<ValueT>(initialValue))                                      \
+        {                                                                                                              \
+        }                                                                                                              \
+        void acceptVisitor(PropertyVisitor* visitor) override;                                                         \
     };
 
 VX_DECLARE_LEAF(PropertyBool, bool, bool)

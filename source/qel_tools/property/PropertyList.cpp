@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
-PropertyList::PropertyList(GProject* project, const QString& name, bool sorted) : Property(project, name), mSorted(sorted)
+PropertyList::PropertyList(GProject* project, const QString& name, bool sorted)
+    : Property(project, name)
+    , mSorted(sorted)
 {
 }
 
@@ -33,19 +35,17 @@ void PropertyList::insertElement(Items& items, const QSharedPointer<Property>& i
         return;
     }
     // After every entry that is not greater, so equal items keep their insertion order.
-    const auto place = std::upper_bound(items.begin(), items.end(), item,
-                                        [this](const QSharedPointer<Property>& a, const QSharedPointer<Property>& b) {
-                                            return lessThan(a, b);
-                                        });
+    const auto place = std::upper_bound(
+        items.begin(), items.end(), item,
+        [this](const QSharedPointer<Property>& a, const QSharedPointer<Property>& b) { return lessThan(a, b); });
     items.insert(place, item);
 }
 
 void PropertyList::sortItems(Items& items) const
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [this](const QSharedPointer<Property>& a, const QSharedPointer<Property>& b) {
-                         return lessThan(a, b);
-                     });
+    std::stable_sort(
+        items.begin(), items.end(),
+        [this](const QSharedPointer<Property>& a, const QSharedPointer<Property>& b) { return lessThan(a, b); });
 }
 
 void PropertyList::pushValue(const Items& newValue, const QString& undoText)

@@ -72,7 +72,10 @@ template <class T>
 class PropertyListT : public PropertyList
 {
 public:
-    PropertyListT(GProject* project, const QString& name, bool sorted = false) : PropertyList(project, name, sorted) {}
+    PropertyListT(GProject* project, const QString& name, bool sorted = false)
+        : PropertyList(project, name, sorted)
+    {
+    }
 
     void add(Property* item, const QString& undoText) override
     {

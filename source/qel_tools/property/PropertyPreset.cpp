@@ -16,7 +16,8 @@ QList<PropertyDescription*> memberDescriptions(const PropertyDescriptionPreset* 
 } // namespace
 
 PropertyPreset::PropertyPreset(GProject* project, const PropertyDescriptionPreset* description)
-    : PropertyStruct(project, QStringLiteral("preset")), mDescription(description)
+    : PropertyStruct(project, QStringLiteral("preset"))
+    , mDescription(description)
 {
     mName = addProperty(new PropertyString(project, QStringLiteral("name"), QString()));
     auto data = std::make_unique<PropertyStruct>(project, QStringLiteral("data"), memberDescriptions(description));
@@ -101,8 +102,9 @@ QSharedPointer<PropertyPreset> PropertyPresetCollection::preset(const QString& n
         if (preset && preset->name()->value() == name)
             return preset;
     }
-    throw ErrorDoesNotExist(QCoreApplication::translate("PropertyPresetCollection", "property preset '%1' not found in '%2'")
-                                .arg(name, typeName()));
+    throw ErrorDoesNotExist(
+        QCoreApplication::translate("PropertyPresetCollection", "property preset '%1' not found in '%2'")
+            .arg(name, typeName()));
 }
 
 void PropertyPresetCollection::remove(const QString& name, const QString& undoText)
@@ -125,8 +127,9 @@ void PropertyPresetCollection::remove(const QString& name, const QString& undoTe
 }
 
 PropertyReference::PropertyReference(GProject* project, const PropertyDescriptionReference* description)
-    : PropertyT<QSharedPointer<PropertyPreset>>(project, description->propertyName(),
-                                                QSharedPointer<PropertyPreset>::create(project, description->targetType()))
+    : PropertyT<QSharedPointer<PropertyPreset>>(
+        project, description->propertyName(),
+        QSharedPointer<PropertyPreset>::create(project, description->targetType()))
     , mDescription(description)
 {
 }
@@ -144,9 +147,9 @@ void PropertyReference::setValue(const QSharedPointer<PropertyPreset>& preset, c
     const PropertyDescriptionPreset* target = mDescription->targetType();
     if (preset->description() != target) {
         const QString offered = preset->description() ? preset->description()->typeName() : QString();
-        throw ErrorTypeConflict(
-            QCoreApplication::translate("PropertyReference", "cannot assign type '%1' to reference property of type '%2'")
-                .arg(offered, target ? target->typeName() : QString()));
+        throw ErrorTypeConflict(QCoreApplication::translate(
+                                    "PropertyReference", "cannot assign type '%1' to reference property of type '%2'")
+                                    .arg(offered, target ? target->typeName() : QString()));
     }
     PropertyT<QSharedPointer<PropertyPreset>>::setValue(preset, undoText);
 }

@@ -31,8 +31,8 @@ public:
     {
         T* typed = dynamic_cast<T*>(property(name));
         if (!typed) {
-            throw ErrorTypeConflict(QCoreApplication::translate("QObject", "requested property '%1' has wrong type")
-                                        .arg(name));
+            throw ErrorTypeConflict(
+                QCoreApplication::translate("QObject", "requested property '%1' has wrong type").arg(name));
         }
         return typed;
     }

@@ -9,7 +9,8 @@
 #include <memory>
 
 PropertyStructFactory::PropertyStructFactory(GProject* project, PropertyStruct* container)
-    : mContainer(container), mProject(project)
+    : mContainer(container)
+    , mProject(project)
 {
 }
 

@@ -13,7 +13,8 @@ public:
     using ValueType = T;
 
     PropertyT(GProject* project, const QString& name, T initialValue)
-        : Property(project, name), mValue(std::move(initialValue))
+        : Property(project, name)
+        , mValue(std::move(initialValue))
     {
     }
 
@@ -24,8 +25,7 @@ public:
     virtual void setValue(const T& newValue, const QString& undoText)
     {
         if (GUndoStack* stack = undoStack()) {
-            stack->push(this, &PropertyT::setValueWithoutUndoAndAnnounceChange, mValue, newValue, undoText, true,
-                        true);
+            stack->push(this, &PropertyT::setValueWithoutUndoAndAnnounceChange, mValue, newValue, undoText, true, true);
         } else if (!propertyValueEquals(newValue, mValue)) {
             setValueWithoutUndoAndAnnounceChange(newValue);
         }

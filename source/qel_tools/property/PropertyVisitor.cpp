@@ -7,23 +7,23 @@
 
 PropertyVisitor::~PropertyVisitor() = default;
 
-void PropertyVisitor::visit(PropertyBool*) {}
-void PropertyVisitor::visit(PropertyString*) {}
-void PropertyVisitor::visit(PropertyInt*) {}
-void PropertyVisitor::visit(PropertyUnsignedInt*) {}
-void PropertyVisitor::visit(PropertyDouble*) {}
-void PropertyVisitor::visit(PropertyPointF*) {}
-void PropertyVisitor::visit(PropertySizeF*) {}
-void PropertyVisitor::visit(PropertyVector3D*) {}
-void PropertyVisitor::visit(PropertyColor*) {}
-void PropertyVisitor::visit(PropertyEnum*) {}
-void PropertyVisitor::visit(PropertyFilename*) {}
-void PropertyVisitor::visit(PropertyCircle*) {}
-void PropertyVisitor::visit(PropertyPolygon*) {}
-void PropertyVisitor::visit(PropertyRect*) {}
-void PropertyVisitor::visit(PropertyByteArray*) {}
-void PropertyVisitor::visit(PropertyReference*) {}
-void PropertyVisitor::visit(PropertyStringList*) {}
+void PropertyVisitor::visit(PropertyBool*) { }
+void PropertyVisitor::visit(PropertyString*) { }
+void PropertyVisitor::visit(PropertyInt*) { }
+void PropertyVisitor::visit(PropertyUnsignedInt*) { }
+void PropertyVisitor::visit(PropertyDouble*) { }
+void PropertyVisitor::visit(PropertyPointF*) { }
+void PropertyVisitor::visit(PropertySizeF*) { }
+void PropertyVisitor::visit(PropertyVector3D*) { }
+void PropertyVisitor::visit(PropertyColor*) { }
+void PropertyVisitor::visit(PropertyEnum*) { }
+void PropertyVisitor::visit(PropertyFilename*) { }
+void PropertyVisitor::visit(PropertyCircle*) { }
+void PropertyVisitor::visit(PropertyPolygon*) { }
+void PropertyVisitor::visit(PropertyRect*) { }
+void PropertyVisitor::visit(PropertyByteArray*) { }
+void PropertyVisitor::visit(PropertyReference*) { }
+void PropertyVisitor::visit(PropertyStringList*) { }
 
 void PropertyVisitor::visit(PropertyList* property)
 {

@@ -62,26 +62,26 @@ public:
 };
 
 // Declares the overrides of every visit overload, for visitors that treat each kind of property.
-#define VX_PROPERTY_VISITOR_OVERRIDES                                                              \
-    void visit(PropertyBool* property) override;                                                   \
-    void visit(PropertyString* property) override;                                                 \
-    void visit(PropertyInt* property) override;                                                    \
-    void visit(PropertyUnsignedInt* property) override;                                            \
-    void visit(PropertyDouble* property) override;                                                 \
-    void visit(PropertyPointF* property) override;                                                 \
-    void visit(PropertySizeF* property) override;                                                  \
-    void visit(PropertyVector3D* property) override;                                               \
-    void visit(PropertyColor* property) override;                                                  \
-    void visit(PropertyEnum* property) override;                                                   \
-    void visit(PropertyFilename* property) override;                                               \
-    void visit(PropertyCircle* property) override;                                                 \
-    void visit(PropertyPolygon* property) override;                                                \
-    void visit(PropertyRect* property) override;                                                   \
-    void visit(PropertyByteArray* property) override;                                              \
-    void visit(PropertyReference* property) override;                                              \
-    void visit(PropertyStringList* property) override;                                             \
-    void visit(PropertyList* property) override;                                                   \
-    void visit(PropertyStruct* property) override;                                                 \
-    void visit(PropertyPresetCollection* property) override;                                       \
-    void visit(PropertyPreset* property) override;                                                 \
+#define VX_PROPERTY_VISITOR_OVERRIDES                                                                                  \
+    void visit(PropertyBool* property) override;                                                                       \
+    void visit(PropertyString* property) override;                                                                     \
+    void visit(PropertyInt* property) override;                                                                        \
+    void visit(PropertyUnsignedInt* property) override;                                                                \
+    void visit(PropertyDouble* property) override;                                                                     \
+    void visit(PropertyPointF* property) override;                                                                     \
+    void visit(PropertySizeF* property) override;                                                                      \
+    void visit(PropertyVector3D* property) override;                                                                   \
+    void visit(PropertyColor* property) override;                                                                      \
+    void visit(PropertyEnum* property) override;                                                                       \
+    void visit(PropertyFilename* property) override;                                                                   \
+    void visit(PropertyCircle* property) override;                                                                     \
+    void visit(PropertyPolygon* property) override;                                                                    \
+    void visit(PropertyRect* property) override;                                                                       \
+    void visit(PropertyByteArray* property) override;                                                                  \
+    void visit(PropertyReference* property) override;                                                                  \
+    void visit(PropertyStringList* property) override;                                                                 \
+    void visit(PropertyList* property) override;                                                                       \
+    void visit(PropertyStruct* property) override;                                                                     \
+    void visit(PropertyPresetCollection* property) override;                                                           \
+    void visit(PropertyPreset* property) override;                                                                     \
     void visit(GProject* property) override;

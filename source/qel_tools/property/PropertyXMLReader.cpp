@@ -29,7 +29,8 @@ QByteArray PropertyFactory::loadBinaryLargeObject(const QString&) const
 }
 
 PropertyXMLReader::PropertyXMLReader(GProject* project, const PropertyFactory* factory)
-    : mProject(project), mFactory(factory)
+    : mProject(project)
+    , mFactory(factory)
 {
 }
 
@@ -118,7 +119,8 @@ void PropertyXMLReader::visit(PropertyPolygon* p)
     GPolygonF polygon;
     for (QDomElement vertex = mCurrentElement.firstChildElement(QStringLiteral("point")); !vertex.isNull();
          vertex = vertex.nextSiblingElement(QStringLiteral("point"))) {
-        polygon.append(QPointF(vertex.attribute(QStringLiteral("x")).toDouble(), vertex.attribute(QStringLiteral("y")).toDouble()));
+        polygon.append(QPointF(vertex.attribute(QStringLiteral("x")).toDouble(),
+                               vertex.attribute(QStringLiteral("y")).toDouble()));
     }
     p->setValueWithoutUndoAndAnnounceChange(polygon);
 }
@@ -174,9 +176,9 @@ void PropertyXMLReader::visit(PropertyReference* p)
     const PropertyDescriptionPreset* target = p->description()->targetType();
     if (preset->description() != target) {
         const QString offered = preset->description() ? preset->description()->typeName() : type;
-        throw ErrorTypeConflict(
-            QCoreApplication::translate("PropertyReference", "cannot assign type '%1' to reference property of type '%2'")
-                .arg(offered, target ? target->typeName() : QString()));
+        throw ErrorTypeConflict(QCoreApplication::translate(
+                                    "PropertyReference", "cannot assign type '%1' to reference property of type '%2'")
+                                    .arg(offered, target ? target->typeName() : QString()));
     }
     if (name.isEmpty())
         readStruct(preset->data(), preset->data()->propertyNames());
@@ -213,8 +215,8 @@ void PropertyXMLReader::readList(PropertyList* property)
              child = child.nextSiblingElement()) {
             std::unique_ptr<Property> item(mFactory->createProperty(child.tagName(), property));
             if (!item) {
-                throw Error(QCoreApplication::translate("PropertyXMLReader", "unexpected element '%1'")
-                                .arg(child.tagName()));
+                throw Error(
+                    QCoreApplication::translate("PropertyXMLReader", "unexpected element '%1'").arg(child.tagName()));
             }
             const QDomElement parent = mCurrentElement;
             mCurrentElement = child;

@@ -15,7 +15,7 @@
 
 PropertySerializer::~PropertySerializer() = default;
 
-void PropertySerializer::saveBinaryLargeObject(const QString&, const QByteArray&) {}
+void PropertySerializer::saveBinaryLargeObject(const QString&, const QByteArray&) { }
 
 QString formatPropertyDouble(double value)
 {
@@ -23,7 +23,8 @@ QString formatPropertyDouble(double value)
 }
 
 PropertyXMLWriter::PropertyXMLWriter(const QString& basePath, PropertySerializer* serializer)
-    : mBaseDir(basePath), mSerializer(serializer)
+    : mBaseDir(basePath)
+    , mSerializer(serializer)
 {
 }
 
@@ -62,7 +63,8 @@ void PropertyXMLWriter::addTextElem(const QString& name, const QString& text)
     element.appendChild(mDocument.createTextNode(text));
 }
 
-void PropertyXMLWriter::writeChildren(QDomElement element, void (PropertyXMLWriter::*walk)(Property*), Property* container)
+void PropertyXMLWriter::writeChildren(QDomElement element, void (PropertyXMLWriter::*walk)(Property*),
+                                      Property* container)
 {
     const QDomNode parent = mCurrentNode;
     mCurrentNode = element;
@@ -175,8 +177,9 @@ void PropertyXMLWriter::visit(PropertyRect* p)
 void PropertyXMLWriter::visit(PropertyByteArray* p)
 {
     if (!mSerializer) {
-        throw Error(QCoreApplication::translate("PropertyXMLWriter", "cannot write the data of '%1': no blob store given")
-                        .arg(p->propertyName()));
+        throw Error(
+            QCoreApplication::translate("PropertyXMLWriter", "cannot write the data of '%1': no blob store given")
+                .arg(p->propertyName()));
     }
     const QByteArray compressed = qCompress(p->value(), -1);
     QString id = p->uniqueId();

@@ -24,7 +24,7 @@ bool propertyValueEquals(const QSizeF& a, const QSizeF& b)
 bool propertyValueEquals(const QRectF& a, const QRectF& b)
 {
     return fuzzyCoordinateEquals(a.x(), b.x()) && fuzzyCoordinateEquals(a.y(), b.y())
-        && fuzzyCoordinateEquals(a.width(), b.width()) && fuzzyCoordinateEquals(a.height(), b.height());
+           && fuzzyCoordinateEquals(a.width(), b.width()) && fuzzyCoordinateEquals(a.height(), b.height());
 }
 
 bool propertyValueEquals(const GCircle& a, const GCircle& b)

@@ -9,15 +9,21 @@
 class AppCastFeed
 {
 public:
-    enum Status { Ok, NoXml, NotRss, NoChannel };
+    enum Status
+    {
+        Ok,
+        NoXml,
+        NotRss,
+        NoChannel
+    };
 
     struct Item
     {
         QString title;
         QString version;
-        QString downloadUrl;       // the enclosure's "url"
-        QString signature;         // the enclosure's "sparkle:edSignature" (Base64)
-        QString releaseNotesLink;  // "sparkle:releaseNotesLink"
+        QString downloadUrl;      // the enclosure's "url"
+        QString signature;        // the enclosure's "sparkle:edSignature" (Base64)
+        QString releaseNotesLink; // "sparkle:releaseNotesLink"
     };
 
     // Reads the items up to the end of the channel or the first node between items that is not an

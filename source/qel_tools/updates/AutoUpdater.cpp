@@ -64,7 +64,7 @@ QUrl AutoUpdater::getUpdateUrl() const
     // Without the application's add-ons (a tool or a test), the provider of the same registry role.
     if (!provider)
         provider = DI::newObject1<GUrlProvider, GUrlProvider, QString>(GApplicationAddons::di_UrlProvider,
-                                                                      QCoreApplication::applicationName());
+                                                                       QCoreApplication::applicationName());
     return provider->updateCheckUrl(betaUpdatesEnabled());
 }
 

@@ -15,8 +15,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, const QString& signature,
-                               QWidget* parent)
+DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, const QString& signature, QWidget* parent)
     : QDialog(parent)
     , mUi(std::make_unique<Ui_DownloadDialog>())
     , mUrl(url)
@@ -55,9 +54,9 @@ void DownloadDialog::downloadProgress(qint64 received, qint64 total)
 {
     mUi->progressBar->setMaximum(int(total));
     mUi->progressBar->setValue(int(received));
-    mUi->progressLabel->setText(QStringLiteral("%1 / %2").arg(
-        locale().formattedDataSize(received, 2, QLocale::DataSizeIecFormat),
-        locale().formattedDataSize(total, 2, QLocale::DataSizeIecFormat)));
+    mUi->progressLabel->setText(
+        QStringLiteral("%1 / %2").arg(locale().formattedDataSize(received, 2, QLocale::DataSizeIecFormat),
+                                      locale().formattedDataSize(total, 2, QLocale::DataSizeIecFormat)));
 }
 
 void DownloadDialog::error(QNetworkReply::NetworkError code)
@@ -124,18 +123,17 @@ void DownloadDialog::save(const QByteArray& body)
     // A folder of our own (mode 0700, unpredictable name) rather than a fixed name in the shared
     // temporary folder, where another user could have placed a file or a link first. It stays after
     // the dialog, for the user to install from.
-    QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName() +
-                         QStringLiteral("-update-XXXXXX"));
+    QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName()
+                         + QStringLiteral("-update-XXXXXX"));
     // The suffix of the file name in the address path; a query cannot add folders or odd characters.
     const QString suffix = QFileInfo(QUrl(mUrl).path()).suffix();
-    const QString path = folder.path() + QLatin1Char('/') + QCoreApplication::applicationName() +
-                         QLatin1Char('.') + suffix;
+    const QString path = folder.path() + QLatin1Char('/') + QCoreApplication::applicationName() + QLatin1Char('.')
+                         + suffix;
     QSaveFile file(path);
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size() ||
-        !file.commit()) {
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
         GMessageBox::showError(tr("Failed to save update"),
-                               Error(tr("Failed to write update to %1").arg(path) + QStringLiteral(": ") +
-                                     (folder.isValid() ? file.errorString() : folder.errorString())));
+                               Error(tr("Failed to write update to %1").arg(path) + QStringLiteral(": ")
+                                     + (folder.isValid() ? file.errorString() : folder.errorString())));
         reject();
         return;
     }

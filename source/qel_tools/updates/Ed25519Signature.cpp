@@ -39,7 +39,8 @@ void Ed25519Signature::createKeyPair(QString& publicKey, QString& privateKey)
     QByteArray pk(crypto_sign_PUBLICKEYBYTES, '\0');
     QByteArray sk(crypto_sign_SECRETKEYBYTES, '\0');
     if (crypto_sign_seed_keypair(reinterpret_cast<unsigned char*>(pk.data()),
-                                 reinterpret_cast<unsigned char*>(sk.data()), bytesOf(seed)) != 0)
+                                 reinterpret_cast<unsigned char*>(sk.data()), bytesOf(seed))
+        != 0)
         throw Error(QStringLiteral("Failed to create ED25529 seed."));
     sodium_memzero(seed.data(), size_t(seed.size()));
     publicKey = encode(pk);
@@ -71,8 +72,8 @@ bool Ed25519Signature::verify(const QByteArray& message, const QString& publicKe
     const QByteArray sig = decode(signature);
     if (sig.size() != crypto_sign_BYTES)
         throw Error(QStringLiteral("Signature has invalid length"));
-    return crypto_sign_verify_detached(bytesOf(sig), bytesOf(message), (unsigned long long)message.size(),
-                                       bytesOf(pk)) == 0;
+    return crypto_sign_verify_detached(bytesOf(sig), bytesOf(message), (unsigned long long)message.size(), bytesOf(pk))
+           == 0;
 }
 
 QString Ed25519Signature::updatePublicKey()

@@ -100,8 +100,8 @@ void FeedUpdater::replyFinished(QNetworkReply* reply)
 {
     reply->deleteLater();
     const bool interactive = reply->request().attribute(InteractiveAttribute).toBool();
-    const AppCastFeed feed =
-        AppCastFeed::parse(reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray());
+    const AppCastFeed feed = AppCastFeed::parse(reply->error() == QNetworkReply::NoError ? reply->readAll()
+                                                                                         : QByteArray());
     if (feed.status() != AppCastFeed::Ok) {
         GDebug(WARN, "FeedUpdater") << "update feed failed:" << reply->errorString();
         if (interactive)
@@ -110,10 +110,9 @@ void FeedUpdater::replyFinished(QNetworkReply* reply)
         if (interactive || !GSettings().updaterSkippedVersions().contains(newest->version))
             offer(*newest);
     } else if (interactive) {
-        GMessageBox::information(tr("You're up to date!"),
-                                 tr("%1 %2 is currently the newest version available.")
-                                     .arg(QGuiApplication::applicationDisplayName(),
-                                          QCoreApplication::applicationVersion()));
+        GMessageBox::information(tr("You're up to date!"), tr("%1 %2 is currently the newest version available.")
+                                                               .arg(QGuiApplication::applicationDisplayName(),
+                                                                    QCoreApplication::applicationVersion()));
     }
     emit checkFinished();
 }

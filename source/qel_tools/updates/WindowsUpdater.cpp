@@ -114,7 +114,7 @@ void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, b
         return;
     }
     if (interactiveMode)
-        GMessageBox::information(tr("No new updates available"),
-                                 tr("There are no new updates available for %1")
-                                     .arg(QGuiApplication::applicationDisplayName()));
+        GMessageBox::information(
+            tr("No new updates available"),
+            tr("There are no new updates available for %1").arg(QGuiApplication::applicationDisplayName()));
 }

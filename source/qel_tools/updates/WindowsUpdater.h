@@ -20,10 +20,10 @@ class WindowsUpdater : public QObject, public AutoUpdater
 public:
     // Request attributes that travel with each request to its reply.
     static constexpr QNetworkRequest::Attribute QueryOnlyAttribute = QNetworkRequest::User;
-    static constexpr QNetworkRequest::Attribute InteractiveModeAttribute =
-        QNetworkRequest::Attribute(QNetworkRequest::User + 1);
-    static constexpr QNetworkRequest::Attribute ShowSkippedUpdatesAttribute =
-        QNetworkRequest::Attribute(QNetworkRequest::User + 2);
+    static constexpr QNetworkRequest::Attribute InteractiveModeAttribute = QNetworkRequest::Attribute(
+        QNetworkRequest::User + 1);
+    static constexpr QNetworkRequest::Attribute ShowSkippedUpdatesAttribute = QNetworkRequest::Attribute(
+        QNetworkRequest::User + 2);
 
     explicit WindowsUpdater(QObject* parent = nullptr);
     ~WindowsUpdater() override;

@@ -18,7 +18,12 @@ class DragDropHelper : public QObject
     Q_OBJECT
 
 public:
-    enum AcceptedDrops { AcceptExisting = 0, AcceptDirectories = 1, AcceptSuffixes = 2 };
+    enum AcceptedDrops
+    {
+        AcceptExisting = 0,
+        AcceptDirectories = 1,
+        AcceptSuffixes = 2
+    };
     Q_ENUM(AcceptedDrops)
 
     DragDropHelper(QWidget* widget, DragDropHelper::AcceptedDrops accepted);

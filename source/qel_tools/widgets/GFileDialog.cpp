@@ -17,8 +17,8 @@ QString GFileDialog::buildFilterFromMap(const KeyValueList<QString>& filters, bo
         entries.append(QStringLiteral("%1 (*%2)").arg(filters.value(extension), extension));
     }
     if (allKnownTypes && filters.size() >= 2)
-        entries.prepend(QCoreApplication::translate("GFileDialog", "All known types (%1)")
-                            .arg(patterns.join(QLatin1Char(' '))));
+        entries.prepend(
+            QCoreApplication::translate("GFileDialog", "All known types (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (allFiles)
         entries.append(QCoreApplication::translate("GFileDialog", "All files (*.*)"));
     return entries.join(QStringLiteral(";;"));
@@ -28,8 +28,7 @@ QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, co
                                      const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes)
 {
     return QFileDialog::getOpenFileName(parent, caption, directory,
-                                        buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr,
-                                        withSeam({}));
+                                        buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr, withSeam({}));
 }
 
 QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
@@ -42,8 +41,7 @@ QStringList GFileDialog::getOpenFileNames(QWidget* parent, const QString& captio
                                           const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes)
 {
     return QFileDialog::getOpenFileNames(parent, caption, directory,
-                                         buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr,
-                                         withSeam({}));
+                                         buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr, withSeam({}));
 }
 
 QString GFileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -70,8 +68,7 @@ QString GFileDialog::withListedExtension(const QString& fileName, const KeyValue
 }
 
 QStringList GFileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
-                                          const QString& filter, QString* selectedFilter,
-                                          QFileDialog::Options options)
+                                          const QString& filter, QString* selectedFilter, QFileDialog::Options options)
 {
     return QFileDialog::getOpenFileNames(parent, caption, directory, filter, selectedFilter, withSeam(options));
 }
@@ -88,8 +85,8 @@ QUrl GFileDialog::getExistingDirectoryUrl(QWidget* parent, const QString& captio
     return QFileDialog::getExistingDirectoryUrl(parent, caption, directory, withSeam(options), supportedSchemes);
 }
 
-QUrl GFileDialog::getOpenFileUrl(QWidget* parent, const QString& caption, const QUrl& directory,
-                                 const QString& filter, QString* selectedFilter, QFileDialog::Options options,
+QUrl GFileDialog::getOpenFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
+                                 QString* selectedFilter, QFileDialog::Options options,
                                  const QStringList& supportedSchemes)
 {
     return QFileDialog::getOpenFileUrl(parent, caption, directory, filter, selectedFilter, withSeam(options),
@@ -97,15 +94,15 @@ QUrl GFileDialog::getOpenFileUrl(QWidget* parent, const QString& caption, const 
 }
 
 QList<QUrl> GFileDialog::getOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& directory,
-                                         const QString& filter, QString* selectedFilter,
-                                         QFileDialog::Options options, const QStringList& supportedSchemes)
+                                         const QString& filter, QString* selectedFilter, QFileDialog::Options options,
+                                         const QStringList& supportedSchemes)
 {
     return QFileDialog::getOpenFileUrls(parent, caption, directory, filter, selectedFilter, withSeam(options),
                                         supportedSchemes);
 }
 
-QUrl GFileDialog::getSaveFileUrl(QWidget* parent, const QString& caption, const QUrl& directory,
-                                 const QString& filter, QString* selectedFilter, QFileDialog::Options options,
+QUrl GFileDialog::getSaveFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
+                                 QString* selectedFilter, QFileDialog::Options options,
                                  const QStringList& supportedSchemes)
 {
     return QFileDialog::getSaveFileUrl(parent, caption, directory, filter, selectedFilter, withSeam(options),

@@ -29,20 +29,19 @@ public:
                                    bool dontConfirmOverwrite);
 
     static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
-                                        const QString& filter, QString* selectedFilter,
-                                        QFileDialog::Options options);
+                                        const QString& filter, QString* selectedFilter, QFileDialog::Options options);
     static QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
                                         QFileDialog::Options options);
     static QUrl getExistingDirectoryUrl(QWidget* parent, const QString& caption, const QUrl& directory,
                                         QFileDialog::Options options, const QStringList& supportedSchemes);
-    static QUrl getOpenFileUrl(QWidget* parent, const QString& caption, const QUrl& directory,
-                               const QString& filter, QString* selectedFilter, QFileDialog::Options options,
+    static QUrl getOpenFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
+                               QString* selectedFilter, QFileDialog::Options options,
                                const QStringList& supportedSchemes);
     static QList<QUrl> getOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& directory,
-                                       const QString& filter, QString* selectedFilter,
-                                       QFileDialog::Options options, const QStringList& supportedSchemes);
-    static QUrl getSaveFileUrl(QWidget* parent, const QString& caption, const QUrl& directory,
-                               const QString& filter, QString* selectedFilter, QFileDialog::Options options,
+                                       const QString& filter, QString* selectedFilter, QFileDialog::Options options,
+                                       const QStringList& supportedSchemes);
+    static QUrl getSaveFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
+                               QString* selectedFilter, QFileDialog::Options options,
                                const QStringList& supportedSchemes);
 
     // The save dialog's rule: an answer that ends with none of the keys (case-sensitive) gets the first

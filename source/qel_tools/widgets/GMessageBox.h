@@ -11,7 +11,13 @@ class GMessageBox : public QMessageBox
     Q_OBJECT
 
 public:
-    enum MessageType { Critical = 0, Warning = 1, Information = 2, Question = 3 };
+    enum MessageType
+    {
+        Critical = 0,
+        Warning = 1,
+        Information = 2,
+        Question = 3
+    };
 
     explicit GMessageBox(MessageType type);
 

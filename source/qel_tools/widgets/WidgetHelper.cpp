@@ -11,8 +11,8 @@
 
 namespace {
 
-QWidget* createBoxContainer(QBoxLayout* layout, QWidget* parent, QWidget* first, QWidget* second,
-                            QWidget* third, int spacing, int margin)
+QWidget* createBoxContainer(QBoxLayout* layout, QWidget* parent, QWidget* first, QWidget* second, QWidget* third,
+                            int spacing, int margin)
 {
     auto* container = new QWidget(parent);
     layout->setContentsMargins(margin, margin, margin, margin);
@@ -117,14 +117,14 @@ QLabel* WidgetHelper::createHelpLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-QWidget* WidgetHelper::createHBoxLayout(QWidget* parent, QWidget* first, QWidget* second, QWidget* third,
-                                        int spacing, int margin)
+QWidget* WidgetHelper::createHBoxLayout(QWidget* parent, QWidget* first, QWidget* second, QWidget* third, int spacing,
+                                        int margin)
 {
     return createBoxContainer(new QHBoxLayout, parent, first, second, third, spacing, margin);
 }
 
-QWidget* WidgetHelper::createVBoxLayout(QWidget* parent, QWidget* first, QWidget* second, QWidget* third,
-                                        int spacing, int margin)
+QWidget* WidgetHelper::createVBoxLayout(QWidget* parent, QWidget* first, QWidget* second, QWidget* third, int spacing,
+                                        int margin)
 {
     return createBoxContainer(new QVBoxLayout, parent, first, second, third, spacing, margin);
 }

@@ -6,9 +6,9 @@
 #include "app/centre/InputTexturesView.h"
 #include "app/centre/StartupScreen.h"
 #include "app/controller/ItemSelectionModel.h"
-#include "qel_tools/application/GRecentFileProvider.h"
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/application/GRecentFileProvider.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -44,8 +44,8 @@ TEST_F(CenterViewTest, TheStartScreenGivesWayToTheCardsAndThenToTheEmptyPage)
     EXPECT_EQ(title(), QStringLiteral("Textures"));
     EXPECT_EQ(page(), centre.startupScreen());
 
-    GraphicsModelFile* file =
-        vxtest::addModel(*project, vxtest::fixturePath(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
+    GraphicsModelFile* file = vxtest::addModel(
+        *project, vxtest::fixturePath(QStringLiteral("blender_multi_material/blender_multi_material.fbx")));
     ASSERT_TRUE(file);
     selection.setSelectedProperties({file->scene()->allMaterials().first()});
     EXPECT_EQ(title(), QStringLiteral("Textures of material 'Mat_PNG'"));
@@ -63,7 +63,8 @@ TEST_F(CenterViewTest, FilesDroppedOnTheTitleOrTheStartScreenAreReported)
 {
     const QString fbx = vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     QSignalSpy dropped(&centre, &CenterView::filesDropped);
-    for (QWidget* target : {static_cast<QWidget*>(centre.titleLabel()), static_cast<QWidget*>(centre.startupScreen())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(centre.titleLabel()), static_cast<QWidget*>(centre.startupScreen())}) {
         ASSERT_TRUE(dragAndDrop(target, {fbx}));
         ASSERT_TRUE(dropped.wait());
         EXPECT_EQ(dropped.takeFirst().first().toStringList(), QStringList{fbx});
@@ -100,7 +101,8 @@ TEST(StartupScreenTest, RecentProjectsAreLinksThatOpenThem)
     initStyles();
     QTemporaryDir folder;
     QStringList projects;
-    for (const QString& name : {QStringLiteral("newest.vx3d"), QStringLiteral("middle.vx3d"), QStringLiteral("oldest.vx3d")}) {
+    for (const QString& name :
+         {QStringLiteral("newest.vx3d"), QStringLiteral("middle.vx3d"), QStringLiteral("oldest.vx3d")}) {
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         projects.append(folder.filePath(name));

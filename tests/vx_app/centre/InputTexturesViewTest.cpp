@@ -14,12 +14,12 @@
 #include "model/project/GlobalSettings.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/property/GUndoStack.h"
-#include "qel_tools/widgets/GFileDialog.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -74,10 +74,7 @@ protected:
     void select(const QSet<Property*>& properties) { selection.setSelectedProperties(properties); }
 
     // Tall enough that no vertical scroll bar takes room from the cards.
-    void setViewportWidth(int width)
-    {
-        view.resize(width + view.width() - view.viewport()->width(), 3000);
-    }
+    void setViewportWidth(int width) { view.resize(width + view.width() - view.viewport()->width(), 3000); }
 
     QStringList titles() const
     {
@@ -131,7 +128,8 @@ TEST_F(InputTexturesViewTest, AModelFileShowsACardPerTextureTypeOfEachMaterial)
          QStringLiteral("model 'blender_multi_material'"),
          {QStringLiteral("mm_red.png"), QStringLiteral("mm_green.jpg"), QStringLiteral("mm_blue.tga")},
          {QStringLiteral("Albedo, 64x64"), QStringLiteral("Albedo, 96x64"), QStringLiteral("Albedo, 64x32")}},
-        {QStringLiteral("blender_pbr_channels/blender_pbr_channels.fbx"), QStringLiteral("model 'blender_pbr_channels'"),
+        {QStringLiteral("blender_pbr_channels/blender_pbr_channels.fbx"),
+         QStringLiteral("model 'blender_pbr_channels'"),
          {QStringLiteral("monkey_basecolor.png"), QStringLiteral("monkey_normal.png"),
           QStringLiteral("monkey_roughness.png")},
          {QStringLiteral("Albedo, 128x128"), QStringLiteral("NormalMap, 128x128"),
@@ -243,9 +241,8 @@ TEST_F(InputTexturesViewTest, ADroppedFolderOffersEveryImageBelowIt)
     GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
     select({file});
     ASSERT_TRUE(dragAndDrop(view.widget(), {folder.path()}));
-    QTRY_COMPARE(dialogs->offeredFiles,
-                 QStringList({folder.filePath(QStringLiteral("textures/a.png")),
-                              folder.filePath(QStringLiteral("textures/deeper/B.PNG"))}));
+    QTRY_COMPARE(dialogs->offeredFiles, QStringList({folder.filePath(QStringLiteral("textures/a.png")),
+                                                     folder.filePath(QStringLiteral("textures/deeper/B.PNG"))}));
     EXPECT_EQ(dialogs->offeredMaterials, file->scene()->allMaterials());
 }
 
@@ -256,8 +253,8 @@ TEST_F(InputTexturesViewTest, ChosenFilesReplaceExistingTexturesOrBecomeCustomTe
     select({material});
     const QString wood = vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
     const QString red = vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_red.png"));
-    dialogs->answer = TextureCardDialogs::NewTextures{{wood, red}, {QStringLiteral("Albedo"), QStringLiteral("Emissive")},
-                                                      material};
+    dialogs->answer = TextureCardDialogs::NewTextures{
+        {wood, red}, {QStringLiteral("Albedo"), QStringLiteral("Emissive")}, material};
 
     view.handleDroppedTextureFiles({wood, red});
     EXPECT_EQ(dialogs->offeredFiles, QStringList({wood, red}));
@@ -326,7 +323,8 @@ TEST_F(InputTexturesViewTest, MaterialsOfARemovedModelFileAreNoLongerShown)
     project->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model file"));
     view.refresh();
     EXPECT_TRUE(view.previewWidgets().isEmpty());
-    EXPECT_FALSE(dragAndDrop(view.widget(), {vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))}));
+    EXPECT_FALSE(
+        dragAndDrop(view.widget(), {vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))}));
 }
 
 } // namespace
@@ -345,7 +343,8 @@ TEST_F(InputTexturesViewTest, TheAddCardAsksForATextureStartingBesideTheModel)
     QTest::mouseClick(view.addTextureWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTRY_COMPARE(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Select texture"));
-    EXPECT_TRUE(apptest::offersImagesThenAllFiles(seen.nameFilters)) << qPrintable(seen.nameFilters.join(QStringLiteral(";;")));
+    EXPECT_TRUE(apptest::offersImagesThenAllFiles(seen.nameFilters))
+        << qPrintable(seen.nameFilters.join(QStringLiteral(";;")));
     EXPECT_EQ(QDir(seen.directory), QDir(QFileInfo(file->filename(false)).absolutePath()));
     EXPECT_EQ(dialogs->offeredFiles, QStringList{wood});
     EXPECT_EQ(GlobalSettings().lastTextureImportPath(), QFileInfo(wood).absolutePath());

@@ -20,7 +20,12 @@ using namespace centretest;
 
 namespace {
 
-enum class Kind { File, Mesh, Material };
+enum class Kind
+{
+    File,
+    Mesh,
+    Material
+};
 
 struct PanelCase
 {
@@ -82,7 +87,12 @@ T* byName(const QList<T*>& nodes, const QString& name)
 // Both panels as the cards view holds them.
 struct Panels
 {
-    Panels() : error(&parent, 20), info(&parent, 20) { parent.show(); }
+    Panels()
+        : error(&parent, 20)
+        , info(&parent, 20)
+    {
+        parent.show();
+    }
 
     static QString shown(const MessagePanel& panel)
     {
@@ -188,7 +198,8 @@ TEST(MeshPanelsTest, AModelsLoadWarningsShowWithTheFile)
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("m"))));
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("textures"))));
     ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")), model));
-    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found));
+    ASSERT_TRUE(
+        QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found));
     Project project;
     GraphicsModelFile* file = vxtest::addModel(project, model);
     ASSERT_TRUE(file);
@@ -247,7 +258,8 @@ TEST(MeshPanelsTest, AModelWithoutTexturesOrMaterialsSaysSo)
 {
     initStyles();
     Project project;
-    GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
+    GraphicsModelFile* file = vxtest::addModel(
+        project, vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")));
     ASSERT_TRUE(file);
     Scene* scene = file->scene();
     Panels panels;
@@ -269,19 +281,24 @@ TEST(MeshPanelsTest, PanelTextsAreTranslated)
 {
     initStyles();
     Project project;
-    GraphicsModelFile* file = vxtest::addModel(project, vxtest::fixturePath(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
+    GraphicsModelFile* file = vxtest::addModel(
+        project, vxtest::fixturePath(QStringLiteral("blender_two_uvmaps/blender_two_uvmaps.fbx")));
     ASSERT_TRUE(file);
     Mesh* mesh = file->scene()->meshes().first();
     Panels panels;
     vxtest::MarkingTranslator marks;
     panels.info.setMesh(mesh);
     panels.error.setMesh(mesh);
-    EXPECT_TRUE(Panels::shown(panels.info).startsWith(QStringLiteral("«Mesh defines %1 uv sets, only the first one will be used!»")
-                                                          .replace(QStringLiteral("%1"), QStringLiteral("2"))))
+    EXPECT_TRUE(Panels::shown(panels.info)
+                    .startsWith(QStringLiteral("«Mesh defines %1 uv sets, only the first one will be used!»")
+                                    .replace(QStringLiteral("%1"), QStringLiteral("2"))))
         << Panels::shown(panels.info).toStdString();
-    EXPECT_TRUE(Panels::shown(panels.info).contains(QStringLiteral("«Mesh uses %1»").replace(QStringLiteral("%1"), QStringLiteral("1 «material»:"))))
+    EXPECT_TRUE(
+        Panels::shown(panels.info)
+            .contains(QStringLiteral("«Mesh uses %1»").replace(QStringLiteral("%1"), QStringLiteral("1 «material»:"))))
         << Panels::shown(panels.info).toStdString();
-    EXPECT_TRUE(Panels::shown(panels.error).startsWith(QStringLiteral("««Mesh» cannot be packed, following errors have been detected:»")))
+    EXPECT_TRUE(Panels::shown(panels.error)
+                    .startsWith(QStringLiteral("««Mesh» cannot be packed, following errors have been detected:»")))
         << Panels::shown(panels.error).toStdString();
 
     Scene* scene = file->scene();

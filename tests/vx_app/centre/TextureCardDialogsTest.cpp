@@ -8,11 +8,11 @@
 #include "app/controller/ItemSelectionModel.h"
 #include "model/project/CustomTexture.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/property/GUndoStack.h"
-#include "qel_tools/widgets/GFileDialog.h"
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
 
 #include <QComboBox>
 #include <QDialog>

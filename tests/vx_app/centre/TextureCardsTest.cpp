@@ -6,11 +6,11 @@
 #include "app/centre/AddTextureWidget.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/property/GUndoStack.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/property/GUndoStack.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

@@ -40,7 +40,8 @@ class ItemSelectionModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        file = vxtest::addModel(project, vxtest::fixturePath(QStringLiteral("blender_shared_material/blender_shared_material.fbx")));
+        file = vxtest::addModel(
+            project, vxtest::fixturePath(QStringLiteral("blender_shared_material/blender_shared_material.fbx")));
         ASSERT_TRUE(file);
         mesh = file->scene()->meshes().value(0);
         material = file->scene()->allMaterials().value(0);

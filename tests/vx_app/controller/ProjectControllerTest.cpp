@@ -7,13 +7,13 @@
 #include "app/controller/ItemSelectionModel.h"
 #include "app/controller/ProjectController.h"
 #include "model/project/TextureFileMapping.h"
+#include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
-#include "model/scene/GraphicsModelFile.h"
-#include "model/scene/Scene.h"
-#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -87,28 +87,27 @@ TEST_F(ProjectControllerTest, FolderWithOtherFormatsAddsFbxAndListsTheRest)
     vxtest::UsageEventRecorder events;
     const QString message = addFailure({path(QStringLiteral("drop"))});
 
-    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop")) +
-                           QStringLiteral("/b.obj\n\n(Only FBX model files supported)"));
+    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop"))
+                           + QStringLiteral("/b.obj\n\n(Only FBX model files supported)"));
     ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
     EXPECT_EQ(project()->graphicsModelFiles(true)[0]->filename(true), QStringLiteral("a.fbx"));
-    EXPECT_EQ(events.names(),
-              (QStringList{"model file dropped", "model file dropped", "model file added"}));
+    EXPECT_EQ(events.names(), (QStringList{"model file dropped", "model file dropped", "model file added"}));
     EXPECT_EQ(events.properties(0).value(QStringLiteral("type")).toString(), QStringLiteral("fbx"));
     EXPECT_EQ(events.properties(1).value(QStringLiteral("type")).toString(), QStringLiteral("obj"));
     EXPECT_EQ(events.properties(2).value(QStringLiteral("error")).toString(), QStringLiteral("none"));
     EXPECT_TRUE(controller.isModified());
 }
 
-// A pipe that nobody writes to, or a device, named as a model or as its texture, must not block adding. Pipes and devices named as models fail at once; a model whose
-// texture is a pipe is added, with that texture unreadable.
+// A pipe that nobody writes to, or a device, named as a model or as its texture, must not block adding. Pipes and
+// devices named as models fail at once; a model whose texture is a pipe is added, with that texture unreadable.
 TEST_F(ProjectControllerTest, PipesAndDevicesDoNotBlockAdding)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.fbx"))).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/urandom"), path(QStringLiteral("random.fbx"))));
     const QString message = addFailure({path(QStringLiteral("pipe.fbx")), path(QStringLiteral("random.fbx"))});
     // Each path is followed by its cause.
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("pipe.fbx"))
-                                   + QStringLiteral("\n    ")))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to add following files:\n\n")
+                                   + path(QStringLiteral("pipe.fbx")) + QStringLiteral("\n    ")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("not a regular file (a pipe)"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QLatin1Char('\n') + path(QStringLiteral("random.fbx")) + QStringLiteral("\n    ")))
@@ -127,16 +126,18 @@ TEST_F(ProjectControllerTest, PipesAndDevicesDoNotBlockAdding)
 }
 
 // The window's way: read on a pool thread, attached on this one in path order (files given before the
-// files of folders), one request after the other, with addModelFiles' message; a read for a project replaced meanwhile adds nothing.
+// files of folders), one request after the other, with addModelFiles' message; a read for a project replaced meanwhile
+// adds nothing.
 TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessage)
 {
     makeMixedFolder();
     QStringList errors;
     QList<int> counts;
-    QObject::connect(&controller, &ProjectController::modelFilesAdded, [&](const QList<GraphicsModelFile*>& added, const QString& error) {
-        counts.append(int(added.size()));
-        errors.append(error);
-    });
+    QObject::connect(&controller, &ProjectController::modelFilesAdded,
+                     [&](const QList<GraphicsModelFile*>& added, const QString& error) {
+                         counts.append(int(added.size()));
+                         errors.append(error);
+                     });
     controller.startAddingModelFiles({path(QStringLiteral("drop")), vxtest::fixturePath(multiMaterial)});
     controller.startAddingModelFiles({vxtest::fixturePath(cube)});
     EXPECT_TRUE(controller.isAddingModelFiles());
@@ -144,7 +145,8 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, 30000));
     EXPECT_FALSE(controller.isAddingModelFiles());
     ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop/b.obj"))))
+    EXPECT_TRUE(
+        errors[0].startsWith(QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("drop/b.obj"))))
         << qPrintable(errors[0]);
     EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\n\n(Only FBX model files supported)"))) << qPrintable(errors[0]);
     EXPECT_TRUE(errors[1].isEmpty());
@@ -152,7 +154,8 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
     QStringList names;
     for (GraphicsModelFile* file : project()->graphicsModelFiles(true))
         names.append(file->filename(true));
-    EXPECT_EQ(names, (QStringList{QFileInfo(multiMaterial).fileName(), QStringLiteral("a.fbx"), QFileInfo(cube).fileName()}));
+    EXPECT_EQ(names,
+              (QStringList{QFileInfo(multiMaterial).fileName(), QStringLiteral("a.fbx"), QFileInfo(cube).fileName()}));
 
     const QSharedPointer<Project> before = controller.project();
     controller.startAddingModelFiles({vxtest::fixturePath(cube)});
@@ -174,8 +177,9 @@ TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
     const QString message = addFailure({path(QStringLiteral("UPPER.FBX")), path(QStringLiteral("backup.fbx.bak")),
                                         path(QStringLiteral("noSuffix")), path(QStringLiteral("scene.GLTF")), missing});
 
-    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("scene.GLTF")) +
-                           QLatin1Char('\n') + missing + QStringLiteral("\n    File not found\n\n(Only FBX model files supported)"));
+    EXPECT_EQ(message, QStringLiteral("Failed to add following files:\n\n") + path(QStringLiteral("scene.GLTF"))
+                           + QLatin1Char('\n') + missing
+                           + QStringLiteral("\n    File not found\n\n(Only FBX model files supported)"));
     ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
     EXPECT_EQ(project()->graphicsModelFiles(true)[0]->filename(true), QStringLiteral("UPPER.FBX"));
     EXPECT_EQ(events.names(), (QStringList{"model file dropped", "model file dropped", "model file dropped",
@@ -189,8 +193,8 @@ TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
 TEST_F(ProjectControllerTest, MissingFbxAloneFailsWithoutFormatNote)
 {
     const QString missing = path(QStringLiteral("missing.fbx"));
-    EXPECT_EQ(addFailure({missing}), QStringLiteral("Failed to add following files:\n\n") + missing +
-                                         QStringLiteral("\n    File not found"));
+    EXPECT_EQ(addFailure({missing}),
+              QStringLiteral("Failed to add following files:\n\n") + missing + QStringLiteral("\n    File not found"));
     EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
     EXPECT_FALSE(controller.isModified());
 }
@@ -277,7 +281,9 @@ TEST_F(ProjectControllerTest, SymbolicLinkLoopIsExpandedOnce)
     // "sideways" sorts before "sub": the folder is listed where it is met first.
     const QString loop = path(QStringLiteral("loop"));
     EXPECT_EQ(ProjectController::replaceDirectoriesByContent({loop}).join(QLatin1Char('\n')).toStdString(),
-              (QStringList{loop + QStringLiteral("/a.fbx"), loop + QStringLiteral("/sideways/b.txt")}).join(QLatin1Char('\n')).toStdString());
+              (QStringList{loop + QStringLiteral("/a.fbx"), loop + QStringLiteral("/sideways/b.txt")})
+                  .join(QLatin1Char('\n'))
+                  .toStdString());
 
     EXPECT_EQ(controller.addModelFiles({loop}).size(), 1);
     EXPECT_EQ(project()->graphicsModelFiles(true).size(), 1);
@@ -343,7 +349,8 @@ TEST_F(ProjectControllerTest, NonProjectXmlIsRefusedAndProjectStays)
     }
     EXPECT_EQ(controller.project(), before);
     EXPECT_EQ(controller.itemSelectionModel()->project(), before.data());
-    EXPECT_EQ(controller.itemSelectionModel()->selectedProperties<GraphicsModelFile>(), QList<GraphicsModelFile*>{model});
+    EXPECT_EQ(controller.itemSelectionModel()->selectedProperties<GraphicsModelFile>(),
+              QList<GraphicsModelFile*>{model});
     EXPECT_TRUE(controller.isModified());
 }
 
@@ -359,7 +366,8 @@ TEST_F(ProjectControllerTest, FailedSaveLeavesProjectModified)
 
 TEST_F(ProjectControllerTest, RemovingSelectedModelsEmptiesSelectionFirst)
 {
-    const QList<GraphicsModelFile*> added = controller.addModelFiles({vxtest::fixturePath(cube), vxtest::fixturePath(multiMaterial)});
+    const QList<GraphicsModelFile*> added = controller.addModelFiles(
+        {vxtest::fixturePath(cube), vxtest::fixturePath(multiMaterial)});
     ASSERT_EQ(added.size(), 2);
     controller.saveProject(path(QStringLiteral("p.vx3d")));
     const int steps = project()->undoStack()->count();
@@ -395,7 +403,8 @@ protected:
         ProjectControllerTest::SetUp();
         QSettings().clear();
         GSettings settings;
-        settings.setValue(QStringLiteral("metrics/endpoint"), QStringLiteral("http://127.0.0.1:%1/p").arg(server.port()));
+        settings.setValue(QStringLiteral("metrics/endpoint"),
+                          QStringLiteral("http://127.0.0.1:%1/p").arg(server.port()));
         settings.setStatisticsUUID(QStringLiteral("0123456789abcdef0123456789abcdef"));
         settings.setSendStatisticsEnabled(true);
         Metrics::createInstance(QStringLiteral("30261568"));
@@ -427,8 +436,9 @@ TEST_F(ProjectControllerMetricsTest, EventsReachServiceInOrder)
     });
     QStringList seen;
     for (const QJsonObject& record : records)
-        seen.append(record.value(QStringLiteral("e")).toString() + QLatin1Char(' ') +
-                    QString::fromUtf8(QJsonDocument(record.value(QStringLiteral("p")).toObject()).toJson(QJsonDocument::Compact)));
+        seen.append(record.value(QStringLiteral("e")).toString() + QLatin1Char(' ')
+                    + QString::fromUtf8(
+                        QJsonDocument(record.value(QStringLiteral("p")).toObject()).toJson(QJsonDocument::Compact)));
     EXPECT_EQ(seen, (QStringList{"model file dropped {\"type\":\"fbx\"}", "model file dropped {\"type\":\"obj\"}",
                                  "model file added {\"error\":\"none\",\"found texture ratio\":0}"}));
 }

@@ -2,8 +2,8 @@
 
 #include "app/dialogs/ConfigureTextureDialog.h"
 #include "model/project/TextureFileMapping.h"
-#include "qel_tools/widgets/paths/GFileNameEdit.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +59,8 @@ TEST_F(ConfigureTextureDialogTest, ChoosingAnotherFileMapsTheTextureInOneStepAnd
     // The chooser opened at the file in use, with that file selected.
     EXPECT_EQ(seen.directory, textures);
     EXPECT_EQ(seen.fileName, QStringLiteral("monkey_basecolor.png"));
-    EXPECT_TRUE(apptest::offersImagesThenAllFiles(seen.nameFilters)) << qPrintable(seen.nameFilters.join(QStringLiteral(";;")));
+    EXPECT_TRUE(apptest::offersImagesThenAllFiles(seen.nameFilters))
+        << qPrintable(seen.nameFilters.join(QStringLiteral(";;")));
     EXPECT_EQ(texture->fileMapping()->mappedFileName(), chosen);
     EXPECT_EQ(texture->fileName(false), chosen);
     EXPECT_EQ(steps(), 1);

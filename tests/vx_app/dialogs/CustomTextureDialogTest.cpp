@@ -4,8 +4,8 @@
 #include "model/project/CustomTexture.h"
 #include "model/project/CustomTextureAdapter.h"
 #include "model/project/TextureTypeMapping.h"
-#include "qel_tools/widgets/paths/GFileNameEdit.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -73,9 +73,11 @@ protected:
             seen->type = types->currentText();
             auto* model = qobject_cast<QStandardItemModel*>(types->model());
             for (int row = 0; row < model->rowCount(); ++row)
-                (model->item(row)->isEnabled() ? seen->enabledTypes : seen->disabledTypes).append(model->item(row)->text());
+                (model->item(row)->isEnabled() ? seen->enabledTypes : seen->disabledTypes)
+                    .append(model->item(row)->text());
             auto* uvSets = dialog->findChild<QComboBox*>(QStringLiteral("uvSet"));
-            seen->uvSetShown = uvSets->isVisible() && dialog->findChild<QLabel*>(QStringLiteral("uvSetLabel"))->isVisible();
+            seen->uvSetShown = uvSets->isVisible()
+                               && dialog->findChild<QLabel*>(QStringLiteral("uvSetLabel"))->isVisible();
             for (int row = 0; row < uvSets->count(); ++row)
                 seen->uvSets.append(uvSets->itemText(row));
             seen->uvSet = uvSets->currentText();
@@ -352,7 +354,8 @@ TEST_F(CustomTextureDialogTest, AMaterialWithEveryTypeTakesNoMoreAndTheRemembere
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(chooser.directory, QDir(elsewhere.path()).absolutePath());
     EXPECT_EQ(box.text, QStringLiteral("No more textures supported"));
-    EXPECT_TRUE(box.informativeText.startsWith(QStringLiteral("All texture types are already defined for this material")));
+    EXPECT_TRUE(
+        box.informativeText.startsWith(QStringLiteral("All texture types are already defined for this material")));
     EXPECT_EQ(project.customTextures()->count(), records);
     EXPECT_EQ(steps(), 0);
     EXPECT_EQ(remembered(), elsewhere.path()) << "nothing was added";

@@ -68,7 +68,10 @@ protected:
         return typeBox(dialog, row)->palette().color(QPalette::Base) == kErrorBase
                && typeBox(dialog, row)->palette().color(QPalette::Text) == QColor(Qt::red);
     }
-    static QPushButton* ok(NewTexturesDialog& dialog) { return dialog.findChild<QPushButton*>(QStringLiteral("okButton")); }
+    static QPushButton* ok(NewTexturesDialog& dialog)
+    {
+        return dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
+    }
     static QLabel* label(NewTexturesDialog& dialog, const char* name)
     {
         return dialog.findChild<QLabel*>(QString::fromLatin1(name));
@@ -84,8 +87,8 @@ protected:
 
 TEST_F(NewTexturesDialogTest, RowsArePreSetFromTheFileNamesAndOkHandsOverTheChosenTypes)
 {
-    const QStringList files = images({"monkey_basecolor.png", "readme_notes.png", "monkey_normal.png",
-                                      "wood_albedo.png", "monkey_roughness.png"});
+    const QStringList files = images(
+        {"monkey_basecolor.png", "readme_notes.png", "monkey_normal.png", "wood_albedo.png", "monkey_roughness.png"});
     NewTexturesDialog dialog(&window, files, project.textureTypes(), materials);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Add textures"));
     EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
@@ -115,8 +118,7 @@ TEST_F(NewTexturesDialogTest, RowsArePreSetFromTheFileNamesAndOkHandsOverTheChos
         QTest::mouseClick(ok(dialog), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    EXPECT_EQ(dialog.mappedTextureFiles(),
-              QStringList({files.at(0), files.at(1), files.at(2), files.at(4)}));
+    EXPECT_EQ(dialog.mappedTextureFiles(), QStringList({files.at(0), files.at(1), files.at(2), files.at(4)}));
     EXPECT_EQ(dialog.textureTypes(), QStringList({QStringLiteral("Albedo"), QStringLiteral("Emissive"),
                                                   QStringLiteral("NormalMap"), QStringLiteral("Roughness")}));
     EXPECT_EQ(steps(), 0) << "the dialog itself changes nothing";
@@ -136,8 +138,9 @@ TEST_F(NewTexturesDialogTest, SharedTypesColourTheirRowsAndDisableOkUntilCleared
     EXPECT_FALSE(coloured(dialog, 2));
     EXPECT_FALSE(ok(dialog)->isEnabled());
     EXPECT_TRUE(status->isVisible());
-    EXPECT_EQ(status->text(),
-              QStringLiteral("<span style='color:red'>Only one texture can be set for each type (Albedo).</span><br/>"));
+    EXPECT_EQ(
+        status->text(),
+        QStringLiteral("<span style='color:red'>Only one texture can be set for each type (Albedo).</span><br/>"));
 
     choose(dialog, 3, QStringLiteral("Albedo"));
     EXPECT_EQ(messageLines(dialog), 2);

@@ -6,10 +6,10 @@
 
 #include "app/WidgetStyles.h"
 #include "model/project/GlobalSettings.h"
-#include "qel_tools/property/GUndoStack.h"
-#include "qel_tools/widgets/GFileDialog.h"
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
 
 #include <gtest/gtest.h>
 

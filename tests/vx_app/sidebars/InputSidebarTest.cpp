@@ -1,8 +1,8 @@
 // The input side bar: models arrive by drops, the tree's rows, order, colours and icons, the selection
 // in step with the window's selection model, the context menu, and the packing run of what was dropped.
-#include "SidebarTestSupport.h"
 #include "DragAndDrop.h"
 #include "ItemModelTestSupport.h"
+#include "SidebarTestSupport.h"
 
 #include "app/WidgetStyles.h"
 #include "app/controller/ItemSelectionModel.h"
@@ -10,20 +10,20 @@
 #include "app/sidebars/FileTreeView.h"
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
-#include "platform/desktop/DesktopInteraction.h"
 #include "model/project/DataModelWriter.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/app/GApplicationAddons.h"
-#include "qel_tools/core/Error.h"
-#include "qel_tools/property/GUndoStack.h"
-#include "qel_tools/widgets/GFileDialog.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "platform/desktop/DesktopInteraction.h"
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -192,12 +192,12 @@ TEST(InputSidebar, DroppedModelsBecomeSortedRowsWithTheirColoursAndIcons)
         qint64 icon;
         bool red;
     };
-    for (const Row& row : {Row{"a_multi.fbx", file.icon, false}, Row{"B_cube.fbx", file.icon, false},
-                           Row{"B_cube.fbx/CubeMat", material.icon, false}, Row{"B_cube.fbx/Cube", mesh.icon, false},
-                           Row{"a_multi.fbx/Mat_TGA", material.icon, false},
-                           Row{"blender_two_uvmaps.fbx", error.icon, true},
-                           Row{"blender_two_uvmaps.fbx/TwoUVCube", error.icon, true},
-                           Row{"blender_two_uvmaps.fbx/TwoUVMat", material.icon, false}}) {
+    for (const Row& row :
+         {Row{"a_multi.fbx", file.icon, false}, Row{"B_cube.fbx", file.icon, false},
+          Row{"B_cube.fbx/CubeMat", material.icon, false}, Row{"B_cube.fbx/Cube", mesh.icon, false},
+          Row{"a_multi.fbx/Mat_TGA", material.icon, false}, Row{"blender_two_uvmaps.fbx", error.icon, true},
+          Row{"blender_two_uvmaps.fbx/TwoUVCube", error.icon, true},
+          Row{"blender_two_uvmaps.fbx/TwoUVMat", material.icon, false}}) {
         SCOPED_TRACE(row.path);
         const Look look = lookOf(pane.row(QString::fromUtf8(row.path)));
         EXPECT_EQ(look.icon, row.icon);
@@ -314,8 +314,9 @@ TEST(InputSidebar, DroppedModelsArePackedIntoTheChosenFolder)
     ASSERT_TRUE(QDir().mkpath(out));
     vxtest::SeenFileDialog seen;
     vxtest::ModalScript script;
-    script.then(vxtest::typeIntoFileDialog(out, &seen))
-        .then([](QWidget* w) { EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr); });
+    script.then(vxtest::typeIntoFileDialog(out, &seen)).then([](QWidget* w) {
+        EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr);
+    });
     ProgressRecorder recorder;
     QTest::mouseClick(output.findChild<QPushButton*>(), Qt::LeftButton);
 

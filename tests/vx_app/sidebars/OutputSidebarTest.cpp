@@ -8,16 +8,16 @@
 #include "model/project/GlobalSettings.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/app/GApplicationAddons.h"
-#include "qel_tools/property/GUndoStack.h"
-#include "qel_tools/widgets/GFileDialog.h"
-#include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
-#include "qel_tools/widgets/validation/GLineEdit.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
+#include "qel_tools/widgets/validation/GLineEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,10 @@ struct Bar
     OutputSidebar bar{nullptr};
 };
 
-QString quality() { return QStringLiteral("PropertyIntEdit(image_quality)"); }
+QString quality()
+{
+    return QStringLiteral("PropertyIntEdit(image_quality)");
+}
 
 // The UVs of every polygon list of every model, as text.
 QString uvDump(Project& project)
@@ -82,9 +85,10 @@ QString uvDump(Project& project)
 
 int phaseOf(const QString& text)
 {
-    const QStringList phases = {QStringLiteral("Collecting polygon data..."), QStringLiteral("Loading 3D model files..."),
-                                QStringLiteral("Analysing polygon meshes..."), QStringLiteral("Packing shape "),
-                                QStringLiteral("Exporting textures..."), QStringLiteral("Done!")};
+    const QStringList phases = {
+        QStringLiteral("Collecting polygon data..."),  QStringLiteral("Loading 3D model files..."),
+        QStringLiteral("Analysing polygon meshes..."), QStringLiteral("Packing shape "),
+        QStringLiteral("Exporting textures..."),       QStringLiteral("Done!")};
     for (int i = 0; i < phases.size(); ++i)
         if (text.startsWith(phases.at(i)))
             return i;
@@ -127,8 +131,7 @@ TEST(OutputSidebar, ShowsTheSixRowsAndTheQualityOnlyForJpeg)
     other->outputSettings()->setOutputDirectory(QStringLiteral("/some/where"));
     b.bar.setProject(other);
     EXPECT_FALSE(b.row(quality())->isVisible());
-    EXPECT_EQ(b.folder()->lineEdit()->text(),
-              QStringLiteral("/some/where"));
+    EXPECT_EQ(b.folder()->lineEdit()->text(), QStringLiteral("/some/where"));
     b.project.reset();
     other->outputSettings()->setImageFormat(QStringLiteral("jpeg"));
     EXPECT_TRUE(b.row(quality())->isVisible());
@@ -175,8 +178,9 @@ TEST(OutputSidebar, RunPackerAsksForTheFolderAndPacksWithRisingProgress)
     ASSERT_TRUE(QDir().mkpath(out));
     vxtest::SeenFileDialog seen;
     vxtest::ModalScript script;
-    script.then(vxtest::typeIntoFileDialog(out, &seen))
-        .then([](QWidget* w) { EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr); });
+    script.then(vxtest::typeIntoFileDialog(out, &seen)).then([](QWidget* w) {
+        EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr);
+    });
     ProgressRecorder recorder;
     b.clickRun();
 
@@ -208,7 +212,8 @@ TEST(OutputSidebar, RunPackerAsksForTheFolderAndPacksWithRisingProgress)
 
     // The atlases and the models pointing at them.
     const QStringList written = filesBelow(out);
-    EXPECT_TRUE(written.contains(QStringLiteral("blender_cube_png.fbx"))) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("blender_cube_png.fbx")))
+        << written.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("blender_multi_material.fbx")));
     EXPECT_FALSE(written.filter(QRegularExpression(QStringLiteral("^textures/000-.*\\.png$"))).isEmpty())
         << written.join(QLatin1Char(' ')).toStdString();
@@ -232,8 +237,9 @@ TEST(OutputSidebar, AProjectWithAFolderRunsAtOnce)
     Bar b;
     QTemporaryDir temp;
     b.project->outputSettings()->setOutputDirectory(temp.path());
-    ASSERT_NE(vxtest::addModel(*b.project, vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))),
-              nullptr);
+    ASSERT_NE(
+        vxtest::addModel(*b.project, vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx"))),
+        nullptr);
     vxtest::ModalScript script;
     script.then([](QWidget* w) { EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr); });
     ProgressRecorder recorder;

@@ -37,7 +37,11 @@ protected:
 class WaitingJob : public PackerJob
 {
 public:
-    WaitingJob(QSemaphore* reached, QSemaphore* goOn) : mReached(reached), mGoOn(goOn) {}
+    WaitingJob(QSemaphore* reached, QSemaphore* goOn)
+        : mReached(reached)
+        , mGoOn(goOn)
+    {
+    }
     ShapesToPackList prepareShapes() override
     {
         mReached->release();
@@ -73,16 +77,18 @@ TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
 {
     const QList<FailureCase> cases = {
         {"texture deleted after loading", {}, true, QStringLiteral("Failed to load texture file: ")},
-        {"standard exception", []() -> std::unique_ptr<PackerJob> { throw std::runtime_error("disk on fire"); },
-         false, QStringLiteral("disk on fire")},
+        {"standard exception", []() -> std::unique_ptr<PackerJob> { throw std::runtime_error("disk on fire"); }, false,
+         QStringLiteral("disk on fire")},
         {"anything else", []() -> std::unique_ptr<PackerJob> { throw 42; }, false,
          QStringLiteral("An unknown error occurred.")},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir temp;
-        const QString folder = copyFixtureFolder(QStringLiteral("blender_cube_png"), temp.filePath(QStringLiteral("in")));
-        auto project = cubeProject(folder + QStringLiteral("/blender_cube_png.fbx"), temp.filePath(QStringLiteral("out")));
+        const QString folder = copyFixtureFolder(QStringLiteral("blender_cube_png"),
+                                                 temp.filePath(QStringLiteral("in")));
+        auto project = cubeProject(folder + QStringLiteral("/blender_cube_png.fbx"),
+                                   temp.filePath(QStringLiteral("out")));
         if (c.deleteTexture) {
             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/textures/cube_basecolor.png")));
         }
@@ -122,11 +128,11 @@ TEST(PackerDialog, AMissingTextureIsNamedWithItsModelAndThePlacesLookedAt)
     ASSERT_EQ(answerer.seen.size(), 1);
     const QString shown = answerer.seen.first().informativeText;
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load texture file: "))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("\n\nMissing textures:\ncrate.fbx: texture \"") + stored +
-                               QStringLiteral("\" is missing; looked at ")))
+    EXPECT_TRUE(shown.contains(QStringLiteral("\n\nMissing textures:\ncrate.fbx: texture \"") + stored
+                               + QStringLiteral("\" is missing; looked at ")))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral(", and for cube_basecolor.png in ") + models +
-                               QStringLiteral(" and the folders below them")))
+    EXPECT_TRUE(shown.contains(QStringLiteral(", and for cube_basecolor.png in ") + models
+                               + QStringLiteral(" and the folders below them")))
         << shown.toStdString();
     EXPECT_FALSE(dialog.report().has_value());
 }
@@ -171,7 +177,9 @@ TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("out/blender_cube_png.fbx"))));
     // The finished run leaves its report: the packing program's text.
     ASSERT_TRUE(dialog.report().has_value());
-    EXPECT_EQ(dialog.report()->headline(),
-              QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000.").arg(temp.filePath(QStringLiteral("out"))));
-    EXPECT_TRUE(dialog.report()->text().contains(QStringLiteral("sheets: 1 (128x256)\n"))) << dialog.report()->text().toStdString();
+    EXPECT_EQ(
+        dialog.report()->headline(),
+        QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000.").arg(temp.filePath(QStringLiteral("out"))));
+    EXPECT_TRUE(dialog.report()->text().contains(QStringLiteral("sheets: 1 (128x256)\n")))
+        << dialog.report()->text().toStdString();
 }

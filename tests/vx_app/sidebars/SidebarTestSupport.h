@@ -69,11 +69,12 @@ protected:
             dialog = packer;
             mShownFirst = false;
             // Queued behind the dialog's own queued slot, so the dialog has shown the call already.
-            connect(packer, &PackerDialog::progress, this,
-                    [this, packer](int value, const QString&) {
-                        shown.append({packer->labelText(), value, packer->isVisible()});
-                    },
-                    Qt::QueuedConnection);
+            connect(
+                packer, &PackerDialog::progress, this,
+                [this, packer](int value, const QString&) {
+                    shown.append({packer->labelText(), value, packer->isVisible()});
+                },
+                Qt::QueuedConnection);
         }
         if (event->type() == QEvent::Show && !mShownFirst) {
             mShownFirst = true;

@@ -138,9 +138,10 @@ TEST_F(TextureTypesDialogTest, ConflictDisablesOkUntilResolvedAndCancelKeepsMapp
         ASSERT_TRUE(first && second);
         const QString output = first->currentText();
         Form::type(second, output);
-        EXPECT_EQ(form.errorLabel->text(),
-                  QStringLiteral("Material %1 defines textures for %2 and %3, they cannot be mapped to same output type %4")
-                      .arg(material->name(), types[1], types[0], output));
+        EXPECT_EQ(
+            form.errorLabel->text(),
+            QStringLiteral("Material %1 defines textures for %2 and %3, they cannot be mapped to same output type %4")
+                .arg(material->name(), types[1], types[0], output));
         EXPECT_FALSE(form.ok->isEnabled());
         QTest::mouseClick(form.ok, Qt::LeftButton);
         EXPECT_TRUE(form.dialog->isVisible());

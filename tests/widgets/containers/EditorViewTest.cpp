@@ -93,8 +93,8 @@ TEST(EditorViewTest, AltWheelZoomsThroughTheZoomControl)
     EXPECT_GT(view.currentZoomValue(), 1.0);
     EXPECT_DOUBLE_EQ(zoom.zoom(), view.currentZoomValue());
 
-    QWheelEvent plain(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent plain(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &plain);
     EXPECT_EQ(mouseZoom.count(), 1);
 }

@@ -40,8 +40,7 @@ TEST(ListDialogTest, FormIsBuiltAndPressedButtonIdIsTheResult)
     script.then([](QWidget* modal) {
         auto* shown = qobject_cast<GListDialog*>(modal);
         ASSERT_NE(shown, nullptr);
-        QTest::mouseClick(qobject_cast<QPushButton*>(shown->form().mButtonLayout->itemAt(2)->widget()),
-                          Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QPushButton*>(shown->form().mButtonLayout->itemAt(2)->widget()), Qt::LeftButton);
     });
     EXPECT_EQ(dialog.exec(), 2);
     EXPECT_EQ(script.answered(), 1);
@@ -57,7 +56,8 @@ TEST(ListDialogTest, SizeFollowsEntriesWithinTheLimit)
         const int expectedHeight = 2 * (metrics.height() + 3) + 149;
         EXPECT_EQ(dialog.height(), qMin(expectedHeight, 480));
         EXPECT_EQ(dialog.width(), qMax(metrics.horizontalAdvance(QStringLiteral("one")),
-                                       metrics.horizontalAdvance(QStringLiteral("two"))) + 100);
+                                       metrics.horizontalAdvance(QStringLiteral("two")))
+                                      + 100);
     }
 
     // With an active window the dialog never grows beyond it.

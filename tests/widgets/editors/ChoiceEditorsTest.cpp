@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,8 +199,8 @@ TEST(PropertyEnumEdit, TheWheelAndTheSameRowChangeNothing)
     QSignalSpy changes(f.combo, &QComboBox::currentIndexChanged);
     choose(f.combo, 2);
     for (int delta : {-120, 120}) {
-        QWheelEvent wheel(QPointF(5, 5), f.combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), f.combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(f.combo, &wheel);
     }
     EXPECT_EQ(changes.count(), 0);

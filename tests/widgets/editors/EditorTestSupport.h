@@ -8,10 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QStringList>
 #include <QUndoCommand>
 #include <QVBoxLayout>
 #include <QWidget>

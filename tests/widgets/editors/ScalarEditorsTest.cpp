@@ -284,8 +284,8 @@ TEST(PropertyPointFEdit, EachCoordinateHasItsOwnMixedState)
     settle(edit);
     EXPECT_EQ(edit.ySpinBox()->text(), QStringLiteral("7"));
 
-    PropertyDescriptionPointF fine(QStringLiteral("p"), QStringLiteral("P"), QString(), QPointF(0, 0),
-                                   QPointF(1, 1), 4);
+    PropertyDescriptionPointF fine(QStringLiteral("p"), QStringLiteral("P"), QString(), QPointF(0, 0), QPointF(1, 1),
+                                   4);
     PropertyPointFEdit fineEdit(&w.widget, &fine, &project);
     EXPECT_EQ(fineEdit.xSpinBox()->singleStep(), 0.1);
     EXPECT_EQ(fineEdit.ySpinBox()->singleStep(), 0.1);

@@ -5,7 +5,6 @@
 #include "qel_tools/property/PropertyLeaves.h"
 #include "qel_tools/property/PropertyPreset.h"
 
-
 namespace formtest {
 
 // A "style" preset type (a width and a label) with two shared presets, "thin" (1) and "thick" (5).
@@ -13,7 +12,8 @@ struct StyleDocument
 {
     StyleDocument()
     {
-        style.addProperty(new PropertyDescriptionInt(QStringLiteral("width"), QStringLiteral("Width"), QString(), 0, 100));
+        style.addProperty(
+            new PropertyDescriptionInt(QStringLiteral("width"), QStringLiteral("Width"), QString(), 0, 100));
         style.addProperty(new PropertyDescriptionString(QStringLiteral("label"), QStringLiteral("Label"), QString()));
         collection = new PropertyPresetCollection(&project, &style);
         project.presetCollections()->addWithoutUndo(collection);
@@ -37,7 +37,8 @@ struct StyleDocument
 
     GProject project{QStringLiteral("doc")};
     PropertyDescriptionPreset style{QStringLiteral("style"), QString()};
-    PropertyDescriptionReference line{&style, QStringLiteral("line"), QStringLiteral("Line"), QStringLiteral("Line style")};
+    PropertyDescriptionReference line{&style, QStringLiteral("line"), QStringLiteral("Line"),
+                                      QStringLiteral("Line style")};
     PropertyPresetCollection* collection = nullptr;
 };
 

@@ -19,10 +19,7 @@ struct ReferenceForm
 {
     ReferenceForm() { w.add(edit); }
 
-    QLineEdit* widthLine()
-    {
-        return edit.widget()->findChild<QLineEdit*>(QStringLiteral("PropertyIntEdit(width)"));
-    }
+    QLineEdit* widthLine() { return edit.widget()->findChild<QLineEdit*>(QStringLiteral("PropertyIntEdit(width)")); }
     QStringList entries() const
     {
         QStringList texts;
@@ -46,8 +43,8 @@ TEST(PropertyReferenceEdit, ASharedPresetIsShownReadOnly)
     ReferenceForm form;
     QComboBox* combo = form.edit.presetCombo();
     EXPECT_EQ(combo->objectName(), QStringLiteral("PropertyReferenceEdit(line)"));
-    EXPECT_EQ(form.entries(), (QStringList{QStringLiteral("thin"), QStringLiteral("thick"),
-                                           QStringLiteral("(custom settings)")}));
+    EXPECT_EQ(form.entries(),
+              (QStringList{QStringLiteral("thin"), QStringLiteral("thick"), QStringLiteral("(custom settings)")}));
     EXPECT_EQ(form.edit.widget()->toolTip(), QStringLiteral("Line style"));
     EXPECT_FALSE(combo->isEnabled());
     EXPECT_EQ(combo->currentIndex(), -1);

@@ -38,8 +38,8 @@ struct EveryKind
     EveryKind()
     {
         format.addValue(QStringLiteral("JPEG"), QStringLiteral("jpg"));
-        descriptions = {&flag,   &ratio,  &format, &path,   &size,  &extent, &count, &title,
-                        &tint,   &origin, &normal, &doc.line, &doc.style, nullptr};
+        descriptions = {&flag,  &ratio, &format, &path,   &size,     &extent,    &count,
+                        &title, &tint,  &origin, &normal, &doc.line, &doc.style, nullptr};
     }
 
     StyleDocument doc;
@@ -75,12 +75,11 @@ TEST(PropertyStructEdit, OneRowPerDescriptionWithAnEditorOfItsKind)
     PropertyStructEdit form(&w.widget, kinds.descriptions, &kinds.doc.project);
     EXPECT_EQ(labelTexts(form), (QStringList{"Flag", "Ratio", "Format", "Path", "Size", "Count", "Title", "Tint",
                                              "Origin", "Normal", "Line"}));
-    const std::type_info* expected[] = {&typeid(PropertyBoolEdit),        &typeid(PropertyDoubleEdit),
-                                        &typeid(PropertyEnumEdit),        &typeid(PropertyFilenameEdit),
-                                        &typeid(PropertyUnsignedIntEdit), &typeid(PropertyIntEdit),
-                                        &typeid(PropertyStringEdit),      &typeid(PropertyColorEdit),
-                                        &typeid(PropertyPointFEdit),      &typeid(PropertyVector3DEdit),
-                                        &typeid(PropertyReferenceEdit)};
+    const std::type_info* expected[] = {
+        &typeid(PropertyBoolEdit),     &typeid(PropertyDoubleEdit),      &typeid(PropertyEnumEdit),
+        &typeid(PropertyFilenameEdit), &typeid(PropertyUnsignedIntEdit), &typeid(PropertyIntEdit),
+        &typeid(PropertyStringEdit),   &typeid(PropertyColorEdit),       &typeid(PropertyPointFEdit),
+        &typeid(PropertyVector3DEdit), &typeid(PropertyReferenceEdit)};
     ASSERT_EQ(form.rowCount(), int(std::size(expected)));
     auto* grid = static_cast<QGridLayout*>(form.widget()->layout());
     EXPECT_EQ(grid->verticalSpacing(), 3);
@@ -119,8 +118,10 @@ TEST(PropertyStructEdit, BindsTheSameNamedMembersOfEverySelectedStruct)
     const QList<PropertyDescription*> used = {&kinds.title, &kinds.count, &kinds.flag};
     PropertyStruct first(&kinds.doc.project, QStringLiteral("first"), used);
     PropertyStruct second(&kinds.doc.project, QStringLiteral("second"), used);
-    first.property<PropertyString>(QStringLiteral("title"))->setValueWithoutUndoAndAnnounceChange(QStringLiteral("one"));
-    second.property<PropertyString>(QStringLiteral("title"))->setValueWithoutUndoAndAnnounceChange(QStringLiteral("two"));
+    first.property<PropertyString>(QStringLiteral("title"))
+        ->setValueWithoutUndoAndAnnounceChange(QStringLiteral("one"));
+    second.property<PropertyString>(QStringLiteral("title"))
+        ->setValueWithoutUndoAndAnnounceChange(QStringLiteral("two"));
     Window w;
     PropertyStructEdit form(&w.widget, used, &kinds.doc.project);
     w.layout->addWidget(form.widget());

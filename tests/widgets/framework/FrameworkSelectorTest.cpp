@@ -41,8 +41,9 @@ QStringList shownRows(const GFrameworkSelector& selector)
     const QAbstractItemModel* model = selector.proxyModel();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QString text = model->index(row, 0).data().toString();
-        rows.append(text.startsWith(QStringLiteral("---")) ? QStringLiteral("[%1]").arg(QString(text).remove(QStringLiteral("---")))
-                                                           : text);
+        rows.append(text.startsWith(QStringLiteral("---"))
+                        ? QStringLiteral("[%1]").arg(QString(text).remove(QStringLiteral("---")))
+                        : text);
     }
     return rows;
 }
@@ -69,8 +70,8 @@ protected:
     {
         auto selector = std::make_unique<GFrameworkSelector>(
             nullptr, lastUsed, QList<const GFrameworkDescription*>{&cocos, &unity},
-            QList<const GFrameworkDescription*>{&json}, QList<const GFrameworkDescription*>{&cocos, &json, &unity, &unreal},
-            preselected);
+            QList<const GFrameworkDescription*>{&json},
+            QList<const GFrameworkDescription*>{&cocos, &json, &unity, &unreal}, preselected);
         tester = std::make_unique<QAbstractItemModelTester>(selector->proxyModel(),
                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
         return selector;
@@ -227,7 +228,6 @@ TEST_F(FrameworkSelectorTest, TheCustomFormatLinkOpensTheMakersPageInTheBrowser)
     GTextButton* link = selector->ui()->createExporterLabel;
     EXPECT_EQ(link->text(), QStringLiteral("Create your own data format..."));
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(browser.opened,
-              QList<QUrl>{application.urlProvider()->url(QStringLiteral("custom-exporter"), {})});
+    EXPECT_EQ(browser.opened, QList<QUrl>{application.urlProvider()->url(QStringLiteral("custom-exporter"), {})});
     EXPECT_TRUE(selector->isVisible());
 }

@@ -55,7 +55,8 @@ QString dump(QStandardItem* item, int depth = 0)
     QString line = QString(depth * 2, QLatin1Char(' ')) + item->text() + QLatin1Char(' ');
     const QString letters = QStringLiteral("DWF");
     for (int column = 1; column <= 3; ++column)
-        line += parent->child(item->row(), column)->checkState() == Qt::Checked ? letters[column - 1] : QLatin1Char('-');
+        line += parent->child(item->row(), column)->checkState() == Qt::Checked ? letters[column - 1]
+                                                                                : QLatin1Char('-');
     QStringList children;
     for (int row = 0; row < item->rowCount(); ++row)
         children.append(dump(item->child(row, 0), depth + 1));
@@ -209,7 +210,8 @@ TEST_F(LogSettingsWidgetTest, BuildingLogsEveryKnownFacilityUnderDefault)
         return std::any_of(lines.cbegin(), lines.cend(), [&facility](const QString& line) {
             // Builds with message contexts (debug builds) name the writing source file in place of "default".
             return line.startsWith(QStringLiteral("DEBG"))
-                   && (line.contains(QStringLiteral(" default | ")) || line.contains(QStringLiteral("GLogSettingsWidget.cpp | ")))
+                   && (line.contains(QStringLiteral(" default | "))
+                       || line.contains(QStringLiteral("GLogSettingsWidget.cpp | ")))
                    && line.trimmed().endsWith(QLatin1Char('"') + facility + QLatin1Char('"'));
         });
     };

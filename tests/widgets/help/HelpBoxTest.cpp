@@ -31,7 +31,10 @@ protected:
         buttons.removeIf([](QPushButton* button) { return button->objectName() == QStringLiteral("close"); });
         return buttons;
     }
-    static QPushButton* closeButton(const GHelpBox& box) { return box.findChild<QPushButton*>(QStringLiteral("close")); }
+    static QPushButton* closeButton(const GHelpBox& box)
+    {
+        return box.findChild<QPushButton*>(QStringLiteral("close"));
+    }
     static QLabel* message(const GHelpBox& box) { return box.findChild<QLabel*>(QStringLiteral("message")); }
 
     UrlCatcher urls;
@@ -63,7 +66,8 @@ TEST_F(HelpBoxTest, SolutionsSetPropertiesOrThrowWithoutAnAction)
     QLabel target;
     GHelpItem::Solution(QStringLiteral("Name it"), &target, QStringLiteral("text"), QStringLiteral("done")).exec();
     EXPECT_EQ(target.text(), QStringLiteral("done"));
-    EXPECT_THROW(GHelpItem::Solution(QStringLiteral("Nothing"), std::function<void()>()).exec(), std::bad_function_call);
+    EXPECT_THROW(GHelpItem::Solution(QStringLiteral("Nothing"), std::function<void()>()).exec(),
+                 std::bad_function_call);
 }
 
 TEST_F(HelpBoxTest, StripShowsMessageSolutionsAndCloseButtonByKind)
@@ -83,7 +87,8 @@ TEST_F(HelpBoxTest, StripShowsMessageSolutionsAndCloseButtonByKind)
     EXPECT_EQ(closeButton(warning)->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(warning.styleSheet().contains(QStringLiteral("border-bottom: 1px solid black")));
 
-    GHelpBox error(GHelpItem(GHelpItem::Error, QStringLiteral("e"), QStringLiteral("Broken"), two, false), nullptr, nullptr);
+    GHelpBox error(GHelpItem(GHelpItem::Error, QStringLiteral("e"), QStringLiteral("Broken"), two, false), nullptr,
+                   nullptr);
     EXPECT_EQ(closeButton(error), nullptr);
     EXPECT_EQ(solutionButtons(error).size(), 2);
 

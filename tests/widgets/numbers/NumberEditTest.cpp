@@ -133,8 +133,9 @@ TEST(GNumberEdit, SevenShortcutsWhileTheLineEditHasTheFocus)
         QTest::keyClick(line, key);
         EXPECT_EQ(w.edit->calls, QStringList{QString::fromLatin1(call)}) << call;
     }
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_Return, Qt::NoModifier},
-                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_Return, Qt::NoModifier},
+          std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
         w.focusLineEdit();
         ASSERT_TRUE(line->hasFocus());
         w.edit->calls.clear();
@@ -156,7 +157,8 @@ TEST(GNumberEdit, OnlySliderMovesTheWidgetDidNotMakeReachTheHook)
     w.edit->slider()->setValue(500);
     for (int position : {700, 800, 800, 900})
         w.edit->slider()->setValue(position);
-    EXPECT_EQ(w.edit->calls, (QStringList{QStringLiteral("slider 700"), QStringLiteral("slider 800"), QStringLiteral("slider 900")}));
+    EXPECT_EQ(w.edit->calls,
+              (QStringList{QStringLiteral("slider 700"), QStringLiteral("slider 800"), QStringLiteral("slider 900")}));
 
     w.edit->calls.clear();
     w.edit->setSliderResolution(100);
@@ -287,9 +289,9 @@ TEST(GIntEdit, PowersOfTwoOnlyReachTheBoundProperty)
     EXPECT_EQ(w.edit->lineEdit()->text(), QStringLiteral("1000"));
 
     // The step keys go from power to power and stop at the ends of the range.
-    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Up, 2048},     {Qt::Key_PageUp, 4096}, {Qt::Key_Down, 2048},
-                                            {Qt::Key_PageDown, 1024}, {Qt::Key_Down, 512}, {Qt::Key_Down, 256},
-                                            {Qt::Key_Down, 128},    {Qt::Key_Down, 128}};
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Up, 2048},       {Qt::Key_PageUp, 4096}, {Qt::Key_Down, 2048},
+                                            {Qt::Key_PageDown, 1024}, {Qt::Key_Down, 512},    {Qt::Key_Down, 256},
+                                            {Qt::Key_Down, 128},      {Qt::Key_Down, 128}};
     for (const auto& [key, expected] : keys) {
         QTest::keyClick(w.edit->lineEdit(), key);
         EXPECT_EQ(w.edit->value(), expected);
@@ -359,7 +361,8 @@ TEST(GDoubleEdit, TextFormatAndClamping)
     EXPECT_EQ(edit.value(), 100.0);
     EXPECT_EQ(edit.lineEdit()->text(), QStringLiteral("100"));
     edit.setRange(GSliderRange<double>(0.0, 1000.0));
-    const std::pair<double, const char*> cases[] = {{2.0, "2"}, {2.5, "2.5"}, {99.96, "100"}, {150.4, "150"}, {123.4, "123"}};
+    const std::pair<double, const char*> cases[] = {
+        {2.0, "2"}, {2.5, "2.5"}, {99.96, "100"}, {150.4, "150"}, {123.4, "123"}};
     for (const auto& [value, text] : cases) {
         edit.setValue(value);
         EXPECT_EQ(edit.lineEdit()->text(), QString::fromLatin1(text)) << value;

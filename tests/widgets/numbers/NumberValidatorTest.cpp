@@ -30,7 +30,8 @@ void expectStates(const V& validator, std::initializer_list<ValidatorCase> cases
 TEST(GIntValidator, StatesOfTypedTexts)
 {
     GIntValidator plain(false, false);
-    expectStates(plain, {{"", I}, {"12", A}, {"007", A}, {"1000", A}, {"1001", I}, {"-", N}, {"1a", N}, {" 1", N}}, "plain");
+    expectStates(plain, {{"", I}, {"12", A}, {"007", A}, {"1000", A}, {"1001", I}, {"-", N}, {"1a", N}, {" 1", N}},
+                 "plain");
     EXPECT_EQ(plain.toInt(QStringLiteral("007")), 7);
 
     plain.setRange(-10, 10);
@@ -53,11 +54,23 @@ TEST(GIntValidator, PowerOfTwoRounding)
 {
     const GIntValidator pot(false, true);
     const std::pair<const char*, int> cases[] = {
-        {"0", 0},   {"x", 0},     {"1", 1},     {"3", 4},     {"5", 4},   {"6", 8},
-        {"12", 16}, {"100", 128}, {"-7", 1},    {"2", 2},     {"1024", 1024},
+        {"0", 0},
+        {"x", 0},
+        {"1", 1},
+        {"3", 4},
+        {"5", 4},
+        {"6", 8},
+        {"12", 16},
+        {"100", 128},
+        {"-7", 1},
+        {"2", 2},
+        {"1024", 1024},
         {"99999999999", 0},
         // From 2^30 on the power above leaves int: computed in 64 bits and clamped to 2^30.
-        {"1073741824", 1 << 30}, {"1610612735", 1 << 30}, {"1610612736", 1 << 30}, {"2147483647", 1 << 30},
+        {"1073741824", 1 << 30},
+        {"1610612735", 1 << 30},
+        {"1610612736", 1 << 30},
+        {"2147483647", 1 << 30},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(pot.toInt(QString::fromLatin1(text)), expected) << text;
@@ -69,8 +82,17 @@ TEST(GDoubleValidator, StatesOfTypedTextsAndTheCommaBecomesAPoint)
 {
     const GDoubleValidator plain(false);
     expectStates(plain,
-                 {{"1.5", A}, {"1.", I}, {".5", I}, {"-", I}, {"-1", I}, {"1.5.2", N}, {"1e5", N}, {"1000", A},
-                  {"1000.5", I}, {"", I}, {"12a", N}},
+                 {{"1.5", A},
+                  {"1.", I},
+                  {".5", I},
+                  {"-", I},
+                  {"-1", I},
+                  {"1.5.2", N},
+                  {"1e5", N},
+                  {"1000", A},
+                  {"1000.5", I},
+                  {"", I},
+                  {"12a", N}},
                  "plain");
     QString typed = QStringLiteral("1,5");
     int pos = 0;

@@ -44,8 +44,12 @@ TEST(GSliderRange, IntTablesHoldTheirValuesAndMapBack)
         {"segments 0-1000",
          GSliderRange<int>(0, 1000, 1, 2, 40, 20, 100),
          {{0, 0}, {100, 1}, {3999, 39}, {4000, 41}, {4050, 42}, {5999, 80}, {6000, 80}, {9998, 999}, {9999, 1000}}},
-        {"segments 0-100000", GSliderRange<int>(0, 100000, 1, 2, 40, 20, 100), {{6000, 104}, {6001, 128}, {7000, 25084}, {9999, 100000}}},
-        {"zoom extended", GSliderRange<int>(10, 5000, 4, 20, 25, 50, 100), {{0, 10}, {2499, 109}, {2500, 129}, {7499, 1128}, {9999, 5000}}},
+        {"segments 0-100000",
+         GSliderRange<int>(0, 100000, 1, 2, 40, 20, 100),
+         {{6000, 104}, {6001, 128}, {7000, 25084}, {9999, 100000}}},
+        {"zoom extended",
+         GSliderRange<int>(10, 5000, 4, 20, 25, 50, 100),
+         {{0, 10}, {2499, 109}, {2500, 129}, {7499, 1128}, {9999, 5000}}},
         // Wider than 32-bit products allow: computed in 64 bits, the ends stay exact.
         {"linear wide", GSliderRange<int>(0, 2000000000), {{0, 0}, {9999, 2000000000}}},
     };

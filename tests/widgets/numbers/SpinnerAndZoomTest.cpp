@@ -8,8 +8,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSlider>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -146,7 +146,8 @@ TEST(ZoomWidget, ZoomingEndsAutoFit)
 {
     ZoomWindow w(false);
     QList<QString> events;
-    QObject::connect(w.zoom, &ZoomWidget::autoFitChanged, [&events](bool on) { events << QStringLiteral("fit %1").arg(on); });
+    QObject::connect(w.zoom, &ZoomWidget::autoFitChanged,
+                     [&events](bool on) { events << QStringLiteral("fit %1").arg(on); });
     QObject::connect(w.zoom, &ZoomWidget::zoomScaleChanged, [&events](double) { events << QStringLiteral("scale"); });
     w.zoom->setAutoFit(true);
     EXPECT_TRUE(w.zoom->isAutoFit());

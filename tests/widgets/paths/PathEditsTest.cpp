@@ -67,16 +67,25 @@ TEST(GFileNameEdit, FileTypesFromFiltersAndExtensions)
         bool workaround;
         bool allFiles;
     } cases[] = {
-        {[](GFileNameEdit& e) { e.setFileFilter(QStringLiteral("*.png"), QStringLiteral("PNG")); }, {".png"}, false, true},
+        {[](GFileNameEdit& e) { e.setFileFilter(QStringLiteral("*.png"), QStringLiteral("PNG")); },
+         {".png"},
+         false,
+         true},
         // Without the star the filter is kept whole, and a key without its dot needs the workaround.
-        {[](GFileNameEdit& e) { e.setFileFilter(QStringLiteral("png"), QStringLiteral("PNG"), false); }, {"png"}, true,
+        {[](GFileNameEdit& e) { e.setFileFilter(QStringLiteral("png"), QStringLiteral("PNG"), false); },
+         {"png"},
+         true,
          false},
         {[](GFileNameEdit& e) {
              e.setFileExtensions({QStringLiteral("png"), QStringLiteral("jpg")}, QStringLiteral("Images"));
          },
-         {".png", ".jpg"}, false, true},
+         {".png", ".jpg"},
+         false,
+         true},
         {[](GFileNameEdit& e) { e.setFileExtensions({QStringLiteral("tar.gz")}, QStringLiteral("Archive")); },
-         {".tar.gz"}, true, true},
+         {".tar.gz"},
+         true,
+         true},
         {[](GFileNameEdit&) {}, {}, false, true},
     };
     for (const auto& c : cases) {
@@ -110,7 +119,8 @@ TEST_F(PathEdits, TypedPathsFollowTheBoundPropertyBothWays)
         {
             GValidationStateList states;
             if (!text.isEmpty() && !text.startsWith(QLatin1Char('/')))
-                states.append(GValidationState(GValidationState::Error, QString(), nullptr, QStringLiteral("absolute")));
+                states.append(
+                    GValidationState(GValidationState::Error, QString(), nullptr, QStringLiteral("absolute")));
             return states;
         }
     } rule;

@@ -53,7 +53,8 @@ public:
     Colours()
     {
         mRecord.keys = {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
-        mRecord.texts = {{QStringLiteral("red"), QStringLiteral("Red")}, {QStringLiteral("blue"), QStringLiteral("Blue")}};
+        mRecord.texts = {{QStringLiteral("red"), QStringLiteral("Red")},
+                         {QStringLiteral("blue"), QStringLiteral("Blue")}};
     }
     const GEnumRecord& record() const override { return mRecord; }
 
@@ -187,10 +188,14 @@ TEST_F(ComboBoxTest, NumberBoxesRejectTextsTheirTypeCannotHold)
         QString text;
         QString error;
     } cases[] = {
-        {&intBox, QStringLiteral("12a"), intError},       {&intBox, QStringLiteral("3000000000"), intError},
-        {&intBox, QStringLiteral("-2147483648"), {}},     {&uintBox, QStringLiteral("-1"), uintError},
-        {&uintBox, QStringLiteral("0"), {}},              {&uintBox, QStringLiteral("4294967295"), {}},
-        {&uintBox, QStringLiteral("4294967296"), uintError}, {&doubleBox, QStringLiteral("1.5"), {}},
+        {&intBox, QStringLiteral("12a"), intError},
+        {&intBox, QStringLiteral("3000000000"), intError},
+        {&intBox, QStringLiteral("-2147483648"), {}},
+        {&uintBox, QStringLiteral("-1"), uintError},
+        {&uintBox, QStringLiteral("0"), {}},
+        {&uintBox, QStringLiteral("4294967295"), {}},
+        {&uintBox, QStringLiteral("4294967296"), uintError},
+        {&doubleBox, QStringLiteral("1.5"), {}},
         {&doubleBox, QStringLiteral("abc"), doubleError},
     };
     for (const auto& c : cases) {

@@ -179,7 +179,8 @@ TEST_F(SpinBoxTest, TheWheelChangesNoValue)
     GSliderUInt sliderUInt(&window);
     GSlider slider(&window);
     GCheckBox check(&window);
-    for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{&spinInt, &spinUInt, &spin, &decimal, &fixed}) {
+    for (QAbstractSpinBox* box :
+         std::initializer_list<QAbstractSpinBox*>{&spinInt, &spinUInt, &spin, &decimal, &fixed}) {
         box->setGeometry(0, 0, 100, 30);
         const QString before = box->text();
         turnWheel(box);
@@ -202,7 +203,8 @@ class CheckRule : public QObject
 public:
     GValidationStateList check(QWidget*, int state)
     {
-        return state == Qt::Checked ? GValidationStateList::error(QStringLiteral("Not allowed")) : GValidationStateList();
+        return state == Qt::Checked ? GValidationStateList::error(QStringLiteral("Not allowed"))
+                                    : GValidationStateList();
     }
 };
 

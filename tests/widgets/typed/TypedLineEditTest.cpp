@@ -44,10 +44,12 @@ TEST(TypedLineEditTest, NumberEditsAcceptOnlyWhatTheirTypeHolds)
         QString text;
         QString error;
     } cases[] = {
-        {&uintEdit, "4294967295", {}},   {&uintEdit, "4294967296", uintError}, {&uintEdit, "-1", uintError},
-        {&uintEdit, "", uintError},      {&intEdit, "-2147483648", {}},        {&intEdit, "2147483648", intError},
-        {&intEdit, "-", intError},       {&doubleEdit, "3", {}},               {&doubleEdit, "-3.25", {}},
-        {&doubleEdit, "0.5", {}},        {&doubleEdit, ".5", doubleError},     {&doubleEdit, "1.", doubleError},
+        {&uintEdit, "4294967295", {}},     {&uintEdit, "4294967296", uintError},
+        {&uintEdit, "-1", uintError},      {&uintEdit, "", uintError},
+        {&intEdit, "-2147483648", {}},     {&intEdit, "2147483648", intError},
+        {&intEdit, "-", intError},         {&doubleEdit, "3", {}},
+        {&doubleEdit, "-3.25", {}},        {&doubleEdit, "0.5", {}},
+        {&doubleEdit, ".5", doubleError},  {&doubleEdit, "1.", doubleError},
         {&doubleEdit, "1e3", doubleError}, {&doubleEdit, "1,5", doubleError},
     };
     for (const auto& c : cases) {

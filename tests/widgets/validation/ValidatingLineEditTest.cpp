@@ -33,7 +33,10 @@ public:
             return GValidationStateList::warning(QStringLiteral("question"), QStringLiteral("A question?"));
         return {};
     }
-    GValidationStateList second(QWidget*, QString) { return GValidationStateList::warning(QStringLiteral("second"), QStringLiteral("2")); }
+    GValidationStateList second(QWidget*, QString)
+    {
+        return GValidationStateList::warning(QStringLiteral("second"), QStringLiteral("2"));
+    }
     int calls = 0;
 };
 
@@ -265,7 +268,7 @@ TEST_F(ValidatingLineEditTest, BindingWithoutNotifySignalLogsAndStillShowsTheVal
     GHexLineEdit32 hex(nullptr);
     hex.connectToProperty(&target, "objectName");
     EXPECT_EQ(messages.critical, (QStringList{QStringLiteral("connection to property toolTip failed."),
-                                             QStringLiteral("connection to property objectName failed.")}));
+                                              QStringLiteral("connection to property objectName failed.")}));
 }
 
 TEST_F(ValidatingLineEditTest, SetNumCharsLimitsLengthAndWidth)
@@ -288,10 +291,10 @@ TEST(GHexLineEdit32Test, TypedTextsAreCheckedByTheHexRules)
 {
     const QString notHex = QStringLiteral("Not a valid hexadecimal value. Allowed characters are 0-9 a-f.");
     const HexCase cases[] = {
-        {"ab", true, ""},          {"AB", true, ""},
-        {" ab", false, "hex"},     {"a b", false, "hex"},
-        {"12g", false, "hex"},     {"123456789", false, "Maximum length: 8 hex characters"},
-        {"ffffffff", true, ""},    {"00000000ff", false, "Maximum length: 8 hex characters"},
+        {"ab", true, ""},       {"AB", true, ""},
+        {" ab", false, "hex"},  {"a b", false, "hex"},
+        {"12g", false, "hex"},  {"123456789", false, "Maximum length: 8 hex characters"},
+        {"ffffffff", true, ""}, {"00000000ff", false, "Maximum length: 8 hex characters"},
     };
     for (const HexCase& c : cases) {
         GHexLineEdit32 edit(nullptr);
@@ -299,7 +302,8 @@ TEST(GHexLineEdit32Test, TypedTextsAreCheckedByTheHexRules)
         EXPECT_EQ(edit.isValid(), c.valid) << c.typed;
         if (!c.valid) {
             ASSERT_EQ(edit.errorMessage().size(), 1) << c.typed;
-            const QString expected = QLatin1String(c.error) == QLatin1String("hex") ? notHex : QString::fromLatin1(c.error);
+            const QString expected = QLatin1String(c.error) == QLatin1String("hex") ? notHex
+                                                                                    : QString::fromLatin1(c.error);
             EXPECT_EQ(edit.errorMessage().first().message(), expected) << c.typed;
             EXPECT_FALSE(edit.errorMessage().first().hasButtons());
         }

@@ -39,14 +39,19 @@ public:
 TEST_F(ValidationStateTest, ErrorsAreNeverIgnoredWarningsAreByEitherList)
 {
     ignoreList->ignoreWarning(QStringLiteral("k"), true);
-    EXPECT_FALSE(GValidationState(GValidationState::Error, QStringLiteral("k"), nullptr, QStringLiteral("e")).isIgnored());
-    EXPECT_TRUE(GValidationState(GValidationState::Warning, QStringLiteral("k"), nullptr, QStringLiteral("w")).isIgnored());
-    EXPECT_TRUE(GValidationState(GValidationState::Info, QStringLiteral("k"), nullptr, QStringLiteral("i")).isIgnored());
-    EXPECT_FALSE(GValidationState(GValidationState::Warning, QStringLiteral("K"), nullptr, QStringLiteral("w")).isIgnored());
+    EXPECT_FALSE(
+        GValidationState(GValidationState::Error, QStringLiteral("k"), nullptr, QStringLiteral("e")).isIgnored());
+    EXPECT_TRUE(
+        GValidationState(GValidationState::Warning, QStringLiteral("k"), nullptr, QStringLiteral("w")).isIgnored());
+    EXPECT_TRUE(
+        GValidationState(GValidationState::Info, QStringLiteral("k"), nullptr, QStringLiteral("i")).isIgnored());
+    EXPECT_FALSE(
+        GValidationState(GValidationState::Warning, QStringLiteral("K"), nullptr, QStringLiteral("w")).isIgnored());
 
     TestDocument document;
     document.setProperty("ignoredWarnings", QStringList{QStringLiteral("inFile")});
-    EXPECT_TRUE(GValidationState(GValidationState::Warning, QStringLiteral("inFile"), &document, QString()).isIgnored());
+    EXPECT_TRUE(
+        GValidationState(GValidationState::Warning, QStringLiteral("inFile"), &document, QString()).isIgnored());
     EXPECT_FALSE(GValidationState(GValidationState::Warning, QStringLiteral("inFile"), nullptr, QString()).isIgnored());
 }
 
@@ -90,7 +95,8 @@ TEST_F(ValidationStateTest, ButtonsRunOnTheNextTurnAndAskForRevalidation)
     QCoreApplication::processEvents();
     EXPECT_EQ(counting->runs, 1);
 
-    GValidateButton* always = GValidationStateList::warning(QStringLiteral("k2"), QStringLiteral("w")).first().buttons().first();
+    GValidateButton* always =
+        GValidationStateList::warning(QStringLiteral("k2"), QStringLiteral("w")).first().buttons().first();
     QSignalSpy revalidate(always, &GValidateButton::revalidate);
     QSignalSpy changed(ignoreList, &GGlobalIgnoreList::ignoredWarningsChanged);
     always->exec();
@@ -110,7 +116,8 @@ TEST_F(ValidationStateTest, IgnoreInFileAppendsTheKeyEachTime)
     QSignalSpy revalidate(button, &GValidateButton::revalidate);
     button->exec();
     button->exec();
-    EXPECT_EQ(document.property("ignoredWarnings").toStringList(), (QStringList{QStringLiteral("k"), QStringLiteral("k")}));
+    EXPECT_EQ(document.property("ignoredWarnings").toStringList(),
+              (QStringList{QStringLiteral("k"), QStringLiteral("k")}));
     EXPECT_EQ(revalidate.count(), 2);
     EXPECT_TRUE(ignoreList->ignoredWarnings().isEmpty());
 }

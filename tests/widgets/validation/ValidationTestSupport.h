@@ -6,8 +6,8 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QtGlobal>
 #include <QUrl>
+#include <QtGlobal>
 
 // A document object for the per-file ignore list, which lives in its "ignoredWarnings" property.
 class TestDocument : public GSerializable
@@ -15,7 +15,7 @@ class TestDocument : public GSerializable
     Q_OBJECT
 
 public:
-    void writeXml(GXmlStreamWriter&) const override {}
+    void writeXml(GXmlStreamWriter&) const override { }
     QString typeName() const override { return QStringLiteral("TestDocument"); }
     QSharedPointer<GSerializable> clone() const override { return {}; }
 };

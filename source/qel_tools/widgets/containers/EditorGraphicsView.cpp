@@ -149,8 +149,8 @@ void EditorGraphicsView::mouseReleaseEvent(QMouseEvent* event)
         QGraphicsView::mouseReleaseEvent(event);
         return;
     }
-    QMouseEvent left(event->type(), event->position().toPoint(), event->globalPosition(), Qt::LeftButton,
-                     Qt::NoButton, event->modifiers(), QPointingDevice::primaryPointingDevice());
+    QMouseEvent left(event->type(), event->position().toPoint(), event->globalPosition(), Qt::LeftButton, Qt::NoButton,
+                     event->modifiers(), QPointingDevice::primaryPointingDevice());
     QGraphicsView::mouseReleaseEvent(&left);
     setInteractionMode(mRememberedMode);
 }

@@ -12,10 +12,10 @@ public:
     {
     }
 
-    virtual void setEditorSize(const QSize&) {}
-    virtual void enter() {}
-    virtual void leave() {}
+    virtual void setEditorSize(const QSize&) { }
+    virtual void enter() { }
+    virtual void leave() { }
 
 public slots:
-    virtual void scaleFactorChanged(float) {}
+    virtual void scaleFactorChanged(float) { }
 };

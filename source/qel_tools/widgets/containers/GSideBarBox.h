@@ -24,7 +24,7 @@ public:
     GExpandingTitle* expandingTitle() const { return mTitle; }
 
     // Diagnostic hook for grid-laid panels; silent in this program.
-    void printMinimumSizes() const {}
+    void printMinimumSizes() const { }
 
 private:
     GExpandingTitle* mTitle;

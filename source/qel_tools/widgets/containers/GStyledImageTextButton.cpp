@@ -10,8 +10,7 @@ GStyledImageTextButton::GStyledImageTextButton(QWidget* parent)
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
 }
 
-GStyledImageTextButton::GStyledImageTextButton(const QString& text, const GIcon& icon, QSize iconSize,
-                                               QWidget* parent)
+GStyledImageTextButton::GStyledImageTextButton(const QString& text, const GIcon& icon, QSize iconSize, QWidget* parent)
     : QPushButton(parent)
     , mIcon(icon)
     , mIconSize(iconSize)
@@ -61,22 +60,18 @@ void GStyledImageTextButton::paintEvent(QPaintEvent*)
     initStyleOption(&option);
     painter.drawControl(QStyle::CE_PushButton, option);
 
-    const QPixmap pixmap = mIconSize.isValid() && !mIcon.isNull()
-                               ? mIcon.deviceSpecificPixmap(mIconSize, QIcon::Normal)
-                               : QPixmap();
+    const QPixmap pixmap = mIconSize.isValid() && !mIcon.isNull() ? mIcon.deviceSpecificPixmap(mIconSize, QIcon::Normal)
+                                                                  : QPixmap();
     const int iconWidth = mIconSize.isValid() ? mIconSize.width() : 0;
     if (!mHorizontalLayout) {
         const QRect textArea(QPoint(0, 0), QPoint(width() - 1, height() - 1 - Padding));
-        style()->drawItemText(&painter, textArea, Qt::AlignHCenter | Qt::AlignBottom, palette(), isEnabled(),
-                              text());
+        style()->drawItemText(&painter, textArea, Qt::AlignHCenter | Qt::AlignBottom, palette(), isEnabled(), text());
         style()->drawItemPixmap(&painter, rect(), Qt::AlignHCenter | Qt::AlignTop, pixmap);
     } else {
         const int left = iconWidth == 0 ? 0 : iconWidth + 2 * Spacing;
         const QRect textArea(QPoint(left, 0), QPoint(width() - 1, height() - 1));
-        style()->drawItemText(&painter, textArea, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
-                              text());
-        style()->drawItemPixmap(&painter, rect().translated(Spacing, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                                pixmap);
+        style()->drawItemText(&painter, textArea, Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), text());
+        style()->drawItemPixmap(&painter, rect().translated(Spacing, 0), Qt::AlignLeft | Qt::AlignVCenter, pixmap);
     }
 }
 

@@ -27,7 +27,7 @@ bool GWizardPage::canReject()
     return true;
 }
 
-void GWizardPage::aboutToShow() {}
+void GWizardPage::aboutToShow() { }
 
 void GWizardPage::next()
 {

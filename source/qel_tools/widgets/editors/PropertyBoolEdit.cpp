@@ -5,7 +5,8 @@
 #include <QCheckBox>
 
 PropertyBoolEdit::PropertyBoolEdit(QWidget* parent, PropertyDescriptionBool* description, GProject* project)
-    : PropertyEditT(description, project), mCheckBox(new QCheckBox(parent))
+    : PropertyEditT(description, project)
+    , mCheckBox(new QCheckBox(parent))
 {
     connect(mCheckBox, &QCheckBox::clicked, this, [this](bool checked) { setValue(checked); });
     mCheckBox->setObjectName(QStringLiteral("PropertyBoolEdit(%1)").arg(description->propertyName()));

@@ -67,8 +67,8 @@ void PropertyEdit::beginGroup(const QList<Property*>& changed)
     QList<const Observable*> observables;
     for (Property* property : changed)
         observables.append(property);
-    project->undoStack()->beginMacroAndDeferAnnouncements(
-        undoText() + QStringLiteral(" (%1x)").arg(changed.size()), observables);
+    project->undoStack()->beginMacroAndDeferAnnouncements(undoText() + QStringLiteral(" (%1x)").arg(changed.size()),
+                                                          observables);
 }
 
 void PropertyEdit::endGroup(const QList<Property*>& changed)

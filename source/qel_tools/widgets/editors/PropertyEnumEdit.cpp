@@ -5,7 +5,9 @@
 #include <QComboBox>
 
 PropertyEnumEdit::PropertyEnumEdit(QWidget* parent, PropertyDescriptionEnum* description, GProject* project)
-    : PropertyEditT(description, project), mComboBox(new QComboBox(parent)), mElements(description->elements())
+    : PropertyEditT(description, project)
+    , mComboBox(new QComboBox(parent))
+    , mElements(description->elements())
 {
     WidgetHelper::ignoreWheelEvents(mComboBox);
     mComboBox->setObjectName(QStringLiteral("PropertyEnumEdit(%1)").arg(description->propertyName()));

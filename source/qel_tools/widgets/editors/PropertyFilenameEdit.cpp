@@ -8,8 +8,7 @@
 
 #include <QCoreApplication>
 
-PropertyFilenameEdit::PropertyFilenameEdit(QWidget* parent, PropertyDescriptionFilename* description,
-                                           GProject* project)
+PropertyFilenameEdit::PropertyFilenameEdit(QWidget* parent, PropertyDescriptionFilename* description, GProject* project)
     : PropertyEditT(description, project)
 {
     if (description->isDirectory())

@@ -77,7 +77,8 @@ protected:
     // namePrefix names the inner line edit "<namePrefix>(<property name>)", which tests and style
     // sheets find it by.
     PropertyNumberEdit(Edit* edit, PropertyDescription* description, GProject* project, const QString& namePrefix)
-        : PropertyEditT<P, V>(description, project), mEdit(edit)
+        : PropertyEditT<P, V>(description, project)
+        , mEdit(edit)
     {
         if (auto* line = edit->template findChild<QLineEdit*>())
             line->setObjectName(QStringLiteral("%1(%2)").arg(namePrefix, description->propertyName()));

@@ -23,8 +23,8 @@ public:
     // The coordinates are decided one by one in updateWidget, never for the point as a whole.
     bool allValuesIdentical() const override { return false; }
     void disableWidget() override;
-    void setMultiState() override {}
-    void displayValue() override {}
+    void setMultiState() override { }
+    void displayValue() override { }
     void updateWidget() override;
 
     void setMultiState(int component);

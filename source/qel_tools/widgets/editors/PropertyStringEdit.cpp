@@ -6,7 +6,8 @@
 #include <QLineEdit>
 
 PropertyStringEdit::PropertyStringEdit(QWidget* parent, PropertyDescriptionString* description, GProject* project)
-    : PropertyEditT(description, project), mLineEdit(new QLineEdit(parent))
+    : PropertyEditT(description, project)
+    , mLineEdit(new QLineEdit(parent))
 {
     // Application shortcuts keep working while the field has the focus.
     WidgetHelper::ignoreShortcutEvents(mLineEdit);

@@ -4,9 +4,9 @@
 
 #include <QLabel>
 
-PropertyVector3DEdit::PropertyVector3DEdit(QWidget* parent, PropertyDescriptionVector3D* description,
-                                           GProject* project)
-    : PropertyEditT(description, project), mLabel(new QLabel(parent))
+PropertyVector3DEdit::PropertyVector3DEdit(QWidget* parent, PropertyDescriptionVector3D* description, GProject* project)
+    : PropertyEditT(description, project)
+    , mLabel(new QLabel(parent))
 {
     setToolTip();
     disableWidget();

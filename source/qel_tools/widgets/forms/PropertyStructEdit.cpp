@@ -40,17 +40,17 @@ QSharedPointer<PropertyEdit> PropertyStructEdit::createEditor(QWidget* parent, P
     if (!description)
         return made;
     // The first matching kind decides; sizes and preset types have no editor.
-    tryKind<PropertyDescriptionBool, PropertyBoolEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionDouble, PropertyDoubleEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionEnum, PropertyEnumEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionFilename, PropertyFilenameEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionUnsignedInt, PropertyUnsignedIntEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionInt, PropertyIntEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionString, PropertyStringEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionColor, PropertyColorEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionPointF, PropertyPointFEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionVector3D, PropertyVector3DEdit>(made, parent, description, project) ||
-        tryKind<PropertyDescriptionReference, PropertyReferenceEdit>(made, parent, description, project);
+    tryKind<PropertyDescriptionBool, PropertyBoolEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionDouble, PropertyDoubleEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionEnum, PropertyEnumEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionFilename, PropertyFilenameEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionUnsignedInt, PropertyUnsignedIntEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionInt, PropertyIntEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionString, PropertyStringEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionColor, PropertyColorEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionPointF, PropertyPointFEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionVector3D, PropertyVector3DEdit>(made, parent, description, project)
+        || tryKind<PropertyDescriptionReference, PropertyReferenceEdit>(made, parent, description, project);
     return made;
 }
 

@@ -2,9 +2,9 @@
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/framework/GFrameworkDescription.h"
 #include "qel_tools/widgets/framework/GFrameworkListRenderDelegate.h"
-#include "qel_tools/widgets/GMessageBox.h"
 #include "ui_GFrameworkSelector.h"
 
 #include <QItemSelectionModel>

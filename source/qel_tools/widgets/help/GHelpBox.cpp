@@ -2,9 +2,9 @@
 
 #include "qel_tools/core/GSerializable.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/WidgetHelper.h"
 #include "qel_tools/widgets/validation/GGlobalIgnoreList.h"
-#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QCursor>
 #include <QHBoxLayout>
@@ -42,8 +42,8 @@ GHelpBox::GHelpBox(const GHelpItem& item, QPointer<GSerializable> file, QWidget*
     message->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
     message->setMinimumWidth(200);
     message->setContentsMargins(12, 12, 12, 12);
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
-                                     Qt::LinksAccessibleByKeyboard);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                     | Qt::LinksAccessibleByKeyboard);
     connect(message, &QLabel::linkActivated, this, &GHelpBox::linkActivated);
     mLayout->addWidget(message);
 

@@ -14,7 +14,13 @@ class QObject;
 class GHelpItem
 {
 public:
-    enum Type : int { Info = 0, Warning = 1, Error = 2, ImmediateAction = 3 };
+    enum Type : int
+    {
+        Info = 0,
+        Warning = 1,
+        Error = 2,
+        ImmediateAction = 3
+    };
 
     class Solution
     {

@@ -36,8 +36,8 @@ GSpinner::GSpinner(QWidget* parent)
             painter.setTransform(transform);
             painter.drawImage(-h2, -h2, source);
         }
-        mFrames.append(QPixmap::fromImage(
-            turned.scaled(mSize, mSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        mFrames.append(
+            QPixmap::fromImage(turned.scaled(mSize, mSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     }
     connect(&mTimer, &QTimer::timeout, this, qOverload<>(&QWidget::repaint));
 }

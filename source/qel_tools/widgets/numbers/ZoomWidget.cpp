@@ -51,16 +51,15 @@ ZoomWidget::ZoomWidget(QWidget* parent, bool extendedRange)
     connect(mAutoFit, &QCheckBox::toggled, this, &ZoomWidget::autoFitChanged);
 
     // The keys listed are those the actions below carry.
-    const QString tip = QStringLiteral("<table><tr><td><b>") + tr("Zoom") +
-                        QStringLiteral("</b></td><td></td></tr><tr><td>Ctrl +</td><td>&nbsp;&nbsp;") + tr("in") +
-                        QStringLiteral("</td></tr><tr><td>Ctrl -</td><td>&nbsp;&nbsp;") + tr("out") +
-                        QStringLiteral("</td></tr><tr><td>Ctrl 0</td><td>&nbsp;&nbsp;1:1</td></tr>"
-                                       "<tr><td>Ctrl 1</td><td>&nbsp;&nbsp;") +
-                        tr("fit") + QStringLiteral("</td></tr><tr><td>Alt+Wheel</td><td>&nbsp;&nbsp;") +
-                        tr("continuous") +
-                        QStringLiteral("</td></tr><tr><td></td><td></td></tr><tr><td><b>") + tr("Pan") +
-                        QStringLiteral("</b></td><td></td></tr><tr><td>Space</td><td>&nbsp;&nbsp;") + tr("pan view") +
-                        QStringLiteral("</td></tr></table>");
+    const QString tip = QStringLiteral("<table><tr><td><b>") + tr("Zoom")
+                        + QStringLiteral("</b></td><td></td></tr><tr><td>Ctrl +</td><td>&nbsp;&nbsp;") + tr("in")
+                        + QStringLiteral("</td></tr><tr><td>Ctrl -</td><td>&nbsp;&nbsp;") + tr("out")
+                        + QStringLiteral("</td></tr><tr><td>Ctrl 0</td><td>&nbsp;&nbsp;1:1</td></tr>"
+                                         "<tr><td>Ctrl 1</td><td>&nbsp;&nbsp;")
+                        + tr("fit") + QStringLiteral("</td></tr><tr><td>Alt+Wheel</td><td>&nbsp;&nbsp;")
+                        + tr("continuous") + QStringLiteral("</td></tr><tr><td></td><td></td></tr><tr><td><b>")
+                        + tr("Pan") + QStringLiteral("</b></td><td></td></tr><tr><td>Space</td><td>&nbsp;&nbsp;")
+                        + tr("pan view") + QStringLiteral("</td></tr></table>");
     WidgetHelper::setMacSmallSizeAttributeOnWidgetTree(this);
     setToolTips(tip);
     createShortCuts(this);
@@ -74,7 +73,8 @@ void ZoomWidget::createShortCuts(QWidget*)
         connect(action, &QAction::triggered, this, slot);
         mActions.append(action);
     };
-    add(tr("Zoom In"), {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}, &ZoomWidget::zoomIn);
+    add(tr("Zoom In"), {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        &ZoomWidget::zoomIn);
     add(tr("Zoom Out"), {QKeySequence(QKeySequence::ZoomOut)}, &ZoomWidget::zoomOut);
     add(tr("Zoom 1:1"), {QKeySequence(Qt::CTRL | Qt::Key_0)}, &ZoomWidget::zoom100);
     add(tr("Zoom Fit"), {QKeySequence(Qt::CTRL | Qt::Key_1)}, &ZoomWidget::zoomFit);

@@ -48,9 +48,7 @@ void GDirectoryEdit::stringChanged(const QString& text)
     emit valueChanged(GFileName(text));
 }
 
-void GDirectoryEdit::setError(const QString&)
-{
-}
+void GDirectoryEdit::setError(const QString&) { }
 
 void GDirectoryEdit::setDialogTitle(const QString& title)
 {

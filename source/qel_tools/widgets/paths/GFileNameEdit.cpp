@@ -124,11 +124,10 @@ void GFileNameEdit::triggerDialog()
 {
     const bool workaround = useDoubleExtensionWorkaround();
     const KeyValueList<QString> types = workaround ? KeyValueList<QString>() : mFileTypes;
-    QString chosen = mMode == Save
-                         ? GFileDialog::getSaveFileName(this, mDialogTitle, startFolder(), types, mAddAllFilesEntry,
-                                                        true, false)
-                         : GFileDialog::getOpenFileName(this, mDialogTitle, startFolder(), types, mAddAllFilesEntry,
-                                                        true);
+    QString chosen = mMode == Save ? GFileDialog::getSaveFileName(this, mDialogTitle, startFolder(), types,
+                                                                  mAddAllFilesEntry, true, false)
+                                   : GFileDialog::getOpenFileName(this, mDialogTitle, startFolder(), types,
+                                                                  mAddAllFilesEntry, true);
     if (chosen.isEmpty())
         return;
     if (workaround && !hasValidExtension(chosen))

@@ -11,7 +11,11 @@ class GFileNameEdit : public GAbstractFilePathEdit, public GPluggableValidator<Q
     Q_OBJECT
 
 public:
-    enum Mode { Open = 0, Save = 1 };
+    enum Mode
+    {
+        Open = 0,
+        Save = 1
+    };
 
     explicit GFileNameEdit(QWidget* parent);
 

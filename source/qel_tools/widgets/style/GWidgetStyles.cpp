@@ -5,17 +5,16 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-QString GWidgetStyles::ExpandingTitle_ButtonStyle = QStringLiteral(
-    "QPushButton { border: 0; padding: 0 }"
-    "QPushButton:pressed { background:palette(dark) }"
-    "QPushButton:hover { background:palette(window) }"
-    "QPushButton:checked { background:palette(dark) }");
-QString GWidgetStyles::MainWindow_SplitterStyle =
-    QStringLiteral("QSplitter { width: 2px; height: 2px }QSplitter::handle { background: %1; }");
+QString GWidgetStyles::ExpandingTitle_ButtonStyle = QStringLiteral("QPushButton { border: 0; padding: 0 }"
+                                                                   "QPushButton:pressed { background:palette(dark) }"
+                                                                   "QPushButton:hover { background:palette(window) }"
+                                                                   "QPushButton:checked { background:palette(dark) }");
+QString GWidgetStyles::MainWindow_SplitterStyle = QStringLiteral(
+    "QSplitter { width: 2px; height: 2px }QSplitter::handle { background: %1; }");
 QString GWidgetStyles::StatusBarStyle = QStringLiteral("QStatusBar::item { border: 0px }");
 QString GWidgetStyles::ScrollArea_NoBorders = QStringLiteral("QAbstractScrollArea { border: none }");
-QString GWidgetStyles::HelpBoxStyleTemplate =
-    QStringLiteral("GHelpBox { background: %1; border-bottom: 1px solid black }");
+QString GWidgetStyles::HelpBoxStyleTemplate = QStringLiteral(
+    "GHelpBox { background: %1; border-bottom: 1px solid black }");
 QList<QString> GWidgetStyles::HelpBoxLightColors = {QStringLiteral("#daedf6"), QStringLiteral("#fcf8e4"),
                                                     QStringLiteral("#f2dede"), QStringLiteral("#cef3ca")};
 QList<QString> GWidgetStyles::HelpBoxDarkColors = {QStringLiteral("#3d7999"), QStringLiteral("#615200"),

@@ -221,8 +221,8 @@ QRect QelMacStyle::subElementRect(SubElement element, const QStyleOption* option
     return rect;
 }
 
-void QelMacStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                                     QPainter* painter, const QWidget* widget) const
+void QelMacStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                     const QWidget* widget) const
 {
     const auto* comboOption = qstyleoption_cast<const QStyleOptionComboBox*>(option);
     if (control != CC_ComboBox || !comboOption || !(option->state & State_Small))
@@ -253,8 +253,8 @@ void QelMacStyle::fixComboBoxTextRect(const QStyleOptionComplex* option, QRect& 
     }
 }
 
-QRect QelMacStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                                  SubControl subControl, const QWidget* widget) const
+QRect QelMacStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                                  const QWidget* widget) const
 {
     QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
     if (control == CC_ComboBox && subControl == SC_ComboBoxEditField)
@@ -280,8 +280,7 @@ QSize QelMacStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
 }
 
 int QelMacStyle::layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
-                               Qt::Orientation orientation, const QStyleOption* option,
-                               const QWidget* widget) const
+                               Qt::Orientation orientation, const QStyleOption* option, const QWidget* widget) const
 {
     // Asked by class name: the advanced side-bar box is a kit widget built above the style.
     if (widget && widget->parentWidget() && widget->parentWidget()->inherits("GSideBarBoxAdvanced"))
@@ -326,8 +325,8 @@ QWidget* QelMacStyle::showTestWidget()
         auto* doubleSpin = new QDoubleSpinBox;
         doubleSpin->setValue(1.5);
         samples << combo << editableCombo << new QPushButton(QStringLiteral("Button"))
-                << new QLineEdit(QStringLiteral("Text")) << new QSpinBox << doubleSpin
-                << new QSlider(Qt::Horizontal) << new QCheckBox(QStringLiteral("Check"));
+                << new QLineEdit(QStringLiteral("Text")) << new QSpinBox << doubleSpin << new QSlider(Qt::Horizontal)
+                << new QCheckBox(QStringLiteral("Check"));
         for (int column = 0; column < samples.size(); ++column) {
             samples[column]->setAttribute(Qt::WA_MacSmallSize, small);
             grid->addWidget(samples[column], row, column);

@@ -13,7 +13,7 @@ public:
     explicit GDoubleComboBox(QWidget* parent);
     explicit GDoubleComboBox(QGroupBox* parent);
 
-    void init() {}
+    void init() { }
 
     void emitValueChanged() override;
 

@@ -59,9 +59,7 @@ void GFontComboBox::setError(const QString& error)
     updateMargins();
 }
 
-void GFontComboBox::indexChanged(int)
-{
-}
+void GFontComboBox::indexChanged(int) { }
 
 void GFontComboBox::doValidate(const QString& text)
 {

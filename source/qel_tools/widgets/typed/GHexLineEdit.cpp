@@ -33,7 +33,8 @@ GValidationStateList GHexLineEdit::validate(const QString& text)
         return GValidationStateList();
     GValidationStateList states;
     if (!mExpression.match(text).hasMatch())
-        states.append(GValidationStateList::error(tr("Not a valid hexadecimal value. Allowed characters are 0-9 a-f.")));
+        states.append(
+            GValidationStateList::error(tr("Not a valid hexadecimal value. Allowed characters are 0-9 a-f.")));
     const int length = int(trimmed.length());
     if (length != mMinLength && mMinLength == mMaxLength)
         states.append(GValidationStateList::error(

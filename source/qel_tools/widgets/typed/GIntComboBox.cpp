@@ -48,8 +48,8 @@ void GIntComboBox::setValue(int value)
     const QString text = currentText();
     bool ok = false;
     const int shown = text.toInt(&ok);
-    const bool alreadyShown =
-        (text.isEmpty() && allowEmpty() && value == mEmptyValue) || (!text.isEmpty() && ok && shown == value);
+    const bool alreadyShown = (text.isEmpty() && allowEmpty() && value == mEmptyValue)
+                              || (!text.isEmpty() && ok && shown == value);
     if (alreadyShown)
         return;
     setEditText(value == mEmptyValue && allowEmpty() ? QString() : QString::number(value));

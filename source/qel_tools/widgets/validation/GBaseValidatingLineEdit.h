@@ -18,7 +18,13 @@ class GBaseValidatingLineEdit : public QLineEdit
     Q_PROPERTY(QColor errorColor READ errorColor WRITE setErrorColor)
 
 public:
-    enum EditState { Invalid = 0, Unchanged = 1, ValidWithRemarks = 2, Valid = 3 };
+    enum EditState
+    {
+        Invalid = 0,
+        Unchanged = 1,
+        ValidWithRemarks = 2,
+        Valid = 3
+    };
 
     explicit GBaseValidatingLineEdit(QWidget* parent);
     ~GBaseValidatingLineEdit() override;

@@ -59,8 +59,8 @@ uint GHexLineEdit32::value() const
 
 GValidationStateList GHexLineEdit32::validate(const QString& text)
 {
-    const QString notHex =
-        QCoreApplication::translate("GHexLineEdit32", "Not a valid hexadecimal value. Allowed characters are 0-9 a-f.");
+    const QString notHex = QCoreApplication::translate(
+        "GHexLineEdit32", "Not a valid hexadecimal value. Allowed characters are 0-9 a-f.");
     if (text.trimmed().isEmpty())
         return GValidationStateList();
     if (!mHexDigits.match(text).hasMatch())

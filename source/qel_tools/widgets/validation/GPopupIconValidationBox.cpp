@@ -1,9 +1,9 @@
 #include "qel_tools/widgets/validation/GPopupIconValidationBox.h"
 
 #include "qel_tools/widgets/GIconWidget.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/validation/GValidateButton.h"
 #include "qel_tools/widgets/validation/GValidatingPopup.h"
-#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

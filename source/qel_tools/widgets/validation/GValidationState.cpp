@@ -11,7 +11,12 @@
 class GValidationStatePrivate : public QSharedData
 {
 public:
-    enum IgnoreAnswer { NotAsked = 0, Ignored = 1, NotIgnored = 2 };
+    enum IgnoreAnswer
+    {
+        NotAsked = 0,
+        Ignored = 1,
+        NotIgnored = 2
+    };
 
     ~GValidationStatePrivate()
     {

@@ -14,7 +14,12 @@ class GValidationStatePrivate;
 class GValidationState
 {
 public:
-    enum State { Info = 1, Warning = 2, Error = 3 };
+    enum State
+    {
+        Info = 1,
+        Warning = 2,
+        Error = 3
+    };
 
     GValidationState(State state, const QString& key, GSerializable* file, const QString& message);
     GValidationState(const GValidationState& other);

@@ -14,8 +14,7 @@ GValidationStateList GValidationStateList::error(const QString& message)
 
 GValidationStateList GValidationStateList::warning(const QString& key, const QString& message)
 {
-    return GValidationStateList(
-        {GValidationState(GValidationState::Warning, key, nullptr, message).addIgnoreGlobal()});
+    return GValidationStateList({GValidationState(GValidationState::Warning, key, nullptr, message).addIgnoreGlobal()});
 }
 
 GValidationStateList GValidationStateList::info(const QString& key, const QString& message)
@@ -32,8 +31,8 @@ bool GValidationStateList::isValid() const
 bool GValidationStateList::hasWarningOrInfo() const
 {
     return std::any_of(begin(), end(), [](const GValidationState& state) {
-        return (state.state() == GValidationState::Warning || state.state() == GValidationState::Info) &&
-               !state.isIgnored();
+        return (state.state() == GValidationState::Warning || state.state() == GValidationState::Info)
+               && !state.isIgnored();
     });
 }
 

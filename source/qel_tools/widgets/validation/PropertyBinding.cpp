@@ -13,8 +13,8 @@ bool connectPropertyNotify(QObject* object, const char* propertyName, QObject* r
     const QByteArray normalized = QMetaObject::normalizedSignature(slotSignature);
     const int slotIndex = receiver->metaObject()->indexOfSlot(normalized.constData());
     const QMetaMethod slot = slotIndex >= 0 ? receiver->metaObject()->method(slotIndex) : QMetaMethod();
-    if (signal.isValid() && slot.isValid() && QMetaObject::checkConnectArgs(signal, slot) &&
-        QObject::connect(object, signal, receiver, slot, Qt::UniqueConnection)) {
+    if (signal.isValid() && slot.isValid() && QMetaObject::checkConnectArgs(signal, slot)
+        && QObject::connect(object, signal, receiver, slot, Qt::UniqueConnection)) {
         return true;
     }
     qCritical().noquote().nospace() << "connection to property " << propertyName << " failed.";
