@@ -50,10 +50,22 @@ endfunction()
 # vx_add_test(name [CORE|GUI|WIDGETS] SOURCES ... LIBS ...)
 # One test executable per library; the shared main makes the Qt application object of the given kind
 # (offscreen for GUI and WIDGETS) and isolates the tests from the user's home and settings.
+# Without SOURCES it takes the *.cpp/*.h files of the current folder and its sub-folders, except those
+# of a sub-folder with a CMakeLists.txt of its own: that is another test program of the same library.
 function(vx_add_test name)
   cmake_parse_arguments(T "CORE;GUI;WIDGETS" "" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB_RECURSE T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    file(GLOB_RECURSE programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+    foreach(program IN LISTS programs)
+      cmake_path(GET program PARENT_PATH folder)
+      foreach(source IN LISTS T_SOURCES)
+        cmake_path(IS_PREFIX folder "${source}" inside)
+        if(inside)
+          list(REMOVE_ITEM T_SOURCES "${source}")
+        endif()
+      endforeach()
+    endforeach()
   endif()
   add_executable(${name} ${T_SOURCES})
   # Tests have no forms of their own: a ui_<name>.h they include is the tested library's.

@@ -199,7 +199,7 @@ TEST(FixtureScene, MayaShaderImplementations)
 
 TEST(FixtureScene, A6100FileAndIts7500TwinGiveTheSameScene)
 {
-    const QString data = QStringLiteral(VX_SOURCE_DIR "/tests/scene/data/");
+    const QString data = QStringLiteral(VX_SOURCE_DIR "/tests/vx_model/scene/data/");
     LoadedModel old = loadModel(data + QStringLiteral("twin_6100.fbx"));
     LoadedModel current = loadModel(data + QStringLiteral("twin_7500.fbx"));
     ASSERT_TRUE(old.file);

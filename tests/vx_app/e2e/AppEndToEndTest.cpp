@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "UserFlows.h"
 
-#include "../vx_app/sidebars/SidebarTestSupport.h"
+#include "../sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
 #include "app/window/MainWindow.h"
 #include "app/window/RunSummary.h"

@@ -2,7 +2,7 @@
 // actions, with the prompt and the file dialogs answered from a timer.
 #include "ApplicationTest.h"
 
-#include "../core/FileTestHelpers.h"
+#include "../qel_core/FileTestHelpers.h"
 #include "ModalScript.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"

@@ -11,7 +11,7 @@ using namespace QtUniversalImageLoader;
 
 namespace {
 
-// The picture of tests/image/data/make_tga_variants.py.
+// The picture of tests/qel_image/data/make_tga_variants.py.
 const QRgb palette[8] = {0xff000000, 0xffff0000, 0xff00ff00, 0xff0000ff,
                          0xffffff00, 0xff00ffff, 0xffff00ff, 0xffffffff};
 const int greys[4] = {0, 85, 170, 255};
