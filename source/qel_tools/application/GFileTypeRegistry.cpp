@@ -6,6 +6,11 @@
 
 #include <QObject>
 
+GFileTypeRegistry::~GFileTypeRegistry()
+{
+    qDeleteAll(mTypes);
+}
+
 void GFileTypeRegistry::registerType(const QString& id, QString description, const QString& extension,
                                      const QString& icon, bool readable, bool registerWithSystem, bool writable,
                                      QMetaObject windowClass)

@@ -15,6 +15,7 @@ class GFileTypeRegistry
 {
 public:
     GFileTypeRegistry() = default;
+    ~GFileTypeRegistry();
     GFileTypeRegistry(const GFileTypeRegistry&) = delete;
     GFileTypeRegistry& operator=(const GFileTypeRegistry&) = delete;
 
