@@ -15,10 +15,10 @@
 #include <functional>
 
 namespace {
-const QString kModelFile = QStringLiteral("model_file_name");
-const QString kTexture = QStringLiteral("texture");
-const QString kMapped = QStringLiteral("mapped_file_name");
-const QString kScale = QStringLiteral("scale_factor");
+constexpr QLatin1String kModelFile("model_file_name");
+constexpr QLatin1String kTexture("texture");
+constexpr QLatin1String kMapped("mapped_file_name");
+constexpr QLatin1String kScale("scale_factor");
 
 // Breadth-first walk over folders: each real folder (by canonical path) is listed once, so links that
 // lead back up the tree end; folders deeper than the depth bound are not entered, and the walk stops

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 namespace {
-const QString kOriginal = QStringLiteral("original_type_name");
-const QString kMapped = QStringLiteral("mapped_type_name");
+constexpr QLatin1String kOriginal("original_type_name");
+constexpr QLatin1String kMapped("mapped_type_name");
 
 QHash<QString, QString> patternHash()
 {

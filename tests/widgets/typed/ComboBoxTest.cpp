@@ -123,7 +123,7 @@ TEST_F(ComboBoxTest, ValueChangedOnlyForValidTextsWithNotificationsOn)
 {
     GComboBox box(&window);
     box.setEditable(true);
-    QSignalSpy changed(&box, qOverload<>(&GComboBox::valueChanged));
+    QSignalSpy changed(&box, &GComboBox::valueAccepted);
     typeText(&box, QStringLiteral("a"));
     EXPECT_EQ(changed.count(), 1);
     clearText(&box);

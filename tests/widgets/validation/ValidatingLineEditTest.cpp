@@ -66,7 +66,7 @@ protected:
     QWidget window;
     GLineEdit* edit = new GLineEdit(&window);
     QSignalSpy validBool{edit, qOverload<bool>(&GBaseValidatingLineEdit::validChanged)};
-    QSignalSpy validPlain{edit, qOverload<>(&GBaseValidatingLineEdit::validChanged)};
+    QSignalSpy validPlain{edit, &GBaseValidatingLineEdit::stateChanged};
 };
 
 TEST_F(ValidatingLineEditTest, TypingMovesThroughTheStatesWithColoursAndSignals)
