@@ -197,7 +197,7 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                 const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.
-                if (!stored.isEmpty())
+                if (!stored.isEmpty()) {
                     file->addWarning(
                         found.isEmpty()
                             ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
@@ -205,6 +205,7 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                                   .arg(stored, searchStartFolders(file->filename(false)).join(QStringLiteral(", ")))
                             : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
                                   .arg(stored, found));
+                }
             }
             add(mapping, QString());
         }

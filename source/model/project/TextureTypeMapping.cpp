@@ -215,7 +215,7 @@ QStringList TextureTypeList::allTypes() const
     for (int i = 0; i < count(); ++i)
         types.append(at(i)->mappedTypeName());
     std::sort(types.begin(), types.end());
-    types.erase(std::unique(types.begin(), types.end()), types.end());
+    types.removeDuplicates();
     return types;
 }
 
