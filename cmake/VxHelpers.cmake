@@ -21,6 +21,17 @@ function(vx_target_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
+  # The clazy build (VX_CLAZY, the compiler is clazy): clazy's checks of levels 0 and 1. Global objects
+  # with constructors cost every program that loads a library; programs, tests, benchmarks and fuzzers may
+  # keep them (GoogleTest registers its tests through them). scripts/check-style chooses the same way.
+  if(VX_CLAZY)
+    get_target_property(type ${target} TYPE)
+    set(checks level0,level1)
+    if(type STREQUAL "EXECUTABLE" OR NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/source/")
+      string(APPEND checks ",no-non-pod-global-static")
+    endif()
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -plugin-arg-clazy -Xclang ${checks}")
+  endif()
 endfunction()
 
 # vx_add_library(name [FOLDERS dir...]) builds one static library from the *.cpp/*.h files of the

@@ -132,9 +132,9 @@ inline bool listenWithUntrustedCertificate(QSslServer& server, int& requestsRead
     server.setSslConfiguration(configuration);
     if (!server.listen(QHostAddress::LocalHost, 0))
         return false;
-    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, [&server, &requestsRead] {
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server, &requestsRead] {
         while (QTcpSocket* socket = server.nextPendingConnection())
-            QObject::connect(socket, &QIODevice::readyRead, [&requestsRead] { ++requestsRead; });
+            QObject::connect(socket, &QIODevice::readyRead, socket, [&requestsRead] { ++requestsRead; });
     });
     return true;
 }

@@ -35,7 +35,7 @@ public:
     ModalAnswerer()
     {
         mTimer.setInterval(10);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
+        QObject::connect(&mTimer, &QTimer::timeout, &mTimer, [this] { poll(); });
         mTimer.start();
     }
 
@@ -67,7 +67,7 @@ private:
             }
             mSeen.append(seen);
             if (!press && !box->buttons().isEmpty())
-                press = box->buttons().first();
+                press = box->buttons().constFirst();
             QTest::mouseClick(press, Qt::LeftButton);
         } else if (auto* input = qobject_cast<QInputDialog*>(modal)) {
             seen.kind = QStringLiteral("input");

@@ -17,7 +17,7 @@
 namespace {
 
 const QRgb kNormalMapBackground = 0x007F7FFF; // red 127, green 127, blue 255, alpha 0
-const QString kNormalMapType = QStringLiteral("NormalMap");
+constexpr QLatin1String kNormalMapType("NormalMap");
 
 QImage asArgb32(const QImage& image)
 {

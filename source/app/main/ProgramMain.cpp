@@ -21,16 +21,16 @@
 namespace {
 
 const char* const MetricsServiceId = "30261568";
-const QString ResourcesVariable = QStringLiteral("VELLUMIX3D_RESOURCES");
+constexpr QLatin1String ResourcesVariable("VELLUMIX3D_RESOURCES");
 
 // What the installed program needs beside it; "--self-check" reports each one that is missing.
-const QStringList RequiredResources = {QStringLiteral("documents/LicenseAgreement.html"),
-                                       QStringLiteral("documents/Acknowledgements.html")};
+constexpr QLatin1String RequiredResources[] = {QLatin1String("documents/LicenseAgreement.html"),
+                                               QLatin1String("documents/Acknowledgements.html")};
 
-const QString EnableTrackingOption = QStringLiteral("enable-tracking");
-const QString DisableTrackingOption = QStringLiteral("disable-tracking");
-const QString FlushSettingsOption = QStringLiteral("flushsettings");
-const QString SelfCheckOption = QStringLiteral("self-check");
+constexpr QLatin1String EnableTrackingOption("enable-tracking");
+constexpr QLatin1String DisableTrackingOption("disable-tracking");
+constexpr QLatin1String FlushSettingsOption("flushsettings");
+constexpr QLatin1String SelfCheckOption("self-check");
 
 void addProgramOptions(GCommandLine* commandLine)
 {
@@ -73,7 +73,7 @@ int selfCheck()
     const QDir folder = GApplicationAddons::resourcesDirectory();
     out << "Resources: " << QDir::cleanPath(folder.absolutePath()) << Qt::endl;
     int missing = 0;
-    for (const QString& file : RequiredResources) {
+    for (const QLatin1String file : RequiredResources) {
         if (!QFileInfo(folder.filePath(file)).isFile()) {
             out << "Missing: " << file << Qt::endl;
             ++missing;

@@ -11,12 +11,12 @@
 #include <QSet>
 
 namespace {
-const QString kModelFile = QStringLiteral("model_file_name");
-const QString kTextureFile = QStringLiteral("texture_file_name");
-const QString kMaterial = QStringLiteral("material_name");
-const QString kType = QStringLiteral("texture_type");
-const QString kUvSet = QStringLiteral("uv_set");
-const QString kScale = QStringLiteral("scale_factor");
+constexpr QLatin1String kModelFile("model_file_name");
+constexpr QLatin1String kTextureFile("texture_file_name");
+constexpr QLatin1String kMaterial("material_name");
+constexpr QLatin1String kType("texture_type");
+constexpr QLatin1String kUvSet("uv_set");
+constexpr QLatin1String kScale("scale_factor");
 } // namespace
 
 CustomTexture::CustomTexture(GProject* project)

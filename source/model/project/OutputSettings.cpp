@@ -8,12 +8,12 @@
 #include <QCoreApplication>
 
 namespace {
-const QString kOutputDirectory = QStringLiteral("output_directory");
-const QString kImageFormat = QStringLiteral("image_format");
-const QString kImageQuality = QStringLiteral("image_quality");
-const QString kMaxTextureSize = QStringLiteral("max_texture_size");
-const QString kMeshDistance = QStringLiteral("mesh_distance");
-const QString kEmbedMedia = QStringLiteral("embed_media");
+constexpr QLatin1String kOutputDirectory("output_directory");
+constexpr QLatin1String kImageFormat("image_format");
+constexpr QLatin1String kImageQuality("image_quality");
+constexpr QLatin1String kMaxTextureSize("max_texture_size");
+constexpr QLatin1String kMeshDistance("mesh_distance");
+constexpr QLatin1String kEmbedMedia("embed_media");
 
 bool isPowerOfTwo(int value)
 {

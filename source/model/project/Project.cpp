@@ -17,12 +17,12 @@
 #include <algorithm>
 
 namespace {
-const QString kFilename = QStringLiteral("filename");
-const QString kModelFiles = QStringLiteral("model_files");
-const QString kTextureFiles = QStringLiteral("texture_files");
-const QString kCustomTextures = QStringLiteral("custom_textures");
-const QString kTextureTypes = QStringLiteral("texture_types");
-const QString kOutputSettings = QStringLiteral("output_settings");
+constexpr QLatin1String kFilename("filename");
+constexpr QLatin1String kModelFiles("model_files");
+constexpr QLatin1String kTextureFiles("texture_files");
+constexpr QLatin1String kCustomTextures("custom_textures");
+constexpr QLatin1String kTextureTypes("texture_types");
+constexpr QLatin1String kOutputSettings("output_settings");
 } // namespace
 
 Project::Project()

@@ -15,10 +15,10 @@
 #include <functional>
 
 namespace {
-const QString kModelFile = QStringLiteral("model_file_name");
-const QString kTexture = QStringLiteral("texture");
-const QString kMapped = QStringLiteral("mapped_file_name");
-const QString kScale = QStringLiteral("scale_factor");
+constexpr QLatin1String kModelFile("model_file_name");
+constexpr QLatin1String kTexture("texture");
+constexpr QLatin1String kMapped("mapped_file_name");
+constexpr QLatin1String kScale("scale_factor");
 
 // Breadth-first walk over folders: each real folder (by canonical path) is listed once, so links that
 // lead back up the tree end; folders deeper than the depth bound are not entered, and the walk stops
@@ -197,7 +197,7 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                 const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.
-                if (!stored.isEmpty())
+                if (!stored.isEmpty()) {
                     file->addWarning(
                         found.isEmpty()
                             ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
@@ -205,6 +205,7 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                                   .arg(stored, searchStartFolders(file->filename(false)).join(QStringLiteral(", ")))
                             : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
                                   .arg(stored, found));
+                }
             }
             add(mapping, QString());
         }

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 namespace {
-const QString kOriginal = QStringLiteral("original_type_name");
-const QString kMapped = QStringLiteral("mapped_type_name");
+constexpr QLatin1String kOriginal("original_type_name");
+constexpr QLatin1String kMapped("mapped_type_name");
 
 QHash<QString, QString> patternHash()
 {
@@ -215,7 +215,7 @@ QStringList TextureTypeList::allTypes() const
     for (int i = 0; i < count(); ++i)
         types.append(at(i)->mappedTypeName());
     std::sort(types.begin(), types.end());
-    types.erase(std::unique(types.begin(), types.end()), types.end());
+    types.removeDuplicates();
     return types;
 }
 

@@ -16,11 +16,12 @@
 
 namespace {
 
-const QString kFacility = QStringLiteral("GraphicsModelFileFbx");
+constexpr QLatin1String kFacility("GraphicsModelFileFbx");
 
 std::atomic<int> gExtractionCounter{0};
 std::mutex gTempMutex;
-std::unique_ptr<QTemporaryDir> gTempDir;
+// Made empty without running code; its destructor removes the folder when the program ends.
+std::unique_ptr<QTemporaryDir> gTempDir; // clazy:exclude=non-pod-global-static
 
 QString applicationIdentifier()
 {

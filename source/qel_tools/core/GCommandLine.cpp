@@ -113,13 +113,9 @@ QStringList GCommandLine::values(const QString& name) const
 QStringList GCommandLine::takeFiles(const std::function<bool(const QString&)>& matches)
 {
     QStringList taken;
-    for (auto it = mFiles.begin(); it != mFiles.end();) {
-        if (matches(*it)) {
-            taken.append(*it);
-            it = mFiles.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    QStringList kept;
+    for (const QString& file : std::as_const(mFiles))
+        (matches(file) ? taken : kept).append(file);
+    mFiles = kept;
     return taken;
 }

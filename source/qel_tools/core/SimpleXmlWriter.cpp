@@ -62,7 +62,8 @@ void SimpleXmlWriter::addElement(const QString& name, const QVariant& value)
     default:
         writeComment(QStringLiteral("unknown value type"));
         writeComment(value.toString());
-        qDebug().noquote() << "can't serialize value for key" << ('"' + name + '"') << "=" << value;
+        qDebug().noquote() << "can't serialize value for key" << (QLatin1Char('"') + name + QLatin1Char('"')) << "="
+                           << value;
         break;
     }
     writeEndElement();

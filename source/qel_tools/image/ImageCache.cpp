@@ -231,9 +231,9 @@ void ImageCache::validateCache()
     {
         std::unique_lock<std::mutex> lock(mMutex);
         for (const QString& path : changed) {
-            const auto current = mMetaData.find(path);
+            const auto current = mMetaData.constFind(path);
             const MetaData old = recorded.value(path);
-            if (current == mMetaData.end() || current->fileSize != old.fileSize
+            if (current == mMetaData.cend() || current->fileSize != old.fileSize
                 || current->lastModified != old.lastModified || current->size != old.size)
                 continue;
             mImages.remove(path);

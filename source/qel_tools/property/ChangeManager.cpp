@@ -84,12 +84,12 @@ void ChangeManager::unregister(Observer* observer, const Observable* observable)
     if (byObserver == mObservablesByObserver.end() || !byObserver.value().remove(observable))
         return;
     if (byObserver.value().isEmpty())
-        mObservablesByObserver.erase(byObserver);
+        mObservablesByObserver.remove(observer);
     auto byObservable = mObserversByObservable.find(observable);
     if (byObservable != mObserversByObservable.end()) {
         byObservable.value().removeAll(observer);
         if (byObservable.value().isEmpty())
-            mObserversByObservable.erase(byObservable);
+            mObserversByObservable.remove(observable);
     }
 }
 

@@ -28,7 +28,7 @@ public:
             [&typeName](PropertyPresetCollection* present) { return present->description()->typeName() == typeName; },
             typeName);
         // The type was checked above; the list's own add would check it again.
-        PropertyList::add(item, undoText); // NOLINT(bugprone-parent-virtual-call)
+        PropertyList::add(item, undoText); // NOLINT(bugprone-parent-virtual-call) clazy:exclude=skipped-base-method
     }
 
     // The reader's form: compares the list names ("<type>_list") and accepts any property.
@@ -38,7 +38,7 @@ public:
         makeRoom(
             item, [&name](PropertyPresetCollection* present) { return present->propertyName() == name; }, name);
         // Past the typed list's check: the reader's form accepts any property.
-        PropertyList::addWithoutUndo(item); // NOLINT(bugprone-parent-virtual-call)
+        PropertyList::addWithoutUndo(item); // NOLINT(bugprone-parent-virtual-call) clazy:exclude=skipped-base-method
     }
 
 private:

@@ -36,7 +36,7 @@ void PropertyList::insertElement(Items& items, const QSharedPointer<Property>& i
     }
     // After every entry that is not greater, so equal items keep their insertion order.
     const auto place = std::upper_bound(
-        items.begin(), items.end(), item,
+        items.cbegin(), items.cend(), item,
         [this](const QSharedPointer<Property>& a, const QSharedPointer<Property>& b) { return lessThan(a, b); });
     items.insert(place, item);
 }

@@ -9,7 +9,8 @@ class PathHolder : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(GFileName path READ path WRITE setPath NOTIFY pathChanged)
-    Q_PROPERTY(QString text READ text WRITE setText)
+    // A property that announces nothing, on purpose.
+    Q_PROPERTY(QString text READ text WRITE setText) // clazy:exclude=qproperty-without-notify
 
 public:
     GFileName path() const { return mPath; }

@@ -123,7 +123,7 @@ TEST_F(ComboBoxTest, ValueChangedOnlyForValidTextsWithNotificationsOn)
 {
     GComboBox box(&window);
     box.setEditable(true);
-    QSignalSpy changed(&box, qOverload<>(&GComboBox::valueChanged));
+    QSignalSpy changed(&box, &GComboBox::valueAccepted);
     typeText(&box, QStringLiteral("a"));
     EXPECT_EQ(changed.count(), 1);
     clearText(&box);
@@ -245,7 +245,9 @@ TEST_F(ComboBoxTest, DoubleBoxLeavingItsItemsWritesNoPassingZero)
     target.real = 0.5;
     box.connectToProperty(&target, "real");
     QList<double> written;
-    QObject::connect(&target, &Target::realChanged, &target, [&written](double value) { written.append(value); });
+    // The target changes only inside this test, while written is there.
+    QObject::connect(&target, &Target::realChanged, &target,
+                     [&written](double value) { written.append(value); }); // clazy:exclude=lambda-in-connect
     box.setValue(0.25);
     EXPECT_EQ(box.currentIndex(), -1);
     EXPECT_EQ(box.currentText(), QStringLiteral("0.25"));

@@ -97,7 +97,7 @@ TEST_F(SpinBoxTest, EmptySpinBoxReportsOnlyTypedNonEmptyTexts)
     box.setValue(5);
     EXPECT_EQ(box.text(), QStringLiteral("5"));
 
-    QSignalSpy typed(&box, &SpinBox::textChanged);
+    QSignalSpy typed(&box, &SpinBox::textEdited);
     QLineEdit* edit = box.findChild<QLineEdit*>();
     edit->selectAll();
     QTest::keyClicks(&box, QStringLiteral("42"));

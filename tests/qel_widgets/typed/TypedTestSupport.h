@@ -15,7 +15,7 @@ class Target : public QObject
     Q_PROPERTY(QString text MEMBER text NOTIFY textChanged)
     Q_PROPERTY(QSize size MEMBER size NOTIFY sizeChanged)
     Q_PROPERTY(bool flag MEMBER flag NOTIFY flagChanged)
-    Q_PROPERTY(int silent MEMBER silent)
+    Q_PROPERTY(int silent MEMBER silent) // clazy:exclude=qproperty-without-notify the property that announces nothing
 
 public:
     int number = 0;

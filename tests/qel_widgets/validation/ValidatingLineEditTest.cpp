@@ -66,7 +66,7 @@ protected:
     QWidget window;
     GLineEdit* edit = new GLineEdit(&window);
     QSignalSpy validBool{edit, qOverload<bool>(&GBaseValidatingLineEdit::validChanged)};
-    QSignalSpy validPlain{edit, qOverload<>(&GBaseValidatingLineEdit::validChanged)};
+    QSignalSpy validPlain{edit, &GBaseValidatingLineEdit::stateChanged};
 };
 
 TEST_F(ValidatingLineEditTest, TypingMovesThroughTheStatesWithColoursAndSignals)
@@ -304,8 +304,8 @@ TEST(GHexLineEdit32Test, TypedTextsAreCheckedByTheHexRules)
             ASSERT_EQ(edit.errorMessage().size(), 1) << c.typed;
             const QString expected = QLatin1String(c.error) == QLatin1String("hex") ? notHex
                                                                                     : QString::fromLatin1(c.error);
-            EXPECT_EQ(edit.errorMessage().first().message(), expected) << c.typed;
-            EXPECT_FALSE(edit.errorMessage().first().hasButtons());
+            EXPECT_EQ(edit.errorMessage().constFirst().message(), expected) << c.typed;
+            EXPECT_FALSE(edit.errorMessage().constFirst().hasButtons());
         }
     }
 }

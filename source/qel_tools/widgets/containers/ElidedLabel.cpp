@@ -13,10 +13,13 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode
 
 void ElidedLabel::setText(const QString& text)
 {
+    const bool changed = text != mText;
     mElided = false;
     mText = text;
     updateGeometry();
     repaint();
+    if (changed)
+        emit textChanged(mText);
 }
 
 QString ElidedLabel::wrapText(const QString& text, int width)

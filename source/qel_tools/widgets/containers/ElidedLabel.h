@@ -6,8 +6,8 @@
 class ElidedLabel : public QFrame
 {
     Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText)
-    Q_PROPERTY(bool isElided READ isElided)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool isElided READ isElided NOTIFY elisionChanged)
 public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
 
@@ -23,6 +23,7 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
+    void textChanged(const QString& text);
     void elisionChanged(bool elided);
 
 protected:

@@ -18,10 +18,10 @@ public:
     virtual QList<QWidget*> advancedWidgets() const = 0;
     void setDisplayAlways(QWidget* widget, bool always);
     void recalculateLayout();
+    bool showsAdvancedFeatures() const { return mShowAdvanced; }
 
 public slots:
     void setShowAdvancedFeatures(bool show = true);
-    bool showsAdvancedFeatures() const { return mShowAdvanced; }
     void setWidgetVisible(QWidget* widget, bool isVisible);
 
 private:

@@ -9,9 +9,9 @@
 #include <QSignalBlocker>
 
 namespace {
-const QString ColorButtonStyle = QStringLiteral(
-    "border: 1px solid black;padding: 1px; margin-top: 3px; margin-bottom: 4px;border-radius: "
-    "6px;color: %1; background-color: %2");
+constexpr QLatin1String
+    ColorButtonStyle("border: 1px solid black;padding: 1px; margin-top: 3px; margin-bottom: 4px;border-radius: "
+                     "6px;color: %1; background-color: %2");
 }
 
 PropertyColorEdit::PropertyColorEdit(QWidget* parent, PropertyDescriptionColor* description, GProject* project)

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString SeparatorMark = QStringLiteral("---");
+constexpr QLatin1String SeparatorMark("---");
 
 } // namespace
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int FrameInterval = 50;
 constexpr int DegreesPerFrame = 20;
-const QString SpinnerImage = QStringLiteral(":/qel_tools/spinner24.png");
+constexpr QLatin1String SpinnerImage(":/qel_tools/spinner24.png");
 
 } // namespace
 

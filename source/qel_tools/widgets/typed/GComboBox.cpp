@@ -172,7 +172,7 @@ GValidationStateList GComboBox::validate(const QString& text)
 
 void GComboBox::emitValueChanged()
 {
-    emit valueChanged();
+    emit valueAccepted();
 }
 
 void GComboBox::wheelEvent(QWheelEvent* event)

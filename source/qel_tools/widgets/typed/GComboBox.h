@@ -35,7 +35,7 @@ public:
     GPopupIcon* popupIcon() const { return mIcon; }
 
 signals:
-    void valueChanged();
+    void valueAccepted();
 
 public slots:
     virtual void indexChanged(int index);

@@ -14,8 +14,8 @@ public:
 
 signals:
     // Only changes made by a key or mouse press, and never the empty text.
-    void textChanged(const QString& text);
+    void textEdited(const QString& text);
 
 protected:
-    void textEditedByUser(const QString& text) override { emit textChanged(text); }
+    void textEditedByUser(const QString& text) override { emit textEdited(text); }
 };

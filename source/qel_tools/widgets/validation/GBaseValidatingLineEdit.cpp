@@ -39,6 +39,7 @@ void GBaseValidatingLineEdit::setInitialText(const QString& text, bool force)
     else
         setText(text);
     setTextColor(this, Qt::gray);
+    emit initialTextChanged(text);
 }
 
 QColor GBaseValidatingLineEdit::errorColor() const
@@ -48,7 +49,10 @@ QColor GBaseValidatingLineEdit::errorColor() const
 
 void GBaseValidatingLineEdit::setErrorColor(const QColor& color)
 {
+    if (color == d->errorColor)
+        return;
     d->errorColor = color;
+    emit errorColorChanged(color);
 }
 
 int GBaseValidatingLineEdit::state() const
@@ -103,7 +107,7 @@ void GBaseValidatingLineEdit::slotChanged(const QString& t)
         d->colorPending = false;
         setTextColor(this, color);
         emit validChanged(state == Valid);
-        emit validChanged();
+        emit stateChanged();
     } else if (d->colorPending) {
         d->colorPending = false;
         setTextColor(this, color);

@@ -14,8 +14,8 @@ class GBaseValidatingLineEditPrivate;
 class GBaseValidatingLineEdit : public QLineEdit
 {
     Q_OBJECT
-    Q_PROPERTY(QString initialText READ initialText WRITE setInitialTextProperty)
-    Q_PROPERTY(QColor errorColor READ errorColor WRITE setErrorColor)
+    Q_PROPERTY(QString initialText READ initialText WRITE setInitialTextProperty NOTIFY initialTextChanged)
+    Q_PROPERTY(QColor errorColor READ errorColor WRITE setErrorColor NOTIFY errorColorChanged)
 
 public:
     enum EditState
@@ -48,9 +48,11 @@ public:
     static void setTextColor(QWidget* widget, const QColor& color);
 
 signals:
-    void validChanged();
+    void stateChanged();
     void validChanged(bool validState);
     void validReturnPressed();
+    void initialTextChanged(const QString& text);
+    void errorColorChanged(const QColor& color);
 
 public slots:
     void reValidate();

@@ -20,7 +20,7 @@ GValidatingLineEdit::GValidatingLineEdit(QWidget* parent)
             &GBaseValidatingLineEdit::reValidate);
     updateMargins();
     updateButtonPositions();
-    connect(this, qOverload<>(&GBaseValidatingLineEdit::validChanged), this, &GValidatingLineEdit::toggleIcon);
+    connect(this, &GBaseValidatingLineEdit::stateChanged, this, &GValidatingLineEdit::toggleIcon);
 }
 
 void GValidatingLineEdit::updateMargins()
