@@ -39,6 +39,8 @@ OccupiedSpace::PathWithBoundingBox::PathWithBoundingBox(const Path& path)
     , path(path)
     , outer(ClipperLib::Area(path) > 0.0)
     , units(PackerHelper::unitBounds(path))
+    , orientation(ClipperLib::Orientation(path))
+    , bands(this->path)
 {
 }
 
@@ -206,6 +208,19 @@ namespace {
 
 thread_local std::vector<int> tNear;
 
+// What contactAbove builds for one position, kept per thread so that its storage serves every position.
+struct ContactScratch
+{
+    OccupiedSpace::Paths moved;
+    OccupiedSpace::Paths halo;
+    OccupiedSpace::Paths cut;
+    OccupiedSpace::Path hull;
+    PackerHelper::PathRefs near;
+    PackerHelper::PathRefs touching;
+    PackerHelper::MeasuredPaths measured;
+};
+thread_local ContactScratch tScratch;
+
 } // namespace
 
 OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, const QPoint& position,
@@ -217,41 +232,57 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     entriesMeeting(haloBox, nearIndices);
     if (nearIndices.empty())
         return {0.0, true};
-    Paths moved = sprite->paths();
+    ContactScratch& scratch = tScratch;
+    Paths& moved = scratch.moved;
+    moved = sprite->pathsRef();
     ClipperHelper::translatePaths(moved, toUnits(position));
 
     // The overlap test needs only the paths that reach the sprite's own box, far fewer than those
     // around its halo; the others cannot change the filled region inside that box. The box grows by a
     // pixel because whole-pixel boxes may fall short of a path's extent by a fraction of one.
     const QRect spriteBox = ClipperHelper::AABB(moved).adjusted(-1, -1, 1, 1);
-    PackerHelper::PathRefs near;
-    PackerHelper::PathRefs touching;
-    near.reserve(nearIndices.size());
+    PackerHelper::PathRefs& near = scratch.near;
+    PackerHelper::PathRefs& touching = scratch.touching;
+    PackerHelper::MeasuredPaths& measured = scratch.measured;
+    near.clear();
+    touching.clear();
+    measured.clear();
     for (int i : nearIndices) {
         const PathWithBoundingBox& entry = *mPlaced.at(i);
         near.push_back(&entry.path);
-        if (entry.boundingBox.intersects(spriteBox))
+        if (entry.boundingBox.intersects(spriteBox)) {
             touching.push_back(&entry.path);
+            measured.push_back(entry.measured());
+        }
     }
-    if (!touching.empty() && PackerHelper::doesIntersect(moved, touching))
+    // PackerHelper::doesIntersect, its cheap vertex part first: most positions that overlap at all
+    // have a vertex deep inside what they overlap.
+    if (!touching.empty() && PackerHelper::hasVertexInside(moved, measured))
         return {-std::numeric_limits<double>::infinity(), true};
+    if (!touching.empty()) {
+        PackerHelper::withoutFarChains(touching, PackerHelper::unitBounds(moved), scratch.cut);
+        if (PackerHelper::overlapsMoreThanATrace(moved, scratch.cut))
+            return {-std::numeric_limits<double>::infinity(), true};
+    }
     if (worthAbove > -std::numeric_limits<double>::infinity()) {
         const double bound = contactBound(sprite, haloBox, nearIndices);
         if (bound <= worthAbove)
             return {bound, false};
         // Most positions scored cannot win; the paths' parts inside the halo's hull show it for most
         // of those that the boxes cannot, at a fraction of the exact measure's cost.
-        Path hull = sprite->scoringHull();
+        Path& hull = scratch.hull;
+        hull = sprite->scoringHull();
         ClipperHelper::translatePath(hull, toUnits(position));
         const double inside = contactBoundInside(sprite, hull, nearIndices);
         if (inside <= worthAbove)
             return {inside, false};
     }
     // The contact area needs only what lies around the halo.
-    Paths halo = sprite->extrudedPathForScoring();
+    Paths& halo = scratch.halo;
+    halo = sprite->scoringPathsRef();
     ClipperHelper::translatePaths(halo, toUnits(position));
-    return {ClipperHelper::overlappingArea(halo, PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo))),
-            true};
+    PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo), scratch.cut);
+    return {ClipperHelper::overlappingArea(halo, scratch.cut), true};
 }
 
 double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& haloArea) const
@@ -301,16 +332,26 @@ int boxSide(const PointF& a, const PointF& b, const ClipperLib::IntRect& box)
 // Square units of the part of a simple path of positive area inside the convex polygon (positive area):
 // the path cut by each edge's half-plane in turn. Where a cut replaces a stretch of the path by a
 // stretch of the cutting line, the two differ only outside the half-plane, so inside it the region, and
-// so the area, is the path's. Every point the cuts make lies between points of the path, inside its box
-// (`box`): a cut whose line the box lies wholly inside keeps the points as they are, and one the box lies
+// so the area, is the path's. Every point the cuts make lies between points of the path, inside their
+// box: a cut whose line the box lies wholly inside keeps the points as they are, and one the box lies
 // wholly beyond leaves none.
-double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect& box, const std::vector<PointF>& convex)
+//
+// The path's runs of vertices beyond one side of the convex polygon's box (`reach`) are cut to their
+// ends first (PackerHelper::forEachNearVertex): the path winds the same around every point of the
+// box, so the area inside the polygon is the same, and a placed outline that only grazes the halo is
+// cut at a few points instead of all of its own.
+double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect& reach,
+                        const std::vector<PointF>& convex)
 {
     thread_local std::vector<PointF> current;
     thread_local std::vector<PointF> next;
     current.clear();
-    for (const ClipperLib::IntPoint& p : path)
+    ClipperLib::IntRect box{std::numeric_limits<ClipperLib::cInt>::max(), std::numeric_limits<ClipperLib::cInt>::max(),
+                            std::numeric_limits<ClipperLib::cInt>::min(), std::numeric_limits<ClipperLib::cInt>::min()};
+    PackerHelper::forEachNearVertex(path, reach, [&box](const ClipperLib::IntPoint& p) {
         current.push_back({double(p.X), double(p.Y)});
+        box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y)};
+    });
     for (std::size_t i = 0; i < convex.size() && !current.empty(); ++i) {
         const PointF& a = convex[i];
         const PointF& b = convex[(i + 1) % convex.size()];
@@ -366,11 +407,14 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
     polygon.clear();
     for (const ClipperLib::IntPoint& p : convex)
         polygon.push_back({double(p.X), double(p.Y)});
+    const ClipperLib::IntRect reach = PackerHelper::unitBounds(convex);
     double inside = 0.0;
     for (int i : near) {
         const PathWithBoundingBox& entry = *mPlaced.at(i);
-        if (entry.outer)
-            inside += areaInsideConvex(entry.path, entry.units, polygon);
+        const ClipperLib::IntRect& box = entry.units;
+        if (entry.outer && box.left <= reach.right && reach.left <= box.right && box.top <= reach.bottom
+            && reach.top <= box.bottom)
+            inside += areaInsideConvex(entry.path, reach, polygon);
     }
     return std::min(inside / (double(ClipperHelper::kPixelScale) * double(ClipperHelper::kPixelScale)),
                     sprite->scoringArea())

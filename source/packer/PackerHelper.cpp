@@ -247,36 +247,19 @@ PackerHelper::Paths PackerHelper::withoutFarChains(const Paths& paths, const Cli
 
 PackerHelper::Paths PackerHelper::withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box)
 {
-    // The open half-planes beyond each side that a point lies in, one bit each.
-    const auto beyond = [&box](const IntPoint& p) {
-        return (p.X < box.left ? 1u : 0u) | (p.Y < box.top ? 2u : 0u) | (p.X > box.right ? 4u : 0u)
-               | (p.Y > box.bottom ? 8u : 0u);
-    };
     Paths result;
-    result.reserve(paths.size());
-    for (const Path* source : paths) {
-        const Path& path = *source;
-        Path out;
-        out.reserve(path.size());
-        std::size_t runStart = 0;
-        unsigned runSides = 0;
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            const unsigned sides = beyond(path[i]);
-            if (i > runStart && (runSides & sides) != 0) {
-                runSides &= sides;
-                continue;
-            }
-            if (i > runStart + 1)
-                out.push_back(path[i - 1]); // the last vertex of the run that ends here
-            out.push_back(path[i]);
-            runStart = i;
-            runSides = sides;
-        }
-        if (path.size() > runStart + 1)
-            out.push_back(path.back());
-        result.push_back(std::move(out));
-    }
+    withoutFarChains(paths, box, result);
     return result;
+}
+
+void PackerHelper::withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box, Paths& result)
+{
+    result.resize(paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        Path& out = result[k];
+        out.clear();
+        forEachNearVertex(*paths[k], box, [&out](const IntPoint& p) { out.push_back(p); });
+    }
 }
 
 bool PackerHelper::overlapsMoreThanATrace(const Paths& a, const Paths& b)
@@ -296,32 +279,41 @@ bool PackerHelper::hasVertexInside(const Paths& a, const Paths& b)
 
 bool PackerHelper::hasVertexInside(const Paths& a, const PathRefs& b)
 {
-    struct Box
-    {
-        cInt left, top, right, bottom;
-        bool outer;
-    };
-    std::vector<Box> boxes;
-    boxes.reserve(b.size());
-    for (const Path* path : b) {
-        const IntRect bounds = unitBounds(*path);
-        boxes.push_back({bounds.left, bounds.top, bounds.right, bounds.bottom, ClipperLib::Orientation(*path)});
-    }
+    MeasuredPaths measuredPaths;
+    measuredPaths.reserve(b.size());
+    for (const Path* path : b)
+        measuredPaths.push_back(measured(*path));
+    return hasVertexInside(a, measuredPaths);
+}
+
+PackerHelper::MeasuredPath PackerHelper::measured(const Path& path, const EdgeBands* bands)
+{
+    return {&path, bands, unitBounds(path), ClipperLib::Orientation(path)};
+}
+
+bool PackerHelper::hasVertexInside(const Paths& a, const MeasuredPaths& b)
+{
     const cInt t = kVertexDepthTolerance;
+    const auto inside = [](const IntPoint& v, const MeasuredPath& m) {
+        return m.bands ? m.bands->pointInPolygon(v, *m.path) : ClipperLib::PointInPolygon(v, *m.path);
+    };
+    const auto near = [](const IntPoint& v, const MeasuredPath& m) {
+        return m.bands ? m.bands->withinDistance(v, *m.path, kVertexDepthTolerance)
+                       : withinDistance(v, *m.path, kVertexDepthTolerance);
+    };
     for (const Path& path : a) {
         for (const IntPoint& v : path) {
             // Winding of the region of b at v: +1 for each outer outline v lies deep inside, -1 for each
             // hole v lies in or near (its edge may be the other side of a touching contact).
             int winding = 0;
-            for (std::size_t i = 0; i < b.size(); ++i) {
-                const Box& box = boxes[i];
+            for (const MeasuredPath& m : b) {
+                const IntRect& box = m.units;
                 if (v.X < box.left - t || v.X > box.right + t || v.Y < box.top - t || v.Y > box.bottom + t)
                     continue;
-                const Path& outline = *b[i];
-                const int inside = ClipperLib::PointInPolygon(v, outline);
-                if (box.outer && inside == 1 && !withinDistance(v, outline, t))
+                const int in = inside(v, m);
+                if (m.orientation && in == 1 && !near(v, m))
                     ++winding;
-                else if (!box.outer && (inside != 0 || withinDistance(v, outline, t)))
+                else if (!m.orientation && (in != 0 || near(v, m)))
                     --winding;
             }
             if (winding > 0)
@@ -345,6 +337,17 @@ double distanceToEdge(const IntPoint& point, const IntPoint& p, const IntPoint& 
     return std::hypot(double(p.X) + u * dx - double(point.X), double(p.Y) + u * dy - double(point.Y));
 }
 
+// Whether the edge from p to q comes within the distance of the point. An edge whose box lies more than
+// the distance (whole units) away on an axis is farther on that axis alone, far beyond the rounding of
+// its measure.
+bool edgeWithin(const IntPoint& point, const IntPoint& p, const IntPoint& q, cInt distance)
+{
+    if (point.X < std::min(p.X, q.X) - distance || point.X > std::max(p.X, q.X) + distance
+        || point.Y < std::min(p.Y, q.Y) - distance || point.Y > std::max(p.Y, q.Y) + distance)
+        return false;
+    return distanceToEdge(point, p, q) <= double(distance);
+}
+
 } // namespace
 
 double PackerHelper::distanceToOutline(const IntPoint& point, const Path& path)
@@ -358,14 +361,7 @@ double PackerHelper::distanceToOutline(const IntPoint& point, const Path& path)
 bool PackerHelper::withinDistance(const IntPoint& point, const Path& path, cInt distance)
 {
     for (std::size_t i = 0; i < path.size(); ++i) {
-        const IntPoint& p = path[i];
-        const IntPoint& q = path[(i + 1) % path.size()];
-        // An edge whose box lies more than the distance (whole units) away on an axis is farther on
-        // that axis alone, far beyond the rounding of its measure.
-        if (point.X < std::min(p.X, q.X) - distance || point.X > std::max(p.X, q.X) + distance
-            || point.Y < std::min(p.Y, q.Y) - distance || point.Y > std::max(p.Y, q.Y) + distance)
-            continue;
-        if (distanceToEdge(point, p, q) <= double(distance))
+        if (edgeWithin(point, path[i], path[(i + 1) % path.size()], distance))
             return true;
     }
     return false;
@@ -374,6 +370,103 @@ bool PackerHelper::withinDistance(const IntPoint& point, const Path& path, cInt 
 bool PackerHelper::doesIntersect(const Path& path, const Paths& b)
 {
     return doesIntersect(Paths{path}, b);
+}
+
+namespace {
+
+// Edges per band of an EdgeBands, about: a band holds a handful of edges whatever the outline's length.
+constexpr std::size_t kEdgesPerBand = 4;
+constexpr std::size_t kMostBands = 1024;
+
+// One edge's part in ClipperLib::PointInPolygon (its loop, edge by edge): -1 when the point lies on the
+// edge, 1 when the edge crosses the ray from the point to the right, else 0. Whether the point is inside
+// is the parity of the crossings, unless some edge holds it.
+int edgeCrossing(const IntPoint& pt, const IntPoint& ip, const IntPoint& ipNext)
+{
+    if (ipNext.Y == pt.Y && (ipNext.X == pt.X || (ip.Y == pt.Y && ((ipNext.X > pt.X) == (ip.X < pt.X)))))
+        return -1;
+    if ((ip.Y < pt.Y) == (ipNext.Y < pt.Y))
+        return 0;
+    if (ip.X >= pt.X && ipNext.X > pt.X)
+        return 1;
+    if (ip.X < pt.X && ipNext.X <= pt.X)
+        return 0;
+    const double d = double(ip.X - pt.X) * double(ipNext.Y - pt.Y) - double(ipNext.X - pt.X) * double(ip.Y - pt.Y);
+    if (d == 0.0)
+        return -1;
+    return (d > 0.0) == (ipNext.Y > ip.Y) ? 1 : 0;
+}
+
+} // namespace
+
+EdgeBands::EdgeBands(const Path& path)
+{
+    const std::size_t n = path.size();
+    if (n == 0)
+        return;
+    const IntRect box = PackerHelper::unitBounds(path);
+    mTop = box.top;
+    mBottom = box.bottom;
+    const std::size_t count = std::clamp<std::size_t>(n / kEdgesPerBand, 1, kMostBands);
+    mHeight = (mBottom - mTop) / cInt(count) + 1;
+    const std::size_t bands = band(mBottom) + 1;
+    // Each edge into the bands from its top row to its bottom row: counted, then placed.
+    mFirst.assign(bands + 1, 0);
+    const auto rows = [&path, n](std::size_t i) {
+        const cInt y0 = path[i].Y;
+        const cInt y1 = path[(i + 1) % n].Y;
+        return std::make_pair(std::min(y0, y1), std::max(y0, y1));
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [low, high] = rows(i);
+        for (std::size_t b = band(low); b <= band(high); ++b)
+            ++mFirst[b + 1];
+    }
+    for (std::size_t b = 0; b < bands; ++b)
+        mFirst[b + 1] += mFirst[b];
+    mEdges.resize(mFirst[bands]);
+    std::vector<std::uint32_t> filled(mFirst.begin(), mFirst.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [low, high] = rows(i);
+        for (std::size_t b = band(low); b <= band(high); ++b)
+            mEdges[filled[b]++] = std::uint32_t(i);
+    }
+}
+
+// An edge that neither holds the point nor crosses its ray lies on no row of it: the point's band holds
+// every edge that counts.
+int EdgeBands::pointInPolygon(const IntPoint& point, const Path& path) const
+{
+    const std::size_t n = path.size();
+    if (n < 3 || point.Y < mTop || point.Y > mBottom)
+        return 0;
+    const std::size_t b = band(point.Y);
+    int result = 0;
+    for (std::uint32_t k = mFirst[b]; k < mFirst[b + 1]; ++k) {
+        const std::size_t i = mEdges[k];
+        const int crossing = edgeCrossing(point, path[i], path[(i + 1) % n]);
+        if (crossing < 0)
+            return -1;
+        result ^= crossing;
+    }
+    return result;
+}
+
+bool EdgeBands::withinDistance(const IntPoint& point, const Path& path, cInt distance) const
+{
+    const cInt low = std::max(point.Y - distance, mTop);
+    const cInt high = std::min(point.Y + distance, mBottom);
+    if (path.empty() || low > high)
+        return false;
+    const std::size_t n = path.size();
+    for (std::size_t b = band(low); b <= band(high); ++b) {
+        for (std::uint32_t k = mFirst[b]; k < mFirst[b + 1]; ++k) {
+            const std::size_t i = mEdges[k];
+            if (edgeWithin(point, path[i], path[(i + 1) % n], distance))
+                return true;
+        }
+    }
+    return false;
 }
 
 void PackerHelper::rotatePaths(const Paths& paths, int angle, Paths& out)

@@ -9,9 +9,36 @@
 #include <QList>
 #include <QRect>
 
+#include <cstdint>
 #include <vector>
 
 class CellShifts;
+
+// The edges of a closed path sorted into horizontal bands, for an outline asked about many points: a
+// point meets only the edges of its own rows. Answers exactly as ClipperLib::PointInPolygon and
+// PackerHelper::withinDistance on the path it was made of, which every query must be given again.
+class EdgeBands
+{
+public:
+    using Path = ClipperLib::Path;
+
+    EdgeBands() = default;
+    explicit EdgeBands(const Path& path);
+
+    int pointInPolygon(const ClipperLib::IntPoint& point, const Path& path) const;
+    bool withinDistance(const ClipperLib::IntPoint& point, const Path& path, ClipperLib::cInt distance) const;
+
+private:
+    std::size_t band(ClipperLib::cInt y) const { return std::size_t((y - mTop) / mHeight); }
+
+    ClipperLib::cInt mTop = 0;
+    ClipperLib::cInt mBottom = -1;
+    ClipperLib::cInt mHeight = 1;
+    // Per band, where its edges start in mEdges (one more entry for the end); an edge is the index of its
+    // first point and lies in every band its rows reach.
+    std::vector<std::uint32_t> mFirst;
+    std::vector<std::uint32_t> mEdges;
+};
 
 // Geometry of the polygon packer on Clipper paths in packing units (ClipperHelper::kPixelScale per
 // pixel). A path whose Clipper orientation is true (signed area >= 0, clockwise on screen with y down)
@@ -24,6 +51,16 @@ public:
     using Paths = ClipperLib::Paths;
     // Paths held elsewhere, read in this order; saves copying placed outlines for one test.
     using PathRefs = std::vector<const Path*>;
+    // A path held elsewhere with what the vertex test reads of it; `bands`, when not null, are its edges'.
+    struct MeasuredPath
+    {
+        const Path* path = nullptr;
+        const EdgeBands* bands = nullptr;
+        ClipperLib::IntRect units{0, 0, -1, -1};
+        bool orientation = true;
+    };
+    using MeasuredPaths = std::vector<MeasuredPath>;
+    static MeasuredPath measured(const Path& path, const EdgeBands* bands = nullptr);
 
     // Per shape: the outer polygon into outers, then its holes into holes, each at kPixelScale; empty
     // conversions are skipped. outers and holes may be the same list, which then holds shape after shape
@@ -96,11 +133,40 @@ public:
     // inside the box finds the same crossings, with far fewer edges to sweep over.
     static Paths withoutFarChains(const Paths& paths, const ClipperLib::IntRect& box);
     static Paths withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box);
+    // The same into result (replaced), whose storage is used again.
+    static void withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box, Paths& result);
+    // The vertices of one path that withoutFarChains keeps, in order, each handed to keep.
+    template <typename Keep>
+    static void forEachNearVertex(const Path& path, const ClipperLib::IntRect& box, Keep keep)
+    {
+        // The open half-planes beyond each side that a point lies in, one bit each.
+        const auto beyond = [&box](const ClipperLib::IntPoint& p) {
+            return (p.X < box.left ? 1u : 0u) | (p.Y < box.top ? 2u : 0u) | (p.X > box.right ? 4u : 0u)
+                   | (p.Y > box.bottom ? 8u : 0u);
+        };
+        std::size_t runStart = 0;
+        unsigned runSides = 0;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const unsigned sides = beyond(path[i]);
+            if (i > runStart && (runSides & sides) != 0) {
+                runSides &= sides;
+                continue;
+            }
+            if (i > runStart + 1)
+                keep(path[i - 1]); // the last vertex of the run that ends here
+            keep(path[i]);
+            runStart = i;
+            runSides = sides;
+        }
+        if (path.size() > runStart + 1)
+            keep(path.back());
+    }
     // The area part of that test.
     static bool overlapsMoreThanATrace(const Paths& a, const Paths& b);
     // The vertex part of that test, which finds parts of a that have no area (spikes, needles).
     static bool hasVertexInside(const Paths& a, const Paths& b);
     static bool hasVertexInside(const Paths& a, const PathRefs& b);
+    static bool hasVertexInside(const Paths& a, const MeasuredPaths& b);
     // Euclidean distance in units from the point to the nearest edge of the closed path.
     static double distanceToOutline(const ClipperLib::IntPoint& point, const Path& path);
     // Whether distanceToOutline is at most the distance, measuring only the edges that may be that near.

@@ -493,7 +493,8 @@ std::optional<PlacementSearch::Placement> PlacementSearch::searchPass(const Spri
         firstPass.blocks = blocks;
         firstPass.geometry.assign(std::size_t(blocks.size() * variantCount), false);
         for (const Attempt& attempt : attempts)
-            firstPass.geometry[std::size_t(attempt.block * variantCount + attempt.variant)] = attempt.geometry;
+            firstPass.geometry[std::size_t(attempt.block) * std::size_t(variantCount) + std::size_t(attempt.variant)] =
+                attempt.geometry;
         for (const int i : emptyAhead)
             firstPass.geometry[std::size_t(i)] = true;
     }
@@ -588,18 +589,29 @@ int PlacementSearch::testsPassed(const SpriteVariants& variants, int variant, co
     // A block beyond a 2048 x 2048 sheet is the open space of a large sheet: its raster would cost
     // megabytes per placement and rule nothing out.
     const bool huge = double(blockBox.width()) * double(blockBox.height()) > kLargestRasterPixels;
-    if (!huge && block.cellRaster().missesEverywhere(variants.rasterCells.at(variant)))
-        return 1;
+    std::optional<IntPoint> shift;
+    if (!huge) {
+        shift = block.cellRaster().someShift(variants.rasterCells.at(variant));
+        if (!shift)
+            return 1;
+    }
     // One erosion of the block (or none, its answers are kept) rules out more.
     const double radius = sprite->inscribedRadius() - kDiskTestMargin;
     if (radius > 0.0 && block.holdsNoDisk(radius))
         return 2;
     // Disks about deep points of the sprite against the block's erosion rule out most of the rest. A
-    // large block gets its region first (see attemptInFreeBlock).
+    // large block gets its region first (see attemptInFreeBlock). Where the raster's shift puts every
+    // point well inside the erosion, the test cannot rule the sprite out: its intersections are not
+    // needed.
     const Path& deepPoints = variants.deepPoints.at(variant);
-    if (block.vertexCount() <= kDeepTestFirstVertices && !deepPoints.empty()
-        && deepPointsMiss(block, deepPoints, variants.probe))
-        return 3;
+    if (block.vertexCount() <= kDeepTestFirstVertices && !deepPoints.empty()) {
+        const bool witnessed = shift
+                               && deepPointsHoldAt(
+                                   block, deepPoints, variants.probe,
+                                   IntPoint(shift->X * CellRaster::kCellUnits, shift->Y * CellRaster::kCellUnits));
+        if (!witnessed && deepPointsMiss(block, deepPoints, variants.probe))
+            return 3;
+    }
     return kTestsBeforeGeometry;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "packer/PackerHelper.h"
+
 #include <polyclipping/clipper.hpp>
 
 #include <QList>
@@ -114,6 +116,12 @@ public:
         bool outer;
         // The exact extent of the path, in units.
         ClipperLib::IntRect units;
+        // Clipper's orientation (a path of no area counts as outer), and the edges in bands: what the
+        // overlap test's vertex part reads of the path at every position scored.
+        bool orientation;
+        EdgeBands bands;
+
+        PackerHelper::MeasuredPath measured() const { return {&path, &bands, units, orientation}; }
     };
     using Entry = QSharedPointer<PathWithBoundingBox>;
 

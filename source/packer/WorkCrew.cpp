@@ -22,6 +22,10 @@ using Clock = std::chrono::steady_clock;
 // running items before it sleeps: longer than the packer's own steps between two parallel ones.
 constexpr std::chrono::microseconds kWorkerLooks{300};
 constexpr std::chrono::microseconds kPosterLooks{100};
+// Workers that look at the same time; the others sleep at once. Two take a new list's first items the
+// moment it is posted and the sleepers wake for the rest; more would only take cores from the threads
+// that work, the packer's own thread first, on a machine with more threads than free cores.
+constexpr int kMostLookers = 2;
 
 void relax()
 {
@@ -47,6 +51,7 @@ struct Crew
     int scopes = 0;
     int workers = 0;
     int sleepers = 0;
+    int lookers = 0;
     bool ending = false;
 };
 
@@ -121,16 +126,20 @@ void workerMain()
         if (c.ending)
             break;
         const std::uint64_t seen = c.generation.load();
-        locked.unlock();
-        const Clock::time_point until = Clock::now() + kWorkerLooks;
         bool changed = false;
-        for (int spins = 1; !changed; ++spins) {
-            relax();
-            changed = c.generation.load(std::memory_order_acquire) != seen;
-            if (spins % 64 == 0 && Clock::now() > until)
-                break;
+        if (c.lookers < kMostLookers) {
+            ++c.lookers;
+            locked.unlock();
+            const Clock::time_point until = Clock::now() + kWorkerLooks;
+            for (int spins = 1; !changed; ++spins) {
+                relax();
+                changed = c.generation.load(std::memory_order_acquire) != seen;
+                if (spins % 64 == 0 && Clock::now() > until)
+                    break;
+            }
+            locked.lock();
+            --c.lookers;
         }
-        locked.lock();
         if (!changed) {
             ++c.sleepers;
             c.workPosted.wait(locked, [&c, seen] { return c.generation.load() != seen; });

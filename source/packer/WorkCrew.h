@@ -8,8 +8,8 @@
 // Workers on the global pool's idle threads that stay there while a packer runs and take the items of
 // its many short parallel steps the moment they are posted. A packer posts thousands of lists of
 // items of a fraction of a millisecond each; a fresh map per list waits for sleeping pool threads to
-// wake (a tenth of a millisecond and more on virtual machines) and leaves most cores idle. The workers
-// look for work for a moment before they sleep, so the next list finds them awake.
+// wake (a tenth of a millisecond and more on virtual machines) and leaves most cores idle. Two workers
+// look for work for a moment before they sleep, so the next list finds them awake; the others wake to it.
 //
 // The workers are pool tasks, so they count against the pool's thread limit like any other work: a
 // scope takes the threads that are idle when it starts, at most one fewer than the limit (the thread

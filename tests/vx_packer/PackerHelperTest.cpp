@@ -470,3 +470,52 @@ TEST(PackerHelper, WithinDistanceAnswersAsTheDistanceToTheOutline)
     }
     EXPECT_GT(near, 500);
 }
+
+// The banded outline answers every point as Clipper and the whole-outline measure do: points anywhere,
+// on vertices and edges (Clipper's -1), just beside vertices, on outlines with horizontal and vertical
+// runs and with spikes that fold back on themselves.
+TEST(PackerHelper, EdgeBandsAnswerAsTheWholeOutline)
+{
+    std::mt19937 random(20261214);
+    const Path staircase = scaled(Path{{0, 0}, {8, 0}, {8, 3}, {5, 3}, {5, 6}, {9, 6}, {9, 9}, {2, 9}, {2, 5}, {0, 5}});
+    const Path spiked = scaled(Path{{0, 0}, {6, 0}, {6, 3}, {12, 3}, {6, 3}, {6, 6}, {0, 6}});
+    const std::vector<Path> paths{starPath(random, 200, 0, 0, 20 * kUnit, 60 * kUnit),
+                                  reversed(starPath(random, 7, 0, 0, 5 * kUnit, 9 * kUnit)),
+                                  staircase,
+                                  spiked,
+                                  scaled(Path{{0, 0}, {4, 4}}),
+                                  rectPath(0, 0, 0, 0)};
+    std::uniform_int_distribution<cInt> coordinate(-70 * kUnit, 70 * kUnit);
+    std::uniform_int_distribution<cInt> jitter(-12, 12);
+    std::uniform_int_distribution<int> kind(0, 3);
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        SCOPED_TRACE(p);
+        const Path& path = paths[p];
+        const EdgeBands bands(path);
+        for (int i = 0; i < 4000; ++i) {
+            const IntPoint& a = path[std::size_t(i) % path.size()];
+            const IntPoint& b = path[std::size_t(i + 1) % path.size()];
+            IntPoint point;
+            switch (kind(random)) {
+            case 0:
+                point = IntPoint(coordinate(random) / (p == 0 ? 1 : 5), coordinate(random) / (p == 0 ? 1 : 5));
+                break;
+            case 1:
+                point = a;
+                break;
+            case 2:
+                point = IntPoint(a.X + (b.X - a.X) / 2, a.Y + (b.Y - a.Y) / 2);
+                break;
+            default:
+                point = IntPoint(a.X + jitter(random), a.Y + jitter(random));
+                break;
+            }
+            ASSERT_EQ(bands.pointInPolygon(point, path), ClipperLib::PointInPolygon(point, path))
+                << point.X << "," << point.Y;
+            for (const cInt distance : {cInt(0), cInt(10), cInt(3 * kUnit)})
+                ASSERT_EQ(bands.withinDistance(point, path, distance),
+                          PackerHelper::withinDistance(point, path, distance))
+                    << point.X << "," << point.Y << " within " << distance;
+        }
+    }
+}
