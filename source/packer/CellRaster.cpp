@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace vx {
+
 using ClipperLib::cInt;
 
 namespace {
@@ -484,3 +486,5 @@ bool CellRaster::missesEverywhere(const PointCells& cells) const
     });
     return !found;
 }
+
+} // namespace vx

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace vx {
+
 class CellShifts;
 
 // Geometry of the polygon packer on Clipper paths in packing units (ClipperHelper::kPixelScale per
@@ -165,3 +167,5 @@ private:
     int mWidth;
     int mHeight;
 };
+
+} // namespace vx

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 
+namespace vx {
+
 namespace {
 
 using ClipperLib::cInt;
@@ -922,3 +924,5 @@ QSize SheetBounds::fixed(const QSize& size) const
         w = h = std::max(w, h);
     return QSize(w, h);
 }
+
+} // namespace vx

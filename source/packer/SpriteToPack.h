@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace vx {
+
 class PolySprite;
 
 // The polygon packer's working copy of one sprite: its outlines as Clipper paths in packing units
@@ -187,3 +189,5 @@ private:
     };
     QSharedDataPointer<CellIndex> mIndex{new CellIndex};
 };
+
+} // namespace vx

@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace vx {
+
 namespace {
 
 constexpr int kGap = 20;
@@ -310,3 +312,5 @@ void InputTexturesView::dropEvent(QDropEvent* event)
 {
     mDragDrop.handleDropEvent(event);
 }
+
+} // namespace vx

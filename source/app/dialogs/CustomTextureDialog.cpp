@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QStandardItemModel>
 
+namespace vx {
+
 CustomTextureDialog::CustomTextureDialog(QWidget* parent)
     : QDialog(parent, Qt::Sheet)
     , ui(new Ui_CustomTextureDialog)
@@ -153,3 +155,5 @@ QStringList CustomTextureDialog::collectAllUsedUVSets(GraphicsModelFile* modelFi
                 names.insert(list->uvSet());
     return QStringList(names.begin(), names.end());
 }
+
+} // namespace vx

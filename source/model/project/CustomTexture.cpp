@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace vx {
+
 namespace {
 const QString kModelFile = QStringLiteral("model_file_name");
 const QString kTextureFile = QStringLiteral("texture_file_name");
@@ -158,3 +160,5 @@ void CustomTextureList::deleteTexture(CustomTexture* customTexture)
     }
     remove(customTexture, QString());
 }
+
+} // namespace vx

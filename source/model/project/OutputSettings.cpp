@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 namespace {
 const QString kOutputDirectory = QStringLiteral("output_directory");
 const QString kImageFormat = QStringLiteral("image_format");
@@ -210,3 +212,5 @@ PropertyDescriptionBool* OutputSettings::embedMediaDesc()
                                                QStringLiteral("Embed media in FBX file"));
     return &description;
 }
+
+} // namespace vx

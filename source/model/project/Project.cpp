@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 const QString kFilename = QStringLiteral("filename");
 const QString kModelFiles = QStringLiteral("model_files");
@@ -154,3 +156,5 @@ void Project::clearTempDirectory()
 {
     GraphicsModelFileFbx::clearTempDirectory();
 }
+
+} // namespace vx

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace vx {
+
 namespace {
 const QString kModelFile = QStringLiteral("model_file_name");
 const QString kTexture = QStringLiteral("texture");
@@ -287,3 +289,5 @@ void TextureFileList::mapMissingTextures(Project* project, const QString& folder
         }
     }
 }
+
+} // namespace vx

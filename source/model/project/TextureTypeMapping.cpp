@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 const QString kOriginal = QStringLiteral("original_type_name");
 const QString kMapped = QStringLiteral("mapped_type_name");
@@ -229,3 +231,5 @@ QString TextureTypeList::guessTypeFromFilename(const QString& fileName)
     }
     return QString();
 }
+
+} // namespace vx

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace vx {
+
 namespace {
 
 const QString kFacility = QStringLiteral("GraphicsModelFileFbx");
@@ -157,3 +159,5 @@ void GraphicsModelFileFbx::clearTempDirectory()
         gTempDir->remove();
     gTempDir.reset();
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+namespace vx {
+
 void GFileTypeRegistry::registerType(const QString& id, QString description, const QString& extension,
                                      const QString& icon, bool readable, bool registerWithSystem, bool writable,
                                      QMetaObject windowClass)
@@ -63,3 +65,5 @@ GFileTypeRegistry* theFileTypeRegistry()
     static auto* registry = new GFileTypeRegistry;
     return registry;
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace vx {
+
 const QString GCommandLine::LanguageOption = QStringLiteral("language");
 const QString GCommandLine::ReportCrashOption = QStringLiteral("report-crash");
 
@@ -123,3 +125,5 @@ QStringList GCommandLine::takeFiles(const std::function<bool(const QString&)>& m
     }
     return taken;
 }
+
+} // namespace vx
