@@ -310,7 +310,7 @@ TEST(ProjectWindow, CommandsOpenTheirDialogs)
     const QList<Case> cases = {{toolBar->actions().at(6), "vx::TextureTypesDialog"},
                                {toolBar->actions().at(9), "vx::FeedbackDialog"},
                                {preferences, "vx::PreferencesDialog"},
-                               {about, "About"}};
+                               {about, "vx::About"}};
     for (const Case& c : cases) {
         // The feedback dialog opens over the active project window.
         window->activateWindow();
