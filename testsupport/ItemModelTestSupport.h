@@ -13,6 +13,8 @@
 
 #include <functional>
 
+using namespace vx;
+
 namespace vxtest {
 
 // One line per row, depth first, indented by two blanks per level, with the row's display text.

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+using namespace vx;
+
 namespace vxtest {
 
 // Loads the file and appends it to the project's model files as one undo step, as the window does;

@@ -4,6 +4,8 @@
 #include "geometry/PolygonOptimizer.h"
 #include "geometry/Triangle.h"
 
+using namespace vx;
+
 // The optimizer's passes written as plainly as possible on the point list: every test scans the
 // whole polygon or the sub-polygon it concerns, and removals move the later points down. Quadratic
 // per pass, but obviously right; the optimizer must produce exactly the same polygons. The benchmark

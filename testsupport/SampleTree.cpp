@@ -7,6 +7,8 @@
 #include "qel_tools/property/PropertyList.h"
 #include "qel_tools/property/PropertyPreset.h"
 
+using namespace vx;
+
 namespace sample {
 
 namespace {

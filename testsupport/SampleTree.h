@@ -6,7 +6,11 @@
 
 #include <QHash>
 
+namespace vx {
 class PropertyDescriptionPreset;
+}
+
+using namespace vx;
 
 // A document that uses every kind of property, with the factory and blob store its XML form needs.
 // Shared by the XML tests and the fuzz target of the reader.

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+using namespace vx;
+
 // Hand-made scene nodes for the tests of the model and of what reads it (shapes, grouping,
 // bucketing): only what those ask of a scene, without a model file behind them. Header only, so a
 // test that includes it links the model library itself.

@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+using namespace vx;
+
 // For widget tests: installs the application's widget style (and with it its palette) for one test and
 // puts the plain Fusion style and the palette of before back afterwards, so that the other tests of the
 // process keep the look they were written for.

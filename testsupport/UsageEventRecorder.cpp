@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QPair>
 
+using namespace vx;
+
 namespace vxtest {
 
 namespace {

@@ -33,6 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace vx;
+
 namespace {
 
 QString sizeText(const QSize& size)

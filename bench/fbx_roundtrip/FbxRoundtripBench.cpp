@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+using namespace vx;
+
 using namespace fbxscene;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 namespace {
 
 const QTemporaryDir& tree()

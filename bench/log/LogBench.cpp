@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+using namespace vx;
+
 namespace {
 
 void disabledByGlobalMask(benchmark::State& state)

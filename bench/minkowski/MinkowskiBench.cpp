@@ -24,6 +24,8 @@
 #include <functional>
 #include <random>
 
+using namespace vx;
+
 using namespace ClipperLib;
 using namespace packer;
 

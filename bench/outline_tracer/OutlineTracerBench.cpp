@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace vx;
+
 namespace {
 
 void traceIslands(benchmark::State& state)

@@ -28,6 +28,8 @@
 #include <future>
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 constexpr int kDistance = 2;

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 QImage makeAtlas(int size, unsigned seed)

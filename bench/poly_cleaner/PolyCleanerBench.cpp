@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace vx;
+
 namespace {
 
 // The outline of a wavy disc traced at `size` pixels: a long staircase polygon.

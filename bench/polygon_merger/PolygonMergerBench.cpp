@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace vx;
+
 namespace {
 
 constexpr int kGridUnits = 1 << 20; // merge grid units per texture side

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <functional>
 
+using namespace vx;
+
 namespace {
 
 constexpr int kLevel = 10; // the level of the packing job's input shapes

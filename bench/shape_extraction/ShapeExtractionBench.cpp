@@ -33,6 +33,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 // UV polygons held in memory, as a mesh would give them.

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+using namespace vx;
+
 namespace {
 
 // The model file need not exist: the search only looks at the folders around its path.

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace vx;
+
 namespace {
 
 long long statusKiB(const char* field)

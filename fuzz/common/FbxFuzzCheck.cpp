@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace vx;
+
 namespace {
 
 [[noreturn]] void broken(const char* what)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace vx;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QImageReader::setAllocationLimit(64); // megabytes; keeps forged sizes cheap to reject

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace vx;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::unique_ptr<fbxscene::Scene> fbx;

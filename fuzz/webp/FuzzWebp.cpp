@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+using namespace vx;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     QImageReader::setAllocationLimit(64); // megabytes; keeps forged sizes cheap to reject

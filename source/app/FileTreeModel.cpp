@@ -2,9 +2,13 @@
 
 #include "model/project/Project.h"
 
+namespace vx {
+
 const FileTreeSpec FileTreeModel::mTreeSpec;
 
 FileTreeModel::FileTreeModel(const QSharedPointer<Project>& project)
     : PropertyTreeViewModel(project.data(), &mTreeSpec)
 {
 }
+
+} // namespace vx

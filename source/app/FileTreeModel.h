@@ -5,6 +5,8 @@
 
 #include <QSharedPointer>
 
+namespace vx {
+
 class Project;
 
 // The model behind the model tree of the input side bar: the project's model files with the materials
@@ -18,3 +20,5 @@ public:
 
     static const FileTreeSpec mTreeSpec;
 };
+
+} // namespace vx

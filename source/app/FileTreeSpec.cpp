@@ -14,6 +14,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+namespace vx {
+
 namespace {
 
 // The icons live as long as the process and are made on first use, on the GUI thread.
@@ -120,3 +122,5 @@ QVariant FileTreeSpec::displayData(Property* property, Qt::ItemDataRole role) co
 }
 
 void FileTreeSpec::registerObserver(Property*, Observer*) const { }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include "qel_tools/updates/AutoUpdater.h"
 #include "ui_PreferencesDialog.h"
 
+namespace vx {
+
 PreferencesDialog::PreferencesDialog(QWidget* parent)
     : QDialog(parent, Qt::Sheet)
     , mUi(std::make_unique<Ui_PreferencesDialog>())
@@ -58,3 +60,5 @@ void PreferencesDialog::setSendStatistics(bool checked)
     if (Metrics* metrics = Metrics::instance())
         metrics->setTrackingEnabled(checked);
 }
+
+} // namespace vx

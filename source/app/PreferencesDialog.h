@@ -6,6 +6,8 @@
 
 class Ui_PreferencesDialog;
 
+namespace vx {
+
 // The application-wide preferences: automatic and beta updates, and the opt-in to usage data with the
 // text that explains it. Every check box takes effect when it is clicked; "Ok" only closes.
 class PreferencesDialog : public QDialog
@@ -26,3 +28,5 @@ public slots:
 private:
     std::unique_ptr<Ui_PreferencesDialog> mUi;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+namespace vx {
+
 QString WidgetStyles::Title_TopBottomLine = QStringLiteral(
     "background: %1; padding:4px; border: solid %2; border-width: 1px 0px 1px 0px");
 QString WidgetStyles::Title_BottomLine = QStringLiteral(
@@ -70,3 +72,5 @@ void WidgetStyles::init()
     SmallFont = scaledFont(0.8);
     TitleFont = scaledFont(1.5);
 }
+
+} // namespace vx

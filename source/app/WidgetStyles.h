@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QString>
 
+namespace vx {
+
 // The shared look of the program's own views: style sheets of pane titles, frames, tool buttons and
 // message panels, the palettes of the texture cards and two derived fonts. init() fills them once at
 // start-up, after the widget style, for the appearance, palette and font of that moment; widgets take
@@ -27,3 +29,5 @@ public:
     // Fills the placeholders in place, so only the first call does anything.
     static void init();
 };
+
+} // namespace vx

@@ -26,6 +26,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 namespace {
 
 // Output names compared as a case-insensitive file system (the default on macOS and Windows) would:
@@ -571,3 +573,5 @@ double Exporter::packableRatio(const ShapesToPackList& list)
     }
     return ratio(packable, double(seen.size()));
 }
+
+} // namespace vx

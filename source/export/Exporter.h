@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace vx {
+
 class GraphicsModelFile;
 class IAbortCheck;
 class OutputFolder;
@@ -165,3 +167,5 @@ private:
     bool mCommitted = false;
     QStringList mWarnings;
 };
+
+} // namespace vx

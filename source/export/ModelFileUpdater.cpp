@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace vx {
+
 ModelFileUpdater::ModelFileUpdater(const QSharedPointer<GraphicsModelFile>& modelFile)
     : mModelFile(modelFile)
 {
@@ -115,3 +117,5 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, 
         throw FileError(QStringLiteral("Failed to save model file: ") + cause, finalPath, -1);
     }
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 class GraphicsModelFile;
 class Material;
 class PackedTextureSet;
@@ -58,3 +60,5 @@ public:
 private:
     QSharedPointer<GraphicsModelFile> mModelFile;
 };
+
+} // namespace vx

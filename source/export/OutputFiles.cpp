@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace vx {
+
 namespace {
 
 bool isUnsafeCharacter(QChar c)
@@ -177,3 +179,5 @@ bool copyFile(const QString& source, const QString& path, QString* reason)
 }
 
 } // namespace OutputFiles
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+namespace vx {
+
 // File-system helpers of the export: names made from outside text, paths compared as the file system
 // sees them, and writes that leave either the complete file or nothing under the target name.
 namespace OutputFiles {
@@ -30,3 +32,5 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
 bool copyFile(const QString& source, const QString& path, QString* reason = nullptr);
 
 } // namespace OutputFiles
+
+} // namespace vx

@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vx {
+
 namespace {
 
 const char kLockName[] = ".vellumix3d-lock";
@@ -461,3 +463,5 @@ void OutputFolder::keepPlacements()
 {
     mPlacements.clear();
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 // The output folder of one packing run, held open from the start of the run to its end. The folder the
 // user named is opened once (links in that path are the user's choice); below it every name is
 // reached relative to the folder's descriptor and never through a symbolic link: the textures folder
@@ -103,3 +105,5 @@ private:
     int mBackups = 0;
     bool mKeep = false;
 };
+
+} // namespace vx

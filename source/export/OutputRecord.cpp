@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace vx {
+
 namespace {
 
 // Far above what a run of thousands of models writes.
@@ -71,3 +73,5 @@ QSet<QString> OutputRecord::allFiles() const
         files.unite(QSet<QString>(list.begin(), list.end()));
     return files;
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 class OutputFolder;
 
 // The record a packing run keeps in its output folder of what runs wrote there: each saved model file
@@ -36,3 +38,5 @@ public:
 private:
     QMap<QString, QStringList> mModels;
 };
+
+} // namespace vx

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vx {
+
 namespace PackedSheet {
 
 QList<PolygonSetPtr> polygonSets(const PackedTextureSet& sheet)
@@ -89,3 +91,5 @@ QSet<QString> sourceFiles(const PackedTextureSet& sheet)
 }
 
 } // namespace PackedSheet
+
+} // namespace vx

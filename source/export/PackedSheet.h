@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QSize>
 
+namespace vx {
+
 // The export's view of a packed sheet: the sheet packer knows its shape sources only through their
 // packing interface; the export needs them back as the run's polygon sets.
 namespace PackedSheet {
@@ -39,3 +41,5 @@ IslandUse islandUse(const PackedTextureSet& sheet, int margin);
 QSet<QString> sourceFiles(const PackedTextureSet& sheet);
 
 } // namespace PackedSheet
+
+} // namespace vx

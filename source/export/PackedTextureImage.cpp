@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vx {
+
 namespace {
 
 const QRgb kNormalMapBackground = 0x007F7FFF; // red 127, green 127, blue 255, alpha 0
@@ -214,3 +216,5 @@ void PackedTextureImage::saveTexture(const QString& path, const OutputSettings* 
     if (!OutputFiles::writeImage(mTexture, path, format, quality, &reason))
         throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QPoint>
 #include <QString>
 
+namespace vx {
+
 class OutputSettings;
 class PackedTextureSet;
 class PolyShape;
@@ -64,3 +66,5 @@ private:
     QImage mCoverage;
     bool mSourceTransparency = false;
 };
+
+} // namespace vx

@@ -30,6 +30,8 @@
 #include <memory>
 #include <new>
 
+namespace vx {
+
 PackerJob::PackerJob() = default;
 
 namespace {
@@ -288,3 +290,5 @@ void PackerJob::packerProgress(int percent, const QString& text)
 {
     emit progress(10 + (percent * 80) / 100, text);
 }
+
+} // namespace vx

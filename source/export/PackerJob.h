@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 class GraphicsModelFile;
 class IAbortCheck;
 class Material;
@@ -102,3 +104,5 @@ private:
     const IAbortCheck* mAbortCheck = nullptr;
     QSet<Texture*> mTexturesWithoutFile;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/core/Error.h"
 
+namespace vx {
+
 // The end of a packing run that was asked to stop (the abort check answered true): nothing of the
 // run is left on disk.
 class RunStopped : public Error
@@ -12,3 +14,5 @@ public:
     {
     }
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vx {
+
 using namespace ClipperLib;
 
 namespace {
@@ -419,3 +421,5 @@ GDebug operator<<(GDebug record, const IntPoint& point)
     record.nospace() << text.toUtf8().constData();
     return record.space();
 }
+
+} // namespace vx

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace vx {
+
 class GDebug;
 
 // Conversions between the integer polygon types and Clipper paths (64-bit points), and the boolean,
@@ -93,3 +95,5 @@ public:
 
 // Writes the point in pixels, "(x,y)" with x and y divided by kPixelScale, followed by one blank.
 GDebug operator<<(GDebug record, const ClipperLib::IntPoint& point);
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 double roundHalfAwayFromZero(double value)
 {
     return std::trunc(value + std::copysign(0.5, value));
@@ -53,3 +55,5 @@ QPoint rotatedPointInBox(const QPoint& p, int normalizedAngle, const QSize& box)
         return p;
     }
 }
+
+} // namespace vx

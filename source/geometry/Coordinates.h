@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 // Supported coordinate range of the integer geometry (GPolygon, ShapeWithHoles, LineHelper, Triangle):
 // every x and y must satisfy |v| <= kMaxCoordinate (2^29). Within it all predicates are exact in 64-bit
 // arithmetic (a coordinate difference needs 31 bits, a cross product of two differences 61 bits), and the
@@ -31,3 +33,5 @@ int normalizedQuarterTurn(int angle);
 // Maps a point for a normalised angle (0, 90, 180, 270): 90 -> (h - y, x), 180 -> (w - x, h - y),
 // 270 -> (y, w - x). With a zero box it is a plain rotation about the origin.
 QPoint rotatedPointInBox(const QPoint& point, int normalizedAngle, const QSize& box);
+
+} // namespace vx

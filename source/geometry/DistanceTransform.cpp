@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 namespace {
 
 // The paper's constants; they decide ties between equally distant edges, so keep them exact.
@@ -196,3 +198,5 @@ void edtaa3(const double* img, const double* gx, const double* gy, int w, int h,
         }
     } while (s.changed);
 }
+
+} // namespace vx

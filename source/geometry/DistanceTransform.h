@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vx {
+
 // Anti-aliased Euclidean distance transform, third variant ("edtaa3") of
 // S. Gustavson and R. Strand, "Anti-aliased Euclidean distance transform",
 // Pattern Recognition Letters 32 (2011) 252-257. The function names are the paper's.
@@ -24,3 +26,5 @@ double distaa3(const double* img, const double* gximg, const double* gyimg, int 
 // an edge 32768 or more pixels away along an axis is not propagated.
 void edtaa3(const double* img, const double* gx, const double* gy, int w, int h, short* distx, short* disty,
             double* dist);
+
+} // namespace vx

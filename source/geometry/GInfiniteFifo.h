@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace vx {
+
 // A first-in-first-out queue without a size limit. Elements live in fixed-size chunks that are
 // never moved or copied once written; fully read chunks are kept on a free list and reused
 // before a new chunk is allocated, so memory follows the largest number of elements queued at once.
@@ -74,3 +76,5 @@ private:
     int writeIndex = 0;
     int bufferSize;
 };
+
+} // namespace vx

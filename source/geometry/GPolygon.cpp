@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 qint64 GPolygon::areaTimes2() const
 {
     const qsizetype n = size();
@@ -159,3 +161,5 @@ QList<int> PointList::indicesOf(const PointList& other) const
         result.append(lastIndex.value(p, 0));
     return result;
 }
+
+} // namespace vx

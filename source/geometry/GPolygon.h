@@ -11,6 +11,8 @@
 
 #include <initializer_list>
 
+namespace vx {
+
 // Integer polygon of the shape toolkit, closed implicitly (the last point connects to the first).
 // Coordinates: see kMaxCoordinate in Coordinates.h; their unit is the caller's (merge grid, pixels).
 //
@@ -77,3 +79,5 @@ public:
     // For each point of other: its last index in this list, or 0 when it does not occur.
     QList<int> indicesOf(const PointList& other) const;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+namespace vx {
+
 namespace {
 
 struct Vec
@@ -234,3 +236,5 @@ GPolygon LineHelper::expandLine(const QLine& line, int r)
     }
     return quad.makeClockwise();
 }
+
+} // namespace vx

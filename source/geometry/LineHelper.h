@@ -7,6 +7,8 @@
 #include <QPoint>
 #include <QPointF>
 
+namespace vx {
+
 // Integer predicates and constructions on segments and points (y axis down, as in GPolygon).
 // All arithmetic is exact for coordinates within kMaxCoordinate (Coordinates.h): differences and
 // cross products are taken in 64 bits, and the tests that compare squared dot products use the
@@ -47,7 +49,10 @@ public:
     static GPolygon expandLine(const QLine& line, int r);
 };
 
-// Points ordered by x, then y: the key order of point maps and the order of spanning segments.
+} // namespace vx
+
+// Points ordered by x, then y: the key order of point maps and the order of spanning segments. Beside
+// QPoint in the global namespace, where std::less and QMap find it.
 inline bool operator<(const QPoint& a, const QPoint& b)
 {
     return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 
 [[noreturn]] void throwNotTerminated()
@@ -221,3 +223,5 @@ QList<QPoint> MarchingSquare::marchingSquare(const QPoint& pixel, Direction dire
             return corners;
     }
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPoint>
 
+namespace vx {
+
 class WorkBuffer;
 
 // One walk along one outline of a work buffer (marching squares over the pixel corners).
@@ -41,3 +43,5 @@ private:
 
     WorkBuffer* mBuffer;
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "geometry/OptimizablePolygon.h"
 
+namespace vx {
+
 OptimizablePolygon::OptimizablePolygon()
 {
     renewPointer();
@@ -59,3 +61,5 @@ GPolygon OptimizablePolygon::subPolygon(int from, int to) const
         result.append((*this)[i]);
     return result;
 }
+
+} // namespace vx

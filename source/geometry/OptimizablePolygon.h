@@ -4,6 +4,8 @@
 
 #include <QPoint>
 
+namespace vx {
+
 // The working copy the polygon optimizer edits: a polygon whose indices wrap around, so that a stage
 // can look at a few consecutive points anywhere on the ring without bounds checks. Index i means point
 // ((i mod n) + n) mod n, negative i included; an empty polygon must not be indexed.
@@ -47,3 +49,5 @@ private:
     // Read access without a detach check on every index.
     const QPoint* mPoints = nullptr;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 namespace {
 
 constexpr int kFifoChunkSize = 1024;
@@ -168,3 +170,5 @@ QImage OutlineTracer::debugImage() const
 {
     return workBuffer ? workBuffer->toQImage() : QImage();
 }
+
+} // namespace vx

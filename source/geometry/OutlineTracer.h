@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace vx {
+
 class WorkBuffer;
 
 // Turns a mask back into shapes: every region of solid pixels that hang together through their
@@ -65,3 +67,5 @@ private:
     GInfiniteFifo<QPoint> fifo;
     std::unique_ptr<WorkBuffer> workBuffer;
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 // The polygon's vertices sorted by rows (y, then x) or by columns (x, then y), so that the vertices
@@ -210,3 +212,5 @@ PolyCleaner::MeshPoint* PolyCleaner::getOrCreateMeshPoint(const QPoint& point)
         it = mMeshPoints.insert(point, new MeshPoint(point));
     return it.value();
 }
+
+} // namespace vx

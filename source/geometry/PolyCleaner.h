@@ -9,6 +9,8 @@
 #include <QPoint>
 #include <QSet>
 
+namespace vx {
+
 // Splits one polygon that touches itself (passes a point twice, has a vertex on one of its own
 // edges, or runs out and back along a spike) into simple loops. The polygon becomes a graph of
 // directed edges between mesh points, each edge cut at every vertex lying on it; the graph is then
@@ -74,3 +76,5 @@ private:
     QList<QPoint> mPointOrder;
     QMap<QPoint, MeshPoint*> mMeshPoints; // ordered by x, then y
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 struct Edge
@@ -318,3 +320,5 @@ bool PolyMerger::polygonContainsPolygon(const GPolygon& outer, const GPolygon& i
 {
     return containsWithBox(outer, outer.boundingRect(), inner);
 }
+
+} // namespace vx

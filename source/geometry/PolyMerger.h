@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPoint>
 
+namespace vx {
+
 // Turns the polygons of one texture set (merge grid units, or texture pixels with a pixel size of 1)
 // into shapes: clockwise outer polygons with their counter-clockwise holes. Neighbouring faces are
 // fused by cancelling the edges they share; faces that collapse to a point, a line or less than one
@@ -43,3 +45,5 @@ public:
 // The quadrilaterals around the stretches where the polygon runs back over itself (GPolygon::findStalks),
 // each grown by pixelSize.
 QList<GPolygon> stalkPlaceholders(const GPolygon& polygon, int pixelSize);
+
+} // namespace vx

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <optional>
 
+namespace vx {
+
 namespace {
 
 void checkOrientation(const OptimizablePolygon& op, bool wasClockwise, const char* message)
@@ -365,3 +367,5 @@ QPoint PolygonOptimizer::findIntegerPointOnLeftSideOfLines(const QPointF& point,
     *found = false;
     return QPoint(cx, cy);
 }
+
+} // namespace vx

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace vx {
+
 // Lowers the vertex count of one integer polygon in pixel space without giving up any of its
 // material: every change removes a vertex or replaces two corners by one, and raises the doubled
 // signed area, so an outer (clockwise) polygon only grows and a hole (counter-clockwise) only shrinks.
@@ -76,3 +78,5 @@ protected:
     static GPolygon runStages(const GPolygon& polygon, const QSize& imageSize, int level, bool removePixelSteps,
                               const Passes& passes);
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vx {
+
 namespace {
 
 qint64 floorDiv(qint64 a, qint64 b) // b > 0
@@ -235,3 +237,5 @@ bool PolygonRing::triangleHoldsVertex(const TriangleCheck& check, const QPoint& 
                 return true;
     return false;
 }
+
+} // namespace vx

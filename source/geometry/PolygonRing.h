@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace vx {
+
 class TriangleCheck;
 
 // A polygon as a doubly linked ring of vertices that a pass of the polygon optimizer walks and edits
@@ -89,3 +91,5 @@ private:
     mutable std::vector<Cell> mEdgeCells;
     mutable std::vector<Cell> mPointCells;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 ShapeOptimizer::ShapeOptimizer(const ShapeList& shapes)
     : mShapes(shapes)
 {
@@ -53,3 +55,5 @@ void ShapeOptimizer::mergeOverlaps()
 {
     ShapeOverlap::merge(mShapes);
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "geometry/ShapeWithHoles.h"
 
+namespace vx {
+
 // Simplifies the shapes traced from one mask before the packer sees them: closes narrow gaps, reduces
 // the vertices of every outline and merges what now overlaps, as long as that lowers the total vertex
 // count. Serves one simplification: build it from the traced shapes, call reduceAndMerge once, read
@@ -28,3 +30,5 @@ private:
     bool mPixelStepsRemoved = false;
     int mPassCount = 0;
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "geometry/ClipperHelper.h"
 #include "geometry/PolyCleaner.h"
 
+namespace vx {
+
 namespace {
 
 using ClipperLib::Clipper;
@@ -85,3 +87,5 @@ void ShapeOverlap::blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels)
     clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
     shapes = ClipperHelper::polyTreeToShapeList(tree, imageSize);
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace vx {
+
 // Clipper-based clean-ups of a list of traced shapes in pixel space. Both operations treat all shapes
 // of the list in the same Clipper runs and clip the result to the image rectangle of the list: from
 // (0, 0) to one pixel beyond the first shape's image size in each direction.
@@ -17,3 +19,5 @@ public:
     // nothing of a shape is lost.
     static void blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels);
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vx {
+
 // Where one packed shape landed in its atlas, in units of the atlas (1 is its width or height): the
 // offsets of the shape's box, the scales that map the shape's texture onto the atlas, and a quarter-turn
 // angle in degrees (0, 90, 180 or 270). The packer fills it; the UV write-back of the scene reads it.
@@ -29,3 +31,5 @@ private:
     double mVScale = 1.0;
     int mAngle = 0;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace vx {
+
 namespace {
 
 constexpr quint64 kGoldenRatio = 0x9e3779b9;
@@ -146,8 +148,8 @@ size_t qHash(const ShapeWithHoles& shape, size_t seed) noexcept
     for (const GPolygon& hole : shape.holeList())
         combine(hole);
     const quint32 t = rotateLeft16(quint32(h) ^ quint32(seed));
-    const quint64 c = quint64(qHash(shape.imageSize().width(), 0)) + kGoldenRatio;
-    const quint64 d = c ^ (quint64(qHash(shape.imageSize().height(), 0)) + kGoldenRatio + (c << 6) + (c >> 2));
+    const quint64 c = quint64(::qHash(shape.imageSize().width(), 0)) + kGoldenRatio;
+    const quint64 d = c ^ (quint64(::qHash(shape.imageSize().height(), 0)) + kGoldenRatio + (c << 6) + (c >> 2));
     return t ^ quint32(d);
 }
 
@@ -194,3 +196,5 @@ size_t qHash(const ShapeList& shapes, size_t seed) noexcept
         h ^= (h << 6) + (h >> 2) + quint64(quint32(qHash(shape, 0) + kGoldenRatio));
     return quint32(h) ^ quint32(seed);
 }
+
+} // namespace vx

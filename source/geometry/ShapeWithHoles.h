@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+namespace vx {
+
 // One packable region: a clockwise outer polygon, its counter-clockwise holes, the texture size (in
 // pixels) its coordinates refer to, and twice its net area. A shape built from an unusable outer
 // polygon (fewer than 3 points, or not clockwise) has an empty outer polygon and no holes.
@@ -83,3 +85,5 @@ public:
 // Combines the shapes' hashes (each with seed 0) in order; the seed is mixed in last, so seed 0 gives
 // the plain list hash.
 size_t qHash(const ShapeList& shapes, size_t seed = 0) noexcept;
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 QPoint Triangle::vertex(int index) const
 {
     switch (index) {
@@ -121,3 +123,5 @@ bool TriangleCheck::containsAnyPolygonPoint(const QPolygon& polygon, bool includ
     }
     return false;
 }
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vx {
+
 // Integer triangle a, b, c with the orientation convention of GPolygon (positive doubled area =
 // clockwise on screen). Coordinates: see kMaxCoordinate in Coordinates.h.
 class Triangle
@@ -85,3 +87,5 @@ private:
     __int128 mSign;
     QRect mBounds;
 };
+
+} // namespace vx

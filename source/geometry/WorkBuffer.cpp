@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace vx {
+
 using geometry_detail::allocateWorkList;
 
 namespace {
@@ -155,3 +157,5 @@ QList<double> WorkBuffer::distanceField(const double* image, int width, int heig
     edtaa3(image, gx.constData(), gy.constData(), width, height, distx.data(), disty.data(), dist.data());
     return dist;
 }
+
+} // namespace vx

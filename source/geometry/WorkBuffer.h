@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPoint>
 
+namespace vx {
+
 // A one-byte-per-pixel copy of a mask that carries the outline tracer's per-pixel state.
 // Each byte is a set of the flags below; the colour table (64 entries, one per flag combination)
 // only serves for looking at the buffer as an image.
@@ -74,3 +76,5 @@ private:
     uchar* mBits = nullptr;
     qsizetype mStride = 0;
 };
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <new>
 
+namespace vx {
+
 namespace geometry_detail {
 
 // No machine we run on can hand out a single block of a terabyte, and the sanitizer allocators
@@ -31,3 +33,5 @@ QList<T> allocateWorkList(qint64 count)
 }
 
 } // namespace geometry_detail
+
+} // namespace vx

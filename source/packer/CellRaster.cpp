@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace vx {
+
 using ClipperLib::cInt;
 
 namespace {
@@ -505,3 +507,5 @@ std::optional<ClipperLib::IntPoint> CellRaster::someShift(const PointCells& cell
     });
     return found;
 }
+
+} // namespace vx

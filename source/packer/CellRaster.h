@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace vx {
+
 // Whole-cell shifts of a set of cell centres that put every centre's cell on a set cell of a raster,
 // over a range of shifts (CellRaster::shiftsHolding). A translation t (units) belongs to shift T when T is
 // t in cells rounded half up on each axis, so t lies within half a cell of T. Answers in constant time
@@ -157,3 +159,5 @@ private:
     void scanShifts(const PointCells& points, ClipperLib::cInt x0, ClipperLib::cInt x1, ClipperLib::cInt y0,
                     ClipperLib::cInt y1, Visit visit) const;
 };
+
+} // namespace vx

@@ -11,6 +11,8 @@
 #include <exception>
 #include <vector>
 
+namespace vx {
+
 // One item of work that either a worker of the global pool or the calling thread does, whichever claims
 // it first. Derive the item type from it; errors are kept for the caller to rethrow in item order.
 struct ClaimedWork
@@ -112,3 +114,5 @@ void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerF
     if (abandoned)
         throw WorkAbandoned();
 }
+
+} // namespace vx

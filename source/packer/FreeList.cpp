@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 
 constexpr int kUnit = ClipperHelper::kPixelScale;
@@ -278,3 +280,5 @@ QString FreeList::stats() const
         .arg(maxVertices, 3)
         .arg(average, 3);
 }
+
+} // namespace vx

@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 
+namespace vx {
+
 class SpriteToPack;
 
 // One free region of a sheet: one or more outer paths with their holes, in packing units. Built once and
@@ -113,3 +115,5 @@ private:
     // Whether mBlocks is in blockLess order (a shrink clips blocks in place).
     bool mSorted = true;
 };
+
+} // namespace vx

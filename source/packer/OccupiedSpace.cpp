@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 // How far the walls reach beyond the sheet, so that halos of sprites at an edge meet wall all along.
@@ -467,3 +469,5 @@ void OccupiedSpace::saveAsSvg(const QString& fileName) const
         image.drawPath(entry->path, QColor());
     image.save(fileName);
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QSaveFile>
 
+namespace vx {
+
 namespace {
 
 QString rgba(const QColor& color, const char* alpha)
@@ -120,3 +122,5 @@ void PackerDebugImageSVG::closeGroup()
 {
     mBody += QStringLiteral("</g>\n");
 }
+
+} // namespace vx

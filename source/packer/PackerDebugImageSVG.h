@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 // Collects polygons, Clipper paths (packing units) and shapes with holes as SVG polygon elements and
 // writes them as one picture on a black background, for looking at the packer's geometry by eye.
 //
@@ -45,3 +47,5 @@ private:
     int mHeight;
     QString mBody;
 };
+
+} // namespace vx

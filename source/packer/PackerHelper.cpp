@@ -16,6 +16,8 @@
 #include <queue>
 #include <vector>
 
+namespace vx {
+
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;
 
@@ -726,3 +728,5 @@ void SimplifyFreePolygon::optimizePath(Path path, Path& out) const
         out = std::move(path);
     }
 }
+
+} // namespace vx

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vx {
+
 class CellShifts;
 
 // The edges of a closed path sorted into horizontal bands, for an outline asked about many points: a
@@ -231,3 +233,5 @@ private:
     int mWidth;
     int mHeight;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 namespace {
 
 // floor(a * b / c) and ceil(a * b / c) for non-negative c, in 64 bits.
@@ -95,3 +97,5 @@ QList<ShapePlacement> PackedTextureSet::placement(const PackerShapeSourcePtr& po
 {
     return mPlacements.value(polygonSet.data());
 }
+
+} // namespace vx

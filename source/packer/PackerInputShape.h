@@ -9,6 +9,8 @@
 #include <QList>
 #include <QSize>
 
+namespace vx {
+
 // The sprite of one merged shape of a polygon set, as the polygon packer places it: the shape rendered
 // and re-traced at the texture size it is packed at.
 class PackerInputShape : public PolySprite
@@ -60,3 +62,5 @@ private:
     QHash<PackerShapeSource*, QList<ShapePlacement>> mPlacements;
     PackerTextureTypes mOutputTextureTypes;
 };
+
+} // namespace vx

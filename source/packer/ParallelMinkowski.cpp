@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <exception>
 
+namespace vx {
+
 namespace packer {
 
 using namespace ClipperLib;
@@ -410,3 +412,5 @@ void MinkowskiSum_slow(const Path& pattern, const Paths& paths, Paths& solution,
 }
 
 } // namespace packer
+
+} // namespace vx

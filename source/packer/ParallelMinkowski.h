@@ -2,11 +2,13 @@
 
 #include <polyclipping/clipper.hpp>
 
-class SearchExecutor;
-
 #include <cstddef>
 #include <functional>
 #include <vector>
+
+namespace vx {
+
+class SearchExecutor;
 
 // Minkowski sums and differences of Clipper paths whose final union is computed chunk by chunk.
 //
@@ -83,3 +85,5 @@ std::vector<MinkowskiChunkRange> MinkowskiChunkRanges(const Paths& solution);
 bool MinkowskiChunksGoToExecutor(std::size_t chunkCount);
 
 } // namespace packer
+
+} // namespace vx

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 
 using ClipperLib::cInt;
@@ -90,3 +92,5 @@ QStringList findFaults(const QList<Paths>& outlines, const QSize& sheet, int dis
 }
 
 } // namespace PlacementCheck
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QStringList>
 
+namespace vx {
+
 // An independent check of a packed sheet, built on Clipper alone rather than on the packer's own
 // geometry: every placed outline lies inside the sheet at least `distance` pixels from its edges, and
 // no two outlines come closer than `distance` pixels to each other (round measure), both with a
@@ -21,3 +23,5 @@ ClipperLib::Paths placedOutline(const PolyPacker::PlacedSprite& placed);
 QStringList findFaults(const QList<ClipperLib::Paths>& outlines, const QSize& sheet, int distance);
 
 } // namespace PlacementCheck
+
+} // namespace vx

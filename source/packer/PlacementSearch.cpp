@@ -16,6 +16,8 @@
 #include <mutex>
 #include <optional>
 
+namespace vx {
+
 namespace {
 
 using ClipperLib::cInt;
@@ -934,3 +936,5 @@ QSize SheetBounds::fixed(const QSize& size) const
         w = h = std::max(w, h);
     return QSize(w, h);
 }
+
+} // namespace vx

@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace vx {
+
 // The size rules of a sheet and the size what is placed on it needs: what a position's score charges for
 // growing the sheet.
 struct SheetBounds
@@ -254,3 +256,5 @@ private:
     std::unique_ptr<std::atomic<bool>[]> mRegionMade;
     std::unique_ptr<ClipperLib::Paths[]> mRegions;
 };
+
+} // namespace vx

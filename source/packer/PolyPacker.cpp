@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 // Sprites whose variants are made ahead of the one being placed, and pool threads making them at most.
@@ -242,3 +244,5 @@ QString PolyPacker::stats() const
 {
     return mFreeList.stats() + QStringLiteral("; ") + mOccupiedSpace.stats();
 }
+
+} // namespace vx

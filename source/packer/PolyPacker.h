@@ -12,6 +12,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vx {
+
 class IAbortCheck;
 class PolySprite;
 class SearchExecutor;
@@ -116,3 +118,5 @@ private:
     ProgressListener* mProgressListener = nullptr;
     unsigned int mGrid = 1;
 };
+
+} // namespace vx

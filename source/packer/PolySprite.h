@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+namespace vx {
+
 // A sprite the polygon packer places: outlines with holes in pixel coordinates of a source image. The
 // packer only reads it; the caller owns it and keeps it alive as long as the packer's results.
 class PolySprite
@@ -18,3 +20,5 @@ public:
     // The sprite's pixel rectangle in its source image: its bounding box when nothing is extruded.
     virtual QRect sourceRect() const = 0;
 };
+
+} // namespace vx

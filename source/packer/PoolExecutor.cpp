@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 // One offer of work ahead: its items are claimed in order by the crew's workers while they are idle.
@@ -188,3 +190,5 @@ int PoolExecutor::idleThreads() const
 {
     return QThreadPool::globalInstance()->maxThreadCount() - 1;
 }
+
+} // namespace vx

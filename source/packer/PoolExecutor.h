@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+namespace vx {
+
 // The search's executor on Qt's global pool. A step's items go to a WorkCrew's workers while one is
 // active, or else to a QtConcurrent map (runClaimedWork); the calling thread always works too, so the
 // packer, itself on a pool thread, keeps its core. With a crew (`keepCrew`) the workers stay on the
@@ -32,3 +34,5 @@ private:
     std::optional<WorkCrew::Scope> mCrew;
     std::unique_ptr<Ahead> mAhead;
 };
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+namespace vx {
+
 // Values that a sequential loop needs one after another, made ahead of their use on idle threads of an
 // executor: while the loop works on value k, helpers make values k + 1 to k + lookahead. Each value is
 // made exactly once, by a helper or by the loop itself when it gets there first, so the values are the
@@ -168,3 +170,5 @@ private:
     SearchExecutor& mExecutor;
     int mMaxHelpers;
 };
+
+} // namespace vx

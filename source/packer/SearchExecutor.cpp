@@ -2,6 +2,8 @@
 
 #include <exception>
 
+namespace vx {
+
 // In index order whatever the caller's end: there is no one to meet.
 void InlineExecutor::run(std::size_t count, const Item& item, bool)
 {
@@ -25,3 +27,5 @@ SearchExecutor& SearchExecutor::inlineExecutor()
     static InlineExecutor executor;
     return executor;
 }
+
+} // namespace vx

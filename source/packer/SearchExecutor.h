@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+namespace vx {
+
 // Where the placement search's work runs. The search itself runs on one thread and hands the executor
 // pure work items: each reads inputs that do not change while it runs and writes only its own result,
 // so what comes out does not depend on which thread runs an item, or when. Two kinds:
@@ -111,3 +113,5 @@ public:
     bool startIdle(std::function<void()>) override { return false; }
     int idleThreads() const override { return 0; }
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vx {
+
 namespace {
 
 int roundHalfAway(double value)
@@ -206,3 +208,5 @@ void ShapePacker::reportProgress()
     mLastPercent = percent;
     emit progress(percent, QStringLiteral("Packing shape %1/%2...").arg(mPackedShapes).arg(mTotalShapes));
 }
+
+} // namespace vx

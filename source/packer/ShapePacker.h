@@ -9,6 +9,8 @@
 #include <QSharedPointer>
 #include <QSize>
 
+namespace vx {
+
 // Packs the ordered groups of buckets of a run onto power-of-two sheets no larger than the maximum
 // texture size. Each sheet starts with the first unpacked bucket of a group at the maximum size, takes
 // the group's other unpacked buckets, and is then topped up, within the size it has reached, with
@@ -61,3 +63,5 @@ private:
     const IAbortCheck* mAbortCheck = nullptr;
     QList<PackedTextureSet> mResults;
 };
+
+} // namespace vx

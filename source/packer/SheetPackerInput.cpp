@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace vx {
+
 bool PackerTextureType::operator==(const PackerTextureType& other) const
 {
     return type == other.type && qFuzzyCompare(sizeRatio, other.sizeRatio);
@@ -29,3 +31,5 @@ QList<PackerBucketPtr> PackerBucketGroups::unpackedBuckets(int group) const
     }
     return result;
 }
+
+} // namespace vx

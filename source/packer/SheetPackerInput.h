@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 // What the sheet packer reads of a run's packing model. The model (texture sets, polygon sets, buckets
 // and their packing order) implements these interfaces; the sheet packer, the input shapes and the
 // packed sheets know nothing else of it.
@@ -88,3 +90,5 @@ public:
     QList<PackerBucketPtr> unpackedBuckets(int group) const;
     bool containsUnpacked(int group) const { return !unpackedBuckets(group).isEmpty(); }
 };
+
+} // namespace vx

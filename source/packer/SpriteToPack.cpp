@@ -9,6 +9,8 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace vx {
+
 namespace {
 
 constexpr double kSquareJoinMiterLimit = 2.0;
@@ -272,3 +274,5 @@ QString SpriteToPack::stats() const
         .arg(mBoundingBox.height())
         .arg(ClipperHelper::vertexCount(mPaths));
 }
+
+} // namespace vx

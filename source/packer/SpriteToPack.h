@@ -14,6 +14,8 @@
 
 #include <vector>
 
+namespace vx {
+
 class PolySprite;
 
 // The polygon packer's working copy of one sprite: its outlines as Clipper paths in packing units
@@ -195,3 +197,5 @@ private:
     };
     QSharedDataPointer<CellIndex> mIndex{new CellIndex};
 };
+
+} // namespace vx

@@ -14,6 +14,8 @@
 #include <immintrin.h>
 #endif
 
+namespace vx {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -258,3 +260,5 @@ bool WorkCrew::startIdle(std::function<void()> task, int copies)
     raiseGeneration(c);
     return true;
 }
+
+} // namespace vx

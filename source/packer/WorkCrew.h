@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace vx {
+
 // Workers on the global pool's idle threads that stay there while a packer runs and take the items of
 // its many short parallel steps the moment they are posted. A packer posts thousands of lists of
 // items of a fraction of a millisecond each; a fresh map per list waits for sleeping pool threads to
@@ -52,3 +54,5 @@ public:
     // no crew is active. The task hands its errors over by itself: what escapes it is dropped.
     static bool startIdle(std::function<void()> task, int copies = 1);
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "packing_model/PackerInput.h"
 
+namespace vx {
+
 PackerTextureTypes packerTextureTypes(const TextureTypeSizeRatioList& types)
 {
     PackerTextureTypes result;
@@ -53,3 +55,5 @@ QList<int> PackerGroupsView::fillerGroups(int group) const
 {
     return mGroups.indicesOfUnpackedShapesWithSmallerTextureSets(mGroups.at(group));
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+namespace vx {
+
 // The run's buckets and groups as the sheet packer reads them. The views forward to the model's shared
 // buckets, so packed flags the packer sets are seen by the exporter through the model's own lists.
 
@@ -48,3 +50,5 @@ private:
     ShapesToPackList mGroups;
     QList<QList<PackerBucketPtr>> mBuckets; // one view per bucket, made once
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include "model/scene/PolygonList.h"
 #include <algorithm>
 
+namespace vx {
+
 PolygonSet::PolygonSet(const TextureSet& textureSet)
     : mTextureSet(textureSet)
 {
@@ -131,3 +133,5 @@ void PolygonsByTextureSet::clear()
     mTextureSets.clear();
     mTextureFiles.clear();
 }
+
+} // namespace vx

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace vx {
+
 class PolygonList;
 
 // The polygon lists of a run that use one texture set. They are merged into shapes together and
@@ -81,3 +83,5 @@ private:
     QList<TextureSet> mTextureSets;
     QStringList mTextureFiles;
 };
+
+} // namespace vx

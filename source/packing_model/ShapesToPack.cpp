@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace vx {
+
 // The weight of a bucket on its sheet: its shape area times the width of its first texture type, so
 // that a small shape cut from a large texture counts for the pixels it takes. Computed as an exact
 // 128-bit product, so that the order is a true total order and the same on every run; equal weights
@@ -110,3 +112,5 @@ QList<int> ShapesToPackList::indicesOfUnpackedShapesWithSmallerTextureSets(const
     }
     return result;
 }
+
+} // namespace vx

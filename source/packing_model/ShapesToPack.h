@@ -5,6 +5,8 @@
 
 #include <QList>
 
+namespace vx {
+
 // Which buckets of a group an operation wants.
 enum PackState
 {
@@ -43,3 +45,5 @@ public:
     // The same groups as positions in this list.
     QList<int> indicesOfUnpackedShapesWithSmallerTextureSets(const ShapesToPack& group) const;
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 QList<ShapesToPackTogetherPtr> ShapesToPackTogether::buildBuckets(const PolygonsByTextureSet& grouping)
 {
     QList<ShapesToPackTogetherPtr> result;
@@ -130,3 +132,5 @@ QStringList ShapesToPackTogether::meshNames() const
     names.sort(Qt::CaseSensitive);
     return names;
 }
+
+} // namespace vx

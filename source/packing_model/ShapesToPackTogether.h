@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QStringList>
 
+namespace vx {
+
 // A bucket: the polygon sets whose texture sets are linked by shared texture files, directly or through
 // other sets. A bucket goes onto one sheet whole or not at all. It knows the texture types its sheet
 // needs, each with its size relative to the bucket's largest texture, and refuses textures whose sizes
@@ -53,3 +55,5 @@ private:
 };
 
 using ShapesToPackTogetherPtr = QSharedPointer<ShapesToPackTogether>;
+
+} // namespace vx

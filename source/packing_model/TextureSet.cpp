@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+namespace vx {
+
 TextureFileInfo::TextureFileInfo(const QString& type, const QString& fileName, const QSize& size)
     : mType(type)
     , mFileName(fileName)
@@ -152,7 +154,7 @@ bool TextureTypeSizeRatio::operator==(const TextureTypeSizeRatio& other) const
 
 size_t qHash(const TextureTypeSizeRatio& ratio, size_t seed)
 {
-    return qHash(ratio.type(), seed) ^ qHash(ratio.sizeRatio(), seed);
+    return qHash(ratio.type(), seed) ^ ::qHash(ratio.sizeRatio(), seed);
 }
 
 bool TextureTypeSizeRatioList::isValidSubsetOf(const TextureTypeSizeRatioList& other) const
@@ -190,3 +192,5 @@ double TextureTypeSizeRatioList::sizeRatioRatio(const TextureTypeSizeRatioList& 
     }
     return 1.0;
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vx {
+
 class Material;
 
 // One texture file of a material: its mapped type, full path and pixel size (-1 x -1 when the image
@@ -100,3 +102,5 @@ public:
     // ratio over this one's for the first type they share, 1 when they share none.
     double sizeRatioRatio(const TextureTypeSizeRatioList& other) const;
 };
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+namespace vx {
+
 namespace {
 
 const QString kProgram = QStringLiteral("packing_job");
@@ -194,3 +196,5 @@ QString PackingArguments::helpText()
     line(QStringLiteral("-h, --help"), QStringLiteral("Show this text."));
     return text;
 }
+
+} // namespace vx

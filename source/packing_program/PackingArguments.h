@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace vx {
+
 // The command line of the packing program, checked in full before anything is loaded: every value
 // against the limits of the output settings, every input for existence and kind. Paths are made
 // absolute against the folder the program was started in.
@@ -44,3 +46,5 @@ private:
     bool mEmbed = false;
     std::optional<QString> mSaveProject;
 };
+
+} // namespace vx

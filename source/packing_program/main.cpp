@@ -41,6 +41,8 @@
 #include <exception>
 #include <optional>
 
+namespace vx {
+
 namespace {
 
 // The signal (SIGINT, SIGTERM) that asked the program to stop, 0 while none has. The handler only
@@ -162,8 +164,11 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
 
 } // namespace
 
+} // namespace vx
+
 int main(int argc, char* argv[])
 {
+    using namespace vx;
     // No display is needed: images are drawn in memory.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

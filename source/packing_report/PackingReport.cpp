@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace vx {
+
 namespace {
 
 // Every file below a folder, relative to it, in name order.
@@ -261,3 +263,5 @@ void PackingReport::printSummary(QTextStream& out, int sheetCount, double packRa
             << (copied.isEmpty() && blocked.isEmpty() ? QString() : QStringLiteral(" (see above why)")) << '.'
             << Qt::endl;
 }
+
+} // namespace vx

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+namespace vx {
+
 class GraphicsModelFile;
 class PackerJob;
 class Project;
@@ -89,3 +91,5 @@ private:
     QStringList mCopied;
     QStringList mBlocked;
 };
+
+} // namespace vx

@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+namespace vx {
+
 namespace {
 
 void writeLine(FILE* stream, const QString& text)
@@ -149,3 +151,5 @@ void ImageExtractor::splitTextures(Scene* scene, const QString& folder)
         }
     }
 }
+
+} // namespace vx

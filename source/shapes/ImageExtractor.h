@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vx {
+
 class Material;
 class Mesh;
 class Scene;
@@ -36,3 +38,5 @@ signals:
 private:
     QHash<QString, ShapeList> mShapes;
 };
+
+} // namespace vx

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace vx {
+
 namespace {
 
 // The polygon in pixels of the texture, moved by -origin. The coordinates stay exact: snapping them
@@ -158,3 +160,5 @@ ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level) const
     result.sortPolygons();
     return result;
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace vx {
+
 // One packable shape of a texture set: the merged outline with its holes on the integer UV grid
 // (PolygonsToShapes::integerScaleFactor units per texture side), and the source polygons it stands
 // for. Immutable once made; every operation works on local copies, so shapes can be used from
@@ -41,3 +43,5 @@ private:
     QList<PolygonSubList> mPolygonLists;
     ShapeWithHoles mShape;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace vx {
+
 class PolygonList;
 
 // The polygons of one polygon list that belong to one shape: indices into PolygonList::polygons, in
@@ -24,3 +26,5 @@ private:
     PolygonList* mPolygonList = nullptr;
     QList<int> mPolygonIndices;
 };
+
+} // namespace vx

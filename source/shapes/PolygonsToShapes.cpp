@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 
 QSize gridSize()
@@ -369,3 +371,5 @@ bool PolygonsToShapes::checkMergeResult(const QList<PolygonList*>& polygonLists,
     }
     return ok;
 }
+
+} // namespace vx

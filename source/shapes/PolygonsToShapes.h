@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace vx {
+
 class PolygonList;
 
 // The entry of shape extraction: the polygon lists of one texture set become packable shapes, each
@@ -77,3 +79,5 @@ private:
     QSet<std::pair<PolygonList*, int>> mAssigned;
     QList<CellGrid> mGrids;
 };
+
+} // namespace vx

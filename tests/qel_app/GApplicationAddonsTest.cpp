@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
+using namespace vx;
+
 namespace {
 
 class OtherUrlProvider : public GUrlProvider

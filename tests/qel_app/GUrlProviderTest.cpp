@@ -14,6 +14,8 @@
 
 #include <ostream>
 
+using namespace vx;
+
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toStdString() << '"';

@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QFile>
 
+using namespace vx;
+
 void ApplicationTest::SetUp()
 {
     ASSERT_TRUE(folder.isValid());

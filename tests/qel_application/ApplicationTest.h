@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 // Test document types registered, Qt's own file dialogs, a recent-file provider installed as the
 // application would, an empty recent-file list and window store, and a folder of the test's own.
 // Windows left open are destroyed after each test.

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 using FileOpenRouting = ApplicationTest;

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+using namespace vx;
+
 namespace {
 
 using FileTypes = ApplicationTest;

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+using namespace vx;
+
 namespace {
 
 using RecentFiles = ApplicationTest;

@@ -22,6 +22,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace vx;
+
 using vxtest::ModalScript;
 using vxtest::SeenFileDialog;
 using vxtest::SeenMessageBox;

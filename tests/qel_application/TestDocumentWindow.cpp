@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QSplitter>
 
+using namespace vx;
+
 TestDocumentWindow::TestDocumentWindow()
 {
     build();

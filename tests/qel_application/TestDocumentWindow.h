@@ -7,6 +7,8 @@
 class QMenu;
 class QSplitter;
 
+using namespace vx;
+
 // The tests' own document type: a text document saved through the framework's atomic file writer.
 // Its window has a named splitter (kept per document), an unnamed one (never kept), a File menu with
 // the recent files, and one window key of its own ("zoom").

@@ -9,6 +9,8 @@
 #include <QSplitter>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 using WindowState = ApplicationTest;

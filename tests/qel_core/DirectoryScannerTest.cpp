@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using filetest::put;
 
 namespace {

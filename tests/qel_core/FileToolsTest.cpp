@@ -16,6 +16,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using namespace vx;
+
 using filetest::contentOf;
 using filetest::put;
 

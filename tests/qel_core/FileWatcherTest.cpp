@@ -15,6 +15,8 @@
 #include <atomic>
 #include <memory>
 
+using namespace vx;
+
 using filetest::put;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+using namespace vx;
+
 namespace {
 
 struct Case

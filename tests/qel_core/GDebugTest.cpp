@@ -18,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+using namespace vx;
+
 namespace {
 
 // Restores the global mask a test changes.

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 class Tracked : public GDeleteLater

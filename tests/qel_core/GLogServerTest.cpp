@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 struct FallbackCase

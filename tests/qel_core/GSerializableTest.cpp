@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 class Node : public GSerializable

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 namespace {
 
 class GSettingsTest : public ::testing::Test

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+using namespace vx;
+
 namespace {
 
 class GTranslationLoaderTest : public ::testing::Test

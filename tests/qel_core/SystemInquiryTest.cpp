@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 namespace {
 
 QString writeFile(const QTemporaryDir& dir, const QByteArray& content)

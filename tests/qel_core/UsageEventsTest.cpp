@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+using namespace vx;
+
 namespace {
 
 QStringList gReceived;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 QByteArray roundTrip(const QByteArray& input, XmlAttributeOrder* order, const QList<QString>& unformatted = {})

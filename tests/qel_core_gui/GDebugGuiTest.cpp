@@ -11,6 +11,8 @@
 
 #include <functional>
 
+using namespace vx;
+
 namespace {
 
 QString written(const std::function<void(GDebug)>& write)

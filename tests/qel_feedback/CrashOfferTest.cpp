@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTextEdit>
 
+using namespace vx;
+
 namespace {
 
 class CrashOfferTest : public FeedbackFixture

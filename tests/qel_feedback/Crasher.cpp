@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+using namespace vx;
+
 int main(int argc, char** argv)
 {
     if (argc < 2 || !CrashHandler::install(QString::fromLocal8Bit(argv[1])))

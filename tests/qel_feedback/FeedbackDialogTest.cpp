@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 
+using namespace vx;
+
 namespace {
 
 using FeedbackDialogTest = FeedbackFixture;

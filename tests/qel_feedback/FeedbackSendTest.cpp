@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+using namespace vx;
+
 namespace {
 
 class FeedbackSendTest : public FeedbackFixture

@@ -22,6 +22,8 @@
 #include <memory>
 #include <ostream>
 
+using namespace vx;
+
 inline void PrintTo(const QByteArray& bytes, std::ostream* out)
 {
     *out << '"' << bytes.toStdString() << '"';

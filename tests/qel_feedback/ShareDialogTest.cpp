@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QLabel>
 
+using namespace vx;
+
 namespace {
 
 // Takes the addresses the prompt hands to the system's browser.

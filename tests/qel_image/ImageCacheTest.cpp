@@ -17,6 +17,8 @@
 #include <random>
 #include <thread>
 
+using namespace vx;
+
 using namespace QtUniversalImageLoader;
 
 namespace {

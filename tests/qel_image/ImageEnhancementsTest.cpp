@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sys/resource.h>
 
+using namespace vx;
+
 using GE = GQImageEnhancements;
 using PF = GQImageEnhancements::PixelFormat;
 

@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+using namespace vx;
+
 using namespace QtUniversalImageLoader;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <random>
 #include <sys/resource.h>
 
+using namespace vx;
+
 namespace imagetest {
 
 QString dataPath(const QString& name)

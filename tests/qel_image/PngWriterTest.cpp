@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 using namespace QtUniversalImageLoader;
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <random>
 
+using namespace vx;
+
 using namespace QtUniversalImageLoader;
 
 namespace {

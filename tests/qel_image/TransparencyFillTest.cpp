@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+using namespace vx;
+
 using PF = GQImageEnhancements::PixelFormat;
 
 namespace {

@@ -1,5 +1,7 @@
 #include "NodeTree.h"
 
+using namespace vx;
+
 namespace treetest {
 
 bool NodeList::lessThan(QSharedPointer<Property> a, QSharedPointer<Property> b) const

@@ -10,6 +10,8 @@
 
 #include <QSharedPointer>
 
+using namespace vx;
+
 namespace treetest {
 
 // A list that sorts by node name on sort(), but keeps the order it is given otherwise.

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+using namespace vx;
+
 using namespace treetest;
 
 namespace {

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 const QString kAppId = QStringLiteral("30261568");

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 // What the packing task does on a pool thread: build a model's tree, observe it, change it inside a

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 class CloneTest : public ::testing::Test

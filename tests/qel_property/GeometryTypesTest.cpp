@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 GPolygonF poly(std::initializer_list<QPointF> points)

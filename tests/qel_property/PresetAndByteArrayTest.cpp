@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 class PresetTest : public ::testing::Test

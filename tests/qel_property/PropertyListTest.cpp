@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 // An item type with an order of its own, as the texture type mappings have.

@@ -8,6 +8,8 @@
 
 #include <type_traits>
 
+using namespace vx;
+
 // Counts the announcements an observer receives, in order.
 class AnnouncementLog : public Observer
 {

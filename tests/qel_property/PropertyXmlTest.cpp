@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 const QString kBase = QStringLiteral("/a/b");

@@ -12,6 +12,8 @@
 #include <limits>
 #include <memory>
 
+using namespace vx;
+
 TEST(PropertyStruct, EmptyStructHasNoMembersAndLookupNamesTheMissingOne)
 {
     PropertyStruct s(nullptr, QStringLiteral("s"), {});

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 class UndoStackTest : public ::testing::Test

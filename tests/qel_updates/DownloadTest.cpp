@@ -19,6 +19,8 @@
 
 #include <functional>
 
+using namespace vx;
+
 namespace {
 
 QString base64FromHex(const QByteArray& hex)

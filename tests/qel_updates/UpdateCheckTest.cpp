@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QSslServer>
 
+using namespace vx;
+
 // Readable failure messages for byte arrays and strings (found by argument lookup, so global).
 inline void PrintTo(const QByteArray& bytes, std::ostream* out)
 {

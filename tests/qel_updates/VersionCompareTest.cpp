@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 TEST(VersionCompare, OrdersByNumberRunsWithTheShorterVersionNewest)
 {
     const struct

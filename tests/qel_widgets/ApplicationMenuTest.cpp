@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 GAction* roleAction(const QString& text, QAction::MenuRole role, QObject* parent)

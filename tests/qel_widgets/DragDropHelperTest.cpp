@@ -20,6 +20,8 @@
 #include <functional>
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 // A widget that takes drops the way the program's views do: it forwards its drag events to the helper.

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace vx;
+
 namespace {
 
 // A popup whose content makes it exactly 200 pixels wide.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using vxtest::ModalScript;
 using vxtest::SeenFileDialog;
 

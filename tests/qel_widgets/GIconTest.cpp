@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using namespace vx;
+
 namespace {
 
 const QString FolderIcon = QStringLiteral(":/qel_tools/icons/Icons_FolderBlue.svg");

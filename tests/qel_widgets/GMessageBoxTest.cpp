@@ -15,6 +15,8 @@
 
 #include <functional>
 
+using namespace vx;
+
 namespace {
 
 // Waits for the modal box to open, lets the check look at it, then answers it as the user would.

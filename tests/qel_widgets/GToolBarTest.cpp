@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using namespace vx;
+
 namespace {
 
 class Receiver : public QObject

@@ -10,6 +10,8 @@
 #include <QSplitter>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 // The first init() of the process decides; it runs here under the application's style, as at start-up.
@@ -71,7 +73,7 @@ TEST(GWidgetStyles, HelpBoxColoursFollowTheAppearance)
 {
     const bool dark = WidgetHelper::isDarkMode();
     EXPECT_EQ(GWidgetStyles::HelpBoxStyle(2),
-              QStringLiteral("GHelpBox { background: %1; border-bottom: 1px solid black }")
+              QStringLiteral("vx--GHelpBox { background: %1; border-bottom: 1px solid black }")
                   .arg(dark ? QStringLiteral("#993d3d") : QStringLiteral("#f2dede")));
     const QStringList light = {QStringLiteral("#daedf6"), QStringLiteral("#fcf8e4"), QStringLiteral("#f2dede"),
                                QStringLiteral("#cef3ca")};

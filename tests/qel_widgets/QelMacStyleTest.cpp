@@ -11,6 +11,8 @@
 #include <QStyleOption>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 QColor systemColor(const char* name, MacHelper::Effect effect = MacHelper::NoEffect)

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+using namespace vx;
+
 namespace {
 
 // Sends one notch of the wheel; answers whether the widget took it (an ignored wheel goes on to the

@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+using namespace vx;
+
 namespace apptest {
 
 // The texture choosers' filters: the image files the program reads first (PNG, JPEG and its own readers'

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace vx;
+
 using namespace apptest;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 class PreferencesDialogTest : public ::testing::Test

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace vx;
+
 using namespace apptest;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+using namespace vx;
+
 namespace {
 
 // The view styles as the application makes them at start-up: a 13 point application font and the widget

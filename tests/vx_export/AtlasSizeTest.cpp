@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace exporttest;
 
 namespace {

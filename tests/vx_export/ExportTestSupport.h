@@ -24,6 +24,8 @@
 
 #include <ostream>
 
+using namespace vx;
+
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';

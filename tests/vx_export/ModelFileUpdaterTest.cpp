@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace exporttest;
 
 namespace {

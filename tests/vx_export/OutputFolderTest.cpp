@@ -22,6 +22,8 @@
 
 #include <functional>
 
+using namespace vx;
+
 using namespace exporttest;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 namespace {
 
 // Every pixel distinct and opaque.

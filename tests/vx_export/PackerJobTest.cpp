@@ -17,6 +17,8 @@
 #include <new>
 #include <stdexcept>
 
+using namespace vx;
+
 using namespace exporttest;
 
 namespace {

@@ -35,6 +35,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace vx;
+
 using namespace exporttest;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <filesystem>
 
+using namespace vx;
+
 namespace {
 
 std::string casePath(const std::string& name)

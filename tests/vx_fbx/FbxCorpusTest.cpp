@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 TEST(FbxCorpus, EveryFixtureRoundTripsByteForByte)

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 
+using namespace vx;
+
 namespace {
 
 struct Conversion

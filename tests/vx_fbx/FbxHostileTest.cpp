@@ -10,6 +10,8 @@
 
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 // Reads the bytes completely (every array decoded); true when they form a document.

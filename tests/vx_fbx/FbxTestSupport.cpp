@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace vx;
+
 namespace fbxtest {
 
 std::string fixturePath(const std::string& relative)

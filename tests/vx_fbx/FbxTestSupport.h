@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace vx;
+
 namespace fbxtest {
 
 // Every FBX file of the shared fixture corpus, sorted by path.

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace fbxscene;
 using namespace fbxscenetest;
 

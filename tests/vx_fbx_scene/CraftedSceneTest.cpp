@@ -13,6 +13,8 @@
 
 #include <vector>
 
+using namespace vx;
+
 using namespace fbxscene;
 
 namespace {

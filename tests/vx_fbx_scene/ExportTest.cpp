@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace fbxscene;
 using namespace fbxscenetest;
 

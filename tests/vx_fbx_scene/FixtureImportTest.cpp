@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace fbxscene;
 using namespace fbxscenetest;
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+using namespace vx;
+
 using namespace fbxscene;
 
 namespace fbxscenetest {

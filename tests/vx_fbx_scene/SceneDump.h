@@ -2,9 +2,11 @@
 
 #include <QString>
 
-namespace fbxscene {
+namespace vx::fbxscene {
 class Scene;
 }
+
+using namespace vx;
 
 namespace fbxscenetest {
 

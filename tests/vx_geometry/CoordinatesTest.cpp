@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace vx;
+
 namespace {
 
 TEST(Coordinates, RoundsHalfAwayFromZero)

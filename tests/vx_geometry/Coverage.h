@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace vx;
+
 // Rasterising shapes by point sampling, to compare what two sets of shapes cover. Samples sit at the
 // quarter points of every pixel ((x + 1/4, y + 1/4), (x + 3/4, y + 1/4), ...), which never lie on a
 // traced outline (those run along whole pixel coordinates), while simplified outlines may pass

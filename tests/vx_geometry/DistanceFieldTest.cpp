@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 constexpr double kUnreached = 1000000.0;

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+using namespace vx;
+
 namespace {
 
 const GPolygon kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};

@@ -6,6 +6,8 @@
 
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 struct SegmentCase

@@ -9,6 +9,8 @@
 
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 // "outer hole hole / outer ..." with every polygon as its c++ dump.

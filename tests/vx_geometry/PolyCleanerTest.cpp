@@ -4,6 +4,8 @@
 
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 QString dump(const QList<GPolygon>& loops)

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 // Grid units per texel in these tests.

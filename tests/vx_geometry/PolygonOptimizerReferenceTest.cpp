@@ -10,6 +10,8 @@
 #include <functional>
 #include <random>
 
+using namespace vx;
+
 // The optimizer's passes walk a linked ring and ask a grid for nearby vertices and edges; the
 // reference scans point lists. Both must give the same polygons, pass by pass and in the end.
 namespace {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 std::string text(const GPolygon& polygon)

@@ -11,6 +11,8 @@
 
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 // Every outline from its top-left point, so that outlines compare whatever vertex Clipper starts at.

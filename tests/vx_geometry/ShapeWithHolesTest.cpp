@@ -8,6 +8,8 @@
 
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 GPolygon square(int x, int y, int side)

@@ -8,6 +8,8 @@
 
 #include <random>
 
+using namespace vx;
+
 namespace {
 
 const Triangle kRight(QPoint(0, 0), QPoint(10, 0), QPoint(0, 10));

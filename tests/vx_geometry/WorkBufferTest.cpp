@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 // The solid pixels of a buffer as rows of '#' and '.'.

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+using namespace vx;
+
 using ClipperLib::Path;
 using ClipperLib::Paths;
 

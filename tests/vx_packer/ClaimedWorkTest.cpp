@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 struct Item : ClaimedWork

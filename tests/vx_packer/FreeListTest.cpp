@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace vx;
+
 using namespace packingtest;
 
 TEST(FreeList, StartsAsTheSheetInsideTheBorderPadding)

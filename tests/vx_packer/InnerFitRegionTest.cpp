@@ -19,6 +19,8 @@
 #include <set>
 #include <utility>
 
+using namespace vx;
+
 using namespace packertest;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <ostream>
 
+using namespace vx;
+
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << text.toStdString();

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <random>
 
+using namespace vx;
+
 using namespace packertest;
 
 namespace {

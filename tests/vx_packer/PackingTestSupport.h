@@ -16,6 +16,8 @@
 #include <random>
 #include <vector>
 
+using namespace vx;
+
 namespace packingtest {
 
 inline GPolygon rect(int x, int y, int w, int h)

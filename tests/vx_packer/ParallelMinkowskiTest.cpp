@@ -10,6 +10,8 @@
 
 #include <random>
 
+using namespace vx;
+
 using namespace ClipperLib;
 using namespace packer;
 using namespace packertest;

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <random>
 
+using namespace vx;
+
 namespace packertest {
 
 using ClipperLib::cInt;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <random>
 
+using namespace vx;
+
 using namespace packingtest;
 using ClipperLib::cInt;
 using ClipperLib::IntPoint;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <random>
 
+using namespace vx;
+
 using namespace packingtest;
 using packertest::PoolSize;
 

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 constexpr int kCount = 200;

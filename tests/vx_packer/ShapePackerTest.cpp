@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 using namespace packingtest;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace vx;
+
 using namespace packertest;
 
 namespace {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 struct Item : ClaimedWork

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 using namespace packtest;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace vx;
+
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';

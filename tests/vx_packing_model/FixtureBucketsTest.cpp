@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 // The material's files under the types the model gives them. The project's type mappings play no part

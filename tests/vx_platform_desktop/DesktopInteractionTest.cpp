@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+using namespace vx;
+
 namespace {
 
 // Stands in for the desktop's URL opener, so the fallback is seen without starting any program.

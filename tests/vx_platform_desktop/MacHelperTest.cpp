@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 TEST(MacHelper, MainWindowIsTheActiveWindowOrTheOwnerOfItsDialog)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QPalette>
 
+using namespace vx;
+
 namespace {
 
 // Sets or clears the appearance override for one test and restores what was there.

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 namespace {
 
 constexpr int kGrid = 1 << 20;

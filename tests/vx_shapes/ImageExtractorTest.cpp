@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vx;
+
 TEST(ImageExtractor, SceneWithoutTexturesWritesAndEmitsNothing)
 {
     Scene scene(nullptr);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPolygonF>
 
+using namespace vx;
+
 namespace shapetest {
 
 using fakes::FakeList;

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+namespace vx {
+
 AddTextureWidget::AddTextureWidget(QWidget* parent)
     : TextureWidgetBase(parent)
     , mAddIcon(QStringLiteral(":/AddTexture.svg"))
@@ -15,3 +17,5 @@ void AddTextureWidget::paintContent(QPainter* painter, bool)
 {
     mAddIcon.paint(painter, QRect(0, 0, previewSize(), previewSize()), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "app/centre/TextureWidgetBase.h"
 #include "qel_tools/widgets/GIcon.h"
 
+namespace vx {
+
 // The last card of the grid: a large "add" sign; a click or a drop of image files starts adding
 // textures to the shown material.
 class AddTextureWidget : public TextureWidgetBase
@@ -16,3 +18,5 @@ protected:
 private:
     GIcon mAddIcon;
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace vx {
+
 CenterView::CenterView(QWidget* parent, ItemSelectionModel* selection)
     : QWidget(parent)
     , mDragDrop(this, DragDropHelper::AcceptExisting)
@@ -71,3 +73,5 @@ void CenterView::dropEvent(QDropEvent* event)
 {
     mDragDrop.handleDropEvent(event);
 }
+
+} // namespace vx

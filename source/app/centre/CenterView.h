@@ -7,12 +7,15 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
+class QStackedWidget;
+
+namespace vx {
+
 class InputTexturesView;
 class ItemSelectionModel;
 class Project;
 class Property;
-class QLabel;
-class QStackedWidget;
 class StartupScreen;
 
 // The middle pane of the project window: a title line over the start screen (until the window's first
@@ -52,3 +55,5 @@ private:
     QWidget* mEmptyPage;
     InputTexturesView* mTexturesView;
 };
+
+} // namespace vx

@@ -28,6 +28,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace vx {
+
 namespace {
 
 constexpr int kGap = 20;
@@ -42,8 +44,8 @@ InputTexturesView::InputTexturesView(QWidget* parent, ItemSelectionModel* select
     // Drag events reach a scroll area through its viewport, which must take them for the view to see them.
     viewport()->setAcceptDrops(true);
     // Cards and the custom texture dialog hand textures over through queued connections.
-    qRegisterMetaType<Texture*>();
-    qRegisterMetaType<CustomTextureAdapter*>();
+    qRegisterMetaType<Texture*>("Texture*");
+    qRegisterMetaType<CustomTextureAdapter*>("CustomTextureAdapter*");
     mDialogs = TextureCardDialogs::create(this);
 
     // One column of cards always fits; the panes beside give way before the cards do.
@@ -310,3 +312,5 @@ void InputTexturesView::dropEvent(QDropEvent* event)
 {
     mDragDrop.handleDropEvent(event);
 }
+
+} // namespace vx

@@ -12,6 +12,11 @@
 
 #include <memory>
 
+class QGridLayout;
+class QVBoxLayout;
+
+namespace vx {
+
 class AddTextureWidget;
 class CustomTextureAdapter;
 class ItemSelectionModel;
@@ -21,8 +26,6 @@ class MeshErrorBox;
 class MeshInfoBox;
 class Project;
 class Property;
-class QGridLayout;
-class QVBoxLayout;
 class Texture;
 class TexturePreviewWidget;
 
@@ -95,3 +98,5 @@ private:
     std::unique_ptr<TextureCardDialogs> mDialogs;
     QList<Material*> mMaterials;
 };
+
+} // namespace vx

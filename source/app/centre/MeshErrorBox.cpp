@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 
 QStringList prefixed(const QString& prefix, const QStringList& entries)
@@ -87,3 +89,5 @@ void MeshErrorBox::setFile(GraphicsModelFile* file)
     }
     displayError(tr("File content"), errors);
 }
+
+} // namespace vx

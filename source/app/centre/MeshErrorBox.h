@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+namespace vx {
+
 class GraphicsModelFile;
 class Material;
 class Mesh;
@@ -30,3 +32,5 @@ public:
     // Hides the panel for no errors; otherwise lists them sorted and without duplicates.
     void displayError(const QString& subject, QStringList errors);
 };
+
+} // namespace vx

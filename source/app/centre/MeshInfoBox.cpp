@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 MeshInfoBox::MeshInfoBox(QWidget* parent, int spacing)
     : MessagePanel(parent, false, spacing)
 {
@@ -88,3 +90,5 @@ int MeshInfoBox::polyCount(Mesh* mesh, Material* material)
     }
     return count;
 }
+
+} // namespace vx

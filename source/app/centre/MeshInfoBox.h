@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 class GraphicsModelFile;
 class Material;
 class Mesh;
@@ -25,3 +27,5 @@ public:
     // The mesh's polygons, only those of the material's polygon lists when a material is given.
     static int polyCount(Mesh* mesh, Material* material);
 };
+
+} // namespace vx

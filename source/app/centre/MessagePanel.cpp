@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace vx {
+
 MessagePanel::MessagePanel(QWidget* parent, bool error, int spacing)
     : QWidget(parent)
     , mIcon(new QLabel(this))
@@ -58,3 +60,5 @@ QString pluralize(int count, const QString& noun, const QString& suffixIfNone, c
         return QStringLiteral("no %1s%2").arg(noun, suffixIfNone);
     return QStringLiteral("%1 %2s%3").arg(QString::number(count), noun, suffixOtherwise);
 }
+
+} // namespace vx

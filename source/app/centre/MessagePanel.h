@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace vx {
+
 // A framed message below the texture cards: an icon cell and a text cell that the style sheet draws as
 // one box, each cell with its own background. A panel with nothing to say is hidden.
 class MessagePanel : public QWidget
@@ -27,3 +29,5 @@ private:
 
 // A counted noun with the plain "s" plural: "1 mesh:", "3 meshs:", "no meshs.".
 QString pluralize(int count, const QString& noun, const QString& suffixIfNone, const QString& suffixOtherwise);
+
+} // namespace vx

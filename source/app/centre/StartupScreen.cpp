@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace vx {
+
 namespace {
 
 GRecentFileProvider* applicationRecentFiles()
@@ -49,3 +51,5 @@ StartupScreen::StartupScreen(QWidget* parent, GRecentFileProvider* recentFiles)
         column->addWidget(link);
     }
 }
+
+} // namespace vx

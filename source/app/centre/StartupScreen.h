@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace vx {
+
 class GRecentFileProvider;
 
 // The page a new project window starts with: "Open recent project:" over one link per recently used
@@ -16,3 +18,5 @@ public:
     explicit StartupScreen(QWidget* parent);
     StartupScreen(QWidget* parent, GRecentFileProvider* recentFiles);
 };
+
+} // namespace vx

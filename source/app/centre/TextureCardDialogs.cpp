@@ -5,6 +5,8 @@
 #include "app/dialogs/NewTexturesDialog.h"
 #include "model/project/CustomTextureAdapter.h"
 
+namespace vx {
+
 namespace {
 
 // The configuration dialogs are made once with the view as parent and kept for its life; the new
@@ -45,3 +47,5 @@ std::unique_ptr<TextureCardDialogs> TextureCardDialogs::create(QWidget* view)
 {
     return std::make_unique<ProgramDialogs>(view);
 }
+
+} // namespace vx

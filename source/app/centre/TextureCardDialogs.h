@@ -7,11 +7,14 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
+namespace vx {
+
 class CustomTextureAdapter;
 class Material;
 class Texture;
 class TextureTypeList;
-class QWidget;
 
 // The texture dialogs as the texture cards view uses them: configuring a texture of a model,
 // configuring (or removing) a custom texture, and asking which types new image files are to serve as.
@@ -44,3 +47,5 @@ signals:
     // The custom texture dialog's "Remove texture".
     void removeTexture(CustomTextureAdapter* texture);
 };
+
+} // namespace vx

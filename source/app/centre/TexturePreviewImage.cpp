@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTransform>
 
+namespace vx {
+
 TexturePreviewImage::TexturePreviewImage(int size)
     : QPixmap(int(size * qApp->devicePixelRatio()), int(size * qApp->devicePixelRatio()))
     , mSize(size)
@@ -57,3 +59,5 @@ void TexturePreviewImage::setTexture(Material* material, Texture* texture, const
         }
     }
 }
+
+} // namespace vx

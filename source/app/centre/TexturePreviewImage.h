@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPixmap>
 
+namespace vx {
+
 class Material;
 class Mesh;
 class Texture;
@@ -24,3 +26,5 @@ private:
     int mSize;
     bool mFileNotFound = false;
 };
+
+} // namespace vx

@@ -12,6 +12,8 @@
 
 #include <QPainter>
 
+namespace vx {
+
 TexturePreviewWidget::TexturePreviewWidget(QWidget* parent, Material* material, const QString& textureType,
                                            const QList<Mesh*>& meshes)
     : TextureWidgetBase(parent)
@@ -85,3 +87,5 @@ void TexturePreviewWidget::paintContent(QPainter* painter, bool hovered)
     painter->drawText(QPoint(5, bounds.height() + 5), notFound);
     painter->restore();
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <QList>
 
+namespace vx {
+
 class Material;
 class Mesh;
 class Texture;
@@ -42,3 +44,5 @@ private:
     TexturePreviewImage mPreview;
     GIcon mSelectIcon;
 };
+
+} // namespace vx

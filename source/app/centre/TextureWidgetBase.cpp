@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTextOption>
 
+namespace vx {
+
 namespace {
 
 constexpr int kPreviewSize = 256;
@@ -101,3 +103,5 @@ void TextureWidgetBase::dropEvent(QDropEvent* event)
 {
     mDragDrop.handleDropEvent(event);
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 class QPainter;
 
+namespace vx {
+
 // A card of the texture cards view: a square preview on top, a title line and a smaller details line
 // below it, a yellow frame under the mouse. Takes clicks and drops of image files; the kinds of card
 // paint the preview area.
@@ -50,3 +52,5 @@ private:
     DragDropHelper mDragDrop;
     bool mHovered = false;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include "model/project/Project.h"
 #include "qel_tools/core/GDebug.h"
 
+namespace vx {
+
 ItemSelectionModel::ItemSelectionModel() = default;
 
 ItemSelectionModel::~ItemSelectionModel() = default;
@@ -59,3 +61,5 @@ bool ItemSelectionModel::isValidSelection(const QSet<Property*>& selection) cons
     }
     return true;
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QSet>
 
+namespace vx {
+
 class Project;
 
 // What is selected in one project window: model files, meshes and materials of the window's project.
@@ -59,3 +61,5 @@ private:
     QList<Mesh*> mSelectedMeshes;
     Project* mProject = nullptr;
 };
+
+} // namespace vx

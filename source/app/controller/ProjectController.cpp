@@ -25,6 +25,8 @@
 #include <new>
 #include <utility>
 
+namespace vx {
+
 ProjectController::ProjectController()
     : mItemSelectionModel(new ItemSelectionModel)
 {
@@ -364,3 +366,5 @@ bool ProjectController::isModified() const
 void ProjectController::reloadModels() { }
 
 void ProjectController::publish() { }
+
+} // namespace vx

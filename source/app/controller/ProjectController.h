@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+namespace vx {
+
 class FileError;
 class ItemSelectionModel;
 class Project;
@@ -126,3 +128,5 @@ private:
     std::atomic<bool> mCancelAdds{false};
     QFutureWatcher<ReadModelFiles> mAddWatcher;
 };
+
+} // namespace vx

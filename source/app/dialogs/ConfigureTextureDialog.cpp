@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+namespace vx {
+
 ConfigureTextureDialog::ConfigureTextureDialog(QWidget* parent)
     : QDialog(parent, Qt::Sheet)
     , ui(new Ui_ConfigureTextureDialog)
@@ -41,3 +43,5 @@ bool ConfigureTextureDialog::execDialog(Texture* texture)
     TextureImportFolder::remember(chosen);
     return true;
 }
+
+} // namespace vx

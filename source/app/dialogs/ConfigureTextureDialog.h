@@ -2,8 +2,11 @@
 
 #include <QDialog>
 
-class Texture;
 class Ui_ConfigureTextureDialog;
+
+namespace vx {
+
+class Texture;
 
 // Points one texture of a loaded model file at another image file: the choice is written into the
 // texture's file mapping as one undoable step. Only the file chooser is shown; the dialog itself
@@ -22,3 +25,5 @@ public:
 private:
     Ui_ConfigureTextureDialog* ui;
 };
+
+} // namespace vx

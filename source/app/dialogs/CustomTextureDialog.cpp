@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QStandardItemModel>
 
+namespace vx {
+
 CustomTextureDialog::CustomTextureDialog(QWidget* parent)
     : QDialog(parent, Qt::Sheet)
     , ui(new Ui_CustomTextureDialog)
@@ -27,7 +29,7 @@ CustomTextureDialog::CustomTextureDialog(QWidget* parent)
     setWindowModality(Qt::WindowModal);
     ui->fileName->setMode(GFileNameEdit::Open);
     // The owner hears of a removal queued, after configureTexture has returned.
-    qRegisterMetaType<CustomTextureAdapter*>();
+    qRegisterMetaType<CustomTextureAdapter*>("CustomTextureAdapter*");
     connect(ui->removeTexture, &QPushButton::clicked, this, &CustomTextureDialog::removeButtonClicked);
 }
 
@@ -153,3 +155,5 @@ QStringList CustomTextureDialog::collectAllUsedUVSets(GraphicsModelFile* modelFi
                 names.insert(list->uvSet());
     return QStringList(names.begin(), names.end());
 }
+
+} // namespace vx

@@ -3,11 +3,14 @@
 #include <QDialog>
 #include <QStringList>
 
+class Ui_CustomTextureDialog;
+
+namespace vx {
+
 class CustomTextureAdapter;
 class GraphicsModelFile;
 class Material;
 class Project;
-class Ui_CustomTextureDialog;
 
 // Edits one custom texture of a material: the image file, the texture type it fills (types the
 // material already has are not offered) and the UV set it is mapped with; "Remove texture" asks the
@@ -37,3 +40,5 @@ private:
     Ui_CustomTextureDialog* ui;
     CustomTextureAdapter* mTexture = nullptr;
 };
+
+} // namespace vx

@@ -14,6 +14,8 @@
 
 #include <utility>
 
+namespace vx {
+
 NewTexturesDialog::NewTexturesDialog(QWidget* parent, const QList<QString>& files, const TextureTypeList* types,
                                      const QList<Material*>& materials)
     : QDialog(parent, Qt::Sheet)
@@ -179,3 +181,5 @@ Material* NewTexturesDialog::selectedMaterial() const
     const int index = ui->materialComboBox->currentIndex();
     return index >= 0 && index < mMaterials.size() ? mMaterials.at(index) : nullptr;
 }
+
+} // namespace vx

@@ -6,10 +6,13 @@
 #include <QString>
 #include <QStringList>
 
-class Material;
 class QComboBox;
-class TextureTypeList;
 class Ui_NewTexturesDialog;
+
+namespace vx {
+
+class Material;
+class TextureTypeList;
 
 // Asks which texture type each of a set of image files is to serve as, and for which material. Each
 // file gets a row with a type drop-down pre-set from its name; rows left at "- ignore -" are not used,
@@ -43,3 +46,5 @@ private:
     QList<QString> mFiles;
     QList<Material*> mMaterials;
 };
+
+} // namespace vx

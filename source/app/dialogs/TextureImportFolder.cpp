@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace vx {
+
 namespace TextureImportFolder {
 
 QString startFolder(const GraphicsModelFile* modelFile)
@@ -33,3 +35,5 @@ QString fileFilter()
 }
 
 } // namespace TextureImportFolder
+
+} // namespace vx

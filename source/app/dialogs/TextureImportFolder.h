@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vx {
+
 class GraphicsModelFile;
 
 // Where the texture choosers open: the folder of the texture image chosen last, as long as it still
@@ -15,3 +17,5 @@ void remember(const QString& chosenFile);
 QString fileFilter();
 
 } // namespace TextureImportFolder
+
+} // namespace vx

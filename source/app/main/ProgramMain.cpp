@@ -18,6 +18,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+namespace vx {
+
 namespace {
 
 const char* const MetricsServiceId = "30261568";
@@ -170,3 +172,5 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     }
     return status;
 }
+
+} // namespace vx

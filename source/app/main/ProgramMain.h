@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace vx {
+
 class Vellumix3DApplication;
 
 // The program from its first line to its last. The event loop is QApplication::exec() unless the caller
@@ -17,3 +19,5 @@ QString resourcesFolder(const QString& executableFolder);
 
 // The arguments that name model files to add to the first window rather than documents to open.
 QStringList modelFileArguments(const QStringList& arguments);
+
+} // namespace vx

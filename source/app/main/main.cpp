@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return runVellumix3D(argc, argv);
+    return vx::runVellumix3D(argc, argv);
 }

@@ -4,6 +4,8 @@
 #include "model/scene/Mesh.h"
 #include "qel_tools/itemmodels/PropertyTreeViewModel.h"
 
+namespace vx {
+
 bool CustomSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
     if (const auto* model = dynamic_cast<const PropertyTreeViewModel*>(sourceModel())) {
@@ -17,3 +19,5 @@ bool CustomSortFilterProxyModel::lessThan(const QModelIndex& left, const QModelI
     return left.data(Qt::DisplayRole).toString().compare(right.data(Qt::DisplayRole).toString(), Qt::CaseInsensitive)
            < 0;
 }
+
+} // namespace vx

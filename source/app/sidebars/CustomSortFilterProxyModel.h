@@ -2,6 +2,8 @@
 
 #include <QSortFilterProxyModel>
 
+namespace vx {
+
 // The order of the model tree: under a model file its materials before its meshes; otherwise by the
 // shown name, regardless of case.
 class CustomSortFilterProxyModel : public QSortFilterProxyModel
@@ -14,3 +16,5 @@ public:
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };
+
+} // namespace vx

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QProgressDialog>
 
+namespace vx {
+
 FileTreeView::FileTreeView(QWidget* parent, ItemSelectionModel* selection)
     : QTreeView(parent)
     , mSelection(selection)
@@ -162,3 +164,5 @@ void FileTreeView::saveFbx(GraphicsModelFile* file, bool embedMedia)
     updater.saveUpdatedModelAs(name, embedMedia);
     GlobalSettings().setLastModelFileExportPath(name);
 }
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTreeView>
 
+namespace vx {
+
 class CustomSortFilterProxyModel;
 class GraphicsModelFile;
 class ItemSelectionModel;
@@ -62,3 +64,5 @@ private:
     DragDropHelper mDragDrop;
     CustomSortFilterProxyModel* mProxy;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+namespace vx {
+
 InputSidebar::InputSidebar(QWidget* parent, ItemSelectionModel* selection)
     : QWidget(parent)
 {
@@ -47,3 +49,5 @@ bool InputSidebar::treeViewHasFocus() const
 {
     return mTreeView->hasFocus();
 }
+
+} // namespace vx

@@ -4,11 +4,14 @@
 #include <QStringList>
 #include <QWidget>
 
+class QVBoxLayout;
+
+namespace vx {
+
 class FileTreeView;
 class ItemSelectionModel;
 class Project;
 class Property;
-class QVBoxLayout;
 
 // The left-hand pane of the project window: the "3D Models" title over the model tree.
 class InputSidebar : public QWidget
@@ -34,3 +37,5 @@ private:
     QVBoxLayout* mLayout;
     FileTreeView* mTreeView;
 };
+
+} // namespace vx

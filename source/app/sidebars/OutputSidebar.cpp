@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+namespace vx {
+
 OutputSidebar::OutputSidebar(QWidget* parent)
     : QWidget(parent)
 {
@@ -96,3 +98,5 @@ void OutputSidebar::runPacker()
     if (dialog.report())
         emit runFinished(*dialog.report());
 }
+
+} // namespace vx

@@ -8,10 +8,13 @@
 
 #include <memory>
 
+class QVBoxLayout;
+
+namespace vx {
+
 class PackingReport;
 class Project;
 class PropertyStructEdit;
-class QVBoxLayout;
 
 // The right-hand pane of the project window: the project's output settings and the "Run packer"
 // button, which asks for an output folder when the project has none and then runs the packer under
@@ -44,3 +47,5 @@ private:
     QSharedPointer<Project> mProject;
     std::unique_ptr<PropertyStructEdit> mForm;
 };
+
+} // namespace vx

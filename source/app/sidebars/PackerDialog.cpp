@@ -12,6 +12,8 @@
 
 #include <exception>
 
+namespace vx {
+
 PackerDialog::PackerDialog(QWidget* parent)
     : QProgressDialog(parent)
 {
@@ -116,3 +118,5 @@ void PackerDialog::showError(const QString& errorMessage)
     cancel();
     GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), mFailureDetails);
 }
+
+} // namespace vx

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+namespace vx {
+
 class PackerJob;
 class Project;
 
@@ -71,3 +73,5 @@ private:
     std::optional<PackingReport> mReport;
     QString mFailureDetails;
 };
+
+} // namespace vx

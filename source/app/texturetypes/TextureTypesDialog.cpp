@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 
+namespace vx {
+
 TextureTypesDialog::TextureTypesDialog(QWidget* parent, const QSharedPointer<Project>& project)
     : QDialog(parent, Qt::Sheet)
     , mUi(new Ui_TextureTypesDialog)
@@ -109,3 +111,5 @@ void TextureTypesDialog::updateMappingInProject()
     for (int row = 0; row < list->count() && row < mComboBoxes.size(); ++row)
         list->at(row)->setMappedTypeName(mComboBoxes.at(row)->currentText());
 }
+
+} // namespace vx

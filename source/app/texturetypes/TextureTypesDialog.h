@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 
-class Project;
 class QComboBox;
 class Ui_TextureTypesDialog;
+
+namespace vx {
+
+class Project;
 
 // "Configure texture types": one row per original texture type of the project, with the output type
 // its textures are packed as, chosen from the known types or typed. A configuration that puts two
@@ -42,3 +45,5 @@ private:
     QList<QString> mOriginalTypes;
     QList<QComboBox*> mComboBoxes;
 };
+
+} // namespace vx

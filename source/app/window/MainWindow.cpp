@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+namespace vx {
+
 namespace {
 
 GAction* windowAction(MainWindow* window, const QString& text, const QString& icon, const QString& statusTip)
@@ -292,3 +294,5 @@ void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 void MainWindow::writeSettings(GSettings& /*settings*/) { }
 
 void MainWindow::readSettings(GSettings& /*settings*/) { }
+
+} // namespace vx

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+class QSplitter;
+
+namespace vx {
+
 class CenterView;
 class GraphicsModelFile;
 class GToolBar;
@@ -16,7 +20,6 @@ class OutputSidebar;
 class PackingReport;
 class Project;
 class ProjectController;
-class QSplitter;
 class RunSummary;
 
 // The project window: the model tree, the centre view and the output side bar side by side in one
@@ -80,3 +83,5 @@ private:
     QMetaObject::Connection mModifiedConnection;
     RunSummary* mRunSummary = nullptr;
 };
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace vx {
+
 QPushButton* showFolderButton(QWidget* parent, const QString* folder)
 {
     auto* button = new QPushButton(DesktopInteraction::revealActionTextString(), parent);
@@ -99,3 +101,5 @@ QString RunSummary::headline() const
 {
     return mHeadline->text();
 }
+
+} // namespace vx

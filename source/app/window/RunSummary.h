@@ -9,6 +9,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace vx {
+
 // The report of a packing run as the packing program prints it, in a window of its own beside the
 // project window (not modal), with the output folder one click away.
 class RunReportDialog : public QDialog
@@ -52,3 +54,5 @@ private:
 
 // The button that shows a folder in the desktop's file manager, "Show in File Manager".
 QPushButton* showFolderButton(QWidget* parent, const QString* folder);
+
+} // namespace vx

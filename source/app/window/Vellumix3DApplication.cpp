@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+namespace vx {
+
 Vellumix3DApplication::Vellumix3DApplication(int& argc, char** argv)
     : GApplication(argc, argv, "Vellumix3D", "vellumix3d.com", QStringLiteral("vx3d"), false)
 {
@@ -92,3 +94,5 @@ void Vellumix3DApplication::launchAsyncNetworkTasks()
     if (Metrics* metrics = Metrics::instance())
         metrics->initNetworkAccessManager();
 }
+
+} // namespace vx

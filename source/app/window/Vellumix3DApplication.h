@@ -2,6 +2,8 @@
 
 #include "qel_tools/application/GApplication.h"
 
+namespace vx {
+
 // The program's application object: registers the project document type, and on the first turn of the
 // event loop sends the start event, offers a pending crash report, opens the first project window and
 // starts the network tasks a moment later. It supplies the framework's feedback, preferences and
@@ -27,3 +29,5 @@ public slots:
     void launch();
     void launchAsyncNetworkTasks();
 };
+
+} // namespace vx

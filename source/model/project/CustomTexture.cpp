@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+namespace vx {
+
 namespace {
 constexpr QLatin1String kModelFile("model_file_name");
 constexpr QLatin1String kTextureFile("texture_file_name");
@@ -158,3 +160,5 @@ void CustomTextureList::deleteTexture(CustomTexture* customTexture)
     }
     remove(customTexture, QString());
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "qel_tools/property/PropertyList.h"
 #include "qel_tools/property/PropertyStruct.h"
 
+namespace vx {
+
 class Material;
 class Project;
 class Scene;
@@ -58,3 +60,5 @@ public:
     // the list as one undo step without text.
     void deleteTexture(CustomTexture* customTexture);
 };
+
+} // namespace vx

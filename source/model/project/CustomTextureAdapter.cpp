@@ -4,6 +4,8 @@
 #include "model/scene/Scene.h"
 #include "qel_tools/image/ImageCache.h"
 
+namespace vx {
+
 CustomTextureAdapter::CustomTextureAdapter(Scene* scene, CustomTexture* customTexture)
     : Texture(scene)
     , mCustomTexture(customTexture)
@@ -39,3 +41,5 @@ QSize CustomTextureAdapter::textureSize() const
 {
     return ImageCache::imageSize(mCustomTexture->fileName(false));
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "model/scene/Texture.h"
 
+namespace vx {
+
 class CustomTexture;
 
 // Presents a custom texture inside a scene, so that views and the packer treat it like a texture the
@@ -29,3 +31,5 @@ public:
 private:
     CustomTexture* mCustomTexture;
 };
+
+} // namespace vx

@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 namespace {
 
 QString tr(const char* text)
@@ -131,3 +133,5 @@ PropertyEnumElement DataModelReader::createEnumElem(const PropertyDescriptionEnu
 {
     return description->elementByName(elementName);
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+namespace vx {
+
 class Project;
 
 // Reads a ".vx3d" project file into a new project. Its model files are not loaded. Everything that is
@@ -35,3 +37,5 @@ public:
 private:
     Project* mProject = nullptr;
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace vx {
+
 const QVersionNumber DataModelWriter::Version(1, 0);
 
 DataModelWriter::DataModelWriter()
@@ -35,3 +37,5 @@ void DataModelWriter::writeToFile(Project* project)
         throw Error(QCoreApplication::translate("DataModelWriter", "No filename set on project"));
     FileTools::writeAll(path, toBytes(project, path), FileTools::Binary);
 }
+
+} // namespace vx

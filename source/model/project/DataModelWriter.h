@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVersionNumber>
 
+namespace vx {
+
 class Project;
 
 // Writes a project as its ".vx3d" file: the property tree's XML form under the root
@@ -27,3 +29,5 @@ public:
 private:
     PropertySerializer mSerializer;
 };
+
+} // namespace vx

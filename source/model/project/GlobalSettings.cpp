@@ -1,5 +1,7 @@
 #include "model/project/GlobalSettings.h"
 
+namespace vx {
+
 using namespace SettingsKeys;
 
 GlobalSettings::~GlobalSettings() = default;
@@ -28,3 +30,5 @@ void GlobalSettings::setLastTextureImportPath(const QString& path)
 {
     setValue(LastTextureImportPath, path);
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace vx {
+
 // The program's own settings: the folders in which the user last chose model files, an output
 // folder and texture images, so that the next file dialog opens there. Short-lived like GSettings.
 class GlobalSettings : public GSettings
@@ -20,3 +22,5 @@ public:
     QString lastTextureImportPath() const;
     void setLastTextureImportPath(const QString& path);
 };
+
+} // namespace vx

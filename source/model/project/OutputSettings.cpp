@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 namespace {
 constexpr QLatin1String kOutputDirectory("output_directory");
 constexpr QLatin1String kImageFormat("image_format");
@@ -210,3 +212,5 @@ PropertyDescriptionBool* OutputSettings::embedMediaDesc()
                                                QStringLiteral("Embed media in FBX file"));
     return &description;
 }
+
+} // namespace vx

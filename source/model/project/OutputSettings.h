@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 class GProject;
 class PropertyBool;
 class PropertyDescription;
@@ -70,3 +72,5 @@ private:
     void setChecked(PropertyInt* property, const PropertyDescriptionInt* description, int value,
                     const QString& undoText);
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include "model/scene/Texture.h"
 #include "qel_tools/core/FileTools.h"
 
+namespace vx {
+
 PolyItem::PolyItem(PolygonList* polygonList, GraphicsModelFile* modelFile, Scene* scene, Mesh* mesh, Material* material,
                    Texture* texture)
     : mPolygonList(polygonList)
@@ -168,3 +170,5 @@ void PolyTable::save(const QString& path) const
 {
     FileTools::writeAll(path, toText().toUtf8(), FileTools::Binary);
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace vx {
+
 class GraphicsModelFile;
 class Material;
 class Mesh;
@@ -110,3 +112,5 @@ private:
     QList<PolyItem> mRows;
     Project* mProject;
 };
+
+} // namespace vx

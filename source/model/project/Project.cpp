@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 constexpr QLatin1String kFilename("filename");
 constexpr QLatin1String kModelFiles("model_files");
@@ -154,3 +156,5 @@ void Project::clearTempDirectory()
 {
     GraphicsModelFileFbx::clearTempDirectory();
 }
+
+} // namespace vx

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace vx {
+
 class CustomTextureList;
 class GraphicsModelFile;
 class OutputSettings;
@@ -60,3 +62,5 @@ public:
 private:
     std::unique_ptr<PolyTable> mPolyTable;
 };
+
+} // namespace vx

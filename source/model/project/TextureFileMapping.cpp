@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace vx {
+
 namespace {
 constexpr QLatin1String kModelFile("model_file_name");
 constexpr QLatin1String kTexture("texture");
@@ -288,3 +290,5 @@ void TextureFileList::mapMissingTextures(Project* project, const QString& folder
         }
     }
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <QMultiHash>
 
+namespace vx {
+
 class GraphicsModelFile;
 class Project;
 
@@ -70,3 +72,5 @@ public:
     static constexpr int kSearchMaxDepth = 8;
     static constexpr int kSearchMaxEntries = 50000;
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 constexpr QLatin1String kOriginal("original_type_name");
 constexpr QLatin1String kMapped("mapped_type_name");
@@ -229,3 +231,5 @@ QString TextureTypeList::guessTypeFromFilename(const QString& fileName)
     }
     return QString();
 }
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QPair>
 #include <QStringList>
 
+namespace vx {
+
 class GraphicsModelFile;
 class Project;
 
@@ -61,3 +63,5 @@ public:
     static const QHash<QString, QString> mDefaultMappings;
     static const QHash<QString, QString> mDetectedFilenamePatterns;
 };
+
+} // namespace vx

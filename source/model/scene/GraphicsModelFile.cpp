@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 GraphicsModelFile::GraphicsModelFile(Project* project)
     : PropertyStruct(project, QStringLiteral("model_file"))
     , mProject(project)
@@ -306,3 +308,5 @@ void GraphicsModelFile::removeUnusedMaterialsAndTextures()
         }
     }
 }
+
+} // namespace vx

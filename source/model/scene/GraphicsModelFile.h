@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace vx {
+
 class GraphicsModelFileFbx;
 class Project;
 class Scene;
@@ -105,3 +107,5 @@ private:
     // A clone's own mappings for what the project lacks; they live as long as the clone.
     QList<QSharedPointer<PropertyStruct>> mOwnMappings;
 };
+
+} // namespace vx

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <mutex>
 
+namespace vx {
+
 namespace {
 
 constexpr QLatin1String kFacility("GraphicsModelFileFbx");
@@ -158,3 +160,5 @@ void GraphicsModelFileFbx::clearTempDirectory()
         gTempDir->remove();
     gTempDir.reset();
 }
+
+} // namespace vx

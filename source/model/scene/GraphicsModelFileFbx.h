@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace vx {
+
 namespace fbxscene {
 class Scene;
 }
@@ -71,3 +73,5 @@ private:
     // earlier load may still be referenced by the caller while a reload runs.
     std::vector<std::unique_ptr<fbxscene::Scene>> mFbxScenes;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <typeinfo>
 
+namespace vx {
+
 bool Logger::suppressWarnings = false;
 
 void Logger::warning(const QString& category, const QString& message, const QString& arg1, const QString& arg2)
@@ -39,3 +41,5 @@ void Logger::throwError(SceneNode* node, const QString& message, const QString& 
     GDebug(WARN, typeid(*node).name()) << text;
     throw Error(text);
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vx {
+
 class SceneNode;
 
 // Warnings about model files and their scene nodes, written to the log at level WARN under a facility
@@ -23,3 +25,5 @@ public:
     [[noreturn]] static void throwError(SceneNode* node, const QString& message, const QString& arg1 = QString(),
                                         const QString& arg2 = QString());
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 
+namespace vx {
+
 Material::Material(Scene* scene)
     : SceneNode(scene, QStringLiteral("Material"))
 {
@@ -17,3 +19,5 @@ bool Material::hasBlockedChildren() const
     }
     return false;
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace vx {
+
 class Texture;
 class TextureTypeMapping;
 
@@ -35,3 +37,5 @@ public:
 protected:
     QList<TextureTypeMapping*> mTypeMappings;
 };
+
+} // namespace vx

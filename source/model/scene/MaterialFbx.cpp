@@ -9,6 +9,8 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/ChangeManager.h"
 
+namespace vx {
+
 MaterialFbx::MaterialFbx(SceneFbx* scene, const fbxscene::Material* material)
     : Material(scene)
     , mScene(scene)
@@ -149,3 +151,5 @@ void MaterialFbx::removeTexture(const QString& origType)
             break;
         }
 }
+
+} // namespace vx

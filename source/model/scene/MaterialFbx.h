@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+namespace vx {
+
 namespace fbxscene {
 class Implementation;
 class Material;
@@ -43,3 +45,5 @@ private:
     const fbxscene::Material* mFbxMaterial;
     QString mShaderInfo;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "model/scene/Material.h"
 
+namespace vx {
+
 Mesh::Mesh(SceneNode* parent)
     : SceneNode(parent, QStringLiteral("Mesh"))
 {
@@ -14,3 +16,5 @@ bool Mesh::hasBlockedChildren() const
             return true;
     return false;
 }
+
+} // namespace vx

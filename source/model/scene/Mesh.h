@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace vx {
+
 class Material;
 class PolygonList;
 
@@ -22,3 +24,5 @@ public:
     virtual QList<PolygonList*> polygonLists() const = 0;
     virtual QStringList uvSetNames() const = 0;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/GDebug.h"
 
+namespace vx {
+
 MeshFbx::MeshFbx(SceneFbx* scene, fbxscene::Mesh* mesh)
     : Mesh(scene)
     , mFbxMesh(mesh)
@@ -167,3 +169,5 @@ bool MeshFbx::claimUvEntry(const fbxscene::UvElement* element, int index, double
     }
     return it->first == u && it->second == v;
 }
+
+} // namespace vx

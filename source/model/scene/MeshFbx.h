@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QVector>
 
+namespace vx {
+
 namespace fbxscene {
 class Mesh;
 class UvElement;
@@ -47,3 +49,5 @@ private:
     // UV entries written by the write-back, per UV element: the value each received.
     QHash<const fbxscene::UvElement*, QHash<int, QPair<double, double>>> mWrittenUvs;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 PolygonList::PolygonList(SceneNode* parent)
     : SceneNode(parent, QStringLiteral("PolygonList"))
 {
@@ -48,3 +50,5 @@ QList<GPolygon> PolygonList::pixelPolygons(const QSize& size) const
     }
     return result;
 }
+
+} // namespace vx

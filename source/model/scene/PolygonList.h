@@ -7,6 +7,8 @@
 #include <QPolygonF>
 #include <QSize>
 
+namespace vx {
+
 class Material;
 class ShapePlacement;
 
@@ -32,3 +34,5 @@ public:
     // a coordinate outside the integer geometry's range (only lists that use tiling can have one).
     QList<GPolygon> pixelPolygons(const QSize& size) const;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include "model/scene/MeshFbx.h"
 #include "platform/fbxscene/SceneGraph.h"
 
+namespace vx {
+
 PolygonListFbx::PolygonListFbx(SceneNode* parent, fbxscene::Mesh* mesh, fbxscene::UvElement* uv,
                                const QList<int>& polygonIndices, Material* material)
     : PolygonList(parent)
@@ -115,3 +117,5 @@ bool PolygonListFbx::checkIfAllPointsHaveBeenUpdatedExactlyOnce() const
                 return false;
     return true;
 }
+
+} // namespace vx

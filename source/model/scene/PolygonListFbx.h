@@ -2,6 +2,8 @@
 
 #include "model/scene/PolygonList.h"
 
+namespace vx {
+
 namespace fbxscene {
 class Mesh;
 class UvElement;
@@ -43,3 +45,5 @@ private:
     int mUpdateCallCount = 0;
     QList<QList<int>> mUpdateCounts;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Texture.h"
 
+namespace vx {
+
 Scene::Scene(SceneNode* parent)
     : SceneNode(parent, QStringLiteral("Scene"))
 {
@@ -54,3 +56,5 @@ void Scene::removeTexture(Texture* texture)
 {
     mTextures.removeOne(texture);
 }
+
+} // namespace vx

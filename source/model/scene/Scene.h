@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace vx {
+
 class Material;
 class Texture;
 
@@ -40,3 +42,5 @@ protected:
     QList<Material*> mMaterials;
     QList<Texture*> mTextures;
 };
+
+} // namespace vx

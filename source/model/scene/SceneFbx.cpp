@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+namespace vx {
+
 SceneFbx::SceneFbx(SceneNode* parent, fbxscene::Scene* scene)
     : Scene(parent)
     , mFbxScene(scene)
@@ -85,3 +87,5 @@ Texture* SceneFbx::findTexture(const fbxscene::FileTexture* texture)
     mTextures.append(created);
     return created;
 }
+
+} // namespace vx

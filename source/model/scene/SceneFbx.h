@@ -2,6 +2,8 @@
 
 #include "model/scene/Scene.h"
 
+namespace vx {
+
 namespace fbxscene {
 class FileTexture;
 class Material;
@@ -30,3 +32,5 @@ public:
 private:
     fbxscene::Scene* mFbxScene;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "model/project/Project.h"
 
+namespace vx {
+
 SceneNode::SceneNode(SceneNode* parent, const QString& name)
     : Property(parent ? parent->Property::project() : nullptr, name)
     , mParent(parent)
@@ -58,3 +60,5 @@ void SceneNode::setWarning(const QString& message)
 {
     mWarningMessages.append(message);
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 class GraphicsModelFile;
 class Mesh;
 class Project;
@@ -48,3 +50,5 @@ private:
     QStringList mErrorMessages;
     QStringList mWarningMessages;
 };
+
+} // namespace vx

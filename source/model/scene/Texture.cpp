@@ -3,6 +3,8 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 
+namespace vx {
+
 Texture::Texture(Scene* scene)
     : SceneNode(scene, QStringLiteral("Texture"))
 {
@@ -18,3 +20,5 @@ QString Texture::uvSetToUse(Mesh* mesh)
         return names.first();
     return QString();
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QSize>
 
+namespace vx {
+
 class TextureFileMapping;
 
 // A texture of a scene: the image file it is read from (the project's mapped file when there is one)
@@ -36,3 +38,5 @@ public:
 private:
     TextureFileMapping* mFileMapping = nullptr;
 };
+
+} // namespace vx

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vx {
+
 TextureFbx::TextureFbx(Scene* scene, fbxscene::FileTexture* texture)
     : Texture(scene)
     , mFbxTexture(texture)
@@ -123,3 +125,5 @@ void TextureFbx::rebaseRelativeFileName(const QString& folder, const QSet<QStrin
         return;
     mFbxTexture->setRelativeFileName(QDir(folder).relativeFilePath(mFbxTexture->fileName()));
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+namespace vx {
+
 namespace fbxscene {
 class FileTexture;
 }
@@ -39,3 +41,5 @@ public:
 private:
     fbxscene::FileTexture* mFbxTexture;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+namespace vx {
+
 const QString Appearance::SettingsKey = SettingsKeys::Appearance.name();
 
 Appearance::Forced Appearance::parse(const QString& value)
@@ -38,3 +40,5 @@ bool Appearance::isDark()
     const QColor text = QGuiApplication::palette().brush(QPalette::Current, QPalette::Text).color();
     return text.lightnessF() > 0.5;
 }
+
+} // namespace vx

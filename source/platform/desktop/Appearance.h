@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vx {
+
 // Whether the desktop runs in a dark appearance. The environment variable and the setting exist so that
 // tests and users can force one; otherwise the application palette decides (light text means dark).
 class Appearance
@@ -23,3 +25,5 @@ public:
     static Forced forced();
     static Forced parse(const QString& value);
 };
+
+} // namespace vx

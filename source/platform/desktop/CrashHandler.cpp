@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace vx {
+
 namespace {
 
 constexpr int handledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -99,3 +101,5 @@ bool CrashHandler::install(const QString& applicationName)
         sigaction(signal, &action, nullptr);
     return true;
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vx {
+
 // Writes a crash log when the process dies of SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT: the file
 // "<ApplicationName>_<epoch>.crash" in the per-user crash folder, holding the signal and a backtrace.
 // The handler runs on an alternate stack, makes only async-signal-safe calls, and re-raises the
@@ -17,3 +19,5 @@ QString crashLogFolder(const QString& applicationName);
 bool install(const QString& applicationName);
 
 } // namespace CrashHandler
+
+} // namespace vx

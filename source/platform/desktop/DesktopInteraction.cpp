@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+namespace vx {
+
 namespace {
 
 // Long enough for a file manager that has to start first, short enough not to hang the window for long.
@@ -64,3 +66,5 @@ void DesktopInteraction::revealInFinder(QWidget*, QString path)
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
 }
+
+} // namespace vx

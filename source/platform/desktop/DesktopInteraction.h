@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace vx {
+
 // Shows a file selected in the desktop's file manager. The path travels only as data: as a file URI in
 // the FileManager1 D-Bus call, or as the folder URL handed to the desktop's URL opener when no file
 // manager answers the call. Nothing here builds a command line.
@@ -27,3 +29,5 @@ public:
     // Replaces how the call is sent (tests record it); an empty function restores the session bus.
     static void setShowItemsCall(ShowItemsCall call);
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <QtDebug>
 
+namespace vx {
+
 namespace {
 
 struct SystemColor
@@ -146,3 +148,5 @@ void MacHelper::registerDockClick()
 {
     // There is no dock icon to click on Linux.
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 class QMainWindow;
 class QWidget;
 
+namespace vx {
+
 // The desktop helpers the framework calls by their macOS names. On Linux the system colours come from a
 // built-in table with a light and a dark column; window tabbing, full screen and the dock have no
 // counterpart, so those calls do nothing (they stay callable, and tests call them).
@@ -43,3 +45,5 @@ public:
     static void disableAutomaticWindowTabbing();
     static void registerDockClick();
 };
+
+} // namespace vx

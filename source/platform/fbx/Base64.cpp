@@ -1,5 +1,7 @@
 #include "platform/fbx/Base64.h"
 
+namespace vx {
+
 namespace fbx {
 
 namespace {
@@ -80,3 +82,5 @@ std::optional<std::string> decodeBase64(std::string_view text)
 }
 
 } // namespace fbx
+
+} // namespace vx

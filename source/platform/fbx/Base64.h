@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace vx {
+
 namespace fbx {
 
 // Base64 (RFC 4648) as ASCII FBX files write embedded media.
@@ -12,3 +14,5 @@ std::string encodeBase64(std::string_view bytes);
 std::optional<std::string> decodeBase64(std::string_view text);
 
 } // namespace fbx
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+namespace vx {
+
 namespace fbx {
 
 // Bytes that are never zero-filled: decoded arrays and files are written over completely, and
@@ -144,3 +146,5 @@ private:
 };
 
 } // namespace fbx
+
+} // namespace vx

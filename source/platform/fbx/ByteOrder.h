@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vx {
+
 namespace fbx {
 
 // Loads and stores of numbers in a file's byte order (FBX is little-endian unless its header says
@@ -48,3 +50,5 @@ inline void swapElements(unsigned char* data, std::size_t bytes, std::size_t ele
 }
 
 } // namespace fbx
+
+} // namespace vx

@@ -16,6 +16,8 @@
 #include <limits>
 #include <string_view>
 
+namespace vx {
+
 namespace fbx {
 
 namespace {
@@ -711,3 +713,5 @@ void AsciiReader::read(Document& document, const ReadOptions& options)
 }
 
 } // namespace fbx
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace vx {
+
 namespace fbx {
 
 class AsciiEncoder
@@ -237,3 +239,5 @@ void AsciiWriter::write(const Document& document, Sink& sink)
 }
 
 } // namespace fbx
+
+} // namespace vx

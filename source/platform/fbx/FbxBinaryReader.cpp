@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vx {
+
 namespace fbx {
 
 namespace {
@@ -334,3 +336,5 @@ void BinaryReader::read(Document& document, const ReadOptions& options)
 }
 
 } // namespace fbx
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <unordered_map>
 
+namespace vx {
+
 namespace fbx {
 
 namespace {
@@ -301,3 +303,5 @@ void BinaryWriter::write(const Document& document, Sink& sink)
 }
 
 } // namespace fbx
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include "platform/fbx/FbxDocument.h"
 
+namespace vx {
+
 namespace fbx {
 
 // Records nested deeper than this are refused: real files stay below ten levels, and the limit
@@ -83,3 +85,5 @@ private:
 };
 
 } // namespace fbx
+
+} // namespace vx

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vx {
+
 namespace fbx {
 
 namespace {
@@ -247,3 +249,5 @@ void Document::save(const std::string& path) const
 }
 
 } // namespace fbx
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace vx {
+
 namespace fbx {
 
 struct ReadOptions
@@ -129,3 +131,5 @@ private:
 };
 
 } // namespace fbx
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace vx {
+
 namespace fbx {
 
 // A document that cannot be read or a value that is not what the caller asked for. The text names
@@ -27,3 +29,5 @@ private:
 };
 
 } // namespace fbx
+
+} // namespace vx

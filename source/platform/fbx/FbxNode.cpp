@@ -3,6 +3,8 @@
 #include "platform/fbx/Base64.h"
 #include "platform/fbx/FbxError.h"
 
+namespace vx {
+
 namespace fbx {
 
 Node::Node(std::string name)
@@ -248,3 +250,5 @@ bool Node::operator==(const Node& other) const
 }
 
 } // namespace fbx
+
+} // namespace vx

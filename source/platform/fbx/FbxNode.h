@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vx {
+
 namespace fbx {
 
 // One record of an FBX document: a name, a list of typed properties and child nodes. The root of a
@@ -112,3 +114,5 @@ private:
 };
 
 } // namespace fbx
+
+} // namespace vx

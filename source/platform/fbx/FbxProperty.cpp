@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+namespace vx {
+
 namespace fbx {
 
 namespace {
@@ -686,3 +688,5 @@ std::pair<std::string, std::string> Property::splitObjectName(std::string_view v
 }
 
 } // namespace fbx
+
+} // namespace vx

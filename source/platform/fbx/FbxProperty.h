@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace vx {
+
 namespace fbx {
 
 using SharedBytes = std::shared_ptr<const SourceBytes>;
@@ -185,3 +187,5 @@ private:
 };
 
 } // namespace fbx
+
+} // namespace vx

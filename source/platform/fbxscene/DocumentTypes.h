@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vx {
+
 // The document types of the FBX codec, as the scene graph names them.
 
 namespace fbx {
@@ -11,3 +13,5 @@ namespace fbxscene::doc {
 using Document = fbx::Document;
 using Node = fbx::Node;
 } // namespace fbxscene::doc
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbx/FbxError.h"
 
+namespace vx {
+
 namespace fbxscene::doc {
 
 namespace {
@@ -240,3 +242,5 @@ Node& duplicateChild(Node& parent, int index)
 }
 
 } // namespace fbxscene::doc
+
+} // namespace vx

@@ -15,6 +15,8 @@
 
 #include "platform/fbxscene/DocumentTypes.h"
 
+namespace vx {
+
 namespace fbxscene::doc {
 
 // The document as a whole.
@@ -70,3 +72,5 @@ void removeChildren(Node& parent, const char* childName);
 Node& duplicateChild(Node& parent, int index);
 
 } // namespace fbxscene::doc
+
+} // namespace vx

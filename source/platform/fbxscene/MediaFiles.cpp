@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace vx {
+
 namespace fbxscene {
 
 namespace {
@@ -97,3 +99,5 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
 }
 
 } // namespace fbxscene
+
+} // namespace vx

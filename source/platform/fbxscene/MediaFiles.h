@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace vx {
+
 namespace fbxscene {
 
 // The last path component of `storedName` (either slash), without a drive, control characters,
@@ -18,3 +20,5 @@ QString safeMediaFileName(const QString& storedName, const QString& fallback);
 QString writeMediaFile(const QString& folder, const QString& fileName, const QByteArray& data, QString* error);
 
 } // namespace fbxscene
+
+} // namespace vx

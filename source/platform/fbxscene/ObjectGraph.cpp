@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace vx {
+
 namespace fbxscene {
 
 ObjectGraph::ObjectGraph(const doc::Document& document)
@@ -219,3 +221,5 @@ bool ObjectGraph::isConnectedToRoot(int64_t id) const
 }
 
 } // namespace fbxscene
+
+} // namespace vx

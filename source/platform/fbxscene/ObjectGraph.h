@@ -16,6 +16,8 @@
 #include "platform/fbxscene/DocumentTypes.h"
 #include "platform/fbxscene/PropertyTable.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 struct GraphObject
@@ -100,3 +102,5 @@ private:
 };
 
 } // namespace fbxscene
+
+} // namespace vx

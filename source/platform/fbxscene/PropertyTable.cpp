@@ -2,6 +2,8 @@
 
 #include "platform/fbxscene/DocumentView.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 void PropertyTable::read(const doc::Node* properties)
@@ -66,3 +68,5 @@ QString PropertyTable::string(const QString& name, const QString& fallback) cons
 }
 
 } // namespace fbxscene
+
+} // namespace vx

@@ -11,6 +11,8 @@
 
 #include "platform/fbxscene/DocumentTypes.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 class PropertyTable
@@ -42,3 +44,5 @@ private:
 };
 
 } // namespace fbxscene
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include "platform/fbxscene/MediaFiles.h"
 #include "platform/fbxscene/ObjectGraph.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 namespace {
@@ -532,3 +534,5 @@ void SceneBuilder::bindLegacyTextures()
 }
 
 } // namespace fbxscene
+
+} // namespace vx

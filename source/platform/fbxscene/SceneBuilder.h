@@ -6,6 +6,8 @@
 
 #include "platform/fbxscene/SceneGraph.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 class SceneBuilder
@@ -50,3 +52,5 @@ private:
 };
 
 } // namespace fbxscene
+
+} // namespace vx

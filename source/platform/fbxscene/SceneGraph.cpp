@@ -3,6 +3,8 @@
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/DocumentView.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 bool UvElement::directAt(int i, double* u, double* v) const
@@ -180,3 +182,5 @@ QList<const Node*> Scene::nodesInPreOrder() const
 }
 
 } // namespace fbxscene
+
+} // namespace vx

@@ -27,6 +27,8 @@
 
 #include "platform/fbxscene/DocumentTypes.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 class ObjectGraph;
@@ -419,3 +421,5 @@ std::optional<QByteArray> exportSceneToBytes(const Scene& scene, const ExportOpt
                                              QStringList* warnings = nullptr);
 
 } // namespace fbxscene
+
+} // namespace vx

@@ -15,6 +15,8 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/FileTools.h"
 
+namespace vx {
+
 namespace fbxscene {
 
 // Applies a scene's edits to a copy of its document.
@@ -477,3 +479,5 @@ bool exportScene(const Scene& scene, const QString& path, const ExportOptions& o
 }
 
 } // namespace fbxscene
+
+} // namespace vx

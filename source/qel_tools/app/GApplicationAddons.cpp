@@ -11,6 +11,15 @@
 #include <QNetworkProxyFactory>
 #include <QPixmap>
 
+// Outside any namespace, as the resource initialiser is declared where it is named.
+static void initFrameworkPictures()
+{
+    // The pictures live in a static library; naming their initialiser keeps the linker from dropping them.
+    Q_INIT_RESOURCE(qel_tools_pictures);
+}
+
+namespace vx {
+
 const QString GApplicationAddons::di_UrlProvider = QStringLiteral("GApplication::UrlProvider");
 QString GApplicationAddons::mResourcesDir;
 
@@ -64,8 +73,7 @@ void GApplicationAddons::basicInitialization()
 
 void GApplicationAddons::registerFrameworkResources()
 {
-    // The pictures live in a static library; naming their initialiser keeps the linker from dropping them.
-    Q_INIT_RESOURCE(qel_tools_pictures);
+    initFrameworkPictures();
 }
 
 QPixmap GApplicationAddons::updaterPixmap() const
@@ -95,3 +103,5 @@ QString GApplicationAddons::currentDataFormat()
     const auto& hook = currentDataFormatHook();
     return hook ? hook() : QString();
 }
+
+} // namespace vx

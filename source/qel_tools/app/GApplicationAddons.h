@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 
+class QPixmap;
+
+namespace vx {
+
 class GFileAssociationHandler;
 class GUrlProvider;
-class QPixmap;
 
 // Second base of the application object: the services and flags other framework code asks the
 // application for. It also stands alone (headless tools and tests construct one without any
@@ -58,3 +61,5 @@ private:
     bool mHasTrackingAgreement = true;
     GApplicationAddons* mPreviousInstance = nullptr;
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/app/GFileAssociationHandler.h"
 
+namespace vx {
+
 GFileAssociationHandler::~GFileAssociationHandler() = default;
 
 void GFileAssociationHandler::registerFileType(const QString&, const QString&, const QString&, const QString&, int,
@@ -13,3 +15,5 @@ bool GFileAssociationHandler::nativeEventFilter(const QByteArray&, void*, qintpt
 {
     return false;
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace vx {
+
 // Hooks through which document types and commands would be registered with the system's file
 // associations. Linux desktops take them from the installed .desktop file, so every hook does nothing.
 class GFileAssociationHandler
@@ -25,3 +27,5 @@ public:
     // Returns false: the event goes on.
     virtual bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result);
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QHostAddress>
 #include <QUrlQuery>
 
+namespace vx {
+
 const char* const GUrlProvider::DefaultBaseUrl = SettingsKeys::ServicesBaseUrl.defaultValue;
 const char* const GUrlProvider::DefaultSecureUrl = SettingsKeys::ServicesSecureUrl.defaultValue;
 
@@ -167,3 +169,5 @@ bool GUrlProvider::isSecureOrLoopback(const QUrl& url)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
+
+} // namespace vx

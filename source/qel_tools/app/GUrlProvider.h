@@ -7,6 +7,8 @@
 
 class QUrlQuery;
 
+namespace vx {
+
 // Builds the web addresses of the maker's services by role. Every operation is virtual so that a
 // program can register a subclass with other addresses under GApplicationAddons::di_UrlProvider.
 class GUrlProvider
@@ -47,3 +49,5 @@ public:
 private:
     QString mApplicationName;
 };
+
+} // namespace vx

@@ -10,6 +10,15 @@
 #include <QPainter>
 #include <QTextBrowser>
 
+// Outside any namespace, as the resource initialiser is declared where it is named.
+static void initAboutResources()
+{
+    // The pictures live in a static library; naming their initialiser keeps the linker from dropping them.
+    Q_INIT_RESOURCE(qel_application_about);
+}
+
+namespace vx {
+
 namespace {
 
 // The picture's own size, the least the box takes.
@@ -31,13 +40,6 @@ QPalette creditsPalette()
 }
 
 } // namespace
-
-// Outside any namespace, as the resource initialiser is declared where it is named.
-static void initAboutResources()
-{
-    // The pictures live in a static library; naming their initialiser keeps the linker from dropping them.
-    Q_INIT_RESOURCE(qel_application_about);
-}
 
 About::About(QWidget* parent)
     : QDialog(parent)
@@ -90,3 +92,5 @@ void About::paintEvent(QPaintEvent* event)
     }
     QDialog::paintEvent(event);
 }
+
+} // namespace vx

@@ -6,7 +6,10 @@
 
 class QLabel;
 class QTextBrowser;
+
 class Ui_About;
+
+namespace vx {
 
 // The About box: the program's logo, name and version over the background picture, and a framed
 // credits text whose links open in the browser. Its form (About.ui) lays these out, so that they keep
@@ -30,3 +33,5 @@ private:
     Ui_About* mUi;
     GIcon mBackground;
 };
+
+} // namespace vx

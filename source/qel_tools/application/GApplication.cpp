@@ -34,6 +34,8 @@
 #include <cstdlib>
 #include <exception>
 
+namespace vx {
+
 namespace {
 
 QSharedPointer<QObject> objectForRole(const QString& role)
@@ -322,3 +324,5 @@ QString GApplication::supportEmailAddress()
 {
     return QStringLiteral("support@vellumix3d.com");
 }
+
+} // namespace vx

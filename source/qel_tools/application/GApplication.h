@@ -11,11 +11,14 @@
 #include <QSharedPointer>
 #include <QStringList>
 
-class GAction;
-class GMainWindow;
 class QAction;
 class QMenu;
 class QMenuBar;
+
+namespace vx {
+
+class GAction;
+class GMainWindow;
 
 // The framework's application object. A program derives its own from it, registers its document
 // types, creates its first window from a zero-delay step and then calls finalizeStartup(). File-open
@@ -139,3 +142,5 @@ private:
     QPointer<QMenu> mDockMenu;
     bool mFirstStart = false;
 };
+
+} // namespace vx

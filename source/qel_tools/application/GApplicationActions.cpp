@@ -17,6 +17,8 @@
 
 #include <csignal>
 
+namespace vx {
+
 namespace {
 
 GAction* makeAction(GApplication* application, const QString& text, const QString& statusTip, const QString& icon,
@@ -197,3 +199,5 @@ void GApplication::showAcknowledgements()
 {
     GMessageBox::openWebPage(urlProvider()->acknowledgementsUrl());
 }
+
+} // namespace vx

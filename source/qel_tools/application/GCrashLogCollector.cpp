@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace vx {
+
 GCrashLogCollector::GCrashLogCollector()
     : mImpl(std::make_unique<GCrashLogCollectorImplDesktop>())
 {
@@ -59,3 +61,5 @@ QStringList GCrashLogCollectorImplDesktop::collectLogs(const QDir& folder, const
     }
     return logs;
 }
+
+} // namespace vx

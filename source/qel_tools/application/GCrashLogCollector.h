@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace vx {
+
 // Where a platform keeps the crash logs of this application.
 class GCrashLogCollectorImpl
 {
@@ -40,3 +42,5 @@ public:
 private:
     std::unique_ptr<GCrashLogCollectorImpl> mImpl;
 };
+
+} // namespace vx

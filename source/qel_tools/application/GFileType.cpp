@@ -2,6 +2,8 @@
 
 #include "qel_tools/application/GMainWindow.h"
 
+namespace vx {
+
 GFileType::GFileType(const QString& identifier, const QString& description, const QString& extension,
                      const QString& icon, bool readable, bool writable, const QMetaObject& windowClass)
     : mIdentifier(identifier)
@@ -27,3 +29,5 @@ QString GFileType::windowClassName() const
 {
     return QString::fromUtf8(mWindowClass.className());
 }
+
+} // namespace vx

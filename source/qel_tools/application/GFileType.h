@@ -3,6 +3,8 @@
 #include <QMetaObject>
 #include <QString>
 
+namespace vx {
+
 class GMainWindow;
 
 // One registered kind of document: its extension, description and the document window class that
@@ -35,3 +37,5 @@ private:
     bool mWritable;
     QMetaObject mWindowClass;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+namespace vx {
+
 GFileTypeRegistry::~GFileTypeRegistry()
 {
     qDeleteAll(mTypes);
@@ -68,3 +70,5 @@ GFileTypeRegistry* theFileTypeRegistry()
     static auto* registry = new GFileTypeRegistry;
     return registry;
 }
+
+} // namespace vx

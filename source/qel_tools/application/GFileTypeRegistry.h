@@ -6,8 +6,11 @@
 #include <QMetaObject>
 #include <QString>
 
-class GFileType;
 class QObject;
+
+namespace vx {
+
+class GFileType;
 
 // The kinds of document the application opens and saves, in registration order; the first one is the
 // default type. Filled while the application object is built, only read afterwards. GUI thread only.
@@ -41,3 +44,5 @@ private:
 
 // The process-wide registry, created empty on first use and never destroyed.
 GFileTypeRegistry* theFileTypeRegistry();
+
+} // namespace vx

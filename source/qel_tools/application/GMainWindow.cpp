@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 
 QList<QSplitter*> namedSplitters(const QWidget* window)
@@ -369,3 +371,5 @@ void GMainWindow::resizeHonoringScreenDimensions(int width, int height)
     const int centreY = (available.top() + available.top() + available.height() - 1) / 2;
     setGeometry(centreX - (newWidth - 1) / 2, centreY - (newHeight - 1) / 2, newWidth, newHeight);
 }
+
+} // namespace vx

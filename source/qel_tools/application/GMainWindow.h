@@ -5,9 +5,12 @@
 #include <QMainWindow>
 #include <QString>
 
-class GSettings;
 class QCloseEvent;
 class QMenu;
+
+namespace vx {
+
+class GSettings;
 
 // The base of every document window. It holds the document's path, offers Save, Save As and Close,
 // asks before a modified document is closed, keeps the window's geometry, tool-bar layout and splitter
@@ -109,3 +112,5 @@ private:
     int mUntitledNumber = 0;
     bool mCloseConfirmed = false;
 };
+
+} // namespace vx

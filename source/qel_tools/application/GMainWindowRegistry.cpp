@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+namespace vx {
+
 GMainWindowRegistry::GMainWindowRegistry()
 {
     // The URL provider asks for the current document's data format through this hook.
@@ -103,3 +105,5 @@ GMainWindowRegistry* theMainWindowRegistry()
     static auto* registry = new GMainWindowRegistry;
     return registry;
 }
+
+} // namespace vx

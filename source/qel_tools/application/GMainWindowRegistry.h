@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+namespace vx {
+
 class GMainWindow;
 class GRecentFileProvider;
 
@@ -61,3 +63,5 @@ private:
 
 // The process-wide registry, created on first use and never destroyed.
 GMainWindowRegistry* theMainWindowRegistry();
+
+} // namespace vx

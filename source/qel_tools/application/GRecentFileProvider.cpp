@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+namespace vx {
+
 QList<GRecentFileProvider*> GRecentFileProvider::mRecentFileProviders;
 
 GRecentFileProvider::GRecentFileProvider()
@@ -94,3 +96,5 @@ void GRecentFileProvider::addRecentMenuActions(QMenu* menu)
     for (GAction* action : std::as_const(mRecentFileActions))
         menu->addAction(action);
 }
+
+} // namespace vx

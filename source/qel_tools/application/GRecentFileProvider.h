@@ -4,8 +4,11 @@
 #include <QObject>
 #include <QStringList>
 
-class GAction;
 class QMenu;
+
+namespace vx {
+
+class GAction;
 
 // The recent-file list of the settings store as five shared menu actions. Every menu that shows the
 // list holds the same five actions, so recording a document refreshes all of them at once; choosing
@@ -51,3 +54,5 @@ private:
     QStringList mRecentFileNames;
     QList<GAction*> mRecentFileActions;
 };
+
+} // namespace vx

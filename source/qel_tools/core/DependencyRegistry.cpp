@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace vx {
+
 DependencyRegistry::~DependencyRegistry()
 {
     reset();
@@ -39,3 +41,5 @@ DependencyRegistry* theDependencyRegistry()
     static DependencyRegistry registry;
     return &registry;
 }
+
+} // namespace vx

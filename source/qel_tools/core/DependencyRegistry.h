@@ -6,6 +6,8 @@
 
 #include <typeinfo>
 
+namespace vx {
+
 // A process-wide table from role names to constructors, so that a program can replace a framework
 // service with a class of its own without the framework knowing that class.
 
@@ -111,3 +113,5 @@ public:
         return QSharedPointer<Interface>(new Default(p));
     }
 };
+
+} // namespace vx

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace vx {
+
 namespace {
 
 bool sameFile(const QByteArray& a, const QByteArray& b)
@@ -228,3 +230,5 @@ QList<QFileInfo> DirectoryScanner::dirEntries(const QDir& dir) const
 {
     return dirEntries(allEntries(dir));
 }
+
+} // namespace vx

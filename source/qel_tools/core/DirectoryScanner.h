@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 class IAbortCheck;
 class IProgressListener;
 
@@ -62,3 +64,5 @@ private:
     IAbortCheck* mAbortCheck = nullptr;
     IProgressListener* mProgressListener = nullptr;
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/core/Error.h"
 
+namespace vx {
+
 Error::Error(const QString& message)
     : mMessage(message)
 {
@@ -85,3 +87,5 @@ QString FileErrorList::toString() const
         lines.append(error.toString());
     return lines.join(QLatin1Char('\n'));
 }
+
+} // namespace vx

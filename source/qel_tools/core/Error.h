@@ -5,6 +5,8 @@
 
 #include <exception>
 
+namespace vx {
+
 // Base of every failure the program reports. The text is composed (and translated) by the thrower;
 // catchers show toString(). what() is deliberately left as the standard library's generic text.
 class Error : public std::exception
@@ -89,3 +91,5 @@ public:
     {
     }
 };
+
+} // namespace vx

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace vx {
+
 namespace {
 
 QIODevice::OpenMode withTextFlag(QIODevice::OpenMode flags, FileTools::OpenMode mode)
@@ -336,3 +338,5 @@ QRegularExpression FileTools::wildcardToRegularExpression(const QString& wildcar
     return QRegularExpression(pattern, cs == Qt::CaseSensitive ? QRegularExpression::NoPatternOption
                                                                : QRegularExpression::CaseInsensitiveOption);
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace vx {
+
 // Whole-file reading and writing, copying and deleting, and a few path helpers. Failures arrive as
 // Error with a text that names the file and the system's reason. Stateless; safe on any thread.
 class FileTools
@@ -66,3 +68,5 @@ public:
     // as a character class), anchored at both ends.
     static QRegularExpression wildcardToRegularExpression(const QString& wildcard, Qt::CaseSensitivity cs);
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace vx {
+
 FileWatcher::FileWatcher()
 {
     qRegisterMetaType<FileWatcher::FileChanges>("FileWatcher::FileChanges");
@@ -127,3 +129,5 @@ void FileWatcher::emitChanges(const FileWatcher::FileChanges& changes)
     mSnapshot = changes.fileInfos;
     emit filesChanged(changes);
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace vx {
+
 class IAbortCheck;
 
 // Watches folders by polling: each refresh scans them and compares the files found with the
@@ -76,4 +78,6 @@ private:
     QFutureWatcher<FileChanges> mFutureWatcher;
 };
 
-Q_DECLARE_METATYPE(FileWatcher::FileChanges)
+} // namespace vx
+
+Q_DECLARE_METATYPE(vx::FileWatcher::FileChanges)

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace vx {
+
 const QString GCommandLine::LanguageOption = QStringLiteral("language");
 const QString GCommandLine::ReportCrashOption = QStringLiteral("report-crash");
 
@@ -119,3 +121,5 @@ QStringList GCommandLine::takeFiles(const std::function<bool(const QString&)>& m
     mFiles = kept;
     return taken;
 }
+
+} // namespace vx

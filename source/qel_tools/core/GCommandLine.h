@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace vx {
+
 // The program's command line, read by one QCommandLineParser: the framework's switches ("--language=CODE",
 // "--report-crash"), those a program adds, "--help", "--version", Qt's own options (accepted, not
 // listed) and the files to open. The entry point parses it once; whoever needs a switch asks the
@@ -61,3 +63,5 @@ private:
     QString mProgram;
     bool mParsed = false;
 };
+
+} // namespace vx

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <iterator>
 
+namespace vx {
+
 int GDebug::mGlobalLogLevel = GLogServer::AllLevels;
 
 GDebug::Stream::Stream(int level_, const char* facility_)
@@ -601,3 +603,5 @@ GDebug debugPrintListElements(GDebug record, const char* name, const QList<T>& l
 
 template GDebug debugPrintListElements<QString>(GDebug, const char*, const QList<QString>&);
 template GDebug debugPrintListElements<QVariant>(GDebug, const char*, const QList<QVariant>&);
+
+} // namespace vx

@@ -24,6 +24,8 @@ class QSizeF;
 class QTime;
 class QUrl;
 
+namespace vx {
+
 // One log record under construction. A statement is written as
 //     GDebug(WARN, "PolyShape") << "cannot simplify" << count;
 // and the record is handed to theLogServer() when the statement ends. A record whose level is not in the
@@ -114,3 +116,5 @@ GDebug debugPrintListElements(GDebug record, const char* name, const QList<T>& l
 
 extern template GDebug debugPrintListElements<QString>(GDebug, const char*, const QList<QString>&);
 extern template GDebug debugPrintListElements<QVariant>(GDebug, const char*, const QList<QVariant>&);
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QTimer>
 
+namespace vx {
+
 GDeleteLater::~GDeleteLater()
 {
     mMarker = deadMarker;
@@ -42,3 +44,5 @@ GDeleter* theDeleter()
     static GDeleter* const deleter = new GDeleter;
     return deleter;
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 // What QObject::deleteLater() gives Qt objects, for objects that are not QObjects: hand an object to
 // theDeleter() and it is deleted on a later turn of the event loop, after the code still using it
 // has returned. An object destroyed by other means first takes itself off the deleter's lists, so
@@ -48,3 +50,5 @@ private:
 
 // The process-wide deleter; created on first use and never destroyed.
 GDeleter* theDeleter();
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/core/GFileName.h"
 
+namespace vx {
+
 int GFileName::registerMetaType()
 {
     static const int id = qRegisterMetaType<GFileName>("GFileName");
@@ -22,3 +24,5 @@ QString absoluteFileName(const QDir& baseDir, const QString& storedName)
         return QString();
     return QDir::cleanPath(baseDir.absoluteFilePath(storedName));
 }
+
+} // namespace vx

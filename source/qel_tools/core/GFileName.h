@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+namespace vx {
+
 // The value type of file paths in properties: a path held in a QString. It compares, orders and
 // streams exactly as a QString does; it is a type of its own so that editors can tell paths apart.
 class GFileName : public QString
@@ -21,7 +23,11 @@ public:
     static int registerMetaType();
 };
 
-Q_DECLARE_METATYPE(GFileName)
+} // namespace vx
+
+Q_DECLARE_METATYPE(vx::GFileName)
+
+namespace vx {
 
 // How documents store file names: relative to the document's folder. An empty name stays empty and
 // the folder itself is "./" (QDir::relativeFilePath gives "." there).
@@ -29,3 +35,5 @@ QString relativeFileName(const QDir& baseDir, const QString& fileName);
 // The inverse: empty stays empty, anything else is resolved against the folder and cleaned
 // (an absolute path stays absolute).
 QString absoluteFileName(const QDir& baseDir, const QString& storedName);
+
+} // namespace vx

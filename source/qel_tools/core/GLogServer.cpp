@@ -6,6 +6,8 @@
 #include <QMutexLocker>
 #include <QTime>
 
+namespace vx {
+
 GLogServer::GLogServer() = default;
 
 // The output file is left open on purpose: records may still arrive from static destructors that run
@@ -107,3 +109,5 @@ GLogServer* theLogServer()
     static GLogServer server;
     return &server;
 }
+
+} // namespace vx

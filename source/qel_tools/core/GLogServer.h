@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace vx {
+
 // Log levels are single bits so that a mask can hold any combination of them.
 enum GLogLevel : int
 {
@@ -59,3 +61,5 @@ private:
 };
 
 GLogServer* theLogServer();
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+namespace vx {
+
 namespace {
 
 const SecretSchema* schema()
@@ -125,3 +127,5 @@ void GSecretStore::remove(const QString& key)
 {
     store(key, QString());
 }
+
+} // namespace vx

@@ -8,6 +8,28 @@
 #include <QRect>
 #include <QSize>
 
+namespace vx {
+
+namespace {
+
+const QLatin1String kNamespacePrefix("vx::");
+
+// Files name a class as it was named before our code had a namespace: without "vx::".
+QString storedClassName(const QMetaObject* meta)
+{
+    const QString name = QString::fromLatin1(meta->className());
+    return name.startsWith(kNamespacePrefix) ? name.mid(kNamespacePrefix.size()) : name;
+}
+
+// A class name with "vx::" for one without and the other way round, so a file's name and a name
+// registered either way meet.
+QString otherClassNameForm(const QString& name)
+{
+    return name.startsWith(kNamespacePrefix) ? name.mid(kNamespacePrefix.size()) : kNamespacePrefix + name;
+}
+
+} // namespace
+
 GSerializable::GSerializable(GSerializable* parentElement)
     : QObject(nullptr)
     , mParentElement(parentElement)
@@ -69,7 +91,9 @@ bool GSerializableRegisty::registerConstructor(const QString& typeName, const Fa
 
 QSharedPointer<GSerializable> GSerializableRegisty::construct(const QString& typeName) const
 {
-    const auto it = mFactories.constFind(typeName);
+    auto it = mFactories.constFind(typeName);
+    if (it == mFactories.constEnd())
+        it = mFactories.constFind(otherClassNameForm(typeName));
     if (it == mFactories.constEnd() || !it.value())
         throw Error(QStringLiteral("Failed to contstruct object of type %1").arg(typeName));
     return it.value()();
@@ -149,7 +173,7 @@ void GXmlStreamWriter::endList()
 void GXmlStreamWriter::beginMap(const QObject* object)
 {
     writeStartElement(QStringLiteral("map"));
-    writeAttribute(QStringLiteral("type"), QString::fromLatin1(object->metaObject()->className()));
+    writeAttribute(QStringLiteral("type"), storedClassName(object->metaObject()));
 }
 
 void GXmlStreamWriter::endMap()
@@ -230,3 +254,5 @@ GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QRect& value)
                                      QString::number(value.width()), QString::number(value.height())));
     return writer;
 }
+
+} // namespace vx

@@ -11,11 +11,14 @@
 
 #include <functional>
 
-class GXmlStreamWriter;
 class QIODevice;
 class QPointF;
 class QRect;
 class QSize;
+
+namespace vx {
+
+class GXmlStreamWriter;
 
 // An object that writes itself as typed XML, belongs to a parent element, and passes its changes up
 // to it. Changes made during a bulk operation are announced once, when it finishes.
@@ -111,3 +114,5 @@ GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, bool value);
 GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QSize& value);
 GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QPointF& value);
 GXmlStreamWriter& operator<<(GXmlStreamWriter& writer, const QRect& value);
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QSettings>
 
+namespace vx {
+
 QString GSettings::mIniFile;
 
 GSettings::GSettings()
@@ -269,3 +271,5 @@ void GSettings::setUiLanguage(const QString& code)
 {
     setValue(UiLanguage, code);
 }
+
+} // namespace vx

@@ -12,6 +12,8 @@
 
 class QSettings;
 
+namespace vx {
+
 // Short-lived typed accessor of the per-user settings store: create one on the stack, use it, let it go.
 // Every key and its default is an entry of SettingsKeys; nothing writes a default. Keys are texts with
 // "/" between groups; the entries are read relative to the groups opened with beginGroup.
@@ -126,3 +128,5 @@ private:
 
     std::unique_ptr<QSettings> mSettings;
 };
+
+} // namespace vx

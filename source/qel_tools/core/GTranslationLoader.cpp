@@ -10,6 +10,8 @@
 
 #include <utility>
 
+namespace vx {
+
 namespace {
 
 const char* const kCandidates[] = {"en", "zh-CN", "de"};
@@ -149,3 +151,5 @@ bool GTranslationLoader::isAcceptableCode(const QString& code)
     }
     return true;
 }
+
+} // namespace vx

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-class GCommandLine;
 class QCoreApplication;
 class QTranslator;
+
+namespace vx {
+
+class GCommandLine;
 
 // Decides once, at start-up, the language of the user interface and installs its translations.
 // The decided code (with "_" in place of "-", as in zh_CN) also goes into web addresses and picks
@@ -47,3 +50,5 @@ private:
     QTranslator* mQtTranslator;
     QString mLanguageCode;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vx {
+
 // Told what long-running work is doing now. Called on the thread that runs the work.
 class IProgressListener
 {
@@ -11,3 +13,5 @@ public:
     // A short human-readable status text.
     virtual void setProgressText(const QString& text) = 0;
 };
+
+} // namespace vx

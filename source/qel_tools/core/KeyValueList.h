@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 // An ordered list of keys with a value per key: how document types travel to the file dialogs
 // (key: an extension with its dot, value: the description). A key appended twice stands twice in
 // the order; the lookup keeps the later value.
@@ -27,3 +29,5 @@ private:
     QList<QString> mKeys;
     QHash<QString, T> mValues;
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 #include <type_traits>
 
+namespace vx {
+
 // What a setting's entry keeps as its default: a switch keeps its value; every other setting keeps a
 // text, or nullptr for the empty value of its type (an empty text, list or date).
 template <class T>
@@ -106,3 +108,5 @@ inline constexpr SettingKey<QString> LastModelFileExportPath{"lastModelFileExpor
 inline constexpr SettingKey<QString> LastTextureImportPath{"lastTextureImportPath"};
 
 } // namespace SettingsKeys
+
+} // namespace vx

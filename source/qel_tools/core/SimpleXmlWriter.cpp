@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+namespace vx {
+
 SimpleXmlWriter::SimpleXmlWriter(QByteArray* output, const QString& rootName, const TagList& rootTags)
     : QXmlStreamWriter(output)
 {
@@ -95,3 +97,5 @@ void SimpleXmlWriter::close()
     writeEndDocument();
     mClosed = true;
 }
+
+} // namespace vx

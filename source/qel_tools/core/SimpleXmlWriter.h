@@ -10,6 +10,8 @@
 
 #include <utility>
 
+namespace vx {
+
 // Writes a small XML document into a caller-owned byte array in one pass: a root element with
 // attributes, then elements in the order they are added, indented by one tab per level. Attributes
 // are (name, value) pairs written in list order.
@@ -35,3 +37,5 @@ public:
 private:
     bool mClosed = false;
 };
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+namespace vx {
+
 SystemInquiry* SystemInquiry::mInstance = nullptr;
 
 SystemInquiry::~SystemInquiry() = default;
@@ -156,3 +158,5 @@ QString callCmd(const QString& program, const QList<QString>& arguments)
     process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
+
+} // namespace vx

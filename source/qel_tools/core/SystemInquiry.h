@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 // Facts about the operating system and the machine, asked anew on every call.
 class SystemInquiry
 {
@@ -65,3 +67,5 @@ SystemInquiry* theSystemInquiry();
 // Runs a program (no shell is involved) and returns its standard output, trimmed; empty when the
 // program cannot be started.
 QString callCmd(const QString& program, const QList<QString>& arguments);
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace vx {
+
 namespace UsageEvents {
 
 namespace {
@@ -25,3 +27,5 @@ void submit(const QString& event, const QHash<QString, QVariant>& properties)
 }
 
 } // namespace UsageEvents
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace vx {
+
 // Usage events raised anywhere in the program ("packer start", "set texture file") travel through one
 // hook that the usage reporter fills when it starts, so that the libraries that raise them need not
 // link the reporter and its network. Without a reporter the events are dropped. Any thread may submit;
@@ -18,3 +20,5 @@ Reporter reporter();
 void submit(const QString& event, const QHash<QString, QVariant>& properties = {});
 
 } // namespace UsageEvents
+
+} // namespace vx

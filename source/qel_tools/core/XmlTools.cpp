@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 QString XmlAttributeOrder::key(const QString& elementName, QList<QString> names)
 {
     std::sort(names.begin(), names.end());
@@ -230,3 +232,5 @@ void XmlTools::setXmlContent(QDomDocument& document, QDomElement& element, const
     for (QDomNode child = root.firstChild(); !child.isNull(); child = child.nextSibling())
         element.appendChild(document.importNode(child, true));
 }
+
+} // namespace vx

@@ -9,6 +9,8 @@
 
 class QXmlStreamWriter;
 
+namespace vx {
+
 // Remembers, per element name and attribute set, the order in which a parsed document wrote the
 // attributes, and hands them back in that order (or sorted by name) when the document is written.
 class XmlAttributeOrder
@@ -52,3 +54,5 @@ public:
     // recurse per level.
     static constexpr int kMaxDepth = 512;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include <QVector2D>
 #include <QVector3D>
 
+namespace vx {
+
 GDebug operator<<(GDebug record, const QVector2D& value)
 {
     record.nospace() << "QVector2D(" << double(value.x()) << ", " << double(value.y()) << ")";
@@ -45,3 +47,5 @@ GDebug operator<<(GDebug record, const QPolygonF& polygon)
 {
     return writePolygon(record, polygon, [](qreal v) { return QString::number(v, 'g', 8); });
 }
+
+} // namespace vx

@@ -7,7 +7,11 @@ class QPolygonF;
 class QVector2D;
 class QVector3D;
 
+namespace vx {
+
 GDebug operator<<(GDebug record, const QVector2D& value);
 GDebug operator<<(GDebug record, const QVector3D& value);
 GDebug operator<<(GDebug record, const QPolygon& polygon);
 GDebug operator<<(GDebug record, const QPolygonF& polygon);
+
+} // namespace vx

@@ -29,6 +29,8 @@
 #include "ui_FeedbackCrashPage.h"
 #include "ui_FeedbackTabs.h"
 
+namespace vx {
+
 namespace {
 
 bool filled(const QString& text)
@@ -300,5 +302,7 @@ void FeedbackDialog::registerCrashReporter()
     theDependencyRegistry()->setConstructorWith1ParameterForRole<QObject, CrashReportOffer, QObject*>(
         GApplication::di_CrashReporter);
 }
+
+} // namespace vx
 
 #include "FeedbackDialog.moc"

@@ -20,6 +20,8 @@ class QTabWidget;
 class QTextEdit;
 class QVBoxLayout;
 
+namespace vx {
+
 // The dialog through which the user sends a quick feedback, a support question, a feature request or
 // a bug report, and through which the program offers the crash log of its last crash (crash mode: a
 // non-null crash log). The report is posted as XML to the feedback service; the dialog closes only
@@ -101,3 +103,5 @@ private:
     QByteArray mReport;
     int mRedirections = 0;
 };
+
+} // namespace vx

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+namespace vx {
+
 void FeedbackDialog::sendFeedback(const QUrl& url)
 {
     QString mailAddress;
@@ -172,3 +174,5 @@ void FeedbackDialog::sslErrors(QNetworkReply*, const QList<QSslError>& errors)
     for (const QSslError& error : errors)
         qWarning() << "SSL-ERROR: " << error.errorString();
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 namespace {
 
 std::function<QDateTime()>& clockFunction()
@@ -85,3 +87,5 @@ void GSocialShareDialog::openShareUrl(const QString& service)
 {
     GMessageBox::openWebPage(applicationUrlProvider()->shareUrl(service));
 }
+
+} // namespace vx

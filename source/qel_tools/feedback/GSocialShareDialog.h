@@ -8,6 +8,8 @@
 
 class Ui_GSocialShareDialog;
 
+namespace vx {
+
 // Asks a satisfied user to recommend the application. It plans its own showings in the setting
 // "askForSharing": the first look only plans a showing three days later; a due prompt is shown, and
 // the user's answer plans the next one a week later ("Perhaps later") or practically never.
@@ -37,3 +39,5 @@ private:
 
     std::unique_ptr<Ui_GSocialShareDialog> mUi;
 };
+
+} // namespace vx

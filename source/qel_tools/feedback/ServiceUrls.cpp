@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 QSharedPointer<GUrlProvider> applicationUrlProvider()
 {
     if (GApplicationAddons* addons = GApplicationAddons::instance()) {
@@ -13,3 +15,5 @@ QSharedPointer<GUrlProvider> applicationUrlProvider()
     }
     return QSharedPointer<GUrlProvider>::create(QCoreApplication::applicationName());
 }
+
+} // namespace vx

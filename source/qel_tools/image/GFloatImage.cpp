@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace vx {
+
 GFloatImage::GFloatImage(const QImage& image, bool premultiply)
     : mWidth(image.width())
     , mHeight(image.height())
@@ -31,3 +33,5 @@ GFloatImage::GFloatImage(const QImage& image, bool premultiply)
 }
 
 GFloatImage::~GFloatImage() = default;
+
+} // namespace vx

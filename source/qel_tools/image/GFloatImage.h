@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace vx {
+
 // One colour as four floats on the 0-255 scale.
 struct GFloatColor
 {
@@ -37,3 +39,5 @@ private:
     int mHeight = 0;
     std::unique_ptr<GFloatColor[]> mPixels;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace vx {
+
 namespace {
 
 // A short step: both components in -7..7, stored biased by 8 in the two nibbles, so the byte is never 0.
@@ -87,3 +89,5 @@ void GPixelQueue::pop(int* x, int* y)
     *y = mLastPopY;
     ++mPopped;
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <deque>
 #include <memory>
 
+namespace vx {
+
 // A first-in-first-out queue of pixel positions that costs about one byte per queued pixel.
 // Each position is stored as its step from the position pushed before it: a step of at most 7 pixels
 // in both directions fits in one byte, any other position takes an escape byte and its two
@@ -49,3 +51,5 @@ private:
     quint64 mPushed = 0;
     quint64 mPopped = 0;
 };
+
+} // namespace vx

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vx {
+
 namespace {
 
 using Table = std::array<uchar, 256>;
@@ -444,3 +446,5 @@ QRect GQImageEnhancements::nonTransparentArea(const QImage& image, int threshold
         return QRect();
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace vx {
+
 // Static image operations of the framework's image toolbox: colour-depth reduction (truncating,
 // nearest level, error diffusion), quarter-turn rotations, gradients, alpha premultiplication,
 // clearing of fully transparent pixels, pixel-exact comparison, the transparency fill and the
@@ -81,3 +83,5 @@ public:
     // The bounding box of the pixels whose alpha is above the threshold; a null rectangle when none is.
     static QRect nonTransparentArea(const QImage& image, int threshold);
 };
+
+} // namespace vx

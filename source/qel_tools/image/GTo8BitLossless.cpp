@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace vx {
+
 namespace {
 
 // 32-bit scan lines whose values are what QImage::pixel returns (not premultiplied, alpha 0xFF for
@@ -85,3 +87,5 @@ QImage GTo8BitLossless::convertTo8BitLossLess(const QImage& source)
     setColors(source, target, colorMap);
     return target;
 }
+
+} // namespace vx

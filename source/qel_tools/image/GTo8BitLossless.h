@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QImage>
 
+namespace vx {
+
 // Lossless reduction of an image of at most 256 distinct colours to an 8-bit palette image. The
 // palette is sorted by the colours' 32-bit 0xAARRGGBB values, so fully transparent colours come first.
 class GTo8BitLossless
@@ -17,3 +19,5 @@ public:
     void setColorMap(QImage& target, const QHash<uint, int>& colorMap);
     void setColors(const QImage& source, QImage& target, const QHash<uint, int>& colorMap);
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+namespace vx {
+
 namespace {
 
 bool isVisible(QRgb pixel)
@@ -434,3 +436,5 @@ void GTransparencyFill::prefetchNeighbourhood(int x, int y) const
         __builtin_prefetch(mQueued.row(ny) + (x0 >> 6), 1);
     }
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace vx {
+
 // One run of the transparency fill over one image: fully transparent pixels next to coloured ones
 // take the rounded average colour of their coloured neighbours (the 3 x 3 block around them), one
 // ring of pixels per round, and keep alpha 0 unless the pixel format makes them opaque.
@@ -77,3 +79,5 @@ private:
     PixelBits mQueued;    // visible, or queued once already
     GPixelQueue mQueue;
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QThread>
 
+namespace vx {
+
 ImageCache::ImageCache()
     : mImages(kMaxCostMiB)
 {
@@ -21,7 +23,7 @@ ImageCache::ImageCache()
         // and its activation is seen as the event on which it emits activate(). The filter is
         // installed from the application's thread, where the filter list lives; the check runs in the
         // GUI thread and takes the lock itself.
-        if (app->inherits("GApplication"))
+        if (app->inherits("vx::GApplication"))
             QMetaObject::invokeMethod(
                 app, [this, app] { app->installEventFilter(this); }, Qt::AutoConnection);
     }
@@ -244,3 +246,5 @@ void ImageCache::validateCache()
     if (removed > 0)
         emit imagesChangedOnDisk();
 }
+
+} // namespace vx

@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace vx {
+
 // The process-wide cache of decoded texture images, keyed by the path exactly as the caller spells
 // it, with each file's size and modification time so that images changed on disk can be dropped.
 // Holds up to 1 GiB of pixel data (cost in whole MiB; images under 1 MiB cost nothing).
@@ -82,3 +84,5 @@ private:
     QCache<QString, QImage> mImages;
     QHash<QString, MetaData> mMetaData;
 };
+
+} // namespace vx

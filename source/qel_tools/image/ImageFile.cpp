@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 QByteArray readImageFile(const QString& fileName, const QString& failure)
@@ -62,3 +64,5 @@ void writeImageFile(const QString& fileName, const QByteArray& bytes)
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 // Image files are read whole, and only regular files are read: texture names come from model files
@@ -33,3 +35,5 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
 void writeImageFile(const QString& fileName, const QByteArray& bytes);
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -9,6 +9,8 @@
 
 #include <QMutex>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 ImageLoaderPlugin::ImageLoaderPlugin(ImageLoader* loader, const QStringList& extensions, const QString& formatName)
@@ -181,3 +183,5 @@ bool saveImage(const QImage& image, const QString& fileName, const QString& form
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 // Reading and writing image files through a registry of format plug-ins. Every failure inside the
 // loader is an Error with a plain (untranslated) text that names the file; the two free functions at
 // the end are what the rest of the program calls, and they swallow failures.
@@ -100,3 +102,5 @@ QImage loadImage(const QString& fileName);
 bool saveImage(const QImage& image, const QString& fileName, const QString& format, uint32_t quality);
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

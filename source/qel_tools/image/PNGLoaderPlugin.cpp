@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 namespace {
@@ -64,3 +66,5 @@ QMap<QString, QString> PNGLoaderPlugin::description() const
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/image/ImageLoader.h"
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 // Writes PNG files at the optimisation level of the write options: 0 is Qt's writer at its strongest
@@ -21,3 +23,5 @@ public:
 };
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/PsdCodec.h"
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 PSDLoaderPlugin::PSDLoaderPlugin(ImageLoader* loader)
@@ -39,3 +41,5 @@ QMap<QString, QString> PSDLoaderPlugin::description() const
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

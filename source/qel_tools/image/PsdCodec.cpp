@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 namespace {
@@ -190,3 +192,5 @@ void PsdCodec::unmatteFromWhite(QImage& image)
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

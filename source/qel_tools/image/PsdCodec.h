@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QImage>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 // The merged (composite) image of a Photoshop file (as Adobe documents the Photoshop file format: file
@@ -24,3 +26,5 @@ public:
 };
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 namespace {
@@ -153,3 +155,5 @@ QMap<QString, QString> QtFallbackLoaderPlugin::description() const
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/image/ImageLoader.h"
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 // Every format Qt's image plug-ins know that the plug-ins registered before this one do not both read
@@ -22,3 +24,5 @@ public:
 };
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

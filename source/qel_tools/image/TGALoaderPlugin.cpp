@@ -4,6 +4,8 @@
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/TgaCodec.h"
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 TGALoaderPlugin::TGALoaderPlugin(ImageLoader* loader)
@@ -36,3 +38,5 @@ QMap<QString, QString> TGALoaderPlugin::description() const
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

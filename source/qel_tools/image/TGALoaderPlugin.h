@@ -2,6 +2,8 @@
 
 #include "qel_tools/image/ImageLoader.h"
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 class TGALoaderPlugin : public ImageLoaderPlugin
@@ -18,3 +20,5 @@ public:
 };
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 namespace {
@@ -141,3 +143,5 @@ QByteArray TgaCodec::encode(const UilImage& image)
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 // Truevision TGA, version 2.0 of the format: true-colour, grey and colour-mapped images,
@@ -20,3 +22,5 @@ public:
 };
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

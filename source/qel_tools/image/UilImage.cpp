@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 QImage uilImageToQImage(const UilImage& image)
@@ -61,3 +63,5 @@ bool fitsAllocationLimit(int64_t width, int64_t height)
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 // The plain pixel image the TGA and PSD codecs decode into and encode from: 32-bit 0xAARRGGBB values
@@ -35,3 +37,5 @@ UilImage QImageToUilImage(const QImage& image);
 bool fitsAllocationLimit(int64_t width, int64_t height);
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -10,6 +10,8 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+namespace vx {
+
 namespace {
 
 constexpr int maxWebPSide = 16383;
@@ -171,3 +173,5 @@ QByteArray WebPWrapper::imageToRGBA(const QImage& image)
     }
     return out;
 }
+
+} // namespace vx

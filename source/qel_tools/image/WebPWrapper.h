@@ -9,6 +9,8 @@
 
 class QIODevice;
 
+namespace vx {
+
 // WebP decoding and encoding through libwebp. Every function throws Error on failure.
 class WebPWrapper
 {
@@ -35,3 +37,5 @@ size_t WebPEncodeRGB_QEL(const uint8_t* rgb, int width, int height, int stride, 
 size_t WebPEncodeRGBA_QEL(const uint8_t* rgba, int width, int height, int stride, float quality, uint8_t** output);
 size_t WebPEncodeLosslessRGB_QEL(const uint8_t* rgb, int width, int height, int stride, uint8_t** output);
 size_t WebPEncodeLosslessRGBA_QEL(const uint8_t* rgba, int width, int height, int stride, uint8_t** output);
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/image/WebPWrapper.h"
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 WebpLoaderPlugin::WebpLoaderPlugin(ImageLoader* loader)
@@ -26,3 +28,5 @@ QMap<QString, QString> WebpLoaderPlugin::description() const
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

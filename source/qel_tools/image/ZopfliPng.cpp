@@ -42,6 +42,8 @@ int CZopfliPNGOptimize(const unsigned char* origpng, const size_t origpng_size, 
                        int verbose, unsigned char** resultpng, size_t* resultpng_size);
 }
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 namespace {
@@ -165,3 +167,5 @@ int recompressPng(const QByteArray& png, int level, bool keepColorType, QByteArr
 }
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

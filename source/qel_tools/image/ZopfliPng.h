@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace vx {
+
 namespace QtUniversalImageLoader {
 
 // Recompresses a PNG losslessly with ZopfliPNG at a PNG optimisation level of 2 or above (2: no
@@ -12,3 +14,5 @@ namespace QtUniversalImageLoader {
 int recompressPng(const QByteArray& png, int level, bool keepColorType, QByteArray& result);
 
 } // namespace QtUniversalImageLoader
+
+} // namespace vx

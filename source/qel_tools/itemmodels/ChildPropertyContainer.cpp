@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 namespace {
 
 // Elements are compared by identity: an element equals an item when it is the very property shown.
@@ -168,3 +170,5 @@ bool ChildPropertyContainer::subListIsEqual(const PropertyList* list, const QLis
     }
     return true;
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace vx {
+
 class Property;
 class PropertyList;
 class PropertyTreeViewItem;
@@ -50,3 +52,5 @@ private:
     QList<QList<PropertyTreeViewItem*>> mGroups;
     QList<const PropertyList*> mLists;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include "qel_tools/itemmodels/PropertyTreeViewSpecification.h"
 #include "qel_tools/property/PropertyList.h"
 
+namespace vx {
+
 PropertyTreeViewItem::PropertyTreeViewItem(PropertyTreeViewModel* model, PropertyTreeViewItem* parent,
                                            Property* property, const PropertyTreeViewSpecification* viewRules)
     : mModel(model)
@@ -69,3 +71,5 @@ QModelIndex PropertyTreeViewItem::indexOfProperty(const Property* property) cons
     }
     return {};
 }
+
+} // namespace vx

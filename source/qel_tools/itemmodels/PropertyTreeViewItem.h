@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <Qt>
 
+namespace vx {
+
 class Property;
 class PropertyTreeViewModel;
 class PropertyTreeViewSpecification;
@@ -46,3 +48,5 @@ private:
     ChildPropertyContainer mChildren;
     const PropertyTreeViewSpecification* mViewRules;
 };
+
+} // namespace vx

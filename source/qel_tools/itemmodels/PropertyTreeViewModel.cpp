@@ -2,6 +2,8 @@
 
 #include "qel_tools/itemmodels/PropertyTreeViewItem.h"
 
+namespace vx {
+
 PropertyTreeViewModel::PropertyTreeViewModel(Property* root, const PropertyTreeViewSpecification* viewRules)
     : QAbstractItemModel(nullptr)
     , mRoot(new PropertyTreeViewItem(this, nullptr, root, viewRules))
@@ -129,3 +131,5 @@ void PropertyTreeViewModel::endMoveRow()
 {
     QAbstractItemModel::endMoveRows();
 }
+
+} // namespace vx

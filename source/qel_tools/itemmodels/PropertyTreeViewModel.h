@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModel>
 
+namespace vx {
+
 class Property;
 class PropertyTreeViewItem;
 class PropertyTreeViewSpecification;
@@ -45,3 +47,5 @@ private:
 
     PropertyTreeViewItem* mRoot;
 };
+
+} // namespace vx

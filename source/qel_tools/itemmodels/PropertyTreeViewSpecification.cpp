@@ -1,5 +1,7 @@
 #include "qel_tools/itemmodels/PropertyTreeViewSpecification.h"
 
+namespace vx {
+
 bool PropertyTreeViewSpecification::setData(Property*, Qt::ItemDataRole, const QVariant&) const
 {
     return false;
@@ -11,3 +13,5 @@ bool PropertyTreeViewSpecification::isEditable(Property*) const
 }
 
 PropertyTreeViewSpecification::~PropertyTreeViewSpecification() = default;
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <Qt>
 
+namespace vx {
+
 class Observer;
 class Property;
 
@@ -22,3 +24,5 @@ public:
     virtual bool isEditable(Property* property) const;
     virtual ~PropertyTreeViewSpecification();
 };
+
+} // namespace vx

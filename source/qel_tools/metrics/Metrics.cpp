@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QUuid>
 
+namespace vx {
+
 Metrics* Metrics::mInstance = nullptr;
 const char* const Metrics::ServiceDomain = "metrics.vellumix3d.com";
 
@@ -238,3 +240,5 @@ void Metrics::setTrackingAgreementPresented()
 {
     GSettings().setTrackingAgreementPresented(trackingAgreementText(false));
 }
+
+} // namespace vx

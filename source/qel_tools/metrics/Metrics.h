@@ -16,6 +16,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+namespace vx {
+
 // Reports usage events as small JSON records to the metrics service, only after the user opted in.
 // One instance per process; any thread reports through the static submitEvent(). Records raised before
 // initNetworkAccessManager() wait in a queue and go out, in order, once the network is started.
@@ -82,3 +84,5 @@ private:
 
     static Metrics* mInstance;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 ChangeManager::~ChangeManager() = default;
 
 ChangeManager* ChangeManager::instance()
@@ -170,3 +172,5 @@ void ChangeManager::clearOutdatedBulkChanges(QList<const Observable*>& queue)
     std::reverse(kept.begin(), kept.end());
     queue = kept;
 }
+
+} // namespace vx

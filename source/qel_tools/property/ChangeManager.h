@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QSet>
 
+namespace vx {
+
 class Observable;
 class Observer;
 
@@ -58,3 +60,5 @@ private:
     QHash<const Observable*, QList<Observer*>> mObserversByObservable;
     QHash<Observer*, QSet<const Observable*>> mObservablesByObserver;
 };
+
+} // namespace vx

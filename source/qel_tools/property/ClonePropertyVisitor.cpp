@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace vx {
+
 namespace {
 
 // Restores the container when a nested copy ends, also when it ends with an error.
@@ -234,3 +236,5 @@ void ClonePropertyVisitor::visit(PropertyPresetCollection*)
 {
     throw Error(QStringLiteral("cloning PropertyPresetCollections is not allowed"));
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace vx {
+
 class Property;
 
 // Deep copy of a property tree for the same project. Each copied value is set through the copy's
@@ -33,3 +35,5 @@ private:
 
     Property* mContainer = nullptr;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+namespace vx {
+
 bool uncompressQtFormat(const QByteArray& compressed, QByteArray* result)
 {
     result->clear();
@@ -45,3 +47,5 @@ bool uncompressQtFormat(const QByteArray& compressed, QByteArray* result)
     *result = out;
     return true;
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "qel_tools/property/PropertyDescription.h"
 #include "qel_tools/property/PropertyVisitor.h"
 
+namespace vx {
+
 namespace {
 
 // The list of preset collections: one collection per preset type. An empty collection of a type may
@@ -97,3 +99,5 @@ PropertyPresetCollection* GProject::presetCollectionByName(const QString& typeNa
     throw ErrorDoesNotExist(
         QCoreApplication::translate("GProject", "preset collection of type '%1' does not exist").arg(typeName));
 }
+
+} // namespace vx

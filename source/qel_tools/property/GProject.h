@@ -5,6 +5,8 @@
 #include "qel_tools/property/PropertyPreset.h"
 #include "qel_tools/property/PropertyStruct.h"
 
+namespace vx {
+
 // The root struct of a document. It is its own project, owns the document's undo stack and carries
 // the preset collections in the member "preset_collections", added after the members built from the
 // descriptions (so it is the first member of a document that passes no descriptions).
@@ -25,3 +27,5 @@ public:
 private:
     GUndoStack* mUndoStack;
 };
+
+} // namespace vx

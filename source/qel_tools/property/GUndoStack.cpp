@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QtGlobal>
 
+namespace vx {
+
 GenericUndoCommandBase::GenericUndoCommandBase(const QString& text, QUndoCommand* parent, int id,
                                                bool modifiesDataModel)
     : QUndoCommand(text, parent)
@@ -93,3 +95,5 @@ GUndoMacroBlock GUndoStack::createMacroBlock(const QString& text)
     QUndoStack::beginMacro(text);
     return GUndoMacroBlock(this);
 }
+
+} // namespace vx

@@ -9,6 +9,8 @@
 
 #include <type_traits>
 
+namespace vx {
+
 class Observable;
 
 // Base of the set-value commands: carries the merge id and whether executing the command changes
@@ -141,8 +143,10 @@ public:
 
     GUndoMacroBlock createMacroBlock(const QString& text);
 
-    static int mergeIdFor(const void* target) { return int(uint(qHash(quintptr(target), 0))); }
+    static int mergeIdFor(const void* target) { return int(uint(::qHash(quintptr(target), 0))); }
 
 private:
     void followCleanState();
 };
+
+} // namespace vx

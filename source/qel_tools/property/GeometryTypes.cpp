@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 GPolygonF GPolygonF::fromRect(const QRectF& r)
 {
     GPolygonF polygon;
@@ -138,3 +140,5 @@ QDataStreamFixed& operator>>(QDataStreamFixed& stream, GCircle& circle)
     circle = GCircle(centre, radius);
     return stream;
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QPolygonF>
 #include <QRectF>
 
+namespace vx {
+
 // The framework's input stream type; it reads exactly as QDataStream does.
 class QDataStreamFixed : public QDataStream
 {
@@ -73,3 +75,5 @@ private:
 
 QDataStream& operator<<(QDataStream& stream, const GCircle& circle);
 QDataStreamFixed& operator>>(QDataStreamFixed& stream, GCircle& circle);
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/property/ChangeManager.h"
 
+namespace vx {
+
 Observable::~Observable()
 {
     ChangeManager::instance()->unregister(this);
@@ -26,3 +28,5 @@ Observer::~Observer()
 {
     ChangeManager::instance()->unregister(this);
 }
+
+} // namespace vx

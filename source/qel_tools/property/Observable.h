@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vx {
+
 class Observer;
 
 // Something whose changes can be watched. Registration lives in the ChangeManager, so registering
@@ -27,3 +29,5 @@ public:
 
     virtual void observedObjectChanged(const Observable* changed) = 0;
 };
+
+} // namespace vx

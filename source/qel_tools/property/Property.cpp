@@ -2,6 +2,8 @@
 
 #include "qel_tools/property/GProject.h"
 
+namespace vx {
+
 Property::Property(GProject* project, const QString& name)
     : mProject(project)
     , mName(name)
@@ -19,3 +21,5 @@ bool operator<(const Property&, const Property&)
 {
     return false;
 }
+
+} // namespace vx

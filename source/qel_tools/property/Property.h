@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace vx {
+
 class GProject;
 class GUndoStack;
 class PropertyVisitor;
@@ -34,3 +36,5 @@ private:
 
 // Properties have no order of their own: no property is less than another.
 bool operator<(const Property& a, const Property& b);
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 PropertyByteArray::PropertyByteArray(GProject* project, const QString& name)
     : Property(project, name)
 {
@@ -57,3 +59,5 @@ void PropertyByteArray::applyDelta(const QByteArray& compressedDelta)
     mValue = value;
     announceChange();
 }
+
+} // namespace vx

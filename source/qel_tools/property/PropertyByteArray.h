@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace vx {
+
 // A leaf of raw bytes with the id under which its data is stored outside the XML document. Its
 // undoable changes never merge with the previous step.
 class PropertyByteArray : public Property
@@ -33,3 +35,5 @@ private:
     QByteArray mValue;
     QString mUniqueId;
 };
+
+} // namespace vx

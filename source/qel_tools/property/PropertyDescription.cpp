@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 namespace {
 constexpr double kMaxDouble = std::numeric_limits<double>::max();
 }
@@ -176,3 +178,5 @@ void PropertyDescriptionVisitor::visit(const PropertyDescriptionPointF*) { }
 void PropertyDescriptionVisitor::visit(const PropertyDescriptionSizeF*) { }
 void PropertyDescriptionVisitor::visit(const PropertyDescriptionVector3D*) { }
 void PropertyDescriptionVisitor::visit(const PropertyDescriptionColor*) { }
+
+} // namespace vx

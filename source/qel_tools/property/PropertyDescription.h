@@ -13,6 +13,8 @@
 
 #include <limits>
 
+namespace vx {
+
 class PropertyDescriptionVisitor;
 
 class PropertyDescriptionVisitorAcceptor
@@ -275,3 +277,5 @@ public:
     virtual void visit(const PropertyDescriptionVector3D* description);
     virtual void visit(const PropertyDescriptionColor* description);
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/PropertyVisitor.h"
 
+namespace vx {
+
 PropertyEnum::PropertyEnum(GProject* project, const QString& name, const PropertyDescriptionEnum* description)
     : PropertyT<PropertyEnumElement>(project, name, description->defaultValue())
     , mDescription(description)
@@ -22,3 +24,5 @@ void PropertyEnum::acceptVisitor(PropertyVisitor* visitor)
 {
     visitor->visit(this);
 }
+
+} // namespace vx

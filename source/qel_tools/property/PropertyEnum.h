@@ -4,6 +4,8 @@
 #include "qel_tools/property/PropertyEnumElement.h"
 #include "qel_tools/property/PropertyT.h"
 
+namespace vx {
+
 // A leaf taking one element of its description. The undoable setValue refuses elements that are not
 // the description's; the initial value and setValueWithoutUndoAndAnnounceChange are not tested.
 class PropertyEnum : public PropertyT<PropertyEnumElement>
@@ -21,3 +23,5 @@ public:
 private:
     const PropertyDescriptionEnum* mDescription;
 };
+
+} // namespace vx

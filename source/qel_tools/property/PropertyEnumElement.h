@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace vx {
+
 // One value of an enumeration: the display name shown to users and the element name stored in
 // files and used for look-ups. Note that the display name comes first in the constructor.
 class PropertyEnumElement
@@ -27,3 +29,5 @@ private:
     QString mDisplayName;
     QString mElementName;
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
         visitor->visit(this);                                                                                          \
     }
 
+namespace vx {
+
 VX_DEFINE_LEAF_VISIT(PropertyBool)
 VX_DEFINE_LEAF_VISIT(PropertyString)
 VX_DEFINE_LEAF_VISIT(PropertyInt)
@@ -24,3 +26,5 @@ VX_DEFINE_LEAF_VISIT(PropertyRect)
 VX_DEFINE_LEAF_VISIT(PropertyStringList)
 
 #undef VX_DEFINE_LEAF_VISIT
+
+} // namespace vx

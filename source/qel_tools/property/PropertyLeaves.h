@@ -24,6 +24,8 @@
         void acceptVisitor(PropertyVisitor* visitor) override;                                                         \
     };
 
+namespace vx {
+
 VX_DECLARE_LEAF(PropertyBool, bool, bool)
 VX_DECLARE_LEAF(PropertyString, QString, const QString&)
 VX_DECLARE_LEAF(PropertyInt, int, int)
@@ -40,3 +42,5 @@ VX_DECLARE_LEAF(PropertyRect, QRectF, const QRectF&)
 VX_DECLARE_LEAF(PropertyStringList, QList<QString>, const QList<QString>&)
 
 #undef VX_DECLARE_LEAF
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 PropertyList::PropertyList(GProject* project, const QString& name, bool sorted)
     : Property(project, name)
     , mSorted(sorted)
@@ -169,3 +171,5 @@ Property* PropertyList::findByName(const QString& name, const std::function<QStr
         return place->data();
     return nullptr;
 }
+
+} // namespace vx

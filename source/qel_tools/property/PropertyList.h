@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace vx {
+
 // A property whose value is an ordered list of items held by shared pointers. Every change replaces
 // the whole value: undoable changes push one non-mergeable command holding the old and the new list;
 // the WithoutUndo forms assign at once. Either way the list announces one change of itself.
@@ -143,3 +145,5 @@ private:
         }
     }
 };
+
+} // namespace vx

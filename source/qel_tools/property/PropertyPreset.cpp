@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace vx {
+
 namespace {
 
 QList<PropertyDescription*> memberDescriptions(const PropertyDescriptionPreset* description)
@@ -153,3 +155,5 @@ void PropertyReference::setValue(const QSharedPointer<PropertyPreset>& preset, c
     }
     PropertyT<QSharedPointer<PropertyPreset>>::setValue(preset, undoText);
 }
+
+} // namespace vx

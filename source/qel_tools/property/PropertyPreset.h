@@ -6,6 +6,8 @@
 
 #include <QSharedPointer>
 
+namespace vx {
+
 class PropertyDescriptionPreset;
 class PropertyDescriptionReference;
 class PropertyString;
@@ -78,3 +80,5 @@ public:
 private:
     const PropertyDescriptionReference* mDescription;
 };
+
+} // namespace vx

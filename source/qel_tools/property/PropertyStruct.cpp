@@ -4,6 +4,8 @@
 #include "qel_tools/property/PropertyStructFactory.h"
 #include "qel_tools/property/PropertyVisitor.h"
 
+namespace vx {
+
 PropertyStruct::PropertyStruct(GProject* project, const QString& name, const QList<PropertyDescription*>& descriptions)
     : Property(project, name)
 {
@@ -49,3 +51,5 @@ void PropertyStruct::addMember(Property* property)
     mOrder.append(name);
     mMembers.insert(name, property);
 }
+
+} // namespace vx

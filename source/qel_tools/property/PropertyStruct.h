@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 class PropertyDescription;
 
 // A property whose value is a fixed set of named members, filled once while it is built: from a
@@ -52,3 +54,5 @@ private:
     QHash<QString, Property*> mMembers;
     QList<QString> mOrder;
 };
+
+} // namespace vx

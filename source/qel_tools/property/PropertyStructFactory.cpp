@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace vx {
+
 PropertyStructFactory::PropertyStructFactory(GProject* project, PropertyStruct* container)
     : mContainer(container)
     , mProject(project)
@@ -95,3 +97,5 @@ void PropertyStructFactory::visit(const PropertyDescriptionColor* d)
 {
     addToContainer(makeLeaf<PropertyColor>(mProject, d));
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/property/PropertyDescription.h"
 
+namespace vx {
+
 class GProject;
 class Property;
 class PropertyStruct;
@@ -34,3 +36,5 @@ private:
     PropertyStruct* mContainer;
     GProject* mProject;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include "qel_tools/property/Property.h"
 #include "qel_tools/property/ValueEquality.h"
 
+namespace vx {
+
 // A leaf holding one value of type T. Values change either as an undoable, mergeable step on the
 // document's undo stack (setValue) or directly (setValueWithoutUndoAndAnnounceChange); both announce.
 template <class T>
@@ -41,3 +43,5 @@ public:
 private:
     T mValue;
 };
+
+} // namespace vx

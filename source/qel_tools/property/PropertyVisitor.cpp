@@ -5,6 +5,8 @@
 #include "qel_tools/property/PropertyPreset.h"
 #include "qel_tools/property/PropertyStruct.h"
 
+namespace vx {
+
 PropertyVisitor::~PropertyVisitor() = default;
 
 void PropertyVisitor::visit(PropertyBool*) { }
@@ -63,3 +65,5 @@ void PropertyVisitor::visitList(PropertyList* property)
     for (int i = 0; i < count && i < property->count(); ++i)
         property->at(i)->acceptVisitor(this);
 }
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vx {
+
 class PropertyBool;
 class PropertyString;
 class PropertyInt;
@@ -85,3 +87,5 @@ public:
     void visit(PropertyPresetCollection* property) override;                                                           \
     void visit(PropertyPreset* property) override;                                                                     \
     void visit(GProject* property) override;
+
+} // namespace vx

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+namespace vx {
+
 PropertyFactory::~PropertyFactory() = default;
 
 PropertyPreset* PropertyFactory::createPreset(const QString&) const
@@ -260,3 +262,5 @@ void PropertyXMLReader::visit(GProject* p)
         names.prepend(collections);
     readStruct(p, names);
 }
+
+} // namespace vx

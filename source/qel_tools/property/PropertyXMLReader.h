@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 class Property;
 class PropertyDescriptionEnum;
 class PropertyPreset;
@@ -56,3 +58,5 @@ private:
     Property* mRoot = nullptr;
     QDir mBaseDir;
 };
+
+} // namespace vx

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QUuid>
 
+namespace vx {
+
 PropertySerializer::~PropertySerializer() = default;
 
 void PropertySerializer::saveBinaryLargeObject(const QString&, const QByteArray&) { }
@@ -238,3 +240,5 @@ void PropertyXMLWriter::visit(GProject* p)
 {
     writeChildren(addElem(p->propertyName()), &PropertyXMLWriter::walkStruct, p);
 }
+
+} // namespace vx

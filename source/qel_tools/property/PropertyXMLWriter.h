@@ -7,6 +7,8 @@
 #include <QDomDocument>
 #include <QString>
 
+namespace vx {
+
 class Property;
 
 // Receives the compressed bytes of byte-array properties while a tree is written; the base class
@@ -51,3 +53,5 @@ private:
 // Formats a double as the XML form stores it: 'g' with six significant digits, independent of the
 // user's locale.
 QString formatPropertyDouble(double value);
+
+} // namespace vx

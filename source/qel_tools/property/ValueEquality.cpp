@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 bool fuzzyCoordinateEquals(double a, double b)
 {
     if (a == 0.0 || b == 0.0)
@@ -42,3 +44,5 @@ bool propertyValueEquals(const GPolygonF& a, const GPolygonF& b)
     }
     return true;
 }
+
+} // namespace vx

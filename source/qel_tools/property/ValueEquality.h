@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+namespace vx {
+
 // Equality that decides whether a property value is new (no undo step, no announcement for an
 // equal value) and whether consecutive edits merge. Points, sizes and rectangles compare fuzzily
 // per coordinate, as Qt compares them: two coordinates are equal when either is exactly zero and
@@ -24,3 +26,5 @@ bool propertyValueEquals(const T& a, const T& b)
 {
     return a == b;
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+namespace vx {
+
 AppCastFeed AppCastFeed::parse(const QByteArray& data)
 {
     AppCastFeed feed;
@@ -53,3 +55,5 @@ const AppCastFeed::Item* AppCastFeed::newestAfter(const QString& current) const
     }
     return newest;
 }
+
+} // namespace vx

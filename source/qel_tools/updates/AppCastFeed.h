@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 // The update feed: an RSS "app cast" whose items carry an "enclosure" with the version in its
 // "sparkle:version" attribute. Names are matched literally, prefix included, as the service writes them.
 class AppCastFeed
@@ -41,3 +43,5 @@ private:
     Status mStatus = NoXml;
     QList<Item> mItems;
 };
+
+} // namespace vx

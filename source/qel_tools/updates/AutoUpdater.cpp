@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+namespace vx {
+
 const QString AutoUpdater::di_AutoUpdater = QStringLiteral("GApplication::AutoUpdater");
 
 namespace {
@@ -81,3 +83,5 @@ void AutoUpdater::scheduleLaunchCheck(int delayMs)
             updater->checkForUpdates();
     });
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 class QObject;
 
+namespace vx {
+
 // The process-wide updater: the update check on launch and on the user's command, and the two update
 // choices of the preferences. The application object builds one through create() and keeps it; a
 // program replaces the implementation by registering its own under di_AutoUpdater.
@@ -42,3 +44,5 @@ public:
 
 // The registered updater, or null before the first is built and after it is gone.
 AutoUpdater* theAutoUpdater();
+
+} // namespace vx

@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+namespace vx {
+
 DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, const QString& signature, QWidget* parent)
     : QDialog(parent)
     , mUi(std::make_unique<Ui_DownloadDialog>())
@@ -141,3 +143,5 @@ void DownloadDialog::save(const QByteArray& body)
     mSavedPath = path;
     accept();
 }
+
+} // namespace vx

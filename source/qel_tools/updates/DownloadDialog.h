@@ -11,6 +11,8 @@
 
 class Ui_DownloadDialog;
 
+namespace vx {
+
 // Downloads an update file with its progress, and keeps it only when its Ed25519 signature verifies
 // against the given public key. The file goes into a folder of its own that only this user can read;
 // it is never opened or run here. Accepted when the file is saved, rejected on any failure or "Abort".
@@ -48,3 +50,5 @@ private:
     QString mSignature;
     QString mSavedPath;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+namespace vx {
+
 namespace {
 
 const char* const kUpdatePublicKey = "D5paISMUeYyrqBg/6BUFghr2HA7UR3iH4Nm/rDRAlyo=";
@@ -80,3 +82,5 @@ QString Ed25519Signature::updatePublicKey()
 {
     return QString::fromLatin1(kUpdatePublicKey);
 }
+
+} // namespace vx

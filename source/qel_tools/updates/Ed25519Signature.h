@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace vx {
+
 // Ed25519 keys and signatures as Base64 text: public key 32 bytes, private key 64 bytes (seed and
 // public key, as the signature library keeps it), signature 64 bytes.
 class Ed25519Signature
@@ -17,3 +19,5 @@ public:
     // feed or setting can swap it for another.
     static QString updatePublicKey();
 };
+
+} // namespace vx

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+namespace vx {
+
 const QString FeedUpdater::FeedUrlKey = SettingsKeys::UpdaterFeedUrl.name();
 const QString FeedUpdater::AutomaticChecksKey = SettingsKeys::AutoUpdatesEnabled.name();
 
@@ -170,3 +172,5 @@ void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
                              tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
                                  .arg(QGuiApplication::applicationDisplayName(), item.version, dialog.savedPath()));
 }
+
+} // namespace vx

@@ -11,6 +11,8 @@
 class QNetworkAccessManager;
 #include <QNetworkReply>
 
+namespace vx {
+
 // Our own updater, the one the update check hands a newer version to. It fetches the feed named by
 // the setting "SUFeedURL" (over HTTPS, or from this machine for a local service), and offers the newest
 // version: download it, skip it, or be reminded later. A chosen download is kept only when its
@@ -62,3 +64,5 @@ private:
     QTimer mPeriodicCheck;
     bool mOffering = false;
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/FeedUpdater.h"
 
+namespace vx {
+
 SparkleAutoUpdater::SparkleAutoUpdater(const QString& feedUrl, bool interactive)
 {
     GSettings().setValue(SettingsKeys::UpdaterFeedUrl, feedUrl);
@@ -16,3 +18,5 @@ SparkleAutoUpdater::SparkleAutoUpdater(const QString& feedUrl, bool interactive)
 }
 
 SparkleAutoUpdater::~SparkleAutoUpdater() = default;
+
+} // namespace vx

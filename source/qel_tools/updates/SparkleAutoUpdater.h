@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+namespace vx {
+
 class FeedUpdater;
 
 // Hands a newer version over to the updater: the feed address goes where the updater reads it, and
@@ -19,3 +21,5 @@ public:
 private:
     QPointer<FeedUpdater> mUpdater;
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QInputDialog>
 #include <QNetworkReply>
 
+namespace vx {
+
 void StagingLogin::answer(QNetworkReply* reply, QAuthenticator* authenticator)
 {
     // Left unanswered, the request ends with its authentication error.
@@ -31,3 +33,5 @@ void StagingLogin::answer(QNetworkReply* reply, QAuthenticator* authenticator)
     authenticator->setUser(GSettings().stagingUser());
     authenticator->setPassword(GSettings().stagingPassword());
 }
+
+} // namespace vx

@@ -2,7 +2,11 @@
 
 #include "qel_tools/app/GUrlProvider.h"
 
+namespace vx {
+
 bool UpdateUrls::isSecureOrLoopback(const QUrl& url)
 {
     return GUrlProvider::isSecureOrLoopback(url);
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+namespace vx {
+
 // Address rules shared by the update check and the updater.
 class UpdateUrls
 {
@@ -9,3 +11,5 @@ public:
     // HTTPS, or any scheme to this machine (a local staging or test service).
     static bool isSecureOrLoopback(const QUrl& url);
 };
+
+} // namespace vx

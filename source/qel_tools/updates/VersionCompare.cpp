@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringView>
 
+namespace vx {
+
 namespace {
 
 // The runs of ASCII digits; anything else, other scripts' digits included, separates them.
@@ -46,3 +48,5 @@ int VersionCompare::compare(const QString& a, const QString& b)
             return valueA > valueB ? 1 : -1;
     }
 }
+
+} // namespace vx

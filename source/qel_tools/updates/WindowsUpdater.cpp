@@ -14,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+namespace vx {
+
 WindowsUpdater::WindowsUpdater(QObject* parent)
     : QObject(parent)
     , mNetwork(new QNetworkAccessManager(this))
@@ -118,3 +120,5 @@ void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, b
             tr("No new updates available"),
             tr("There are no new updates available for %1").arg(QGuiApplication::applicationDisplayName()));
 }
+
+} // namespace vx

@@ -11,6 +11,8 @@
 class QNetworkAccessManager;
 #include <QNetworkReply>
 
+namespace vx {
+
 // The update check: posts to the update service, reads the app cast it answers, and hands a newer
 // version to the updater. Each request carries its own flags, so several checks may be in flight.
 class WindowsUpdater : public QObject, public AutoUpdater
@@ -46,3 +48,5 @@ private:
     QNetworkAccessManager* mNetwork = nullptr;
     QUrl mLastUrl;
 };
+
+} // namespace vx

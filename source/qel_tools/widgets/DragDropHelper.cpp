@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace vx {
+
 namespace {
 
 // The drop is reported a little later than it happens, so the source application is not kept waiting.
@@ -102,3 +104,5 @@ void DragDropHelper::handleDropEvent(QDropEvent* event)
     event->acceptProposedAction();
     QTimer::singleShot(kDropDelayMs, Qt::PreciseTimer, this, [this] { emit filesDropped(mAcceptedPaths); });
 }
+
+} // namespace vx

@@ -10,6 +10,8 @@ class QDropEvent;
 class QMimeData;
 class QWidget;
 
+namespace vx {
+
 // Lets a widget take files dropped from the desktop. The widget forwards its drag events here; the paths
 // that fit the accepted kind are collected on drag enter (in the order they were dragged) and reported by
 // `filesDropped` shortly after the drop, so the drop event returns before any loading starts.
@@ -48,3 +50,5 @@ private:
     QRegularExpression mPattern;
     QStringList mAcceptedPaths;
 };
+
+} // namespace vx

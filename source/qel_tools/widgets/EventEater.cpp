@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+namespace vx {
+
 EventEater::EventEater(QObject* watched, bool eatWheel, bool eatShortcutOverride)
     : QObject(watched)
     , mEatWheel(eatWheel)
@@ -18,3 +20,5 @@ bool EventEater::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace vx

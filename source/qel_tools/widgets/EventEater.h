@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace vx {
+
 // Keeps wheel or shortcut-override events from the widget it watches: an ignored wheel event goes on to
 // the parents (a scroll area scrolls), an unaccepted shortcut override runs as the window's shortcut.
 class EventEater : public QObject
@@ -17,3 +19,5 @@ private:
     bool mEatWheel;
     bool mEatShortcutOverride;
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/GAction.h"
 
+namespace vx {
+
 GAction::GAction(QObject* parent)
     : QAction(parent)
 {
@@ -38,3 +40,5 @@ QList<QKeySequence> GAction::standardKeys(QKeySequence::StandardKey key, const Q
         keys.append(fallback);
     return keys;
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <type_traits>
 
+namespace vx {
+
 // The action of every menu and tool-bar command: icon hidden in menus, no special menu role, and an
 // optional connection of triggered(bool) to a member function of the receiver.
 class GAction : public QAction
@@ -42,3 +44,5 @@ public:
 protected:
     void init();
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace vx {
+
 namespace {
 
 constexpr qreal CornerDiameter = 11;
@@ -115,3 +117,5 @@ void GFancyPopup::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
     emit leaveWidget();
 }
+
+} // namespace vx

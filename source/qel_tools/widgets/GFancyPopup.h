@@ -7,6 +7,8 @@
 
 class QLayout;
 
+namespace vx {
+
 // A borderless rounded popup with a caret at its top. It opens below an anchor rectangle, shifts
 // sideways to stay 10 pixels inside the screen, and moves the caret the other way so it still points
 // at the anchor's centre. Content goes into the container widget (setLayout installs there).
@@ -45,3 +47,5 @@ private:
     QBrush mBrush;
     QPen mPen;
 };
+
+} // namespace vx

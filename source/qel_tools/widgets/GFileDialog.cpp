@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 namespace {
 
 bool gNativeDialogsAllowed = true;
@@ -130,3 +132,5 @@ QFileDialog::Options GFileDialog::withSeam(QFileDialog::Options options)
         options |= QFileDialog::DontUseNativeDialog;
     return options;
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+namespace vx {
+
 // The one road to the file dialogs. Type lists (extension with its dot -> description) become Qt filter
 // strings, optionally led by an "All known types" entry and closed by an "All files" entry; a save
 // dialog's answer is made to end in one of the offered extensions. The rest forwards to QFileDialog.
@@ -57,3 +59,5 @@ public:
 private:
     static QFileDialog::Options withSeam(QFileDialog::Options options);
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+namespace vx {
+
 GIcon::GIcon() = default;
 
 GIcon::GIcon(const QIcon& icon)
@@ -83,3 +85,5 @@ QPixmap GIcon::deviceSpecificPixmap() const
 {
     return deviceSpecificPixmap(iconSize(), QIcon::Normal);
 }
+
+} // namespace vx

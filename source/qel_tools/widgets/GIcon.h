@@ -7,6 +7,8 @@
 
 class QSvgRenderer;
 
+namespace vx {
+
 // The kit's icon: made from resource files, it takes the ".dark" sibling of each file in a dark
 // appearance and draws SVG files itself at the screen's device pixel ratio. Copies share the renderers.
 class GIcon : public QIcon
@@ -32,3 +34,5 @@ public:
 private:
     QMap<QIcon::Mode, QSharedPointer<QSvgRenderer>> mRenderers;
 };
+
+} // namespace vx

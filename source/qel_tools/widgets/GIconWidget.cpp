@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace vx {
+
 GIconWidget::GIconWidget(QWidget* parent)
     : QWidget(parent)
 {
@@ -19,3 +21,5 @@ void GIconWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawPixmap(QRect(0, 0, width(), height()), pixmap, QRectF(pixmap.rect()).toRect());
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace vx {
+
 // Paints one icon scaled over its whole area.
 class GIconWidget : public QWidget
 {
@@ -21,3 +23,5 @@ protected:
 private:
     GIcon mIcon;
 };
+
+} // namespace vx

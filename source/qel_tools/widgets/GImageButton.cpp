@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/GImageButton.h"
 
+namespace vx {
+
 GImageButton::GImageButton(const QIcon& icon, QWidget* parent)
     : QToolButton(parent)
 {
@@ -7,3 +9,5 @@ GImageButton::GImageButton(const QIcon& icon, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QStringLiteral("QToolButton { background-color: transparent; border: 0 }"));
 }
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace vx {
+
 namespace {
 
 struct TypeLook
@@ -130,3 +132,5 @@ bool GMessageBox::openWebPage(const QUrl& url)
         QGuiApplication::clipboard()->setText(address);
     return false;
 }
+
+} // namespace vx

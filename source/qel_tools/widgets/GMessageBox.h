@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+namespace vx {
+
 class Error;
 
 // The kit's modal message box: its own icon and fixed buttons per message type, over the active window.
@@ -42,3 +44,5 @@ public:
     // shows the address for copying, with a button that puts it on the clipboard. False then.
     static bool openWebPage(const QUrl& url);
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+namespace vx {
+
 GSeparatorWidget::GSeparatorWidget(QWidget* parent)
     : QWidget(parent)
 {
@@ -32,3 +34,5 @@ void GSeparatorWidget::paintEvent(QPaintEvent*)
     light.setColorAt(1.0, QColor(255, 255, 255, 255));
     painter.fillRect(QRect(0, 1, w, 1), light);
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace vx {
+
 // A two-pixel line that fades out towards both ends: a dark row over a light one.
 class GSeparatorWidget : public QWidget
 {
@@ -15,3 +17,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace vx

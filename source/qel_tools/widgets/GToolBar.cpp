@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QToolBar>
 
+namespace vx {
+
 GToolBar::GToolBar(const QString& identifier, QMainWindow* window)
     : mToolBar(new QToolBar(identifier, window))
 {
@@ -55,3 +57,5 @@ void GToolBar::setIconSize(const QSize& size)
 {
     mToolBar->setIconSize(size);
 }
+
+} // namespace vx

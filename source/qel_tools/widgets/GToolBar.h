@@ -4,9 +4,12 @@
 #include <QSize>
 #include <QString>
 
-class GAction;
 class QMainWindow;
 class QToolBar;
+
+namespace vx {
+
+class GAction;
 
 // The project window's tool bar: a fixed bar at the top of the window that takes actions in the order
 // added, fixed and flexible spaces, and an icon size. The user cannot move, float or hide it.
@@ -33,3 +36,5 @@ private:
 
     QPointer<QToolBar> mToolBar;
 };
+
+} // namespace vx

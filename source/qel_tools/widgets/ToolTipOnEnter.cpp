@@ -5,6 +5,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+namespace vx {
+
 ToolTipOnEnter::ToolTipOnEnter(QObject* watched)
     : QObject(watched)
 {
@@ -18,3 +20,5 @@ bool ToolTipOnEnter::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace vx

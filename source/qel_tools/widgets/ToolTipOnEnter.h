@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace vx {
+
 // Shows the watched widget's tool tip as soon as the mouse enters it, without the usual delay.
 class ToolTipOnEnter : public QObject
 {
@@ -12,3 +14,5 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QShortcut>
 #include <QWidget>
 
+namespace vx {
+
 namespace {
 
 QWidget* createBoxContainer(QBoxLayout* layout, QWidget* parent, QWidget* first, QWidget* second, QWidget* third,
@@ -160,3 +162,5 @@ bool WidgetHelper::isDarkMode()
     static const bool dark = Appearance::isDark();
     return dark;
 }
+
+} // namespace vx

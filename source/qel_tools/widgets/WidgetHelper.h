@@ -7,6 +7,8 @@
 class QLabel;
 class QWidget;
 
+namespace vx {
+
 // Static helpers the widgets call while they build themselves.
 class WidgetHelper
 {
@@ -51,3 +53,5 @@ public:
 private:
     static QShortcut* newWidgetShortcut(QWidget* parent, QKeySequence key);
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTextBrowser>
 
+using namespace vx;
+
 namespace {
 
 QString describe(const QWidget* widget)

@@ -31,6 +31,8 @@
 #include <csignal>
 #include <stdexcept>
 
+using namespace vx;
+
 namespace {
 
 DemoApplication* demo()

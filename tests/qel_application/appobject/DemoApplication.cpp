@@ -6,6 +6,8 @@
 
 #include <QTimer>
 
+using namespace vx;
+
 DemoApplication::DemoApplication(int& argc, char** argv)
     : GApplication(argc, argv, "DemoApp", "vellumix3d.example", QStringLiteral("demo"), false)
 {

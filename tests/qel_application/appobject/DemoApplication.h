@@ -2,6 +2,8 @@
 
 #include "qel_tools/application/GApplication.h"
 
+using namespace vx;
+
 class TestDocumentWindow;
 
 // The smallest program built on the application object: one document type (whose window refuses files

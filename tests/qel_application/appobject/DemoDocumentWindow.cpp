@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+using namespace vx;
+
 bool DemoDocumentWindow::loadFile(const QString& path)
 {
     if (!theFileTypeRegistry()->typeForFileName(path)) {

@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+using namespace vx;
+
 namespace {
 
 bool hasArgument(int argc, char** argv, const char* wanted)

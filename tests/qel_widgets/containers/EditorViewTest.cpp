@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using namespace vx;
+
 namespace {
 
 class RecordingScene : public EditorScene

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace vx;
+
 TEST(ListDialogTest, FormIsBuiltAndPressedButtonIdIsTheResult)
 {
     GListDialog dialog(nullptr, QStringLiteral("Missing files"), QStringLiteral("These files were not found:"));

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 TEST(PointEditTest, SetPointReportsXThenY)
 {
     GPointEditWidget edit;

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 QColor pixelAt(QWidget& widget, int x, int y)

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 class Page : public GWizardPage

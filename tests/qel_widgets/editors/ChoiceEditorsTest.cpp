@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 using namespace editortest;
 
 TEST(PropertyStringEdit, MixedTextsTakeOneTypedCharacterInOneStep)

@@ -18,6 +18,8 @@
 
 #include <ostream>
 
+using namespace vx;
+
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';

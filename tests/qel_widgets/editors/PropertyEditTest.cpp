@@ -10,6 +10,8 @@
 
 #include <QLabel>
 
+using namespace vx;
+
 using namespace editortest;
 
 namespace {

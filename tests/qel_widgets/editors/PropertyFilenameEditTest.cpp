@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace editortest;
 
 namespace {

@@ -22,6 +22,8 @@
 #include <functional>
 #include <limits>
 
+using namespace vx;
+
 using namespace editortest;
 
 namespace {

@@ -5,6 +5,8 @@
 #include "qel_tools/property/PropertyLeaves.h"
 #include "qel_tools/property/PropertyPreset.h"
 
+using namespace vx;
+
 namespace formtest {
 
 // A "style" preset type (a width and a label) with two shared presets, "thin" (1) and "thick" (5).

@@ -10,6 +10,8 @@
 
 #include <QLineEdit>
 
+using namespace vx;
+
 using namespace editortest;
 using namespace formtest;
 

@@ -26,6 +26,8 @@
 #include <memory>
 #include <typeinfo>
 
+using namespace vx;
+
 using namespace editortest;
 using namespace formtest;
 

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 class Framework : public GFrameworkDescription

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace vx;
+
 namespace {
 
 // The log server is the process's own, so every test uses facilities under a prefix of its own.

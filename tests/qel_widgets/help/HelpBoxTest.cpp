@@ -17,6 +17,8 @@
 
 #include <functional>
 
+using namespace vx;
+
 namespace {
 
 class HelpBoxTest : public ::testing::Test

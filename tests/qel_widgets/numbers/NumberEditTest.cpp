@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+using namespace vx;
+
 namespace {
 
 const QString Framed = QStringLiteral("border:1px solid palette(shadow); background:palette(base)");

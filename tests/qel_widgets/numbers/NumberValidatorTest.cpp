@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace vx;
+
 namespace {
 
 struct ValidatorCase

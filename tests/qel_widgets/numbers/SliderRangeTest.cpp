@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+using namespace vx;
+
 namespace {
 
 using Entries = std::vector<std::pair<int, int>>; // position, value

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+using namespace vx;
+
 namespace {
 
 TEST(GSpinner, FramesAdvanceOnTheTimerAndStopClears)

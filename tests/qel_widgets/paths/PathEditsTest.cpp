@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace vx;
+
 using editortest::typeOver;
 using vxtest::ModalScript;
 using vxtest::SeenFileDialog;

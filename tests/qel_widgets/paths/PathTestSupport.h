@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+using namespace vx;
+
 // An object with a path property that announces its changes, as a document object would.
 class PathHolder : public QObject
 {

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using namespace vx;
+
 using namespace editortest;
 
 namespace {

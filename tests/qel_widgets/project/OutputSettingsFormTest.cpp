@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace editortest;
 
 namespace {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace vx;
+
 namespace {
 
 QToolButton* button(GBitEditor& editor, int row, int column)

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using namespace vx;
+
 namespace {
 
 QString firstMessage(GComboBox* box)

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 void typeText(GComboBox* box, const QString& text)

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using namespace vx;
+
 namespace {
 
 void turnWheel(QWidget* widget)

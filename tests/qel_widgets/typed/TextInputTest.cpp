@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using namespace vx;
+
 namespace {
 
 class TextInputTest : public ::testing::Test

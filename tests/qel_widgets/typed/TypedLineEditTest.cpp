@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 namespace {
 
 QStringList messages(const GBaseValidatingLineEdit& edit)

@@ -18,6 +18,8 @@
 
 #include <limits>
 
+using namespace vx;
+
 namespace {
 
 // Validation rules chosen by the text, so that typing moves the edit between its states.
@@ -202,7 +204,7 @@ TEST_F(ValidatingLineEditTest, ErrorAndWarningPopupShowsTheErrorFirstThenASepara
     const QList<QWidget*> widgets = icon->popup()->popupWidgets();
     ASSERT_EQ(widgets.size(), 3);
     EXPECT_EQ(widgets.at(0)->findChild<QLabel*>()->text(), QStringLiteral("Broken"));
-    EXPECT_EQ(QString::fromLatin1(widgets.at(1)->metaObject()->className()), QStringLiteral("GSeparatorWidget"));
+    EXPECT_EQ(QString::fromLatin1(widgets.at(1)->metaObject()->className()), QStringLiteral("vx::GSeparatorWidget"));
     EXPECT_EQ(widgets.at(2)->findChild<QLabel*>()->text(), QStringLiteral("Careful"));
     EXPECT_EQ(widgets.at(0)->findChild<QPushButton*>(), nullptr);
     EXPECT_NE(widgets.at(2)->findChild<QPushButton*>(), nullptr);

@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+using namespace vx;
+
 namespace {
 
 class ValidationStateTest : public ::testing::Test

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QtGlobal>
 
+using namespace vx;
+
 // A document object for the per-file ignore list, which lives in its "ignoredWarnings" property.
 class TestDocument : public GSerializable
 {

@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+using namespace vx;
+
 using namespace centretest;
 
 namespace {

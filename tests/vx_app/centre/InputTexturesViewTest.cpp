@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace vx;
+
 using namespace centretest;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
+using namespace vx;
+
 using namespace centretest;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace vx;
+
 using namespace centretest;
 
 namespace {

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace vx;
+
 using namespace centretest;
 
 namespace {

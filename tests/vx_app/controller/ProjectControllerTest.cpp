@@ -29,6 +29,8 @@
 
 #include <sys/stat.h>
 
+using namespace vx;
+
 using namespace apptest;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace vx;
+
 using namespace vxtest;
 
 namespace {

@@ -18,6 +18,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+using namespace vx;
+
 using namespace vxtest;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace vx;
+
 using namespace vxtest;
 
 namespace {

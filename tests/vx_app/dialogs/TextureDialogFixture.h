@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace vx;
+
 // A project window stand-in over a real project: settings cleared, Qt's own file dialog, and the
 // undo stack's state noted after loading, so a test sees only the steps its dialog records.
 class TextureDialogFixture : public ::testing::Test

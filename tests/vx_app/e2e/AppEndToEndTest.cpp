@@ -39,6 +39,8 @@
 #include <QTreeView>
 #include <QUrl>
 
+using namespace vx;
+
 using sidebartest::filesBelow;
 using sidebartest::ProgressRecorder;
 using sidebartest::ShownProgress;

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace vx;
+
 namespace e2e {
 
 MainWindow* newProjectWindow()

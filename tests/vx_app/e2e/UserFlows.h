@@ -8,8 +8,13 @@
 
 #include <functional>
 
-class MainWindow;
 class QWidget;
+
+namespace vx {
+class MainWindow;
+}
+
+using namespace vx;
 
 // What a user does in the running program, through its windows, menus, dialogs and drops.
 namespace e2e {

@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+using namespace vx;
+
 int main(int argc, char** argv)
 {
     QTemporaryDir home;

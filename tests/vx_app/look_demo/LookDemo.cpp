@@ -30,6 +30,8 @@
 
 #include <cstdio>
 
+using namespace vx;
+
 namespace {
 
 QLabel* paneTitle(const QString& text)

@@ -45,6 +45,8 @@
 
 #include <memory>
 
+using namespace vx;
+
 using namespace sidebartest;
 
 namespace {

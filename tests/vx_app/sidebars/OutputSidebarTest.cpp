@@ -30,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace vx;
+
 using namespace sidebartest;
 
 namespace {

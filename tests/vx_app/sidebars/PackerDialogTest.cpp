@@ -18,6 +18,8 @@
 
 #include <stdexcept>
 
+using namespace vx;
+
 using namespace sidebartest;
 
 namespace {

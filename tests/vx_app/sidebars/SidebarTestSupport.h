@@ -23,6 +23,8 @@
 
 #include <functional>
 
+using namespace vx;
+
 namespace sidebartest {
 
 // What the program sets up before its first window, with no output folder remembered and Qt's own

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace vx;
+
 namespace vxapptest {
 
 void keepOffTheNetwork()
@@ -50,7 +52,7 @@ int childEventLoop(Vellumix3DApplication& application)
     auto* crashOffer = new QTimer(&application);
     QObject::connect(crashOffer, &QTimer::timeout, &application, [windowsAtCrashOffer] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            if (dialog->inherits("FeedbackDialog") && *windowsAtCrashOffer < 0) {
+            if (dialog->inherits("vx::FeedbackDialog") && *windowsAtCrashOffer < 0) {
                 *windowsAtCrashOffer = theMainWindowRegistry()->count();
                 dialog->reject();
             }

@@ -5,8 +5,12 @@
 
 #include <functional>
 
+namespace vx {
 class MainWindow;
 class Vellumix3DApplication;
+} // namespace vx
+
+using namespace vx;
 
 namespace vxapptest {
 

@@ -32,6 +32,8 @@
 
 #include <sys/stat.h>
 
+using namespace vx;
+
 using vxtest::ModalScript;
 using vxtest::SeenMessageBox;
 

@@ -38,6 +38,8 @@
 #include <functional>
 #include <memory>
 
+using namespace vx;
+
 namespace {
 
 QStringList menuTexts(const QMenu* menu)
@@ -198,7 +200,7 @@ TEST(ProjectWindow, KeysOpenTheirDialogsOverTheWindow)
         const char* caption; // of a file dialog
     };
     const Case cases[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_Comma), "PreferencesDialog", ""},
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), "vx::PreferencesDialog", ""},
         {QKeySequence(Qt::CTRL | Qt::Key_I), "QFileDialog", "Select one or more 3d model files"},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), "QFileDialog", "Save document"},
     };
@@ -305,10 +307,10 @@ TEST(ProjectWindow, CommandsOpenTheirDialogs)
         QAction* action;
         const char* dialogClass;
     };
-    const QList<Case> cases = {{toolBar->actions().at(6), "TextureTypesDialog"},
-                               {toolBar->actions().at(9), "FeedbackDialog"},
-                               {preferences, "PreferencesDialog"},
-                               {about, "About"}};
+    const QList<Case> cases = {{toolBar->actions().at(6), "vx::TextureTypesDialog"},
+                               {toolBar->actions().at(9), "vx::FeedbackDialog"},
+                               {preferences, "vx::PreferencesDialog"},
+                               {about, "vx::About"}};
     for (const Case& c : cases) {
         // The feedback dialog opens over the active project window.
         window->activateWindow();

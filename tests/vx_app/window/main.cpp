@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+using namespace vx;
+
 int main(int argc, char** argv)
 {
     const bool child = !qEnvironmentVariableIsEmpty("VX_APP_CHILD");

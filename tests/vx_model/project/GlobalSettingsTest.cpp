@@ -4,6 +4,8 @@
 
 #include <QSettings>
 
+using namespace vx;
+
 TEST(GlobalSettings, FoldersSurviveTheAccessorAndEmptyResetsThem)
 {
     QSettings().clear();

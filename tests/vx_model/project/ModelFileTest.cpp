@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+using namespace vx;
+
 using namespace projecttest;
 
 namespace {

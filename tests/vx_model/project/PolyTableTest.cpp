@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace projecttest;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace vx;
+
 using namespace projecttest;
 
 namespace {

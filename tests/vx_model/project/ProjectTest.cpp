@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace projecttest;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+using namespace vx;
+
 namespace projecttest {
 
 // The project file's bytes for a file at `path`.

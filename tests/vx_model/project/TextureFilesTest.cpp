@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace projecttest;
 
 namespace {

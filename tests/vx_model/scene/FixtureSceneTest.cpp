@@ -11,6 +11,8 @@
 
 #include <QDirIterator>
 
+using namespace vx;
+
 using namespace scenetest;
 
 TEST(FixtureScene, EveryFixtureLoadsIntoAScene)

@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace scenetest;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace scenetest;
 
 TEST(ModelFileFbx, UnreadableFilesAreNotLoaded)

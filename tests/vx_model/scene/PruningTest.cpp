@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace scenetest;
 
 // Regression: a blocked material that no mesh uses stays for its messages, but its textures were

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace vx;
+
 using namespace scenetest;
 using fakes::FakeList;
 using fakes::FakeMesh;

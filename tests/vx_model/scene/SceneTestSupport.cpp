@@ -9,6 +9,8 @@
 
 #include <QTextStream>
 
+using namespace vx;
+
 namespace scenetest {
 
 LoadedModel loadModel(const QString& path)

@@ -9,6 +9,8 @@
 
 #include <ostream>
 
+using namespace vx;
+
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
 {

@@ -16,6 +16,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+using namespace vx;
+
 using namespace scenetest;
 
 namespace {

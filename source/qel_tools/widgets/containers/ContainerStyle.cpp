@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/style/GWidgetStyles.h"
 
+namespace vx {
+
 namespace ContainerStyle {
 
 // The shared colours stay invalid until the first init(); a title may be painted before the program's
@@ -30,3 +32,5 @@ QString expandingTitleButtonStyle()
 }
 
 } // namespace ContainerStyle
+
+} // namespace vx

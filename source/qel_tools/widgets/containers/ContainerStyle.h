@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+namespace vx {
+
 // The expanding title's colours and button style, taken from the kit's shared style values so that the
 // title follows the appearance the widget style installed.
 namespace ContainerStyle {
@@ -13,3 +15,5 @@ QColor expandingTitleBorder();
 QString expandingTitleButtonStyle();
 
 } // namespace ContainerStyle
+
+} // namespace vx

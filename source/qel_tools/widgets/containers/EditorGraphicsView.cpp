@@ -10,6 +10,8 @@
 #include <QPointingDevice>
 #include <QWheelEvent>
 
+namespace vx {
+
 EditorGraphicsView::EditorGraphicsView(QWidget* parent, bool autoFitAvailable)
     : QGraphicsView(parent)
     , mAutoFitAvailable(autoFitAvailable)
@@ -208,3 +210,5 @@ void EditorGraphicsView::resizeEvent(QResizeEvent* event)
     if (autoFitActive())
         fitInView();
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QGraphicsView>
 #include <QPinchGesture>
 
+namespace vx {
+
 class EditorScene;
 class ZoomWidget;
 
@@ -66,3 +68,5 @@ private:
     InteractionMode mMode = Select;
     InteractionMode mRememberedMode = Select;
 };
+
+} // namespace vx

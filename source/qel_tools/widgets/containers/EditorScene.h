@@ -2,6 +2,8 @@
 
 #include <QGraphicsScene>
 
+namespace vx {
+
 // The scene an editor view expects: hooks the view calls on resize, enter, leave and zoom.
 class EditorScene : public QGraphicsScene
 {
@@ -19,3 +21,5 @@ public:
 public slots:
     virtual void scaleFactorChanged(float) { }
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace vx {
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, Qt::TextElideMode mode)
     : QFrame(parent)
     , mText(text)
@@ -75,3 +77,5 @@ void ElidedLabel::paintEvent(QPaintEvent* event)
         emit elisionChanged(elided);
     }
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+namespace vx {
+
 // A one-line label that shortens its text with an ellipsis and then offers the whole text as tool tip.
 class ElidedLabel : public QFrame
 {
@@ -36,3 +38,5 @@ private:
     Qt::TextElideMode mElideMode;
     bool mElided = false;
 };
+
+} // namespace vx

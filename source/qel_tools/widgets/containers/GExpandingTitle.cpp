@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+namespace vx {
+
 GExpandingTitle::GExpandingTitle(const QString& title, QWidget* parent)
     : QWidget(parent)
     , mTitleButton(new GTextButton(this))
@@ -125,3 +127,5 @@ void GExpandingTitle::leaveEvent(QEvent* event)
     mHover = false;
     repaint();
 }
+
+} // namespace vx

@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
-class GTextButton;
 class QHBoxLayout;
 class QPushButton;
+
+namespace vx {
+
+class GTextButton;
 
 // The painted title row of a side-bar box: a disclosure triangle, the title text and optional buttons.
 class GExpandingTitle : public QWidget
@@ -43,3 +46,5 @@ private:
     bool mHover = false;
     bool mExpandible = true;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/GIcon.h"
 
+namespace vx {
+
 GIconLabel::GIconLabel(QWidget* parent)
     : QLabel(parent)
 {
@@ -18,3 +20,5 @@ void GIconLabel::setIcon(const GIcon& icon, const QSize& size)
 {
     setPixmap(icon.deviceSpecificPixmap(size, QIcon::Normal));
 }
+
+} // namespace vx

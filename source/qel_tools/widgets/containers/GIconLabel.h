@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace vx {
+
 class GIcon;
 
 // A label showing a kit icon at the screen's pixel ratio.
@@ -13,3 +15,5 @@ public:
 
     void setIcon(const GIcon& icon, const QSize& size);
 };
+
+} // namespace vx

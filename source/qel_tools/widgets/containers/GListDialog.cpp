@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+namespace vx {
+
 GListDialog::GListDialog(QWidget* parent, const QString& title, const QString& text)
     : QDialog(parent)
     , mUi(std::make_unique<Ui_GListDialog>())
@@ -52,3 +54,5 @@ void GListDialog::buttonClicked(int id)
 {
     done(id);
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 class Ui_GListDialog;
 
+namespace vx {
+
 // A modal message with a list of entries and a row of buttons; exec() returns the pressed button's id.
 class GListDialog : public QDialog
 {
@@ -32,3 +34,5 @@ private:
     int mMaxEntryWidth = -1;
     int mEntryHeightSum = -1;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+namespace vx {
+
 namespace {
 
 QLabel* makeLabel(const QString& text, QWidget* parent)
@@ -46,3 +48,5 @@ void GPointEditWidget::coordinateChanged()
 {
     emit pointChanged(pointF());
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QWidget>
 
+namespace vx {
+
 class GDoubleSpinBox;
 
 // Edits a point as two decimal spin boxes and reports it whenever either coordinate changes.
@@ -28,3 +30,5 @@ private:
     GDoubleSpinBox* mY;
     GDoubleSpinBox* mX;
 };
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+namespace vx {
+
 GSideBar::GSideBar(QWidget* parent, bool useSplitter)
     : QScrollArea(parent)
 {
@@ -82,3 +84,5 @@ void GSideBar::onScroll(int)
     // Painted at once so the titles never lag behind a fast scroll.
     repaint();
 }
+
+} // namespace vx

@@ -3,10 +3,13 @@
 #include <QList>
 #include <QScrollArea>
 
-class GSettings;
-class GSideBarBox;
 class QSplitter;
 class QVBoxLayout;
+
+namespace vx {
+
+class GSettings;
+class GSideBarBox;
 
 // A scrollable column of side-bar boxes, stacked in a splitter or a plain column, whose open boxes and
 // splitter positions can be kept in the settings.
@@ -37,3 +40,5 @@ private:
     QVBoxLayout* mLayout = nullptr;
     QList<GSideBarBox*> mBoxes;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QVBoxLayout>
 
+namespace vx {
+
 GSideBarBox::GSideBarBox(const QString& title, QWidget* parent)
     : QWidget(parent)
     , mLayout(new QVBoxLayout)
@@ -52,3 +54,5 @@ void GSideBarBox::setExpandable(bool expandable)
 {
     mTitle->setExpandible(expandable);
 }
+
+} // namespace vx

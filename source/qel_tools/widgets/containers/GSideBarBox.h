@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
-class GExpandingTitle;
 class QLayout;
 class QVBoxLayout;
+
+namespace vx {
+
+class GExpandingTitle;
 
 // A titled section of a side bar: an expanding title above one exchangeable panel.
 class GSideBarBox : public QWidget
@@ -31,3 +34,5 @@ private:
     QWidget* mPanel = nullptr;
     QVBoxLayout* mLayout;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QLayout>
 
+namespace vx {
+
 GSideBarBoxAdvanced::GSideBarBoxAdvanced(const QString& title, QWidget* parent)
     : GSideBarBox(title, parent)
 {
@@ -44,3 +46,5 @@ void GSideBarBoxAdvanced::recalculateLayout()
         panel->activate();
     layout()->activate();
 }
+
+} // namespace vx

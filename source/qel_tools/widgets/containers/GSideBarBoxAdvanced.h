@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace vx {
+
 // A side-bar box whose advanced widgets stay hidden until the user opens its title. Each concrete box
 // names its advanced widgets.
 class GSideBarBoxAdvanced : public GSideBarBox
@@ -27,3 +29,5 @@ public slots:
 private:
     bool mShowAdvanced = false;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+namespace vx {
+
 GStyledImageTextButton::GStyledImageTextButton(QWidget* parent)
     : QPushButton(parent)
 {
@@ -86,3 +88,5 @@ QSize GStyledImageTextButton::sizeHint() const
     }
     return QSize(qMax(icon.width(), textBounds.width()) + 2 * Padding, textBounds.height() + icon.height() + 50);
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+namespace vx {
+
 // A push button that draws a kit icon with its text below it or beside it; the style draws only the bevel.
 class GStyledImageTextButton : public QPushButton
 {
@@ -32,3 +34,5 @@ private:
     QSize mIconSize;
     bool mHorizontalLayout = false;
 };
+
+} // namespace vx

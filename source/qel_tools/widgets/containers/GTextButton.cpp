@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace vx {
+
 GTextButton::GTextButton(QWidget* parent)
     : GTextButton(QString(), parent)
 {
@@ -76,3 +78,5 @@ void GTextButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
     repaint();
 }
+
+} // namespace vx

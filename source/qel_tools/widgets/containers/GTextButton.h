@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+namespace vx {
+
 // A flat button that paints only its text; in link mode it darkens and underlines under the mouse.
 class GTextButton : public QAbstractButton
 {
@@ -42,3 +44,5 @@ private:
     int mPadding = 2;
     int mIndent = 0;
 };
+
+} // namespace vx

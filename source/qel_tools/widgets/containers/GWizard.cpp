@@ -11,6 +11,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+namespace vx {
+
 GWizard::GWizard()
     : QDialog(nullptr)
     , mPageStack(new QStackedLayout)
@@ -98,3 +100,5 @@ void GWizard::reject()
     if (!page || page->canReject())
         QDialog::reject();
 }
+
+} // namespace vx

@@ -3,12 +3,15 @@
 #include <QDialog>
 #include <QHash>
 
-class GIconLabel;
-class GWizardPage;
 class QGridLayout;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
+
+namespace vx {
+
+class GIconLabel;
+class GWizardPage;
 
 // A page-sequenced wizard: pages under integer ids, an explicit successor table, a header with the
 // current page's icon, title and subtitle, and the current page's own button row below.
@@ -45,3 +48,5 @@ private:
     QVBoxLayout* mMainLayout;
     int mCurrentId = -1;
 };
+
+} // namespace vx

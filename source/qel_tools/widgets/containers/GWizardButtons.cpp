@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+namespace vx {
+
 GWizardButtons::GWizardButtons(QWidget* parent)
     : QWidget(parent)
     , mLayout(new QHBoxLayout(this))
@@ -34,3 +36,5 @@ void GWizardButtons::setButtons(const QList<QString>& texts)
     for (const QString& text : texts)
         addButton(text);
 }
+
+} // namespace vx

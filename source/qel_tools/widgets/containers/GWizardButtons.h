@@ -6,6 +6,8 @@
 class QHBoxLayout;
 class QPushButton;
 
+namespace vx {
+
 // The row of buttons a wizard page carries, lined up at the right.
 class GWizardButtons : public QWidget
 {
@@ -23,3 +25,5 @@ private:
     QHBoxLayout* mLayout;
     QList<QPushButton*> mButtons;
 };
+
+} // namespace vx

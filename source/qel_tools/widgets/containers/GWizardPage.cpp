@@ -3,6 +3,8 @@
 #include "qel_tools/widgets/containers/GWizard.h"
 #include "qel_tools/widgets/containers/GWizardButtons.h"
 
+namespace vx {
+
 GWizardPage::GWizardPage(GWizard* wizard)
     : QWidget(wizard)
     , mWizard(wizard)
@@ -34,3 +36,5 @@ void GWizardPage::next()
     if (mWizard)
         mWizard->next();
 }
+
+} // namespace vx

@@ -6,8 +6,11 @@
 #include <QSize>
 #include <QWidget>
 
-class GWizard;
 class QPushButton;
+
+namespace vx {
+
+class GWizard;
 
 // A page of the kit's wizard: its header texts and icon, and its own row of buttons.
 class GWizardPage : public QWidget
@@ -50,3 +53,5 @@ private:
     // Guarded: once shown, the row is the wizard's child and may go first.
     QPointer<GWizardButtons> mButtons;
 };
+
+} // namespace vx

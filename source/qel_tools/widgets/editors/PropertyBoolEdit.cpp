@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 
+namespace vx {
+
 PropertyBoolEdit::PropertyBoolEdit(QWidget* parent, PropertyDescriptionBool* description, GProject* project)
     : PropertyEditT(description, project)
     , mCheckBox(new QCheckBox(parent))
@@ -49,3 +51,5 @@ void PropertyBoolEdit::displayValue()
     mCheckBox->setTristate(false);
     mCheckBox->setEnabled(true);
 }
+
+} // namespace vx

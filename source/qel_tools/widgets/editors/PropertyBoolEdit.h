@@ -4,8 +4,11 @@
 
 #include <QPointer>
 
-class PropertyDescriptionBool;
 class QCheckBox;
+
+namespace vx {
+
+class PropertyDescriptionBool;
 
 // A check box without text; differing values show it partially checked, and a click there makes
 // every selected value true.
@@ -23,3 +26,5 @@ public:
 private:
     QPointer<QCheckBox> mCheckBox;
 };
+
+} // namespace vx

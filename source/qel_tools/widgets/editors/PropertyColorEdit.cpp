@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+namespace vx {
+
 namespace {
 constexpr QLatin1String
     ColorButtonStyle("border: 1px solid black;padding: 1px; margin-top: 3px; margin-bottom: 4px;border-radius: "
@@ -95,3 +97,5 @@ void PropertyColorEdit::buttonClicked()
     if (result != QDialog::Accepted && properties() == bound)
         setValues(before);
 }
+
+} // namespace vx

@@ -6,8 +6,11 @@
 #include <QColorDialog>
 #include <QPointer>
 
-class PropertyDescriptionColor;
 class QPushButton;
+
+namespace vx {
+
+class PropertyDescriptionColor;
 
 // A button painted in the common colour and named by it; clicking it opens a colour dialog whose
 // choices the bound properties follow live.
@@ -33,3 +36,5 @@ private:
     QPointer<QPushButton> mButton;
     QPointer<QColorDialog> mDialog;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/property/PropertyDescription.h"
 
+namespace vx {
+
 PropertyDoubleEdit::PropertyDoubleEdit(QWidget* parent, PropertyDescriptionDouble* description, GProject* project)
     : PropertyNumberEdit(new GDoubleEdit(parent, description->percentageFormat()), description, project,
                          QStringLiteral("PropertyDoubleEdit"))
@@ -10,3 +12,5 @@ PropertyDoubleEdit::PropertyDoubleEdit(QWidget* parent, PropertyDescriptionDoubl
     edit()->setRange(GSliderRange<double>(description->minimum(), description->maximum()));
     finishConstruction();
 }
+
+} // namespace vx

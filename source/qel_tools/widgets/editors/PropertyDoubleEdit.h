@@ -3,6 +3,8 @@
 #include "qel_tools/widgets/editors/PropertyNumberEdit.h"
 #include "qel_tools/widgets/numbers/GDoubleEdit.h"
 
+namespace vx {
+
 class PropertyDescriptionDouble;
 
 // The edit's own number format applies; the description's decimal count is not used.
@@ -11,3 +13,5 @@ class PropertyDoubleEdit : public PropertyNumberEdit<PropertyDouble, double, GDo
 public:
     PropertyDoubleEdit(QWidget* parent, PropertyDescriptionDouble* description, GProject* project);
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace vx {
+
 PropertyEdit::PropertyEdit(PropertyDescription* description, GProject* project)
     : mProject(project)
     , mDescription(description)
@@ -77,3 +79,5 @@ void PropertyEdit::endGroup(const QList<Property*>& changed)
     if (project)
         project->undoStack()->endMacroAndExecuteAnnouncements();
 }
+
+} // namespace vx

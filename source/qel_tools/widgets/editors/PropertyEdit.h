@@ -6,10 +6,13 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
+namespace vx {
+
 class GProject;
 class Property;
 class PropertyDescription;
-class QWidget;
 
 // Binds one widget to the same-named property of every selected object. The widget shows the common
 // value, a "multiple values" state or, with nothing bound, a disabled state; change announcements of
@@ -85,3 +88,5 @@ void PropertyEdit::writeGrouped(const QList<Property*>& changed, Write write)
     }
     endGroup(changed);
 }
+
+} // namespace vx

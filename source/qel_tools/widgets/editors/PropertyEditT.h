@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+namespace vx {
+
 // The value equality of the editors: the value type's own, so a double NaN equals nothing and a
 // vector differs by any component (the property system compares points fuzzily).
 template <class V>
@@ -78,3 +80,5 @@ public:
 protected:
     static PropertyT<V>* typed(Property* property) { return static_cast<P*>(property); }
 };
+
+} // namespace vx

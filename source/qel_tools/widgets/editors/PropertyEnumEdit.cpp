@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 
+namespace vx {
+
 PropertyEnumEdit::PropertyEnumEdit(QWidget* parent, PropertyDescriptionEnum* description, GProject* project)
     : PropertyEditT(description, project)
     , mComboBox(new QComboBox(parent))
@@ -63,3 +65,5 @@ void PropertyEnumEdit::displayValue()
     if (mComboBox->currentIndex() != row)
         mComboBox->setCurrentIndex(row);
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 class QComboBox;
 
+namespace vx {
+
 // A combo box of the description's elements by display name, in the description's order. The wheel
 // never changes it, so scrolling a side bar over it leaves the choice alone.
 class PropertyEnumEdit : public PropertyEditT<PropertyEnum, PropertyEnumElement>
@@ -29,3 +31,5 @@ private:
     QList<PropertyEnumElement> mElements;
     QStringList mElementNames;
 };
+
+} // namespace vx

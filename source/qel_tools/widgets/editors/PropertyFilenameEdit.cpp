@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+namespace vx {
+
 PropertyFilenameEdit::PropertyFilenameEdit(QWidget* parent, PropertyDescriptionFilename* description, GProject* project)
     : PropertyEditT(description, project)
 {
@@ -73,3 +75,5 @@ void PropertyFilenameEdit::show(const GFileName& path, const QString& placeholde
     mPathEdit->lineEdit()->setPlaceholderText(placeholder);
     mPathEdit->setEnabled(enabled);
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+namespace vx {
+
 class PropertyDescriptionFilename;
 
 // A path property: a folder edit when the description names a folder, a file edit (save dialog)
@@ -37,3 +39,5 @@ private:
     bool mRefreshing = false;
     bool mShowsMultipleValues = false;
 };
+
+} // namespace vx

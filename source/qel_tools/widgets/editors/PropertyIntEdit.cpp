@@ -2,6 +2,8 @@
 
 #include "qel_tools/property/PropertyDescription.h"
 
+namespace vx {
+
 PropertyIntEdit::PropertyIntEdit(QWidget* parent, PropertyDescriptionInt* description, GProject* project)
     : PropertyNumberEdit(new GIntEdit(parent, description->percentageFormat(), description->potOnly()), description,
                          project, QStringLiteral("PropertyIntEdit"))
@@ -11,3 +13,5 @@ PropertyIntEdit::PropertyIntEdit(QWidget* parent, PropertyDescriptionInt* descri
                                          description->percentageFormat(), description->potOnly()));
     finishConstruction();
 }
+
+} // namespace vx

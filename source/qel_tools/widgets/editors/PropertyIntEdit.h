@@ -3,6 +3,8 @@
 #include "qel_tools/widgets/editors/PropertyNumberEdit.h"
 #include "qel_tools/widgets/numbers/GIntEdit.h"
 
+namespace vx {
+
 class PropertyDescriptionInt;
 
 class PropertyIntEdit : public PropertyNumberEdit<PropertyInt, int, GIntEdit>
@@ -10,3 +12,5 @@ class PropertyIntEdit : public PropertyNumberEdit<PropertyInt, int, GIntEdit>
 public:
     PropertyIntEdit(QWidget* parent, PropertyDescriptionInt* description, GProject* project);
 };
+
+} // namespace vx

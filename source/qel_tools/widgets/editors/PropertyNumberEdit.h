@@ -10,6 +10,8 @@
 #include <limits>
 #include <type_traits>
 
+namespace vx {
+
 // The slider range of an int or unsigned editor from its description's bounds: powers of two when
 // the description asks for them; a range whose bounds straddle 100 in percentage mode puts 100 in
 // the slider's middle; otherwise linear for short ranges and fine-then-coarse for long ones.
@@ -94,3 +96,5 @@ protected:
 private:
     QPointer<Edit> mEdit;
 };
+
+} // namespace vx

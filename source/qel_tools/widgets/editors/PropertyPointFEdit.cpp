@@ -7,6 +7,8 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 
+namespace vx {
+
 namespace {
 PropertyPointF* pointProperty(Property* property)
 {
@@ -143,3 +145,5 @@ void PropertyPointFEdit::setSubValue(QPointF& point, int component, double v)
     else
         point.setY(v);
 }
+
+} // namespace vx

@@ -5,8 +5,11 @@
 #include <QPointF>
 #include <QPointer>
 
-class PropertyDescriptionPointF;
 class QDoubleSpinBox;
+
+namespace vx {
+
+class PropertyDescriptionPointF;
 
 // Two spin boxes, x and y, each with its own multi-selection state: editing one coordinate of a
 // selection changes that coordinate everywhere and keeps every property's other one.
@@ -44,3 +47,5 @@ private:
     QDoubleSpinBox* mY;
     bool mUpdating = false;
 };
+
+} // namespace vx

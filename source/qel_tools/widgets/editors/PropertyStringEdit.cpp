@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+namespace vx {
+
 PropertyStringEdit::PropertyStringEdit(QWidget* parent, PropertyDescriptionString* description, GProject* project)
     : PropertyEditT(description, project)
     , mLineEdit(new QLineEdit(parent))
@@ -56,3 +58,5 @@ void PropertyStringEdit::displayValue()
     mLineEdit->setPlaceholderText(QString());
     mLineEdit->setEnabled(true);
 }
+
+} // namespace vx

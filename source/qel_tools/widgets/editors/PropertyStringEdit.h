@@ -4,8 +4,11 @@
 
 #include <QPointer>
 
-class PropertyDescriptionString;
 class QLineEdit;
+
+namespace vx {
+
+class PropertyDescriptionString;
 
 // A line edit; every keystroke is a change, and consecutive ones of a property merge into one step.
 class PropertyStringEdit : public PropertyEditT<PropertyString, QString>
@@ -23,3 +26,5 @@ public:
 private:
     QPointer<QLineEdit> mLineEdit;
 };
+
+} // namespace vx

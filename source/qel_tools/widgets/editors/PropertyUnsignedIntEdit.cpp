@@ -2,6 +2,8 @@
 
 #include "qel_tools/property/PropertyDescription.h"
 
+namespace vx {
+
 PropertyUnsignedIntEdit::PropertyUnsignedIntEdit(QWidget* parent, PropertyDescriptionUnsignedInt* description,
                                                  GProject* project)
     : PropertyNumberEdit(new GIntEdit(parent, false, false), description, project,
@@ -11,3 +13,5 @@ PropertyUnsignedIntEdit::PropertyUnsignedIntEdit(QWidget* parent, PropertyDescri
     edit()->setRange(propertySliderRange(description->minimum(), description->maximum(), false, false));
     finishConstruction();
 }
+
+} // namespace vx

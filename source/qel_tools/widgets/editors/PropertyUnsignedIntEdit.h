@@ -3,6 +3,8 @@
 #include "qel_tools/widgets/editors/PropertyNumberEdit.h"
 #include "qel_tools/widgets/numbers/GIntEdit.h"
 
+namespace vx {
+
 class PropertyDescriptionUnsignedInt;
 
 // Shows the value in an int edit, so values above the largest int are out of its reach.
@@ -11,3 +13,5 @@ class PropertyUnsignedIntEdit : public PropertyNumberEdit<PropertyUnsignedInt, u
 public:
     PropertyUnsignedIntEdit(QWidget* parent, PropertyDescriptionUnsignedInt* description, GProject* project);
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 
+namespace vx {
+
 PropertyVector3DEdit::PropertyVector3DEdit(QWidget* parent, PropertyDescriptionVector3D* description, GProject* project)
     : PropertyEditT(description, project)
     , mLabel(new QLabel(parent))
@@ -44,3 +46,5 @@ void PropertyVector3DEdit::displayValue()
                         .arg(double(v.y()), 0, 'g', -1, QLatin1Char(' '))
                         .arg(double(v.z()), 0, 'g', -1, QLatin1Char(' ')));
 }
+
+} // namespace vx

@@ -4,8 +4,11 @@
 
 #include <QPointer>
 
-class PropertyDescriptionVector3D;
 class QLabel;
+
+namespace vx {
+
+class PropertyDescriptionVector3D;
 
 // A read-only label showing the common vector as "(x, y, z)".
 class PropertyVector3DEdit : public PropertyEditT<PropertyVector3D, QVector3D>
@@ -22,3 +25,5 @@ public:
 private:
     QPointer<QLabel> mLabel;
 };
+
+} // namespace vx

@@ -12,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+namespace vx {
+
 namespace {
 
 PropertyPresetCollection* collectionOf(PropertyDescriptionReference* description, GProject* project)
@@ -177,3 +179,5 @@ void PropertyReferenceEdit::customizePresets()
     }
     stack->endMacroAndExecuteAnnouncements();
 }
+
+} // namespace vx

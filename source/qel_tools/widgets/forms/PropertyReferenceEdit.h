@@ -8,11 +8,14 @@
 
 #include <memory>
 
+class QFrame;
+
+namespace vx {
+
 class PropertyDescriptionPreset;
 class PropertyDescriptionReference;
 class PropertyPresetCollection;
 class PropertyStructEdit;
-class QFrame;
 
 // A reference to a preset: a combo box of the shared presets of its type followed by
 // "(custom settings)", above a form of the preset's members. Shared presets are shown read-only;
@@ -52,3 +55,5 @@ private:
     const PropertyDescriptionPreset* mTargetType;
     PropertyPresetCollection* mPresetCollection;
 };
+
+} // namespace vx

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QWidget>
 
+namespace vx {
+
 namespace {
 
 // Tries one row of the kind table: the editor E when the description is of class D.
@@ -125,3 +127,5 @@ void PropertyStructEdit::setSubWidgetVisible(const QString& propertyName, bool v
         editorWidget->setVisible(visible);
     mLabels.at(row)->setVisible(visible);
 }
+
+} // namespace vx

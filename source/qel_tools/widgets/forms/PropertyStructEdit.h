@@ -5,12 +5,15 @@
 #include <QSharedPointer>
 #include <QString>
 
+class QLabel;
+class QWidget;
+
+namespace vx {
+
 class GProject;
 class PropertyDescription;
 class PropertyEdit;
 class PropertyStruct;
-class QLabel;
-class QWidget;
 
 // A form generated from a struct's descriptions: one labelled row per description whose kind has an
 // editor, each row bound to the same-named member of every selected struct. The shape is fixed once
@@ -49,3 +52,5 @@ private:
     QList<QSharedPointer<PropertyEdit>> mEditors;
     QList<QLabel*> mLabels;
 };
+
+} // namespace vx

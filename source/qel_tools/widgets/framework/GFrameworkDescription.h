@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace vx {
+
 // What the framework selector needs to know of a framework (a target data format); the caller supplies
 // the descriptions and keeps them alive while the dialog runs.
 class GFrameworkDescription
@@ -15,3 +17,5 @@ public:
     virtual QString displayName() const = 0;
     virtual GIcon icon() const = 0;
 };
+
+} // namespace vx

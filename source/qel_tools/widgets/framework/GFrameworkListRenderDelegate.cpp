@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace vx {
+
 namespace {
 
 constexpr QLatin1String SeparatorMark("---");
@@ -46,3 +48,5 @@ QSize GFrameworkListRenderDelegate::sizeHint(const QStyleOptionViewItem& option,
         return QSize(4, QFontMetrics(option.font).height());
     return QStyledItemDelegate::sizeHint(option, index);
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace vx {
+
 // Paints the framework list: entries as usual, separator rows (texts starting with "---") as their
 // label centred between two horizontal lines.
 class GFrameworkListRenderDelegate : public QStyledItemDelegate
@@ -17,3 +19,5 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+} // namespace vx

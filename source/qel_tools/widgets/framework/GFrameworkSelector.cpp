@@ -11,6 +11,8 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
+namespace vx {
+
 GFrameworkSelector::GFrameworkSelector(QWidget* parent, const GFrameworkDescription* lastUsed,
                                        QList<const GFrameworkDescription*> popular,
                                        QList<const GFrameworkDescription*> generic,
@@ -150,3 +152,5 @@ void GFrameworkSelector::createExporterClicked()
     const QUrl address = application->urlProvider()->url(QStringLiteral("custom-exporter"), {});
     GMessageBox::openWebPage(QUrl(address.toString()));
 }
+
+} // namespace vx

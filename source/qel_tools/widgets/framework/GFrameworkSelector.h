@@ -5,12 +5,15 @@
 #include <QList>
 #include <QString>
 
-class GFrameworkDescription;
 class QItemSelectionModel;
 class QModelIndex;
 class QSortFilterProxyModel;
 class QStandardItemModel;
 class Ui_GFrameworkSelector;
+
+namespace vx {
+
+class GFrameworkDescription;
 
 // Lets the user pick one framework (a target data format) from a list in sections "last used",
 // "popular", "generic" and "all"; typing in the filter box keeps only the matching entries of "all".
@@ -56,3 +59,5 @@ private:
     QStandardItemModel* mItemModel = nullptr;
     QItemSelectionModel* mSelectionModel = nullptr;
 };
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace vx {
+
 namespace {
 
 // The levels with a column, in column order; CRIT has none.
@@ -95,3 +97,5 @@ void GLogSettingsWidget::onItemChanged(QStandardItem* item)
     const int mask = item->checkState() == Qt::Checked ? (current | level) : (current & ~level);
     theLogServer()->setLogLevelForFacility(facility.toUtf8().constData(), mask);
 }
+
+} // namespace vx

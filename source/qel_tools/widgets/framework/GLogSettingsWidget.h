@@ -8,6 +8,8 @@ class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 
+namespace vx {
+
 // A panel for changing, while the program runs, which levels each log facility writes: the facilities
 // the log server has been asked about as a tree of their "/"-separated parts, with a DEBG, WARN and FUNC
 // box per facility. A box shows the log server's decision at build time (inherited masks included);
@@ -41,3 +43,5 @@ private:
     QStandardItem* mRootItem = nullptr;
     QTreeView* mTreeView = nullptr;
 };
+
+} // namespace vx

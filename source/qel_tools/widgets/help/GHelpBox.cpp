@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace vx {
+
 QString GHelpBox::helpBoxStyle(int type)
 {
     // Blue, yellow, red and green for information, warning, error and immediate action.
@@ -23,7 +25,7 @@ QString GHelpBox::helpBoxStyle(int type)
     static const char* const dark[] = {"#3d7999", "#615200", "#993d3d", "#469a3d"};
     const int index = qBound(0, type, 3);
     const char* color = WidgetHelper::isDarkMode() ? dark[index] : light[index];
-    return QStringLiteral("GHelpBox { background: %1; border-bottom: 1px solid black }").arg(QLatin1String(color));
+    return QStringLiteral("vx--GHelpBox { background: %1; border-bottom: 1px solid black }").arg(QLatin1String(color));
 }
 
 GHelpBox::GHelpBox(const GHelpItem& item, QPointer<GSerializable> file, QWidget* parent)
@@ -131,3 +133,5 @@ void GHelpBox::linkActivated(const QString& url)
         ignore();
     GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode));
 }
+
+} // namespace vx

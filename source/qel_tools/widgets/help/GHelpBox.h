@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class GSerializable;
 class QHBoxLayout;
+
+namespace vx {
+
+class GSerializable;
 
 // Shows one help item as a coloured strip: the message, a button per solution and a close button
 // that silences the item or offers to ignore it in the document or always.
@@ -37,3 +40,5 @@ private:
     QButtonGroup mButtons;
     QHBoxLayout* mLayout;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+namespace vx {
+
 GHelpItem::Solution::Solution(const QString& description, std::function<void()> action)
     : mDescription(description)
     , mAction(std::move(action))
@@ -45,3 +47,5 @@ QString GHelpItem::toString() const
         text += QStringLiteral("\n - Solution: ") + solution.description();
     return text;
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 class QObject;
 
+namespace vx {
+
 // A piece of advice about the current document: its kind, an identifier (also its key in the ignore
 // lists), a rich-text message, solutions the user applies with one click, and an optional action
 // that silences it.
@@ -57,3 +59,5 @@ private:
     QList<Solution> mSolutions;
     std::function<void()> mIgnoreAction;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QUrl>
 
+namespace vx {
+
 GLinkDispatcher::GLinkDispatcher(QObject* parent)
     : QObject(parent)
 {
@@ -21,3 +23,5 @@ void GLinkDispatcher::linkActivated(const QString& link)
     else
         GMessageBox::openWebPage(QUrl(link, QUrl::TolerantMode));
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+namespace vx {
+
 // Routes links clicked in rich texts: a link mapped to an action triggers it, any other opens in the
 // desktop's browser.
 class GLinkDispatcher : public QObject
@@ -24,3 +26,5 @@ public slots:
 private:
     QHash<QString, QPointer<QAction>> mActions;
 };
+
+} // namespace vx

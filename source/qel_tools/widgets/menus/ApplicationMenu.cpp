@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+namespace vx {
+
 namespace {
 
 // Per menu, as the desktop gives every window a menu of its own: how many entries this class has
@@ -128,3 +130,5 @@ void ApplicationMenu::setQuitHandler(std::function<void()> handler)
 {
     quitHandler() = std::move(handler);
 }
+
+} // namespace vx

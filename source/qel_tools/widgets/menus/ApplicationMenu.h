@@ -7,6 +7,8 @@ class QMainWindow;
 class QMenu;
 class QMenuBar;
 
+namespace vx {
+
 // The application menu of a window: the first menu of its menu bar, titled with the application's name.
 // It ends with the desktop's own entries (a separator and "Quit", Ctrl+Q); the application's entries go
 // above them, placed by their menu role: About first over a separator, Preferences (Ctrl+,) right below
@@ -29,3 +31,5 @@ public:
     // refused.
     static void setQuitHandler(std::function<void()> handler);
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 GDoubleEdit::GDoubleEdit(QWidget* parent, bool percentage)
     : GNumberEdit(parent)
     , mValidator(percentage)
@@ -103,3 +105,5 @@ void GDoubleEdit::decrementValueLargeStep()
 {
     step(-10.0);
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include "qel_tools/widgets/numbers/GNumberEdit.h"
 #include "qel_tools/widgets/numbers/GSliderRange.h"
 
+namespace vx {
+
 // A decimal-number field with slider, optionally showing a percent sign.
 class GDoubleEdit : public GNumberEdit
 {
@@ -44,3 +46,5 @@ private:
     double mValue = 0.0;
     QString mSuffix;
 };
+
+} // namespace vx

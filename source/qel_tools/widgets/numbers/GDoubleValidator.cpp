@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+namespace vx {
+
 GDoubleValidator::GDoubleValidator(bool percentage)
     : QValidator(nullptr)
     , mDecimalPoint(QLocale(QLocale::C).decimalPoint())
@@ -42,3 +44,5 @@ QValidator::State GDoubleValidator::validate(QString& input, int&) const
     }
     return mIntermediate.match(input).hasMatch() ? Intermediate : Invalid;
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QValidator>
 
+namespace vx {
+
 // Accepts decimal numbers in a range, keystroke by keystroke, with a point as the one decimal
 // separator: a typed comma is turned into a point. Optionally followed by a percent sign.
 class GDoubleValidator : public QValidator
@@ -28,3 +30,5 @@ private:
     QString mAlternativeSeparator;
     bool mPercentage = false;
 };
+
+} // namespace vx

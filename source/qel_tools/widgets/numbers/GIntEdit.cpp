@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace vx {
+
 namespace {
 
 bool isPowerOfTwo(int value)
@@ -200,3 +202,5 @@ void GIntEdit::decrementValueLargeStep()
     else
         step(-10);
 }
+
+} // namespace vx

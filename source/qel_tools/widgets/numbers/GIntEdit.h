@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QPointer>
 
+namespace vx {
+
 // A whole-number field with slider, optionally showing a percent sign or taking powers of two only,
 // optionally bound to a Qt property of another object.
 class GIntEdit : public GNumberEdit
@@ -57,3 +59,5 @@ private:
     QPointer<QObject> mObject;
     QByteArray mProperty;
 };
+
+} // namespace vx

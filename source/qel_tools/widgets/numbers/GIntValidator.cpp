@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/numbers/GIntValidator.h"
 
+namespace vx {
+
 GIntValidator::GIntValidator(bool percentage, bool powerOfTwoOnly)
     : QValidator(nullptr)
     , mPercentage(percentage)
@@ -62,3 +64,5 @@ QValidator::State GIntValidator::validate(QString& input, int&) const
     }
     return mIntermediate.match(input).hasMatch() ? Intermediate : Invalid;
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QValidator>
 
+namespace vx {
+
 // Accepts whole numbers in a range, keystroke by keystroke; optionally followed by a percent sign, or
 // read as the nearest power of two.
 class GIntValidator : public QValidator
@@ -31,3 +33,5 @@ private:
     bool mPercentage;
     bool mPowerOfTwoOnly;
 };
+
+} // namespace vx

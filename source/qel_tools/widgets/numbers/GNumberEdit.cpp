@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QValidator>
 
+namespace vx {
+
 GNumberEdit::GNumberEdit(QWidget* parent)
     : QWidget(parent)
 {
@@ -118,3 +120,5 @@ bool GNumberEdit::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+} // namespace vx

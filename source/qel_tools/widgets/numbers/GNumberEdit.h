@@ -6,6 +6,8 @@
 class QLineEdit;
 class QSlider;
 
+namespace vx {
+
 // A slider and a narrow line edit side by side, showing one number. The subclasses hold the value, the
 // validator and the slider range; this base owns the children, their style, the keys and the focus, and
 // tells a user's slider move from one the program made.
@@ -46,3 +48,5 @@ private:
     QLineEdit* mLineEdit;
     int mLastSliderPosition = -1;
 };
+
+} // namespace vx

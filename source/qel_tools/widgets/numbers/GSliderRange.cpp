@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace vx {
+
 GSliderRangePOT::GSliderRangePOT(int min, int max)
 {
     const int first = std::max(1, min);
@@ -11,3 +13,5 @@ GSliderRangePOT::GSliderRangePOT(int min, int max)
     init(first, max, int(powers.size()));
     mValues = powers;
 }
+
+} // namespace vx

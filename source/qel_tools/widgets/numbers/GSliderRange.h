@@ -8,6 +8,8 @@
 #include <cmath>
 #include <type_traits>
 
+namespace vx {
+
 // Maps the positions of a slider onto the values of a number field, so that a slider of fixed length
 // covers small ranges finely and large ones with a coarse tail. Entry i of the table is the value at
 // position i; copies share the table.
@@ -160,3 +162,5 @@ class GSliderRangePOT : public GSliderRange<int>
 public:
     GSliderRangePOT(int min, int max);
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
+namespace vx {
+
 namespace {
 
 constexpr int FrameInterval = 50;
@@ -66,3 +68,5 @@ void GSpinner::paintEvent(QPaintEvent* event)
     painter.drawPixmap(0, 0, mFrames.at(mFrame));
     mFrame = (mFrame + 1) % int(mFrames.size());
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace vx {
+
 // A small busy indicator: an 18-pixel square showing a spinner image turning in 20-degree steps.
 class GSpinner : public QWidget
 {
@@ -32,3 +34,5 @@ private:
     QTimer mTimer;
     QList<QPixmap> mFrames;
 };
+
+} // namespace vx

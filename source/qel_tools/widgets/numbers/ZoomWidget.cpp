@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace vx {
+
 ZoomWidget::ZoomWidget(QWidget* parent, bool extendedRange)
     : QWidget(parent)
 {
@@ -182,3 +184,5 @@ void ZoomWidget::sliderValueChanged(int value)
     mZoom = value / 100.0;
     emit zoomScaleChanged(mZoom);
 }
+
+} // namespace vx

@@ -3,10 +3,13 @@
 #include <QList>
 #include <QWidget>
 
-class GIntEdit;
 class QAction;
 class QCheckBox;
 class QPushButton;
+
+namespace vx {
+
+class GIntEdit;
 
 // The zoom control of a zoomable view: a percentage edit with slider, step buttons, 1:1, fit, an
 // auto-fit box and the keyboard actions. It keeps the zoom factor (1.0 is 100 %) and reports changes;
@@ -56,3 +59,5 @@ private:
     QCheckBox* mAutoFit;
     QList<QAction*> mActions;
 };
+
+} // namespace vx

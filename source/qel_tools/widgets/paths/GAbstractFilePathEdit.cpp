@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QVariant>
 
+namespace vx {
+
 GAbstractFilePathEdit::GAbstractFilePathEdit(QWidget* parent)
     : QWidget(parent)
 {
@@ -77,3 +79,5 @@ void GAbstractFilePathEdit::bind(Binding& binding, QObject* object, const char* 
     setValue(binding.read());
     connectPropertyNotify(object, propertyName, this, "setValue(GFileName)");
 }
+
+} // namespace vx

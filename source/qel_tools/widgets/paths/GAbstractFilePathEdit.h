@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace vx {
+
 class GImageButton;
 class GLineEdit;
 
@@ -54,3 +56,5 @@ protected:
     // without a fitting notify signal leaves the critical log line and keeps the value read now.
     void bind(Binding& binding, QObject* object, const char* propertyName);
 };
+
+} // namespace vx

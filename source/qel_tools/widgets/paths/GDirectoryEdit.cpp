@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace vx {
+
 GDirectoryEdit::GDirectoryEdit(QWidget* parent)
     : GAbstractFilePathEdit(parent)
     , mLineEdit(new GLineEdit(this))
@@ -98,3 +100,5 @@ QString GDirectoryEdit::connectedProperty() const
 {
     return QString::fromUtf8(mBinding.propertyName);
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 
+namespace vx {
+
 // A folder path: typed into a field or chosen in the folder dialog behind the folder button. The
 // placeholder text doubles as the folder the dialog starts in when nothing else names one.
 class GDirectoryEdit : public GAbstractFilePathEdit
@@ -39,3 +41,5 @@ private:
     QString mDialogTitle;
     QString mDialogFileTypes;
 };
+
+} // namespace vx

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+namespace vx {
+
 GFileNameEdit::GFileNameEdit(QWidget* parent)
     : GAbstractFilePathEdit(parent)
     , mLineEdit(new GLineEdit(this))
@@ -147,3 +149,5 @@ QString GFileNameEdit::connectedProperty() const
 {
     return QString::fromUtf8(mBinding.propertyName);
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 #include "qel_tools/widgets/validation/GPluggableValidator.h"
 
+namespace vx {
+
 // A file path: typed into a validating field or chosen in the open or save dialog behind the folder
 // button. Checks added with addValidator judge every text; only valid texts are taken over.
 class GFileNameEdit : public GAbstractFilePathEdit, public GPluggableValidator<QString>
@@ -71,3 +73,5 @@ private:
     QString mDefaultDirectory;
     Mode mMode = Save;
 };
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+namespace vx {
+
 QString GWidgetStyles::ExpandingTitle_ButtonStyle = QStringLiteral("QPushButton { border: 0; padding: 0 }"
                                                                    "QPushButton:pressed { background:palette(dark) }"
                                                                    "QPushButton:hover { background:palette(window) }"
@@ -14,7 +16,7 @@ QString GWidgetStyles::MainWindow_SplitterStyle = QStringLiteral(
 QString GWidgetStyles::StatusBarStyle = QStringLiteral("QStatusBar::item { border: 0px }");
 QString GWidgetStyles::ScrollArea_NoBorders = QStringLiteral("QAbstractScrollArea { border: none }");
 QString GWidgetStyles::HelpBoxStyleTemplate = QStringLiteral(
-    "GHelpBox { background: %1; border-bottom: 1px solid black }");
+    "vx--GHelpBox { background: %1; border-bottom: 1px solid black }");
 QList<QString> GWidgetStyles::HelpBoxLightColors = {QStringLiteral("#daedf6"), QStringLiteral("#fcf8e4"),
                                                     QStringLiteral("#f2dede"), QStringLiteral("#cef3ca")};
 QList<QString> GWidgetStyles::HelpBoxDarkColors = {QStringLiteral("#3d7999"), QStringLiteral("#615200"),
@@ -47,3 +49,5 @@ QString GWidgetStyles::HelpBoxStyle(int type)
     const QList<QString>& colors = WidgetHelper::isDarkMode() ? HelpBoxDarkColors : HelpBoxLightColors;
     return HelpBoxStyleTemplate.arg(colors.at(qBound(0, type, int(colors.size()) - 1)));
 }
+
+} // namespace vx

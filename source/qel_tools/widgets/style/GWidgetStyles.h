@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 // The widget kit's shared style sheets and the colours derived from the window colour. The fixed sheets
 // exist from program load; init() derives the colours from the palette the widget style installed, so it
 // runs after the style, and only its first call counts: later palette changes are not followed.
@@ -32,3 +34,5 @@ public:
     // into that range.
     static QString HelpBoxStyle(int type);
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/style/QelMacStyle.h"
 
+#include "qel_tools/widgets/containers/GSideBarBoxAdvanced.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +16,8 @@
 #include <QSpinBox>
 #include <QStyleOption>
 #include <QtDebug>
+
+namespace vx {
 
 namespace {
 
@@ -282,8 +286,7 @@ QSize QelMacStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
 int QelMacStyle::layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
                                Qt::Orientation orientation, const QStyleOption* option, const QWidget* widget) const
 {
-    // Asked by class name: the advanced side-bar box is a kit widget built above the style.
-    if (widget && widget->parentWidget() && widget->parentWidget()->inherits("GSideBarBoxAdvanced"))
+    if (widget && qobject_cast<const GSideBarBoxAdvanced*>(widget->parentWidget()))
         return orientation == Qt::Horizontal ? 12 : 0;
     return QProxyStyle::layoutSpacing(control1, control2, orientation, option, widget);
 }
@@ -335,3 +338,5 @@ QWidget* QelMacStyle::showTestWidget()
     window->show();
     return window;
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 class QApplication;
 class QStyleOptionComplex;
 
+namespace vx {
+
 // The application's widget style: Fusion with the desktop's named system colours as palette (a full dark
 // palette in the dark appearance, window and button colours otherwise) and a few corrections of control
 // geometry and drawing that keep small controls, splitters and the status bar in line with the rest of the
@@ -52,3 +54,5 @@ private:
     const bool mTallerControls;
     const bool mDarkMode;
 };
+
+} // namespace vx

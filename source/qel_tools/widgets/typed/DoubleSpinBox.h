@@ -4,6 +4,8 @@
 
 #include <QDoubleSpinBox>
 
+namespace vx {
+
 // A decimal spin box whose field may stand empty; it reports the text the user leaves in it.
 class DoubleSpinBox : public EmptyableSpinBox<QDoubleSpinBox>
 {
@@ -19,3 +21,5 @@ signals:
 protected:
     void textEditedByUser(const QString& text) override { emit textEdited(text); }
 };
+
+} // namespace vx

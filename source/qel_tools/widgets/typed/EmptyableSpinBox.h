@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace vx {
+
 // The shared part of the spin boxes whose field may stand empty (SpinBox, DoubleSpinBox): Base is
 // QSpinBox or QDoubleSpinBox. The text the user leaves in the field goes to textEditedByUser, which
 // the subclass turns into its signal.
@@ -57,3 +59,5 @@ protected:
 private:
     QString mLastText;
 };
+
+} // namespace vx

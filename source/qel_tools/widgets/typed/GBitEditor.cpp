@@ -8,6 +8,8 @@
 #include <QSignalMapper>
 #include <QToolButton>
 
+namespace vx {
+
 GBitEditor::GBitEditor(QWidget* parent, int columns, int bits)
     : QWidget(parent)
     , mColumnCount(columns)
@@ -193,3 +195,5 @@ void GBitEditor::lineEditChanged(int column)
     setValueInBoxes(column, value);
     emit valueChanged(column, value);
 }
+
+} // namespace vx

@@ -4,11 +4,14 @@
 #include <QStringList>
 #include <QWidget>
 
-class GCheckBox;
-class GLineEdit;
 class QGridLayout;
 class QLabel;
 class QSignalMapper;
+
+namespace vx {
+
+class GCheckBox;
+class GLineEdit;
 
 // Edits bit masks side by side: one row per bit, one column per mask, a check box per bit, a
 // hexadecimal field per mask and a name for every bit.
@@ -64,3 +67,5 @@ private:
     QSignalMapper* mBitMapper = nullptr;
     QSignalMapper* mFieldMapper = nullptr;
 };
+
+} // namespace vx

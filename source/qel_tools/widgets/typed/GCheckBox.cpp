@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QWheelEvent>
 
+namespace vx {
+
 GCheckBox::GCheckBox(QWidget* parent)
     : QCheckBox(parent)
 {
@@ -97,3 +99,5 @@ void GCheckBox::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     updateButtonPositions();
 }
+
+} // namespace vx

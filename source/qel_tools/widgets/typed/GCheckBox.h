@@ -9,6 +9,8 @@
 
 class QFrame;
 
+namespace vx {
+
 // A check box mirroring a boolean property. Pluggable checks judge the check state; their states show
 // in an icon beside the box, and a state with an error is not written.
 class GCheckBox : public QCheckBox, public GPluggableValidator<int>
@@ -43,3 +45,5 @@ private:
     GValidationStateList mOwnStates;
     GValidationStateList mExternalStates;
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+namespace vx {
+
 namespace {
 
 // Room on the right of the text for the validation icon.
@@ -185,3 +187,5 @@ void GComboBox::resizeEvent(QResizeEvent* event)
     QComboBox::resizeEvent(event);
     updateButtonPositions();
 }
+
+} // namespace vx

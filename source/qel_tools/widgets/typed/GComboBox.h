@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QPalette>
 
-class GPopupIcon;
 class QFrame;
 class QGroupBox;
+
+namespace vx {
+
+class GPopupIcon;
 
 // A combo box that validates its current text, shows the result in an icon and in red text, can stand
 // for several differing values at once, and announces accepted changes.
@@ -68,3 +71,5 @@ private:
     GValidationStateList mExternalErrors;
     GValidationStateList mValidationErrors;
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/typed/GDoubleComboBox.h"
 
+namespace vx {
+
 namespace {
 
 QString generalText(double value)
@@ -61,3 +63,5 @@ void GDoubleComboBox::emitValueChanged()
         mLink.write(value);
     emit valueChanged(value);
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GNumberComboBox.h"
 
+namespace vx {
+
 // A combo box for a floating-point number. It shows values through its edit text, so a caller that
 // wants values shown and written makes it editable.
 class GDoubleComboBox : public GNumberComboBox<GDoubleComboBox, double>
@@ -26,3 +28,5 @@ public slots:
 
 private:
 };
+
+} // namespace vx

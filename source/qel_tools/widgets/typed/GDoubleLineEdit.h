@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GNumberLineEdit.h"
 
+namespace vx {
+
 // A line edit for a floating-point number written with a point and no exponent.
 class GDoubleLineEdit : public GNumberLineEdit<double>
 {
@@ -20,3 +22,5 @@ public slots:
         emit doubleValueChanged(value());
     }
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+namespace vx {
+
 GDoubleSpinBox::GDoubleSpinBox(QWidget* parent)
     : QDoubleSpinBox(parent)
 {
@@ -40,3 +42,5 @@ void GDoubleSpinBox::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
 }
+
+} // namespace vx

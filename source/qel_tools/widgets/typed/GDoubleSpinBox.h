@@ -2,6 +2,8 @@
 
 #include <QDoubleSpinBox>
 
+namespace vx {
+
 // A decimal spin box that always writes a point and two decimals, and grows with the number it shows.
 class GDoubleSpinBox : public QDoubleSpinBox
 {
@@ -20,3 +22,5 @@ public slots:
 protected:
     void wheelEvent(QWheelEvent* event) override;
 };
+
+} // namespace vx

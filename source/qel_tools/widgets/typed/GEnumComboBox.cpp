@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QStandardItemModel>
 
+namespace vx {
+
 GEnumComboBox::GEnumComboBox(QFrame* parent)
     : GComboBox(parent)
 {
@@ -77,3 +79,5 @@ void GEnumComboBox::emitValueChanged()
         mLink.write(key);
     emit valueChanged(key);
 }
+
+} // namespace vx

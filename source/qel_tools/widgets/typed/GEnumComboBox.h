@@ -3,6 +3,8 @@
 #include "qel_tools/widgets/typed/GComboBox.h"
 #include "qel_tools/widgets/typed/GPropertyLink.h"
 
+namespace vx {
+
 class GEnumInfoBase;
 
 // A combo box choosing one key of an enumeration; the items carry the keys, the user reads their texts.
@@ -32,3 +34,5 @@ public slots:
 private:
     GPropertyLink mLink;
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QStringList>
 
+namespace vx {
+
 // What a combo box needs to know of an enumeration: its keys in order and the text shown for each.
 struct GEnumRecord
 {
@@ -16,3 +18,5 @@ public:
     virtual ~GEnumInfoBase() = default;
     virtual const GEnumRecord& record() const = 0;
 };
+
+} // namespace vx

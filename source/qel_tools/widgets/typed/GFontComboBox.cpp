@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+namespace vx {
+
 namespace {
 
 // Room on the right of the text for the validation icon.
@@ -107,3 +109,5 @@ void GFontComboBox::updateButtonPositions()
         mIcon->setGeometry(width() - 40, 6, IconSide, IconSide);
     }
 }
+
+} // namespace vx

@@ -4,9 +4,12 @@
 
 #include <QFontComboBox>
 
-class GPopupIcon;
 class QFrame;
 class QGroupBox;
+
+namespace vx {
+
+class GPopupIcon;
 
 // A font chooser bound to a font-family property. It follows the property and never writes it. A
 // validation error shows as red text with the validation icon inside the field's right end; typing
@@ -51,3 +54,5 @@ private:
     GPopupIcon* mIcon = nullptr;
     GPropertyLink mLink;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/validation/PropertyBinding.h"
 
+namespace vx {
+
 GHexLineEdit::GHexLineEdit(QWidget* parent)
     : GPluggableValidatingLineEdit(parent)
 {
@@ -60,3 +62,5 @@ void GHexLineEdit::slotChanged(const QString& text)
     }
     mUpdating = false;
 }
+
+} // namespace vx

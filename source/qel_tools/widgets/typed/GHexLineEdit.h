@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+namespace vx {
+
 // A line edit for a string of hexadecimal digits of limited length, optionally mirroring a string
 // property. A blank edit is valid.
 class GHexLineEdit : public GPluggableValidatingLineEdit
@@ -39,3 +41,5 @@ private:
     int mMaxLength = 100000;
     bool mAllowEmpty = false;
 };
+
+} // namespace vx

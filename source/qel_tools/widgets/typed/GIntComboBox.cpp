@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/typed/GIntComboBox.h"
 
+namespace vx {
+
 GIntComboBox::GIntComboBox(QFrame* parent)
     : GNumberComboBox(parent)
 {
@@ -72,3 +74,5 @@ void GIntComboBox::emitValueChanged()
     mLink.write(value);
     emit valueChanged(value);
 }
+
+} // namespace vx

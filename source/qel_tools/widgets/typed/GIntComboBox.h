@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GNumberComboBox.h"
 
+namespace vx {
+
 // An editable combo box for a signed integer; an empty text may stand for a chosen value.
 class GIntComboBox : public GNumberComboBox<GIntComboBox, int>
 {
@@ -28,3 +30,5 @@ public slots:
 private:
     int mEmptyValue = 0;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GNumberLineEdit.h"
 
+namespace vx {
+
 // A line edit for a signed 32-bit integer.
 class GIntLineEdit : public GNumberLineEdit<int>
 {
@@ -20,3 +22,5 @@ public slots:
         emit intValueChanged(value());
     }
 };
+
+} // namespace vx

@@ -10,6 +10,8 @@
 
 #include <type_traits>
 
+namespace vx {
+
 // The shared part of the combo boxes for one number type T (int, unsigned int, double) that mirror a
 // property: binding, enabling and the check that the text is a number of the type. Derived shows a
 // value with its slot setValue(T), which the property's notify signal calls.
@@ -81,3 +83,5 @@ private:
             return QCoreApplication::translate("GDoubleComboBox", "Value must be an floating point number");
     }
 };
+
+} // namespace vx

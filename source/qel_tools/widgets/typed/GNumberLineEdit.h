@@ -8,6 +8,8 @@
 
 #include <type_traits>
 
+namespace vx {
+
 // The shared part of the line edits for one number type (int, unsigned int, double): the text must
 // match the type's pattern and convert to it. The subclass turns each change into its signal.
 template <class T>
@@ -71,3 +73,5 @@ private:
 
     QRegularExpression mExpression;
 };
+
+} // namespace vx

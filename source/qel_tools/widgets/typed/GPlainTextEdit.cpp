@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/validation/PropertyBinding.h"
 
+namespace vx {
+
 GPlainTextEdit::GPlainTextEdit(QWidget* parent)
     : QPlainTextEdit(parent)
 {
@@ -20,3 +22,5 @@ void GPlainTextEdit::setText(const QString& text)
         setPlainText(text);
     mLink.write(text);
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+namespace vx {
+
 // A plain text field bound to a string property of any object. It follows the property; typing alone
 // does not write it: a caller that wants the edit stored calls setText with the field's text.
 class GPlainTextEdit : public QPlainTextEdit
@@ -23,3 +25,5 @@ public slots:
 private:
     GPropertyLink mLink;
 };
+
+} // namespace vx

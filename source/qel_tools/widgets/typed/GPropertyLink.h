@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QVariant>
 
+namespace vx {
+
 // The object and property a kit control mirrors. The name is the caller's (in practice a string
 // literal) and is not copied; the object is guarded, so that a destroyed object is no longer written.
 struct GPropertyLink
@@ -25,3 +27,5 @@ struct GPropertyLink
             object->setProperty(name, value);
     }
 };
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <limits>
 #include <type_traits>
 
+namespace vx {
+
 // The shared part of the kit spin boxes that mirror an integer property of type T (int or unsigned
 // int): the property moves the box, and edits are written back. A spin box holds signed numbers, so
 // an unsigned box stops at the largest signed 32-bit value. The subclass names the slot, taking T,
@@ -38,3 +40,5 @@ protected:
 private:
     GPropertyLink mLink;
 };
+
+} // namespace vx

@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+namespace vx {
+
 GSizeWidget::GSizeWidget(QWidget* parent)
     : QWidget(parent)
 {
@@ -169,3 +171,5 @@ void GSizeWidget::setSquared(bool squared)
     if (squared)
         mHeight->setValue(mWidth->currentValue());
 }
+
+} // namespace vx

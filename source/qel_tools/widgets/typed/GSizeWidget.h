@@ -6,9 +6,12 @@
 #include <QSize>
 #include <QWidget>
 
+class QLabel;
+
+namespace vx {
+
 class GIntComboBox;
 class GPopupIcon;
-class QLabel;
 
 // A width-by-height editor offering the powers of two from 32 to 16384, optionally square and
 // optionally mirroring a QSize property.
@@ -60,3 +63,5 @@ private:
     bool mUpdating = false;
     GPropertyLink mLink;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QWheelEvent>
 
+namespace vx {
+
 GSlider::GSlider(QWidget* parent)
     : QSlider(parent)
 {
@@ -38,3 +40,5 @@ void GSlider::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
 }
+
+} // namespace vx

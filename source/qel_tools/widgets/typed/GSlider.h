@@ -4,6 +4,8 @@
 
 #include <QSlider>
 
+namespace vx {
+
 // A slider mirroring an integer property.
 class GSlider : public QSlider
 {
@@ -27,3 +29,5 @@ protected:
 private:
     GPropertyLink mLink;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QWheelEvent>
 
+namespace vx {
+
 GSliderUInt::GSliderUInt(QWidget* parent)
     : QSlider(parent)
 {
@@ -38,3 +40,5 @@ void GSliderUInt::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
 }
+
+} // namespace vx

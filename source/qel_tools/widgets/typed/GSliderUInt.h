@@ -4,6 +4,8 @@
 
 #include <QSlider>
 
+namespace vx {
+
 // A slider mirroring an unsigned property.
 class GSliderUInt : public QSlider
 {
@@ -25,3 +27,5 @@ protected:
 private:
     GPropertyLink mLink;
 };
+
+} // namespace vx

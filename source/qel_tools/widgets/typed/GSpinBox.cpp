@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QWheelEvent>
 
+namespace vx {
+
 GSpinBox::GSpinBox(QWidget* parent)
     : QSpinBox(parent)
 {
@@ -70,3 +72,5 @@ void GSpinBox::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
 }
+
+} // namespace vx

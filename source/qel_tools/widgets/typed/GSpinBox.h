@@ -4,8 +4,11 @@
 
 #include <QSpinBox>
 
-class GPopupIcon;
 class QFrame;
+
+namespace vx {
+
+class GPopupIcon;
 
 // An integer spin box that shows a validation state in an icon inside its field. The wheel is left to
 // the parent, so scrolling a form never changes a value by accident.
@@ -39,3 +42,5 @@ private:
     GPopupIcon* mIcon = nullptr;
     bool mValid = true;
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/typed/GSpinBoxInt.h"
 
+namespace vx {
+
 GSpinBoxInt::GSpinBoxInt(QWidget* parent)
     : GPropertySpinBox(parent)
 {
@@ -17,3 +19,5 @@ void GSpinBoxInt::init()
     GPropertySpinBox::init();
     updateMargins();
 }
+
+} // namespace vx

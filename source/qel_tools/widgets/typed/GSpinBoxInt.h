@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GPropertySpinBox.h"
 
+namespace vx {
+
 // A kit spin box mirroring an integer property: the property moves it, and edits are written back.
 class GSpinBoxInt : public GPropertySpinBox<int>
 {
@@ -16,3 +18,5 @@ public:
 protected:
     const char* notifySlot() const override { return "setValue(int)"; }
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/typed/GSpinBoxUInt.h"
 
+namespace vx {
+
 GSpinBoxUInt::GSpinBoxUInt(QWidget* parent)
     : GPropertySpinBox(parent)
 {
@@ -11,3 +13,5 @@ GSpinBoxUInt::GSpinBoxUInt(QFrame* parent)
 {
     init();
 }
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GPropertySpinBox.h"
 
+namespace vx {
+
 // A kit spin box mirroring an unsigned property. A spin box holds signed numbers, so it stops at the
 // largest signed 32-bit value.
 class GSpinBoxUInt : public GPropertySpinBox<unsigned int>
@@ -20,3 +22,5 @@ public slots:
 protected:
     const char* notifySlot() const override { return "setValue2(uint)"; }
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/typed/GUIntComboBox.h"
 
+namespace vx {
+
 GUIntComboBox::GUIntComboBox(QFrame* parent)
     : GNumberComboBox(parent)
 {
@@ -72,3 +74,5 @@ void GUIntComboBox::emitValueChanged()
     mLink.write(QVariant::fromValue(value));
     emit valueChanged(value);
 }
+
+} // namespace vx

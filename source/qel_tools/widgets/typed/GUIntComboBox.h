@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GNumberComboBox.h"
 
+namespace vx {
+
 // An editable combo box for an unsigned 32-bit integer.
 class GUIntComboBox : public GNumberComboBox<GUIntComboBox, unsigned int>
 {
@@ -29,3 +31,5 @@ private:
     unsigned int mEmptyValue = 0;
     unsigned int mLastShownValue = 0;
 };
+
+} // namespace vx

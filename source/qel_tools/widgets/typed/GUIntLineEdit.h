@@ -2,6 +2,8 @@
 
 #include "qel_tools/widgets/typed/GNumberLineEdit.h"
 
+namespace vx {
+
 // A line edit for an unsigned 32-bit integer.
 class GUIntLineEdit : public GNumberLineEdit<unsigned int>
 {
@@ -20,3 +22,5 @@ public slots:
         emit uintValueChanged(value());
     }
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <type_traits>
 
+namespace vx {
+
 // The number of type T (int, unsigned int or double) a text holds; *ok tells whether it holds one.
 template <class T>
 T numberFromText(const QString& text, bool* ok)
@@ -15,3 +17,5 @@ T numberFromText(const QString& text, bool* ok)
     else
         return text.toDouble(ok);
 }
+
+} // namespace vx

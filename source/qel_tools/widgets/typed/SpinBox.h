@@ -4,6 +4,8 @@
 
 #include <QSpinBox>
 
+namespace vx {
+
 // An integer spin box whose field may stand empty; it reports the text the user leaves in it.
 class SpinBox : public EmptyableSpinBox<QSpinBox>
 {
@@ -19,3 +21,5 @@ signals:
 protected:
     void textEditedByUser(const QString& text) override { emit textEdited(text); }
 };
+
+} // namespace vx

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/validation/GBaseValidatingLineEdit.h"
 
+namespace vx {
+
 class GBaseValidatingLineEditPrivate
 {
 public:
@@ -125,3 +127,5 @@ void GBaseValidatingLineEdit::setTextColor(QWidget* widget, const QColor& color)
     palette.setBrush(QPalette::Active, QPalette::Text, QBrush(color));
     widget->setPalette(palette);
 }
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace vx {
+
 class GBaseValidatingLineEditPrivate;
 
 // A line edit that checks its text on every change: a subclass says which states a text has, and the
@@ -64,3 +66,5 @@ private:
 
     std::unique_ptr<GBaseValidatingLineEditPrivate> d;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include "qel_tools/core/GSettings.h"
 
+namespace vx {
+
 GGlobalIgnoreList* GGlobalIgnoreList::instance()
 {
     static GGlobalIgnoreList list;
@@ -42,3 +44,5 @@ void GGlobalIgnoreList::resetIgnoredWarnings()
     }
     emit ignoredWarningsChanged();
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+namespace vx {
+
 // The keys of warnings the user chose to ignore always. Nothing is held in memory: every call reads or
 // writes the "ignoredWarnings" list of the settings store, so the choice outlives the process.
 class GGlobalIgnoreList : public QObject
@@ -24,3 +26,5 @@ signals:
 private:
     GGlobalIgnoreList() = default;
 };
+
+} // namespace vx

@@ -9,6 +9,8 @@
 #include <limits>
 #include <optional>
 
+namespace vx {
+
 namespace {
 
 // The number of hexadecimal digits, or nothing when the text is not one that fits into 32 bits.
@@ -84,3 +86,5 @@ void GHexLineEdit32::slotChanged(const QString& text)
     }
     mHandlingChange = false;
 }
+
+} // namespace vx

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+namespace vx {
+
 // An edit for a 32-bit unsigned number written as up to eight hexadecimal digits.
 class GHexLineEdit32 : public GPluggableValidatingLineEdit
 {
@@ -32,3 +34,5 @@ private:
     QPointer<QObject> mObject;
     QByteArray mPropertyName;
 };
+
+} // namespace vx

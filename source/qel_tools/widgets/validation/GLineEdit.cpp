@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QVariant>
 
+namespace vx {
+
 GLineEdit::GLineEdit(QWidget* parent)
     : GPluggableValidatingLineEdit(parent)
 {
@@ -58,3 +60,5 @@ void GLineEdit::slotChanged(const QString& text)
         mObject->setProperty(mPropertyName.constData(), QVariant(text));
     emit stringValueChanged(this->text());
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QPointer>
 
+namespace vx {
+
 // The kit's general text edit: validated by pluggable checks, optionally bound to a Qt property of
 // another object, which receives every valid text the user types.
 class GLineEdit : public GPluggableValidatingLineEdit
@@ -33,3 +35,5 @@ private:
     QPointer<QObject> mObject;
     QByteArray mPropertyName;
 };
+
+} // namespace vx

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace vx {
+
 template <typename T>
 class GPluggableValidatorCallbackBase
 {
@@ -62,3 +64,5 @@ public:
 private:
     std::vector<std::unique_ptr<GPluggableValidatorCallbackBase<T>>> mCallbacks;
 };
+
+} // namespace vx

@@ -4,6 +4,8 @@
 
 #include <QEnterEvent>
 
+namespace vx {
+
 namespace {
 
 // Long enough for the mouse to travel from the icon into the balloon to reach its buttons.
@@ -145,3 +147,5 @@ bool GPopupIcon::event(QEvent* event)
     }
     return GIconWidget::event(event);
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+namespace vx {
+
 class GValidatingPopup;
 
 // The small icon a validating widget shows inside itself for its most important state. With the mouse
@@ -53,3 +55,5 @@ private:
     GValidatingPopup* mPopup = nullptr;
     QTimer mTimer;
 };
+
+} // namespace vx

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace vx {
+
 GPopupIconValidationBox::GPopupIconValidationBox(GValidationState state, GValidatingPopup* popup)
     : QWidget(popup->containerWidget())
     , mPopup(popup)
@@ -61,3 +63,5 @@ void GPopupIconValidationBox::linkActivated(const QString& url)
     mPopup->hide();
     GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode));
 }
+
+} // namespace vx

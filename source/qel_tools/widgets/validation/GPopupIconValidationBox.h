@@ -5,8 +5,11 @@
 
 #include <QWidget>
 
-class GValidatingPopup;
 class QHBoxLayout;
+
+namespace vx {
+
+class GValidatingPopup;
 
 // One state in the validation balloon: its picture, its message (links open in the browser) and its
 // command buttons at the right end of a row below.
@@ -27,3 +30,5 @@ public slots:
 private:
     GValidatingPopup* mPopup;
 };
+
+} // namespace vx

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVariant>
 
+namespace vx {
+
 GValidateButton::GValidateButton(const QString& text)
     : QObject(nullptr)
     , mText(text)
@@ -46,3 +48,5 @@ void GValidateButtonIgnoreFile::exec()
     }
     emit revalidate();
 }
+
+} // namespace vx

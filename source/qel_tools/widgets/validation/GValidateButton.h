@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+namespace vx {
+
 class GSerializable;
 
 // A command shown as a push button under a validation message. It runs on the next turn of the event
@@ -52,3 +54,5 @@ private:
     QPointer<GSerializable> mFile;
     QString mKey;
 };
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "qel_tools/widgets/validation/GGlobalIgnoreList.h"
 #include "qel_tools/widgets/validation/GPopupIcon.h"
 
+namespace vx {
+
 namespace {
 
 constexpr int IconMargin = 30;
@@ -64,3 +66,5 @@ GValidationStateList GPluggableValidatingLineEdit::validate(const QString& text)
 {
     return runValidation(this, text);
 }
+
+} // namespace vx

@@ -3,6 +3,8 @@
 #include "qel_tools/widgets/validation/GBaseValidatingLineEdit.h"
 #include "qel_tools/widgets/validation/GPluggableValidator.h"
 
+namespace vx {
+
 class GPopupIcon;
 
 // A validating line edit that shows the icon of its most important state inside its right end; the
@@ -39,3 +41,5 @@ public:
 
     GValidationStateList validate(const QString& text) override;
 };
+
+} // namespace vx

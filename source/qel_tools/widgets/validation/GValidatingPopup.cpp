@@ -5,6 +5,8 @@
 
 #include <QVBoxLayout>
 
+namespace vx {
+
 GValidatingPopup::GValidatingPopup(QWidget* parent)
     : GFancyPopup(parent)
     , mLayout(new QVBoxLayout)
@@ -53,3 +55,5 @@ GIcon GValidatingPopup::iconForState(int state)
         return GIcon();
     }
 }
+
+} // namespace vx

@@ -8,6 +8,8 @@
 
 class QVBoxLayout;
 
+namespace vx {
+
 // The balloon that lists validation states, one box each, separated by lines.
 class GValidatingPopup : public GFancyPopup
 {
@@ -32,3 +34,5 @@ private:
     QVBoxLayout* mLayout;
     QList<QWidget*> mWidgets;
 };
+
+} // namespace vx

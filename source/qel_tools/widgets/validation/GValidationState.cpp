@@ -8,6 +8,8 @@
 #include <QSharedData>
 #include <QVariant>
 
+namespace vx {
+
 class GValidationStatePrivate : public QSharedData
 {
 public:
@@ -108,3 +110,5 @@ bool GValidationState::isIgnored() const
     d->ignoreAnswer = ignored ? GValidationStatePrivate::Ignored : GValidationStatePrivate::NotIgnored;
     return ignored;
 }
+
+} // namespace vx

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace vx {
+
 class GSerializable;
 class GValidateButton;
 class GValidationStatePrivate;
@@ -46,3 +48,5 @@ public:
 private:
     QExplicitlySharedDataPointer<GValidationStatePrivate> d;
 };
+
+} // namespace vx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vx {
+
 GValidationStateList::GValidationStateList(const QList<GValidationState>& states)
     : QList<GValidationState>(states)
 {
@@ -48,3 +50,5 @@ bool GValidationStateList::hasSomethingToDisplay() const
         return false;
     return !isEmpty();
 }
+
+} // namespace vx

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMetaType>
 
+namespace vx {
+
 // The states a validation produced, in the order the validators produced them.
 class GValidationStateList : public QList<GValidationState>
 {
@@ -26,4 +28,6 @@ public:
     bool hasSomethingToDisplay() const;
 };
 
-Q_DECLARE_METATYPE(GValidationStateList)
+} // namespace vx
+
+Q_DECLARE_METATYPE(vx::GValidationStateList)

@@ -4,6 +4,8 @@
 #include <QMetaProperty>
 #include <QObject>
 
+namespace vx {
+
 bool connectPropertyNotify(QObject* object, const char* propertyName, QObject* receiver, const char* slotSignature)
 {
     const QMetaObject* meta = object->metaObject();
@@ -20,3 +22,5 @@ bool connectPropertyNotify(QObject* object, const char* propertyName, QObject* r
     qCritical().noquote().nospace() << "connection to property " << propertyName << " failed.";
     return false;
 }
+
+} // namespace vx
