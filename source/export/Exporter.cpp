@@ -451,7 +451,7 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
             return QString();
         }
         const QFileInfo info(source);
-        path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).first();
+        path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).constFirst();
         checkTextureOutputs({path});
         stageCopy(source, path);
         copies.insert(key, path);

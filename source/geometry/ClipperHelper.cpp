@@ -26,11 +26,12 @@ cInt divideRounded(cInt value, cInt divisor)
 
 int narrowedCoordinate(cInt value)
 {
-    if (value > kMaxCoordinate || value < -cInt(kMaxCoordinate))
+    if (value > kMaxCoordinate || value < -cInt(kMaxCoordinate)) {
         throw Error(QCoreApplication::translate(
                         "ClipperHelper", "Clipper result coordinate %1 is outside the supported range of -%2 to %2")
                         .arg(value)
                         .arg(kMaxCoordinate));
+    }
     return int(value);
 }
 

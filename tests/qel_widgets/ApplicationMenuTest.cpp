@@ -96,8 +96,8 @@ TEST_F(ApplicationMenuTest, IsTheFirstMenuTitledWithTheApplicationNameWithContro
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&File"));
     EXPECT_EQ(prefsEntry->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
     EXPECT_TRUE(aboutEntry->shortcut().isEmpty());
-    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("Quit"));
-    EXPECT_EQ(menu->actions().last()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(menu->actions().constLast()->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(menu->actions().constLast()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
 TEST_F(ApplicationMenuTest, KeysAndClicksTriggerTheActionOnceAndQuitRunsItsHandler)
@@ -170,7 +170,7 @@ TEST_F(ApplicationMenuTest, QuitWithoutHandlerAsksEveryWindowToCloseAndStopsAtOn
     Refusing refusing;
     refusing.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&refusing));
-    ApplicationMenu::menu(&refusing)->actions().last()->trigger();
+    ApplicationMenu::menu(&refusing)->actions().constLast()->trigger();
     EXPECT_EQ(refusing.asked, 1);
     EXPECT_TRUE(refusing.isVisible());
 }

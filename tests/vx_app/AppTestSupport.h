@@ -22,8 +22,10 @@ inline bool offersImagesThenAllFiles(const QStringList& nameFilters)
     if (nameFilters.size() != 2 || nameFilters.last() != QStringLiteral("All Files (*)")
         || !nameFilters.first().startsWith(QStringLiteral("Images (")))
         return false;
+    static const QRegularExpression separators(QStringLiteral("[ ()]"));
+    const QStringList patterns = nameFilters.constFirst().split(separators);
     for (const char* pattern : {"*.png", "*.jpg", "*.tga", "*.psd", "*.webp"}) {
-        if (!nameFilters.first().split(QRegularExpression(QStringLiteral("[ ()]"))).contains(QLatin1String(pattern)))
+        if (!patterns.contains(QLatin1String(pattern)))
             return false;
     }
     return true;

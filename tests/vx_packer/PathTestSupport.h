@@ -108,11 +108,12 @@ inline double xorArea(const Paths& a, const Paths& b)
 inline Paths translated(const Paths& paths, cInt dx, cInt dy)
 {
     Paths out = paths;
-    for (Path& path : out)
+    for (Path& path : out) {
         for (IntPoint& p : path) {
             p.X += dx;
             p.Y += dy;
         }
+    }
     return out;
 }
 

@@ -19,7 +19,7 @@ QList<QStringList> describe(const QList<ShapesToPackTogetherPtr>& buckets)
     for (const ShapesToPackTogetherPtr& bucket : buckets) {
         QStringList sets;
         for (const TextureSet& set : bucket->textureSets())
-            sets.append(set.files().first().fileName());
+            sets.append(set.files().constFirst().fileName());
         result.append(sets);
     }
     return result;
@@ -107,12 +107,12 @@ TEST(Buckets, LargestSizeIsTheWidestFirstFileOfATypeAndTheFirstOfEquals)
 {
     Grouping g;
     g.add({"a:a.png:512x256", "b:b.png:1024x512", "c:c.png:1024x512", "d:d.png:256x128"});
-    EXPECT_EQ(ShapesToPackTogether::buildBuckets(g.grouping)[0]->largestTextureSize(), QSize(1024, 512));
+    EXPECT_EQ(ShapesToPackTogether::buildBuckets(g.grouping).at(0)->largestTextureSize(), QSize(1024, 512));
 
     // Equal widths: the first stays, although the second is no different here but for its name.
     Grouping h;
     h.add({"a:a.png:1024x1024", "b:b.png:1024x1024"});
-    const auto bucket = ShapesToPackTogether::buildBuckets(h.grouping)[0];
+    const auto bucket = ShapesToPackTogether::buildBuckets(h.grouping).at(0);
     EXPECT_EQ(bucket->largestTextureSize(), QSize(1024, 1024));
     EXPECT_EQ(bucket->textureTypes()[1].sizeRatio(), 1.0);
 }
@@ -176,5 +176,5 @@ TEST(Buckets, MeshNamesCountEachMeshOnceSortedCaseSensitively)
     // A second list of the first mesh.
     FakeList again(g.meshes.front().get(), nullptr);
     g.grouping.polygonSet(textureSet({"albedo:a.png:64x64"}))->addPolygonList(&again);
-    EXPECT_EQ(ShapesToPackTogether::buildBuckets(g.grouping)[0]->meshNames(), (QStringList{"Body", "arm", "arm"}));
+    EXPECT_EQ(ShapesToPackTogether::buildBuckets(g.grouping).at(0)->meshNames(), (QStringList{"Body", "arm", "arm"}));
 }

@@ -117,7 +117,7 @@ TEST_F(RevealTest, DeletedFileRevealsItsFolderAndAVanishedFolderNothing)
 
     DesktopInteraction::revealInFinder(nullptr, folder + QStringLiteral("/gone.fbx"));
     ASSERT_EQ(bus.calls.size(), 1);
-    EXPECT_EQ(QUrl(bus.uris(0).first()).toLocalFile(), folder);
+    EXPECT_EQ(QUrl(bus.uris(0).constFirst()).toLocalFile(), folder);
 
     DesktopInteraction::revealInFinder(nullptr, dir.filePath(QStringLiteral("no folder/gone.fbx")));
     EXPECT_EQ(bus.calls.size(), 1);

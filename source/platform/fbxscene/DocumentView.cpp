@@ -132,11 +132,12 @@ QVector<double> numbers(const Node& node)
     // A single array decodes straight into the result (large meshes would hold it twice otherwise).
     const fbx::Property* array = nullptr;
     int arrays = 0;
-    for (const fbx::Property& value : node.properties())
+    for (const fbx::Property& value : node.properties()) {
         if (value.isArray()) {
             array = &value;
             ++arrays;
         }
+    }
     if (arrays == 1) {
         QVector<double> values(qsizetype(array->arraySize()));
         array->copyTo(values.data());
@@ -148,12 +149,13 @@ QVector<double> numbers(const Node& node)
 
 QVector<int64_t> integers(const Node& node)
 {
-    for (const fbx::Property& value : node.properties())
+    for (const fbx::Property& value : node.properties()) {
         if (value.isArray()) {
             QVector<int64_t> values(qsizetype(value.arraySize()));
             value.copyTo(values.data());
             return values;
         }
+    }
     QVector<int64_t> result;
     for (const fbx::Property& value : node.properties())
         if (value.isNumber())
