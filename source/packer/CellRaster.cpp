@@ -468,44 +468,23 @@ bool CellRaster::missesEverywhere(const PointCells& cells) const
 {
     if (cells.cellUnits != mCell)
         throw std::invalid_argument("CellRaster: point cells of another grid");
-    if (cells.cells.empty())
-        return mRows == 0;
-    return !someShift(cells);
-}
-
-std::optional<ClipperLib::IntPoint> CellRaster::someShift(const PointCells& cells) const
-{
-    if (cells.cellUnits != mCell)
-        throw std::invalid_argument("CellRaster: point cells of another grid");
     if (mRows == 0)
-        return std::nullopt;
+        return true;
     if (cells.cells.empty())
-        return ClipperLib::IntPoint(0, 0);
+        return false;
     // Every shift that keeps the points on the raster.
     const cInt x0 = mLeft - cells.minX;
     const cInt x1 = mLeft + mColumns - 1 - cells.maxX;
     const cInt y0 = mTop - cells.minY;
     const cInt y1 = mTop + mRows - 1 - cells.maxY;
     if (x0 > x1 || y0 > y1)
-        return std::nullopt;
-    std::optional<ClipperLib::IntPoint> found;
-    scanShifts(cells, x0, x1, y0, y1, [&](int v, const std::vector<std::uint64_t>& mask) {
-        int count = 0;
-        for (const std::uint64_t word : mask)
-            count += __builtin_popcountll(word);
-        // The middle set bit of the row.
-        int skip = count / 2;
-        for (std::size_t w = 0; w < mask.size() && !found; ++w) {
-            for (std::uint64_t word = mask[w]; word != 0; word &= word - 1, --skip) {
-                if (skip == 0) {
-                    found = ClipperLib::IntPoint(x0 + cInt(w) * 64 + __builtin_ctzll(word), y0 + v);
-                    break;
-                }
-            }
-        }
+        return true;
+    bool found = false;
+    scanShifts(cells, x0, x1, y0, y1, [&found](int, const std::vector<std::uint64_t>&) {
+        found = true;
         return false;
     });
-    return found;
+    return !found;
 }
 
 } // namespace vx

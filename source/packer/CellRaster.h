@@ -5,7 +5,6 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -101,10 +100,6 @@ public:
     static PointCells pointCells(const Path& points, ClipperLib::cInt cellUnits);
     // missesEverywhere of the points the cells were made of.
     bool missesEverywhere(const PointCells& cells) const;
-    // One shift (in cells) that puts every cell on a set cell, or none when the points miss everywhere: of
-    // the shifts in the first row that has any, the middle one. Moved by it times the cell size, the
-    // points lie near the region (within a cell and the raster's growth).
-    std::optional<ClipperLib::IntPoint> someShift(const PointCells& cells) const;
     // The shifts of that test that put every point's cell on a set cell, among those whose translations
     // come within a cell of the box of translations (units). A translation in the box at which every
     // point lies in the region belongs to one of them. Any subset of a sprite's centres will do: fewer

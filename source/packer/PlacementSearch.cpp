@@ -591,29 +591,18 @@ int PlacementSearch::testsPassed(const SpriteVariants& variants, int variant, co
     // A block beyond a 2048 x 2048 sheet is the open space of a large sheet: its raster would cost
     // megabytes per placement and rule nothing out.
     const bool huge = double(blockBox.width()) * double(blockBox.height()) > kLargestRasterPixels;
-    std::optional<IntPoint> shift;
-    if (!huge) {
-        shift = block.cellRaster().someShift(variants.rasterCells.at(variant));
-        if (!shift)
-            return 1;
-    }
+    if (!huge && block.cellRaster().missesEverywhere(variants.rasterCells.at(variant)))
+        return 1;
     // One erosion of the block (or none, its answers are kept) rules out more.
     const double radius = sprite->inscribedRadius() - kDiskTestMargin;
     if (radius > 0.0 && block.holdsNoDisk(radius))
         return 2;
     // Disks about deep points of the sprite against the block's erosion rule out most of the rest. A
-    // large block gets its region first (see attemptInFreeBlock). Where the raster's shift puts every
-    // point well inside the erosion, the test cannot rule the sprite out: its intersections are not
-    // needed.
+    // large block gets its region first (see attemptInFreeBlock).
     const Path& deepPoints = variants.deepPoints.at(variant);
-    if (block.vertexCount() <= kDeepTestFirstVertices && !deepPoints.empty()) {
-        const bool witnessed = shift
-                               && deepPointsHoldAt(
-                                   block, deepPoints, variants.probe,
-                                   IntPoint(shift->X * CellRaster::kCellUnits, shift->Y * CellRaster::kCellUnits));
-        if (!witnessed && deepPointsMiss(block, deepPoints, variants.probe))
-            return 3;
-    }
+    if (block.vertexCount() <= kDeepTestFirstVertices && !deepPoints.empty()
+        && deepPointsMiss(block, deepPoints, variants.probe))
+        return 3;
     return kTestsBeforeGeometry;
 }
 
