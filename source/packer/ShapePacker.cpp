@@ -89,11 +89,12 @@ PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGr
                                       "Try to increase maximum texture size.\n\n  - ")
                        + first->meshNames().join(QStringLiteral("\n  - "));
         const QStringList textures = first->textureDescriptions();
-        if (!textures.isEmpty())
+        if (!textures.isEmpty()) {
             text += QStringLiteral("\n\nTheir textures, on a maximum texture size of %1 x %2:\n  - ")
                         .arg(mMaximumSize.width())
                         .arg(mMaximumSize.height())
                     + textures.join(QStringLiteral("\n  - "));
+        }
         throw Error(text);
     }
     for (const PackerBucketPtr& bucket : unpacked)

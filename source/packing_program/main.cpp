@@ -276,11 +276,12 @@ int main(int argc, char* argv[])
     for (const QString& warning : report.runWarnings())
         out() << "warning: " << warning << Qt::endl;
 
-    if (phases.size() == 4)
+    if (phases.size() == 4) {
         out() << QStringLiteral("phases (s): open %1, load %2, prepare %3, pack %4, export %5")
                      .arg(seconds(loadMs), seconds(phases.at(0)), seconds(phases.at(1)), seconds(phases.at(2)),
                           seconds(phases.at(3)))
               << Qt::endl;
+    }
     report.printResult(out());
     out() << QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed())).arg(peakMegabytes())
           << Qt::endl;
