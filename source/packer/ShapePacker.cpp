@@ -78,7 +78,7 @@ QList<PackedTextureSet> ShapePacker::packShapes(const PackerBucketGroups& groups
 PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGroups)
 {
     const QList<PackerBucketPtr> unpacked = mShapesToPack->unpackedBuckets(group);
-    const PackerBucketPtr first = unpacked.first();
+    const PackerBucketPtr& first = unpacked.first();
 
     reset();
     mSheetTextureTypes = first->textureTypes();

@@ -202,7 +202,7 @@ int main(int argc, char* argv[])
             settings->setOutputDirectory(*folder);
         else if (settings->outputDirectory().isEmpty())
             throw FileError(QStringLiteral("the project names no output folder: give one with --output DIR"),
-                            arguments.inputs().first(), -1);
+                            arguments.inputs().constFirst(), -1);
         if (const auto format = arguments.format())
             settings->setImageFormat(*format);
         if (const auto quality = arguments.quality())
