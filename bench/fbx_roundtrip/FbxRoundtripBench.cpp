@@ -187,7 +187,7 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
     fbx::Node geometry("Geometry");
     geometry.addProperty(fbx::Property::fromInt64(1000));
     geometry.addProperty(fbx::Property::fromString(format == fbx::Document::Format::Binary
-                                                       ? std::string("Grid\x00\x01Geometry", 15)
+                                                       ? std::string("Grid\x00\x01Geometry", 14)
                                                        : std::string("Geometry::Grid")));
     geometry.addProperty(fbx::Property::fromString("Mesh"));
     leaf(geometry, "Vertices", fbx::Property::fromDoubles(vertices));

@@ -190,7 +190,8 @@ public:
             break;
         case 'Z':
             scalar(1);
-            property.mValue.i = static_cast<std::int8_t>(mData[pos + 1]);
+            // A signed byte: its sign is meant.
+            property.mValue.i = static_cast<std::int8_t>(mData[pos + 1]); // NOLINT(bugprone-signed-char-misuse)
             break;
         case 'I':
             scalar(4);
