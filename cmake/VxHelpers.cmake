@@ -20,7 +20,7 @@ function(vx_target_defaults target)
   if(VX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  target_compile_definitions(${target} PRIVATE QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_FOREACH)
   # The clazy build (VX_CLAZY, the compiler is clazy): clazy's checks of levels 0 and 1. Global objects
   # with constructors cost every program that loads a library; programs, tests, benchmarks and fuzzers may
   # keep them (GoogleTest registers its tests through them). scripts/check-style chooses the same way.

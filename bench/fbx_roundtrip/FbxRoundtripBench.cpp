@@ -142,7 +142,7 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
     std::vector<double> vertices;
     std::vector<double> uv;
     vertices.reserve(std::size_t(stride) * (rows + 1) * 3);
-    for (int y = 0; y <= rows; ++y)
+    for (int y = 0; y <= rows; ++y) {
         for (int x = 0; x <= columns; ++x) {
             vertices.push_back(x * 0.01 + noise());
             vertices.push_back(y * 0.01 + noise());
@@ -150,11 +150,12 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
             uv.push_back(static_cast<double>(x) / columns + noise());
             uv.push_back(static_cast<double>(y) / rows + noise());
         }
+    }
     std::vector<std::int32_t> polygons;
     std::vector<double> normals;
     polygons.reserve(std::size_t(rows) * columns * 6);
     normals.reserve(std::size_t(rows) * columns * 18);
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < columns; ++x) {
             const int a = y * stride + x, b = a + 1, c = a + stride + 1, d = a + stride;
             const int corners[6] = {a, b, c, a, c, d};
@@ -167,6 +168,7 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
                 normals.push_back(1.0 / length);
             }
         }
+    }
     std::vector<std::int32_t> uvIndex(polygons.size());
     for (std::size_t i = 0; i < polygons.size(); ++i)
         uvIndex[i] = polygons[i] < 0 ? ~polygons[i] : polygons[i];
@@ -185,7 +187,7 @@ fbx::Document generate(fbx::Document::Format format, std::uint32_t version, long
     fbx::Node geometry("Geometry");
     geometry.addProperty(fbx::Property::fromInt64(1000));
     geometry.addProperty(fbx::Property::fromString(format == fbx::Document::Format::Binary
-                                                       ? std::string("Grid\x00\x01Geometry", 15)
+                                                       ? std::string("Grid\x00\x01Geometry", 14)
                                                        : std::string("Geometry::Grid")));
     geometry.addProperty(fbx::Property::fromString("Mesh"));
     leaf(geometry, "Vertices", fbx::Property::fromDoubles(vertices));

@@ -59,13 +59,14 @@ void generate(long triangles, const QString& path)
     std::vector<double> vertices, uvs;
     vertices.reserve(size_t(points) * points * 3);
     uvs.reserve(size_t(points) * points * 2);
-    for (int y = 0; y < points; ++y)
+    for (int y = 0; y < points; ++y) {
         for (int x = 0; x < points; ++x) {
             vertices.insert(vertices.end(), {double(x), double(y), 0.0});
             uvs.insert(uvs.end(), {double(x) / side, double(y) / side});
         }
+    }
     std::vector<int32_t> indices, uvIndices;
-    for (int y = 0; y < side; ++y)
+    for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const int a = y * points + x, b = a + 1, c = a + points, d = c + 1;
             for (int32_t i : {a, b, ~d, a, d, ~c})
@@ -73,6 +74,7 @@ void generate(long triangles, const QString& path)
             for (int32_t i : {a, b, d, a, d, c})
                 uvIndices.push_back(i);
         }
+    }
     fbx::Document document(fbx::Document::Format::Binary, 7400);
     fbx::Node header("FBXHeaderExtension");
     fbx::Node version("FBXVersion");
@@ -158,13 +160,15 @@ int main(int argc, char** argv)
             polygons += mesh->polygonCount();
         // Move every UV, as a packing run does, then export.
         timer.restart();
-        for (Mesh* mesh : result.scene->meshes())
-            for (UvElement* uv : mesh->uvElements())
+        for (Mesh* mesh : result.scene->meshes()) {
+            for (UvElement* uv : mesh->uvElements()) {
                 for (int i = 0; i < uv->directCount(); ++i) {
                     double u = 0, v = 0;
                     uv->directAt(i, &u, &v);
                     uv->setDirectAt(i, u / 2, v / 2);
                 }
+            }
+        }
         QString error;
         const bool ok = exportScene(*result.scene, out.filePath(QFileInfo(path).fileName()), ExportOptions{}, &error);
         const double exportMs = timer.nsecsElapsed() / 1e6;

@@ -130,11 +130,12 @@ int main(int argc, char** argv)
         const int runs = quads > 500000 ? 1 : 3;
 
         double clipper = -1;
-        if (quads <= clipperLimit)
+        if (quads <= clipperLimit) {
             clipper = bestOf(1, [&] {
                 Paths solution;
                 ClipperLib::MinkowskiDiff(sprite, block, solution);
             });
+        }
         const double single = bestOf(runs, [&] {
             Paths solution;
             MinkowskiDiff(sprite, block, solution, SearchExecutor::inlineExecutor());

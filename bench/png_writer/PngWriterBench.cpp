@@ -43,13 +43,14 @@ QImage makeAtlas(int size, unsigned seed)
             } else if (kind == 1) {
                 QImage noise(box.size(), QImage::Format_ARGB32);
                 const QRgb base = QRgb(random()) | 0xff000000u;
-                for (int y = 0; y < noise.height(); ++y)
+                for (int y = 0; y < noise.height(); ++y) {
                     for (int x = 0; x < noise.width(); ++x) {
                         const int n = int(random() % 24) - 12;
                         noise.setPixel(x, y,
                                        qRgb(qBound(0, qRed(base) + n, 255), qBound(0, qGreen(base) + n, 255),
                                             qBound(0, qBlue(base) + n, 255)));
                     }
+                }
                 painter.setClipPath(island);
                 painter.drawImage(box.topLeft(), noise);
                 painter.setClipping(false);

@@ -26,7 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMap>
+#include <QHash>
 #include <QTextStream>
 
 #include <algorithm>
@@ -177,14 +177,24 @@ int main(int argc, char** argv)
         files.push_back(std::make_unique<GraphicsModelFile>(&project));
         if (!files.back()->load(path) || !files.back()->scene())
             continue;
-        QMap<Material*, QList<PolygonList*>> byMaterial;
-        for (Mesh* mesh : files.back()->scene()->meshes())
-            for (PolygonList* list : mesh->polygonLists())
-                if (!list->usesTiling())
-                    byMaterial[list->material()].append(list);
-        int index = 0;
-        for (const QList<PolygonList*>& lists : byMaterial)
-            sets.append({QFileInfo(path).completeBaseName() + QStringLiteral(":") + QString::number(index++), lists});
+        // One set per material, numbered in the order the file first uses them, so that a set keeps its
+        // name from run to run.
+        QList<Material*> materials;
+        QHash<Material*, QList<PolygonList*>> byMaterial;
+        for (Mesh* mesh : files.back()->scene()->meshes()) {
+            for (PolygonList* list : mesh->polygonLists()) {
+                if (list->usesTiling())
+                    continue;
+                QList<PolygonList*>& lists = byMaterial[list->material()];
+                if (lists.isEmpty())
+                    materials.append(list->material());
+                lists.append(list);
+            }
+        }
+        for (qsizetype index = 0; index < materials.size(); ++index) {
+            sets.append({QFileInfo(path).completeBaseName() + QStringLiteral(":") + QString::number(index),
+                         byMaterial.value(materials.at(index))});
+        }
     }
 
     std::printf("%-44s %5s %8s %7s %9s %9s %9s %9s %9s %6s\n", "set", "px", "polygons", "shapes", "merge ms",

@@ -73,7 +73,8 @@ void run(int side, bool noisy, uint rounds)
     QElapsedTimer timer;
     timer.start();
     GTransparencyFill fill(std::move(image), GQImageEnhancements::ARGB8888, rounds);
-    const QImage result = fill.run();
+    // Kept until the figures are taken, so that freeing the image is not timed.
+    const QImage result = fill.run(); // clazy:exclude=unused-non-trivial-variable
     const qint64 ms = timer.elapsed();
     const long long peak = statusKiB("VmHWM:");
     const double fullQueueMiB = double(side) * side * 4 / (1 << 20);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Node* node : scene->nodesInPreOrder())
         sink += node->materials().size() + (node->mesh() ? 1 : 0);
     for (Mesh* mesh : scene->meshes()) {
-        for (int p = 0; p < mesh->polygonCount(); ++p)
+        for (int p = 0; p < mesh->polygonCount(); ++p) {
             for (int v = 0; v < mesh->polygonSize(p); ++v) {
                 sink += mesh->polygonVertex(p, v) + mesh->textureUVIndex(p, v);
                 for (UvElement* uv : mesh->uvElements()) {
@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         uv->setDirectAt(index, w, u);
                 }
             }
+        }
         for (const MaterialElement* element : mesh->materialElements())
             for (int i = 0; i < element->indexCount(); ++i)
                 sink += element->indexAt(i);

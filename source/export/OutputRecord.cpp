@@ -47,7 +47,8 @@ OutputRecord OutputRecord::read(const OutputFolder& folder)
         if (!isPlainName(it.key()) || it.key() == fileName() || it.key() == OutputFolder::lockFileName())
             continue;
         QStringList files;
-        for (const QJsonValue& value : it.value().toArray()) {
+        const QJsonArray names = it.value().toArray();
+        for (const auto& value : names) {
             if (isTextureOutput(value.toString()))
                 files.append(value.toString());
         }

@@ -61,7 +61,7 @@ IslandUse islandUse(const PackedTextureSet& sheet, int margin)
             if (angle == 90 || angle == 270)
                 packedAt.transpose();
             // Rebuilt as the packer was given it, so that a shape too small to cover a pixel counts too.
-            const ShapeWithHoles shape = PackerInputShape(set, i, packedAt).shapes().first();
+            const ShapeWithHoles shape = PackerInputShape(set, i, packedAt).shapes().constFirst();
             use.area += shape.area();
             const QPoint position(qRound(placement.uOffset() * size.width()),
                                   qRound(placement.vOffset() * size.height()));

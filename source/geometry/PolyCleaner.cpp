@@ -193,16 +193,14 @@ GPolygon PolyCleaner::extractPolygon()
 
 void PolyCleaner::flushSearchTags()
 {
-    for (auto it = mMeshPoints.begin(); it != mMeshPoints.end();) {
+    mMeshPoints.removeIf([](QMap<QPoint, MeshPoint*>::iterator it) {
         MeshPoint* point = it.value();
         point->setSearchTag(-1);
-        if (point->isIsolated()) {
-            delete point;
-            it = mMeshPoints.erase(it);
-        } else {
-            ++it;
-        }
-    }
+        if (!point->isIsolated())
+            return false;
+        delete point;
+        return true;
+    });
 }
 
 PolyCleaner::MeshPoint* PolyCleaner::getOrCreateMeshPoint(const QPoint& point)

@@ -78,7 +78,7 @@ QList<PackedTextureSet> ShapePacker::packShapes(const PackerBucketGroups& groups
 PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGroups)
 {
     const QList<PackerBucketPtr> unpacked = mShapesToPack->unpackedBuckets(group);
-    const PackerBucketPtr first = unpacked.first();
+    const PackerBucketPtr& first = unpacked.first();
 
     reset();
     mSheetTextureTypes = first->textureTypes();
@@ -89,11 +89,12 @@ PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGr
                                       "Try to increase maximum texture size.\n\n  - ")
                        + first->meshNames().join(QStringLiteral("\n  - "));
         const QStringList textures = first->textureDescriptions();
-        if (!textures.isEmpty())
+        if (!textures.isEmpty()) {
             text += QStringLiteral("\n\nTheir textures, on a maximum texture size of %1 x %2:\n  - ")
                         .arg(mMaximumSize.width())
                         .arg(mMaximumSize.height())
                     + textures.join(QStringLiteral("\n  - "));
+        }
         throw Error(text);
     }
     for (const PackerBucketPtr& bucket : unpacked)

@@ -202,7 +202,7 @@ int main(int argc, char* argv[])
             settings->setOutputDirectory(*folder);
         else if (settings->outputDirectory().isEmpty())
             throw FileError(QStringLiteral("the project names no output folder: give one with --output DIR"),
-                            arguments.inputs().first(), -1);
+                            arguments.inputs().constFirst(), -1);
         if (const auto format = arguments.format())
             settings->setImageFormat(*format);
         if (const auto quality = arguments.quality())
@@ -276,11 +276,12 @@ int main(int argc, char* argv[])
     for (const QString& warning : report.runWarnings())
         out() << "warning: " << warning << Qt::endl;
 
-    if (phases.size() == 4)
+    if (phases.size() == 4) {
         out() << QStringLiteral("phases (s): open %1, load %2, prepare %3, pack %4, export %5")
                      .arg(seconds(loadMs), seconds(phases.at(0)), seconds(phases.at(1)), seconds(phases.at(2)),
                           seconds(phases.at(3)))
               << Qt::endl;
+    }
     report.printResult(out());
     out() << QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed())).arg(peakMegabytes())
           << Qt::endl;

@@ -224,11 +224,12 @@ std::vector<int> PolygonsToShapes::candidates(const CellGrid& grid, const QRect&
     const int x1 = (clipped.right() - grid.area.left()) / grid.cellWidth;
     const int y0 = (clipped.top() - grid.area.top()) / grid.cellHeight;
     const int y1 = (clipped.bottom() - grid.area.top()) / grid.cellHeight;
-    for (int y = y0; y <= y1; ++y)
+    for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const QList<int>& cell = grid.cells.at(qsizetype(y) * grid.columns + x);
             result.insert(result.end(), cell.begin(), cell.end());
         }
+    }
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;

@@ -44,8 +44,8 @@ InputTexturesView::InputTexturesView(QWidget* parent, ItemSelectionModel* select
     // Drag events reach a scroll area through its viewport, which must take them for the view to see them.
     viewport()->setAcceptDrops(true);
     // Cards and the custom texture dialog hand textures over through queued connections.
-    qRegisterMetaType<Texture*>("Texture*");
-    qRegisterMetaType<CustomTextureAdapter*>("CustomTextureAdapter*");
+    qRegisterMetaType<Texture*>("vx::Texture*");
+    qRegisterMetaType<CustomTextureAdapter*>("vx::CustomTextureAdapter*");
     mDialogs = TextureCardDialogs::create(this);
 
     // One column of cards always fits; the panes beside give way before the cards do.

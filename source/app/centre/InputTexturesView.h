@@ -78,8 +78,8 @@ protected:
 
 private slots:
     void addTextureClicked();
-    void configureTextureClicked(Texture* tex);
-    void removeCustomTexture(CustomTextureAdapter* tex);
+    void configureTextureClicked(vx::Texture* tex);
+    void removeCustomTexture(vx::CustomTextureAdapter* tex);
 
 private:
     // The materials among those shown that still belong to a loaded model file of the project.

@@ -58,7 +58,7 @@ void MeshErrorBox::displayError(const QString& subject, QStringList errors)
         return;
     }
     std::sort(errors.begin(), errors.end());
-    errors.erase(std::unique(errors.begin(), errors.end()), errors.end());
+    errors.removeDuplicates();
     setText(tr("%1 cannot be packed, following errors have been detected:").arg(subject) + bulletList(errors));
 }
 

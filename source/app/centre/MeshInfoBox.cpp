@@ -51,7 +51,7 @@ void MeshInfoBox::setMaterial(Material* material)
         }
     }
     std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+    names.removeDuplicates();
     setText(tr("Material is used by %1")
                 .arg(pluralize(int(names.size()), tr("mesh"), QStringLiteral("."), QStringLiteral(":")))
             + bulletList(names));

@@ -45,7 +45,7 @@ public:
 
 signals:
     // The custom texture dialog's "Remove texture".
-    void removeTexture(CustomTextureAdapter* texture);
+    void removeTexture(vx::CustomTextureAdapter* texture);
 };
 
 } // namespace vx

@@ -40,9 +40,9 @@ void TexturePreviewImage::setTexture(Material* material, Texture* texture, const
         painter.fillRect(area, QBrush(Qt::gray, Qt::DiagCrossPattern));
         // Integer arithmetic on purpose: the drawn size is truncated like the texel grid it shows.
         if (image.height() > image.width())
-            sx = (image.width() * mSize) / image.height();
+            sx = (image.width() * mSize) / image.height(); // NOLINT(bugprone-integer-division)
         if (image.width() >= image.height())
-            sy = (image.height() * mSize) / image.width();
+            sy = (image.height() * mSize) / image.width(); // NOLINT(bugprone-integer-division)
         painter.drawImage(QRectF(0, 0, sx, sy), image);
         outline = Qt::yellow;
     }

@@ -30,7 +30,7 @@ public:
     Texture* texture() const { return mTexture; }
 
 signals:
-    void textureClicked(Texture* texture);
+    void textureClicked(vx::Texture* texture);
     void multipleFilesDropped(const QStringList& files);
 
 protected:

@@ -48,13 +48,13 @@ public:
     Project* project() const { return mProject; }
 
 signals:
-    void selectionChanged(const QSet<Property*>& oldSelection, const QSet<Property*>& newSelection);
-    void meshSelectionChanged(const QList<Mesh*>& oldSelection, const QList<Mesh*>& newSelection);
+    void selectionChanged(const QSet<vx::Property*>& oldSelection, const QSet<vx::Property*>& newSelection);
+    void meshSelectionChanged(const QList<vx::Mesh*>& oldSelection, const QList<vx::Mesh*>& newSelection);
 
 public slots:
     // Binds another project. The selection is emptied silently: the views learn of it with the next
     // announced change.
-    void setProject(Project* project);
+    void setProject(vx::Project* project);
 
 private:
     QSet<Property*> mSelection;

@@ -95,7 +95,7 @@ public:
     static QStringList knownSuffixes();
 
 signals:
-    void modelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error);
+    void modelFilesAdded(const QList<vx::GraphicsModelFile*>& added, const QString& error);
 
 private:
     // What the reading half of adding gives: the paths with folders expanded and, for each FBX path

@@ -29,7 +29,7 @@ CustomTextureDialog::CustomTextureDialog(QWidget* parent)
     setWindowModality(Qt::WindowModal);
     ui->fileName->setMode(GFileNameEdit::Open);
     // The owner hears of a removal queued, after configureTexture has returned.
-    qRegisterMetaType<CustomTextureAdapter*>("CustomTextureAdapter*");
+    qRegisterMetaType<CustomTextureAdapter*>("vx::CustomTextureAdapter*");
     connect(ui->removeTexture, &QPushButton::clicked, this, &CustomTextureDialog::removeButtonClicked);
 }
 

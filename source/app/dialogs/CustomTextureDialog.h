@@ -34,7 +34,7 @@ public:
     QStringList collectAllUsedUVSets(GraphicsModelFile* modelFile);
 
 signals:
-    void removeTexture(CustomTextureAdapter* texture);
+    void removeTexture(vx::CustomTextureAdapter* texture);
 
 private:
     Ui_CustomTextureDialog* ui;

@@ -38,7 +38,7 @@ signals:
     void filesDropped(QStringList filePaths);
 
 public slots:
-    void projectChanged(ProjectPtr project);
+    void projectChanged(vx::ProjectPtr project);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,11 +49,11 @@ protected:
 
 private slots:
     void uiSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-    void modelSelectionChanged(const QSet<Property*>& oldSelection, const QSet<Property*>& newSelection);
+    void modelSelectionChanged(const QSet<vx::Property*>& oldSelection, const QSet<vx::Property*>& newSelection);
     void onCustomContextMenu(const QPoint& point);
     // Reached by no menu: diagnostics kept for developers.
-    void extractImages(Scene* scene);
-    void saveFbx(GraphicsModelFile* file, bool embedMedia);
+    void extractImages(vx::Scene* scene);
+    void saveFbx(vx::GraphicsModelFile* file, bool embedMedia);
 
 private:
     Property* propertyAt(const QModelIndex& proxyIndex) const;

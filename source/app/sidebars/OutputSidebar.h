@@ -36,7 +36,7 @@ public:
 
 signals:
     // A run has finished without failing.
-    void runFinished(const PackingReport& report);
+    void runFinished(const vx::PackingReport& report);
 
 private slots:
     void runPacker();

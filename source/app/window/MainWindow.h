@@ -56,7 +56,7 @@ public slots:
     void exportModels();
     void onApplicationStateChange(Qt::ApplicationState state);
     // A packing run has finished: its summary goes into the status bar, its report behind a button.
-    void showRunReport(const PackingReport& report);
+    void showRunReport(const vx::PackingReport& report);
 
 protected:
     void writeSettings(GSettings& settings) override;

@@ -255,7 +255,7 @@ QStringList GraphicsModelFile::allErrorMessages() const
     for (Mesh* mesh : loaded->meshes())
         messages += mesh->errorMessages();
     std::sort(messages.begin(), messages.end());
-    messages.erase(std::unique(messages.begin(), messages.end()), messages.end());
+    messages.removeDuplicates();
     return messages;
 }
 

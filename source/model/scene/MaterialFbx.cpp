@@ -145,11 +145,12 @@ void MaterialFbx::removeTexture(const QString& origType)
     if (!texture || dynamic_cast<TextureFbx*>(texture))
         throw Error(QStringLiteral("Cannot remove texture ") + origType + QStringLiteral(" from material ") + name());
     mTextures.remove(origType);
-    for (int i = 0; i < mTypeMappings.size(); ++i)
+    for (int i = 0; i < mTypeMappings.size(); ++i) {
         if (mTypeMappings.at(i)->originalTypeName() == origType) {
             mTypeMappings.removeAt(i);
             break;
         }
+    }
 }
 
 } // namespace vx

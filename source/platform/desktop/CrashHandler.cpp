@@ -42,7 +42,7 @@ void onFatalSignal(int signal)
 {
     char path[sizeof(gPathPrefix) + 40];
     size_t length = strlen(gPathPrefix);
-    memcpy(path, gPathPrefix, length);
+    memcpy(path, gPathPrefix, length + 1);
     length += formatNumber(static_cast<unsigned long long>(time(nullptr)), path + length);
     memcpy(path + length, ".crash", 7);
 

@@ -20,7 +20,7 @@ struct SystemColor
 
 constexpr QRgb rgba(int r, int g, int b, double alpha)
 {
-    return qRgba(r, g, b, int(alpha * 255 + 0.5));
+    return qRgba(r, g, b, qRound(alpha * 255));
 }
 
 // The system colours of the desktop, sampled from the look users expect of a native application in the

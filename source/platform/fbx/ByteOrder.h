@@ -28,12 +28,13 @@ template <class T>
 inline void storeNumber(unsigned char* at, T value, bool bigEndian)
 {
     std::memcpy(at, &value, sizeof(T));
-    if (bigEndian)
+    if (bigEndian) {
         for (std::size_t i = 0; i < sizeof(T) / 2; ++i) {
             unsigned char t = at[i];
             at[i] = at[sizeof(T) - 1 - i];
             at[sizeof(T) - 1 - i] = t;
         }
+    }
 }
 
 // Reverses every element of size elementSize in place.
@@ -41,12 +42,13 @@ inline void swapElements(unsigned char* data, std::size_t bytes, std::size_t ele
 {
     if (elementSize < 2)
         return;
-    for (std::size_t at = 0; at + elementSize <= bytes; at += elementSize)
+    for (std::size_t at = 0; at + elementSize <= bytes; at += elementSize) {
         for (std::size_t i = 0; i < elementSize / 2; ++i) {
             unsigned char t = data[at + i];
             data[at + i] = data[at + elementSize - 1 - i];
             data[at + elementSize - 1 - i] = t;
         }
+    }
 }
 
 } // namespace fbx

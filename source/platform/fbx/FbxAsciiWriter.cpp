@@ -138,12 +138,13 @@ private:
     {
         mOut.put('"');
         std::size_t from = 0;
-        for (std::size_t i = 0; i < text.size(); ++i)
+        for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == '"') {
                 mOut.write(text.data() + from, i - from);
                 mOut.write("&quot;");
                 from = i + 1;
             }
+        }
         mOut.write(text.data() + from, text.size() - from);
         mOut.put('"');
     }

@@ -97,13 +97,14 @@ public:
     {
         if (h.end != 0)
             return false;
-        for (std::size_t i = 0; i < headerLength(); ++i)
+        for (std::size_t i = 0; i < headerLength(); ++i) {
             if (mData[pos + i] != 0) {
                 if (depth > 1 && pos + headerLength() != limit)
                     throw FormatError("malformed null record" + at(pos), pos);
                 parent.mNullRecordAt = pos;
                 break;
             }
+        }
         return true;
     }
 
@@ -151,11 +152,12 @@ public:
             node.mProperties.emplace_back();
             p = readProperty(node.mProperties.back(), p, propsEnd);
         }
-        if (p != propsEnd)
+        if (p != propsEnd) {
             throw FormatError("property list of the record" + at(pos) + " is " + std::to_string(h.propertyBytes)
                                   + " bytes long but its properties fill "
                                   + std::to_string(p - (propsEnd - h.propertyBytes)),
                               pos);
+        }
         bool nullRecord = false;
         p = readList(node, p, h.end, depth + 1, nullRecord);
         if (p != h.end)
@@ -188,7 +190,8 @@ public:
             break;
         case 'Z':
             scalar(1);
-            property.mValue.i = static_cast<std::int8_t>(mData[pos + 1]);
+            // A signed byte: its sign is meant.
+            property.mValue.i = static_cast<std::int8_t>(mData[pos + 1]); // NOLINT(bugprone-signed-char-misuse)
             break;
         case 'I':
             scalar(4);
@@ -235,17 +238,19 @@ public:
                                         * Property::elementSize(static_cast<Property::Type>(type));
             need(p + 12, payload->dataLength, limit, "array");
             if (payload->encoding == 0) {
-                if (payload->dataLength != bytes)
+                if (payload->dataLength != bytes) {
                     throw FormatError("array" + at(pos) + " of " + std::to_string(payload->count) + " values needs "
                                           + std::to_string(bytes) + " bytes but holds "
                                           + std::to_string(payload->dataLength),
                                       pos);
+                }
             } else if (payload->encoding == 1) {
-                if (bytes > std::uint64_t(payload->dataLength) * maxInflateRatio + 64)
+                if (bytes > std::uint64_t(payload->dataLength) * maxInflateRatio + 64) {
                     throw FormatError("compressed array" + at(pos) + " declares " + std::to_string(payload->count)
                                           + " values, more than its " + std::to_string(payload->dataLength)
                                           + " bytes can hold",
                                       pos);
+                }
             } else {
                 throw FormatError("array" + at(pos) + " has unknown encoding " + std::to_string(payload->encoding),
                                   pos);

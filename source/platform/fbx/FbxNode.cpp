@@ -120,12 +120,13 @@ void Node::removeChild(std::size_t index)
 int Node::singleArrayIndex() const
 {
     int found = -1;
-    for (std::size_t i = 0; i < mProperties.size(); ++i)
+    for (std::size_t i = 0; i < mProperties.size(); ++i) {
         if (mProperties[i].isArray()) {
             if (found >= 0)
                 return -1;
             found = static_cast<int>(i);
         }
+    }
     return found;
 }
 
@@ -234,11 +235,12 @@ std::string Node::rawBytes() const
         if (!p.isString())
             continue;
         std::optional<std::string> piece = decodeBase64(p.toString());
-        if (!piece)
+        if (!piece) {
             throw FormatError("node '" + mName + "'"
                                   + (mHasSource ? " at offset " + std::to_string(mBegin) : std::string())
                                   + " holds no valid base64 text",
                               offset());
+        }
         pieces += *piece;
     }
     return pieces;

@@ -468,7 +468,7 @@ void Property::setInt64(std::int64_t value)
     }
     switch (mType) {
     case Int8:
-        mValue.i = checkedNarrow<std::int8_t>(value, offset());
+        mValue.i = checkedNarrow<std::int8_t>(value, offset()); // NOLINT(bugprone-signed-char-misuse) signed byte
         break;
     case UInt8:
         mValue.i = checkedNarrow<std::uint8_t>(value, offset());
@@ -506,7 +506,7 @@ void Property::setDouble(double value)
         mValue.d = value;
         break;
     case Int8:
-        mValue.i = checkedWhole<std::int8_t>(value, offset());
+        mValue.i = checkedWhole<std::int8_t>(value, offset()); // NOLINT(bugprone-signed-char-misuse) signed byte
         break;
     case UInt8:
         mValue.i = checkedWhole<std::uint8_t>(value, offset());
@@ -535,6 +535,7 @@ void Property::setBool(bool value)
     const bool letters = mType == Bool && (mValue.i == 'T' || mValue.i == 'F');
     const bool yesNo = mType == Bool && (mValue.i == 'Y' || mValue.i == 'N');
     if (letters || yesNo) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): ASCII letters
         mValue.i = letters ? (value ? 'T' : 'F') : (value ? 'Y' : 'N');
     } else {
         if (mType != Bool)

@@ -377,7 +377,7 @@ void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectInd
         element->mReference = referenceMode(childString(child, "ReferenceInformationType"));
         element->mIndex = intArray(doc::findChild(child, "UVIndex"));
         DocumentPlace place{objectIndex, {i}};
-        for (int k = 0; k < doc::childCount(child); ++k)
+        for (int k = 0; k < doc::childCount(child); ++k) {
             if (doc::name(doc::childAt(child, k)) == QLatin1String("UV")) {
                 element->mHasDirect = true;
                 element->mDirect = doc::numbers(doc::childAt(child, k));
@@ -386,6 +386,7 @@ void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectInd
                 place.path.append(k);
                 break;
             }
+        }
         // A 6.x per-channel copy of a UV set already seen (same name, same data) is the same set;
         // writes to the set go to every copy.
         bool merged = false;

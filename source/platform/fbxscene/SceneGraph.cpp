@@ -40,11 +40,12 @@ void UvElement::makePolygonVertexIndexed(const Mesh& mesh)
     if (mMapping == MappingMode::ByPolygonVertex && mReference == ReferenceMode::IndexToDirect)
         return;
     QVector<int> index;
-    for (int p = 0; p < mesh.polygonCount(); ++p)
+    for (int p = 0; p < mesh.polygonCount(); ++p) {
         for (int v = 0; v < mesh.polygonSize(p); ++v) {
             const int entry = uvIndex(mesh.polygonVertexIndex(p, v), mesh.polygonVertex(p, v));
             index.append(entry < 0 ? 0 : entry);
         }
+    }
     mIndex = index;
     mMapping = MappingMode::ByPolygonVertex;
     mReference = ReferenceMode::IndexToDirect;

@@ -280,7 +280,7 @@ void SceneWriter::renameMedia(doc::Node& objects)
 {
     // Done last: copies inserted above moved the objects after them, so textures are found by name
     // (unique in 6.x files, which key objects by name).
-    for (const auto& [texture, newKey] : std::as_const(mMediaRenames))
+    for (const auto& [texture, newKey] : std::as_const(mMediaRenames)) {
         for (int i = 0; i < doc::childCount(objects); ++i) {
             doc::Node& node = doc::childAt(objects, i);
             QString name, className;
@@ -296,11 +296,12 @@ void SceneWriter::renameMedia(doc::Node& objects)
                            binaryForm ? QString::fromUtf8(videoName.toUtf8() + QByteArray("\x00\x01Video", 7))
                                       : QStringLiteral("Video::") + videoName);
         }
+    }
 }
 
 void SceneWriter::writeUvs(doc::Node& objects)
 {
-    for (const Mesh* mesh : mScene.meshes())
+    for (const Mesh* mesh : mScene.meshes()) {
         for (const UvElement* element : mesh->uvElements()) {
             if (!element->isModified())
                 continue;
@@ -318,6 +319,7 @@ void SceneWriter::writeUvs(doc::Node& objects)
                     writeUvLayout(*layerElement, *element);
             }
         }
+    }
 }
 
 void SceneWriter::writeUvLayout(doc::Node& layerElement, const UvElement& element)

@@ -39,7 +39,8 @@ GDebug::GDebug(const GDebug& other)
         ++mStream->refCount;
 }
 
-GDebug& GDebug::operator=(const GDebug& other)
+// Assigning a GDebug to itself shares its own stream, which the comparison below leaves alone.
+GDebug& GDebug::operator=(const GDebug& other) // NOLINT(bugprone-unhandled-self-assignment)
 {
     if (mStream != other.mStream) {
         if (other.mStream)

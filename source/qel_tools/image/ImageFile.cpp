@@ -22,11 +22,12 @@ QByteArray readImageFile(const QString& fileName, const QString& failure)
 
 void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileBytes, bool drawing)
 {
-    if (size.width() <= 0 || size.height() <= 0)
+    if (size.width() <= 0 || size.height() <= 0) {
         throw Error(QStringLiteral("%1: the image states no valid size (%2 x %3 pixels)")
                         .arg(fileName)
                         .arg(size.width())
                         .arg(size.height()));
+    }
     const qint64 needed = qint64(size.width()) * size.height() * 4;
     const int limitMiB = QImageReader::allocationLimit();
     const qint64 cacheLimit = limitMiB > 0 ? qint64(limitMiB) << 20 : qint64(1) << 30;

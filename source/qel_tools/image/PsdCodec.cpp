@@ -68,6 +68,7 @@ bool unpackRow(const unsigned char* in, int64_t inSize, unsigned char* out, int6
     int64_t i = 0;
     int64_t o = 0;
     while (i < inSize) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): the header byte is signed
         const int n = static_cast<signed char>(in[i++]);
         if (n >= 0) {
             const int64_t count = n + 1;

@@ -65,8 +65,8 @@ void ClonePropertyVisitor::addProperty(Property* copy)
     else if (auto* structure = dynamic_cast<PropertyStruct*>(mContainer))
         structure->addProperty(copy);
     else
-        return; // not a container: the copy is dropped
-    guard.release();
+        return;                         // not a container: the copy is dropped
+    static_cast<void>(guard.release()); // the container owns the copy now
 }
 
 void ClonePropertyVisitor::cloneStructElements(PropertyStruct* source, PropertyStruct* destination)

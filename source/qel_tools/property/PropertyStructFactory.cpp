@@ -30,7 +30,7 @@ void PropertyStructFactory::addToContainer(Property* property)
 {
     std::unique_ptr<Property> guard(property);
     mContainer->addProperty(property);
-    guard.release();
+    static_cast<void>(guard.release()); // the container owns the property now
 }
 
 void PropertyStructFactory::visit(const PropertyDescriptionInt* d)

@@ -225,7 +225,7 @@ void PropertyXMLReader::readList(PropertyList* property)
             item->acceptVisitor(this);
             mCurrentElement = parent;
             property->addWithoutUndo(item.get());
-            item.release();
+            static_cast<void>(item.release()); // the list owns the item now
         }
     } catch (const Error& error) {
         throw Error(QCoreApplication::translate("PropertyXMLReader", "Failed to read '%1' from XML!\n(%2)")

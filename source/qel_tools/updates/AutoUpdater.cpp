@@ -77,7 +77,7 @@ QSharedPointer<AutoUpdater> AutoUpdater::create(QObject* parent)
 
 void AutoUpdater::scheduleLaunchCheck(int delayMs)
 {
-    QTimer::singleShot(delayMs, [] {
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [] {
         AutoUpdater* updater = theAutoUpdater();
         if (updater && updater->autoUpdatesEnabled())
             updater->checkForUpdates();

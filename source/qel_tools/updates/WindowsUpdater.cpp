@@ -112,6 +112,7 @@ void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, b
     if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
         if (!showSkippedUpdates && GSettings().updaterSkippedVersions().contains(newest->version))
             return;
+        // NOLINTNEXTLINE(bugprone-unused-raii): constructing the updater is the whole hand-over.
         SparkleAutoUpdater(getUpdateUrl().toString(QUrl::FullyEncoded), interactiveMode);
         return;
     }

@@ -44,7 +44,7 @@ public slots:
     void zoomTo(double value);
     virtual void fitInView();
     void setAutoFit(bool autoFit);
-    void setScene(EditorScene* scene);
+    void setScene(vx::EditorScene* scene);
     void setInteractionMode(EditorGraphicsView::InteractionMode mode);
 
 protected:

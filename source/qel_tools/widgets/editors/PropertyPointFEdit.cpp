@@ -80,7 +80,7 @@ void PropertyPointFEdit::displayValue(int component)
     if (!mWidget)
         return;
     QDoubleSpinBox* box = spinBox(component);
-    const double v = subValue(pointProperty(properties().first())->value(), component);
+    const double v = subValue(pointProperty(properties().constFirst())->value(), component);
     // Setting an equal number again would move the cursor of a user typing in the box.
     if (box->value() != v || box->text().isEmpty()) {
         mUpdating = true;

@@ -77,7 +77,7 @@ void GAbstractFilePathEdit::bind(Binding& binding, QObject* object, const char* 
     // Copied: the caller's text need not outlive the binding.
     binding.propertyName = QByteArray(propertyName);
     setValue(binding.read());
-    connectPropertyNotify(object, propertyName, this, "setValue(GFileName)");
+    connectPropertyNotify(object, propertyName, this, "setValue(vx::GFileName)");
 }
 
 } // namespace vx

@@ -30,10 +30,10 @@ public:
     static void rememberFolder(const QByteArray& propertyName, const QString& folder);
 
 public slots:
-    virtual void setValue(const GFileName& path) = 0;
+    virtual void setValue(const vx::GFileName& path) = 0;
 
 signals:
-    void valueChanged(GFileName value);
+    void valueChanged(vx::GFileName value);
 
 protected:
     // Lays out the field and its folder button in one row; the edit hands its focus to the field.

@@ -25,7 +25,7 @@ public:
 
 public slots:
     // Announces a new path itself, besides the announcement the field makes for it.
-    void setValue(const GFileName& path) override;
+    void setValue(const vx::GFileName& path) override;
     void setError(const QString& message);
     void triggerDialog();
     void setDialogTitle(const QString& title) override;

@@ -45,10 +45,10 @@ public:
     GValidationStateList validateLineEdit(QWidget* widget, QString text);
 
 signals:
-    void fileSelected(GFileName path);
+    void fileSelected(vx::GFileName path);
 
 public slots:
-    void setValue(const GFileName& path) override;
+    void setValue(const vx::GFileName& path) override;
     void setValue(const QString& path);
     void triggerDialog();
     void cleanPressed();

@@ -29,7 +29,7 @@ public:
     GPopupIcon* popupIcon() const { return mIcon; }
 
 public slots:
-    void setError(GValidationStateList states);
+    void setError(vx::GValidationStateList states);
     void reValidate();
     void setValue(bool value);
     void updateProperty(int state);

@@ -37,9 +37,9 @@ signals:
 public slots:
     void setValue(QSize p);
     void coordinateChanged();
-    void setError(GValidationStateList error);
-    void setWidthError(GValidationStateList error);
-    void setHeightError(GValidationStateList error);
+    void setError(vx::GValidationStateList error);
+    void setWidthError(vx::GValidationStateList error);
+    void setHeightError(vx::GValidationStateList error);
     void setWidthEnabled(bool enabled);
     void setHeightEnabled(bool enabled);
     void setWidthVisible(bool visible);

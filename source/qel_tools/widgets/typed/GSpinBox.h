@@ -30,7 +30,7 @@ public:
     QSize sizeHint() const override;
 
 public slots:
-    void setError(const GValidationStateList& list = GValidationStateList());
+    void setError(const vx::GValidationStateList& list = GValidationStateList());
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
