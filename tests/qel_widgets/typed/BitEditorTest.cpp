@@ -64,7 +64,8 @@ TEST(BitEditorTest, SixteenBitGridLayout)
     ASSERT_FALSE(labels.isEmpty());
     const QStringList names = labels.last().at(0).toStringList();
     EXPECT_EQ(names.size(), 16);
-    EXPECT_EQ(names.mid(0, 4), (QStringList{"red", "lime", "blue", "bit_3"}));
+    EXPECT_EQ(names.mid(0, 4), (QStringList{QStringLiteral("red"), QStringLiteral("lime"), QStringLiteral("blue"),
+                                            QStringLiteral("bit_3")}));
 }
 
 TEST(BitEditorTest, ButtonsOnAThirtyTwoBitColumn)
