@@ -30,7 +30,7 @@ public:
     int writes = 0;
 
 signals:
-    void pathChanged(GFileName path);
+    void pathChanged(vx::GFileName path);
 
 private:
     GFileName mPath;
