@@ -83,7 +83,7 @@ TEST_F(SizeWidgetTest, SquareModeTakesTheWidthForBoth)
     QSignalSpy changed(&sizeWidget, &GSizeWidget::sizeChanged);
     typeText(sizeWidget.widthEditor(), QStringLiteral("512"));
     ASSERT_FALSE(changed.isEmpty());
-    EXPECT_EQ(sizes(changed).last(), QSize(512, 512));
+    EXPECT_EQ(sizes(changed).constLast(), QSize(512, 512));
     sizeWidget.setSquared(false);
     EXPECT_FALSE(sizeWidget.heightEditor()->isHidden());
 }
