@@ -96,7 +96,7 @@ TEST_F(GUrlProviderTest, ExporterFromArgumentOrCurrentWindow)
     EXPECT_EQ(items(tutorials).constFirst(),
               (QPair<QString, QString>(QStringLiteral("s"), QStringLiteral("getting-started"))));
     EXPECT_EQ(QUrlQuery(tutorials).queryItemValue(QStringLiteral("exporter")), QStringLiteral("unity"));
-    EXPECT_EQ(items(provider.tutorialsUrl(false, QString())).first().second, QStringLiteral("tutorials"));
+    EXPECT_EQ(items(provider.tutorialsUrl(false, QString())).constFirst().second, QStringLiteral("tutorials"));
     EXPECT_FALSE(QUrlQuery(provider.documentationUrl()).hasQueryItem(QStringLiteral("exporter")));
 
     GApplicationAddons::setCurrentDataFormatHook([] { return QStringLiteral("fbx"); });

@@ -30,7 +30,8 @@ public:
     int writes = 0;
 
 signals:
-    void pathChanged(vx::GFileName path);
+    // Spelled as the path edits' slot is: the property binding connects the two by their signatures.
+    void pathChanged(GFileName path); // clazy:exclude=fully-qualified-moc-types
 
 private:
     GFileName mPath;
