@@ -70,8 +70,8 @@ AssimpInfo assimpInfo(const QString& path)
         return info;
     }
     info.output = QString::fromLocal8Bit(process.readAll());
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("Textures \\(embed\\.\\):\\s*(\\d+)")).match(info.output);
+    static const QRegularExpression embedded(QStringLiteral("Textures \\(embed\\.\\):\\s*(\\d+)"));
+    const QRegularExpressionMatch match = embedded.match(info.output);
     info.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && match.hasMatch();
     if (match.hasMatch())
         info.embeddedTextures = match.captured(1).toInt();

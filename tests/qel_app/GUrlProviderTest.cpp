@@ -66,40 +66,47 @@ TEST_F(GUrlProviderTest, RedirectLinksCarryApplicationAndLanguage)
 {
     const QUrl share = provider.shareUrl(QStringLiteral("twitter"));
     EXPECT_EQ(share.toString(QUrl::RemoveQuery), secure + QStringLiteral("/api/redirect"));
-    EXPECT_EQ(items(share), (Items{{"s", "share"},
-                                   {"p", "Vellumix3D"},
-                                   {"utm_source", "Vellumix3D"},
-                                   {"lang", "de"},
-                                   {"service", "twitter"}}));
-    EXPECT_EQ(items(provider.downloadUrl()),
-              (Items{{"s", "download"}, {"p", "Vellumix3D"}, {"utm_source", "Vellumix3D"}, {"lang", "de"}}));
-    EXPECT_EQ(items(provider.url(QStringLiteral("x"), {{"zeta", "1"}, {"alpha", "a b&c"}})),
-              (Items{{"s", "x"},
-                     {"p", "Vellumix3D"},
-                     {"utm_source", "Vellumix3D"},
-                     {"lang", "de"},
-                     {"alpha", "a b&c"},
-                     {"zeta", "1"}}));
+    EXPECT_EQ(items(share), (Items{{QStringLiteral("s"), QStringLiteral("share")},
+                                   {QStringLiteral("p"), QStringLiteral("Vellumix3D")},
+                                   {QStringLiteral("utm_source"), QStringLiteral("Vellumix3D")},
+                                   {QStringLiteral("lang"), QStringLiteral("de")},
+                                   {QStringLiteral("service"), QStringLiteral("twitter")}}));
+    EXPECT_EQ(items(provider.downloadUrl()), (Items{{QStringLiteral("s"), QStringLiteral("download")},
+                                                    {QStringLiteral("p"), QStringLiteral("Vellumix3D")},
+                                                    {QStringLiteral("utm_source"), QStringLiteral("Vellumix3D")},
+                                                    {QStringLiteral("lang"), QStringLiteral("de")}}));
+    EXPECT_EQ(items(provider.url(QStringLiteral("x"), {{QStringLiteral("zeta"), QStringLiteral("1")},
+                                                       {QStringLiteral("alpha"), QStringLiteral("a b&c")}})),
+              (Items{{QStringLiteral("s"), QStringLiteral("x")},
+                     {QStringLiteral("p"), QStringLiteral("Vellumix3D")},
+                     {QStringLiteral("utm_source"), QStringLiteral("Vellumix3D")},
+                     {QStringLiteral("lang"), QStringLiteral("de")},
+                     {QStringLiteral("alpha"), QStringLiteral("a b&c")},
+                     {QStringLiteral("zeta"), QStringLiteral("1")}}));
     const QUrl feedback = provider.feedBackUrl();
     EXPECT_EQ(feedback.toString(QUrl::RemoveQuery), secure + QStringLiteral("/api/feedback"));
-    EXPECT_EQ(items(feedback), (Items{{"p", "Vellumix3D"}, {"utm_source", "Vellumix3D"}, {"lang", "de"}}));
+    EXPECT_EQ(items(feedback), (Items{{QStringLiteral("p"), QStringLiteral("Vellumix3D")},
+                                      {QStringLiteral("utm_source"), QStringLiteral("Vellumix3D")},
+                                      {QStringLiteral("lang"), QStringLiteral("de")}}));
 }
 
 TEST_F(GUrlProviderTest, ExporterFromArgumentOrCurrentWindow)
 {
     const QUrl tutorials = provider.tutorialsUrl(true, QStringLiteral("unity"));
-    EXPECT_EQ(items(tutorials).first(), (QPair<QString, QString>("s", "getting-started")));
+    EXPECT_EQ(items(tutorials).constFirst(),
+              (QPair<QString, QString>(QStringLiteral("s"), QStringLiteral("getting-started"))));
     EXPECT_EQ(QUrlQuery(tutorials).queryItemValue(QStringLiteral("exporter")), QStringLiteral("unity"));
-    EXPECT_EQ(items(provider.tutorialsUrl(false, QString())).first().second, QStringLiteral("tutorials"));
+    EXPECT_EQ(items(provider.tutorialsUrl(false, QString())).constFirst().second, QStringLiteral("tutorials"));
     EXPECT_FALSE(QUrlQuery(provider.documentationUrl()).hasQueryItem(QStringLiteral("exporter")));
 
     GApplicationAddons::setCurrentDataFormatHook([] { return QStringLiteral("fbx"); });
-    EXPECT_EQ(items(provider.shareUrl(QStringLiteral("facebook"))), (Items{{"s", "share"},
-                                                                           {"p", "Vellumix3D"},
-                                                                           {"utm_source", "Vellumix3D"},
-                                                                           {"lang", "de"},
-                                                                           {"exporter", "fbx"},
-                                                                           {"service", "facebook"}}));
+    EXPECT_EQ(items(provider.shareUrl(QStringLiteral("facebook"))),
+              (Items{{QStringLiteral("s"), QStringLiteral("share")},
+                     {QStringLiteral("p"), QStringLiteral("Vellumix3D")},
+                     {QStringLiteral("utm_source"), QStringLiteral("Vellumix3D")},
+                     {QStringLiteral("lang"), QStringLiteral("de")},
+                     {QStringLiteral("exporter"), QStringLiteral("fbx")},
+                     {QStringLiteral("service"), QStringLiteral("facebook")}}));
     EXPECT_EQ(QUrlQuery(provider.documentationUrl()).queryItemValue(QStringLiteral("exporter")), QStringLiteral("fbx"));
     EXPECT_EQ(QUrlQuery(provider.tutorialsUrl(false, QStringLiteral("own"))).queryItemValue(QStringLiteral("exporter")),
               QStringLiteral("own"));
@@ -110,7 +117,11 @@ TEST_F(GUrlProviderTest, UpdateCheckAddress)
     const QUrl off = provider.updateCheckUrl(false);
     EXPECT_EQ(off.toString(QUrl::RemoveQuery), QString::fromLatin1(GUrlProvider::DefaultBaseUrl)
                                                    + QStringLiteral("/releases/vellumix3d/updatecheck.php"));
-    EXPECT_EQ(items(off), (Items{{"v", "1.1.0"}, {"b", "no"}, {"o", "linux"}, {"ov", "12.6"}, {"lang", "de"}}));
+    EXPECT_EQ(items(off), (Items{{QStringLiteral("v"), QStringLiteral("1.1.0")},
+                                 {QStringLiteral("b"), QStringLiteral("no")},
+                                 {QStringLiteral("o"), QStringLiteral("linux")},
+                                 {QStringLiteral("ov"), QStringLiteral("12.6")},
+                                 {QStringLiteral("lang"), QStringLiteral("de")}}));
     EXPECT_EQ(QUrlQuery(provider.updateCheckUrl(true)).queryItemValue(QStringLiteral("b")), QStringLiteral("yes"));
 }
 

@@ -81,7 +81,8 @@ TEST_F(RecentFiles, TheLastFiveDocumentsShowNewestFirst)
               (QList<ShownAction>{entry(1, paths[5]), entry(2, paths[4]), entry(3, paths[3]), entry(4, paths[2]),
                                   entry(5, paths[1])}));
     EXPECT_EQ(recentFiles.recentFileNames(),
-              (QStringList{"doc6.vxtest", "doc5.vxtest", "doc4.vxtest", "doc3.vxtest", "doc2.vxtest"}));
+              (QStringList{QStringLiteral("doc6.vxtest"), QStringLiteral("doc5.vxtest"), QStringLiteral("doc4.vxtest"),
+                           QStringLiteral("doc3.vxtest"), QStringLiteral("doc2.vxtest")}));
 
     // Recording a listed document moves it up without a duplicate.
     recentFiles.addToRecentFiles(paths[3]);

@@ -315,7 +315,7 @@ TEST_F(SaveAndClose, ThePromptForAModifiedDocument)
         EXPECT_EQ(prompt.informativeText, QStringLiteral("Do you want to save your changes?"));
         QStringList buttons = prompt.buttons;
         buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{"Cancel", "Discard", "Save"}));
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Discard"), QStringLiteral("Save")}));
         EXPECT_EQ(prompt.defaultButton, QStringLiteral("Save"));
         EXPECT_FALSE(prompt.hasIcon);
         // Over its window, which it names in its title.

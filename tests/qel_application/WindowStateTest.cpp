@@ -44,12 +44,14 @@ TEST_F(WindowState, IsStoredPerDocumentAndRestored)
     first->zoom = 175;
     first->saveWindowState(QString());
 
+    static const QRegularExpression notAlphanumeric(QStringLiteral("[^a-zA-Z0-9]"));
     QString group = document;
-    group.remove(QRegularExpression(QStringLiteral("[^a-zA-Z0-9]")));
+    group.remove(notAlphanumeric);
     QStringList keys = keysOfGroup(group);
     keys.sort();
     // The unnamed splitter is not kept.
-    EXPECT_EQ(keys, (QStringList{"documentSplitter", "geometry", "windowState", "zoom"}));
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("documentSplitter"), QStringLiteral("geometry"),
+                                 QStringLiteral("windowState"), QStringLiteral("zoom")}));
 
     TestDocumentWindow* second = windowFor(document);
     second->unnamedSplitter()->setSizes({50, 360});

@@ -37,14 +37,8 @@ public:
 class Counter
 {
 public:
-    explicit Counter(int start)
-        : mValue(start)
-    {
-    }
+    explicit Counter(int /*start*/) { }
     virtual ~Counter() = default;
-
-private:
-    int mValue;
 };
 
 class DependencyRegistryTest : public ::testing::Test

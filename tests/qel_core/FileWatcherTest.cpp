@@ -91,7 +91,7 @@ TEST_F(FileWatcherTest, ReportsAddedModifiedAndRemovedFiles)
     EXPECT_EQ(changed.added, QStringList({path("c.txt")}));
     EXPECT_EQ(changed.modified, QStringList({path("a.txt")}));
     EXPECT_EQ(changed.removed, QStringList({path("sub/b.txt")}));
-    EXPECT_EQ(changed.fileInfos.keys().size(), 2);
+    EXPECT_EQ(changed.fileInfos.size(), 2);
 
     // A change of size alone counts too.
     put(path("c.txt"), "longer");

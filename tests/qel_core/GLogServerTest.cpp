@@ -96,10 +96,10 @@ TEST_F(LogLines, HeaderAlignsFacilityAndContinuesFurtherLines)
     const QStringList got = lines();
     ASSERT_EQ(got.size(), 2);
     const QString header = QStringLiteral("WARN \\| \\d\\d\\.\\d\\d\\d \\|  {11}PolyShape");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\| first$").arg(header)).match(got[0]).hasMatch())
-        << qPrintable(got[0]);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^%1 \\+ second$").arg(header)).match(got[1]).hasMatch())
-        << qPrintable(got[1]);
+    static const QRegularExpression firstLine(QStringLiteral("^%1 \\| first$").arg(header));
+    static const QRegularExpression secondLine(QStringLiteral("^%1 \\+ second$").arg(header));
+    EXPECT_TRUE(firstLine.match(got[0]).hasMatch()) << qPrintable(got[0]);
+    EXPECT_TRUE(secondLine.match(got[1]).hasMatch()) << qPrintable(got[1]);
     EXPECT_EQ(got[1].left(36), got[0].left(36));
 }
 

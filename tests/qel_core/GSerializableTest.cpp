@@ -38,12 +38,13 @@ private:
 
 TEST(GSerializable, ChangesClimbToTheOutermostParentFirst)
 {
+    std::vector<const Node*> order; // outlives the nodes and so their connections
     Node outer;
     Node middle(&outer);
     Node inner(&middle);
-    std::vector<const Node*> order;
     for (const Node* node : {&outer, &middle, &inner})
-        QObject::connect(node, &GSerializable::propertyChanged, [&order, node] { order.push_back(node); });
+        QObject::connect(node, &GSerializable::propertyChanged, node,
+                         [&order, node] { order.push_back(node); }); // clazy:exclude=lambda-in-connect
     inner.setChanged(true);
     EXPECT_EQ(order, (std::vector<const Node*>{&outer, &middle, &inner}));
     EXPECT_TRUE(outer.changed() && middle.changed() && inner.changed());

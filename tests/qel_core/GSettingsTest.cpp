@@ -92,16 +92,18 @@ TEST_F(GSettingsTest, RecentFilesNewestFirstWithoutDuplicatesAtMostFive)
     GSettings s;
     for (const char* path : {"/a", "/b", "/c"})
         s.addRecentFile(QString::fromLatin1(path));
-    EXPECT_EQ(s.recentFiles(), (QStringList{"/c", "/b", "/a"}));
+    EXPECT_EQ(s.recentFiles(), (QStringList{QStringLiteral("/c"), QStringLiteral("/b"), QStringLiteral("/a")}));
     s.addRecentFile(QStringLiteral("/a"));
-    EXPECT_EQ(s.recentFiles(), (QStringList{"/a", "/c", "/b"}));
+    EXPECT_EQ(s.recentFiles(), (QStringList{QStringLiteral("/a"), QStringLiteral("/c"), QStringLiteral("/b")}));
     s.addRecentFile(QStringLiteral("/a"));
-    EXPECT_EQ(s.recentFiles(), (QStringList{"/a", "/c", "/b"}));
+    EXPECT_EQ(s.recentFiles(), (QStringList{QStringLiteral("/a"), QStringLiteral("/c"), QStringLiteral("/b")}));
     s.addRecentFile(QStringLiteral("/A"));
-    EXPECT_EQ(s.recentFiles(), (QStringList{"/A", "/a", "/c", "/b"}));
+    EXPECT_EQ(s.recentFiles(),
+              (QStringList{QStringLiteral("/A"), QStringLiteral("/a"), QStringLiteral("/c"), QStringLiteral("/b")}));
     s.addRecentFile(QStringLiteral("/d"));
     s.addRecentFile(QStringLiteral("/e"));
-    EXPECT_EQ(s.recentFiles(), (QStringList{"/e", "/d", "/A", "/a", "/c"}));
+    EXPECT_EQ(s.recentFiles(), (QStringList{QStringLiteral("/e"), QStringLiteral("/d"), QStringLiteral("/A"),
+                                            QStringLiteral("/a"), QStringLiteral("/c")}));
     EXPECT_EQ(s.lastFileName(), QStringLiteral("/e")); // no such file, still returned
 }
 
@@ -121,7 +123,7 @@ TEST_F(GSettingsTest, AgreementDigestsAndSkippedVersionsAreKeptOnce)
     s.addSkippedVersion(QStringLiteral("1.2"));
     s.addSkippedVersion(QStringLiteral("1.3"));
     s.addSkippedVersion(QStringLiteral("1.2"));
-    EXPECT_EQ(s.updaterSkippedVersions(), (QStringList{"1.2", "1.3"}));
+    EXPECT_EQ(s.updaterSkippedVersions(), (QStringList{QStringLiteral("1.2"), QStringLiteral("1.3")}));
 }
 
 TEST_F(GSettingsTest, FlushKeepsOnlyTheKeepList)

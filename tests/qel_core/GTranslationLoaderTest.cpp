@@ -33,7 +33,8 @@ protected:
 TEST_F(GTranslationLoaderTest, FirstLanguageArgumentWinsOverSetting)
 {
     GSettings().setUiLanguage(QStringLiteral("zh-CN"));
-    EXPECT_EQ(decided({"prog", "--language=de", "--language=en"}), QStringLiteral("de"));
+    EXPECT_EQ(decided({QStringLiteral("prog"), QStringLiteral("--language=de"), QStringLiteral("--language=en")}),
+              QStringLiteral("de"));
     // Only a GUI application reads the setting; a core application speaks English.
     GTranslationLoader loader;
     loader.initLanguage(QStringList{QStringLiteral("prog")}, false);
@@ -43,21 +44,22 @@ TEST_F(GTranslationLoaderTest, FirstLanguageArgumentWinsOverSetting)
 TEST_F(GTranslationLoaderTest, EmptyLanguageArgumentLoadsNothing)
 {
     GSettings().setUiLanguage(QStringLiteral("de"));
-    EXPECT_EQ(decided({"prog", "--language="}), QString());
+    EXPECT_EQ(decided({QStringLiteral("prog"), QStringLiteral("--language=")}), QString());
 }
 
 TEST_F(GTranslationLoaderTest, SettingIsUsedWithUnderscore)
 {
     GSettings().setUiLanguage(QStringLiteral("zh-CN"));
-    EXPECT_EQ(decided({"prog"}), QStringLiteral("zh_CN"));
+    EXPECT_EQ(decided({QStringLiteral("prog")}), QStringLiteral("zh_CN"));
 }
 
 TEST_F(GTranslationLoaderTest, CodesThatCouldFormPathsAreRefused)
 {
     GSettings().setUiLanguage(QStringLiteral("../../etc/passwd"));
     // Refused codes fall back to the best match (French system, German available: none fits).
-    EXPECT_EQ(decided({"prog"}), QStringLiteral("en"));
-    EXPECT_EQ(decided({"prog", "--language=de/../x"}, QLocale(QLocale::German, QLocale::Germany)),
+    EXPECT_EQ(decided({QStringLiteral("prog")}), QStringLiteral("en"));
+    EXPECT_EQ(decided({QStringLiteral("prog"), QStringLiteral("--language=de/../x")},
+                      QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("de"));
     EXPECT_TRUE(GTranslationLoader::isAcceptableCode(QStringLiteral("pt_BR-x1")));
     EXPECT_FALSE(GTranslationLoader::isAcceptableCode(QStringLiteral("de.qm")));
@@ -66,17 +68,20 @@ TEST_F(GTranslationLoaderTest, CodesThatCouldFormPathsAreRefused)
 TEST_F(GTranslationLoaderTest, AvailableLanguagesFollowTheResources)
 {
     EXPECT_EQ(GTranslationLoader().getAvailableLanguages(), QStringList{QStringLiteral("de")});
-    EXPECT_EQ(decided({"prog"}, QLocale(QLocale::German, QLocale::Austria)), QStringLiteral("de"));
+    EXPECT_EQ(decided({QStringLiteral("prog")}, QLocale(QLocale::German, QLocale::Austria)), QStringLiteral("de"));
 }
 
 TEST(GTranslationLoaderBestMatch, FollowsSystemPreferenceOrder)
 {
-    const QStringList all{"en", "zh-CN", "de"};
-    EXPECT_EQ(GTranslationLoader::bestMatch({"fr-FR", "de-DE"}, {"de"}), QStringLiteral("de"));
-    EXPECT_EQ(GTranslationLoader::bestMatch({"fr-FR", "de-DE"}, {}), QStringLiteral("en"));
-    EXPECT_EQ(GTranslationLoader::bestMatch({"zh-Hans-CN"}, all), QStringLiteral("zh-CN"));
-    EXPECT_EQ(GTranslationLoader::bestMatch({"zh-Hant-TW", "de"}, all), QStringLiteral("de"));
-    EXPECT_EQ(GTranslationLoader::bestMatch({"DE-de"}, all), QStringLiteral("en"));
+    const QStringList all{QStringLiteral("en"), QStringLiteral("zh-CN"), QStringLiteral("de")};
+    EXPECT_EQ(GTranslationLoader::bestMatch({QStringLiteral("fr-FR"), QStringLiteral("de-DE")}, {QStringLiteral("de")}),
+              QStringLiteral("de"));
+    EXPECT_EQ(GTranslationLoader::bestMatch({QStringLiteral("fr-FR"), QStringLiteral("de-DE")}, {}),
+              QStringLiteral("en"));
+    EXPECT_EQ(GTranslationLoader::bestMatch({QStringLiteral("zh-Hans-CN")}, all), QStringLiteral("zh-CN"));
+    EXPECT_EQ(GTranslationLoader::bestMatch({QStringLiteral("zh-Hant-TW"), QStringLiteral("de")}, all),
+              QStringLiteral("de"));
+    EXPECT_EQ(GTranslationLoader::bestMatch({QStringLiteral("DE-de")}, all), QStringLiteral("en"));
 }
 
 TEST(GTranslationLoaderFiles, LocalizedVariantOnlyWhenItExists)

@@ -40,7 +40,8 @@ TEST(ImageLoader, RegistersFivePluginsInOrder)
         names.append(plugin->formatName());
         EXPECT_EQ(plugin->loader(), loader());
     }
-    EXPECT_EQ(names, (QStringList{"TGA", "PSD", "PNG", "WEBP", "qt-fallback"}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("TGA"), QStringLiteral("PSD"), QStringLiteral("PNG"),
+                                  QStringLiteral("WEBP"), QStringLiteral("qt-fallback")}));
 
     const QStringList fallback = loader()->registeredPlugins().last()->supportedExtensions();
     EXPECT_FALSE(fallback.contains(QStringLiteral("tga")));
@@ -404,7 +405,7 @@ TEST(ImageLoader, DeletingAPluginUnregistersIt)
     EXPECT_EQ(own.registeredPlugins().size(), 4);
     EXPECT_EQ(own.pluginForFileName(QStringLiteral("a.psd"), true, false), nullptr);
 
-    ImageLoaderPlugin* tga = own.registeredPlugins().first();
+    ImageLoaderPlugin* tga = own.registeredPlugins().constFirst();
     own.unregisterPlugin(tga);
     EXPECT_EQ(tga->loader(), nullptr);
     EXPECT_EQ(own.registeredPlugins().size(), 3);

@@ -23,14 +23,15 @@ QImage referenceFill(QImage image, PF format, uint rounds)
 {
     const int w = image.width();
     const int h = image.height();
-    std::vector<char> processed(size_t(w * h), 0);
-    std::vector<char> queued(size_t(w * h), 0);
+    const auto at = [w](int x, int y) { return size_t(y) * size_t(w) + size_t(x); };
+    std::vector<char> processed(size_t(w) * size_t(h), 0);
+    std::vector<char> queued(size_t(w) * size_t(h), 0);
     std::vector<int> queue;
     const auto visible = [&](int x, int y) { return qAlpha(image.pixel(x, y)) != 0; };
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y) {
             if (visible(x, y)) {
-                processed[size_t(y * w + x)] = queued[size_t(y * w + x)] = 1;
+                processed[at(x, y)] = queued[at(x, y)] = 1;
                 continue;
             }
             bool touches = false;
@@ -40,7 +41,7 @@ QImage referenceFill(QImage image, PF format, uint rounds)
                         touches = true;
             if (touches) {
                 queue.push_back(y * w + x);
-                queued[size_t(y * w + x)] = 1;
+                queued[at(x, y)] = 1;
             }
         }
     }
@@ -53,7 +54,7 @@ QImage referenceFill(QImage image, PF format, uint rounds)
             uint n = 0, r = 0, g = 0, b = 0;
             for (int nx = x - 1; nx <= x + 1; ++nx) {
                 for (int ny = y - 1; ny <= y + 1; ++ny) {
-                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && processed[size_t(ny * w + nx)]) {
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && processed[at(nx, ny)]) {
                         const QRgb c = image.pixel(nx, ny);
                         r += qRed(c);
                         g += qGreen(c);
@@ -64,11 +65,11 @@ QImage referenceFill(QImage image, PF format, uint rounds)
             }
             const QRgb average = qRgba(int((r + n / 2) / n), int((g + n / 2) / n), int((b + n / 2) / n), 0);
             image.setPixel(x, y, GQImageEnhancements::quantizeNearest(average, format));
-            processed[size_t(y * w + x)] = 1;
+            processed[at(x, y)] = 1;
             for (int nx = x - 1; nx <= x + 1; ++nx) {
                 for (int ny = y - 1; ny <= y + 1; ++ny) {
-                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && !queued[size_t(ny * w + nx)]) {
-                        queued[size_t(ny * w + nx)] = 1;
+                    if (nx >= 0 && ny >= 0 && nx < w && ny < h && !queued[at(nx, ny)]) {
+                        queued[at(nx, ny)] = 1;
                         queue.push_back(ny * w + nx);
                     }
                 }

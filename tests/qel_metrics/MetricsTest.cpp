@@ -69,7 +69,8 @@ TEST_F(MetricsTest, FirstStartCreatesUserWithTrackingOff)
     Metrics* metrics = create();
     EXPECT_FALSE(metrics->trackingEnabled());
     const QString id = GSettings().statisticsUUID();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch()) << id.toStdString();
+    static const QRegularExpression hex32(QStringLiteral("^[0-9a-f]{32}$"));
+    EXPECT_TRUE(hex32.match(id).hasMatch()) << id.toStdString();
     EXPECT_TRUE(GSettings().contains(QStringLiteral("sendStatisticsEnabled")));
     EXPECT_TRUE(metrics->id().isEmpty());
     Metrics::deleteInstance();
@@ -102,14 +103,16 @@ TEST_F(MetricsTest, RecordsQueuedBeforeNetworkGoOutInOrder)
     ASSERT_EQ(queued.size(), 3);
     const QString user = GSettings().statisticsUUID();
     const QJsonObject opt = parse(queued[0]);
-    EXPECT_EQ(opt.keys(), (QStringList{"c", "opt", "ts", "u"}));
+    EXPECT_EQ(opt.keys(),
+              (QStringList{QStringLiteral("c"), QStringLiteral("opt"), QStringLiteral("ts"), QStringLiteral("u")}));
     EXPECT_EQ(opt.value(QStringLiteral("opt")).toString(), QStringLiteral("in"));
     EXPECT_LE(std::abs(opt.value(QStringLiteral("ts")).toDouble() - QDateTime::currentSecsSinceEpoch()), 2);
     EXPECT_TRUE(
         queued[1].startsWith("{\"c\":\"30261568\",\"e\":\"vx3d start\",\"p\":{\"days since first start\":3},\"ts\":"))
         << queued[1].toStdString();
     EXPECT_TRUE(queued[1].endsWith(",\"u\":\"" + user.toLatin1() + "\"}"));
-    EXPECT_EQ(parse(queued[2]).keys(), (QStringList{"c", "e", "ts", "u"}));
+    EXPECT_EQ(parse(queued[2]).keys(),
+              (QStringList{QStringLiteral("c"), QStringLiteral("e"), QStringLiteral("ts"), QStringLiteral("u")}));
 
     ASSERT_TRUE(deliver(metrics, 3));
     QList<QByteArray> received;
@@ -128,7 +131,8 @@ TEST_F(MetricsTest, RecordsQueuedBeforeNetworkGoOutInOrder)
     Metrics::submitProperty(QStringLiteral("cores"), 8);
     EXPECT_TRUE(metrics->queuedBodies().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 4; }, 5000));
-    EXPECT_EQ(parse(server.requests()[3].body).keys(), (QStringList{"c", "p", "ts", "u"}));
+    EXPECT_EQ(parse(server.requests()[3].body).keys(),
+              (QStringList{QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("ts"), QStringLiteral("u")}));
 }
 
 TEST_F(MetricsTest, EventsWithinOneSecondCountThousandths)
@@ -156,7 +160,7 @@ TEST_F(MetricsTest, OptOutIsSentEvenWhenAlreadyOff)
     Metrics* metrics = create();
     metrics->setTrackingEnabled(false);
     ASSERT_EQ(metrics->queuedBodies().size(), 1);
-    EXPECT_EQ(parse(metrics->queuedBodies()[0]).value(QStringLiteral("opt")).toString(), QStringLiteral("out"));
+    EXPECT_EQ(parse(metrics->queuedBodies().at(0)).value(QStringLiteral("opt")).toString(), QStringLiteral("out"));
     EXPECT_FALSE(GSettings().sendStatisticsEnabled());
 }
 
@@ -191,7 +195,7 @@ TEST_F(MetricsTest, EventsFromWorkerThreadArriveOnInstanceThread)
     worker->wait();
     EXPECT_EQ(metrics->queuedBodies().size(), 1); // delivered through the event loop, not yet
     ASSERT_TRUE(QTest::qWaitFor([&] { return metrics->queuedBodies().size() == 2; }, 5000));
-    EXPECT_EQ(parse(metrics->queuedBodies()[1]).value(QStringLiteral("e")).toString(),
+    EXPECT_EQ(parse(metrics->queuedBodies().at(1)).value(QStringLiteral("e")).toString(),
               QStringLiteral("packer succeeded"));
 }
 

@@ -50,6 +50,7 @@ TEST(ChangeManagerThreads, WorkerTreesDoNotDisturbTheGuiThreadsAnnouncements)
     std::atomic<bool> start{false};
     std::vector<int> workerDeliveries(kWorkers, 0);
     std::vector<std::thread> workers;
+    workers.reserve(kWorkers);
     for (int w = 0; w < kWorkers; ++w) {
         workers.emplace_back([&, w] {
             while (!start.load())

@@ -27,8 +27,9 @@ protected:
         std::unique_ptr<Property> copy(ClonePropertyVisitor::clone(project.property(name)));
         auto* typed = dynamic_cast<T*>(copy.get());
         EXPECT_NE(typed, nullptr) << name.toStdString();
-        copy.release();
-        return std::unique_ptr<T>(typed);
+        if (typed == nullptr)
+            return nullptr;
+        return std::unique_ptr<T>(static_cast<T*>(copy.release()));
     }
 
     sample::Project project;
@@ -55,7 +56,8 @@ TEST_F(CloneTest, LeafCopiesAreUndoStepsOnlyWhenTheyDifferFromAFreshValue)
 TEST_F(CloneTest, StructsAndListsBecomePlainButKeepTheirContent)
 {
     auto items = cloneOf<PropertyList>(QStringLiteral("items"));
-    EXPECT_EQ(typeid(*items), typeid(PropertyList));
+    const Property& item = *items;
+    EXPECT_EQ(typeid(item), typeid(PropertyList));
     ASSERT_EQ(items->count(), 2);
     auto* second = dynamic_cast<PropertyStruct*>(items->at(1));
     ASSERT_NE(second, nullptr);
@@ -114,7 +116,7 @@ TEST_F(CloneTest, CopyIntoExistingContainersAndAsOneMacro)
     ClonePropertyVisitor visitor;
     visitor.cloneStructElements(nested, &destination);
     stack->endMacro();
-    EXPECT_EQ(destination.propertyNames(), (QList<QString>{"existing", "depth"}));
+    EXPECT_EQ(destination.propertyNames(), (QList<QString>{QStringLiteral("existing"), QStringLiteral("depth")}));
     EXPECT_EQ(stack->count(), 1);
     EXPECT_THROW(visitor.cloneStructElements(nested, &destination), ErrorAlreadyExists);
 }

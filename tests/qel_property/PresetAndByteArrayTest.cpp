@@ -38,7 +38,7 @@ protected:
 
 TEST_F(PresetTest, NewProjectHasAnEmptyCollectionList)
 {
-    EXPECT_EQ(project.propertyNames().first(), QStringLiteral("preset_collections"));
+    EXPECT_EQ(project.propertyNames().constFirst(), QStringLiteral("preset_collections"));
     EXPECT_EQ(project.presetCollections()->count(), 0);
     EXPECT_EQ(errorText<ErrorDoesNotExist>([&] { project.presetCollectionByName(QStringLiteral("style")); }),
               QStringLiteral("preset collection of type 'style' does not exist"));
@@ -63,7 +63,7 @@ TEST_F(PresetTest, CollectionsEnforceNamesAndRecordDefaultTexts)
     auto unnamed = std::make_unique<PropertyPreset>(&project, &style);
     EXPECT_EQ(errorText<Error>([&] { collection->add(unnamed.get(), QString()); }),
               QStringLiteral("cannot add unnamed property preset to collection 'style'"));
-    EXPECT_EQ(collection->presetNames(), (QList<QString>{"thin"}));
+    EXPECT_EQ(collection->presetNames(), (QList<QString>{QStringLiteral("thin")}));
 
     const int steps = stack->count();
     EXPECT_EQ(errorText<ErrorDoesNotExist>([&] { collection->remove(QStringLiteral("thick"), QString()); }),
@@ -100,14 +100,15 @@ TEST_F(PresetTest, ReferencesHoldOnlyPresetsOfTheirTargetType)
     EXPECT_EQ(reference->propertyName(), QStringLiteral("line"));
     const QSharedPointer<PropertyPreset> initial = reference->value();
     EXPECT_FALSE(initial->isSharedGroup());
-    EXPECT_EQ(initial->data()->propertyNames(), (QList<QString>{"width"}));
+    EXPECT_EQ(initial->data()->propertyNames(), (QList<QString>{QStringLiteral("width")}));
 
     reference->setValue(initial, QString());
     EXPECT_EQ(stack->count(), 0);
     EXPECT_EQ(errorText<Error>([&] { reference->setValue({}, QString()); }),
               QStringLiteral("reference property may not be set to NULL"));
     EXPECT_EQ(errorText<ErrorTypeConflict>([&] {
-                  reference->setValue(QSharedPointer<PropertyPreset>(namedPreset("x", &other).release()), QString());
+                  reference->setValue(
+                      QSharedPointer<PropertyPreset>(namedPreset(QStringLiteral("x"), &other).release()), QString());
               }),
               QStringLiteral("cannot assign type 'other' to reference property of type 'style'"));
     EXPECT_EQ(reference->value(), initial);

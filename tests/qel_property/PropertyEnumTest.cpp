@@ -23,7 +23,7 @@ TEST(PropertyDescriptionEnum, NamedDefaultIsTheFirstElementAndLookupIsByElementN
 {
     PropertyDescriptionEnum formats = makeFormats();
     ASSERT_EQ(formats.elements().size(), 2);
-    EXPECT_EQ(formats.elements().first().displayName(), QStringLiteral("PNG"));
+    EXPECT_EQ(formats.elements().constFirst().displayName(), QStringLiteral("PNG"));
     EXPECT_EQ(formats.elementByName(QStringLiteral("jpg")).displayName(), QStringLiteral("JPEG"));
     EXPECT_EQ(errorText<ErrorDoesNotExist>([&] { formats.elementByName(QStringLiteral("PNG")); }),
               QStringLiteral("Enumeration type 'image_format' does not have 'PNG' element"));

@@ -51,7 +51,8 @@ TEST(PropertyVisitor, WalksTheWholeTreeDepthFirstInMemberAndItemOrder)
 
     IntCollector collector;
     project.acceptVisitor(&collector);
-    EXPECT_EQ(collector.seen, (QList<QString>{"i1", "i2", "i3", "i4", "i5"}));
+    EXPECT_EQ(collector.seen, (QList<QString>{QStringLiteral("i1"), QStringLiteral("i2"), QStringLiteral("i3"),
+                                              QStringLiteral("i4"), QStringLiteral("i5")}));
 }
 
 TEST(PropertyVisitor, VisitStructServesProjectsAndPresetsButVisitStructOverloadDoesNot)
@@ -61,10 +62,10 @@ TEST(PropertyVisitor, VisitStructServesProjectsAndPresetsButVisitStructOverloadD
     StructCounter counter;
     preset.acceptVisitor(&counter);
     EXPECT_EQ(counter.plainStructs, 1); // only the preset's "data" member
-    EXPECT_EQ(counter.walked, (QList<QString>{"preset", "data"}));
+    EXPECT_EQ(counter.walked, (QList<QString>{QStringLiteral("preset"), QStringLiteral("data")}));
 
     StructCounter projectCounter;
     project.acceptVisitor(&projectCounter);
     EXPECT_EQ(projectCounter.plainStructs, 0);
-    EXPECT_EQ(projectCounter.walked, (QList<QString>{"project"}));
+    EXPECT_EQ(projectCounter.walked, (QList<QString>{QStringLiteral("project")}));
 }

@@ -28,7 +28,7 @@ TEST(PropertyStruct, MembersAreCaseSensitiveOrderedAndTyped)
     auto* lower = s.addProperty(new PropertyString(nullptr, QStringLiteral("name"), QString()));
     auto* upper = s.addProperty(new PropertyInt(nullptr, QStringLiteral("Name"), 0));
     s.addProperty(new PropertyBool(nullptr, QStringLiteral("a"), false));
-    EXPECT_EQ(s.propertyNames(), (QList<QString>{"name", "Name", "a"}));
+    EXPECT_EQ(s.propertyNames(), (QList<QString>{QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("a")}));
     EXPECT_EQ(s.property<PropertyString>(QStringLiteral("name")), lower);
     EXPECT_EQ(s.property(QStringLiteral("name")), lower);
     EXPECT_EQ(s.property<PropertyInt>(QStringLiteral("Name")), upper);
@@ -81,7 +81,8 @@ TEST(PropertyDescriptions, StructIsBuiltInDescriptionOrderWithDefaults)
     PropertyDescriptionSizeF size(QStringLiteral("size"), QString(), QString());
 
     PropertyStruct s(nullptr, QStringLiteral("s"), {&count, &flag, &file, &size});
-    EXPECT_EQ(s.propertyNames(), (QList<QString>{"count", "flag", "file", "size"}));
+    EXPECT_EQ(s.propertyNames(), (QList<QString>{QStringLiteral("count"), QStringLiteral("flag"),
+                                                 QStringLiteral("file"), QStringLiteral("size")}));
     EXPECT_EQ(s.property<PropertyInt>(QStringLiteral("count"))->value(), 7);
     EXPECT_FALSE(s.property<PropertyBool>(QStringLiteral("flag"))->value());
     EXPECT_EQ(s.property<PropertyFilename>(QStringLiteral("file"))->value(), QStringLiteral("/tmp/x"));
@@ -133,6 +134,6 @@ TEST(PropertyDescriptions, ReferenceMemberStartsWithAPrivatePresetOfTheTarget)
     ASSERT_TRUE(reference->value());
     EXPECT_FALSE(reference->value()->isSharedGroup());
     EXPECT_EQ(reference->value()->description(), &style);
-    EXPECT_EQ(reference->value()->data()->propertyNames(), (QList<QString>{"width"}));
-    EXPECT_EQ(project.propertyNames(), (QList<QString>{"line", "preset_collections"}));
+    EXPECT_EQ(reference->value()->data()->propertyNames(), (QList<QString>{QStringLiteral("width")}));
+    EXPECT_EQ(project.propertyNames(), (QList<QString>{QStringLiteral("line"), QStringLiteral("preset_collections")}));
 }

@@ -237,7 +237,7 @@ TEST_F(DownloadDialogTest, AbortStopsTheDownloadWithoutABox)
         return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n") + QByteArray(65536, 'x');
     });
     QTimer trickle;
-    QObject::connect(&trickle, &QTimer::timeout, [this] { server.writeMore(QByteArray(65536, 'y')); });
+    QObject::connect(&trickle, &QTimer::timeout, &trickle, [this] { server.writeMore(QByteArray(65536, 'y')); });
     trickle.start(60);
     ModalAnswerer answerer;
     DownloadDialog dialog(url("/files/vellumix3d-1.2.0.tar.gz"), publicKey, QString(), nullptr);

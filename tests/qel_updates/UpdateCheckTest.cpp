@@ -132,7 +132,7 @@ TEST_F(UpdateCheckTest, LaunchCheckPostsTheFeedRequestAfter100Ms)
     updater->setBetaUpdatesEnabled(true);
     EXPECT_FALSE(GSettings().autoUpdatesEnabled());
     AutoUpdater::scheduleLaunchCheck(0);
-    QTimer::singleShot(0, [this] { updater->checkForUpdatesMenuItem(); });
+    QTimer::singleShot(0, dynamic_cast<QObject*>(updater.data()), [this] { updater->checkForUpdatesMenuItem(); });
     ASSERT_TRUE(finished.wait(5000));
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_EQ(server.requests()[1].requestLine, "POST " + expectedTarget("yes") + " HTTP/1.1");
@@ -142,6 +142,7 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
 {
     const QString failed = QStringLiteral("Update check failed");
     const QString none = QStringLiteral("No new updates available");
+    const QString noNews = QStringLiteral("There are no new updates available for Vellumix3D");
     const struct
     {
         const char* name;
@@ -151,50 +152,45 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
         QString informativeText;
         QString offeredVersion;
     } cases[] = {
-        {"not XML", 200, "Service unavailable", failed, "Can't read app cast feed. (No XML)", {}},
-        {"failed reply", 500, feed(item("1.2.0")), failed, "Can't read app cast feed. (No XML)", {}},
-        {"not RSS", 200, "<feed><item/></feed>", failed, "Can't read app cast feed. (Not RSS)", {}},
-        {"no channel", 200, "<rss version=\"2.0\"/>", failed, "Can't read app cast feed. (No channel found)", {}},
-        {"older and equal",
+        {"not XML", 200, "Service unavailable", failed, QStringLiteral("Can't read app cast feed. (No XML)"), {}},
+        {"failed reply", 500, feed(item("1.2.0")), failed, QStringLiteral("Can't read app cast feed. (No XML)"), {}},
+        {"not RSS", 200, "<feed><item/></feed>", failed, QStringLiteral("Can't read app cast feed. (Not RSS)"), {}},
+        {"no channel",
          200,
-         feed(item("1.0.9") + item("1.1.0")),
-         none,
-         "There are no new updates available for Vellumix3D",
+         "<rss version=\"2.0\"/>",
+         failed,
+         QStringLiteral("Can't read app cast feed. (No channel found)"),
          {}},
-        {"no items", 200, feed({}), none, "There are no new updates available for Vellumix3D", {}},
-        {"newer", 200, feed(item("1.0.9") + item("1.1.1")), {}, {}, "1.1.1"},
-        {"shorter is newer", 200, feed(item("1.1")), {}, {}, "1.1"},
-        {"newest of several", 200, feed(item("1.2.0") + item("1.1.1") + item("1.2")), {}, {}, "1.2"},
-        {"item without version",
-         200,
-         feed("<item><title>Soon</title></item>" + item("1.0.9")),
-         none,
-         "There are no new updates available for Vellumix3D",
-         {}},
+        {"older and equal", 200, feed(item("1.0.9") + item("1.1.0")), none, noNews, {}},
+        {"no items", 200, feed({}), none, noNews, {}},
+        {"newer", 200, feed(item("1.0.9") + item("1.1.1")), {}, {}, QStringLiteral("1.1.1")},
+        {"shorter is newer", 200, feed(item("1.1")), {}, {}, QStringLiteral("1.1")},
+        {"newest of several", 200, feed(item("1.2.0") + item("1.1.1") + item("1.2")), {}, {}, QStringLiteral("1.2")},
+        {"item without version", 200, feed("<item><title>Soon</title></item>" + item("1.0.9")), none, noNews, {}},
         {"enclosure without version",
          200,
          feed("<item><enclosure url=\"https://downloads.example/x.tar.gz\"/></item>" + item("1.1.1")),
          {},
          {},
-         "1.1.1"},
+         QStringLiteral("1.1.1")},
         {"comment ends the items",
          200,
          feed(item("1.0.9") + "<!-- older releases -->" + item("1.2.0")),
          none,
-         "There are no new updates available for Vellumix3D",
+         noNews,
          {}},
         {"other element read as item",
          200,
          feed(item("1.0.9") + "<entry><enclosure sparkle:version=\"1.2.0\"/></entry>"),
          {},
          {},
-         "1.2.0"},
+         QStringLiteral("1.2.0")},
         {"other prefix",
          200,
          "<rss xmlns:sp=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
          "<enclosure sp:version=\"1.2.0\"/></item></channel></rss>",
          none,
-         "There are no new updates available for Vellumix3D",
+         noNews,
          {}},
     };
     for (const auto& c : cases) {

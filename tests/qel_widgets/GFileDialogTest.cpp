@@ -46,7 +46,7 @@ TEST(KeyValueList, KeepsInsertionOrderAndTheLaterValueOfARepeatedKey)
     list.append(QStringLiteral(".b"), QStringLiteral("B"));
     list.append(QStringLiteral(".a"), QStringLiteral("A"));
     list.append(QStringLiteral(".b"), QStringLiteral("B2"));
-    EXPECT_EQ(list.keys(), (QStringList{".b", ".a", ".b"}));
+    EXPECT_EQ(list.keys(), (QStringList{QStringLiteral(".b"), QStringLiteral(".a"), QStringLiteral(".b")}));
     EXPECT_EQ(list.value(QStringLiteral(".b")), QStringLiteral("B2"));
     EXPECT_EQ(list.value(QStringLiteral(".missing")), QString());
 }
@@ -125,7 +125,8 @@ TEST_F(GFileDialogDialogs, SaveDialogShowsTheTypesAndAppendsTheFirstExtension)
     EXPECT_TRUE(seen.confirmsOverwrite);
     EXPECT_EQ(seen.directory, QDir(folder.path()).absolutePath());
     EXPECT_EQ(seen.nameFilters,
-              (QStringList{"All known types (*.fbx *.obj)", "Models (*.fbx)", "OBJ (*.obj)", "All files (*.*)"}));
+              (QStringList{QStringLiteral("All known types (*.fbx *.obj)"), QStringLiteral("Models (*.fbx)"),
+                           QStringLiteral("OBJ (*.obj)"), QStringLiteral("All files (*.*)")}));
 }
 
 TEST_F(GFileDialogDialogs, CancelledSaveDialogGivesAnEmptyName)
@@ -166,5 +167,5 @@ TEST_F(GFileDialogDialogs, OpenDialogShowsTheTypesAndReturnsTheChosenFile)
                                            typeList({{".fbx", "Models"}}), true, false),
               model.fileName());
     EXPECT_FALSE(seen.saving);
-    EXPECT_EQ(seen.nameFilters, (QStringList{"Models (*.fbx)", "All files (*.*)"}));
+    EXPECT_EQ(seen.nameFilters, (QStringList{QStringLiteral("Models (*.fbx)"), QStringLiteral("All files (*.*)")}));
 }

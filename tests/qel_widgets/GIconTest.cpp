@@ -142,7 +142,7 @@ TEST(GIcon, SvgPixmapsAreDrawnAtTheDevicePixelRatio)
 TEST(GIcon, CopiesShareTheRenderersAndSelectedFilesGetTheirOwn)
 {
     const GIcon icon(FolderIcon, InfoIcon);
-    const GIcon copy = icon;
+    const GIcon copy = icon; // NOLINT(performance-unnecessary-copy-initialization): the copy is what is checked
     ASSERT_TRUE(icon.renderer(QIcon::Normal));
     EXPECT_EQ(copy.renderer(QIcon::Normal), icon.renderer(QIcon::Normal));
     ASSERT_TRUE(icon.renderer(QIcon::Selected));

@@ -36,7 +36,8 @@ TEST(GWidgetStyles, InitDerivesTheColoursFromTheStyledWindowColourOnce)
     EXPECT_EQ(GWidgetStyles::Window_LowContrastColor.value() > window.value(), dark);
 
     const QString sheet = GWidgetStyles::MainWindow_SplitterStyle;
-    EXPECT_EQ(sheet.count(QRegularExpression(QStringLiteral("#[0-9a-f]{6}"))), 1) << qPrintable(sheet);
+    static const QRegularExpression colour(QStringLiteral("#[0-9a-f]{6}"));
+    EXPECT_EQ(sheet.count(colour), 1) << qPrintable(sheet);
     EXPECT_TRUE(sheet.contains(GWidgetStyles::Window_HighContrastColor.name()));
     EXPECT_FALSE(sheet.contains(QLatin1String("%1")));
 

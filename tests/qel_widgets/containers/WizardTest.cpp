@@ -124,7 +124,7 @@ TEST(WizardTest, SetButtonsReplacesTheRowAndKeepsItHidden)
     GWizardButtons row;
     row.addButton(QStringLiteral("Old"));
     row.show();
-    QPointer<QPushButton> old = row.buttons().first();
+    QPointer<QPushButton> old = row.buttons().constFirst();
     row.setButtons({QStringLiteral("Back"), QStringLiteral("Next"), QStringLiteral("Finish")});
     QTRY_VERIFY(old.isNull());
     ASSERT_EQ(row.buttons().size(), 3);
@@ -135,7 +135,7 @@ TEST(WizardTest, SetButtonsReplacesTheRowAndKeepsItHidden)
     row.layout()->activate();
     // The stretch comes first, so the buttons stand at the right.
     EXPECT_NE(row.layout()->itemAt(0)->spacerItem(), nullptr);
-    EXPECT_GT(row.buttons().first()->x(), 300);
+    EXPECT_GT(row.buttons().constFirst()->x(), 300);
     row.clearButtons();
     EXPECT_TRUE(row.isEmpty());
 }

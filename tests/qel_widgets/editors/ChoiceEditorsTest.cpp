@@ -123,7 +123,7 @@ TEST(PropertyBoolEdit, PartialStateAndAClickMakesEveryValueTrue)
     clickCheckBox(box);
     EXPECT_FALSE(a.value());
     EXPECT_FALSE(b.value());
-    EXPECT_EQ(undoTexts(project.undoStack()).last(),
+    EXPECT_EQ(undoTexts(project.undoStack()).constLast(),
               QStringLiteral("'Flag' change (2x) ['Flag' change | 'Flag' change]"));
 }
 

@@ -75,8 +75,10 @@ TEST(PropertyStructEdit, OneRowPerDescriptionWithAnEditorOfItsKind)
     EveryKind kinds;
     Window w;
     PropertyStructEdit form(&w.widget, kinds.descriptions, &kinds.doc.project);
-    EXPECT_EQ(labelTexts(form), (QStringList{"Flag", "Ratio", "Format", "Path", "Size", "Count", "Title", "Tint",
-                                             "Origin", "Normal", "Line"}));
+    EXPECT_EQ(labelTexts(form), (QStringList{QStringLiteral("Flag"), QStringLiteral("Ratio"), QStringLiteral("Format"),
+                                             QStringLiteral("Path"), QStringLiteral("Size"), QStringLiteral("Count"),
+                                             QStringLiteral("Title"), QStringLiteral("Tint"), QStringLiteral("Origin"),
+                                             QStringLiteral("Normal"), QStringLiteral("Line")}));
     const std::type_info* expected[] = {
         &typeid(PropertyBoolEdit),     &typeid(PropertyDoubleEdit),      &typeid(PropertyEnumEdit),
         &typeid(PropertyFilenameEdit), &typeid(PropertyUnsignedIntEdit), &typeid(PropertyIntEdit),
@@ -89,7 +91,8 @@ TEST(PropertyStructEdit, OneRowPerDescriptionWithAnEditorOfItsKind)
     EXPECT_EQ(grid->columnStretch(1), 100);
     for (int row = 0; row < form.rowCount(); ++row) {
         SCOPED_TRACE(row);
-        EXPECT_TRUE(typeid(*form.editor(row)) == *expected[row]) << typeid(*form.editor(row)).name();
+        const auto& editor = *form.editor(row);
+        EXPECT_TRUE(typeid(editor) == *expected[row]) << typeid(editor).name();
         EXPECT_TRUE(form.editor(row)->properties().isEmpty());
         int r, column, rowSpan, columnSpan;
         grid->getItemPosition(grid->indexOf(form.label(row)), &r, &column, &rowSpan, &columnSpan);

@@ -125,7 +125,7 @@ TEST_F(HelpBoxTest, ASolutionHidesTheBoxAtOnceAndRunsOnTheNextTurn)
                                        {GHelpItem::Solution(QStringLiteral("Apply"), [&runs] { ++runs; })}, false),
                              nullptr, &window);
     window.show();
-    QTest::mouseClick(solutionButtons(*box).first(), Qt::LeftButton);
+    QTest::mouseClick(solutionButtons(*box).constFirst(), Qt::LeftButton);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(runs, 0);
     QTRY_COMPARE(runs, 1);

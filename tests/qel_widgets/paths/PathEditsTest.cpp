@@ -70,22 +70,22 @@ TEST(GFileNameEdit, FileTypesFromFiltersAndExtensions)
         bool allFiles;
     } cases[] = {
         {[](GFileNameEdit& e) { e.setFileFilter(QStringLiteral("*.png"), QStringLiteral("PNG")); },
-         {".png"},
+         {QStringLiteral(".png")},
          false,
          true},
         // Without the star the filter is kept whole, and a key without its dot needs the workaround.
         {[](GFileNameEdit& e) { e.setFileFilter(QStringLiteral("png"), QStringLiteral("PNG"), false); },
-         {"png"},
+         {QStringLiteral("png")},
          true,
          false},
         {[](GFileNameEdit& e) {
              e.setFileExtensions({QStringLiteral("png"), QStringLiteral("jpg")}, QStringLiteral("Images"));
          },
-         {".png", ".jpg"},
+         {QStringLiteral(".png"), QStringLiteral(".jpg")},
          false,
          true},
         {[](GFileNameEdit& e) { e.setFileExtensions({QStringLiteral("tar.gz")}, QStringLiteral("Archive")); },
-         {".tar.gz"},
+         {QStringLiteral(".tar.gz")},
          true,
          true},
         {[](GFileNameEdit&) {}, {}, false, true},

@@ -71,8 +71,9 @@ TEST(OutputSettingsForm, ShowsEverySettingInItsRow)
     QStringList labels;
     for (int row = 0; row < bar.form.rowCount(); ++row)
         labels << bar.form.label(row)->text();
-    EXPECT_EQ(labels, (QStringList{"Output directory", "Image format", "Image quality", "Max. texture size",
-                                   "Mesh distance", "Embed media"}));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Output directory"), QStringLiteral("Image format"),
+                                   QStringLiteral("Image quality"), QStringLiteral("Max. texture size"),
+                                   QStringLiteral("Mesh distance"), QStringLiteral("Embed media")}));
     EXPECT_NE(bar.find<GDirectoryEdit>(QStringLiteral("PropertyFilenameEdit(output_directory)")), nullptr);
     EXPECT_EQ(bar.find<QComboBox>(QStringLiteral("PropertyEnumEdit(image_format)"))->currentText(),
               QStringLiteral("PNG"));
@@ -113,8 +114,9 @@ TEST(OutputSettingsForm, EditsTheProjectsSettingsAsUndoSteps)
     EXPECT_TRUE(bar.settings->embedMedia());
 
     EXPECT_EQ(undoTexts(stack),
-              (QStringList{"'Output directory' change", "'Image format' change", "'Image quality' change",
-                           "'Mesh distance' change", "'Embed media' change"}));
+              (QStringList{QStringLiteral("'Output directory' change"), QStringLiteral("'Image format' change"),
+                           QStringLiteral("'Image quality' change"), QStringLiteral("'Mesh distance' change"),
+                           QStringLiteral("'Embed media' change")}));
 
     // Undo reaches the form through the settings' announcements.
     while (stack->canUndo())

@@ -64,7 +64,8 @@ TEST(BitEditorTest, SixteenBitGridLayout)
     ASSERT_FALSE(labels.isEmpty());
     const QStringList names = labels.last().at(0).toStringList();
     EXPECT_EQ(names.size(), 16);
-    EXPECT_EQ(names.mid(0, 4), (QStringList{"red", "lime", "blue", "bit_3"}));
+    EXPECT_EQ(names.mid(0, 4), (QStringList{QStringLiteral("red"), QStringLiteral("lime"), QStringLiteral("blue"),
+                                            QStringLiteral("bit_3")}));
 }
 
 TEST(BitEditorTest, ButtonsOnAThirtyTwoBitColumn)
@@ -96,11 +97,11 @@ TEST(BitEditorTest, ClickingABoxAndTypingHex)
     wide.hexField(0)->selectAll();
     QTest::keyClicks(wide.hexField(0), QStringLiteral("ffffffff"));
     EXPECT_EQ(checkedCount(wide, 0, 32), 32);
-    EXPECT_EQ(emitted(wideChanged).last(), (std::pair<int, unsigned int>{0, 4294967295u}));
+    EXPECT_EQ(emitted(wideChanged).constLast(), (std::pair<int, unsigned int>{0, 4294967295u}));
     wide.hexField(0)->selectAll();
     QTest::keyClicks(wide.hexField(0), QStringLiteral("zz"));
     EXPECT_EQ(checkedCount(wide, 0, 32), 0);
-    EXPECT_EQ(emitted(wideChanged).last(), (std::pair<int, unsigned int>{0, 0u}));
+    EXPECT_EQ(emitted(wideChanged).constLast(), (std::pair<int, unsigned int>{0, 0u}));
     EXPECT_EQ(wide.hexField(0)->text(), QStringLiteral("zz"));
 }
 

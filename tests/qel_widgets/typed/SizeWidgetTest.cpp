@@ -44,7 +44,10 @@ TEST_F(SizeWidgetTest, OffersTheEmptyItemAndThePowersOfTwo)
         QStringList texts;
         for (int i = 0; i < editor->count(); ++i)
             texts.append(editor->itemText(i));
-        EXPECT_EQ(texts, (QStringList{"", "32", "64", "128", "256", "512", "1024", "2048", "4096", "8192", "16384"}));
+        EXPECT_EQ(texts, (QStringList{QString(), QStringLiteral("32"), QStringLiteral("64"), QStringLiteral("128"),
+                                      QStringLiteral("256"), QStringLiteral("512"), QStringLiteral("1024"),
+                                      QStringLiteral("2048"), QStringLiteral("4096"), QStringLiteral("8192"),
+                                      QStringLiteral("16384")}));
         EXPECT_EQ(editor->itemData(0).toInt(), -1);
         EXPECT_EQ(editor->itemData(10).toInt(), 16384);
     }
@@ -80,7 +83,7 @@ TEST_F(SizeWidgetTest, SquareModeTakesTheWidthForBoth)
     QSignalSpy changed(&sizeWidget, &GSizeWidget::sizeChanged);
     typeText(sizeWidget.widthEditor(), QStringLiteral("512"));
     ASSERT_FALSE(changed.isEmpty());
-    EXPECT_EQ(sizes(changed).last(), QSize(512, 512));
+    EXPECT_EQ(sizes(changed).constLast(), QSize(512, 512));
     sizeWidget.setSquared(false);
     EXPECT_FALSE(sizeWidget.heightEditor()->isHidden());
 }

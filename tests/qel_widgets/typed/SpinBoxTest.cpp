@@ -108,7 +108,7 @@ TEST_F(SpinBoxTest, EmptySpinBoxReportsOnlyTypedNonEmptyTexts)
     QStringList texts;
     for (const QList<QVariant>& arguments : typed)
         texts.append(arguments.at(0).toString());
-    EXPECT_EQ(texts, (QStringList{"4", "42", "4"}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("4"), QStringLiteral("42"), QStringLiteral("4")}));
 
     DoubleSpinBox decimal(&window);
     decimal.setValue(1.5);

@@ -46,13 +46,13 @@ TEST(TypedLineEditTest, NumberEditsAcceptOnlyWhatTheirTypeHolds)
         QString text;
         QString error;
     } cases[] = {
-        {&uintEdit, "4294967295", {}},     {&uintEdit, "4294967296", uintError},
-        {&uintEdit, "-1", uintError},      {&uintEdit, "", uintError},
-        {&intEdit, "-2147483648", {}},     {&intEdit, "2147483648", intError},
-        {&intEdit, "-", intError},         {&doubleEdit, "3", {}},
-        {&doubleEdit, "-3.25", {}},        {&doubleEdit, "0.5", {}},
-        {&doubleEdit, ".5", doubleError},  {&doubleEdit, "1.", doubleError},
-        {&doubleEdit, "1e3", doubleError}, {&doubleEdit, "1,5", doubleError},
+        {&uintEdit, QStringLiteral("4294967295"), {}},     {&uintEdit, QStringLiteral("4294967296"), uintError},
+        {&uintEdit, QStringLiteral("-1"), uintError},      {&uintEdit, QString(), uintError},
+        {&intEdit, QStringLiteral("-2147483648"), {}},     {&intEdit, QStringLiteral("2147483648"), intError},
+        {&intEdit, QStringLiteral("-"), intError},         {&doubleEdit, QStringLiteral("3"), {}},
+        {&doubleEdit, QStringLiteral("-3.25"), {}},        {&doubleEdit, QStringLiteral("0.5"), {}},
+        {&doubleEdit, QStringLiteral(".5"), doubleError},  {&doubleEdit, QStringLiteral("1."), doubleError},
+        {&doubleEdit, QStringLiteral("1e3"), doubleError}, {&doubleEdit, QStringLiteral("1,5"), doubleError},
     };
     for (const auto& c : cases) {
         c.edit->setText(QStringLiteral("x"));
@@ -97,20 +97,20 @@ TEST(TypedLineEditTest, HexEditCharactersAndLengths)
     edit.setText(QStringLiteral("ABCdef"));
     EXPECT_TRUE(edit.isValid());
     EXPECT_EQ(edit.value(), QStringLiteral("abcdef"));
-    EXPECT_EQ(messages(edit), QStringList{"Remark"});
+    EXPECT_EQ(messages(edit), QStringList{QStringLiteral("Remark")});
     edit.setText(QStringLiteral("12G4"));
-    EXPECT_EQ(messages(edit), (QStringList{notHex, "Remark"}));
+    EXPECT_EQ(messages(edit), (QStringList{notHex, QStringLiteral("Remark")}));
 
     edit.setMinLen(8);
     edit.setMaxLen(8);
     edit.setText(QStringLiteral("1234"));
-    EXPECT_EQ(messages(edit), QStringList{"The value must consist of 8 hex characters (currently: 4)"});
+    EXPECT_EQ(messages(edit), QStringList{QStringLiteral("The value must consist of 8 hex characters (currently: 4)")});
     edit.setMinLen(4);
     edit.setMaxLen(6);
     edit.setText(QStringLiteral("12"));
-    EXPECT_EQ(messages(edit), QStringList{"Minimum length: 4 hex characters (currently: 2)"});
+    EXPECT_EQ(messages(edit), QStringList{QStringLiteral("Minimum length: 4 hex characters (currently: 2)")});
     edit.setText(QStringLiteral("1234567"));
-    EXPECT_EQ(messages(edit), QStringList{"Maximum length: 6 hex characters (currently: 7"});
+    EXPECT_EQ(messages(edit), QStringList{QStringLiteral("Maximum length: 6 hex characters (currently: 7")});
     EXPECT_EQ(edit.minimumWidth(), 200);
 }
 

@@ -98,7 +98,7 @@ TEST_F(ValidationStateTest, ButtonsRunOnTheNextTurnAndAskForRevalidation)
     EXPECT_EQ(counting->runs, 1);
 
     GValidateButton* always =
-        GValidationStateList::warning(QStringLiteral("k2"), QStringLiteral("w")).first().buttons().first();
+        GValidationStateList::warning(QStringLiteral("k2"), QStringLiteral("w")).constFirst().buttons().constFirst();
     QSignalSpy revalidate(always, &GValidateButton::revalidate);
     QSignalSpy changed(ignoreList, &GGlobalIgnoreList::ignoredWarningsChanged);
     always->exec();
@@ -113,7 +113,7 @@ TEST_F(ValidationStateTest, IgnoreInFileAppendsTheKeyEachTime)
     GValidationState state(GValidationState::Warning, QStringLiteral("k"), &document, QString());
     state.addIgnoreInFile(&document);
     ASSERT_EQ(state.buttons().size(), 1);
-    GValidateButton* button = state.buttons().first();
+    GValidateButton* button = state.buttons().constFirst();
     EXPECT_EQ(button->text(), QStringLiteral("Ignore in file"));
     QSignalSpy revalidate(button, &GValidateButton::revalidate);
     button->exec();
@@ -132,8 +132,8 @@ TEST_F(ValidationStateTest, AStateOutlivingItsDocumentFallsBackToTheGlobalList)
     state.addIgnoreInFile(document);
     delete document;
     EXPECT_FALSE(state.isIgnored());
-    QSignalSpy revalidate(state.buttons().first(), &GValidateButton::revalidate);
-    state.buttons().first()->exec();
+    QSignalSpy revalidate(state.buttons().constFirst(), &GValidateButton::revalidate);
+    state.buttons().constFirst()->exec();
     EXPECT_EQ(revalidate.count(), 1);
 }
 
@@ -197,14 +197,19 @@ TEST_F(ValidationStateTest, DISABLED_IgnoreDecisionReadAfterRestart)
     const QString file = qEnvironmentVariable("VX_IGNORE_SETTINGS_FILE");
     ASSERT_FALSE(file.isEmpty());
     GSettings::setIniFile(file);
-    EXPECT_TRUE(GValidationStateList::warning(QStringLiteral("survivor"), QStringLiteral("w")).first().isIgnored());
-    EXPECT_FALSE(GValidationStateList::warning(QStringLiteral("other"), QStringLiteral("w")).first().isIgnored());
+    EXPECT_TRUE(
+        GValidationStateList::warning(QStringLiteral("survivor"), QStringLiteral("w")).constFirst().isIgnored());
+    EXPECT_FALSE(GValidationStateList::warning(QStringLiteral("other"), QStringLiteral("w")).constFirst().isIgnored());
     GSettings::setIniFile(QString());
 }
 
 TEST_F(ValidationStateTest, IgnoreAlwaysSurvivesARestart)
 {
-    GValidationStateList::warning(QStringLiteral("survivor"), QStringLiteral("w")).first().buttons().first()->exec();
+    GValidationStateList::warning(QStringLiteral("survivor"), QStringLiteral("w"))
+        .constFirst()
+        .buttons()
+        .constFirst()
+        ->exec();
     const QString file = QSettings().fileName();
 
     QProcess restarted;
