@@ -136,10 +136,11 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
     makeMixedFolder();
     QStringList errors;
     QList<int> counts;
-    QObject::connect(&controller, &ProjectController::modelFilesAdded,
+    QObject receiver; // destroyed before the lists it fills, and the connection with it
+    QObject::connect(&controller, &ProjectController::modelFilesAdded, &receiver,
                      [&](const QList<GraphicsModelFile*>& added, const QString& error) {
-                         counts.append(int(added.size()));
-                         errors.append(error);
+                         counts.append(int(added.size())); // clazy:exclude=lambda-in-connect
+                         errors.append(error);             // clazy:exclude=lambda-in-connect
                      });
     controller.startAddingModelFiles({path(QStringLiteral("drop")), vxtest::fixturePath(multiMaterial)});
     controller.startAddingModelFiles({vxtest::fixturePath(cube)});
@@ -379,10 +380,12 @@ TEST_F(ProjectControllerTest, RemovingSelectedModelsEmptiesSelectionFirst)
     selection->setSelectedProperties({added[0], added[1]});
 
     int filesWhenAnnounced = -1;
-    QObject::connect(selection, &ItemSelectionModel::selectionChanged, selection,
+    QObject receiver; // destroyed before the count it sets, and the connection with it
+    QObject::connect(selection, &ItemSelectionModel::selectionChanged, &receiver,
                      [&](const QSet<Property*>&, const QSet<Property*>& now) {
+                         const int files = int(project()->graphicsModelFiles(true).size());
                          if (now.isEmpty())
-                             filesWhenAnnounced = int(project()->graphicsModelFiles(true).size());
+                             filesWhenAnnounced = files; // clazy:exclude=lambda-in-connect
                      });
     controller.deleteSelectedModelFiles();
 
