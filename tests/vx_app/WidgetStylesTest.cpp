@@ -58,7 +58,7 @@ TEST_F(WidgetStylesTest, SheetsAreFilledWithTheWindowColoursAndNoPlaceholderIsLe
     EXPECT_EQ(WidgetStyles::ErrorPanel,
               panel.arg(error.section(QLatin1Char('|'), 0, 0), error.section(QLatin1Char('|'), 1)));
 
-    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    static const QRegularExpression placeholder(QStringLiteral("%\\d"));
     for (const QString* sheet : {&WidgetStyles::Title_TopBottomLine, &WidgetStyles::Title_BottomLine,
                                  &WidgetStyles::GroupBoxStyle, &WidgetStyles::InfoPanel, &WidgetStyles::ErrorPanel})
         EXPECT_FALSE(sheet->contains(placeholder)) << qPrintable(*sheet);

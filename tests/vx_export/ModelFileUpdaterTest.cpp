@@ -148,7 +148,7 @@ TEST(ModelFileUpdater, TexturePathsFollowTheTypesAMaterialHas)
     ASSERT_TRUE(file);
     PolygonsByTextureSet grouping;
     groupAndMerge(file.data(), grouping);
-    const PolygonSetPtr set = grouping.polygonSet(grouping.textureSets().first());
+    const PolygonSetPtr set = grouping.polygonSet(grouping.textureSets().constFirst());
     Material* material = set->polygonLists().first()->material();
     const QStringList types = material->textureTypes();
     ASSERT_GE(types.size(), 2);
@@ -185,10 +185,10 @@ TEST(ModelFileUpdater, SharedPolygonSetChangesOnlyTheOwnFile)
             grouping.addPolygonList(list);
     grouping.mergePolygonsToShapes();
     ASSERT_EQ(grouping.textureSets().size(), 1);
-    const PolygonSetPtr set = grouping.polygonSet(grouping.textureSets().first());
+    const PolygonSetPtr set = grouping.polygonSet(grouping.textureSets().constFirst());
     ASSERT_EQ(set->polygonLists().size(), 2);
 
-    const QList<QPolygonF> bBefore = listsOf(b.data()).first()->polygons();
+    const QList<QPolygonF> bBefore = listsOf(b.data()).constFirst()->polygons();
     const QString bTexture = b->scene()->allTextures().first()->origFileName();
     ModelFileUpdater updater(a);
     const QList<ShapePlacement> placements = cellPlacements(int(set->polyShapes().size()), 0, QSize(1, 1), QSize(8, 8),
@@ -197,8 +197,8 @@ TEST(ModelFileUpdater, SharedPolygonSetChangesOnlyTheOwnFile)
     updater.updateTexturePaths({set}, set->polygonLists().first()->material()->textureTypes().mid(0, 1),
                                {QStringLiteral("/out/atlas.png")});
 
-    EXPECT_NE(listsOf(a.data()).first()->polygons(), bBefore);
-    EXPECT_EQ(listsOf(b.data()).first()->polygons(), bBefore);
+    EXPECT_NE(listsOf(a.data()).constFirst()->polygons(), bBefore);
+    EXPECT_EQ(listsOf(b.data()).constFirst()->polygons(), bBefore);
     EXPECT_EQ(a->scene()->allTextures().first()->origFileName(), QStringLiteral("/out/atlas.png"));
     EXPECT_EQ(b->scene()->allTextures().first()->origFileName(), bTexture);
     EXPECT_EQ(updater.collectMaterials({set}).size(), 1);

@@ -222,7 +222,7 @@ TEST(PackedTextureImage, TransparentSourcesLeaveTheOutsideTransparentButFilled)
     OutputSettings* settings = project.outputSettings();
     settings->setMeshDistance(4);
     auto set = QSharedPointer<PolygonSet>::create(
-        TextureSet({TextureFileInfo("BaseColor", texturePath, QSize(32, 32))}));
+        TextureSet({TextureFileInfo(QStringLiteral("BaseColor"), texturePath, QSize(32, 32))}));
     // No shapes are merged here, so the copy adds none; the flag still comes from the source.
     PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
     atlas.copyShapeImages(set, {});
@@ -239,8 +239,8 @@ TEST(PackedTextureImage, TransparentSourcesLeaveTheOutsideTransparentButFilled)
 
 TEST(PackedTextureImage, UnreadableSourceTextureIsAnErrorNamingIt)
 {
-    auto set = QSharedPointer<PolygonSet>::create(
-        TextureSet({TextureFileInfo("BaseColor", "/nonexistent/albedo.png", QSize(32, 32))}));
+    auto set = QSharedPointer<PolygonSet>::create(TextureSet(
+        {TextureFileInfo(QStringLiteral("BaseColor"), QStringLiteral("/nonexistent/albedo.png"), QSize(32, 32))}));
     PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
     try {
         atlas.copyShapeImages(set, {});

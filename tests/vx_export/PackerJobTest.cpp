@@ -71,7 +71,7 @@ TEST(PackerJob, LoadPhaseClonesOnlyLoadedFilesAndPreparesBuckets)
     PackerJob job;
     job.cloneModelsAndCollectPolygons(project);
     ASSERT_EQ(job.modelFiles().size(), 1);
-    EXPECT_NE(job.modelFiles().first().data(), loaded);
+    EXPECT_NE(job.modelFiles().constFirst().data(), loaded);
     EXPECT_EQ(job.inputPolygons().textureSets().size(), 3);
     const ShapesToPackList list = job.prepareShapes();
     EXPECT_EQ(job.shapeSets().size(), 3);

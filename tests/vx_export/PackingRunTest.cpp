@@ -649,8 +649,8 @@ TEST(PackingRun, TextureWithoutFileNameIsLeftAsItIsWithAWarning)
     PackerJob job;
     job.run(project);
     ASSERT_EQ(job.warnings().size(), 1);
-    EXPECT_TRUE(job.warnings().first().contains(QStringLiteral("no file name")))
-        << job.warnings().first().toStdString();
+    EXPECT_TRUE(job.warnings().constFirst().contains(QStringLiteral("no file name")))
+        << job.warnings().constFirst().toStdString();
     EXPECT_EQ(job.sheets().size(), 1);
     checkSavedModel(model, dir, nullptr);
 }

@@ -191,11 +191,12 @@ TEST(FbxCases, LongListsKeepEveryNumberAsTheyGrowAndWiden)
         EXPECT_EQ(values.type(), c.type);
         const std::vector<double> read = values.toDoubles();
         ASSERT_EQ(read.size(), c.count);
-        for (std::size_t i = 0; i < c.count; ++i)
+        for (std::size_t i = 0; i < c.count; ++i) {
             if (read[i] != (i == c.wideAt ? std::stod(c.wide) : double(std::int64_t(i) * 7 - 3))) {
                 ADD_FAILURE() << "number " << i << " reads " << read[i];
                 break;
             }
+        }
     }
 }
 

@@ -200,7 +200,7 @@ TEST(FbxFormat, EmbeddedMediaDecodeFromBinaryAndBase64)
         SCOPED_TRACE(media.file);
         const fbx::Document document = fbx::Document::load(fbxtest::fixturePath(media.file));
         int found = 0;
-        for (const fbx::Node* video : document.root().findChild("Objects")->findChildren("Video"))
+        for (const fbx::Node* video : document.root().findChild("Objects")->findChildren("Video")) {
             if (const fbx::Node* content = video->findChild("Content")) {
                 const std::string bytes = content->rawBytes();
                 if (bytes.empty())
@@ -208,6 +208,7 @@ TEST(FbxFormat, EmbeddedMediaDecodeFromBinaryAndBase64)
                 EXPECT_EQ(bytes.compare(0, media.signature.size(), media.signature), 0);
                 ++found;
             }
+        }
         EXPECT_GT(found, 0);
     }
     EXPECT_THROW(fbx::Document::parse("Content: \"not base64!\"\n").root().child(0).rawBytes(), fbx::FormatError);

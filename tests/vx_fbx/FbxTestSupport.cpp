@@ -19,13 +19,14 @@ std::string fixturePath(const std::string& relative)
 std::vector<std::string> corpusFiles()
 {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixturePath("")))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixturePath(""))) {
         if (entry.is_regular_file()) {
             std::string extension = entry.path().extension().string();
             std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
             if (extension == ".fbx")
                 files.push_back(entry.path().string());
         }
+    }
     std::sort(files.begin(), files.end());
     return files;
 }

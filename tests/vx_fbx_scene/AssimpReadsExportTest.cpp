@@ -29,12 +29,13 @@ TEST(AssimpReadsExport, OutputOfEvery7xFixtureWithItsEmbeddedMedia)
                                                 dir.filePath(QStringLiteral("media")));
         ASSERT_TRUE(result.scene) << facts.file << ": " << qPrintable(result.error);
         // Changed UVs and names too, as the packer writes them.
-        for (Mesh* mesh : result.scene->meshes())
+        for (Mesh* mesh : result.scene->meshes()) {
             for (UvElement* uv : mesh->uvElements()) {
                 double u = 0, v = 0;
                 if (uv->directAt(0, &u, &v))
                     uv->setDirectAt(0, u / 2, v / 2);
             }
+        }
         if (!result.scene->fileTextures().isEmpty())
             result.scene->fileTextures().first()->setRelativeFileName(QStringLiteral("textures/000-albedo.png"));
         ExportOptions options;

@@ -28,7 +28,8 @@ QByteArray fileBytes(const QString& path)
 std::string fixtureTestName(const ::testing::TestParamInfo<int>& info)
 {
     QString name = QFileInfo(QString::fromUtf8(fixtureFacts[info.param].file)).completeBaseName();
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+    static const QRegularExpression notAlphanumeric(QStringLiteral("[^A-Za-z0-9]"));
+    name.replace(notAlphanumeric, QStringLiteral("_"));
     return name.toStdString();
 }
 
@@ -134,13 +135,15 @@ TEST_P(FixtureWithoutMediaExport, UnchangedSceneSavesTheSameBytes)
 TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
 {
     // Move every UV of every set, as the packer does, and point the first texture elsewhere.
-    for (Mesh* mesh : scene->meshes())
-        for (UvElement* uv : mesh->uvElements())
+    for (Mesh* mesh : scene->meshes()) {
+        for (UvElement* uv : mesh->uvElements()) {
             for (int i = 0; i < uv->directCount(); ++i) {
                 double u = 0, v = 0;
                 ASSERT_TRUE(uv->directAt(i, &u, &v));
                 ASSERT_TRUE(uv->setDirectAt(i, 0.5 + u / 4, 0.125 + v / 8));
             }
+        }
+    }
     FileTexture* renamed = scene->fileTextures().isEmpty() ? nullptr : scene->fileTextures().first();
     const QString atlas = dir.filePath(QStringLiteral("out/textures/000-albedo.png"));
     if (renamed) {

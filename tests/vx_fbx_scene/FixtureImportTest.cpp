@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureImport, ::testing::Range(0, fixture
                          [](const ::testing::TestParamInfo<int>& info) {
                              QString name =
                                  QFileInfo(QString::fromUtf8(fixtureFacts[info.param].file)).completeBaseName();
-                             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("_"));
+                             static const QRegularExpression notAlphanumeric(QStringLiteral("[^A-Za-z0-9]"));
+                             name.replace(notAlphanumeric, QStringLiteral("_"));
                              return name.toStdString();
                          });
 
@@ -115,10 +116,11 @@ TEST(LegacyImport, LayerElementTexturesBecomeChannelBindingsOfThePolygonsMateria
     const Material* special = a->materials().at(0);
     const Material* shared = a->materials().at(1);
     ASSERT_EQ(special->textureSources(QStringLiteral("DiffuseColor")).size(), 1);
-    EXPECT_EQ(special->textureSources(QStringLiteral("DiffuseColor")).first().file->name(), QStringLiteral("file10"));
+    EXPECT_EQ(special->textureSources(QStringLiteral("DiffuseColor")).constFirst().file->name(),
+              QStringLiteral("file10"));
     EXPECT_TRUE(special->textureSources(QStringLiteral("EmissiveColor")).isEmpty());
     ASSERT_EQ(shared->textureSources(QStringLiteral("Bump")).size(), 1);
-    EXPECT_EQ(shared->textureSources(QStringLiteral("Bump")).first().file->name(), QStringLiteral("file6"));
+    EXPECT_EQ(shared->textureSources(QStringLiteral("Bump")).constFirst().file->name(), QStringLiteral("file6"));
     // Six per-channel UV elements repeat "map1": one UV set.
     ASSERT_EQ(scene.meshes().first()->uvElements().size(), 1);
     EXPECT_EQ(scene.meshes().first()->uvElements().first()->name(), QStringLiteral("map1"));
@@ -161,11 +163,12 @@ TEST(MaterialImport, ImplementationBindingTableAndItsTextures)
     EXPECT_EQ(implementation->renderApi(), QStringLiteral("OSL"));
     ASSERT_TRUE(implementation->rootTable());
     bool bound = false;
-    for (const BindingTable::Entry& entry : implementation->rootTable()->entries())
+    for (const BindingTable::Entry& entry : implementation->rootTable()->entries()) {
         if (entry.source == QStringLiteral("Maya|baseColor")) {
             EXPECT_EQ(entry.sourceType, QStringLiteral("FbxPropertyEntry"));
             bound = true;
         }
+    }
     EXPECT_TRUE(bound);
     const QList<TextureSource> sources = material->textureSources(QStringLiteral("Maya|baseColor"));
     ASSERT_EQ(sources.size(), 1);

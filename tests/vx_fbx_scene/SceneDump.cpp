@@ -67,12 +67,13 @@ const char* mappingName(MappingMode mode)
 
 void dumpSources(QTextStream& out, const QString& property, const QList<TextureSource>& sources)
 {
-    for (const TextureSource& source : sources)
+    for (const TextureSource& source : sources) {
         out << "    " << property << " -> "
             << (source.kind == TextureSource::File      ? (source.file ? source.file->name() : QStringLiteral("?"))
                 : source.kind == TextureSource::Layered ? QStringLiteral("<layered>")
                                                         : QStringLiteral("<other>"))
             << "\n";
+    }
 }
 
 } // namespace
@@ -125,12 +126,13 @@ QString dumpScene(const Scene& scene, const DumpOptions& options)
         if (const Implementation* impl = material->implementation()) {
             out << "  implementation " << impl->shadingLanguage() << " " << impl->shadingLanguageVersion() << " "
                 << impl->renderApi() << " " << impl->renderApiVersion() << "\n";
-            if (const BindingTable* table = impl->rootTable())
+            if (const BindingTable* table = impl->rootTable()) {
                 for (const BindingTable::Entry& entry : table->entries()) {
                     const QList<TextureSource> sources = material->textureSources(entry.source);
                     if (!sources.isEmpty())
                         dumpSources(out, entry.source, sources);
                 }
+            }
         }
     }
     for (const FileTexture* texture : scene.fileTextures()) {

@@ -73,14 +73,16 @@ inline bool isMaterial(const QList<ShapeWithHoles>& shapes, qint64 sx, qint64 sy
 template <typename Before, typename After>
 QPoint firstLostSample(int w, int h, Before before, After after)
 {
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
             for (int q = 0; q < 4; ++q) {
                 const qint64 sx = 4 * qint64(x) + 1 + 2 * (q & 1);
                 const qint64 sy = 4 * qint64(y) + 1 + (q & 2);
                 if (before(sx, sy) && !after(sx, sy))
                     return QPoint(int(sx), int(sy));
             }
+        }
+    }
     return QPoint(-1, -1);
 }
 

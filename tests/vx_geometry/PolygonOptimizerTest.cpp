@@ -249,7 +249,7 @@ TEST(PolygonOptimizer, ReducedShapesKeepEveryTracedPixelOfRandomMasks)
         const int smoothing = int(random() % 3);
         for (int s = 0; s < smoothing; ++s) {
             const QImage source = image.copy();
-            for (int y = 0; y < h; ++y)
+            for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
                     int solid = 0;
                     for (int dy = -1; dy <= 1; ++dy)
@@ -258,6 +258,7 @@ TEST(PolygonOptimizer, ReducedShapesKeepEveryTracedPixelOfRandomMasks)
                                      && source.constScanLine(y + dy)[x + dx] > 0;
                     image.scanLine(y)[x] = solid >= 5 ? 255 : 0;
                 }
+            }
         }
         const int level = int(1 + random() % 60);
         expectReductionKeepsMaterial(image, level, "round " + std::to_string(round));

@@ -98,8 +98,8 @@ TEST(ShapeOptimizer, EmptiedHolesDisappear)
     ShapeOptimizer optimizer{ShapeList({ShapeWithHoles(square(0, 0, 9).polygon(), {hole}, QSize(20, 20))})};
     optimizer.reduceVertices(10);
     ASSERT_EQ(optimizer.optimizedShapes().size(), 1);
-    EXPECT_TRUE(optimizer.optimizedShapes()[0].holeList().isEmpty());
-    EXPECT_EQ(optimizer.optimizedShapes()[0].areaTimes2(), 2 * 81);
+    EXPECT_TRUE(optimizer.optimizedShapes().at(0).holeList().isEmpty());
+    EXPECT_EQ(optimizer.optimizedShapes().at(0).areaTimes2(), 2 * 81);
 }
 
 // The optimized shapes cover every sample of every traced pixel, and the loop ran no more passes than

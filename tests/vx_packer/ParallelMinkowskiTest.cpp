@@ -249,6 +249,7 @@ TEST(ParallelMinkowski, TheMergeTreeGivesThePathsOfUnitingLevelByLevel)
         ASSERT_GE(ranges.size(), 4u);
 
         std::vector<Paths> level;
+        level.reserve(ranges.size());
         for (const MinkowskiChunkRange& range : ranges)
             level.push_back(
                 unite(Paths(quads.begin() + std::ptrdiff_t(range.first), quads.begin() + std::ptrdiff_t(range.end))));

@@ -55,7 +55,7 @@ TEST(PlacementSearch, FindsThePlaceOnTheSheetAsItIs)
     packer.addPolySprite(&ring);
     packer.pack(64, 64, false);
     ASSERT_EQ(packer.results().size(), 1);
-    const QRect hole = QRect(13, 13, 30, 30).translated(packer.results().first().position());
+    const QRect hole = QRect(13, 13, 30, 30).translated(packer.results().constFirst().position());
 
     const TestSprite square(rect(0, 0, 10, 10));
     const SpriteToPack nested(&square);
@@ -128,6 +128,7 @@ TEST(PlacementSearch, ALongCandidateListKeepsTheWinnerOfASingleWalkInOrder)
     // Equal squares in a regular grid: positions at the same offset from different squares touch the
     // same amount, so many candidates tie.
     std::vector<std::unique_ptr<TestSprite>> placed;
+    placed.reserve(25);
     for (int i = 0; i < 25; ++i)
         placed.push_back(std::make_unique<TestSprite>(rect(0, 0, 30, 30)));
     PolyPacker packer;

@@ -53,7 +53,7 @@ TEST(PolyPacker, ASpriteTooTallForTheSheetIsTurned)
     packer.addPolySprite(&tall);
     packer.pack(64, 32, false);
     ASSERT_EQ(packer.results().size(), 1);
-    EXPECT_TRUE(packer.results().first().angle() == 90 || packer.results().first().angle() == 270);
+    EXPECT_TRUE(packer.results().constFirst().angle() == 90 || packer.results().constFirst().angle() == 270);
     EXPECT_EQ(packer.size(), QSize(64, 32));
     expectSoundSheet(packer.results(), packer.size(), kDistance);
 }
@@ -118,7 +118,7 @@ TEST(PolyPacker, ASpriteThatTouchesTheBordersExactlyIsPlaced)
     packer.addPolySprite(&exact);
     packer.pack(32, 32, false);
     ASSERT_EQ(packer.results().size(), 1);
-    EXPECT_EQ(packer.results().first().position(), QPoint(2, 2));
+    EXPECT_EQ(packer.results().constFirst().position(), QPoint(2, 2));
     expectSoundSheet(packer.results(), QSize(32, 32), kDistance);
 }
 
@@ -141,6 +141,7 @@ TEST(PolyPacker, StripsTooThinForADiskThatFitOnlyTouchingAreAllPlaced)
     // Ten strips of 1 x 28 with 2 between them fill the 28 x 28 inside the border exactly; each fits only
     // touching top and bottom, and too thin for any disk of a pixel, as the blocks passed over are.
     std::vector<std::unique_ptr<TestSprite>> strips;
+    strips.reserve(10);
     for (int i = 0; i < 10; ++i)
         strips.push_back(std::make_unique<TestSprite>(rect(0, 0, 1, 28)));
     PolyPacker packer;
@@ -163,6 +164,7 @@ TEST(PolyPacker, ExactFitsInCompartmentsThatWereThereBeforeAreFoundOnManyThreads
         holes.append(rect(2, 2 + 14 * k, 24, 10));
     TestSprite frame(rect(0, 0, 28, 60), holes);
     std::vector<std::unique_ptr<TestSprite>> boxes;
+    boxes.reserve(4);
     for (int k = 0; k < 4; ++k)
         boxes.push_back(std::make_unique<TestSprite>(rect(0, 0, 20, 6)));
     QList<const PolySprite*> sprites = pointers(boxes);

@@ -107,7 +107,9 @@ TEST(ShapePacker, AFirstBucketTooLargeForTheMaximumSizeIsAnError)
 {
     TestGroups groups;
     groups.groups.append(
-        {{rectBucket({QRect(0, 0, 100, 100), QRect(0, 0, 240, 240)}, {"Body", "arm"})}, types({{"albedo", 1.0}}), {}});
+        {{rectBucket({QRect(0, 0, 100, 100), QRect(0, 0, 240, 240)}, {QStringLiteral("Body"), QStringLiteral("arm")})},
+         types({{"albedo", 1.0}}),
+         {}});
     ShapePacker packer(256, kDistance);
     try {
         packer.packShapes(groups);

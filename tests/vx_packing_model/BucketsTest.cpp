@@ -47,10 +47,28 @@ TEST(Buckets, AreTheConnectedComponentsOfSharedFiles)
     };
     const Case cases[] = {
         {"none", {}, {}},
-        {"shared through a later set", {{"a"}, {"c"}, {"a", "b"}, {"b"}}, {{"a", "a", "b"}, {"c"}}},
-        {"chain", {{"a"}, {"a", "b"}, {"b", "c"}, {"c"}}, {{"a", "a", "b", "c"}}},
-        {"chain met backwards", {{"c"}, {"x"}, {"b", "c"}, {"a", "b"}, {"a"}}, {{"c", "b", "a", "a"}, {"x"}}},
-        {"nothing shared", {{"a"}, {"b"}, {"c"}}, {{"a"}, {"b"}, {"c"}}},
+        {"shared through a later set",
+         {{QStringLiteral("a")},
+          {QStringLiteral("c")},
+          {QStringLiteral("a"), QStringLiteral("b")},
+          {QStringLiteral("b")}},
+         {{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("c")}}},
+        {"chain",
+         {{QStringLiteral("a")},
+          {QStringLiteral("a"), QStringLiteral("b")},
+          {QStringLiteral("b"), QStringLiteral("c")},
+          {QStringLiteral("c")}},
+         {{QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}},
+        {"chain met backwards",
+         {{QStringLiteral("c")},
+          {QStringLiteral("x")},
+          {QStringLiteral("b"), QStringLiteral("c")},
+          {QStringLiteral("a"), QStringLiteral("b")},
+          {QStringLiteral("a")}},
+         {{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("a")}, {QStringLiteral("x")}}},
+        {"nothing shared",
+         {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}},
+         {{QStringLiteral("a")}, {QStringLiteral("b")}, {QStringLiteral("c")}}},
     };
     for (const Case& c : cases) {
         Grouping g;
@@ -67,10 +85,10 @@ TEST(Buckets, AreTheConnectedComponentsOfSharedFiles)
 TEST(Buckets, SortTheirSetsByAreaLargestFirstAndEqualAreasInMetOrder)
 {
     Grouping g;
-    const PolygonSetPtr small = g.add({"a:a:64x64"}, 10);
-    const PolygonSetPtr firstEqual = g.add({"a:a:64x64", "n:b:64x64"}, 50);
-    const PolygonSetPtr large = g.add({"n:b:64x64"}, 900);
-    const PolygonSetPtr secondEqual = g.add({"a:a:64x64", "n:c:64x64"}, 50);
+    const PolygonSetPtr small = g.add({QStringLiteral("a:a:64x64")}, 10);
+    const PolygonSetPtr firstEqual = g.add({QStringLiteral("a:a:64x64"), QStringLiteral("n:b:64x64")}, 50);
+    const PolygonSetPtr large = g.add({QStringLiteral("n:b:64x64")}, 900);
+    const PolygonSetPtr secondEqual = g.add({QStringLiteral("a:a:64x64"), QStringLiteral("n:c:64x64")}, 50);
     const auto buckets = ShapesToPackTogether::buildBuckets(g.grouping);
     ASSERT_EQ(buckets.size(), 1);
     EXPECT_EQ(buckets[0]->polygonSets(), (QList<PolygonSetPtr>{large, firstEqual, secondEqual, small}));
@@ -81,8 +99,9 @@ TEST(Buckets, SortTheirSetsByAreaLargestFirstAndEqualAreasInMetOrder)
 TEST(Buckets, TypesRatiosAndLargestSize)
 {
     Grouping g;
-    g.add({"albedo:a.png:2048x2048", "normal:n.png:1024x1024"});
-    g.add({"albedo:a.png:2048x2048", "rough:r.png:512x512", "albedo2:a.png:2048x2048"});
+    g.add({QStringLiteral("albedo:a.png:2048x2048"), QStringLiteral("normal:n.png:1024x1024")});
+    g.add({QStringLiteral("albedo:a.png:2048x2048"), QStringLiteral("rough:r.png:512x512"),
+           QStringLiteral("albedo2:a.png:2048x2048")});
     const auto buckets = ShapesToPackTogether::buildBuckets(g.grouping);
     ASSERT_EQ(buckets.size(), 1);
     const ShapesToPackTogether& bucket = *buckets[0];
@@ -96,8 +115,8 @@ TEST(Buckets, TypesRatiosAndLargestSize)
         EXPECT_EQ(types[i].sizeRatio(), ratios[i]) << names[i];
     }
     // One file under two types is listed under both; a file met twice for one type is listed once.
-    EXPECT_EQ(bucket.textureFiles(QStringLiteral("albedo")), QStringList{"a.png"});
-    EXPECT_EQ(bucket.textureFiles(QStringLiteral("albedo2")), QStringList{"a.png"});
+    EXPECT_EQ(bucket.textureFiles(QStringLiteral("albedo")), QStringList{QStringLiteral("a.png")});
+    EXPECT_EQ(bucket.textureFiles(QStringLiteral("albedo2")), QStringList{QStringLiteral("a.png")});
     EXPECT_EQ(bucket.indexOfType(QStringLiteral("rough")), 2);
     EXPECT_EQ(bucket.indexOfType(QStringLiteral("Rough")), -1);
     EXPECT_TRUE(bucket.textureFiles(QStringLiteral("specular")).isEmpty());
@@ -106,12 +125,13 @@ TEST(Buckets, TypesRatiosAndLargestSize)
 TEST(Buckets, LargestSizeIsTheWidestFirstFileOfATypeAndTheFirstOfEquals)
 {
     Grouping g;
-    g.add({"a:a.png:512x256", "b:b.png:1024x512", "c:c.png:1024x512", "d:d.png:256x128"});
+    g.add({QStringLiteral("a:a.png:512x256"), QStringLiteral("b:b.png:1024x512"), QStringLiteral("c:c.png:1024x512"),
+           QStringLiteral("d:d.png:256x128")});
     EXPECT_EQ(ShapesToPackTogether::buildBuckets(g.grouping).at(0)->largestTextureSize(), QSize(1024, 512));
 
     // Equal widths: the first stays, although the second is no different here but for its name.
     Grouping h;
-    h.add({"a:a.png:1024x1024", "b:b.png:1024x1024"});
+    h.add({QStringLiteral("a:a.png:1024x1024"), QStringLiteral("b:b.png:1024x1024")});
     const auto bucket = ShapesToPackTogether::buildBuckets(h.grouping).at(0);
     EXPECT_EQ(bucket->largestTextureSize(), QSize(1024, 1024));
     EXPECT_EQ(bucket->textureTypes()[1].sizeRatio(), 1.0);
@@ -127,17 +147,24 @@ TEST(Buckets, RefuseTexturesWhoseSizesDoNotFitTogether)
     };
     const QString aspect = QStringLiteral("All textures of a material must have the same aspect ratio!");
     const Case cases[] = {
-        {"aspect within one material", {{"albedo:a.png:2048x1024", "normal:n.png:1024x1024"}}, aspect},
+        {"aspect within one material",
+         {{QStringLiteral("albedo:a.png:2048x1024"), QStringLiteral("normal:n.png:1024x1024")}},
+         aspect},
         {"aspect across materials",
-         {{"albedo:a.png:2048x1024"}, {"albedo:a.png:2048x1024", "normal:n.png:1024x1024"}},
+         {{QStringLiteral("albedo:a.png:2048x1024")},
+          {QStringLiteral("albedo:a.png:2048x1024"), QStringLiteral("normal:n.png:1024x1024")}},
          aspect},
         {"conflicting sizes",
-         {{"albedo:a.png:1024x1024", "normal:n.png:64x64"}, {"albedo:b.png:512x512", "normal:n.png:64x64"}},
+         {{QStringLiteral("albedo:a.png:1024x1024"), QStringLiteral("normal:n.png:64x64")},
+          {QStringLiteral("albedo:b.png:512x512"), QStringLiteral("normal:n.png:64x64")}},
          QStringLiteral("Conflicting texture sizes (a.png, b.png)!")},
         {"same file again is not compared",
-         {{"albedo:a.png:1024x1024"}, {"albedo:a.png:1024x1024", "normal:n.png:512x512"}},
+         {{QStringLiteral("albedo:a.png:1024x1024")},
+          {QStringLiteral("albedo:a.png:1024x1024"), QStringLiteral("normal:n.png:512x512")}},
          QString()},
-        {"same aspect, other sizes", {{"albedo:a.png:2048x1024", "normal:n.png:1024x512"}}, QString()},
+        {"same aspect, other sizes",
+         {{QStringLiteral("albedo:a.png:2048x1024"), QStringLiteral("normal:n.png:1024x512")}},
+         QString()},
     };
     for (const Case& c : cases) {
         Grouping g;
@@ -150,9 +177,9 @@ TEST(Buckets, RefuseTexturesWhoseSizesDoNotFitTogether)
 TEST(Buckets, AListWithTilingUVsMakesTheWholeBucketUnpackableButStillChecked)
 {
     Grouping g;
-    g.add({"albedo:a.png:64x64"});
-    g.add({"albedo:a.png:64x64", "normal:n.png:32x32"}, 0, true);
-    g.add({"albedo:other.png:64x64"});
+    g.add({QStringLiteral("albedo:a.png:64x64")});
+    g.add({QStringLiteral("albedo:a.png:64x64"), QStringLiteral("normal:n.png:32x32")}, 0, true);
+    g.add({QStringLiteral("albedo:other.png:64x64")});
     const auto buckets = ShapesToPackTogether::buildBuckets(g.grouping);
     ASSERT_EQ(buckets.size(), 2);
     EXPECT_FALSE(buckets[0]->isPackable());
@@ -163,18 +190,21 @@ TEST(Buckets, AListWithTilingUVsMakesTheWholeBucketUnpackableButStillChecked)
     EXPECT_TRUE(buckets[1]->isPacked());
 
     // The checks still end the run for an unpackable bucket.
-    g.add({"albedo:a.png:64x64", "rough:r.png:64x32"}, 0, true);
+    g.add({QStringLiteral("albedo:a.png:64x64"), QStringLiteral("rough:r.png:64x32")}, 0, true);
     EXPECT_EQ(errorOf(g), QStringLiteral("All textures of a material must have the same aspect ratio!"));
 }
 
 TEST(Buckets, MeshNamesCountEachMeshOnceSortedCaseSensitively)
 {
     Grouping g;
-    g.add({"albedo:a.png:64x64"}, 0, false, QStringLiteral("arm"));
-    g.add({"albedo:a.png:64x64", "normal:n.png:64x64"}, 0, false, QStringLiteral("Body"));
-    g.add({"albedo:a.png:64x64", "normal:m.png:64x64"}, 0, false, QStringLiteral("arm"));
+    g.add({QStringLiteral("albedo:a.png:64x64")}, 0, false, QStringLiteral("arm"));
+    g.add({QStringLiteral("albedo:a.png:64x64"), QStringLiteral("normal:n.png:64x64")}, 0, false,
+          QStringLiteral("Body"));
+    g.add({QStringLiteral("albedo:a.png:64x64"), QStringLiteral("normal:m.png:64x64")}, 0, false,
+          QStringLiteral("arm"));
     // A second list of the first mesh.
     FakeList again(g.meshes.front().get(), nullptr);
-    g.grouping.polygonSet(textureSet({"albedo:a.png:64x64"}))->addPolygonList(&again);
-    EXPECT_EQ(ShapesToPackTogether::buildBuckets(g.grouping).at(0)->meshNames(), (QStringList{"Body", "arm", "arm"}));
+    g.grouping.polygonSet(textureSet({QStringLiteral("albedo:a.png:64x64")}))->addPolygonList(&again);
+    EXPECT_EQ(ShapesToPackTogether::buildBuckets(g.grouping).at(0)->meshNames(),
+              (QStringList{QStringLiteral("Body"), QStringLiteral("arm"), QStringLiteral("arm")}));
 }

@@ -29,10 +29,10 @@ struct Buckets
 TEST(PackingOrder, GroupsByTypeListMostTypesFirstInOrderOfTheirFirstBucket)
 {
     Buckets b;
-    const auto k1 = b.add({"albedo:k1a:64x64", "normal:k1n:64x64"});
-    const auto k2 = b.add({"albedo:k2a:64x64"});
-    const auto k3 = b.add({"albedo:k3a:64x64", "normal:k3n:32x32"});
-    const auto k4 = b.add({"albedo:k4a:128x128", "normal:k4n:128x128"});
+    const auto k1 = b.add({QStringLiteral("albedo:k1a:64x64"), QStringLiteral("normal:k1n:64x64")});
+    const auto k2 = b.add({QStringLiteral("albedo:k2a:64x64")});
+    const auto k3 = b.add({QStringLiteral("albedo:k3a:64x64"), QStringLiteral("normal:k3n:32x32")});
+    const auto k4 = b.add({QStringLiteral("albedo:k4a:128x128"), QStringLiteral("normal:k4n:128x128")});
     const ShapesToPackList groups(b.list);
     ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0], (QList<ShapesToPackTogetherPtr>{k1, k4}));
@@ -40,7 +40,7 @@ TEST(PackingOrder, GroupsByTypeListMostTypesFirstInOrderOfTheirFirstBucket)
     EXPECT_EQ(groups[2], (QList<ShapesToPackTogetherPtr>{k2}));
 
     // The same types in another order make another group.
-    const auto k5 = b.add({"normal:k5n:64x64", "albedo:k5a:64x64"});
+    const auto k5 = b.add({QStringLiteral("normal:k5n:64x64"), QStringLiteral("albedo:k5a:64x64")});
     const ShapesToPackList more(b.list);
     ASSERT_EQ(more.size(), 4);
     EXPECT_EQ(more[2], (QList<ShapesToPackTogetherPtr>{k5}));
@@ -53,11 +53,11 @@ TEST(PackingOrder, GroupsByTypeListMostTypesFirstInOrderOfTheirFirstBucket)
 TEST(PackingOrder, AGroupTakesAreaTimesFirstWidthLargestFirstAndTiesInArrivalOrder)
 {
     Buckets b;
-    const auto x = b.add({"albedo:x:1024x1024"}, 100);
-    const auto y = b.add({"albedo:y:256x256"}, 300);
-    const auto tieWithY = b.add({"albedo:t:512x512"}, 150);
-    const auto z = b.add({"albedo:z:2048x2048"}, 60);
-    const auto empty = b.add({"albedo:e:4096x4096"}, 0);
+    const auto x = b.add({QStringLiteral("albedo:x:1024x1024")}, 100);
+    const auto y = b.add({QStringLiteral("albedo:y:256x256")}, 300);
+    const auto tieWithY = b.add({QStringLiteral("albedo:t:512x512")}, 150);
+    const auto z = b.add({QStringLiteral("albedo:z:2048x2048")}, 60);
+    const auto empty = b.add({QStringLiteral("albedo:e:4096x4096")}, 0);
     const ShapesToPackList groups(b.list);
     ASSERT_EQ(groups.size(), 1);
     // Keys 122880, 102400, 76800, 76800, 0.
@@ -65,20 +65,20 @@ TEST(PackingOrder, AGroupTakesAreaTimesFirstWidthLargestFirstAndTiesInArrivalOrd
 
     // Areas far beyond float precision still order exactly.
     Buckets big;
-    const auto less = big.add({"albedo:p:16384x16384"}, (quint64(1) << 50));
-    const auto more = big.add({"albedo:q:16384x16384"}, (quint64(1) << 50) + 1);
+    const auto less = big.add({QStringLiteral("albedo:p:16384x16384")}, (quint64(1) << 50));
+    const auto more = big.add({QStringLiteral("albedo:q:16384x16384")}, (quint64(1) << 50) + 1);
     EXPECT_EQ(ShapesToPackList(big.list)[0], (QList<ShapesToPackTogetherPtr>{more, less}));
 }
 
 TEST(PackingOrder, StatesSelectBucketsAsPackingGoesOn)
 {
     Buckets b;
-    const auto first = b.add({"albedo:a:64x64"}, 30);
-    const auto tiled = b.add({"albedo:b:64x64"}, 20, true);
-    const auto second = b.add({"albedo:c:64x64"}, 10);
+    const auto first = b.add({QStringLiteral("albedo:a:64x64")}, 30);
+    const auto tiled = b.add({QStringLiteral("albedo:b:64x64")}, 20, true);
+    const auto second = b.add({QStringLiteral("albedo:c:64x64")}, 10);
     const ShapesToPackList groups(b.list);
     ASSERT_EQ(groups.size(), 1);
-    const ShapesToPack group = groups[0];
+    const ShapesToPack& group = groups[0];
     using L = QList<ShapesToPackTogetherPtr>;
     EXPECT_EQ(group.shapes(AllShapes), (L{first, tiled, second}));
     EXPECT_EQ(group.shapes(UnpackedShapes), (L{first, second}));
@@ -98,12 +98,13 @@ TEST(PackingOrder, StatesSelectBucketsAsPackingGoesOn)
 TEST(PackingOrder, FillerGroupsStillHoldWorkAndFitTheSheetsTypes)
 {
     Buckets b;
-    const auto sheet = b.add({"albedo:s:64x64", "normal:sn:64x64", "rough:sr:64x64"});
-    const auto half = b.add({"albedo:h:64x64", "normal:hn:32x32"});
-    const auto fits = b.add({"albedo:f:64x64", "normal:fn:64x64"});
-    const auto fitsDone = b.add({"albedo:d:32x32"});
-    const auto fitsTiled = b.add({"rough:t:64x64"}, 0, true);
-    const auto foreign = b.add({"specular:x:64x64"});
+    const auto sheet = b.add(
+        {QStringLiteral("albedo:s:64x64"), QStringLiteral("normal:sn:64x64"), QStringLiteral("rough:sr:64x64")});
+    const auto half = b.add({QStringLiteral("albedo:h:64x64"), QStringLiteral("normal:hn:32x32")});
+    const auto fits = b.add({QStringLiteral("albedo:f:64x64"), QStringLiteral("normal:fn:64x64")});
+    const auto fitsDone = b.add({QStringLiteral("albedo:d:32x32")});
+    const auto fitsTiled = b.add({QStringLiteral("rough:t:64x64")}, 0, true);
+    const auto foreign = b.add({QStringLiteral("specular:x:64x64")});
     fitsDone->setPacked(true);
     const ShapesToPackList groups(b.list);
     ASSERT_EQ(groups.size(), 6);

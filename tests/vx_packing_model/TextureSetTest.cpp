@@ -40,7 +40,8 @@ TEST(TextureSet, ReadsTheMaterialsFilesInMappingOrderAndMarksUnreadableOnes)
 
 TEST(TextureSet, LargestAndSmallestTakeTheFirstOfEqualAreas)
 {
-    const TextureSet set = textureSet({"a:a.png:1024x512", "n:n.png:512x1024", "r:r.png:256x256", "m:m.png:128x512"});
+    const TextureSet set = textureSet({QStringLiteral("a:a.png:1024x512"), QStringLiteral("n:n.png:512x1024"),
+                                       QStringLiteral("r:r.png:256x256"), QStringLiteral("m:m.png:128x512")});
     EXPECT_EQ(set.largestTextureSize(), QSize(1024, 512));
     EXPECT_EQ(set.smallestTextureSize(), QSize(256, 256));
     EXPECT_EQ(TextureSet().largestTextureSize(), QSize(0, 0));
@@ -48,17 +49,17 @@ TEST(TextureSet, LargestAndSmallestTakeTheFirstOfEqualAreas)
 
 TEST(TextureSet, EqualityHashAndSharingFollowTheirOwnFields)
 {
-    const TextureSet ab = textureSet({"a:a.png:64x64", "n:b.png:64x64"});
-    const TextureSet ba = textureSet({"n:b.png:64x64", "a:a.png:64x64"});
+    const TextureSet ab = textureSet({QStringLiteral("a:a.png:64x64"), QStringLiteral("n:b.png:64x64")});
+    const TextureSet ba = textureSet({QStringLiteral("n:b.png:64x64"), QStringLiteral("a:a.png:64x64")});
     EXPECT_NE(ab, ba);                     // order matters for equality ...
     EXPECT_EQ(qHash(ab, 7), qHash(ba, 7)); // ... not for the hash
-    EXPECT_NE(ab, textureSet({"a:a.png:64x64", "n:b.png:32x32"}));
+    EXPECT_NE(ab, textureSet({QStringLiteral("a:a.png:64x64"), QStringLiteral("n:b.png:32x32")}));
     // Sharing looks at file names only, exactly.
-    EXPECT_TRUE(ab.sharesAtLeastOneFileWith(textureSet({"x:b.png:8x8"})));
-    EXPECT_FALSE(ab.sharesAtLeastOneFileWith(textureSet({"a:A.png:64x64"})));
+    EXPECT_TRUE(ab.sharesAtLeastOneFileWith(textureSet({QStringLiteral("x:b.png:8x8")})));
+    EXPECT_FALSE(ab.sharesAtLeastOneFileWith(textureSet({QStringLiteral("a:A.png:64x64")})));
     // Fewer files first, then the first differing file by type and name.
-    EXPECT_TRUE(textureSet({"z:z.png:1x1"}) < ab);
-    EXPECT_TRUE(ab < textureSet({"a:a.png:64x64", "n:c.png:64x64"}));
+    EXPECT_TRUE(textureSet({QStringLiteral("z:z.png:1x1")}) < ab);
+    EXPECT_TRUE(ab < textureSet({QStringLiteral("a:a.png:64x64"), QStringLiteral("n:c.png:64x64")}));
     EXPECT_FALSE(ab < ab);
 }
 
@@ -84,7 +85,7 @@ TEST(PolygonsByTextureSet, GroupsListsByTextureSetInFirstMetOrder)
     EXPECT_EQ(grouping.polygonSet(TextureSet(&first))->polygonLists(), (QList<PolygonList*>{&l1, &l3}));
     EXPECT_EQ(grouping.polygonSet(TextureSet(&second))->polygonLists(), (QList<PolygonList*>{&l2}));
     EXPECT_TRUE(grouping.polygonSet(TextureSet(&none)).isNull());
-    EXPECT_EQ(grouping.textureFiles(), (QStringList{"a.png", "b.png"}));
+    EXPECT_EQ(grouping.textureFiles(), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")}));
 
     grouping.clear();
     EXPECT_TRUE(grouping.textureSets().isEmpty());
@@ -95,7 +96,7 @@ TEST(PolygonsByTextureSet, GroupsListsByTextureSetInFirstMetOrder)
 TEST(PolygonSet, UsesTilingWhenAnyListLeavesTheUnitSquare)
 {
     FakeList inside(nullptr, nullptr, false), outside(nullptr, nullptr, true);
-    PolygonSet set(textureSet({"a:a.png:8x8"}));
+    PolygonSet set(textureSet({QStringLiteral("a:a.png:8x8")}));
     EXPECT_FALSE(set.usesTiling());
     set.addPolygonList(&inside);
     EXPECT_FALSE(set.usesTiling());

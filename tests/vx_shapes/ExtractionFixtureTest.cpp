@@ -14,7 +14,7 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QMap>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -85,13 +85,14 @@ void checkSet(const QString& name, const QList<PolygonList*>& lists, const QSize
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
-        for (PolygonList* list : lists)
+        for (PolygonList* list : lists) {
             for (const QPolygonF& polygon : list->polygons()) {
                 QPolygonF pixels;
                 for (const QPointF& uv : polygon)
                     pixels.append(QPointF(uv.x() * size.width(), uv.y() * size.height()));
                 painter.drawPolygon(pixels);
             }
+        }
     }
     QImage covered = blankMask(size);
     {
@@ -129,7 +130,7 @@ TEST(ExtractionFixtures, ShapesCoverEveryTouchedTexelAndListEachPolygonOnce)
         GraphicsModelFile file(&project);
         if (!file.load(path) || !file.scene())
             continue;
-        QMap<Material*, QList<PolygonList*>> byMaterial;
+        QHash<Material*, QList<PolygonList*>> byMaterial;
         for (Mesh* mesh : file.scene()->meshes())
             for (PolygonList* list : mesh->polygonLists())
                 if (!list->usesTiling() && list->material())

@@ -87,12 +87,13 @@ TEST(PolyShape, OutlineGrowsTheMaskAlongAnInnerEdge)
     const QImage stroked = shape.drawMask(kOneToOne, true, place);
     int plainSum = 0;
     int strokedSum = 0;
-    for (int y = 0; y < 20; ++y)
+    for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 20; ++x) {
             plainSum += alpha(plain, x, y);
             strokedSum += alpha(stroked, x, y);
             EXPECT_GE(alpha(stroked, x, y), alpha(plain, x, y));
         }
+    }
     EXPECT_GT(strokedSum, plainSum + 255 * 5);
 }
 
@@ -137,11 +138,12 @@ TEST(PolyShape, PartsCutApartByAHoleAreKeptAsOneShape)
 
     QRect place;
     const QImage mask = shape.drawMask(size, false, place);
-    for (int y = 0; y < mask.height(); ++y)
+    for (int y = 0; y < mask.height(); ++y) {
         for (int x = 0; x < mask.width(); ++x)
             if (alpha(mask, x, y) > 0) {
                 EXPECT_TRUE(covers(pixels, x + place.left(), y + place.top())) << x << "," << y;
             }
+    }
     EXPECT_TRUE(covers(pixels, 2, 2));
     EXPECT_TRUE(covers(pixels, 38, 8));
     for (int level : {10}) {

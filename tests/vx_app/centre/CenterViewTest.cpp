@@ -69,7 +69,7 @@ TEST_F(CenterViewTest, FilesDroppedOnTheTitleOrTheStartScreenAreReported)
          {static_cast<QWidget*>(centre.titleLabel()), static_cast<QWidget*>(centre.startupScreen())}) {
         ASSERT_TRUE(dragAndDrop(target, {fbx}));
         ASSERT_TRUE(dropped.wait());
-        EXPECT_EQ(dropped.takeFirst().first().toStringList(), QStringList{fbx});
+        EXPECT_EQ(dropped.takeFirst().constFirst().toStringList(), QStringList{fbx});
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(CenterViewTest, FilesTheCardsDoNotTakeAreReportedByThePane)
     ASSERT_EQ(page(), centre.texturesView());
     ASSERT_TRUE(dragAndDrop(centre.texturesView()->widget(), {image}));
     ASSERT_TRUE(dropped.wait());
-    EXPECT_EQ(dropped.takeFirst().first().toStringList(), QStringList{image});
+    EXPECT_EQ(dropped.takeFirst().constFirst().toStringList(), QStringList{image});
 
     // With a material shown the cards take the drop and hand the model file on.
     GraphicsModelFile* file = vxtest::addModel(*project, fbx);
@@ -95,7 +95,7 @@ TEST_F(CenterViewTest, FilesTheCardsDoNotTakeAreReportedByThePane)
     selection.setSelectedProperties({file});
     ASSERT_TRUE(dragAndDrop(centre.texturesView()->widget(), {fbx}));
     ASSERT_TRUE(dropped.wait());
-    EXPECT_EQ(dropped.takeFirst().first().toStringList(), QStringList{fbx});
+    EXPECT_EQ(dropped.takeFirst().constFirst().toStringList(), QStringList{fbx});
 }
 
 TEST(StartupScreenTest, RecentProjectsAreLinksThatOpenThem)

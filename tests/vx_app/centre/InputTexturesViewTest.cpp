@@ -161,14 +161,14 @@ TEST_F(InputTexturesViewTest, AMaterialOrAMeshShowsItsOwnCardsAndPanels)
     QSignalSpy header(&view, &InputTexturesView::setHeader);
     Material* green = byName(file->scene()->allMaterials(), QStringLiteral("Mat_JPG"));
     select({green});
-    EXPECT_EQ(header.takeFirst().first().toString(), QStringLiteral("material 'Mat_JPG'"));
+    EXPECT_EQ(header.takeFirst().constFirst().toString(), QStringLiteral("material 'Mat_JPG'"));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("mm_green.jpg")});
     const auto infoText = [this] { return view.infoBox()->findChild<QLabel*>(QStringLiteral("text"))->text(); };
     EXPECT_EQ(infoText(), QStringLiteral("Material is used by 1 mesh:<ul><li>MultiMatCube</li></ul>"));
 
     Mesh* mesh = file->scene()->meshes().first();
     select({mesh});
-    EXPECT_EQ(header.takeFirst().first().toString(), QStringLiteral("mesh 'MultiMatCube'"));
+    EXPECT_EQ(header.takeFirst().constFirst().toString(), QStringLiteral("mesh 'MultiMatCube'"));
     EXPECT_EQ(view.previewWidgets().size(), 3);
     EXPECT_TRUE(infoText().startsWith(QStringLiteral("Mesh defines 6 polygons.")));
 

@@ -267,13 +267,13 @@ TEST(MeshPanelsTest, AModelWithoutTexturesOrMaterialsSaysSo)
     Panels panels;
 
     // Taken out of the scene's list only; the scene owns it again before it goes.
-    Texture* texture = scene->allTextures().first();
+    Texture* texture = scene->allTextures().constFirst();
     scene->removeTexture(texture);
     panels.info.setFile(file);
     EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("Model does not refer to any texture file."));
     scene->addTexture(texture);
 
-    scene->removeMaterial(scene->allMaterials().first());
+    scene->removeMaterial(scene->allMaterials().constFirst());
     panels.info.setFile(file);
     EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("Model does not define any materials."));
 }
@@ -304,7 +304,7 @@ TEST(MeshPanelsTest, PanelTextsAreTranslated)
         << Panels::shown(panels.error).toStdString();
 
     Scene* scene = file->scene();
-    scene->removeMaterial(scene->allMaterials().first());
+    scene->removeMaterial(scene->allMaterials().constFirst());
     panels.info.setFile(file);
     EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("«Model does not define any materials.»"));
 }

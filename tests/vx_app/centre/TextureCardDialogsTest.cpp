@@ -88,10 +88,10 @@ TEST_F(TextureCardDialogsTest, ClickingATextureOfTheModelChoosesItsFile)
     vxtest::SeenFileDialog seen;
     vxtest::ModalScript script;
     script.then(vxtest::typeIntoFileDialog(vxtest::fixturePath(kWood), &seen));
-    QTest::mouseClick(view.previewWidgets().first(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseClick(view.previewWidgets().constFirst(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTRY_COMPARE(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Select texture"));
-    QTRY_COMPARE(view.previewWidgets().first()->title(), QStringLiteral("shared_wood.png"));
+    QTRY_COMPARE(view.previewWidgets().constFirst()->title(), QStringLiteral("shared_wood.png"));
     EXPECT_EQ(material->textureByType(QStringLiteral("Albedo"))->fileMapping()->mappedFileName(),
               vxtest::fixturePath(kWood));
     EXPECT_EQ(project->undoStack()->count(), steps + 1);

@@ -70,20 +70,20 @@ TEST_F(ItemSelectionModelTest, AnnouncesSelectionBeforeMeshesAndOnlyChanges)
     model.setProject(&project);
 
     model.setSelectedProperties({file});
-    EXPECT_EQ(log.take(), QStringList{"selection 0->1 held 1"});
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("selection 0->1 held 1")});
     model.setSelectedProperties({file});
     EXPECT_TRUE(log.take().isEmpty());
 
     model.setSelectedProperties({file, mesh});
-    EXPECT_EQ(log.take(), (QStringList{"selection 1->2 held 2", "meshes 0->1"}));
+    EXPECT_EQ(log.take(), (QStringList{QStringLiteral("selection 1->2 held 2"), QStringLiteral("meshes 0->1")}));
     EXPECT_EQ(model.selectedProperties<Mesh>(), QList<Mesh*>{mesh});
 
     model.setSelectedProperties({material});
-    EXPECT_EQ(log.take(), (QStringList{"selection 2->1 held 1", "meshes 1->0"}));
+    EXPECT_EQ(log.take(), (QStringList{QStringLiteral("selection 2->1 held 1"), QStringLiteral("meshes 1->0")}));
     EXPECT_TRUE(model.selectedProperties<GraphicsModelFile>().isEmpty());
 
     model.deselectProperties({material});
-    EXPECT_EQ(log.take(), QStringList{"selection 1->0 held 0"});
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("selection 1->0 held 0")});
     model.deselectAll();
     EXPECT_TRUE(log.take().isEmpty());
 }
@@ -101,7 +101,7 @@ TEST_F(ItemSelectionModelTest, RebindingEmptiesSelectionSilently)
     EXPECT_EQ(model.project(), &other);
     // The mesh list was emptied too: selecting nothing new announces no mesh change.
     model.setSelectedProperties({file});
-    EXPECT_EQ(log.take(), QStringList{"selection 0->1 held 1"});
+    EXPECT_EQ(log.take(), QStringList{QStringLiteral("selection 0->1 held 1")});
 }
 
 TEST_F(ItemSelectionModelTest, SelectionOfRemovedModelIsInvalid)

@@ -93,7 +93,8 @@ TEST_F(ProjectControllerTest, FolderWithOtherFormatsAddsFbxAndListsTheRest)
                            + QStringLiteral("/b.obj\n\n(Only FBX model files supported)"));
     ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
     EXPECT_EQ(project()->graphicsModelFiles(true)[0]->filename(true), QStringLiteral("a.fbx"));
-    EXPECT_EQ(events.names(), (QStringList{"model file dropped", "model file dropped", "model file added"}));
+    EXPECT_EQ(events.names(), (QStringList{QStringLiteral("model file dropped"), QStringLiteral("model file dropped"),
+                                           QStringLiteral("model file added")}));
     EXPECT_EQ(events.properties(0).value(QStringLiteral("type")).toString(), QStringLiteral("fbx"));
     EXPECT_EQ(events.properties(1).value(QStringLiteral("type")).toString(), QStringLiteral("obj"));
     EXPECT_EQ(events.properties(2).value(QStringLiteral("error")).toString(), QStringLiteral("none"));
@@ -135,10 +136,11 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
     makeMixedFolder();
     QStringList errors;
     QList<int> counts;
-    QObject::connect(&controller, &ProjectController::modelFilesAdded,
+    QObject receiver; // destroyed before the lists it fills, and the connection with it
+    QObject::connect(&controller, &ProjectController::modelFilesAdded, &receiver,
                      [&](const QList<GraphicsModelFile*>& added, const QString& error) {
-                         counts.append(int(added.size()));
-                         errors.append(error);
+                         counts.append(int(added.size())); // clazy:exclude=lambda-in-connect
+                         errors.append(error);             // clazy:exclude=lambda-in-connect
                      });
     controller.startAddingModelFiles({path(QStringLiteral("drop")), vxtest::fixturePath(multiMaterial)});
     controller.startAddingModelFiles({vxtest::fixturePath(cube)});
@@ -184,8 +186,9 @@ TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)
                            + QStringLiteral("\n    File not found\n\n(Only FBX model files supported)"));
     ASSERT_EQ(project()->graphicsModelFiles(true).size(), 1);
     EXPECT_EQ(project()->graphicsModelFiles(true)[0]->filename(true), QStringLiteral("UPPER.FBX"));
-    EXPECT_EQ(events.names(), (QStringList{"model file dropped", "model file dropped", "model file dropped",
-                                           "model file added", "model file added"}));
+    EXPECT_EQ(events.names(), (QStringList{QStringLiteral("model file dropped"), QStringLiteral("model file dropped"),
+                                           QStringLiteral("model file dropped"), QStringLiteral("model file added"),
+                                           QStringLiteral("model file added")}));
     EXPECT_EQ(events.properties(1).value(QStringLiteral("type")).toString(), QStringLiteral("gltf"));
     const QJsonObject failedLoad = events.properties(4);
     EXPECT_EQ(failedLoad.value(QStringLiteral("error")).toString(), QStringLiteral("load error"));
@@ -377,10 +380,12 @@ TEST_F(ProjectControllerTest, RemovingSelectedModelsEmptiesSelectionFirst)
     selection->setSelectedProperties({added[0], added[1]});
 
     int filesWhenAnnounced = -1;
-    QObject::connect(selection, &ItemSelectionModel::selectionChanged, selection,
+    QObject receiver; // destroyed before the count it sets, and the connection with it
+    QObject::connect(selection, &ItemSelectionModel::selectionChanged, &receiver,
                      [&](const QSet<Property*>&, const QSet<Property*>& now) {
+                         const int files = int(project()->graphicsModelFiles(true).size());
                          if (now.isEmpty())
-                             filesWhenAnnounced = int(project()->graphicsModelFiles(true).size());
+                             filesWhenAnnounced = files; // clazy:exclude=lambda-in-connect
                      });
     controller.deleteSelectedModelFiles();
 
@@ -441,8 +446,9 @@ TEST_F(ProjectControllerMetricsTest, EventsReachServiceInOrder)
         seen.append(record.value(QStringLiteral("e")).toString() + QLatin1Char(' ')
                     + QString::fromUtf8(
                         QJsonDocument(record.value(QStringLiteral("p")).toObject()).toJson(QJsonDocument::Compact)));
-    EXPECT_EQ(seen, (QStringList{"model file dropped {\"type\":\"fbx\"}", "model file dropped {\"type\":\"obj\"}",
-                                 "model file added {\"error\":\"none\",\"found texture ratio\":0}"}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("model file dropped {\"type\":\"fbx\"}"),
+                                 QStringLiteral("model file dropped {\"type\":\"obj\"}"),
+                                 QStringLiteral("model file added {\"error\":\"none\",\"found texture ratio\":0}")}));
 }
 
 } // namespace

@@ -91,14 +91,17 @@ void checkSavedModel(const QString& saved, const QString& out)
         EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
     }
     int points = 0;
-    for (Mesh* mesh : file.scene()->meshes())
-        for (PolygonList* list : mesh->polygonLists())
-            for (const QPolygonF& polygon : list->polygons())
+    for (Mesh* mesh : file.scene()->meshes()) {
+        for (PolygonList* list : mesh->polygonLists()) {
+            for (const QPolygonF& polygon : list->polygons()) {
                 for (const QPointF& uv : polygon) {
                     ++points;
                     EXPECT_TRUE(uv.x() >= -1e-6 && uv.x() <= 1 + 1e-6 && uv.y() >= -1e-6 && uv.y() <= 1 + 1e-6)
                         << saved.toStdString() << " " << uv.x() << "," << uv.y();
                 }
+            }
+        }
+    }
     EXPECT_GT(points, 0) << saved.toStdString();
 }
 
@@ -206,7 +209,9 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
                                             QObject::connect(
                                                 static_cast<PackerDialog*>(dialog), &PackerDialog::progress, dialog,
                                                 [&, dialog](int, const QString& text) {
-                                                    if (tookPicture
+                                                    // The dialog closes inside runPacker, before the captured
+                                                    // locals go out of scope.
+                                                    if (tookPicture // clazy:exclude=lambda-in-connect
                                                         || !text.startsWith(QStringLiteral("Packing shape")))
                                                         return;
                                                     tookPicture = true;
@@ -237,7 +242,9 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     const QRegularExpression headline(
         QStringLiteral("^Wrote \\d+ atlas(es)? and 2 models to %1; pack ratio \\d\\.\\d{3}\\.")
             .arg(QRegularExpression::escape(out)));
-    EXPECT_TRUE(headline.match(summary->headline()).hasMatch()) << summary->headline().toStdString();
+    // The pattern holds this run's output folder: it cannot be made once.
+    const bool matches = headline.match(summary->headline()).hasMatch(); // clazy:exclude=use-static-qregularexpression
+    EXPECT_TRUE(matches) << summary->headline().toStdString();
     e2e::screenshot(window, QStringLiteral("finished"));
 
     // "Show in File Manager" shows the output folder.

@@ -234,7 +234,7 @@ TEST(InputSidebar, SelectionFollowsTheTreeAndTheSelectionModel)
     ASSERT_TRUE(rect.isValid());
     QTest::mouseClick(pane.tree()->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     ASSERT_EQ(pane.selected().size(), 1);
-    Mesh* mesh = dynamic_cast<Mesh*>(*pane.selected().begin());
+    Mesh* mesh = dynamic_cast<Mesh*>(*pane.selected().constBegin());
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->name(), meshRow.data().toString());
 
@@ -276,11 +276,11 @@ TEST(InputSidebar, ALoadedModelFileOffersToShowItInTheFileManager)
         const QPoint at = index.isValid() ? pane.tree()->visualRect(index).center()
                                           : pane.tree()->viewport()->rect().bottomLeft() + QPoint(5, -5);
         QStringList seen;
-        QTimer::singleShot(50, [&]() {
+        QTimer::singleShot(50, pane.tree(), [&]() {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 for (QAction* action : menu->actions())
                     seen.append(action->text());
-                menu->actions().first()->trigger();
+                menu->actions().constFirst()->trigger();
                 menu->close();
             }
         });

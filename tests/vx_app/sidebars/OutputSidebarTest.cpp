@@ -76,12 +76,14 @@ QString quality()
 QString uvDump(Project& project)
 {
     QString dump;
-    for (GraphicsModelFile* file : project.graphicsModelFiles(false))
-        for (Mesh* mesh : file->scene()->meshes())
+    for (GraphicsModelFile* file : project.graphicsModelFiles(false)) {
+        for (Mesh* mesh : file->scene()->meshes()) {
             for (PolygonList* list : mesh->polygonLists())
                 for (const QPolygonF& polygon : list->polygons())
                     for (const QPointF& point : polygon)
                         dump += QStringLiteral("%1,%2;").arg(point.x()).arg(point.y());
+        }
+    }
     return dump;
 }
 

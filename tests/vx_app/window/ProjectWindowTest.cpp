@@ -261,7 +261,7 @@ TEST(ProjectWindow, ClosingAFreshWindowAsksNothing)
     // A question would block the close; a timer notes it and answers it, so the test still ends.
     bool asked = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&asked] {
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&asked] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             asked = true;
             modal->close();

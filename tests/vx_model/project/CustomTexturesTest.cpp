@@ -52,7 +52,8 @@ TEST(CustomTextures, AttachOnEveryLoadOfTheirModelOnly)
     EXPECT_EQ(adapter->textureId(), QString());
     EXPECT_EQ(adapter->fileName(true), QStringLiteral("monkey_normal.png"));
     EXPECT_TRUE(first->scene()->allTextures().contains(adapter));
-    EXPECT_EQ(first->scene()->allMaterials().first()->textureTypes(), (QStringList{"Albedo", "NormalMap"}));
+    EXPECT_EQ(first->scene()->allMaterials().first()->textureTypes(),
+              (QStringList{QStringLiteral("Albedo"), QStringLiteral("NormalMap")}));
     EXPECT_NE(project.textureTypes()->getOrCreate(QStringLiteral("NormalMap")), nullptr);
 
     GraphicsModelFile* second = vxtest::addModel(project, cube);
@@ -132,7 +133,7 @@ TEST(CustomTextures, DeleteTextureRemovesOnlyItsOwnAdapterAndCanBeUndone)
     project.customTextures()->deleteTexture(shown);
     EXPECT_EQ(project.customTextures()->count(), 0);
     EXPECT_EQ(adapterOf(file, QStringLiteral("NormalMap")), nullptr);
-    EXPECT_EQ(file->scene()->allMaterials().first()->textureTypes(), QStringList{"Albedo"});
+    EXPECT_EQ(file->scene()->allMaterials().first()->textureTypes(), QStringList{QStringLiteral("Albedo")});
     project.undoStack()->undo();
     EXPECT_EQ(project.customTextures()->count(), 1);
 

@@ -29,8 +29,10 @@ TEST(OutputSettings, NewSettingsHoldTheDefaults)
     EXPECT_EQ(doc.settings->maxTextureSize(), 2048);
     EXPECT_EQ(doc.settings->meshDistance(), 8);
     EXPECT_FALSE(doc.settings->embedMedia());
-    EXPECT_EQ(doc.settings->propertyNames(), (QList<QString>{"output_directory", "image_format", "image_quality",
-                                                             "max_texture_size", "mesh_distance", "embed_media"}));
+    EXPECT_EQ(doc.settings->propertyNames(),
+              (QList<QString>{QStringLiteral("output_directory"), QStringLiteral("image_format"),
+                              QStringLiteral("image_quality"), QStringLiteral("max_texture_size"),
+                              QStringLiteral("mesh_distance"), QStringLiteral("embed_media")}));
     EXPECT_NO_THROW(doc.settings->checkValues());
 }
 
@@ -137,13 +139,15 @@ TEST(OutputSettings, DescriptionsAreSharedAndInMemberOrder)
     QList<QString> names;
     for (PropertyDescription* d : first)
         names.append(d->propertyName());
-    EXPECT_EQ(names, (QList<QString>{"output_directory", "image_format", "image_quality", "max_texture_size",
-                                     "mesh_distance", "embed_media"}));
+    EXPECT_EQ(names, (QList<QString>{QStringLiteral("output_directory"), QStringLiteral("image_format"),
+                                     QStringLiteral("image_quality"), QStringLiteral("max_texture_size"),
+                                     QStringLiteral("mesh_distance"), QStringLiteral("embed_media")}));
     EXPECT_TRUE(OutputSettings::outputDirectoryDesc()->isDirectory());
     EXPECT_TRUE(OutputSettings::maxTextureSizeDesc()->potOnly());
     QList<QString> formats;
     for (const PropertyEnumElement& e : OutputSettings::imageFormatDesc()->elements())
         formats.append(e.displayName() + QLatin1Char('=') + e.elementName());
-    EXPECT_EQ(formats, (QList<QString>{"PNG=png", "JPEG=jpeg", "TIFF=tiff", "TGA=tga"}));
+    EXPECT_EQ(formats, (QList<QString>{QStringLiteral("PNG=png"), QStringLiteral("JPEG=jpeg"),
+                                       QStringLiteral("TIFF=tiff"), QStringLiteral("TGA=tga")}));
     EXPECT_EQ(OutputSettings::imageFormatDesc()->defaultValue().elementName(), QStringLiteral("png"));
 }

@@ -53,19 +53,24 @@ TEST(PolyTable, FixtureProjectTableMatchesExpectedText)
     const QString shared = vxtest::fixturePath(QString()) + QLatin1Char('/');
     const QStringList expected = {
         QString::fromLatin1(kHeader),
-        "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_red.png;blender_multi_material.fbx;"
-            + multiScene + ";MultiMatCube;Mat_PNG;" + hex(multiTextures.at(0)),
-        "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_green.jpg;blender_multi_material.fbx;"
-            + multiScene + ";MultiMatCube;Mat_JPG;" + hex(multiTextures.at(1)),
-        "2;UVMap;Albedo;" + shared + "blender_multi_material/textures/mm_blue.tga;blender_multi_material.fbx;"
-            + multiScene + ";MultiMatCube;Mat_TGA;" + hex(multiTextures.at(2)),
-        "500;UVMap;Albedo;" + shared + "blender_pbr_channels/textures/monkey_basecolor.png;blender_pbr_channels.fbx;"
-            + pbrScene + ";Suzanne;MonkeyPBR;" + hex(pbrTextures.at(0)),
-        "500;UVMap;NormalMap;" + shared + "blender_pbr_channels/textures/monkey_normal.png;blender_pbr_channels.fbx;"
-            + pbrScene + ";Suzanne;MonkeyPBR;" + hex(pbrTextures.at(1)),
-        "500;UVMap;ShininessExponent;" + shared
-            + "blender_pbr_channels/textures/monkey_roughness.png;blender_pbr_channels.fbx;" + pbrScene
-            + ";Suzanne;MonkeyPBR;" + hex(pbrTextures.at(2)),
+        QStringLiteral("2;UVMap;Albedo;") + shared
+            + QStringLiteral("blender_multi_material/textures/mm_red.png;blender_multi_material.fbx;") + multiScene
+            + QStringLiteral(";MultiMatCube;Mat_PNG;") + hex(multiTextures.at(0)),
+        QStringLiteral("2;UVMap;Albedo;") + shared
+            + QStringLiteral("blender_multi_material/textures/mm_green.jpg;blender_multi_material.fbx;") + multiScene
+            + QStringLiteral(";MultiMatCube;Mat_JPG;") + hex(multiTextures.at(1)),
+        QStringLiteral("2;UVMap;Albedo;") + shared
+            + QStringLiteral("blender_multi_material/textures/mm_blue.tga;blender_multi_material.fbx;") + multiScene
+            + QStringLiteral(";MultiMatCube;Mat_TGA;") + hex(multiTextures.at(2)),
+        QStringLiteral("500;UVMap;Albedo;") + shared
+            + QStringLiteral("blender_pbr_channels/textures/monkey_basecolor.png;blender_pbr_channels.fbx;") + pbrScene
+            + QStringLiteral(";Suzanne;MonkeyPBR;") + hex(pbrTextures.at(0)),
+        QStringLiteral("500;UVMap;NormalMap;") + shared
+            + QStringLiteral("blender_pbr_channels/textures/monkey_normal.png;blender_pbr_channels.fbx;") + pbrScene
+            + QStringLiteral(";Suzanne;MonkeyPBR;") + hex(pbrTextures.at(1)),
+        QStringLiteral("500;UVMap;ShininessExponent;") + shared
+            + QStringLiteral("blender_pbr_channels/textures/monkey_roughness.png;blender_pbr_channels.fbx;") + pbrScene
+            + QStringLiteral(";Suzanne;MonkeyPBR;") + hex(pbrTextures.at(2)),
     };
     QTemporaryDir temp;
     const QString path = temp.filePath(QStringLiteral("new/folder/table.csv"));
@@ -81,8 +86,9 @@ TEST(PolyTable, ColumnsCountsFiltersAndGroups)
     // The monkey's one polygon list stands in three rows, one per texture type.
     EXPECT_EQ(table.polygons().size(), 4);
     EXPECT_EQ(table.polygonCount(), 3 * 2 + 3 * 500);
-    EXPECT_EQ(table.uvSets(), QStringList{"UVMap"});
-    EXPECT_EQ(table.textureTypes(), (QStringList{"Albedo", "NormalMap", "ShininessExponent"}));
+    EXPECT_EQ(table.uvSets(), QStringList{QStringLiteral("UVMap")});
+    EXPECT_EQ(table.textureTypes(), (QStringList{QStringLiteral("Albedo"), QStringLiteral("NormalMap"),
+                                                 QStringLiteral("ShininessExponent")}));
     EXPECT_EQ(table.meshes().size(), 2);
 
     const QList<PolyTable> byMaterial = table.groupByMaterial();

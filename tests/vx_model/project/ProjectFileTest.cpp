@@ -243,5 +243,5 @@ TEST(ProjectFile, TypeMappingsAreReadBackInOrder)
     QStringList names;
     for (int i = 0; i < read->textureTypes()->count(); ++i)
         names.append(read->textureTypes()->at(i)->originalTypeName());
-    EXPECT_EQ(names, (QStringList{"B", "a", "b"}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
 }

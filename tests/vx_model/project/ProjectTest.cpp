@@ -53,8 +53,11 @@ TEST(Project, EmptyProjectHasNothingToReport)
     EXPECT_EQ(project.maxInputTextureSize(), QSize(0, 0));
     EXPECT_TRUE(project.allFilesMeshesAndMaterials().isEmpty());
     EXPECT_FALSE(project.hasBlockedChildren());
-    EXPECT_EQ(project.propertyNames(), (QList<QString>{"preset_collections", "filename", "model_files", "texture_files",
-                                                       "custom_textures", "texture_types", "output_settings"}));
+    EXPECT_EQ(
+        project.propertyNames(),
+        (QList<QString>{QStringLiteral("preset_collections"), QStringLiteral("filename"), QStringLiteral("model_files"),
+                        QStringLiteral("texture_files"), QStringLiteral("custom_textures"),
+                        QStringLiteral("texture_types"), QStringLiteral("output_settings")}));
 }
 
 TEST(Project, UnloadedModelFilesAreListedAloneAndCountAsBlocked)

@@ -71,49 +71,58 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
 {
     QTemporaryDir temp;
     const QString p = temp.path();
-    copyTo(vxtest::sharedPath(kSpider + "spider.fbx"), p + "/m/spider.fbx");
-    copyTo(vxtest::sharedPath(kSpider + "drkwood2.jpg"), p + "/m/drkwood2.jpg");
-    copyTo(vxtest::sharedPath(kSpider + "SpiderTex.jpg"), p + "/m/deeper/spidertex.JPG");
-    copyTo(vxtest::sharedPath(kSpider + "wal67ar_small.jpg"), p + "/Textures/wal67ar_small.jpg");
-    copyTo(vxtest::sharedPath(kSpider + "engineflare1.jpg"), p + "/engineflare1.jpg");
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("spider.fbx")), p + QStringLiteral("/m/spider.fbx"));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("drkwood2.jpg")), p + QStringLiteral("/m/drkwood2.jpg"));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("SpiderTex.jpg")),
+           p + QStringLiteral("/m/deeper/spidertex.JPG"));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("wal67ar_small.jpg")),
+           p + QStringLiteral("/Textures/wal67ar_small.jpg"));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("engineflare1.jpg")), p + QStringLiteral("/engineflare1.jpg"));
 
     vxtest::UsageEventRecorder recorder;
     Project project;
-    GraphicsModelFile* file = vxtest::addModel(project, p + "/m/spider.fbx");
+    GraphicsModelFile* file = vxtest::addModel(project, p + QStringLiteral("/m/spider.fbx"));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(textureNamed(file, "drkwood2.jpg")->fileName(false), p + "/m/drkwood2.jpg");
-    EXPECT_EQ(textureNamed(file, "SpiderTex.jpg")->fileName(false), p + "/m/deeper/spidertex.JPG");
-    EXPECT_EQ(textureNamed(file, "wal67ar_small.jpg")->fileName(false), p + "/Textures/wal67ar_small.jpg");
-    EXPECT_EQ(textureNamed(file, "engineflare1.jpg")->fileMapping()->mappedFileName(), QString());
+    EXPECT_EQ(textureNamed(file, QStringLiteral("drkwood2.jpg"))->fileName(false),
+              p + QStringLiteral("/m/drkwood2.jpg"));
+    EXPECT_EQ(textureNamed(file, QStringLiteral("SpiderTex.jpg"))->fileName(false),
+              p + QStringLiteral("/m/deeper/spidertex.JPG"));
+    EXPECT_EQ(textureNamed(file, QStringLiteral("wal67ar_small.jpg"))->fileName(false),
+              p + QStringLiteral("/Textures/wal67ar_small.jpg"));
+    EXPECT_EQ(textureNamed(file, QStringLiteral("engineflare1.jpg"))->fileMapping()->mappedFileName(), QString());
     EXPECT_EQ(project.textureFiles()->count(), 4);
     // The run says which texture was found where, and which was not found at all.
     const QString warnings = file->warnings().join(QLatin1Char('\n'));
     EXPECT_EQ(file->warnings().size(), 4) << warnings.toStdString();
-    EXPECT_TRUE(warnings.contains("; using " + p + "/Textures/wal67ar_small.jpg found by the folder search"))
+    EXPECT_TRUE(warnings.contains(QStringLiteral("; using ") + p
+                                  + QStringLiteral("/Textures/wal67ar_small.jpg found by the folder search")))
         << warnings.toStdString();
-    EXPECT_TRUE(warnings.contains("engineflare1.jpg not found, nor by the folder search")) << warnings.toStdString();
+    EXPECT_TRUE(warnings.contains(QStringLiteral("engineflare1.jpg not found, nor by the folder search")))
+        << warnings.toStdString();
     EXPECT_EQ(mappingEvents(recorder),
-              (QStringList{"set texture file=.", "set texture file=../Textures", "set texture file=deeper"}));
+              (QStringList{QStringLiteral("set texture file=."), QStringLiteral("set texture file=../Textures"),
+                           QStringLiteral("set texture file=deeper")}));
 
     // A second load of the same file shares the mappings and searches nothing.
-    GraphicsModelFile* again = vxtest::addModel(project, p + "/m/spider.fbx");
+    GraphicsModelFile* again = vxtest::addModel(project, p + QStringLiteral("/m/spider.fbx"));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(project.textureFiles()->count(), 4);
-    EXPECT_EQ(textureNamed(again, "drkwood2.jpg")->fileMapping(), textureNamed(file, "drkwood2.jpg")->fileMapping());
+    EXPECT_EQ(textureNamed(again, QStringLiteral("drkwood2.jpg"))->fileMapping(),
+              textureNamed(file, QStringLiteral("drkwood2.jpg"))->fileMapping());
 }
 
 TEST(TextureFiles, ExactNameWinsOverCaseVariantInTheSameFolder)
 {
     QTemporaryDir temp;
-    touch(temp.filePath("m/model.fbx"));
-    touch(temp.filePath("m/WOOD.png"));
-    touch(temp.filePath("m/wood.png"));
+    touch(temp.filePath(QStringLiteral("m/model.fbx")));
+    touch(temp.filePath(QStringLiteral("m/WOOD.png")));
+    touch(temp.filePath(QStringLiteral("m/wood.png")));
     Project project;
     GraphicsModelFile model(&project);
-    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath("m/model.fbx")));
-    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "wood.png"),
-              temp.filePath("m/wood.png"));
-    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, ""), QString());
+    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(temp.filePath(QStringLiteral("m/model.fbx"))));
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, QStringLiteral("wood.png")),
+              temp.filePath(QStringLiteral("m/wood.png")));
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, QStringLiteral("")), QString());
 }
 
 TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
@@ -130,16 +139,17 @@ TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
 TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
 {
     QTemporaryDir temp;
-    copyTo(vxtest::sharedPath(kSpider + "spider.fbx"), temp.filePath("spider.fbx"));
-    copyTo(vxtest::sharedPath(kSpider + "drkwood2.jpg"), temp.filePath("drkwood2.jpg"));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("spider.fbx")), temp.filePath(QStringLiteral("spider.fbx")));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("drkwood2.jpg")), temp.filePath(QStringLiteral("drkwood2.jpg")));
     Project project;
-    auto* saved = new TextureFileMapping(&project, temp.filePath("spider.fbx") + ":drkwood2.jpg");
-    saved->setMappedFileName(temp.filePath("gone/drkwood2.jpg"));
+    auto* saved = new TextureFileMapping(&project,
+                                         temp.filePath(QStringLiteral("spider.fbx")) + QStringLiteral(":drkwood2.jpg"));
+    saved->setMappedFileName(temp.filePath(QStringLiteral("gone/drkwood2.jpg")));
     project.textureFiles()->addWithoutUndo(saved);
-    GraphicsModelFile* file = vxtest::addModel(project, temp.filePath("spider.fbx"));
+    GraphicsModelFile* file = vxtest::addModel(project, temp.filePath(QStringLiteral("spider.fbx")));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(textureNamed(file, "drkwood2.jpg")->fileMapping(), saved);
-    EXPECT_EQ(saved->mappedFileName(), temp.filePath("gone/drkwood2.jpg"));
+    EXPECT_EQ(textureNamed(file, QStringLiteral("drkwood2.jpg"))->fileMapping(), saved);
+    EXPECT_EQ(saved->mappedFileName(), temp.filePath(QStringLiteral("gone/drkwood2.jpg")));
 }
 
 // A model in a large tree must not hang the load: a link back up the tree and a very deep chain of
@@ -147,34 +157,39 @@ TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
 TEST(TextureFiles, SearchEndsOnLinkCyclesAndDeepTrees)
 {
     QTemporaryDir temp;
-    const QString m = temp.filePath("m");
-    touch(m + "/model.fbx");
-    ASSERT_TRUE(QFile::link(m, m + "/loop"));
-    ASSERT_TRUE(QFile::link(temp.path(), m + "/up"));
-    QString deep = temp.filePath("textures");
+    const QString m = temp.filePath(QStringLiteral("m"));
+    touch(m + QStringLiteral("/model.fbx"));
+    ASSERT_TRUE(QFile::link(m, m + QStringLiteral("/loop")));
+    ASSERT_TRUE(QFile::link(temp.path(), m + QStringLiteral("/up")));
+    QString deep = temp.filePath(QStringLiteral("textures"));
     for (int level = 0; level < 60; ++level)
         deep += QStringLiteral("/d");
     ASSERT_TRUE(QDir().mkpath(deep));
-    touch(deep + "/buried.png");
-    touch(m + "/a/b/c/near.png");
+    touch(deep + QStringLiteral("/buried.png"));
+    touch(m + QStringLiteral("/a/b/c/near.png"));
 
     Project project;
     GraphicsModelFile model(&project);
-    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(m + "/model.fbx"));
+    model.filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(m + QStringLiteral("/model.fbx")));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "absent.png"), QString());
-    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "buried.png"), QString());
-    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, "near.png"), m + "/a/b/c/near.png");
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, QStringLiteral("absent.png")),
+              QString());
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, QStringLiteral("buried.png")),
+              QString());
+    EXPECT_EQ(project.textureFiles()->searchMissingFileInDefaultLocations(&model, QStringLiteral("near.png")),
+              m + QStringLiteral("/a/b/c/near.png"));
     EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST(TextureFiles, TrackMappingReportsOnlyFilesNearTheModel)
 {
     const QList<QPair<QString, bool>> cases = {
-        {"/p/m/a.png", true},        {"/p/m/s/a.png", true},      {"/p/m/s/t/a.png", true},
-        {"/p/m/s/t/u/a.png", false}, {"/p/a.png", true},          {"/p/sib/a.png", true},
-        {"/p/sib/x/a.png", true},    {"/p/sib/x/y/a.png", false}, {"/a.png", false},
+        {QStringLiteral("/p/m/a.png"), true},     {QStringLiteral("/p/m/s/a.png"), true},
+        {QStringLiteral("/p/m/s/t/a.png"), true}, {QStringLiteral("/p/m/s/t/u/a.png"), false},
+        {QStringLiteral("/p/a.png"), true},       {QStringLiteral("/p/sib/a.png"), true},
+        {QStringLiteral("/p/sib/x/a.png"), true}, {QStringLiteral("/p/sib/x/y/a.png"), false},
+        {QStringLiteral("/a.png"), false},
     };
     for (const auto& [path, reported] : cases) {
         vxtest::UsageEventRecorder recorder;
@@ -202,24 +217,27 @@ TEST(TextureFiles, SaveDropsMappingsOfRemovedModelsAndEmptyIds)
     project.graphicsModelFilesProp()->remove(pbr, QStringLiteral("remove"));
     project.textureFiles()->scanProjectRemoveUnusedMappings(&project);
     ASSERT_EQ(project.textureFiles()->count(), 1);
-    EXPECT_EQ(project.textureFiles()->at(0)->textureId(), cube->filename(false) + ":cube_basecolor.png");
+    EXPECT_EQ(project.textureFiles()->at(0)->textureId(),
+              cube->filename(false) + QStringLiteral(":cube_basecolor.png"));
 }
 
 TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
 {
     QTemporaryDir temp;
-    copyTo(vxtest::sharedPath(kSpider + "spider.fbx"), temp.filePath("model/spider.fbx"));
-    copyTo(vxtest::sharedPath(kSpider + "drkwood2.jpg"), temp.filePath("lib/a/drkwood2.jpg"));
-    touch(temp.filePath("lib/z/other.jpg"));
-    ASSERT_TRUE(QFile::link(temp.filePath("lib"), temp.filePath("lib/a/loop")));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("spider.fbx")),
+           temp.filePath(QStringLiteral("model/spider.fbx")));
+    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("drkwood2.jpg")),
+           temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
+    touch(temp.filePath(QStringLiteral("lib/z/other.jpg")));
+    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("lib")), temp.filePath(QStringLiteral("lib/a/loop"))));
     Project project;
-    GraphicsModelFile* spider = vxtest::addModel(project, temp.filePath("model/spider.fbx"));
+    GraphicsModelFile* spider = vxtest::addModel(project, temp.filePath(QStringLiteral("model/spider.fbx")));
     ASSERT_NE(spider, nullptr);
-    Texture* wood = textureNamed(spider, "drkwood2.jpg");
-    Texture* skin = textureNamed(spider, "SpiderTex.jpg");
+    Texture* wood = textureNamed(spider, QStringLiteral("drkwood2.jpg"));
+    Texture* skin = textureNamed(spider, QStringLiteral("SpiderTex.jpg"));
     ASSERT_TRUE(wood && skin);
     ASSERT_FALSE(QFileInfo::exists(wood->fileName(false)));
-    project.textureFiles()->mapMissingTextures(&project, temp.filePath("lib"));
-    EXPECT_EQ(wood->fileName(false), temp.filePath("lib/a/drkwood2.jpg"));
+    project.textureFiles()->mapMissingTextures(&project, temp.filePath(QStringLiteral("lib")));
+    EXPECT_EQ(wood->fileName(false), temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
     EXPECT_EQ(skin->fileMapping()->mappedFileName(), QString());
 }

@@ -33,14 +33,14 @@ QStringList originalNames(const TextureTypeList* list)
 TEST(TextureTypes, DefaultMappingUsesTableElseDropsMayaPrefix)
 {
     const QList<QPair<QString, QString>> cases = {
-        {"DiffuseColor", "Albedo"},
-        {"Maya|DiffuseIBLTexture2D", "IBL"},
-        {"Maya|baseColor", "Albedo"},
-        {"Maya|opacity", "Transparency"},
-        {"Maya|Bump", "Bump"},
-        {"TransparentColor", "TransparentColor"},
-        {"diffusecolor", "diffusecolor"},
-        {"Maya|Maya|x", "x"},
+        {QStringLiteral("DiffuseColor"), QStringLiteral("Albedo")},
+        {QStringLiteral("Maya|DiffuseIBLTexture2D"), QStringLiteral("IBL")},
+        {QStringLiteral("Maya|baseColor"), QStringLiteral("Albedo")},
+        {QStringLiteral("Maya|opacity"), QStringLiteral("Transparency")},
+        {QStringLiteral("Maya|Bump"), QStringLiteral("Bump")},
+        {QStringLiteral("TransparentColor"), QStringLiteral("TransparentColor")},
+        {QStringLiteral("diffusecolor"), QStringLiteral("diffusecolor")},
+        {QStringLiteral("Maya|Maya|x"), QStringLiteral("x")},
     };
     for (const auto& [original, mapped] : cases)
         EXPECT_EQ(defaultFor(original), mapped) << original.toStdString();
@@ -69,9 +69,11 @@ TEST(TextureTypes, FixedTypeNameFallsBackToOriginal)
 TEST(TextureTypes, AllTypesSortedByCodeUnitsWithoutDuplicates)
 {
     Project project;
-    const QStringList predefined = {"Albedo",   "AmbientOcclusion", "DetailMask", "Emissive",   "HeightMap",
-                                    "IBL",      "Metallic",         "NormalMap",  "Reflection", "Roughness",
-                                    "Specular", "Transparency"};
+    const QStringList predefined = {
+        QStringLiteral("Albedo"),    QStringLiteral("AmbientOcclusion"), QStringLiteral("DetailMask"),
+        QStringLiteral("Emissive"),  QStringLiteral("HeightMap"),        QStringLiteral("IBL"),
+        QStringLiteral("Metallic"),  QStringLiteral("NormalMap"),        QStringLiteral("Reflection"),
+        QStringLiteral("Roughness"), QStringLiteral("Specular"),         QStringLiteral("Transparency")};
     EXPECT_EQ(project.textureTypes()->allTypes(), predefined);
     project.textureTypes()->getOrCreate(QStringLiteral("DiffuseColor")); // maps to Albedo: nothing new
     project.textureTypes()->getOrCreate(QStringLiteral("Maya|glow"));    // lower case: after all capitals
@@ -85,22 +87,22 @@ TEST(TextureTypes, AllTypesSortedByCodeUnitsWithoutDuplicates)
 TEST(TextureTypes, GuessTypeFromFilename)
 {
     const QList<QPair<QString, QString>> cases = {
-        {"Wall_Diffuse.png", "Albedo"},
-        {"brick_n.tga", "NormalMap"},
-        {"n.png", ""},
-        {"tex_AO.jpg", "AmbientOcclusion"},
-        {"Normal.PNG", "NormalMap"},
-        {"stone_r.png", "Reflection"},
-        {"plain.png", ""},
-        {"wood_gloss.png", "Specular"},
-        {"x-ibl.tif", "IBL"},
-        {"crate_bc.png", "Albedo"},
-        {"ibl", ""},
+        {QStringLiteral("Wall_Diffuse.png"), QStringLiteral("Albedo")},
+        {QStringLiteral("brick_n.tga"), QStringLiteral("NormalMap")},
+        {QStringLiteral("n.png"), QStringLiteral("")},
+        {QStringLiteral("tex_AO.jpg"), QStringLiteral("AmbientOcclusion")},
+        {QStringLiteral("Normal.PNG"), QStringLiteral("NormalMap")},
+        {QStringLiteral("stone_r.png"), QStringLiteral("Reflection")},
+        {QStringLiteral("plain.png"), QStringLiteral("")},
+        {QStringLiteral("wood_gloss.png"), QStringLiteral("Specular")},
+        {QStringLiteral("x-ibl.tif"), QStringLiteral("IBL")},
+        {QStringLiteral("crate_bc.png"), QStringLiteral("Albedo")},
+        {QStringLiteral("ibl"), QStringLiteral("")},
         // Names matching keys of two types get the answer of the key tried first.
-        {"metal_rough.png", "Metallic"},
-        {"rough_metal.png", "Metallic"},
-        {"wall_norm_color.png", "Albedo"},
-        {"panel_mask_n.png", "DetailMask"},
+        {QStringLiteral("metal_rough.png"), QStringLiteral("Metallic")},
+        {QStringLiteral("rough_metal.png"), QStringLiteral("Metallic")},
+        {QStringLiteral("wall_norm_color.png"), QStringLiteral("Albedo")},
+        {QStringLiteral("panel_mask_n.png"), QStringLiteral("DetailMask")},
     };
     for (const auto& [name, type] : cases)
         EXPECT_EQ(TextureTypeList::guessTypeFromFilename(name), type) << name.toStdString();
@@ -123,7 +125,8 @@ TEST(TextureTypes, GetOrCreateIsCaseSensitiveAndKeepsListSorted)
     EXPECT_EQ(list->getOrCreate(QStringLiteral("NormalMap")), normal);
     TextureTypeMapping* lower = list->getOrCreate(QStringLiteral("normalmap"));
     EXPECT_NE(lower, normal);
-    EXPECT_EQ(originalNames(list), (QStringList{"DiffuseColor", "NormalMap", "normalmap"}));
+    EXPECT_EQ(originalNames(list),
+              (QStringList{QStringLiteral("DiffuseColor"), QStringLiteral("NormalMap"), QStringLiteral("normalmap")}));
     EXPECT_EQ(diffuse->mappedTypeName(), QStringLiteral("Albedo"));
 }
 
@@ -140,25 +143,30 @@ TEST(TextureTypes, FixtureMaterialsMapToBuiltInTypes)
     const QList<Case> cases = {
         {"ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx",
          "phong1",
-         {"AmbientColor", "DiffuseColor", "EmissiveColor", "ReflectionColor", "SpecularColor", "TransparentColor"},
-         {"AmbientColor", "Albedo", "Emissive", "ReflectionColor", "Specular", "TransparentColor"}},
+         {QStringLiteral("AmbientColor"), QStringLiteral("DiffuseColor"), QStringLiteral("EmissiveColor"),
+          QStringLiteral("ReflectionColor"), QStringLiteral("SpecularColor"), QStringLiteral("TransparentColor")},
+         {QStringLiteral("AmbientColor"), QStringLiteral("Albedo"), QStringLiteral("Emissive"),
+          QStringLiteral("ReflectionColor"), QStringLiteral("Specular"), QStringLiteral("TransparentColor")}},
         {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx",
          "Standard_BaseTextureMaterial",
-         {"Maya|baseColor"},
-         {"Albedo"}},
+         {QStringLiteral("Maya|baseColor")},
+         {QStringLiteral("Albedo")}},
         {"ufbx_maya_material_chart_7700_binary/maya_material_chart_7700_binary.fbx",
          "Standard_EmissiveTextureMaterial",
-         {"Maya|emissionColor"},
-         {"emissionColor"}},
+         {QStringLiteral("Maya|emissionColor")},
+         {QStringLiteral("emissionColor")}},
         {"ufbx_max2009_cube_texture_6100_binary/max2009_cube_texture_6100_binary.fbx",
          "Clouds",
-         {"DiffuseColor"},
-         {"Albedo"}},
-        {"fbxconv_3dsmax_textured_6100_binary/textured_bin.FBX", "02 - Default", {"DiffuseColor"}, {"Albedo"}},
+         {QStringLiteral("DiffuseColor")},
+         {QStringLiteral("Albedo")}},
+        {"fbxconv_3dsmax_textured_6100_binary/textured_bin.FBX",
+         "02 - Default",
+         {QStringLiteral("DiffuseColor")},
+         {QStringLiteral("Albedo")}},
         {"blender_pbr_channels/blender_pbr_channels.fbx",
          "MonkeyPBR",
-         {"DiffuseColor", "NormalMap", "ShininessExponent"},
-         {"Albedo", "NormalMap", "ShininessExponent"}},
+         {QStringLiteral("DiffuseColor"), QStringLiteral("NormalMap"), QStringLiteral("ShininessExponent")},
+         {QStringLiteral("Albedo"), QStringLiteral("NormalMap"), QStringLiteral("ShininessExponent")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -198,7 +206,9 @@ TEST(TextureTypes, SecondModelSharesMappingsAndUnusedOnesArePruned)
 
     project.textureTypes()->getOrCreate(QStringLiteral("Unused"));
     project.textureTypes()->scanProjectRemoveUnusedMappings(&project);
-    EXPECT_EQ(originalNames(project.textureTypes()), (QStringList{"DiffuseColor", "NormalMap", "ShininessExponent"}));
+    EXPECT_EQ(originalNames(project.textureTypes()),
+              (QStringList{QStringLiteral("DiffuseColor"), QStringLiteral("NormalMap"),
+                           QStringLiteral("ShininessExponent")}));
 }
 
 // A clone reads the project's lists only; a type the list lacks still gets its default output type.
@@ -209,7 +219,8 @@ TEST(TextureTypes, CloneMissingAMappingStillGetsTheDefaultOutputType)
     model.filenameProp()->setValueWithoutUndoAndAnnounceChange(
         GFileName(vxtest::fixtureModel(QStringLiteral("blender_pbr_channels"))));
     const QSharedPointer<GraphicsModelFile> clone = model.clone();
-    EXPECT_EQ(clone->scene()->allMaterials().first()->textureTypes(),
-              (QStringList{"Albedo", "NormalMap", "ShininessExponent"}));
+    EXPECT_EQ(
+        clone->scene()->allMaterials().first()->textureTypes(),
+        (QStringList{QStringLiteral("Albedo"), QStringLiteral("NormalMap"), QStringLiteral("ShininessExponent")}));
     EXPECT_EQ(project.textureTypes()->count(), 0);
 }

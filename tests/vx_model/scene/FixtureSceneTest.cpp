@@ -126,11 +126,12 @@ TEST(FixtureScene, TilingUvsAreDetected)
     LoadedModel model = loadModel(vxtest::fixturePath(QStringLiteral("blender_tiling_uv/blender_tiling_uv.fbx")));
     ASSERT_TRUE(model.file);
     int lists = 0;
-    for (Mesh* mesh : model.file->scene()->meshes())
+    for (Mesh* mesh : model.file->scene()->meshes()) {
         for (PolygonList* list : mesh->polygonLists()) {
             EXPECT_TRUE(list->usesTiling()) << mesh->name().toStdString();
             ++lists;
         }
+    }
     EXPECT_EQ(lists, 2);
 }
 

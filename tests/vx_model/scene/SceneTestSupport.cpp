@@ -30,7 +30,7 @@ QString describeScene(GraphicsModelFile* file)
     Scene* scene = file->scene();
     for (Mesh* mesh : scene->meshes()) {
         out << "mesh " << mesh->name() << (mesh->isBlocked() ? " blocked" : "")
-            << " uv=" << mesh->uvSetNames().join(',');
+            << " uv=" << mesh->uvSetNames().join(QLatin1Char(','));
         for (const QString& message : mesh->errorMessages())
             out << " [" << message << "]";
         out << "\n";
