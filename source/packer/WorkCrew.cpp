@@ -53,10 +53,10 @@ int currentCore()
 }
 
 // Moves the calling thread off `core` when it runs there and may run on another; the cores it may run on
-// stay as they were. A worker woken on the core of the thread that opened the crew shares that core with
-// it: where the scheduler knows of no cache the cores share (as on virtual machines), it wakes both there
-// again and again and only its balancing parts them, tens of milliseconds later, while the other core
-// idles. That is the start of every first packing of a process.
+// stay as they were. A worker started on the core of the thread that opened the crew shares that core
+// with it: where the scheduler knows of no cache the cores share (as on virtual machines), it wakes both
+// there again and again and only its balancing parts them, tens of milliseconds later, while the other
+// core idles. A process's first packing started so most of the time on a two-core virtual machine.
 void moveOffCore([[maybe_unused]] int core)
 {
 #if defined(__linux__)
@@ -201,7 +201,7 @@ void raiseGeneration(Crew& c)
 
 } // namespace
 
-WorkCrew::Scope::Scope()
+WorkCrew::Scope::Scope(int mostWorkers)
 {
     Crew& c = crew();
     std::unique_lock<std::mutex> locked(c.lock);
@@ -211,7 +211,7 @@ WorkCrew::Scope::Scope()
         return;
     QThreadPool* pool = QThreadPool::globalInstance();
     c.openerCore = currentCore();
-    const int wanted = pool->maxThreadCount() - 1;
+    const int wanted = std::min(pool->maxThreadCount() - 1, mostWorkers);
     for (int i = 0; i < wanted; ++i) {
         if (!pool->tryStart(workerMain))
             break;
