@@ -2,8 +2,10 @@
 
 #include "packer/ClaimedWork.h"
 
+#include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -62,8 +64,9 @@ struct Offer
 class PoolExecutor::Ahead
 {
 public:
-    Ahead()
+    explicit Ahead(int tasks)
         : mShared(std::make_shared<Shared>())
+        , mMostTasks(tasks)
     {
     }
     ~Ahead() { withdraw(); }
@@ -77,7 +80,7 @@ public:
             before = std::move(mShared->current);
             if (work) {
                 mShared->current = std::make_shared<Offer>(std::move(work));
-                const int missing = QThreadPool::globalInstance()->maxThreadCount() - 1 - mShared->tasks;
+                const int missing = mMostTasks - mShared->tasks;
                 if (missing > 0 && startTasks(mShared, missing))
                     mShared->tasks += missing;
             }
@@ -130,13 +133,16 @@ private:
     }
 
     std::shared_ptr<Shared> mShared;
+    // At most one task per worker.
+    const int mMostTasks;
 };
 
 PoolExecutor::PoolExecutor(bool keepCrew)
+    : mHelpers(std::max(0, std::min(QThreadPool::globalInstance()->maxThreadCount(), QThread::idealThreadCount()) - 1))
 {
     if (keepCrew) {
-        mCrew.emplace();
-        mAhead = std::make_unique<Ahead>();
+        mCrew.emplace(mHelpers);
+        mAhead = std::make_unique<Ahead>(mHelpers);
     }
 }
 
@@ -156,7 +162,7 @@ void PoolExecutor::run(std::size_t count, const Item& item, bool callerFromBack)
     for (std::size_t i = 0; i < count; ++i)
         items[i].index = i;
     runClaimedWork(
-        items, [&item](Slot& slot) { item(slot.index); }, true, callerFromBack);
+        items, [&item](Slot& slot) { item(slot.index); }, mHelpers > 0, callerFromBack);
     for (const Slot& slot : items) {
         if (slot.error)
             std::rethrow_exception(slot.error);
@@ -188,7 +194,7 @@ bool PoolExecutor::startIdle(std::function<void()> task)
 
 int PoolExecutor::idleThreads() const
 {
-    return QThreadPool::globalInstance()->maxThreadCount() - 1;
+    return mHelpers;
 }
 
 } // namespace vx

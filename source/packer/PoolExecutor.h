@@ -12,8 +12,9 @@ namespace vx {
 // active, or else to a QtConcurrent map (runClaimedWork); the calling thread always works too, so the
 // packer, itself on a pool thread, keeps its core. With a crew (`keepCrew`) the workers stay on the
 // pool's idle threads while the executor lives, and run the work offered ahead when they have nothing
-// else to do, giving way to any step posted meanwhile. Without a second pool thread everything runs on
-// the calling thread.
+// else to do, giving way to any step posted meanwhile. It uses no more threads than the process has
+// cores: a pool of more threads would only have them take turns on the cores, and with them the thread
+// that the others wait for. Without a second pool thread or core everything runs on the calling thread.
 class PoolExecutor : public SearchExecutor
 {
 public:
@@ -31,6 +32,8 @@ public:
 
 private:
     class Ahead;
+    // Threads besides the caller that work may run on.
+    const int mHelpers;
     std::optional<WorkCrew::Scope> mCrew;
     std::unique_ptr<Ahead> mAhead;
 };

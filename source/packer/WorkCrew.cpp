@@ -14,6 +14,10 @@
 #include <immintrin.h>
 #endif
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace vx {
 
 namespace {
@@ -38,6 +42,36 @@ void relax()
 #endif
 }
 
+// The core the calling thread runs on now, or -1 where that is not known.
+int currentCore()
+{
+#if defined(__linux__)
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+// Moves the calling thread off `core` when it runs there and may run on another; the cores it may run on
+// stay as they were. A worker started on the core of the thread that opened the crew shares that core
+// with it: where the scheduler knows of no cache the cores share (as on virtual machines), it wakes both
+// there again and again and only its balancing parts them, tens of milliseconds later, while the other
+// core idles. A process's first packing started so most of the time on a two-core virtual machine.
+void moveOffCore([[maybe_unused]] int core)
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (core < 0 || sched_getcpu() != core || sched_getaffinity(0, sizeof(allowed), &allowed) != 0
+        || !CPU_ISSET(core, &allowed) || CPU_COUNT(&allowed) < 2)
+        return;
+    cpu_set_t others = allowed;
+    CPU_CLR(core, &others);
+    // Leaving the core's set moves the thread at once; the set given back keeps it where it went.
+    if (sched_setaffinity(0, sizeof(others), &others) == 0)
+        sched_setaffinity(0, sizeof(allowed), &allowed);
+#endif
+}
+
 struct Crew
 {
     std::mutex lock;
@@ -55,6 +89,8 @@ struct Crew
     int sleepers = 0;
     int lookers = 0;
     bool ending = false;
+    // Where the thread that opened the crew ran then (-1: not known).
+    int openerCore = -1;
 };
 
 Crew& crew()
@@ -103,6 +139,10 @@ void workerMain()
 {
     Crew& c = crew();
     std::unique_lock<std::mutex> locked(c.lock);
+    const int openerCore = c.openerCore;
+    locked.unlock();
+    moveOffCore(openerCore);
+    locked.lock();
     for (;;) {
         if (WorkCrew::Job* job = claimJob(c, 0)) {
             locked.unlock();
@@ -161,7 +201,7 @@ void raiseGeneration(Crew& c)
 
 } // namespace
 
-WorkCrew::Scope::Scope()
+WorkCrew::Scope::Scope(int mostWorkers)
 {
     Crew& c = crew();
     std::unique_lock<std::mutex> locked(c.lock);
@@ -170,7 +210,8 @@ WorkCrew::Scope::Scope()
     if (c.scopes++ > 0)
         return;
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int wanted = pool->maxThreadCount() - 1;
+    c.openerCore = currentCore();
+    const int wanted = std::min(pool->maxThreadCount() - 1, mostWorkers);
     for (int i = 0; i < wanted; ++i) {
         if (!pool->tryStart(workerMain))
             break;

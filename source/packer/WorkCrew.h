@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace vx {
 
@@ -15,15 +16,16 @@ namespace vx {
 //
 // The workers are pool tasks, so they count against the pool's thread limit like any other work: a
 // scope takes the threads that are idle when it starts, at most one fewer than the limit (the thread
-// that opened the scope works too). Scopes nest and may overlap; the last one to end sends the workers
-// back to the pool and waits until they have left.
+// that opened the scope works too) and at most as many as the scope asks for. Scopes nest and may overlap;
+// the first one takes the workers, and the last one to end sends them back to the pool and waits until
+// they have left.
 class WorkCrew
 {
 public:
     class Scope
     {
     public:
-        Scope();
+        explicit Scope(int mostWorkers = std::numeric_limits<int>::max());
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;

@@ -3,6 +3,7 @@
 
 #include "PathTestSupport.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -142,10 +143,28 @@ TEST(SearchExecutor, RunsEveryItemOnceWithNestedListsAndHandsOnTheLowestError)
     }
 }
 
+// On a pool of more threads than the process has cores, the executor's crew takes only the cores: more
+// threads would take turns on them with the thread they work for.
+TEST(SearchExecutor, KeepsItsCrewToTheCores)
+{
+    PoolSize pool;
+    const int cores = QThread::idealThreadCount();
+    pool.set(cores + 3);
+    QThreadPool::globalInstance()->waitForDone();
+    onPoolThread([cores]() {
+        PoolExecutor executor(true);
+        EXPECT_EQ(executor.idleThreads(), cores - 1);
+        EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), cores);
+        EXPECT_EQ(executor.worksAhead(), cores > 1);
+    });
+}
+
 // Work offered ahead runs on the crew's idle workers, each item once; a new offer replaces it, and once
 // withdrawn none of its items starts or still runs. Without a crew, or on this thread, nothing runs ahead.
 TEST(SearchExecutor, WorkAheadRunsOnIdleWorkersUntilReplacedOrWithdrawn)
 {
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: no crew";
     PoolSize pool;
     pool.set(4);
     QThreadPool::globalInstance()->waitForDone();
@@ -182,6 +201,8 @@ TEST(SearchExecutor, WorkAheadRunsOnIdleWorkersUntilReplacedOrWithdrawn)
 // An item made ahead is told to give way when the search posts a step, and the step's items run.
 TEST(SearchExecutor, WorkAheadGivesWayToAStepPostedMeanwhile)
 {
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: no crew";
     PoolSize pool;
     pool.set(2);
     // The crew takes only threads that are idle: none may still be leaving an earlier test.

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -201,3 +205,35 @@ TEST(WorkCrew, IdleTasksRunSideBySideAndAreToldToMakeWayForAJob)
     }).waitForFinished();
     resetPool();
 }
+
+#if defined(__linux__)
+// A worker that starts on the core of the thread that opened the crew is moved off it, and may then run
+// on every core it could before: the pool's threads serve everything else too.
+TEST(WorkCrew, WorkersKeepTheCoresTheyMayRunOn)
+{
+    cpu_set_t process;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(process), &process), 0);
+    if (CPU_COUNT(&process) < 2)
+        GTEST_SKIP() << "one core";
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(2);
+    // The worker starts on the opener's core often enough to be moved in some of the rounds.
+    for (int round = 0; round < 10; ++round) {
+        pool->waitForDone();
+        QtConcurrent::run([&]() {
+            const WorkCrew::Scope scope;
+            std::promise<cpu_set_t> cores;
+            std::future<cpu_set_t> seen = cores.get_future();
+            ASSERT_TRUE(WorkCrew::startIdle([&cores]() {
+                cpu_set_t set;
+                sched_getaffinity(0, sizeof(set), &set);
+                cores.set_value(set);
+            }));
+            ASSERT_EQ(seen.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            const cpu_set_t worker = seen.get();
+            EXPECT_TRUE(CPU_EQUAL(&worker, &process));
+        }).waitForFinished();
+    }
+    resetPool();
+}
+#endif
