@@ -291,8 +291,6 @@ double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& halo
 {
     std::vector<int>& nearIndices = tNear;
     entriesMeeting(haloArea, nearIndices);
-    if (nearIndices.empty())
-        return 0.0;
     return contactBound(sprite, haloArea, nearIndices);
 }
 
@@ -395,8 +393,6 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
 {
     std::vector<int>& nearIndices = tNear;
     entriesMeeting(haloArea, nearIndices);
-    if (nearIndices.empty())
-        return 0.0;
     return contactBoundInside(sprite, convex, nearIndices);
 }
 
@@ -405,6 +401,8 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
 double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path& convex,
                                          const std::vector<int>& near) const
 {
+    if (near.empty())
+        return 0.0;
     thread_local std::vector<PointF> polygon;
     polygon.clear();
     for (const ClipperLib::IntPoint& p : convex)
@@ -429,6 +427,8 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
 // the boxes grow by a pixel and the bound by kContactBoundSlack.
 double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const
 {
+    if (near.empty())
+        return 0.0;
     const QRect around = haloBox.adjusted(-1, -1, 1, 1);
     double boxes = 0.0;
     for (int i : near) {
