@@ -275,42 +275,52 @@ bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
 {
     if (mCount == 0 || convex.empty())
         return false;
+    cInt left = convex.front().X;
+    cInt right = left;
     cInt top = convex.front().Y;
     cInt bottom = top;
     for (const ClipperLib::IntPoint& p : convex) {
+        left = std::min(left, p.X);
+        right = std::max(right, p.X);
         top = std::min(top, p.Y);
         bottom = std::max(bottom, p.Y);
     }
     const auto rows = tileSpan(top - distance, bottom + distance, mTop);
     const int r0 = int(std::max<cInt>(rows.first, 0));
     const int r1 = int(std::min<cInt>(rows.second, mRows - 1));
+    // The columns the polygon's box reaches, widened by the unit each row's extent below adds and one
+    // more for its rounding: a row with no allowed tile among them has none in its own extent either,
+    // which is then not measured.
+    const auto boxColumns = tileSpan(left - 2 - distance, right + 2 + distance, mLeft);
     for (int r = r0; r <= r1; ++r) {
+        if (!anyAllowed(boxColumns.first, boxColumns.second, r, r))
+            continue;
         // The polygon's extent in x over the band of y the row's translations reach, grown by the
         // distance: its vertices inside the band and its edges' crossings of the band's lines. Doubles
         // round the crossings; a unit more on each side keeps the extent whole.
         const auto band = rowTranslations(r);
         const double y0 = double(band.first - distance);
         const double y1 = double(band.second + distance);
-        double left = std::numeric_limits<double>::infinity();
-        double right = -left;
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
         for (std::size_t i = 0; i < convex.size(); ++i) {
             const ClipperLib::IntPoint& a = convex[i];
             const ClipperLib::IntPoint& b = convex[(i + 1) % convex.size()];
             if (double(a.Y) >= y0 && double(a.Y) <= y1) {
-                left = std::min(left, double(a.X));
-                right = std::max(right, double(a.X));
+                low = std::min(low, double(a.X));
+                high = std::max(high, double(a.X));
             }
             for (const double y : {y0, y1}) {
                 if ((double(a.Y) < y) != (double(b.Y) < y)) {
                     const double x = double(a.X) + (y - double(a.Y)) * double(b.X - a.X) / double(b.Y - a.Y);
-                    left = std::min(left, x);
-                    right = std::max(right, x);
+                    low = std::min(low, x);
+                    high = std::max(high, x);
                 }
             }
         }
-        if (left > right)
+        if (low > high)
             continue;
-        const auto columns = tileSpan(cInt(std::floor(left)) - 1 - distance, cInt(std::ceil(right)) + 1 + distance,
+        const auto columns = tileSpan(cInt(std::floor(low)) - 1 - distance, cInt(std::ceil(high)) + 1 + distance,
                                       mLeft);
         if (anyAllowed(columns.first, columns.second, r, r))
             return true;
