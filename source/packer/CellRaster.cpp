@@ -255,6 +255,14 @@ bool CellShifts::anyAllowed(cInt c0, cInt c1, cInt r0, cInt r1) const
 
 bool CellShifts::rowAllows(int r, int c0, int c1) const
 {
+    // The row's allowed tiles lie from its first to its last one: the bits are read only where the
+    // columns lie between those two.
+    const int firstAllowed = mRowFirst[std::size_t(r)];
+    const int lastAllowed = mRowLast[std::size_t(r)];
+    if (lastAllowed < c0 || firstAllowed > c1)
+        return false;
+    if (firstAllowed >= c0 || lastAllowed <= c1)
+        return true;
     const std::uint64_t* row = mBits.data() + std::size_t(r) * std::size_t(mWords);
     const int w0 = c0 / 64;
     const int w1 = c1 / 64;
@@ -458,11 +466,19 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
         });
     });
     shifts.mRowsBefore.assign(std::size_t(shifts.mRows) + 1, 0);
+    shifts.mRowFirst.assign(std::size_t(shifts.mRows), shifts.mColumns);
+    shifts.mRowLast.assign(std::size_t(shifts.mRows), -1);
     for (int r = 0; r < shifts.mRows; ++r) {
         std::size_t inRow = 0;
         const std::uint64_t* row = shifts.mBits.data() + std::size_t(r) * std::size_t(shifts.mWords);
-        for (int w = 0; w < shifts.mWords; ++w)
+        for (int w = 0; w < shifts.mWords; ++w) {
+            if (row[w] == 0)
+                continue;
+            if (inRow == 0)
+                shifts.mRowFirst[std::size_t(r)] = w * 64 + __builtin_ctzll(row[w]);
+            shifts.mRowLast[std::size_t(r)] = w * 64 + 63 - __builtin_clzll(row[w]);
             inRow += std::size_t(__builtin_popcountll(row[w]));
+        }
         shifts.mCount += inRow;
         shifts.mRowsBefore[std::size_t(r) + 1] = shifts.mRowsBefore[std::size_t(r)] + (inRow > 0 ? 1 : 0);
     }
