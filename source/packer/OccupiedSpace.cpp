@@ -310,23 +310,43 @@ struct PointF
 // earlier cuts made).
 constexpr double kBoxSideMargin = 16.0;
 
-// The side of the edge from a to b that every point of the box lies on by more than the margin: 1 for
-// the inner (left) side, -1 for the outer one, 0 when neither.
-int boxSide(const PointF& a, const PointF& b, const ClipperLib::IntRect& box)
+// An edge of a convex polygon, from a by (ex, ey), with the margin its side tests allow: the same for
+// every path cut by it.
+struct CuttingEdge
 {
-    const double ex = b.x - a.x;
-    const double ey = b.y - a.y;
-    const double margin = kBoxSideMargin * (std::hypot(ex, ey) + 1.0);
+    PointF a;
+    double ex, ey;
+    double margin;
+};
+
+void cuttingEdges(const ClipperLib::Path& convex, std::vector<CuttingEdge>& edges)
+{
+    edges.clear();
+    for (std::size_t i = 0; i < convex.size(); ++i) {
+        const ClipperLib::IntPoint& p = convex[i];
+        const ClipperLib::IntPoint& q = convex[(i + 1) % convex.size()];
+        const PointF a{double(p.X), double(p.Y)};
+        const double ex = double(q.X) - a.x;
+        const double ey = double(q.Y) - a.y;
+        edges.push_back({a, ex, ey, kBoxSideMargin * (std::hypot(ex, ey) + 1.0)});
+    }
+}
+
+// The side of the edge that every point of the box lies on by more than the margin: 1 for the inner
+// (left) side, -1 for the outer one, 0 when neither.
+int boxSide(const CuttingEdge& edge, const ClipperLib::IntRect& box)
+{
+    const PointF& a = edge.a;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (const PointF& corner :
          {PointF{double(box.left), double(box.top)}, PointF{double(box.right), double(box.top)},
           PointF{double(box.left), double(box.bottom)}, PointF{double(box.right), double(box.bottom)}}) {
-        const double side = ex * (corner.y - a.y) - ey * (corner.x - a.x);
+        const double side = edge.ex * (corner.y - a.y) - edge.ey * (corner.x - a.x);
         low = std::min(low, side);
         high = std::max(high, side);
     }
-    return low >= margin ? 1 : high < -margin ? -1 : 0;
+    return low >= edge.margin ? 1 : high < -edge.margin ? -1 : 0;
 }
 
 // Square units of the part of a simple path of positive area inside the convex polygon (positive area):
@@ -341,7 +361,7 @@ int boxSide(const PointF& a, const PointF& b, const ClipperLib::IntRect& box)
 // box, so the area inside the polygon is the same, and a placed outline that only grazes the halo is
 // cut at a few points instead of all of its own.
 double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect& reach,
-                        const std::vector<PointF>& convex)
+                        const std::vector<CuttingEdge>& convex)
 {
     thread_local std::vector<PointF> current;
     thread_local std::vector<PointF> next;
@@ -353,15 +373,14 @@ double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect&
         box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y)};
     });
     for (std::size_t i = 0; i < convex.size() && !current.empty(); ++i) {
-        const PointF& a = convex[i];
-        const PointF& b = convex[(i + 1) % convex.size()];
-        const int whole = boxSide(a, b, box);
+        const CuttingEdge& edge = convex[i];
+        const int whole = boxSide(edge, box);
         if (whole > 0)
             continue;
         if (whole < 0)
             return 0.0;
         // Positive on the inner (left) side of the edge.
-        const auto side = [&a, &b](const PointF& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+        const auto side = [&edge](const PointF& p) { return edge.ex * (p.y - edge.a.y) - edge.ey * (p.x - edge.a.x); };
         next.clear();
         const PointF* from = &current.back();
         double fromSide = side(*from);
@@ -403,10 +422,8 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
 {
     if (near.empty())
         return 0.0;
-    thread_local std::vector<PointF> polygon;
-    polygon.clear();
-    for (const ClipperLib::IntPoint& p : convex)
-        polygon.push_back({double(p.X), double(p.Y)});
+    thread_local std::vector<CuttingEdge> polygon;
+    cuttingEdges(convex, polygon);
     const ClipperLib::IntRect reach = PackerHelper::unitBounds(convex);
     double inside = 0.0;
     for (int i : near) {
