@@ -333,20 +333,21 @@ void cuttingEdges(const ClipperLib::Path& convex, std::vector<CuttingEdge>& edge
 }
 
 // The side of the edge that every point of the box lies on by more than the margin: 1 for the inner
-// (left) side, -1 for the outer one, 0 when neither.
+// (left) side, -1 for the outer one, 0 when neither. The measure of a side, rounded at each step, never
+// falls as a point moves along an axis in the direction that raises it exactly, so of the four corners
+// the one each axis takes by the signs of the edge's direction is the least, and the opposite one the
+// greatest.
 int boxSide(const CuttingEdge& edge, const ClipperLib::IntRect& box)
 {
     const PointF& a = edge.a;
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (const PointF& corner :
-         {PointF{double(box.left), double(box.top)}, PointF{double(box.right), double(box.top)},
-          PointF{double(box.left), double(box.bottom)}, PointF{double(box.right), double(box.bottom)}}) {
-        const double side = edge.ex * (corner.y - a.y) - edge.ey * (corner.x - a.x);
-        low = std::min(low, side);
-        high = std::max(high, side);
-    }
-    return low >= edge.margin ? 1 : high < -edge.margin ? -1 : 0;
+    const auto side = [&edge, &a](ClipperLib::cInt x, ClipperLib::cInt y) {
+        return edge.ex * (double(y) - a.y) - edge.ey * (double(x) - a.x);
+    };
+    const ClipperLib::cInt lowX = edge.ey > 0.0 ? box.right : box.left;
+    const ClipperLib::cInt lowY = edge.ex > 0.0 ? box.top : box.bottom;
+    const ClipperLib::cInt highX = edge.ey > 0.0 ? box.left : box.right;
+    const ClipperLib::cInt highY = edge.ex > 0.0 ? box.bottom : box.top;
+    return side(lowX, lowY) >= edge.margin ? 1 : side(highX, highY) < -edge.margin ? -1 : 0;
 }
 
 // Square units of the part of a simple path of positive area inside the convex polygon (positive area):
