@@ -43,6 +43,7 @@ OccupiedSpace::PathWithBoundingBox::PathWithBoundingBox(const Path& path)
     , units(PackerHelper::unitBounds(path))
     , orientation(ClipperLib::Orientation(path))
     , bands(this->path)
+    , blocks(this->path)
 {
 }
 
@@ -361,7 +362,7 @@ int boxSide(const CuttingEdge& edge, const ClipperLib::IntRect& box)
 // ends first (PackerHelper::forEachNearVertex): the path winds the same around every point of the
 // box, so the area inside the polygon is the same, and a placed outline that only grazes the halo is
 // cut at a few points instead of all of its own.
-double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect& reach,
+double areaInsideConvex(const ClipperLib::Path& path, const VertexBlocks& blocks, const ClipperLib::IntRect& reach,
                         const std::vector<CuttingEdge>& convex)
 {
     thread_local std::vector<PointF> current;
@@ -369,7 +370,7 @@ double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect&
     current.clear();
     ClipperLib::IntRect box{std::numeric_limits<ClipperLib::cInt>::max(), std::numeric_limits<ClipperLib::cInt>::max(),
                             std::numeric_limits<ClipperLib::cInt>::min(), std::numeric_limits<ClipperLib::cInt>::min()};
-    PackerHelper::forEachNearVertex(path, reach, [&box](const ClipperLib::IntPoint& p) {
+    PackerHelper::forEachNearVertex(path, blocks, reach, [&box](const ClipperLib::IntPoint& p) {
         current.push_back({double(p.X), double(p.Y)});
         box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y)};
     });
@@ -432,7 +433,7 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
         const ClipperLib::IntRect& box = entry.units;
         if (entry.outer && box.left <= reach.right && reach.left <= box.right && box.top <= reach.bottom
             && reach.top <= box.bottom)
-            inside += areaInsideConvex(entry.path, reach, polygon);
+            inside += areaInsideConvex(entry.path, entry.blocks, reach, polygon);
     }
     return std::min(inside / (double(ClipperHelper::kPixelScale) * double(ClipperHelper::kPixelScale)),
                     sprite->scoringArea())

@@ -401,6 +401,19 @@ int edgeCrossing(const IntPoint& pt, const IntPoint& ip, const IntPoint& ipNext)
 
 } // namespace
 
+VertexBlocks::VertexBlocks(const ClipperLib::Path& path)
+{
+    for (std::size_t first = 0; first < path.size(); first += kVertices) {
+        const std::size_t end = std::min(path.size(), first + kVertices);
+        IntRect box{path[first].X, path[first].Y, path[first].X, path[first].Y};
+        for (std::size_t i = first + 1; i < end; ++i) {
+            box = {std::min(box.left, path[i].X), std::min(box.top, path[i].Y), std::max(box.right, path[i].X),
+                   std::max(box.bottom, path[i].Y)};
+        }
+        mBoxes.push_back(box);
+    }
+}
+
 EdgeBands::EdgeBands(const Path& path)
 {
     const std::size_t n = path.size();

@@ -122,6 +122,8 @@ public:
         // overlap test's vertex part reads of the path at every position scored.
         bool orientation;
         EdgeBands bands;
+        // Its vertices' boxes, for cutting its far chains against many halos.
+        VertexBlocks blocks;
 
         PackerHelper::MeasuredPath measured() const { return {&path, &bands, units, orientation}; }
     };
