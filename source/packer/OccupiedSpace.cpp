@@ -220,6 +220,8 @@ struct ContactScratch
     OccupiedSpace::Path hull;
     PackerHelper::PathRefs near;
     PackerHelper::PathRefs touching;
+    std::vector<const VertexBlocks*> nearBlocks;
+    std::vector<const VertexBlocks*> touchingBlocks;
     PackerHelper::MeasuredPaths measured;
 };
 thread_local ContactScratch tScratch;
@@ -247,14 +249,20 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     PackerHelper::PathRefs& near = scratch.near;
     PackerHelper::PathRefs& touching = scratch.touching;
     PackerHelper::MeasuredPaths& measured = scratch.measured;
+    std::vector<const VertexBlocks*>& nearBlocks = scratch.nearBlocks;
+    std::vector<const VertexBlocks*>& touchingBlocks = scratch.touchingBlocks;
     near.clear();
     touching.clear();
+    nearBlocks.clear();
+    touchingBlocks.clear();
     measured.clear();
     for (int i : nearIndices) {
         const PathWithBoundingBox& entry = *mPlaced.at(i);
         near.push_back(&entry.path);
+        nearBlocks.push_back(&entry.blocks);
         if (entry.boundingBox.intersects(spriteBox)) {
             touching.push_back(&entry.path);
+            touchingBlocks.push_back(&entry.blocks);
             measured.push_back(entry.measured());
         }
     }
@@ -263,7 +271,7 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     if (!touching.empty() && PackerHelper::hasVertexInside(moved, measured))
         return {-std::numeric_limits<double>::infinity(), true};
     if (!touching.empty()) {
-        PackerHelper::withoutFarChains(touching, PackerHelper::unitBounds(moved), scratch.cut);
+        PackerHelper::withoutFarChains(touching, touchingBlocks, PackerHelper::unitBounds(moved), scratch.cut);
         if (PackerHelper::overlapsMoreThanATrace(moved, scratch.cut))
             return {-std::numeric_limits<double>::infinity(), true};
     }
@@ -284,7 +292,7 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     Paths& halo = scratch.halo;
     halo = sprite->scoringPathsRef();
     ClipperHelper::translatePaths(halo, toUnits(position));
-    PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo), scratch.cut);
+    PackerHelper::withoutFarChains(near, nearBlocks, PackerHelper::unitBounds(halo), scratch.cut);
     return {ClipperHelper::overlappingArea(halo, scratch.cut), true};
 }
 

@@ -264,6 +264,17 @@ void PackerHelper::withoutFarChains(const PathRefs& paths, const ClipperLib::Int
     }
 }
 
+void PackerHelper::withoutFarChains(const PathRefs& paths, const std::vector<const VertexBlocks*>& blocks,
+                                    const ClipperLib::IntRect& box, Paths& result)
+{
+    result.resize(paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        Path& out = result[k];
+        out.clear();
+        forEachNearVertex(*paths[k], *blocks[k], box, [&out](const IntPoint& p) { out.push_back(p); });
+    }
+}
+
 bool PackerHelper::overlapsMoreThanATrace(const Paths& a, const Paths& b)
 {
     return ClipperHelper::overlappingArea(a, b) > kIntersectionTolerance;

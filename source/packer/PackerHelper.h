@@ -156,6 +156,9 @@ public:
     static Paths withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box);
     // The same into result (replaced), whose storage is used again.
     static void withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box, Paths& result);
+    // The same with the vertex blocks of each path (blocks[k] those of paths[k]).
+    static void withoutFarChains(const PathRefs& paths, const std::vector<const VertexBlocks*>& blocks,
+                                 const ClipperLib::IntRect& box, Paths& result);
     // The vertices of one path that withoutFarChains keeps, in order, each handed to keep.
     template <typename Keep>
     static void forEachNearVertex(const Path& path, const ClipperLib::IntRect& box, Keep keep)
