@@ -255,6 +255,14 @@ bool CellShifts::anyAllowed(cInt c0, cInt c1, cInt r0, cInt r1) const
 
 bool CellShifts::rowAllows(int r, int c0, int c1) const
 {
+    // The row's allowed tiles lie from its first to its last one: the bits are read only where the
+    // columns lie between those two.
+    const int firstAllowed = mRowFirst[std::size_t(r)];
+    const int lastAllowed = mRowLast[std::size_t(r)];
+    if (lastAllowed < c0 || firstAllowed > c1)
+        return false;
+    if (firstAllowed >= c0 || lastAllowed <= c1)
+        return true;
     const std::uint64_t* row = mBits.data() + std::size_t(r) * std::size_t(mWords);
     const int w0 = c0 / 64;
     const int w1 = c1 / 64;
@@ -275,42 +283,52 @@ bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
 {
     if (mCount == 0 || convex.empty())
         return false;
+    cInt left = convex.front().X;
+    cInt right = left;
     cInt top = convex.front().Y;
     cInt bottom = top;
     for (const ClipperLib::IntPoint& p : convex) {
+        left = std::min(left, p.X);
+        right = std::max(right, p.X);
         top = std::min(top, p.Y);
         bottom = std::max(bottom, p.Y);
     }
     const auto rows = tileSpan(top - distance, bottom + distance, mTop);
     const int r0 = int(std::max<cInt>(rows.first, 0));
     const int r1 = int(std::min<cInt>(rows.second, mRows - 1));
+    // The columns the polygon's box reaches, widened by the unit each row's extent below adds and one
+    // more for its rounding: a row with no allowed tile among them has none in its own extent either,
+    // which is then not measured.
+    const auto boxColumns = tileSpan(left - 2 - distance, right + 2 + distance, mLeft);
     for (int r = r0; r <= r1; ++r) {
+        if (!anyAllowed(boxColumns.first, boxColumns.second, r, r))
+            continue;
         // The polygon's extent in x over the band of y the row's translations reach, grown by the
         // distance: its vertices inside the band and its edges' crossings of the band's lines. Doubles
         // round the crossings; a unit more on each side keeps the extent whole.
         const auto band = rowTranslations(r);
         const double y0 = double(band.first - distance);
         const double y1 = double(band.second + distance);
-        double left = std::numeric_limits<double>::infinity();
-        double right = -left;
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
         for (std::size_t i = 0; i < convex.size(); ++i) {
             const ClipperLib::IntPoint& a = convex[i];
             const ClipperLib::IntPoint& b = convex[(i + 1) % convex.size()];
             if (double(a.Y) >= y0 && double(a.Y) <= y1) {
-                left = std::min(left, double(a.X));
-                right = std::max(right, double(a.X));
+                low = std::min(low, double(a.X));
+                high = std::max(high, double(a.X));
             }
             for (const double y : {y0, y1}) {
                 if ((double(a.Y) < y) != (double(b.Y) < y)) {
                     const double x = double(a.X) + (y - double(a.Y)) * double(b.X - a.X) / double(b.Y - a.Y);
-                    left = std::min(left, x);
-                    right = std::max(right, x);
+                    low = std::min(low, x);
+                    high = std::max(high, x);
                 }
             }
         }
-        if (left > right)
+        if (low > high)
             continue;
-        const auto columns = tileSpan(cInt(std::floor(left)) - 1 - distance, cInt(std::ceil(right)) + 1 + distance,
+        const auto columns = tileSpan(cInt(std::floor(low)) - 1 - distance, cInt(std::ceil(high)) + 1 + distance,
                                       mLeft);
         if (anyAllowed(columns.first, columns.second, r, r))
             return true;
@@ -448,11 +466,19 @@ CellShifts CellRaster::shiftsHolding(const Path& points, const ClipperLib::IntRe
         });
     });
     shifts.mRowsBefore.assign(std::size_t(shifts.mRows) + 1, 0);
+    shifts.mRowFirst.assign(std::size_t(shifts.mRows), shifts.mColumns);
+    shifts.mRowLast.assign(std::size_t(shifts.mRows), -1);
     for (int r = 0; r < shifts.mRows; ++r) {
         std::size_t inRow = 0;
         const std::uint64_t* row = shifts.mBits.data() + std::size_t(r) * std::size_t(shifts.mWords);
-        for (int w = 0; w < shifts.mWords; ++w)
+        for (int w = 0; w < shifts.mWords; ++w) {
+            if (row[w] == 0)
+                continue;
+            if (inRow == 0)
+                shifts.mRowFirst[std::size_t(r)] = w * 64 + __builtin_ctzll(row[w]);
+            shifts.mRowLast[std::size_t(r)] = w * 64 + 63 - __builtin_clzll(row[w]);
             inRow += std::size_t(__builtin_popcountll(row[w]));
+        }
         shifts.mCount += inRow;
         shifts.mRowsBefore[std::size_t(r) + 1] = shifts.mRowsBefore[std::size_t(r)] + (inRow > 0 ? 1 : 0);
     }

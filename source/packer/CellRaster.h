@@ -46,6 +46,9 @@ private:
     int mWords = 0;
     std::vector<std::uint64_t> mBits;
     std::vector<std::uint32_t> mRowsBefore;
+    // Per row of tiles, the column of its first and of its last allowed tile (mColumns and -1: none).
+    std::vector<int> mRowFirst;
+    std::vector<int> mRowLast;
     std::size_t mCount = 0;
 
     // Whether row r (in the table) has an allowed tile among columns c0..c1 (in the table).

@@ -43,6 +43,7 @@ OccupiedSpace::PathWithBoundingBox::PathWithBoundingBox(const Path& path)
     , units(PackerHelper::unitBounds(path))
     , orientation(ClipperLib::Orientation(path))
     , bands(this->path)
+    , blocks(this->path)
 {
 }
 
@@ -219,6 +220,8 @@ struct ContactScratch
     OccupiedSpace::Path hull;
     PackerHelper::PathRefs near;
     PackerHelper::PathRefs touching;
+    std::vector<const VertexBlocks*> nearBlocks;
+    std::vector<const VertexBlocks*> touchingBlocks;
     PackerHelper::MeasuredPaths measured;
 };
 thread_local ContactScratch tScratch;
@@ -246,14 +249,20 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     PackerHelper::PathRefs& near = scratch.near;
     PackerHelper::PathRefs& touching = scratch.touching;
     PackerHelper::MeasuredPaths& measured = scratch.measured;
+    std::vector<const VertexBlocks*>& nearBlocks = scratch.nearBlocks;
+    std::vector<const VertexBlocks*>& touchingBlocks = scratch.touchingBlocks;
     near.clear();
     touching.clear();
+    nearBlocks.clear();
+    touchingBlocks.clear();
     measured.clear();
     for (int i : nearIndices) {
         const PathWithBoundingBox& entry = *mPlaced.at(i);
         near.push_back(&entry.path);
+        nearBlocks.push_back(&entry.blocks);
         if (entry.boundingBox.intersects(spriteBox)) {
             touching.push_back(&entry.path);
+            touchingBlocks.push_back(&entry.blocks);
             measured.push_back(entry.measured());
         }
     }
@@ -262,7 +271,7 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     if (!touching.empty() && PackerHelper::hasVertexInside(moved, measured))
         return {-std::numeric_limits<double>::infinity(), true};
     if (!touching.empty()) {
-        PackerHelper::withoutFarChains(touching, PackerHelper::unitBounds(moved), scratch.cut);
+        PackerHelper::withoutFarChains(touching, touchingBlocks, PackerHelper::unitBounds(moved), scratch.cut);
         if (PackerHelper::overlapsMoreThanATrace(moved, scratch.cut))
             return {-std::numeric_limits<double>::infinity(), true};
     }
@@ -283,7 +292,7 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     Paths& halo = scratch.halo;
     halo = sprite->scoringPathsRef();
     ClipperHelper::translatePaths(halo, toUnits(position));
-    PackerHelper::withoutFarChains(near, PackerHelper::unitBounds(halo), scratch.cut);
+    PackerHelper::withoutFarChains(near, nearBlocks, PackerHelper::unitBounds(halo), scratch.cut);
     return {ClipperHelper::overlappingArea(halo, scratch.cut), true};
 }
 
@@ -291,8 +300,6 @@ double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& halo
 {
     std::vector<int>& nearIndices = tNear;
     entriesMeeting(haloArea, nearIndices);
-    if (nearIndices.empty())
-        return 0.0;
     return contactBound(sprite, haloArea, nearIndices);
 }
 
@@ -312,23 +319,44 @@ struct PointF
 // earlier cuts made).
 constexpr double kBoxSideMargin = 16.0;
 
-// The side of the edge from a to b that every point of the box lies on by more than the margin: 1 for
-// the inner (left) side, -1 for the outer one, 0 when neither.
-int boxSide(const PointF& a, const PointF& b, const ClipperLib::IntRect& box)
+// An edge of a convex polygon, from a by (ex, ey), with the margin its side tests allow: the same for
+// every path cut by it.
+struct CuttingEdge
 {
-    const double ex = b.x - a.x;
-    const double ey = b.y - a.y;
-    const double margin = kBoxSideMargin * (std::hypot(ex, ey) + 1.0);
-    double low = std::numeric_limits<double>::infinity();
-    double high = -low;
-    for (const PointF& corner :
-         {PointF{double(box.left), double(box.top)}, PointF{double(box.right), double(box.top)},
-          PointF{double(box.left), double(box.bottom)}, PointF{double(box.right), double(box.bottom)}}) {
-        const double side = ex * (corner.y - a.y) - ey * (corner.x - a.x);
-        low = std::min(low, side);
-        high = std::max(high, side);
+    PointF a;
+    double ex, ey;
+    double margin;
+};
+
+void cuttingEdges(const ClipperLib::Path& convex, std::vector<CuttingEdge>& edges)
+{
+    edges.clear();
+    for (std::size_t i = 0; i < convex.size(); ++i) {
+        const ClipperLib::IntPoint& p = convex[i];
+        const ClipperLib::IntPoint& q = convex[(i + 1) % convex.size()];
+        const PointF a{double(p.X), double(p.Y)};
+        const double ex = double(q.X) - a.x;
+        const double ey = double(q.Y) - a.y;
+        edges.push_back({a, ex, ey, kBoxSideMargin * (std::hypot(ex, ey) + 1.0)});
     }
-    return low >= margin ? 1 : high < -margin ? -1 : 0;
+}
+
+// The side of the edge that every point of the box lies on by more than the margin: 1 for the inner
+// (left) side, -1 for the outer one, 0 when neither. The measure of a side, rounded at each step, never
+// falls as a point moves along an axis in the direction that raises it exactly, so of the four corners
+// the one each axis takes by the signs of the edge's direction is the least, and the opposite one the
+// greatest.
+int boxSide(const CuttingEdge& edge, const ClipperLib::IntRect& box)
+{
+    const PointF& a = edge.a;
+    const auto side = [&edge, &a](ClipperLib::cInt x, ClipperLib::cInt y) {
+        return edge.ex * (double(y) - a.y) - edge.ey * (double(x) - a.x);
+    };
+    const ClipperLib::cInt lowX = edge.ey > 0.0 ? box.right : box.left;
+    const ClipperLib::cInt lowY = edge.ex > 0.0 ? box.top : box.bottom;
+    const ClipperLib::cInt highX = edge.ey > 0.0 ? box.left : box.right;
+    const ClipperLib::cInt highY = edge.ex > 0.0 ? box.bottom : box.top;
+    return side(lowX, lowY) >= edge.margin ? 1 : side(highX, highY) < -edge.margin ? -1 : 0;
 }
 
 // Square units of the part of a simple path of positive area inside the convex polygon (positive area):
@@ -342,28 +370,27 @@ int boxSide(const PointF& a, const PointF& b, const ClipperLib::IntRect& box)
 // ends first (PackerHelper::forEachNearVertex): the path winds the same around every point of the
 // box, so the area inside the polygon is the same, and a placed outline that only grazes the halo is
 // cut at a few points instead of all of its own.
-double areaInsideConvex(const ClipperLib::Path& path, const ClipperLib::IntRect& reach,
-                        const std::vector<PointF>& convex)
+double areaInsideConvex(const ClipperLib::Path& path, const VertexBlocks& blocks, const ClipperLib::IntRect& reach,
+                        const std::vector<CuttingEdge>& convex)
 {
     thread_local std::vector<PointF> current;
     thread_local std::vector<PointF> next;
     current.clear();
     ClipperLib::IntRect box{std::numeric_limits<ClipperLib::cInt>::max(), std::numeric_limits<ClipperLib::cInt>::max(),
                             std::numeric_limits<ClipperLib::cInt>::min(), std::numeric_limits<ClipperLib::cInt>::min()};
-    PackerHelper::forEachNearVertex(path, reach, [&box](const ClipperLib::IntPoint& p) {
+    PackerHelper::forEachNearVertex(path, blocks, reach, [&box](const ClipperLib::IntPoint& p) {
         current.push_back({double(p.X), double(p.Y)});
         box = {std::min(box.left, p.X), std::min(box.top, p.Y), std::max(box.right, p.X), std::max(box.bottom, p.Y)};
     });
     for (std::size_t i = 0; i < convex.size() && !current.empty(); ++i) {
-        const PointF& a = convex[i];
-        const PointF& b = convex[(i + 1) % convex.size()];
-        const int whole = boxSide(a, b, box);
+        const CuttingEdge& edge = convex[i];
+        const int whole = boxSide(edge, box);
         if (whole > 0)
             continue;
         if (whole < 0)
             return 0.0;
         // Positive on the inner (left) side of the edge.
-        const auto side = [&a, &b](const PointF& p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+        const auto side = [&edge](const PointF& p) { return edge.ex * (p.y - edge.a.y) - edge.ey * (p.x - edge.a.x); };
         next.clear();
         const PointF* from = &current.back();
         double fromSide = side(*from);
@@ -395,8 +422,6 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
 {
     std::vector<int>& nearIndices = tNear;
     entriesMeeting(haloArea, nearIndices);
-    if (nearIndices.empty())
-        return 0.0;
     return contactBoundInside(sprite, convex, nearIndices);
 }
 
@@ -405,10 +430,10 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
 double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path& convex,
                                          const std::vector<int>& near) const
 {
-    thread_local std::vector<PointF> polygon;
-    polygon.clear();
-    for (const ClipperLib::IntPoint& p : convex)
-        polygon.push_back({double(p.X), double(p.Y)});
+    if (near.empty())
+        return 0.0;
+    thread_local std::vector<CuttingEdge> polygon;
+    cuttingEdges(convex, polygon);
     const ClipperLib::IntRect reach = PackerHelper::unitBounds(convex);
     double inside = 0.0;
     for (int i : near) {
@@ -416,7 +441,7 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
         const ClipperLib::IntRect& box = entry.units;
         if (entry.outer && box.left <= reach.right && reach.left <= box.right && box.top <= reach.bottom
             && reach.top <= box.bottom)
-            inside += areaInsideConvex(entry.path, reach, polygon);
+            inside += areaInsideConvex(entry.path, entry.blocks, reach, polygon);
     }
     return std::min(inside / (double(ClipperHelper::kPixelScale) * double(ClipperHelper::kPixelScale)),
                     sprite->scoringArea())
@@ -429,6 +454,8 @@ double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path&
 // the boxes grow by a pixel and the bound by kContactBoundSlack.
 double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const
 {
+    if (near.empty())
+        return 0.0;
     const QRect around = haloBox.adjusted(-1, -1, 1, 1);
     double boxes = 0.0;
     for (int i : near) {

@@ -264,6 +264,17 @@ void PackerHelper::withoutFarChains(const PathRefs& paths, const ClipperLib::Int
     }
 }
 
+void PackerHelper::withoutFarChains(const PathRefs& paths, const std::vector<const VertexBlocks*>& blocks,
+                                    const ClipperLib::IntRect& box, Paths& result)
+{
+    result.resize(paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        Path& out = result[k];
+        out.clear();
+        forEachNearVertex(*paths[k], *blocks[k], box, [&out](const IntPoint& p) { out.push_back(p); });
+    }
+}
+
 bool PackerHelper::overlapsMoreThanATrace(const Paths& a, const Paths& b)
 {
     return ClipperHelper::overlappingArea(a, b) > kIntersectionTolerance;
@@ -400,6 +411,19 @@ int edgeCrossing(const IntPoint& pt, const IntPoint& ip, const IntPoint& ipNext)
 }
 
 } // namespace
+
+VertexBlocks::VertexBlocks(const ClipperLib::Path& path)
+{
+    for (std::size_t first = 0; first < path.size(); first += kVertices) {
+        const std::size_t end = std::min(path.size(), first + kVertices);
+        IntRect box{path[first].X, path[first].Y, path[first].X, path[first].Y};
+        for (std::size_t i = first + 1; i < end; ++i) {
+            box = {std::min(box.left, path[i].X), std::min(box.top, path[i].Y), std::max(box.right, path[i].X),
+                   std::max(box.bottom, path[i].Y)};
+        }
+        mBoxes.push_back(box);
+    }
+}
 
 EdgeBands::EdgeBands(const Path& path)
 {

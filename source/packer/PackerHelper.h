@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,24 @@ private:
     // first point and lies in every band its rows reach.
     std::vector<std::uint32_t> mFirst;
     std::vector<std::uint32_t> mEdges;
+};
+
+// The boxes of a closed path's vertices in runs of kVertices, for cutting the path's far chains against
+// many boxes (PackerHelper::forEachNearVertex): a run that lies wholly beyond the same sides of a box
+// is passed over at once. Answers for the path it was made of, which every query must be given again.
+class VertexBlocks
+{
+public:
+    static constexpr std::size_t kVertices = 16;
+
+    VertexBlocks() = default;
+    explicit VertexBlocks(const ClipperLib::Path& path);
+
+    // The box of the run starting at vertex index * kVertices.
+    const ClipperLib::IntRect& box(std::size_t index) const { return mBoxes[index]; }
+
+private:
+    std::vector<ClipperLib::IntRect> mBoxes;
 };
 
 // Geometry of the polygon packer on Clipper paths in packing units (ClipperHelper::kPixelScale per
@@ -137,9 +156,37 @@ public:
     static Paths withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box);
     // The same into result (replaced), whose storage is used again.
     static void withoutFarChains(const PathRefs& paths, const ClipperLib::IntRect& box, Paths& result);
+    // The same with the vertex blocks of each path (blocks[k] those of paths[k]).
+    static void withoutFarChains(const PathRefs& paths, const std::vector<const VertexBlocks*>& blocks,
+                                 const ClipperLib::IntRect& box, Paths& result);
     // The vertices of one path that withoutFarChains keeps, in order, each handed to keep.
     template <typename Keep>
     static void forEachNearVertex(const Path& path, const ClipperLib::IntRect& box, Keep keep)
+    {
+        forEachNearVertex(path, box, keep, [](std::size_t i, unsigned) { return i + 1; });
+    }
+    // The same, passing over the runs of the blocks that lie wholly beyond the same sides of the box.
+    template <typename Keep>
+    static void forEachNearVertex(const Path& path, const VertexBlocks& blocks, const ClipperLib::IntRect& box,
+                                  Keep keep)
+    {
+        forEachNearVertex(path, box, keep, [&](std::size_t i, unsigned sides) {
+            if (sides == 0 || i % VertexBlocks::kVertices != 0)
+                return i + 1;
+            const ClipperLib::IntRect& b = blocks.box(i / VertexBlocks::kVertices);
+            const unsigned all = (b.right < box.left ? 1u : 0u) | (b.bottom < box.top ? 2u : 0u)
+                                 | (b.left > box.right ? 4u : 0u) | (b.top > box.bottom ? 8u : 0u);
+            const unsigned any = (b.left < box.left ? 1u : 0u) | (b.top < box.top ? 2u : 0u)
+                                 | (b.right > box.right ? 4u : 0u) | (b.bottom > box.bottom ? 8u : 0u);
+            return all == any ? std::min(path.size(), i + VertexBlocks::kVertices) : i + 1;
+        });
+    }
+    // The walk of both: `sameSidesUntil(i, sides)` is an index up to which the vertices after vertex i
+    // lie beyond the same sides as it (a non-empty set), or i + 1. Such vertices only carry on the run
+    // that vertex i ends in, so they are passed over.
+    template <typename Keep, typename SameSidesUntil>
+    static void forEachNearVertex(const Path& path, const ClipperLib::IntRect& box, Keep keep,
+                                  SameSidesUntil sameSidesUntil)
     {
         // The open half-planes beyond each side that a point lies in, one bit each.
         const auto beyond = [&box](const ClipperLib::IntPoint& p) {
@@ -148,17 +195,19 @@ public:
         };
         std::size_t runStart = 0;
         unsigned runSides = 0;
-        for (std::size_t i = 0; i < path.size(); ++i) {
+        for (std::size_t i = 0; i < path.size();) {
             const unsigned sides = beyond(path[i]);
+            const std::size_t next = sameSidesUntil(i, sides);
             if (i > runStart && (runSides & sides) != 0) {
                 runSides &= sides;
-                continue;
+            } else {
+                if (i > runStart + 1)
+                    keep(path[i - 1]); // the last vertex of the run that ends here
+                keep(path[i]);
+                runStart = i;
+                runSides = sides;
             }
-            if (i > runStart + 1)
-                keep(path[i - 1]); // the last vertex of the run that ends here
-            keep(path[i]);
-            runStart = i;
-            runSides = sides;
+            i = next;
         }
         if (path.size() > runStart + 1)
             keep(path.back());

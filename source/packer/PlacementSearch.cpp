@@ -818,7 +818,9 @@ double PlacementSearch::scoreBound(const SpriteToPack* sprite, const QPoint* pos
     }
     if (growth == kMinusInfinity)
         return kMinusInfinity;
-    const double boxes = mSheet.occupied.contactBound(sprite, haloArea) + growth;
+    thread_local std::vector<int> near;
+    mSheet.occupied.entriesMeeting(haloArea, near);
+    const double boxes = mSheet.occupied.contactBound(sprite, haloArea, near) + growth;
     const bool pixelStep = count == 4 && positions[1] == positions[0] + QPoint(1, 0)
                            && positions[2] == positions[0] + QPoint(0, 1)
                            && positions[3] == positions[0] + QPoint(1, 1);
@@ -827,7 +829,7 @@ double PlacementSearch::scoreBound(const SpriteToPack* sprite, const QPoint* pos
     // The halos at the four positions lie in the hull of the pixel step moved to the first.
     Path hull = sprite->scoringHullOfPixelStep();
     ClipperHelper::translatePath(hull, IntPoint(cInt(positions[0].x()) * kUnit, cInt(positions[0].y()) * kUnit));
-    return std::min(boxes, mSheet.occupied.contactBoundInside(sprite, hull, haloArea) + growth);
+    return std::min(boxes, mSheet.occupied.contactBoundInside(sprite, hull, near) + growth);
 }
 
 OccupiedSpace::Contact PlacementSearch::cachedScore(const SpriteToPack* sprite, const QPoint& position,

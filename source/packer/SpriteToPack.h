@@ -122,6 +122,8 @@ public:
         // overlap test's vertex part reads of the path at every position scored.
         bool orientation;
         EdgeBands bands;
+        // Its vertices' boxes, for cutting its far chains against many halos.
+        VertexBlocks blocks;
 
         PackerHelper::MeasuredPath measured() const { return {&path, &bands, units, orientation}; }
     };
@@ -157,6 +159,11 @@ public:
     // area) and whose halo boxes lie within haloArea: the area of the placed paths and walls inside the
     // polygon (or the halo's own area when less). Tighter than the boxes' one, and dearer.
     double contactBoundInside(const SpriteToPack* sprite, const Path& convex, const QRect& haloArea) const;
+    // Indices into placed of the entries whose boxes intersect box, ascending (placed order).
+    void entriesMeeting(const QRect& box, std::vector<int>& out) const;
+    // The two bounds above from the entries meeting the halo area (entriesMeeting), looked up once for both.
+    double contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const;
+    double contactBoundInside(const SpriteToPack* sprite, const Path& convex, const std::vector<int>& near) const;
     // Whether the sprite's paths at position overlap placedPaths by more than a trace (touching is fine).
     bool doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const;
 
@@ -172,10 +179,6 @@ public:
     void saveAsSvg(const QString& fileName) const;
 
 private:
-    // Indices into placed of the entries whose boxes intersect box, ascending (placed order).
-    void entriesMeeting(const QRect& box, std::vector<int>& out) const;
-    double contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const;
-    double contactBoundInside(const SpriteToPack* sprite, const Path& convex, const std::vector<int>& near) const;
     void rebuildIndex();
     void addToIndex(int entry);
 

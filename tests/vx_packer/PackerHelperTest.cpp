@@ -451,6 +451,28 @@ TEST(PackerHelper, CuttingFarChainsKeepsEveryOverlapInsideTheBox)
     }
 }
 
+// The vertex blocks let the walk pass over runs of vertices beyond the same sides of the box at once: it
+// must keep exactly the vertices the plain walk keeps, for boxes inside, across and beside the path.
+TEST(PackerHelper, CuttingFarChainsByBlocksKeepsTheSameVertices)
+{
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<cInt> corner(-90 * kUnit, 90 * kUnit);
+    std::uniform_int_distribution<cInt> size(0, 50 * kUnit);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const Path path = starPath(random, 5 + round % 9 * 25, 0.0, 0.0, 10.0 * kUnit, 60.0 * kUnit);
+        const VertexBlocks blocks(path);
+        const cInt left = corner(random);
+        const cInt top = corner(random);
+        const ClipperLib::IntRect box{left, top, left + size(random), top + size(random)};
+        Path plain;
+        Path byBlocks;
+        PackerHelper::forEachNearVertex(path, box, [&plain](const IntPoint& p) { plain.push_back(p); });
+        PackerHelper::forEachNearVertex(path, blocks, box, [&byBlocks](const IntPoint& p) { byBlocks.push_back(p); });
+        EXPECT_EQ(byBlocks, plain);
+    }
+}
+
 // The near test measures only the edges whose boxes come that near, and answers as the whole distance.
 TEST(PackerHelper, WithinDistanceAnswersAsTheDistanceToTheOutline)
 {
