@@ -268,9 +268,9 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     }
     // PackerHelper::doesIntersect, its cheap vertex part first: most positions that overlap at all
     // have a vertex deep inside what they overlap.
-    if (!touching.empty() && PackerHelper::hasVertexInside(moved, measured))
-        return {-std::numeric_limits<double>::infinity(), true};
     if (!touching.empty()) {
+        if (PackerHelper::hasVertexInside(moved, measured))
+            return {-std::numeric_limits<double>::infinity(), true};
         PackerHelper::withoutFarChains(touching, touchingBlocks, PackerHelper::unitBounds(moved), scratch.cut);
         if (PackerHelper::overlapsMoreThanATrace(moved, scratch.cut))
             return {-std::numeric_limits<double>::infinity(), true};
