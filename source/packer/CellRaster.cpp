@@ -283,6 +283,12 @@ bool CellShifts::nearConvex(const ClipperLib::Path& convex, cInt distance) const
 {
     if (mCount == 0 || convex.empty())
         return false;
+    // Most polygons asked about have a vertex near an allowed tile, which answers at once: the rows below
+    // would find that tile too.
+    for (const ClipperLib::IntPoint& p : convex) {
+        if (near(ClipperLib::IntRect{p.X, p.Y, p.X, p.Y}, distance))
+            return true;
+    }
     cInt left = convex.front().X;
     cInt right = left;
     cInt top = convex.front().Y;
