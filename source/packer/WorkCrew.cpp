@@ -32,6 +32,8 @@ constexpr std::chrono::microseconds kPosterLooks{100};
 // moment it is posted and the sleepers wake for the rest; more would only take cores from the threads
 // that work, the packer's own thread first, on a machine with more threads than free cores.
 constexpr int kMostLookers = 2;
+// How long after a crew has ended a new one waits for the pool threads its workers held.
+constexpr std::chrono::milliseconds kHandBackThreads{20};
 
 void relax()
 {
@@ -91,6 +93,8 @@ struct Crew
     bool ending = false;
     // Where the thread that opened the crew ran then (-1: not known).
     int openerCore = -1;
+    // When the last crew's workers had all left it.
+    Clock::time_point endedAt;
 };
 
 Crew& crew()
@@ -212,8 +216,17 @@ WorkCrew::Scope::Scope(int mostWorkers)
     QThreadPool* pool = QThreadPool::globalInstance();
     c.openerCore = currentCore();
     const int wanted = std::min(pool->maxThreadCount() - 1, mostWorkers);
+    // The workers of a crew that has just ended hold their pool threads until their tasks have returned,
+    // a moment after they left the crew: a crew opened then (the next packing of a job) would find no
+    // idle thread and run on its own thread alone. They are waited for that long.
+    const Clock::time_point handedBack = c.endedAt + kHandBackThreads;
     for (int i = 0; i < wanted; ++i) {
-        if (!pool->tryStart(workerMain))
+        bool started = pool->tryStart(workerMain);
+        while (!started && Clock::now() < handedBack) {
+            std::this_thread::yield();
+            started = pool->tryStart(workerMain);
+        }
+        if (!started)
             break;
         ++c.workers;
     }
@@ -230,6 +243,7 @@ WorkCrew::Scope::~Scope()
     c.ending = true;
     raiseGeneration(c);
     c.workDone.wait(locked, [&c] { return c.workers == 0; });
+    c.endedAt = Clock::now();
     c.ending = false;
     c.workDone.notify_all();
 }

@@ -206,6 +206,41 @@ TEST(WorkCrew, IdleTasksRunSideBySideAndAreToldToMakeWayForAJob)
     resetPool();
 }
 
+// A crew opened right after another one ended (the packings of a job, sheet after sheet) gets its workers:
+// the threads the last crew's workers held are idle again a moment after they left it.
+TEST(WorkCrew, ACrewOpenedRightAfterAnotherGetsItsWorkers)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    pool->setMaxThreadCount(3);
+    QtConcurrent::run([&]() {
+        for (int round = 0; round < 50; ++round) {
+            SCOPED_TRACE(round);
+            // Declared before the crew: its end waits for the copies, which read them.
+            std::atomic<int> started{0};
+            std::atomic<bool> release{false};
+            {
+                const WorkCrew::Scope first;
+            }
+            const WorkCrew::Scope next;
+            // Both copies start only when the crew has both of its workers.
+            ASSERT_TRUE(WorkCrew::startIdle(
+                [&]() {
+                    ++started;
+                    while (!release.load())
+                        std::this_thread::yield();
+                },
+                2));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (started.load() < 2 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            EXPECT_EQ(started.load(), 2);
+            release = true;
+        }
+    }).waitForFinished();
+    resetPool();
+}
+
 #if defined(__linux__)
 // A worker that starts on the core of the thread that opened the crew is moved off it, and may then run
 // on every core it could before: the pool's threads serve everything else too.
