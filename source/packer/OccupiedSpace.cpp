@@ -119,15 +119,27 @@ CellRange cellRange(const QRect& box, int cell, int columns, int rows)
 
 } // namespace
 
+OccupiedSpace::Span OccupiedSpace::spanOf(const QRect& box)
+{
+    // As QRect::intersects takes a box whose right edge lies more than a pixel left of its left one:
+    // from the pixel after the right edge to the one before the left edge. The same for top and bottom.
+    const bool turnedX = box.right() < box.left() - 1;
+    const bool turnedY = box.bottom() < box.top() - 1;
+    return {turnedX ? box.right() + 1 : box.left(), turnedY ? box.bottom() + 1 : box.top(),
+            turnedX ? box.left() - 1 : box.right(), turnedY ? box.top() - 1 : box.bottom(), box.isNull()};
+}
+
 void OccupiedSpace::addToIndex(int entry)
 {
     CellIndex& index = *mIndex;
     if (index.columns == 0)
         return;
-    const CellRange r = cellRange(mPlaced.at(entry)->boundingBox, index.cell, index.columns, index.rows);
+    const QRect& box = mPlaced.at(entry)->boundingBox;
+    const CellRange r = cellRange(box, index.cell, index.columns, index.rows);
+    const CellEntry item{entry, r.left, r.top, spanOf(box)};
     for (int y = r.top; y <= r.bottom; ++y) {
         for (int x = r.left; x <= r.right; ++x)
-            index.cells[std::size_t(y) * std::size_t(index.columns) + std::size_t(x)].push_back(entry);
+            index.cells[std::size_t(y) * std::size_t(index.columns) + std::size_t(x)].push_back(item);
     }
 }
 
@@ -135,9 +147,10 @@ void OccupiedSpace::entriesMeeting(const QRect& box, std::vector<int>& out) cons
 {
     out.clear();
     const CellIndex& index = *mIndex;
+    const Span span = spanOf(box);
     if (index.columns == 0) {
         for (int i = 0; i < mPlaced.size(); ++i) {
-            if (mPlaced.at(i)->boundingBox.intersects(box))
+            if (meets(spanOf(mPlaced.at(i)->boundingBox), span))
                 out.push_back(i);
         }
         return;
@@ -145,16 +158,16 @@ void OccupiedSpace::entriesMeeting(const QRect& box, std::vector<int>& out) cons
     const CellRange r = cellRange(box, index.cell, index.columns, index.rows);
     for (int y = r.top; y <= r.bottom; ++y) {
         for (int x = r.left; x <= r.right; ++x) {
-            for (int i : index.cells[std::size_t(y) * std::size_t(index.columns) + std::size_t(x)]) {
-                if (mPlaced.at(i)->boundingBox.intersects(box))
-                    out.push_back(i);
+            for (const CellEntry& item : index.cells[std::size_t(y) * std::size_t(index.columns) + std::size_t(x)]) {
+                // An entry in several cells is taken in the first of them the box reaches.
+                if (x == std::max(r.left, item.firstColumn) && y == std::max(r.top, item.firstRow)
+                    && meets(item.box, span))
+                    out.push_back(item.entry);
             }
         }
     }
-    if (r.left != r.right || r.top != r.bottom) {
+    if (r.left != r.right || r.top != r.bottom)
         std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-    }
 }
 
 namespace {

@@ -187,16 +187,40 @@ private:
     int mPadding = 0;
     QList<Entry> mPlaced;
     QList<Entry> mBorder;
-    // A coarse grid over the sheet: per cell the indices (into placed, ascending) of the entries whose
-    // boxes reach into it, boxes beyond the sheet counting for the edge cells. Scoring asks for the few
-    // entries around a halo many thousand times per sprite; a scan of every entry costs more than the
-    // geometry it feeds. Shared between copies until one of them places a sprite.
+    // A box's extent as QRect::intersects reads it (left <= right, top <= bottom), and whether it is null:
+    // a null box meets nothing.
+    struct Span
+    {
+        int left = 0;
+        int top = 0;
+        int right = -1;
+        int bottom = -1;
+        bool null = true;
+    };
+    static Span spanOf(const QRect& box);
+    // QRect::intersects on spans, inline: scoring asks it of every entry near every halo.
+    static bool meets(const Span& a, const Span& b)
+    {
+        return !a.null && !b.null && a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+    }
+    // An entry in a cell: its index into placed, the first cell its box reaches, and its box.
+    struct CellEntry
+    {
+        int entry;
+        int firstColumn;
+        int firstRow;
+        Span box;
+    };
+    // A coarse grid over the sheet: per cell the entries (ascending) whose boxes reach into it, boxes
+    // beyond the sheet counting for the edge cells. Scoring asks for the few entries around a halo many
+    // thousand times per sprite; a scan of every entry costs more than the geometry it feeds. Shared
+    // between copies until one of them places a sprite.
     struct CellIndex : QSharedData
     {
         int cell = 1;
         int columns = 0;
         int rows = 0;
-        std::vector<std::vector<int>> cells;
+        std::vector<std::vector<CellEntry>> cells;
     };
     QSharedDataPointer<CellIndex> mIndex{new CellIndex};
 };

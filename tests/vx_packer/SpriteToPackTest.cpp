@@ -370,8 +370,9 @@ TEST(OccupiedSpace, ContactBoundsNeverFallBelowTheExactContact)
 }
 
 // Scoring looks up the placed paths around a halo in a grid of cells; it must find exactly what a scan
-// of every placed path finds, in placed order, also for boxes beyond the sheet, after the walls are
-// rebuilt, and in a copy that goes on placing while the original stays as it was.
+// of every placed path finds, in placed order and each once, also for boxes beyond the sheet, boxes of
+// no or negative size (as QRect::intersects takes them), after the walls are rebuilt, and in a copy that
+// goes on placing while the original stays as it was.
 TEST(OccupiedSpace, TheCellIndexFindsWhatAScanOfAllPlacedPathsFinds)
 {
     const auto scan = [](const OccupiedSpace& space, const QRect& box) {
@@ -379,6 +380,14 @@ TEST(OccupiedSpace, TheCellIndexFindsWhatAScanOfAllPlacedPathsFinds)
         for (const OccupiedSpace::Entry& entry : space.placed()) {
             if (entry->boundingBox.intersects(box))
                 found.push_back(entry->path);
+        }
+        return found;
+    };
+    const auto scanIndices = [](const OccupiedSpace& space, const QRect& box) {
+        std::vector<int> found;
+        for (int i = 0; i < space.placed().size(); ++i) {
+            if (space.placed().at(i)->boundingBox.intersects(box))
+                found.push_back(i);
         }
         return found;
     };
@@ -410,6 +419,13 @@ TEST(OccupiedSpace, TheCellIndexFindsWhatAScanOfAllPlacedPathsFinds)
                 for (const QSize size : {QSize(1, 1), QSize(17, 40), QSize(90, 90), QSize(400, 30)}) {
                     const QRect box(QPoint(x, y), size);
                     ASSERT_EQ(indexed(*s, box), scan(*s, box)) << x << "," << y << " " << size.width();
+                }
+                for (const QSize size : {QSize(90, 90), QSize(0, 0), QSize(-40, 25), QSize(25, -40), QSize(-1, -1)}) {
+                    const QRect box(QPoint(x, y), size);
+                    std::vector<int> meeting;
+                    s->entriesMeeting(box, meeting);
+                    ASSERT_EQ(meeting, scanIndices(*s, box))
+                        << x << "," << y << " " << size.width() << "x" << size.height();
                 }
             }
         }
