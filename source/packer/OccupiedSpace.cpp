@@ -309,13 +309,6 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     return {ClipperHelper::overlappingArea(halo, scratch.cut), true};
 }
 
-double OccupiedSpace::contactBound(const SpriteToPack* sprite, const QRect& haloArea) const
-{
-    std::vector<int>& nearIndices = tNear;
-    entriesMeeting(haloArea, nearIndices);
-    return contactBound(sprite, haloArea, nearIndices);
-}
-
 namespace {
 
 // Square pixels a contact bound is raised by, for the rounding of the exact measure's intersection
@@ -430,13 +423,6 @@ double areaInsideConvex(const ClipperLib::Path& path, const VertexBlocks& blocks
 }
 
 } // namespace
-
-double OccupiedSpace::contactBoundInside(const SpriteToPack* sprite, const Path& convex, const QRect& haloArea) const
-{
-    std::vector<int>& nearIndices = tNear;
-    entriesMeeting(haloArea, nearIndices);
-    return contactBoundInside(sprite, convex, nearIndices);
-}
 
 // The contact area is that of the halo with the union of the paths near it (holes taking area away), so
 // it cannot exceed the sum of the outer paths' areas inside any convex polygon that holds the halo.

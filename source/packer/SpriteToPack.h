@@ -151,18 +151,17 @@ public:
         bool exact;
     };
     Contact contactAbove(const SpriteToPack* sprite, const QPoint& position, double worthAbove) const;
-    // An upper bound of the contact measure (or minus infinity) of the sprite at every position whose
-    // halo box (scoringBox moved there) lies within haloArea, without the overlap test: the bound
-    // contactAbove gives in place of the area for the one position whose halo box is haloArea.
-    double contactBound(const SpriteToPack* sprite, const QRect& haloArea) const;
-    // A bound of the same kind for the positions whose halos lie inside the convex polygon (units, positive
-    // area) and whose halo boxes lie within haloArea: the area of the placed paths and walls inside the
-    // polygon (or the halo's own area when less). Tighter than the boxes' one, and dearer.
-    double contactBoundInside(const SpriteToPack* sprite, const Path& convex, const QRect& haloArea) const;
     // Indices into placed of the entries whose boxes intersect box, ascending (placed order).
     void entriesMeeting(const QRect& box, std::vector<int>& out) const;
-    // The two bounds above from the entries meeting the halo area (entriesMeeting), looked up once for both.
-    double contactBound(const SpriteToPack* sprite, const QRect& haloBox, const std::vector<int>& near) const;
+    // An upper bound of the contact measure (or minus infinity) of the sprite at every position whose
+    // halo box (scoringBox moved there) lies within haloArea, without the overlap test: the bound
+    // contactAbove gives in place of the area for the one position whose halo box is haloArea. `near`
+    // holds the entries meeting haloArea (entriesMeeting).
+    double contactBound(const SpriteToPack* sprite, const QRect& haloArea, const std::vector<int>& near) const;
+    // A bound of the same kind for the positions whose halos lie inside the convex polygon (units, positive
+    // area) and whose halo boxes lie within the area `near` was looked up for: the area of the placed
+    // paths and walls inside the polygon (or the halo's own area when less). Tighter than the boxes' one,
+    // and dearer.
     double contactBoundInside(const SpriteToPack* sprite, const Path& convex, const std::vector<int>& near) const;
     // Whether the sprite's paths at position overlap placedPaths by more than a trace (touching is fine).
     bool doesIntersect(const SpriteToPack* sprite, const QPoint& position, const Paths& placedPaths) const;

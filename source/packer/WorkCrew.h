@@ -17,9 +17,8 @@ namespace vx {
 // The workers are pool tasks, so they count against the pool's thread limit like any other work: a
 // scope takes the threads that are idle when it starts (and those the workers of a crew that has just
 // ended are handing back), at most one fewer than the limit (the thread that opened the scope works too)
-// and at most as many as the scope asks for. Scopes nest and may overlap;
-// the first one takes the workers, and the last one to end sends them back to the pool and waits until
-// they have left.
+// and at most as many as the scope asks for. Scopes nest and may overlap; the first one takes the
+// workers, and the last one to end sends them back to the pool and waits until they have left.
 class WorkCrew
 {
 public:

@@ -460,8 +460,10 @@ TEST(OccupiedSpace, ABoundOverSeveralHalosCoversTheContactAtEachOfThem)
                 Path hull = sprite->scoringHullOfPixelStep();
                 for (IntPoint& p : hull)
                     p = IntPoint(p.X + cInt(x) * kUnit, p.Y + cInt(y) * kUnit);
-                const double bounds[] = {space.contactBound(sprite, haloArea),
-                                         space.contactBoundInside(sprite, hull, haloArea)};
+                std::vector<int> near;
+                space.entriesMeeting(haloArea, near);
+                const double bounds[] = {space.contactBound(sprite, haloArea, near),
+                                         space.contactBoundInside(sprite, hull, near)};
                 for (const QPoint& p : corners) {
                     const double exact = space.overlappingAreaWithPlacedSpritesOrBorder(sprite, p);
                     for (const double bound : bounds)
