@@ -1,18 +1,21 @@
 # cmake -DBINARY_DIR=<build> -DCPACK_COMMAND=<cpack> -DWORK_DIR=<scratch> -P CheckDebianPackage.cmake
 # Makes the .deb of the build, checks what it installs and what it depends on, unpacks it and runs the
 # packaged programs from there (the desktop program's --self-check, both programs' --version). lintian
-# (installed by scripts/setup) then checks it against Debian policy: any error fails. Exits with 77
-# (skipped) where dpkg-deb, dpkg-shlibdeps or lintian is missing.
+# (installed by scripts/setup) then checks it against Debian policy: any error fails. Prints "package
+# test skipped: ..." (the test's skip expression) where dpkg-deb or dpkg-shlibdeps is missing, and after
+# the other checks where lintian is.
+
+# Ends the script; CMake before 3.29 has no exit status of a script's own choosing.
+macro(skip text)
+  message("package test skipped: ${text}")
+  return()
+endmacro()
+
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(LINTIAN lintian)
 if(NOT DPKG_DEB OR NOT DPKG_SHLIBDEPS)
-  message("dpkg-deb or dpkg-shlibdeps missing (package dpkg-dev): skipped")
-  cmake_language(EXIT 77)
-endif()
-if(NOT LINTIAN)
-  message("lintian missing (scripts/setup installs it): skipped")
-  cmake_language(EXIT 77)
+  skip("dpkg-deb or dpkg-shlibdeps missing (package dpkg-dev)")
 endif()
 
 # The text whole: control fields may hold the list separator.
@@ -119,7 +122,12 @@ if(NOT status EQUAL 0 OR NOT changelog MATCHES "^vellumix3d \\(([^)]+)\\) " OR N
   fail("the changelog's latest entry is not version ${version}:\n${changelog}")
 endif()
 
-# Debian policy, as lintian checks it: any error fails; the warnings are printed.
+# Debian policy, as lintian checks it: any error fails; the warnings are printed. Without lintian the
+# checks above still hold, and the test reports itself skipped.
+if(NOT LINTIAN)
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  skip("lintian missing (scripts/setup installs it): no check against Debian policy")
+endif()
 execute_process(COMMAND "${LINTIAN}" "${package}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REGEX MATCHALL "(^|\n)E: [^\n]*" errors "${out}")
 if(errors OR NOT status EQUAL 0)
