@@ -14,11 +14,12 @@ namespace vx {
 
 namespace {
 
-const QString kProgram = QStringLiteral("packing_job");
+const QString kProgram = QStringLiteral("vellumix3d-pack");
 
 struct Options
 {
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QString()};
+    QCommandLineOption version{QStringLiteral("version"), QString()};
     QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("DIR")};
     QCommandLineOption format{QStringLiteral("format"), QString(), QStringLiteral("FORMAT")};
     QCommandLineOption quality{QStringLiteral("quality"), QString(), QStringLiteral("N")};
@@ -30,7 +31,7 @@ struct Options
 
     QList<QCommandLineOption> all() const
     {
-        return {help, output, format, quality, maxSize, distance, embed, threads, save};
+        return {help, version, output, format, quality, maxSize, distance, embed, threads, save};
     }
 };
 
@@ -117,6 +118,10 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
         result.mHelp = true;
         return result;
     }
+    if (parser.isSet(options.version)) {
+        result.mVersion = true;
+        return result;
+    }
 
     if (parser.isSet(options.format)) {
         const QString format = parser.value(options.format).toLower();
@@ -147,7 +152,7 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
 
     const QStringList inputs = parser.positionalArguments();
     if (inputs.isEmpty())
-        throw Error(QStringLiteral("no model files given: packing_job -o OUTPUT_DIR MODEL.fbx... (see --help)"));
+        throw Error(QStringLiteral("no model files given: %1 -o OUTPUT_DIR MODEL.fbx... (see --help)").arg(kProgram));
     result.mProject = inputs.size() == 1 && inputs.first().endsWith(QLatin1String(".vx3d"), Qt::CaseInsensitive);
     for (const QString& input : inputs) {
         const QString path = absolute(input);
@@ -194,7 +199,19 @@ QString PackingArguments::helpText()
     line(QStringLiteral("--save-project FILE"),
          QStringLiteral("Also save the project with these settings, to run it again."));
     line(QStringLiteral("-h, --help"), QStringLiteral("Show this text."));
+    line(QStringLiteral("--version"), QStringLiteral("Show the version."));
     return text;
+}
+
+QString PackingArguments::programName()
+{
+    return kProgram;
+}
+
+QString PackingArguments::versionText()
+{
+    // The build's project version, the one the desktop program and the package carry.
+    return kProgram + QLatin1Char(' ') + QStringLiteral(VX_VERSION);
 }
 
 } // namespace vx

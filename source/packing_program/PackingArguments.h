@@ -17,8 +17,13 @@ public:
     static PackingArguments parse(const QStringList& arguments);
     // The usage text with the program's name, the defaults and which options are required.
     static QString helpText();
+    // The name the program is installed under, which its messages start with.
+    static QString programName();
+    // "<name> <version>", as the desktop program answers --version.
+    static QString versionText();
 
     bool helpRequested() const { return mHelp; }
+    bool versionRequested() const { return mVersion; }
     // Absolute paths of the model files, or of the one project file.
     QStringList inputs() const { return mInputs; }
     bool isProject() const { return mProject; }
@@ -35,6 +40,7 @@ public:
 
 private:
     bool mHelp = false;
+    bool mVersion = false;
     QStringList mInputs;
     bool mProject = false;
     std::optional<QString> mOutputDirectory;

@@ -1,7 +1,7 @@
-// packing_job: the whole packing run without a window, timed.
+// vellumix3d-pack: the whole packing run without a window, timed.
 //
-//   packing_job [options] MODEL.fbx...        a new project with these models
-//   packing_job [options] PROJECT.vx3d        a saved project with its own output settings
+//   vellumix3d-pack [options] MODEL.fbx...    a new project with these models
+//   vellumix3d-pack [options] PROJECT.vx3d    a saved project with its own output settings
 //
 // Options set the output folder, image format, maximum atlas size, mesh distance and embedding; they
 // override a project's own values. Every argument is checked before anything is loaded. The job runs on
@@ -76,7 +76,7 @@ public:
 // The exit status of a program ended by a signal, as shells report it.
 int stopped()
 {
-    QTextStream(stderr) << "packing_job: stopped; the output folder is as it was" << Qt::endl;
+    QTextStream(stderr) << PackingArguments::programName() << ": stopped; the output folder is as it was" << Qt::endl;
     return 128 + gStopSignal.load();
 }
 
@@ -88,7 +88,7 @@ QTextStream& out()
 
 int fail(const QString& message)
 {
-    QTextStream(stderr) << "packing_job: " << message << Qt::endl;
+    QTextStream(stderr) << PackingArguments::programName() << ": " << message << Qt::endl;
     return 1;
 }
 
@@ -174,7 +174,7 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     installStopHandlers();
-    QCoreApplication::setApplicationName(QStringLiteral("packing_job"));
+    QCoreApplication::setApplicationName(PackingArguments::programName());
     // Textures of 8k and more exceed Qt's default guard against huge images; memory is checked
     // where images are allocated.
     QImageReader::setAllocationLimit(1024);
@@ -187,6 +187,10 @@ int main(int argc, char* argv[])
     }
     if (arguments.helpRequested()) {
         out() << PackingArguments::helpText() << Qt::flush;
+        return 0;
+    }
+    if (arguments.versionRequested()) {
+        out() << PackingArguments::versionText() << Qt::endl;
         return 0;
     }
 
@@ -270,7 +274,7 @@ int main(int argc, char* argv[])
         return stopped();
     if (!failure.isEmpty()) {
         for (const QString& line : std::as_const(missingTextures))
-            QTextStream(stderr) << "packing_job: " << line << Qt::endl;
+            QTextStream(stderr) << PackingArguments::programName() << ": " << line << Qt::endl;
         return fail(failure);
     }
     for (const QString& warning : report.runWarnings())

@@ -1,16 +1,25 @@
 # cmake -DBINARY_DIR=<build> -DCPACK_COMMAND=<cpack> -DWORK_DIR=<scratch> -P CheckDebianPackage.cmake
 # Makes the .deb of the build, checks what it installs and what it depends on, unpacks it and runs the
-# packaged program's --self-check from there. Exits with 77 (skipped) where dpkg-deb or dpkg-shlibdeps
-# is missing.
+# packaged programs from there (the desktop program's --self-check, both programs' --version). lintian
+# (installed by scripts/setup) then checks it against Debian policy: any error fails. Prints "package
+# test skipped: ..." (the test's skip expression) where dpkg-deb or dpkg-shlibdeps is missing, and after
+# the other checks where lintian is.
+
+# Ends the script; CMake before 3.29 has no exit status of a script's own choosing.
+macro(skip text)
+  message("package test skipped: ${text}")
+  return()
+endmacro()
+
 find_program(DPKG_DEB dpkg-deb)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(LINTIAN lintian)
 if(NOT DPKG_DEB OR NOT DPKG_SHLIBDEPS)
-  message("dpkg-deb or dpkg-shlibdeps missing (package dpkg-dev): skipped")
-  cmake_language(EXIT 77)
+  skip("dpkg-deb or dpkg-shlibdeps missing (package dpkg-dev)")
 endif()
 
-function(fail)
-  string(JOIN "" text ${ARGN})
+# The text whole: control fields may hold the list separator.
+function(fail text)
   message(FATAL_ERROR "${text}")
 endfunction()
 
@@ -34,6 +43,11 @@ if(NOT status EQUAL 0)
   fail("dpkg-deb --contents failed on ${package}")
 endif()
 foreach(file IN ITEMS ./usr/bin/vellumix3d
+                      ./usr/bin/vellumix3d-pack
+                      ./usr/share/doc/vellumix3d/copyright
+                      ./usr/share/doc/vellumix3d/changelog.gz
+                      ./usr/share/man/man1/vellumix3d.1.gz
+                      ./usr/share/man/man1/vellumix3d-pack.1.gz
                       ./usr/share/vellumix3d/documents/LicenseAgreement.html
                       ./usr/share/vellumix3d/documents/Acknowledgements.html
                       ./usr/share/applications/vellumix3d.desktop
@@ -52,13 +66,21 @@ foreach(entry IN LISTS entries)
 endforeach()
 
 # The declared dependencies: what dpkg-shlibdeps found for the Qt libraries the program links.
-execute_process(COMMAND "${DPKG_DEB}" --field "${package}" Package Version Depends OUTPUT_VARIABLE fields)
+execute_process(COMMAND "${DPKG_DEB}" --field "${package}" Package Version Depends Description OUTPUT_VARIABLE fields)
 foreach(wanted IN ITEMS "Package: vellumix3d" "Version: " "libqt6widgets6" "libqt6gui6" "libqt6svg6" "libc6")
   string(FIND "${fields}" "${wanted}" at)
   if(at EQUAL -1)
     fail("the package's control fields lack \"${wanted}\":\n${fields}")
   endif()
 endforeach()
+if(NOT fields MATCHES "\nVersion: ([^\n]+)\n")
+  fail("the package's control fields hold no version:\n${fields}")
+endif()
+set(version "${CMAKE_MATCH_1}")
+# A CMake list in the long description shows as a line that starts with its separator.
+if(fields MATCHES "\n ;")
+  fail("the package's description holds a list separator:\n${fields}")
+endif()
 
 # The packaged program finds its files in the unpacked tree.
 execute_process(COMMAND "${DPKG_DEB}" -x "${package}" "${WORK_DIR}/root" RESULT_VARIABLE status)
@@ -73,9 +95,46 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=VELLUMIX3D_RESOURCES Q
 if(NOT status EQUAL 0 OR NOT out STREQUAL "Resources: ${WORK_DIR}/root/usr/share/vellumix3d\n")
   fail("the packaged program's self-check answered ${status}:\n${out}${err}")
 endif()
-execute_process(COMMAND "${WORK_DIR}/root/usr/bin/vellumix3d" --version RESULT_VARIABLE status OUTPUT_VARIABLE out)
-if(NOT status EQUAL 0 OR NOT out MATCHES "^Vellumix3D [0-9]+\\.[0-9]+\\.[0-9]+\n$")
-  fail("the packaged program's --version answered ${status}: ${out}")
+# Both programs answer --version with their name and the package's version, without a display.
+foreach(program IN ITEMS vellumix3d vellumix3d-pack)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+                          "${WORK_DIR}/root/usr/bin/${program}" --version
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(program STREQUAL "vellumix3d")
+    set(name "Vellumix3D")
+  else()
+    set(name "${program}")
+  endif()
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "${name} ${version}\n")
+    fail("the packaged ${program} --version answered ${status}, not \"${name} ${version}\": ${out}${err}")
+  endif()
+endforeach()
+# The README, the man page and --help call the packing program by its installed name.
+execute_process(COMMAND "${WORK_DIR}/root/usr/bin/vellumix3d-pack" --help RESULT_VARIABLE status OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "^Usage: vellumix3d-pack -o OUTPUT_DIR")
+  fail("the packaged vellumix3d-pack --help answered ${status}:\n${out}${err}")
+endif()
+# The changelog's latest entry is the packaged version.
+execute_process(COMMAND gzip -dc "${WORK_DIR}/root/usr/share/doc/vellumix3d/changelog.gz" RESULT_VARIABLE status
+                OUTPUT_VARIABLE changelog)
+if(NOT status EQUAL 0 OR NOT changelog MATCHES "^vellumix3d \\(([^)]+)\\) " OR NOT CMAKE_MATCH_1 STREQUAL version)
+  fail("the changelog's latest entry is not version ${version}:\n${changelog}")
+endif()
+
+# Debian policy, as lintian checks it: any error fails; the warnings are printed. Without lintian the
+# checks above still hold, and the test reports itself skipped.
+if(NOT LINTIAN)
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  skip("lintian missing (scripts/setup installs it): no check against Debian policy")
+endif()
+execute_process(COMMAND "${LINTIAN}" "${package}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX MATCHALL "(^|\n)E: [^\n]*" errors "${out}")
+if(errors OR NOT status EQUAL 0)
+  fail("lintian reports errors on ${package} (${status}):\n${out}${err}")
+endif()
+if(out)
+  message("lintian:\n${out}")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")
 message("${package}: ok")

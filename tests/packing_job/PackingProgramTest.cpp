@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -92,9 +93,18 @@ TEST(PackingProgram, HelpNamesTheProgramTheDefaultsAndTheRequiredFolder)
 {
     const ProgramRun run = runProgram({QStringLiteral("--help")}, QDir::tempPath());
     ASSERT_EQ(run.exitCode, 0);
-    for (const char* part : {"Usage: packing_job -o OUTPUT_DIR", "(default png)", "(default 2048)", "(default 8)",
+    for (const char* part : {"Usage: vellumix3d-pack -o OUTPUT_DIR", "(default png)", "(default 2048)", "(default 8)",
                              "default one per core", "An output folder is required"})
         EXPECT_TRUE(run.out.contains(QLatin1String(part))) << part << "\n" << run.out.toStdString();
+}
+
+// As the desktop program answers: the name it is called by and the version, nothing else.
+TEST(PackingProgram, VersionNamesTheProgram)
+{
+    const ProgramRun run = runProgram({QStringLiteral("--version")}, QDir::tempPath());
+    ASSERT_EQ(run.exitCode, 0);
+    static const QRegularExpression answer(QStringLiteral("^vellumix3d-pack \\d+\\.\\d+\\.\\d+\n$"));
+    EXPECT_TRUE(answer.match(run.out).hasMatch()) << run.out.toStdString();
 }
 
 // Every bad argument is refused with the option and what it accepts, before any model is read.
@@ -174,7 +184,7 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         EXPECT_TRUE(run.err.contains(c.message)) << c.message.toStdString() << "\n" << run.err.toStdString();
         // A texture found nowhere is named with its model and the places looked at.
         if (c.model.startsWith(QStringLiteral("alone/"))) {
-            const QString note = QStringLiteral("packing_job: model.fbx: texture \"");
+            const QString note = QStringLiteral("vellumix3d-pack: model.fbx: texture \"");
             EXPECT_TRUE(run.err.contains(note)) << run.err.toStdString();
             EXPECT_TRUE(run.err.contains(QStringLiteral(", and for cube_basecolor.png in ") + folder
                                          + QStringLiteral("alone/bare and the folders below them")))
@@ -186,7 +196,7 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     const ProgramRun full = runProgram({QStringLiteral("-o"), QStringLiteral("full"), QStringLiteral("model.fbx")},
                                        temp.path(), 2048);
     EXPECT_EQ(full.exitCode, 1);
-    EXPECT_TRUE(full.err.contains(QStringLiteral("packing_job: ") + folder + QStringLiteral("full/")))
+    EXPECT_TRUE(full.err.contains(QStringLiteral("vellumix3d-pack: ") + folder + QStringLiteral("full/")))
         << full.err.toStdString();
     // The system's reason, and no name of a file the run writes on its way.
     EXPECT_TRUE(full.err.contains(QStringLiteral(": File too large"))) << full.err.toStdString();

@@ -147,7 +147,8 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
     EXPECT_EQ(process.exitCode(), 1) << errors.toStdString();
     // The atlas that does not fit, by the name it was to have, with the system's reason.
     EXPECT_TRUE(errors.contains("-Albedo.png: Failed to save texture file: File too large")) << errors.toStdString();
-    EXPECT_TRUE(errors.contains((QStringLiteral("packing_job: ") + output() + QStringLiteral("/textures/")).toUtf8()))
+    EXPECT_TRUE(
+        errors.contains((QStringLiteral("vellumix3d-pack: ") + output() + QStringLiteral("/textures/")).toUtf8()))
         << errors.toStdString();
     expectNothingLeft("full disk");
 }
