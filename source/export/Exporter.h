@@ -63,9 +63,14 @@ public:
 
     // Throws Error "No output directory is set" for an empty folder name.
     static void checkOutputDirectory(const QString& directory);
-    // The checks that need no file read: checkOutputDirectory, and an Error when the output folder is
-    // the folder of one of the model files (the saved model would replace its source).
+    // The checks that need no file read: checkOutputDirectory, an Error when the output folder is the
+    // folder of one of the model files (the saved model would replace its source), and checkModelNames.
     static void checkOutputFolder(const QString& directory, const QStringList& modelFiles);
+    // Throws Error naming both model files when two of them would be saved under one name (as a
+    // case-insensitive file system sees it); needs neither the models loaded nor an output folder.
+    static void checkModelNames(const QStringList& modelFiles);
+    // The file name a model file is saved under in the output folder.
+    static QString savedModelName(const QString& modelFile);
 
     // Writes one atlas per output texture type of each sheet, then points every model file's textures
     // at them and moves its UVs to the shapes' places.
@@ -118,6 +123,8 @@ public:
 
 private:
     bool isSourceTexture(const QString& path) const;
+    // The indices of the updaters of the model files whose polygon lists the set holds.
+    QList<int> updatersOf(const PolygonSet& set) const;
     bool isOutput(const QString& path) const;
     void throwIfStopped() const;
     // The paths of one output number: the first number from `next` on at which every name (type and
@@ -147,9 +154,10 @@ private:
     QString mTexturesDirectory;
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     QList<ModelFileUpdater> mUpdaters;
+    QHash<const GraphicsModelFile*, int> mUpdaterOf;
     const IAbortCheck* mAbortCheck = nullptr;
-    // Normalised paths of every texture file the run's model files read.
-    QStringList mSourceTextures;
+    // Every texture file the run's model files read, as OutputFiles::pathKey.
+    QSet<QString> mSourceTextures;
     std::shared_ptr<OutputFolder> mFolder;
     OutputRecord mRecord;
     // File names in the textures folder (case-folded) that no output of this run may take.
