@@ -313,6 +313,22 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 // Textures that cannot be packed are listed with the reason, and a run that packs nothing says so.
 // Two runs into one folder at once: the second, in another process, is refused at once with a clear
 // message and writes nothing.
+// Two models of one file name in two folders would be saved under one name: refused before any model is
+// loaded or packed, naming both.
+TEST(PackingProgram, ModelsOfOneNameAreRefusedBeforeLoading)
+{
+    QTemporaryDir temp;
+    placeCube(temp.filePath(QStringLiteral("a")));
+    placeCube(temp.filePath(QStringLiteral("b")));
+    const QString first = temp.filePath(QStringLiteral("a/model.fbx"));
+    const QString second = temp.filePath(QStringLiteral("b/model.fbx"));
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), first, second}, temp.path());
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(first) && run.err.contains(second)) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("loading "))) << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/textures"))));
+}
+
 TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
 {
     QTemporaryDir temp;

@@ -1,7 +1,9 @@
 #include "app/sidebars/PackerDialog.h"
 
+#include "export/Exporter.h"
 #include "export/PackerJob.h"
 #include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
@@ -39,6 +41,17 @@ bool PackerDialog::isRunning() const
 
 void PackerDialog::pack(const QSharedPointer<Project>& project)
 {
+    // Two models saved under one name would fail only at export, after the whole packing: refused
+    // here, from the file names alone, before the dialog shows.
+    QStringList models;
+    for (const GraphicsModelFile* file : project->graphicsModelFiles(false))
+        models.append(file->filename(false));
+    try {
+        Exporter::checkModelNames(models);
+    } catch (const Error& e) {
+        showError(e.toString());
+        return;
+    }
     mWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, project]() { packerTask(project); }));
     exec();
     // The loop also ends when the application quits or after the failure box; the task may still be
