@@ -1,5 +1,6 @@
 #include "export/Exporter.h"
 
+#include "export/ImageCheck.h"
 #include "export/OutputFiles.h"
 #include "export/OutputFolder.h"
 #include "export/PackedSheet.h"
@@ -376,8 +377,12 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
         QList<QPair<QString, QString>> names;
         for (const TextureFileInfo& file : files)
             names.append(qMakePair(file.type(), QFileInfo(file.fileName()).suffix()));
-        const QStringList setPaths = reserveNames(mNextCopyNumber, names, true);
+        QStringList setPaths = reserveNames(mNextCopyNumber, names, true);
         for (int f = 0; f < files.size(); ++f) {
+            if (!isCopyable(*set, files.at(f))) {
+                setPaths[f].clear();
+                continue;
+            }
             if (!copies.contains(qMakePair(files.at(f).fileName(), setPaths.at(f)))) {
                 copies.append(qMakePair(files.at(f).fileName(), setPaths.at(f)));
                 all.append(setPaths.at(f));
@@ -390,6 +395,31 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
     for (const auto& copy : std::as_const(copies))
         stageCopy(copy.first, copy.second);
     return paths;
+}
+
+bool Exporter::isCopyable(const PolygonSet& set, const TextureFileInfo& file)
+{
+    // A file gone since it was loaded fails its copy, as any other copy that cannot be made.
+    const QString key = OutputFiles::normalizedPath(file.fileName());
+    if (!mRefusedCopies.contains(key)) {
+        if (mCheckedCopies.contains(key) || !QFileInfo::exists(file.fileName()))
+            return true;
+        const QString cause = ImageCheck::whyNotAnImage(file.fileName());
+        if (cause.isEmpty()) {
+            mCheckedCopies.insert(key);
+            return true;
+        }
+        mRefusedCopies.insert(key, cause);
+    }
+    QStringList models;
+    for (const PolygonList* list : set.polygonLists()) {
+        const GraphicsModelFile* model = list ? list->modelFile() : nullptr;
+        if (model && !models.contains(model->filename(true)))
+            models.append(model->filename(true));
+    }
+    warnNotCopied(QStringLiteral("%1: Texture type '%2': ").arg(models.join(QStringLiteral(", ")), file.type()),
+                  file.fileName(), mRefusedCopies.value(key));
+    return false;
 }
 
 void Exporter::stageCopy(const QString& source, const QString& path)
@@ -417,8 +447,18 @@ void Exporter::exportUnpackable(const ShapesToPackList& list)
     const QList<PolygonSetPtr> sets = findUnpackable(list);
     const QList<QStringList> paths = exportTextures(sets);
     for (int j = 0; j < sets.size(); ++j) {
+        // A file left out (no image) keeps its name in the saved models.
+        QStringList types;
+        QStringList copies;
+        const QList<TextureFileInfo> files = sets.at(j)->textureSet().files();
+        for (int f = 0; f < files.size() && f < paths.at(j).size(); ++f) {
+            if (!paths.at(j).at(f).isEmpty()) {
+                types.append(files.at(f).type());
+                copies.append(paths.at(j).at(f));
+            }
+        }
         for (const int k : updatersOf(*sets.at(j)))
-            mUpdaters[k].updateTexturePaths(sets.at(j), paths.at(j));
+            mUpdaters[k].updateTexturePaths({sets.at(j)}, types, copies);
     }
 }
 
@@ -483,7 +523,19 @@ void Exporter::exportRemainingTextures()
             texture->setFileName(path);
             texture->setRelativeFileName(QDir(mOutputDirectory).relativeFilePath(path));
         }
+        // A saved model embeds only files the run wrote: a texture that kept its name may name any
+        // file, and keeps the media its source held, if any.
+        for (fbxscene::FileTexture* texture : fbxScene->fbxScene()->fileTextures()) {
+            if (!texture->isRenamed())
+                texture->withholdMedia();
+        }
     }
+}
+
+void Exporter::warnNotCopied(const QString& namePath, const QString& source, const QString& cause)
+{
+    mWarnings.append(QStringLiteral("%1texture file %2 not copied: %3; the saved model names it as it was")
+                         .arg(namePath, source, cause));
 }
 
 QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath,
@@ -492,11 +544,21 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     if (source.isEmpty() || isOutput(source))
         return QString(); // a procedural map, or already an output of the run
     const QString key = OutputFiles::normalizedPath(source);
+    if (mRefusedCopies.contains(key)) {
+        warnNotCopied(namePath, source, mRefusedCopies.value(key));
+        return QString();
+    }
     QString path = copies.value(key);
     if (path.isEmpty()) {
         if (!QFileInfo(source).isFile()) {
             mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
                                  .arg(namePath, source));
+            return QString();
+        }
+        const QString cause = ImageCheck::whyNotAnImage(source);
+        if (!cause.isEmpty()) {
+            mRefusedCopies.insert(key, cause);
+            warnNotCopied(namePath, source, cause);
             return QString();
         }
         const QFileInfo info(source);

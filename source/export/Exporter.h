@@ -104,8 +104,9 @@ public:
     // before the first image is written. Throws Error for an unreadable texture or unusable names,
     // FileError when an atlas cannot be saved.
     QList<QStringList> exportTextures(const QList<PackedTextureSet>& sheets);
-    // Copies the source textures of each set; per set the written paths in file order. Throws Error
-    // when two outputs collide or one would replace a source texture, FileError for a failed copy.
+    // Copies the source textures of each set; per set the written paths in file order, empty for a
+    // file that is no image (left out with a warning). Throws Error when two outputs collide or one
+    // would replace a source texture, FileError for a failed copy.
     QList<QStringList> exportTextures(const QList<PolygonSetPtr>& polygonSets);
     static QList<PolygonSetPtr> findUnpackable(const ShapesToPackList& list);
 
@@ -139,6 +140,11 @@ private:
     // kept in `copies` (normalised source, output); empty, with a warning naming the texture by
     // `namePath` when there is no file to copy, and for a source that is no file or already an output.
     QString copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies);
+    // Whether a source texture of an unpackable set is an image that may be copied; else a warning
+    // names the set's models, the texture and the cause.
+    bool isCopyable(const PolygonSet& set, const TextureFileInfo& file);
+    // The warning for a texture left out of the output because it is no image.
+    void warnNotCopied(const QString& namePath, const QString& source, const QString& cause);
     void saveModels();
     void placeTextures();
     void placeModels();
@@ -174,6 +180,10 @@ private:
     QSet<QString> mOutputs;
     bool mCommitted = false;
     QStringList mWarnings;
+    // Texture files no copy is made of, as they are no image (normalised source, cause).
+    QHash<QString, QString> mRefusedCopies;
+    // Texture files found to be images (normalised).
+    QSet<QString> mCheckedCopies;
 };
 
 } // namespace vx
