@@ -629,6 +629,19 @@ void Exporter::placeModels()
     mFolder->removeStagingFolder();
 }
 
+QStringList Exporter::writtenFiles() const
+{
+    QStringList files;
+    if (!mCommitted)
+        return files;
+    for (const auto& staged : mStagedTextures)
+        files.append(relativeName(staged.second));
+    for (int k = 0; k < mUpdaters.size(); ++k)
+        files.append(QFileInfo(modelOutputPath(k)).fileName());
+    files.sort();
+    return files;
+}
+
 void Exporter::removeReplacedOutputs(const OutputRecord& earlier)
 {
     // The earlier outputs of the models saved again, and of recorded models that are gone from the

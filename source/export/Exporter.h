@@ -115,6 +115,9 @@ public:
     QList<ModelFileUpdater> updaters() const { return mUpdaters; }
     // The output path of model file k.
     QString modelOutputPath(int k) const;
+    // The files the run wrote, relative to the output folder ("NAME", "textures/NAME"), in name order;
+    // empty until saveUpdatedModelFiles has moved them into place.
+    QStringList writtenFiles() const;
     // Textures left as they were (no file to copy), one text each.
     QStringList warnings() const { return mWarnings; }
 

@@ -88,6 +88,26 @@ TEST(PackingProgram, RelativePathsAreTakenFromTheCallersFolder)
         << run.out.toStdString();
 }
 
+// The outputs listed are what the run wrote, not whatever else the output folder holds.
+TEST(PackingProgram, OutputsListedAreTheFilesTheRunWrote)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    for (const char* other : {"out/notes.txt", "out/deep/er/file.bin"}) {
+        QDir().mkpath(QFileInfo(temp.filePath(QLatin1String(other))).absolutePath());
+        QFile file(temp.filePath(QLatin1String(other)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+                                      temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const qsizetype start = run.out.indexOf(QStringLiteral("outputs in "));
+    ASSERT_GE(start, 0) << run.out.toStdString();
+    const QStringList lines = run.out.mid(start).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" (2 files):"))) << lines.first().toStdString();
+    EXPECT_EQ(lines.mid(1, 2).join(QLatin1Char('|')).toStdString(), "  model.fbx|  textures/000-Albedo.png");
+}
+
 TEST(PackingProgram, HelpNamesTheProgramTheDefaultsAndTheRequiredFolder)
 {
     const ProgramRun run = runProgram({QStringLiteral("--help")}, QDir::tempPath());

@@ -83,7 +83,7 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
         // ahead of the future's end: the last text ("Done!") is shown before the dialog closes.
         connect(job.get(), &PackerJob::progress, this, &PackerDialog::progress, Qt::DirectConnection);
         job->run(project);
-        // Lists the output folder: done here, off the GUI thread.
+        // Made here, on the run's thread, with the job it reports on.
         mReport = PackingReport(*job, *project);
         return;
     } catch (const Error& e) {
