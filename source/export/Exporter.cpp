@@ -177,6 +177,9 @@ void Exporter::checkModelNames(const QStringList& modelFiles)
         const QString name = savedModelName(model);
         const QString key = name.toCaseFolded();
         const auto other = byName.constFind(key);
+        if (other != byName.cend() && *other == model)
+            throw Error(
+                QStringLiteral("The model file %1 is named twice; each model file can be packed once").arg(model));
         if (other != byName.cend())
             throw Error(QStringLiteral("The model files %1 and %2 would both be saved as %3; model files with the "
                                        "same name cannot be packed together")
@@ -501,6 +504,7 @@ void Exporter::exportRemainingTextures()
             continue;
         QSet<const fbxscene::FileTexture*> inScene;
         for (Texture* texture : scene->allTextures()) {
+            throwIfStopped();
             if (const auto* fbx = dynamic_cast<const TextureFbx*>(texture))
                 inScene.insert(fbx->fbxTexture());
             const QString path = copyOfRemainingTexture(texture->fileName(false), texture->namePath(), copies);

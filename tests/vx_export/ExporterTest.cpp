@@ -194,6 +194,9 @@ TEST(Exporter, ModelsOfOneNameAreRefusedNamingBoth)
         EXPECT_TRUE(error.contains(cube) && error.contains(copy)) << error.toStdString();
     }
     EXPECT_TRUE(errorOf([&] { Exporter::checkModelNames({cube, other.filePath(QStringLiteral("b.fbx"))}); }).isEmpty());
+    EXPECT_TRUE(errorOf([&] {
+                    Exporter::checkModelNames({cube, cube});
+                }).contains(cube + QStringLiteral(" is named twice")));
 }
 
 // The set-up compares every model and texture of the run; a stop asked meanwhile ends it there.
