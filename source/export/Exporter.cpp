@@ -1,5 +1,6 @@
 #include "export/Exporter.h"
 
+#include "export/ImageCheck.h"
 #include "export/OutputFiles.h"
 #include "export/OutputFolder.h"
 #include "export/PackedSheet.h"
@@ -8,6 +9,7 @@
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/Texture.h"
@@ -53,41 +55,41 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     mOutputDirectory = QDir::cleanPath(directory.trimmed());
     mTexturesDirectory = mOutputDirectory + QLatin1Char('/') + OutputFolder::texturesFolderName();
 
+    // Each path is resolved once and compared by its key: thousands of models with a texture each
+    // would otherwise resolve every pair.
+    QSet<QString> sourceModels;
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
+        throwIfStopped();
+        sourceModels.insert(OutputFiles::pathKey(file->filename(false)));
         if (Scene* scene = file->scene()) {
             for (Texture* texture : scene->allTextures()) {
-                const QString path = OutputFiles::normalizedPath(texture->fileName(false));
-                if (!path.isEmpty() && !mSourceTextures.contains(path))
-                    mSourceTextures.append(path);
+                const QString path = texture->fileName(false);
+                if (!path.isEmpty())
+                    mSourceTextures.insert(OutputFiles::pathKey(path));
             }
         }
     }
 
     // Every model output must be new: not a source model of the run, not another model's output, not
     // a file that no packing run wrote.
-    QSet<QString> outputs;
     QSet<QString> savedModels;
     for (int k = 0; k < modelFiles.size(); ++k) {
+        throwIfStopped();
         const QString output = modelOutputPath(k);
-        for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
-            if (OutputFiles::samePath(output, file->filename(false)))
-                throw Error(QStringLiteral("The output file %1 would replace the model file it is made from; "
-                                           "choose another output directory")
-                                .arg(output));
-        }
-        if (isSourceTexture(output))
-            throw Error(QStringLiteral("The output file %1 would replace a texture of the model files").arg(output));
-        if (outputs.contains(collisionKey(output)))
-            throw Error(QStringLiteral("Two model files would be saved as %1; model files with the same name "
-                                       "cannot be packed together")
+        const QString key = OutputFiles::pathKey(output);
+        if (sourceModels.contains(key))
+            throw Error(QStringLiteral("The output file %1 would replace the model file it is made from; "
+                                       "choose another output directory")
                             .arg(output));
-        outputs.insert(collisionKey(output));
+        if (mSourceTextures.contains(key))
+            throw Error(QStringLiteral("The output file %1 would replace a texture of the model files").arg(output));
         savedModels.insert(QFileInfo(output).fileName());
     }
 
     mFolder = folder ? std::move(folder) : std::make_shared<OutputFolder>(mOutputDirectory);
     mRecord = OutputRecord::read(*mFolder);
     for (int k = 0; k < modelFiles.size(); ++k) {
+        throwIfStopped();
         const QString output = modelOutputPath(k);
         switch (mFolder->kind(QFileInfo(output).fileName())) {
         case OutputFolder::Kind::Missing:
@@ -127,8 +129,10 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
         if (!mReplaceable.contains(OutputFolder::texturesFolderName() + QLatin1Char('/') + name))
             mTakenNames.insert(name.toCaseFolded());
     }
-    for (const QSharedPointer<GraphicsModelFile>& file : modelFiles)
+    for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
+        mUpdaterOf.insert(file.data(), int(mUpdaters.size()));
         mUpdaters.append(ModelFileUpdater(file));
+    }
 }
 
 Exporter::~Exporter()
@@ -147,27 +151,56 @@ void Exporter::checkOutputFolder(const QString& directory, const QStringList& mo
 {
     checkOutputDirectory(directory);
     const QString folder = QDir::cleanPath(directory.trimmed());
+    const QString folderKey = OutputFiles::pathKey(folder);
+    QSet<QString> modelFolders;
     for (const QString& model : modelFiles) {
-        if (!model.isEmpty() && OutputFiles::samePath(QFileInfo(model).absolutePath(), folder))
+        if (model.isEmpty())
+            continue;
+        const QString modelFolder = QFileInfo(model).absolutePath();
+        if (modelFolders.contains(modelFolder))
+            continue;
+        modelFolders.insert(modelFolder);
+        if (OutputFiles::pathKey(modelFolder) == folderKey)
             throw Error(QStringLiteral("The output folder %1 is the folder of the model file %2, which the saved "
                                        "model would replace; choose another output folder")
                             .arg(folder, model));
     }
+    checkModelNames(modelFiles);
+}
+
+void Exporter::checkModelNames(const QStringList& modelFiles)
+{
+    QHash<QString, QString> byName; // the saved name as a case-insensitive file system sees it, its model
+    for (const QString& model : modelFiles) {
+        if (model.isEmpty())
+            continue;
+        const QString name = savedModelName(model);
+        const QString key = name.toCaseFolded();
+        const auto other = byName.constFind(key);
+        if (other != byName.cend() && *other == model)
+            throw Error(
+                QStringLiteral("The model file %1 is named twice; each model file can be packed once").arg(model));
+        if (other != byName.cend())
+            throw Error(QStringLiteral("The model files %1 and %2 would both be saved as %3; model files with the "
+                                       "same name cannot be packed together")
+                            .arg(*other, model, name));
+        byName.insert(key, model);
+    }
+}
+
+QString Exporter::savedModelName(const QString& modelFile)
+{
+    return OutputFiles::fileNameComponent(QFileInfo(modelFile).fileName());
 }
 
 QString Exporter::modelOutputPath(int k) const
 {
-    return mOutputDirectory + QLatin1Char('/') + OutputFiles::fileNameComponent(mModelFiles.at(k)->filename(true));
+    return mOutputDirectory + QLatin1Char('/') + savedModelName(mModelFiles.at(k)->filename(false));
 }
 
 bool Exporter::isSourceTexture(const QString& path) const
 {
-    const QString normalized = OutputFiles::normalizedPath(path);
-    for (const QString& source : mSourceTextures) {
-        if (OutputFiles::samePath(normalized, source))
-            return true;
-    }
-    return false;
+    return mSourceTextures.contains(OutputFiles::pathKey(path));
 }
 
 void Exporter::throwIfStopped() const
@@ -281,12 +314,32 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
 void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
 {
     const QList<QStringList> paths = exportTextures(sheets);
-    for (ModelFileUpdater& updater : mUpdaters) {
-        for (int i = 0; i < sheets.size(); ++i) {
-            updater.updateTexturePaths(sheets.at(i), paths.at(i));
-            updater.updateUVs(sheets.at(i));
+    for (int i = 0; i < sheets.size(); ++i) {
+        QStringList types;
+        for (const PackerTextureType& type : sheets.at(i).outputTextureTypes())
+            types.append(type.type);
+        for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheets.at(i))) {
+            throwIfStopped();
+            const QList<ShapePlacement> placements = sheets.at(i).placement(set);
+            for (const int k : updatersOf(*set)) {
+                mUpdaters[k].updateTexturePaths({set}, types, paths.at(i));
+                mUpdaters[k].updateUVs(set, placements);
+            }
         }
     }
+}
+
+QList<int> Exporter::updatersOf(const PolygonSet& set) const
+{
+    // Only the models whose lists a set holds: asking every model about every set grows with the
+    // square of the number of models.
+    QList<int> updaters;
+    for (PolygonList* list : set.polygonLists()) {
+        const int k = mUpdaterOf.value(list ? list->modelFile() : nullptr, -1);
+        if (k >= 0 && !updaters.contains(k))
+            updaters.append(k);
+    }
+    return updaters;
 }
 
 double Exporter::packRatio(const QList<PackedTextureSet>& sheets)
@@ -327,8 +380,12 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
         QList<QPair<QString, QString>> names;
         for (const TextureFileInfo& file : files)
             names.append(qMakePair(file.type(), QFileInfo(file.fileName()).suffix()));
-        const QStringList setPaths = reserveNames(mNextCopyNumber, names, true);
+        QStringList setPaths = reserveNames(mNextCopyNumber, names, true);
         for (int f = 0; f < files.size(); ++f) {
+            if (!isCopyable(*set, files.at(f))) {
+                setPaths[f].clear();
+                continue;
+            }
             if (!copies.contains(qMakePair(files.at(f).fileName(), setPaths.at(f)))) {
                 copies.append(qMakePair(files.at(f).fileName(), setPaths.at(f)));
                 all.append(setPaths.at(f));
@@ -341,6 +398,31 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
     for (const auto& copy : std::as_const(copies))
         stageCopy(copy.first, copy.second);
     return paths;
+}
+
+bool Exporter::isCopyable(const PolygonSet& set, const TextureFileInfo& file)
+{
+    // A file gone since it was loaded fails its copy, as any other copy that cannot be made.
+    const QString key = OutputFiles::normalizedPath(file.fileName());
+    if (!mRefusedCopies.contains(key)) {
+        if (mCheckedCopies.contains(key) || !QFileInfo::exists(file.fileName()))
+            return true;
+        const QString cause = ImageCheck::whyNotAnImage(file.fileName());
+        if (cause.isEmpty()) {
+            mCheckedCopies.insert(key);
+            return true;
+        }
+        mRefusedCopies.insert(key, cause);
+    }
+    QStringList models;
+    for (const PolygonList* list : set.polygonLists()) {
+        const GraphicsModelFile* model = list ? list->modelFile() : nullptr;
+        if (model && !models.contains(model->filename(true)))
+            models.append(model->filename(true));
+    }
+    warnNotCopied(QStringLiteral("%1: Texture type '%2': ").arg(models.join(QStringLiteral(", ")), file.type()),
+                  file.fileName(), mRefusedCopies.value(key));
+    return false;
 }
 
 void Exporter::stageCopy(const QString& source, const QString& path)
@@ -367,9 +449,19 @@ void Exporter::exportUnpackable(const ShapesToPackList& list)
 {
     const QList<PolygonSetPtr> sets = findUnpackable(list);
     const QList<QStringList> paths = exportTextures(sets);
-    for (ModelFileUpdater& updater : mUpdaters) {
-        for (int j = 0; j < sets.size(); ++j)
-            updater.updateTexturePaths(sets.at(j), paths.at(j));
+    for (int j = 0; j < sets.size(); ++j) {
+        // A file left out (no image) keeps its name in the saved models.
+        QStringList types;
+        QStringList copies;
+        const QList<TextureFileInfo> files = sets.at(j)->textureSet().files();
+        for (int f = 0; f < files.size() && f < paths.at(j).size(); ++f) {
+            if (!paths.at(j).at(f).isEmpty()) {
+                types.append(files.at(f).type());
+                copies.append(paths.at(j).at(f));
+            }
+        }
+        for (const int k : updatersOf(*sets.at(j)))
+            mUpdaters[k].updateTexturePaths({sets.at(j)}, types, copies);
     }
 }
 
@@ -412,6 +504,7 @@ void Exporter::exportRemainingTextures()
             continue;
         QSet<const fbxscene::FileTexture*> inScene;
         for (Texture* texture : scene->allTextures()) {
+            throwIfStopped();
             if (const auto* fbx = dynamic_cast<const TextureFbx*>(texture))
                 inScene.insert(fbx->fbxTexture());
             const QString path = copyOfRemainingTexture(texture->fileName(false), texture->namePath(), copies);
@@ -434,7 +527,19 @@ void Exporter::exportRemainingTextures()
             texture->setFileName(path);
             texture->setRelativeFileName(QDir(mOutputDirectory).relativeFilePath(path));
         }
+        // A saved model embeds only files the run wrote: a texture that kept its name may name any
+        // file, and keeps the media its source held, if any.
+        for (fbxscene::FileTexture* texture : fbxScene->fbxScene()->fileTextures()) {
+            if (!texture->isRenamed())
+                texture->withholdMedia();
+        }
     }
+}
+
+void Exporter::warnNotCopied(const QString& namePath, const QString& source, const QString& cause)
+{
+    mWarnings.append(QStringLiteral("%1texture file %2 not copied: %3; the saved model names it as it was")
+                         .arg(namePath, source, cause));
 }
 
 QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath,
@@ -443,11 +548,21 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     if (source.isEmpty() || isOutput(source))
         return QString(); // a procedural map, or already an output of the run
     const QString key = OutputFiles::normalizedPath(source);
+    if (mRefusedCopies.contains(key)) {
+        warnNotCopied(namePath, source, mRefusedCopies.value(key));
+        return QString();
+    }
     QString path = copies.value(key);
     if (path.isEmpty()) {
         if (!QFileInfo(source).isFile()) {
             mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
                                  .arg(namePath, source));
+            return QString();
+        }
+        const QString cause = ImageCheck::whyNotAnImage(source);
+        if (!cause.isEmpty()) {
+            mRefusedCopies.insert(key, cause);
+            warnNotCopied(namePath, source, cause);
             return QString();
         }
         const QFileInfo info(source);
@@ -516,6 +631,19 @@ void Exporter::placeModels()
                                         "will not remove these outputs")
                              .arg(mOutputDirectory, reason));
     mFolder->removeStagingFolder();
+}
+
+QStringList Exporter::writtenFiles() const
+{
+    QStringList files;
+    if (!mCommitted)
+        return files;
+    for (const auto& staged : mStagedTextures)
+        files.append(relativeName(staged.second));
+    for (int k = 0; k < mUpdaters.size(); ++k)
+        files.append(QFileInfo(modelOutputPath(k)).fileName());
+    files.sort();
+    return files;
 }
 
 void Exporter::removeReplacedOutputs(const OutputRecord& earlier)

@@ -63,9 +63,14 @@ public:
 
     // Throws Error "No output directory is set" for an empty folder name.
     static void checkOutputDirectory(const QString& directory);
-    // The checks that need no file read: checkOutputDirectory, and an Error when the output folder is
-    // the folder of one of the model files (the saved model would replace its source).
+    // The checks that need no file read: checkOutputDirectory, an Error when the output folder is the
+    // folder of one of the model files (the saved model would replace its source), and checkModelNames.
     static void checkOutputFolder(const QString& directory, const QStringList& modelFiles);
+    // Throws Error naming both model files when two of them would be saved under one name (as a
+    // case-insensitive file system sees it); needs neither the models loaded nor an output folder.
+    static void checkModelNames(const QStringList& modelFiles);
+    // The file name a model file is saved under in the output folder.
+    static QString savedModelName(const QString& modelFile);
 
     // Writes one atlas per output texture type of each sheet, then points every model file's textures
     // at them and moves its UVs to the shapes' places.
@@ -99,8 +104,9 @@ public:
     // before the first image is written. Throws Error for an unreadable texture or unusable names,
     // FileError when an atlas cannot be saved.
     QList<QStringList> exportTextures(const QList<PackedTextureSet>& sheets);
-    // Copies the source textures of each set; per set the written paths in file order. Throws Error
-    // when two outputs collide or one would replace a source texture, FileError for a failed copy.
+    // Copies the source textures of each set; per set the written paths in file order, empty for a
+    // file that is no image (left out with a warning). Throws Error when two outputs collide or one
+    // would replace a source texture, FileError for a failed copy.
     QList<QStringList> exportTextures(const QList<PolygonSetPtr>& polygonSets);
     static QList<PolygonSetPtr> findUnpackable(const ShapesToPackList& list);
 
@@ -109,6 +115,9 @@ public:
     QList<ModelFileUpdater> updaters() const { return mUpdaters; }
     // The output path of model file k.
     QString modelOutputPath(int k) const;
+    // The files the run wrote, relative to the output folder ("NAME", "textures/NAME"), in name order;
+    // empty until saveUpdatedModelFiles has moved them into place.
+    QStringList writtenFiles() const;
     // Textures left as they were (no file to copy), one text each.
     QStringList warnings() const { return mWarnings; }
 
@@ -118,6 +127,8 @@ public:
 
 private:
     bool isSourceTexture(const QString& path) const;
+    // The indices of the updaters of the model files whose polygon lists the set holds.
+    QList<int> updatersOf(const PolygonSet& set) const;
     bool isOutput(const QString& path) const;
     void throwIfStopped() const;
     // The paths of one output number: the first number from `next` on at which every name (type and
@@ -132,6 +143,11 @@ private:
     // kept in `copies` (normalised source, output); empty, with a warning naming the texture by
     // `namePath` when there is no file to copy, and for a source that is no file or already an output.
     QString copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies);
+    // Whether a source texture of an unpackable set is an image that may be copied; else a warning
+    // names the set's models, the texture and the cause.
+    bool isCopyable(const PolygonSet& set, const TextureFileInfo& file);
+    // The warning for a texture left out of the output because it is no image.
+    void warnNotCopied(const QString& namePath, const QString& source, const QString& cause);
     void saveModels();
     void placeTextures();
     void placeModels();
@@ -147,9 +163,10 @@ private:
     QString mTexturesDirectory;
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
     QList<ModelFileUpdater> mUpdaters;
+    QHash<const GraphicsModelFile*, int> mUpdaterOf;
     const IAbortCheck* mAbortCheck = nullptr;
-    // Normalised paths of every texture file the run's model files read.
-    QStringList mSourceTextures;
+    // Every texture file the run's model files read, as OutputFiles::pathKey.
+    QSet<QString> mSourceTextures;
     std::shared_ptr<OutputFolder> mFolder;
     OutputRecord mRecord;
     // File names in the textures folder (case-folded) that no output of this run may take.
@@ -166,6 +183,10 @@ private:
     QSet<QString> mOutputs;
     bool mCommitted = false;
     QStringList mWarnings;
+    // Texture files no copy is made of, as they are no image (normalised source, cause).
+    QHash<QString, QString> mRefusedCopies;
+    // Texture files found to be images (normalised).
+    QSet<QString> mCheckedCopies;
 };
 
 } // namespace vx

@@ -128,10 +128,15 @@ bool isInsideFolder(const QString& path, const QString& folder)
 
 bool samePath(const QString& a, const QString& b)
 {
+    return pathKey(a) == pathKey(b);
+}
+
+QString pathKey(const QString& path)
+{
 #if defined(Q_OS_MACOS) || defined(Q_OS_WIN)
-    return normalizedPath(a).compare(normalizedPath(b), Qt::CaseInsensitive) == 0;
+    return normalizedPath(path).toCaseFolded();
 #else
-    return normalizedPath(a) == normalizedPath(b);
+    return normalizedPath(path);
 #endif
 }
 

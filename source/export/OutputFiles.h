@@ -22,6 +22,9 @@ QString normalizedPath(const QString& path);
 bool isInsideFolder(const QString& path, const QString& folder);
 // Equality of two normalised paths as the platform's file system compares names.
 bool samePath(const QString& a, const QString& b);
+// The key under which samePath finds a path equal: its normalised form, case-folded where the file
+// system ignores case.
+QString pathKey(const QString& path);
 
 // Writes the image through the image loader to a temporary file beside the target and renames it
 // into place; false (and no file left behind) on any failure, with the system's reason (a full disk, a

@@ -70,6 +70,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mPhaseSeconds.clear();
     mPhaseMilliseconds.clear();
     mSheets.clear();
+    mWrittenFiles.clear();
     mPackRatio = 0.0;
     mPackableRatio = 0.0;
     mPackAreas = {};
@@ -128,6 +129,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             exporter.exportUnpackable(list);
             exporter.saveUpdatedModelFiles();
             mWarnings += exporter.warnings();
+            mWrittenFiles = exporter.writtenFiles();
         }
         const int exportMs = int(timer.restart());
 

@@ -59,6 +59,8 @@ public:
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
+    // The files the last finished run wrote, relative to the output folder, in name order.
+    QStringList writtenFiles() const { return mWrittenFiles; }
     // What the last run left as it was without failing, one text each (textures without a file).
     QStringList warnings() const { return mWarnings; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
@@ -101,6 +103,7 @@ private:
     double mPackableRatio = 0.0;
     Exporter::PackAreas mPackAreas;
     QStringList mWarnings;
+    QStringList mWrittenFiles;
     const IAbortCheck* mAbortCheck = nullptr;
     QSet<Texture*> mTexturesWithoutFile;
 };

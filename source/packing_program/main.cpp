@@ -133,19 +133,21 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
         QSharedPointer<Project> project = reader.readFromFile(inputs.first());
         const QList<GraphicsModelFile*> files = project->graphicsModelFiles(true);
         const QString folder = arguments.outputDirectory().value_or(project->outputSettings()->outputDirectory());
-        if (!folder.trimmed().isEmpty()) {
-            QStringList paths;
-            for (const GraphicsModelFile* file : files)
-                paths.append(file->filename(false));
+        QStringList paths;
+        for (const GraphicsModelFile* file : files)
+            paths.append(file->filename(false));
+        Exporter::checkModelNames(paths);
+        if (!folder.trimmed().isEmpty())
             Exporter::checkOutputFolder(folder, paths);
-        }
         for (int i = 0; i < files.size(); ++i) {
             if (!files.at(i)->scene())
                 loadModel(files.at(i), files.at(i)->filename(false), i + 1, int(files.size()));
         }
         return project;
     }
-    // An output folder that is a model's own folder is refused before any model is read.
+    // An output folder that is a model's own folder, and two models saved under one name, are refused
+    // before any model is read.
+    Exporter::checkModelNames(inputs);
     if (const auto folder = arguments.outputDirectory())
         Exporter::checkOutputFolder(*folder, inputs);
     auto project = QSharedPointer<Project>::create();

@@ -15,24 +15,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
 namespace vx {
 
 namespace {
-
-// Every file below a folder, relative to it, in name order.
-QStringList filesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(QDir(folder).relativeFilePath(it.next()));
-    files.sort();
-    return files;
-}
 
 QString tr(const char* text)
 {
@@ -64,7 +52,7 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
         mAtlasCount += int(sheet.outputTextureTypes().size());
     }
     mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance());
-    mOutputFiles = filesBelow(mOutputDirectory);
+    mOutputFiles = job.writtenFiles();
 }
 
 QString PackingReport::headline() const

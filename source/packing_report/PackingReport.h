@@ -26,7 +26,7 @@ class PackingReport
 public:
     PackingReport() = default;
     // The report of a finished run, made on the run's thread right after it: the job's results, the
-    // project's load warnings and blocked meshes, and the files now in the output folder.
+    // project's load warnings and blocked meshes, and the files the run wrote.
     PackingReport(const PackerJob& job, const Project& project);
 
     QString outputDirectory() const { return mOutputDirectory; }
@@ -42,8 +42,8 @@ public:
     // textures went out unchanged.
     QString headline() const;
     // What the packing program prints after the timings of a run: the sheets and what their islands
-    // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files in
-    // the output folder.
+    // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files the
+    // run wrote in the output folder.
     void printResult(QTextStream& out) const;
     // The total atlas area against the total source texture area, the program's last line.
     QString atlasAreaLine() const;

@@ -89,6 +89,26 @@ TEST(PackingProgram, RelativePathsAreTakenFromTheCallersFolder)
         << run.out.toStdString();
 }
 
+// The outputs listed are what the run wrote, not whatever else the output folder holds.
+TEST(PackingProgram, OutputsListedAreTheFilesTheRunWrote)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    for (const char* other : {"out/notes.txt", "out/deep/er/file.bin"}) {
+        QDir().mkpath(QFileInfo(temp.filePath(QLatin1String(other))).absolutePath());
+        QFile file(temp.filePath(QLatin1String(other)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+                                      temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const qsizetype start = run.out.indexOf(QStringLiteral("outputs in "));
+    ASSERT_GE(start, 0) << run.out.toStdString();
+    const QStringList lines = run.out.mid(start).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" (2 files):"))) << lines.first().toStdString();
+    EXPECT_EQ(lines.mid(1, 2).join(QLatin1Char('|')).toStdString(), "  model.fbx|  textures/000-Albedo.png");
+}
+
 TEST(PackingProgram, HelpNamesTheProgramTheDefaultsAndTheRequiredFolder)
 {
     const ProgramRun run = runProgram({QStringLiteral("--help")}, QDir::tempPath());
@@ -323,6 +343,22 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 // Textures that cannot be packed are listed with the reason, and a run that packs nothing says so.
 // Two runs into one folder at once: the second, in another process, is refused at once with a clear
 // message and writes nothing.
+// Two models of one file name in two folders would be saved under one name: refused before any model is
+// loaded or packed, naming both.
+TEST(PackingProgram, ModelsOfOneNameAreRefusedBeforeLoading)
+{
+    QTemporaryDir temp;
+    placeCube(temp.filePath(QStringLiteral("a")));
+    placeCube(temp.filePath(QStringLiteral("b")));
+    const QString first = temp.filePath(QStringLiteral("a/model.fbx"));
+    const QString second = temp.filePath(QStringLiteral("b/model.fbx"));
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), first, second}, temp.path());
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(first) && run.err.contains(second)) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("loading "))) << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/textures"))));
+}
+
 TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
 {
     QTemporaryDir temp;

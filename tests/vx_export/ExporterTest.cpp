@@ -4,11 +4,13 @@
 
 #include "export/Exporter.h"
 #include "export/OutputFiles.h"
+#include "export/RunStopped.h"
 #include "model/project/OutputSettings.h"
 #include "model/scene/Material.h"
 #include "model/scene/Texture.h"
 #include "packing_model/ShapesToPackTogether.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +176,40 @@ TEST(Exporter, RefusesOutputSetUpsThatWouldLoseData)
         EXPECT_FALSE(errorOf([&] { Exporter(run.project, run.files); }).isEmpty());
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
+}
+
+// Two models of one file name in two folders: the refusal names both, as the user cannot tell them
+// apart by the output name alone.
+TEST(Exporter, ModelsOfOneNameAreRefusedNamingBoth)
+{
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    QTemporaryDir other;
+    const QString copy = other.filePath(QStringLiteral("Blender_Cube_PNG.fbx"));
+    ASSERT_TRUE(QFile::copy(cube, copy));
+    QTemporaryDir dir;
+    ExportRun run(dir.path(), {cube, copy});
+    for (const QString& error : {errorOf([&] { Exporter(run.project, run.files); }), errorOf([&] {
+                                     Exporter::checkModelNames({cube, other.filePath(QStringLiteral("b.fbx")), copy});
+                                 })}) {
+        EXPECT_TRUE(error.contains(cube) && error.contains(copy)) << error.toStdString();
+    }
+    EXPECT_TRUE(errorOf([&] { Exporter::checkModelNames({cube, other.filePath(QStringLiteral("b.fbx"))}); }).isEmpty());
+    EXPECT_TRUE(errorOf([&] {
+                    Exporter::checkModelNames({cube, cube});
+                }).contains(cube + QStringLiteral(" is named twice")));
+}
+
+// The set-up compares every model and texture of the run; a stop asked meanwhile ends it there.
+TEST(Exporter, SetUpStopsWhenAsked)
+{
+    struct Stop : IAbortCheck
+    {
+        int shouldAbort() const override { return 1; }
+    } stop;
+    QTemporaryDir dir;
+    ExportRun run(dir.path(), {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))});
+    EXPECT_THROW(Exporter(run.project, run.files, &stop), RunStopped);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST(Exporter, UnpackableTexturesAreCopiedAndTheSavedModelPointsAtTheCopies)

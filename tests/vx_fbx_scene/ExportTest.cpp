@@ -180,6 +180,41 @@ TEST_P(FixtureExport, ChangedUvsAndTextureNamesReimportWithTheRestUnchanged)
     }
 }
 
+// Textures whose media are withheld name files that may be no images: embedding reads none of them,
+// through their videos or through videos added for them.
+TEST(SceneExport, WithheldMediaReadNoFile)
+{
+    for (const char* fixture : {"ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx",
+                                "kenney_space_kit_astronaut_7300_ascii/astronaut.fbx"}) {
+        SCOPED_TRACE(fixture);
+        const ImportResult imported = importScene(vxtest::fixturePath(QString::fromLatin1(fixture)), QString());
+        ASSERT_TRUE(imported.scene) << imported.error.toStdString();
+        QTemporaryDir folder;
+        // The number of videos of the saved scene that carry media.
+        const auto embeddedMedia = [&](const QString& name) {
+            ExportOptions embed;
+            embed.embedMedia = true;
+            QString error;
+            const QString path = folder.filePath(name);
+            EXPECT_TRUE(exportScene(*imported.scene, path, embed, &error)) << error.toStdString();
+            const ImportResult saved = importScene(path, QString());
+            EXPECT_TRUE(saved.scene) << saved.error.toStdString();
+            int count = 0;
+            for (const Video* video : saved.scene ? saved.scene->videos() : QList<Video*>())
+                count += video->hasContent() ? 1 : 0;
+            return count;
+        };
+        // Videos that hold media in the file itself keep them.
+        int own = 0;
+        for (const Video* video : imported.scene->videos())
+            own += video->hasContent() ? 1 : 0;
+        EXPECT_GT(embeddedMedia(QStringLiteral("read.fbx")), own);
+        for (FileTexture* texture : imported.scene->fileTextures())
+            texture->withholdMedia();
+        EXPECT_EQ(embeddedMedia(QStringLiteral("withheld.fbx")), own);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureExport, ::testing::Range(0, fixtureCount), fixtureTestName);
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWithoutMediaExport, ::testing::ValuesIn(fixturesWithoutMedia()),
                          fixtureTestName);

@@ -1,7 +1,9 @@
 #include "app/sidebars/PackerDialog.h"
 
+#include "export/Exporter.h"
 #include "export/PackerJob.h"
 #include "model/project/Project.h"
+#include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
@@ -39,6 +41,17 @@ bool PackerDialog::isRunning() const
 
 void PackerDialog::pack(const QSharedPointer<Project>& project)
 {
+    // Two models saved under one name would fail only at export, after the whole packing: refused
+    // here, from the file names alone, before the dialog shows.
+    QStringList models;
+    for (const GraphicsModelFile* file : project->graphicsModelFiles(false))
+        models.append(file->filename(false));
+    try {
+        Exporter::checkModelNames(models);
+    } catch (const Error& e) {
+        showError(e.toString());
+        return;
+    }
     mWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, project]() { packerTask(project); }));
     exec();
     // The loop also ends when the application quits or after the failure box; the task may still be
@@ -70,7 +83,7 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
         // ahead of the future's end: the last text ("Done!") is shown before the dialog closes.
         connect(job.get(), &PackerJob::progress, this, &PackerDialog::progress, Qt::DirectConnection);
         job->run(project);
-        // Lists the output folder: done here, off the GUI thread.
+        // Made here, on the run's thread, with the job it reports on.
         mReport = PackingReport(*job, *project);
         return;
     } catch (const Error& e) {

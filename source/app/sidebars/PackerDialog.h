@@ -29,7 +29,8 @@ public:
     // Asks a still running job to stop and waits for it: the task emits through this object.
     ~PackerDialog() override;
 
-    // Returns once the run has ended and the dialog has closed (after the failure box, if any).
+    // Returns once the run has ended and the dialog has closed (after the failure box, if any). Models
+    // that would be saved under one name are refused with the failure box before the run starts.
     void pack(const QSharedPointer<Project>& project);
     // The task's body, on a pool thread. Every exception ends in the failure box, not only Error.
     void packerTask(const QSharedPointer<Project>& project);

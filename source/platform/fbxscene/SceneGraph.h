@@ -301,6 +301,10 @@ public:
     void setFileName(const QString& fileName);
     void setRelativeFileName(const QString& relativeFileName);
     bool isRenamed() const { return mRenamed; }
+    // Saving with embedded media reads no file for this texture: it keeps the media its document held.
+    // For a file that may be no image, such as one a texture of an untrusted model names.
+    void withholdMedia() { mMediaWithheld = true; }
+    bool isMediaWithheld() const { return mMediaWithheld; }
 
     double scaleU() const { return mScale[0]; }
     double scaleV() const { return mScale[1]; }
@@ -328,6 +332,7 @@ private:
     QString mRelativeFileName;
     QString mStoredRelativeFileName;
     bool mRenamed = false;
+    bool mMediaWithheld = false;
     double mScale[2] = {1.0, 1.0};
     double mTranslation[2] = {0.0, 0.0};
     double mRotation[3] = {0.0, 0.0, 0.0};

@@ -211,7 +211,8 @@ void SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
     doc::Node* connections = doc::findTop(mOut, "Connections");
     int added = 0;
     for (const FileTexture* texture : mScene.fileTextures()) {
-        if (texture->video() || texture->mObjectIndex < 0 || texture->mObjectIndex >= doc::childCount(objects))
+        if (texture->video() || texture->isMediaWithheld() || texture->mObjectIndex < 0
+            || texture->mObjectIndex >= doc::childCount(objects))
             continue;
         if (mLegacy || !connections) {
             // 6.x documents key objects by name; every writer of them met so far gives each texture a video.
@@ -362,6 +363,13 @@ void SceneWriter::writeContent(doc::Node& video, const Video& source, const Vide
     if (!mOptions.embedMedia) {
         // A copy made for renamed textures must not carry the media kept for the untouched ones.
         if (use.renamed)
+            doc::removeChildren(video, "Content");
+        return;
+    }
+    // A texture whose file must not be read keeps what its document held, as one whose file is gone.
+    if (std::any_of(use.textures.cbegin(), use.textures.cend(),
+                    [](const FileTexture* texture) { return texture->isMediaWithheld(); })) {
+        if (!(hadContent && !use.renamed))
             doc::removeChildren(video, "Content");
         return;
     }

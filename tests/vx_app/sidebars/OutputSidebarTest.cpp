@@ -252,3 +252,26 @@ TEST(OutputSidebar, AProjectWithAFolderRunsAtOnce)
     EXPECT_EQ(recorder.shown.last().text, QStringLiteral("Done!"));
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("blender_cube_png.fbx"))));
 }
+
+// Two models of one file name in two folders would be saved under one name: "Run packer" refuses them
+// at once, naming both, and the progress dialog never starts packing.
+TEST(OutputSidebar, ModelsOfOneNameAreRefusedBeforePacking)
+{
+    Bar b;
+    QTemporaryDir temp;
+    b.project->outputSettings()->setOutputDirectory(temp.filePath(QStringLiteral("out")));
+    QStringList models;
+    for (const QString& folder : {QStringLiteral("a"), QStringLiteral("b")}) {
+        models.append(copyFixtureFolder(QStringLiteral("blender_cube_png"), temp.filePath(folder))
+                      + QStringLiteral("/blender_cube_png.fbx"));
+        ASSERT_NE(vxtest::addModel(*b.project, models.last()), nullptr);
+    }
+    ProgressRecorder recorder;
+    MessageBoxAnswerer answerer;
+    b.clickRun();
+    ASSERT_EQ(answerer.seen.size(), 1);
+    const QString shown = answerer.seen.first().text + QLatin1Char('\n') + answerer.seen.first().informativeText;
+    EXPECT_TRUE(shown.contains(models.at(0)) && shown.contains(models.at(1))) << shown.toStdString();
+    EXPECT_TRUE(recorder.shown.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/textures"))));
+}

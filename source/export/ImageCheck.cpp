@@ -1,0 +1,77 @@
+#include "export/ImageCheck.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
+#include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/ImageLoader.h"
+
+#include <QByteArray>
+
+#include <new>
+
+namespace vx {
+
+namespace {
+
+// Headers of image formats the program passes on without decoding them, each with the bytes that
+// start every valid file of the format (its magic and, where fixed, the version or header size).
+bool hasUndecodedImageHeader(const QByteArray& bytes)
+{
+    static const QByteArray kHeaders[] = {
+        QByteArray("DDS \x7c\0\0\0", 8),            // DirectDraw Surface, header size 124
+        QByteArray("\xabKTX 11\xbb\r\n\x1a\n", 12), // KTX 1
+        QByteArray("\xabKTX 20\xbb\r\n\x1a\n", 12), // KTX 2
+        QByteArray("\x76\x2f\x31\x01\x02", 5),      // OpenEXR, version 2
+        QByteArray("#?RADIANCE\n"),                 // Radiance HDR
+        QByteArray("#?RGBE\n"),                     // Radiance HDR, other writers
+        QByteArray("PVR\x03", 4),                   // PowerVR 3
+        QByteArray("\x13\xab\xa1\x5c", 4),          // ASTC
+        QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12), // JPEG 2000 (JP2)
+        QByteArray("\xff\x4f\xff\x51", 4),          // JPEG 2000 code stream
+        QByteArray("II*\0", 4),                     // TIFF, little-endian
+        QByteArray("MM\0*", 4),                     // TIFF, big-endian
+    };
+    for (const QByteArray& header : kHeaders) {
+        if (bytes.startsWith(header))
+            return true;
+    }
+    return false;
+}
+
+// The cause of an image loader's error without the file's name, which the texture's warning gives.
+QString causeOf(const QString& text, const QString& path)
+{
+    const qsizetype named = text.lastIndexOf(path + QStringLiteral(": "));
+    return named >= 0 ? text.mid(named + path.size() + 2) : text;
+}
+
+} // namespace
+
+namespace ImageCheck {
+
+QString whyNotAnImage(const QString& path)
+{
+    using namespace QtUniversalImageLoader;
+    QString cause;
+    try {
+        if (!ImageLoader::instance()->read(path, ReadOptions()).isNull())
+            return QString();
+        cause = QStringLiteral("it does not decode");
+    } catch (const Error& error) {
+        cause = causeOf(error.toString(), path);
+    } catch (const std::bad_alloc&) {
+        cause = QStringLiteral("too large to decode");
+    }
+    // Only a regular file, read with the image cap: a name may point at a device or a pipe.
+    QString reason;
+    const std::optional<QByteArray> bytes = FileTools::tryReadRegularFile(path, kMaxImageFileBytes, &reason);
+    if (!bytes)
+        return reason;
+    if (hasUndecodedImageHeader(*bytes))
+        return QString();
+    return QStringLiteral("it is not an image (%1)").arg(cause);
+}
+
+} // namespace ImageCheck
+
+} // namespace vx
