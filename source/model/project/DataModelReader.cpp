@@ -101,6 +101,12 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
     mProject = project.data();
     try {
         checkNumbers(root);
+        // Counted before a model file is made: each takes memory, loaded or not.
+        qsizetype models = 0;
+        const QDomElement modelList = root.firstChildElement(QStringLiteral("model_files"));
+        for (QDomElement item = modelList.firstChildElement(); !item.isNull(); item = item.nextSiblingElement())
+            ++models;
+        Project::checkModelCount(models);
         PropertyXMLReader reader(project.data(), this);
         reader.readFromXML(project.data(), root, QFileInfo(path).absolutePath());
         project->outputSettings()->checkValues();

@@ -242,13 +242,17 @@ QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* 
 
 QStringList TextureFileList::searchStartFolders(const QString& modelFile)
 {
-    const QString modelFolder = QFileInfo(modelFile).absolutePath();
+    const QString modelFolder = QDir::cleanPath(QFileInfo(modelFile).absolutePath());
     QStringList folders{modelFolder};
     const QFileInfoList siblings =
         QDir(modelFolder + QStringLiteral("/..")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& sibling : siblings)
-        if (isNearModelFolder(sibling.fileName()))
-            folders.append(QDir::cleanPath(sibling.absoluteFilePath()));
+    // The model's own folder is among its parent's folders; named like a texture folder, it would
+    // be searched and named twice.
+    for (const QFileInfo& sibling : siblings) {
+        const QString folder = QDir::cleanPath(sibling.absoluteFilePath());
+        if (isNearModelFolder(sibling.fileName()) && folder != modelFolder)
+            folders.append(folder);
+    }
     return folders;
 }
 

@@ -47,6 +47,10 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
 {
     Import import;
     import.path = path;
+    if (path.isEmpty()) {
+        import.error.emplace(QStringLiteral("the path of the model file is empty"), path, -1);
+        return import;
+    }
     const QFileInfo info(path);
     if (!info.exists()) {
         Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("File not found: %1"), path);
@@ -220,6 +224,11 @@ bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia, const QStri
 QDateTime GraphicsModelFile::fileTimestamp() const
 {
     return mImplementation ? mImplementation->fileTimestamp() : QDateTime();
+}
+
+qint64 GraphicsModelFile::loadedMemory() const
+{
+    return mImplementation ? mImplementation->loadedMemory() : 0;
 }
 
 QSharedPointer<GraphicsModelFile> GraphicsModelFile::clone() const

@@ -72,6 +72,8 @@ public:
     // there is one). Empty after a successful save.
     const std::optional<FileError>& saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const;
+    // The memory the loaded file takes as its reader counted it; 0 when not loaded.
+    qint64 loadedMemory() const;
 
     // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it
     // is. Throws Error "Failed to load file <name>: <cause>" when the file cannot be loaded.

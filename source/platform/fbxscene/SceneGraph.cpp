@@ -167,6 +167,11 @@ void FileTexture::setRelativeFileName(const QString& relativeFileName)
 Scene::Scene() = default;
 Scene::~Scene() = default;
 
+quint64 Scene::documentLoadCost() const
+{
+    return mDocument ? mDocument->loadCost() : 0;
+}
+
 QList<const Node*> Scene::nodesInPreOrder() const
 {
     QList<const Node*> result;

@@ -368,6 +368,8 @@ public:
     const QStringList& warnings() const { return mWarnings; }
 
     const doc::Document& document() const { return *mDocument; }
+    // The memory the document's read counted against its budget (fbx::Document::loadCost).
+    quint64 documentLoadCost() const;
 
 private:
     friend class SceneBuilder;

@@ -64,6 +64,11 @@ public:
     // The longest leading folder part, ending with "/", that all paths share ("" if none).
     static QString longestCommonPathPrefix(const QStringList& paths);
 
+    // Qt decodes file names as UTF-8 and cannot give back bytes that are not: a name that is not UTF-8
+    // never opens. escapedFileName shows such a name with each byte outside UTF-8 as \xHH.
+    static bool isUtf8(const QByteArray& name);
+    static QString escapedFileName(const QByteArray& name);
+
     // "*" -> ".*", "?" -> ".", regular-expression metacharacters escaped (square brackets are kept
     // as a character class), anchored at both ends.
     static QRegularExpression wildcardToRegularExpression(const QString& wildcard, Qt::CaseSensitivity cs);

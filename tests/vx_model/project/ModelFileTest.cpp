@@ -182,6 +182,7 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
     };
     const QList<Case> cases{
         {temp.filePath(QStringLiteral("gone.fbx")), QStringLiteral("File not found"), -1},
+        {QString(), QStringLiteral("the path of the model file is empty"), -1},
         {temp.filePath(QStringLiteral("folder.fbx")), QStringLiteral("a folder, not a model file"), -1},
         {cut.fileName(), QStringLiteral("record at offset 2100 ends at 3250, outside its parent (which ends at 2500)"),
          2100},
