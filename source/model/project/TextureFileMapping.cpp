@@ -195,7 +195,13 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
         if (!mapping) {
             mapping = new TextureFileMapping(project(), id);
             const QString stored = texture->origFileName();
-            if (!storedFileExists(file->filename(false), stored)) {
+            const QString undecodable = texture->undecodableFileName();
+            if (!undecodable.isEmpty()) {
+                // Its bytes cannot be named through Qt: nothing would open what a search finds.
+                file->addWarning(
+                    QStringLiteral("Texture %1: file name is not valid UTF-8, so the file cannot be opened")
+                        .arg(undecodable));
+            } else if (!storedFileExists(file->filename(false), stored)) {
                 const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.

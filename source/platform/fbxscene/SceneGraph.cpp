@@ -153,6 +153,7 @@ void FileTexture::setFileName(const QString& fileName)
         return;
     mFileName = fileName;
     mStoredFileName = fileName;
+    mUndecodableFileName.clear();
     mRenamed = true;
 }
 
