@@ -65,8 +65,9 @@ public:
     // few thousand models, a desktop has 8 to 64 GiB.
     static constexpr int kMaxModelFiles = 10000;
     // The memory all model files of one project may take together once loaded, as their reader
-    // counts it (GraphicsModelFile::loadedMemory); what is built from them above it is proportional.
-    static constexpr qint64 kMaxModelMemory = qint64(8) << 30;
+    // counts it (GraphicsModelFile::loadedMemory); the scenes built above it add about a third (an
+    // 18 KB cube counts 124 KB and takes some 165 KB), and a packing run works on copies of them.
+    static constexpr qint64 kMaxModelMemory = qint64(4) << 30;
     // Throws Error naming the count and the limit when a project would hold more than kMaxModelFiles.
     static void checkModelCount(qsizetype count);
 
