@@ -52,6 +52,11 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
         return import;
     }
     const QFileInfo info(path);
+    const QString undecodable = info.exists() ? QString() : FileTools::undecodableName(path);
+    if (!undecodable.isEmpty()) {
+        import.error.emplace(QStringLiteral("file name is not valid UTF-8"), undecodable, -1);
+        return import;
+    }
     if (!info.exists()) {
         Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("File not found: %1"), path);
         import.error.emplace(QStringLiteral("File not found"), path, -1);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -383,6 +384,28 @@ bool FileTools::isUtf8(const QByteArray& name)
         at += length;
     }
     return true;
+}
+
+QString FileTools::undecodableName(const QString& path)
+{
+    // Qt puts U+FFFD where the bytes were not UTF-8.
+    if (!path.contains(QChar::ReplacementCharacter))
+        return QString();
+    const QFileInfo info(path);
+    DIR* folder = ::opendir(QFile::encodeName(info.absolutePath()).constData());
+    if (!folder)
+        return QString();
+    const QString wanted = info.fileName();
+    QString found;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (!isUtf8(name) && QFile::decodeName(name) == wanted) {
+            found = info.absolutePath() + QLatin1Char('/') + escapedFileName(name);
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
 }
 
 QString FileTools::escapedFileName(const QByteArray& name)

@@ -68,6 +68,10 @@ public:
     // never opens. escapedFileName shows such a name with each byte outside UTF-8 as \xHH.
     static bool isUtf8(const QByteArray& name);
     static QString escapedFileName(const QByteArray& name);
+    // For a path that names no file because Qt decoded it from bytes that are not UTF-8 (a dropped
+    // or chosen file): the file its folder holds under such bytes, with the folder, the bytes escaped.
+    // Empty when there is none.
+    static QString undecodableName(const QString& path);
 
     // "*" -> ".*", "?" -> ".", regular-expression metacharacters escaped (square brackets are kept
     // as a character class), anchored at both ends.

@@ -24,6 +24,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace vx;
 
@@ -196,6 +197,17 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
         EXPECT_EQ(file.loadError()->errorMessage(), c.cause);
         EXPECT_EQ(file.loadError()->byteOffset(), c.offset);
     }
+
+    // Chosen in a dialog or dropped, a name that is not UTF-8 reaches the model decoded, and changed:
+    // the file is there, under bytes that Qt cannot give back.
+    const QByteArray raw = QFile::encodeName(temp.path()) + "/m\xff.fbx";
+    ASSERT_TRUE(QFile::copy(cube, temp.filePath(QStringLiteral("copy.fbx"))));
+    ASSERT_EQ(::rename(QFile::encodeName(temp.filePath(QStringLiteral("copy.fbx"))).constData(), raw.constData()), 0);
+    GraphicsModelFile undecodable(&project);
+    EXPECT_FALSE(undecodable.load(QFile::decodeName(raw)));
+    ASSERT_TRUE(undecodable.loadError());
+    EXPECT_EQ(undecodable.loadError()->toString(),
+              temp.path() + QStringLiteral("/m\\xFF.fbx: file name is not valid UTF-8"));
 
     GraphicsModelFile* file = vxtest::addModel(project, cube);
     ASSERT_NE(file, nullptr);
