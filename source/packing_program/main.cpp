@@ -112,7 +112,9 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     QElapsedTimer timer;
     timer.start();
     budget.checkBefore(path);
-    if (!file->load(path)) {
+    // The load's own search for missing textures ends on a stop request too.
+    static const StopRequested stop;
+    if (!file->load(path, &stop)) {
         if (file->loadError())
             throw *file->loadError();
         throw FileError(QStringLiteral("cannot be loaded"), path, -1);

@@ -4,6 +4,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/property/PropertyLeaves.h"
 
@@ -29,9 +30,10 @@ constexpr QLatin1String kScale("scale_factor");
 class FolderWalk
 {
 public:
-    FolderWalk(int maxDepth, int maxEntries)
+    FolderWalk(int maxDepth, int maxEntries, const IAbortCheck* stop = nullptr)
         : mMaxDepth(maxDepth)
         , mEntriesLeft(maxEntries)
+        , mStop(stop)
     {
     }
 
@@ -41,7 +43,7 @@ public:
     // visit returned true.
     bool run(const std::function<bool(const QFileInfoList&)>& visit)
     {
-        while (!mQueue.isEmpty() && mEntriesLeft > 0) {
+        while (!mQueue.isEmpty() && mEntriesLeft > 0 && !(mStop && mStop->shouldAbort())) {
             const auto [path, depth] = mQueue.dequeue();
             QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
                                                              QDir::Name);
@@ -73,6 +75,7 @@ private:
 
     int mMaxDepth;
     int mEntriesLeft;
+    const IAbortCheck* mStop;
     QSet<QString> mVisited;
     QQueue<QPair<QString, int>> mQueue;
 };
@@ -225,7 +228,8 @@ QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* 
 {
     if (fileName.isEmpty() || !file)
         return QString();
-    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries);
+    // Each folder listed may wait on a slow disk: a stop request ends the walk between two.
+    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries, file->stopCheck());
     for (const QString& folder : searchStartFolders(file->filename(false)))
         walk.addStart(folder);
 

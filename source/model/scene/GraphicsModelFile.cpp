@@ -86,12 +86,12 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
     return import;
 }
 
-bool GraphicsModelFile::load(const QString& path)
+bool GraphicsModelFile::load(const QString& path, const IAbortCheck* stop)
 {
-    return load(importFile(mProject, path));
+    return load(importFile(mProject, path), stop);
 }
 
-bool GraphicsModelFile::load(Import import)
+bool GraphicsModelFile::load(Import import, const IAbortCheck* stop)
 {
     mLoadError.reset();
     if (!import.implementation) {
@@ -102,8 +102,16 @@ bool GraphicsModelFile::load(Import import)
     mImplementation->setModelFile(this);
     mWarnings = mImplementation->importWarnings();
     filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(import.path));
-    if (mProject)
-        connectToProject();
+    if (mProject) {
+        mStop = stop;
+        try {
+            connectToProject();
+        } catch (...) {
+            mStop = nullptr;
+            throw;
+        }
+        mStop = nullptr;
+    }
     removeEmptyMeshes();
     removeUnusedMaterialsAndTextures();
     collectNodeWarnings();
