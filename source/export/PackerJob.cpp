@@ -230,11 +230,22 @@ void PackerJob::warnAboutTexturesWithoutFile(Material* material)
 
 void PackerJob::checkTexturesLoaded() const
 {
+    // A name that is not UTF-8 is not missing: Qt cannot name its bytes.
+    QHash<QString, QString> undecodable;
+    for (const QSharedPointer<GraphicsModelFile>& model : mModelFiles) {
+        for (Texture* texture : model->scene() ? model->scene()->allTextures() : QList<Texture*>()) {
+            if (!texture->undecodableFileName().isEmpty())
+                undecodable.insert(texture->fileName(false), texture->undecodableFileName());
+        }
+    }
     QStringList failed;
     for (const TextureSet& set : mPolygonsByTextureSet.textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
-            if (file.size().width() < 0 || file.size().height() < 0)
-                failed.append(file.fileName() + textureFailure(file.fileName()));
+            if (file.size().width() >= 0 && file.size().height() >= 0)
+                continue;
+            const QString escaped = undecodable.value(file.fileName());
+            failed.append(escaped.isEmpty() ? file.fileName() + textureFailure(file.fileName())
+                                            : escaped + QStringLiteral(": file name is not valid UTF-8"));
         }
     }
     if (!failed.isEmpty())

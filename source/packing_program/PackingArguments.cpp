@@ -3,6 +3,7 @@
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/property/PropertyDescription.h"
 
 #include <QCommandLineParser>
@@ -153,8 +154,12 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
     const QStringList inputs = parser.positionalArguments();
     if (inputs.isEmpty())
         throw Error(QStringLiteral("no model files given: %1 -o OUTPUT_DIR MODEL.fbx... (see --help)").arg(kProgram));
+    Project::checkModelCount(inputs.size());
     result.mProject = inputs.size() == 1 && inputs.first().endsWith(QLatin1String(".vx3d"), Qt::CaseInsensitive);
     for (const QString& input : inputs) {
+        // Made absolute, an empty path would name the current folder.
+        if (input.isEmpty())
+            throw Error(QStringLiteral("a model file is named by an empty path"));
         const QString path = absolute(input);
         if (!result.mProject && path.endsWith(QLatin1String(".vx3d"), Qt::CaseInsensitive))
             throw FileError(QStringLiteral("a project file is run alone, without model files"), path, -1);
@@ -164,6 +169,15 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
     if (!result.mProject && !result.mOutputDirectory)
         throw Error(QStringLiteral("an output folder is required: --output DIR (or -o DIR)"));
     return result;
+}
+
+void PackingArguments::checkEncoding(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (!FileTools::isUtf8(argument))
+            throw FileError(QStringLiteral("file name is not valid UTF-8"), FileTools::escapedFileName(argument), -1);
+    }
 }
 
 QString PackingArguments::helpText()

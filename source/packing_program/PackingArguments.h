@@ -15,6 +15,9 @@ class PackingArguments
 public:
     // Throws Error naming the option (or file) and what it accepts.
     static PackingArguments parse(const QStringList& arguments);
+    // The arguments as the system gave them, before Qt decodes them: an argument that is not UTF-8
+    // would reach parse changed and name a file that does not exist. Throws Error naming it escaped.
+    static void checkEncoding(int argc, const char* const* argv);
     // The usage text with the program's name, the defaults and which options are required.
     static QString helpText();
     // The name the program is installed under, which its messages start with.

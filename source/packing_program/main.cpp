@@ -104,17 +104,22 @@ QString seconds(qint64 milliseconds)
     return QString::number(double(milliseconds) / 1000.0, 'f', 2);
 }
 
-// Loads one model file, saying which and how long it took; throws its load error (file, cause, offset).
-void loadModel(GraphicsModelFile* file, const QString& path, int index, int count)
+// Loads one model file within the project's budget, saying which and how long it took; throws its load
+// error (file, cause, offset) or the budget's.
+void loadModel(GraphicsModelFile* file, const QString& path, int index, int count, Project::LoadBudget& budget)
 {
     out() << QStringLiteral("loading %1/%2 %3 ...").arg(index).arg(count).arg(path) << Qt::endl;
     QElapsedTimer timer;
     timer.start();
-    if (!file->load(path)) {
+    budget.checkBefore(path);
+    // The load's own search for missing textures ends on a stop request too.
+    static const StopRequested stop;
+    if (!file->load(path, &stop)) {
         if (file->loadError())
             throw *file->loadError();
         throw FileError(QStringLiteral("cannot be loaded"), path, -1);
     }
+    budget.count(*file);
     const Scene* scene = file->scene();
     out() << QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures")
                  .arg(file->filename(true), seconds(timer.elapsed()))
@@ -124,14 +129,21 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
           << Qt::endl;
 }
 
-// The project to pack: a saved one with its model files loaded, or a new one holding the models.
+// The project to pack: a saved one with its model files loaded, or a new one holding the models. A stop
+// request ends the loading between two models; the caller asks for it.
 QSharedPointer<Project> loadProject(const PackingArguments& arguments)
 {
     const QStringList inputs = arguments.inputs();
+    Project::LoadBudget budget;
     if (arguments.isProject()) {
         DataModelReader reader;
-        QSharedPointer<Project> project = reader.readFromFile(inputs.first());
+        const QString projectFile = inputs.first();
+        QSharedPointer<Project> project = reader.readFromFile(projectFile);
         const QList<GraphicsModelFile*> files = project->graphicsModelFiles(true);
+        for (int i = 0; i < files.size(); ++i) {
+            if (files.at(i)->filename(false).isEmpty())
+                throw FileError(QStringLiteral("model file %1 is named by an empty path").arg(i + 1), projectFile, -1);
+        }
         const QString folder = arguments.outputDirectory().value_or(project->outputSettings()->outputDirectory());
         QStringList paths;
         for (const GraphicsModelFile* file : files)
@@ -139,9 +151,15 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
         Exporter::checkModelNames(paths);
         if (!folder.trimmed().isEmpty())
             Exporter::checkOutputFolder(folder, paths);
-        for (int i = 0; i < files.size(); ++i) {
-            if (!files.at(i)->scene())
-                loadModel(files.at(i), files.at(i)->filename(false), i + 1, int(files.size()));
+        for (int i = 0; i < files.size() && gStopSignal.load() == 0; ++i) {
+            try {
+                if (!files.at(i)->scene())
+                    loadModel(files.at(i), files.at(i)->filename(false), i + 1, int(files.size()), budget);
+            } catch (const FileError&) {
+                throw;
+            } catch (const Error& error) {
+                throw FileError(error, projectFile, -1);
+            }
         }
         return project;
     }
@@ -151,10 +169,10 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
     if (const auto folder = arguments.outputDirectory())
         Exporter::checkOutputFolder(*folder, inputs);
     auto project = QSharedPointer<Project>::create();
-    for (int i = 0; i < inputs.size(); ++i) {
+    for (int i = 0; i < inputs.size() && gStopSignal.load() == 0; ++i) {
         auto* file = new GraphicsModelFile(project.data());
         try {
-            loadModel(file, inputs.at(i), i + 1, int(inputs.size()));
+            loadModel(file, inputs.at(i), i + 1, int(inputs.size()), budget);
         } catch (...) {
             delete file;
             throw;
@@ -183,6 +201,7 @@ int main(int argc, char* argv[])
 
     PackingArguments arguments;
     try {
+        PackingArguments::checkEncoding(argc, argv);
         arguments = PackingArguments::parse(QCoreApplication::arguments());
     } catch (const Error& error) {
         return fail(error.toString());
@@ -203,6 +222,8 @@ int main(int argc, char* argv[])
         if (const auto threads = arguments.threads())
             QThreadPool::globalInstance()->setMaxThreadCount(*threads);
         project = loadProject(arguments);
+        if (gStopSignal.load() != 0)
+            return stopped();
         OutputSettings* settings = project->outputSettings();
         if (const auto folder = arguments.outputDirectory())
             settings->setOutputDirectory(*folder);

@@ -115,6 +115,14 @@ QStringList PackingReport::missingTextures(const QList<QSharedPointer<GraphicsMo
             const QString usedPath = QDir::cleanPath(modelFolder.absoluteFilePath(used));
             if (used.isEmpty() || QFileInfo(usedPath).isFile())
                 continue;
+            if (!texture->undecodableFileName().isEmpty()) {
+                const QString line =
+                    tr("%1: texture \"%2\": file name is not valid UTF-8, so the file cannot be opened")
+                        .arg(QFileInfo(model).fileName(), texture->undecodableFileName());
+                if (!lines.contains(line))
+                    lines.append(line);
+                continue;
+            }
             const QString stored = texture->origFileName();
             QStringList places{QDir::cleanPath(modelFolder.absoluteFilePath(stored))};
             if (!places.contains(usedPath))

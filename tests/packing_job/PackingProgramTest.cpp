@@ -155,6 +155,7 @@ TEST(PackingProgram, ArgumentsAreCheckedBeforeLoading)
         {{out, QStringLiteral("model.fbx"), QStringLiteral("textures")}, "--output names a file, not a folder"},
         // The saved model would replace its source: refused before loading, not after packing.
         {{out, QStringLiteral("."), model}, "is the folder of the model file"},
+        {{out, QStringLiteral("o"), QString()}, "a model file is named by an empty path"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram(c.arguments, temp.path());
@@ -184,11 +185,14 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     junk.write("no image");
     junk.close();
     copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + QStringLiteral("alone/bare/model.fbx"));
+    // A model folder whose name marks it as a texture folder is also one of its parent's texture folders.
+    copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + QStringLiteral("lone/notex/model.fbx"));
 
     const struct
     {
         QString model;
         QString message;
+        QString searched = QString(); // the folders the search by name starts from, as the texts name them
     } cases[] = {
         {QStringLiteral("textures"), folder + QStringLiteral("textures: a folder, not a model file")},
         {QStringLiteral("gone.fbx"), folder + QStringLiteral("gone.fbx: File not found")},
@@ -196,19 +200,25 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
          folder
              + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
         {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (not an image of a known format)")},
-        {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)")},
+        {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)"),
+         folder + QStringLiteral("alone/bare")},
+        {QStringLiteral("lone/notex/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)"),
+         folder + QStringLiteral("lone/notex")},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), c.model}, temp.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(c.message)) << c.message.toStdString() << "\n" << run.err.toStdString();
-        // A texture found nowhere is named with its model and the places looked at.
-        if (c.model.startsWith(QStringLiteral("alone/"))) {
+        // A texture found nowhere is named with its model and the places looked at, each folder once.
+        if (!c.searched.isEmpty()) {
             const QString note = QStringLiteral("vellumix3d-pack: model.fbx: texture \"");
             EXPECT_TRUE(run.err.contains(note)) << run.err.toStdString();
-            EXPECT_TRUE(run.err.contains(QStringLiteral(", and for cube_basecolor.png in ") + folder
-                                         + QStringLiteral("alone/bare and the folders below them")))
+            EXPECT_TRUE(run.err.contains(QStringLiteral(", and for cube_basecolor.png in ") + c.searched
+                                         + QStringLiteral(" and the folders below them")))
                 << run.err.toStdString();
+            EXPECT_TRUE(run.out.contains(QStringLiteral("not found, nor by the folder search in ") + c.searched
+                                         + QStringLiteral(" and the folders below them")))
+                << run.out.toStdString();
         }
     }
 
@@ -414,6 +424,97 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
     EXPECT_TRUE(left.out.contains(
         QStringLiteral("  marvelous_quad_diffuse_100-1.png embedded in marvelous_quad_7700_ascii.fbx (tiling UVs")))
         << left.out.toStdString();
+}
+
+// Writes bytes to a file whose name is given as bytes: names that are not UTF-8 have no QString.
+void writeUnderRawName(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// A file name is bytes; one that is not UTF-8 does not survive the program's text paths. The file
+// exists, so the run names that cause, with the name's bytes escaped, rather than "File not found".
+TEST(PackingProgram, NamesThatAreNotUtf8AreRefusedWithTheirCause)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QByteArray folder = QFile::encodeName(temp.path()) + '/';
+    QFile cube(temp.filePath(QStringLiteral("model.fbx")));
+    ASSERT_TRUE(cube.open(QIODevice::ReadOnly));
+    const QByteArray model = cube.readAll();
+    QFile png(temp.filePath(QStringLiteral("textures/cube_basecolor.png")));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray image = png.readAll();
+    writeUnderRawName(folder + "m\xff.fbx", model);
+    // The model's texture under a name of the same length with the byte 0xFF, and the image there.
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("tex/textures"))));
+    QByteArray renamed = model;
+    renamed.replace("cube_basecolor.png", "cube_basecol\xffr.png");
+    writeUnderRawName(folder + "tex/model.fbx", renamed);
+    writeUnderRawName(folder + "tex/textures/cube_basecol\xffr.png", image);
+
+    const struct
+    {
+        const char* arguments; // shell words after the program's name
+        const char* message;
+    } cases[] = {
+        {"-o out \"$(printf 'm\\377.fbx')\"", "m\\xFF.fbx: file name is not valid UTF-8"},
+        {"-o \"$(printf 'out\\377')\" model.fbx", "out\\xFF: file name is not valid UTF-8"},
+        {"-o out tex/model.fbx", "cube_basecol\\xFFr.png: file name is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        QProcess process;
+        process.setWorkingDirectory(temp.path());
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + QLatin1String(c.arguments),
+                       QStringLiteral(VX_PACKING_JOB)});
+        ASSERT_TRUE(process.waitForFinished(120000)) << c.arguments;
+        const QByteArray printed = process.readAllStandardOutput() + process.readAllStandardError();
+        EXPECT_EQ(process.exitCode(), 1) << c.arguments;
+        EXPECT_TRUE(printed.contains(c.message)) << c.message << "\n" << printed.toStdString();
+        EXPECT_FALSE(printed.contains("ot found")) << c.arguments << "\n" << printed.toStdString();
+    }
+}
+
+// A project that names more model files than one project may hold, or a model by an empty path, is
+// refused naming the project file and the cause before any model is read.
+TEST(PackingProgram, ProjectsBeyondTheLimitsAreRefusedBeforeLoading)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const auto project = [](const QByteArray& models) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+               "vx3d_version=\"1.1.0\">\n<model_files>\n"
+               + models
+               + "</model_files>\n<output_settings><output_directory>out</output_directory></output_settings>\n"
+                 "</vellumix3d_project>\n";
+    };
+    QByteArray many;
+    for (int i = 0; i <= 10000; ++i)
+        many += "<model_file><filename>m" + QByteArray::number(i) + ".fbx</filename></model_file>\n";
+    const struct
+    {
+        QString name;
+        QByteArray bytes;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("many.vx3d"), project(many),
+         QStringLiteral("many.vx3d: 10001 model files are more than the 10000 one project may hold")},
+        {QStringLiteral("empty.vx3d"),
+         project("<model_file><filename>model.fbx</filename></model_file>\n"
+                 "<model_file><filename></filename></model_file>\n"),
+         QStringLiteral("empty.vx3d: model file 2 is named by an empty path")},
+    };
+    for (const auto& c : cases) {
+        writeBytes(temp.filePath(c.name), c.bytes);
+        const ProgramRun run = runProgram({c.name}, temp.path());
+        EXPECT_EQ(run.exitCode, 1) << c.name.toStdString();
+        EXPECT_TRUE(run.err.contains(temp.filePath(c.message))) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("loading"))) << run.out.left(300).toStdString();
+    }
 }
 
 // A texture missing from its stored place but found by the folder search is used, and the run says where.

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,6 +152,66 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
         errors.contains((QStringLiteral("vellumix3d-pack: ") + output() + QStringLiteral("/textures/")).toUtf8()))
         << errors.toStdString();
     expectNothingLeft("full disk");
+}
+
+} // namespace
+
+namespace {
+
+// A project of many models stopped by SIGINT while it loads them ends before it has read them all,
+// without an output.
+TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
+{
+    QTemporaryDir folder;
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && temp.isValid() && runtime.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("textures")));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+                            folder.filePath(QStringLiteral("textures/cube_basecolor.png"))));
+    const QString cube = folder.filePath(QStringLiteral("cube.fbx"));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), cube));
+    // Links to one file under many names: as many models to load, each under its own output name.
+    constexpr int kModels = 2000;
+    QByteArray project = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\">\n<model_files>\n";
+    for (int i = 0; i < kModels; ++i) {
+        const QByteArray name = "m" + QByteArray::number(i) + ".fbx";
+        ASSERT_EQ(::link(QFile::encodeName(cube).constData(),
+                         QFile::encodeName(folder.filePath(QString::fromLatin1(name))).constData()),
+                  0);
+        project += "<model_file><filename>" + name + "</filename></model_file>\n";
+    }
+    project += "</model_files>\n<output_settings><output_directory>out</output_directory></output_settings>\n"
+               "</vellumix3d_project>\n";
+    QFile file(folder.filePath(QStringLiteral("many.vx3d")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(project) == project.size());
+    file.close();
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VX_PACKING_JOB), {file.fileName()});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray printed;
+    while (!printed.contains("loading 2/") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        printed += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(printed.contains("loading 2/")) << printed.toStdString();
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    printed += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << printed.right(300).toStdString();
+    EXPECT_FALSE(printed.contains(QByteArray("loading ") + QByteArray::number(kModels) + "/"))
+        << printed.right(300).toStdString();
+    EXPECT_FALSE(printed.contains("Loading 3D model files"));
+    EXPECT_TRUE(snapshot(folder.filePath(QStringLiteral("out"))).isEmpty());
+    EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

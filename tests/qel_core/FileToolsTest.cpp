@@ -407,3 +407,29 @@ TEST(FileToolsWildcard, MatchesWholeSubject)
 }
 
 } // namespace
+
+// Names are checked against well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF, no sequence cut short); every byte outside it is shown as \xHH and the rest as text.
+TEST(FileNames, BytesThatAreNotUtf8AreEscaped)
+{
+    const struct
+    {
+        QByteArray name;
+        bool utf8;
+        QString shown;
+    } cases[] = {
+        {QByteArray("plain.png"), true, QStringLiteral("plain.png")},
+        {QByteArray("caf\xc3\xa9.png"), true, QStringLiteral("caf\u00e9.png")},
+        {QByteArray("\xf0\x9f\x99\x82"), true, QStringLiteral("\U0001F642")},
+        {QByteArray("m\xff.fbx"), false, QStringLiteral("m\\xFF.fbx")},
+        {QByteArray("latin\xe9"), false, QStringLiteral("latin\\xE9")},
+        {QByteArray("\xc0\xaf"), false, QStringLiteral("\\xC0\\xAF")},                   // overlong "/"
+        {QByteArray("\xed\xa0\x80"), false, QStringLiteral("\\xED\\xA0\\x80")},          // a surrogate
+        {QByteArray("\xf4\x90\x80\x80"), false, QStringLiteral("\\xF4\\x90\\x80\\x80")}, // past U+10FFFF
+        {QByteArray("cut\xe2\x82"), false, QStringLiteral("cut\\xE2\\x82")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileTools::isUtf8(c.name), c.utf8) << c.name.toHex().toStdString();
+        EXPECT_EQ(FileTools::escapedFileName(c.name), c.shown) << c.name.toHex().toStdString();
+    }
+}

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -56,6 +57,31 @@ void checkNumbers(const QDomElement& root)
     }
 }
 
+// The model files a project's bytes name, counted while streaming through them: a project that names
+// too many is refused before its document is built, which takes some twenty times the file's bytes.
+// Bytes that are not well-formed end the count; the parse that follows names their fault.
+qsizetype countModelFiles(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    bool inList = false;
+    qsizetype count = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (depth == 2)
+                inList = reader.name() == QLatin1String("model_files");
+            else if (depth == 3 && inList)
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 DataModelReader::DataModelReader() = default;
@@ -83,6 +109,7 @@ QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, 
     int line = 0;
     bool parsed = false;
     try {
+        Project::checkModelCount(countModelFiles(bytes));
         parsed = XmlTools::parse(document, bytes, nullptr, &message, &line);
     } catch (const Error& e) {
         throw FileError(e, path, -1);
@@ -101,6 +128,12 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
     mProject = project.data();
     try {
         checkNumbers(root);
+        // Counted before a model file is made: each takes memory, loaded or not.
+        qsizetype models = 0;
+        const QDomElement modelList = root.firstChildElement(QStringLiteral("model_files"));
+        for (QDomElement item = modelList.firstChildElement(); !item.isNull(); item = item.nextSiblingElement())
+            ++models;
+        Project::checkModelCount(models);
         PropertyXMLReader reader(project.data(), this);
         reader.readFromXML(project.data(), root, QFileInfo(path).absolutePath());
         project->outputSettings()->checkValues();

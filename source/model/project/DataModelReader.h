@@ -13,7 +13,8 @@ class Project;
 
 // Reads a ".vx3d" project file into a new project. Its model files are not loaded. Everything that is
 // wrong with the file (unreadable, not XML, not a project, unknown list items, values the output
-// settings forbid) is an Error naming the file; nothing half-read is returned.
+// settings forbid, more model files than Project::kMaxModelFiles) is an Error naming the file; nothing
+// half-read is returned.
 class DataModelReader : public PropertyFactory
 {
 public:

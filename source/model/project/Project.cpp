@@ -14,6 +14,8 @@
 #include "model/scene/Texture.h"
 #include "qel_tools/image/ImageCache.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace vx {
@@ -150,6 +152,33 @@ PolyTable& Project::polyTable()
     else
         mPolyTable->refresh();
     return *mPolyTable;
+}
+
+void Project::checkModelCount(qsizetype count)
+{
+    if (count > kMaxModelFiles)
+        throw Error(
+            QStringLiteral("%1 model files are more than the %2 one project may hold").arg(count).arg(kMaxModelFiles));
+}
+
+void Project::LoadBudget::checkBefore(const QString& path) const
+{
+    if (QFileInfo(path).size() > mLimit - mSpent)
+        fail(path);
+}
+
+void Project::LoadBudget::count(const GraphicsModelFile& file)
+{
+    mSpent += file.loadedMemory();
+    if (mSpent > mLimit)
+        fail(file.filename(false));
+}
+
+void Project::LoadBudget::fail(const QString& path) const
+{
+    throw Error(QStringLiteral("with %1 the models would take more than %2 MiB of memory, the limit for one project")
+                    .arg(path)
+                    .arg(mLimit >> 20));
 }
 
 void Project::clearTempDirectory()

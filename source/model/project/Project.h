@@ -59,6 +59,40 @@ public:
     // The project's polygon table, rebuilt from the loaded model files on each call.
     PolyTable& polyTable();
 
+    // What one project may load, so that a project file from a stranger cannot take all memory: a
+    // project file (at most 64 MiB) could name hundreds of thousands of models, each of which may take
+    // up to 64 MiB + 8 bytes per byte of its file (fbx::loadBudget). Real projects hold hundreds to a
+    // few thousand models, a desktop has 8 to 64 GiB.
+    static constexpr int kMaxModelFiles = 10000;
+    // The memory all model files of one project may take together once loaded, as their reader
+    // counts it (GraphicsModelFile::loadedMemory); the scenes built above it add about a third (an
+    // 18 KB cube counts 124 KB and takes some 165 KB), and a packing run works on copies of them.
+    static constexpr qint64 kMaxModelMemory = qint64(4) << 30;
+    // Throws Error naming the count and the limit when a project would hold more than kMaxModelFiles.
+    static void checkModelCount(qsizetype count);
+
+    // Counts the models one load of a project reads against kMaxModelMemory.
+    class LoadBudget
+    {
+    public:
+        explicit LoadBudget(qint64 limit = kMaxModelMemory)
+            : mLimit(limit)
+        {
+        }
+        // Before reading the model file at path: throws Error naming it and the limit when its bytes
+        // alone would pass what is left.
+        void checkBefore(const QString& path) const;
+        // After loading: counts the file's memory; throws the same Error once the limit is passed.
+        void count(const GraphicsModelFile& file);
+        qint64 spent() const { return mSpent; }
+
+    private:
+        [[noreturn]] void fail(const QString& path) const;
+
+        qint64 mLimit;
+        qint64 mSpent = 0;
+    };
+
 private:
     std::unique_ptr<PolyTable> mPolyTable;
 };

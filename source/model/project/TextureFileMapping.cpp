@@ -4,6 +4,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/property/PropertyLeaves.h"
 
@@ -29,9 +30,10 @@ constexpr QLatin1String kScale("scale_factor");
 class FolderWalk
 {
 public:
-    FolderWalk(int maxDepth, int maxEntries)
+    FolderWalk(int maxDepth, int maxEntries, const IAbortCheck* stop = nullptr)
         : mMaxDepth(maxDepth)
         , mEntriesLeft(maxEntries)
+        , mStop(stop)
     {
     }
 
@@ -41,7 +43,7 @@ public:
     // visit returned true.
     bool run(const std::function<bool(const QFileInfoList&)>& visit)
     {
-        while (!mQueue.isEmpty() && mEntriesLeft > 0) {
+        while (!mQueue.isEmpty() && mEntriesLeft > 0 && !(mStop && mStop->shouldAbort())) {
             const auto [path, depth] = mQueue.dequeue();
             QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
                                                              QDir::Name);
@@ -73,6 +75,7 @@ private:
 
     int mMaxDepth;
     int mEntriesLeft;
+    const IAbortCheck* mStop;
     QSet<QString> mVisited;
     QQueue<QPair<QString, int>> mQueue;
 };
@@ -195,7 +198,13 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
         if (!mapping) {
             mapping = new TextureFileMapping(project(), id);
             const QString stored = texture->origFileName();
-            if (!storedFileExists(file->filename(false), stored)) {
+            const QString undecodable = texture->undecodableFileName();
+            if (!undecodable.isEmpty()) {
+                // Its bytes cannot be named through Qt: nothing would open what a search finds.
+                file->addWarning(
+                    QStringLiteral("Texture %1: file name is not valid UTF-8, so the file cannot be opened")
+                        .arg(undecodable));
+            } else if (!storedFileExists(file->filename(false), stored)) {
                 const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.
@@ -219,7 +228,8 @@ QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* 
 {
     if (fileName.isEmpty() || !file)
         return QString();
-    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries);
+    // Each folder listed may wait on a slow disk: a stop request ends the walk between two.
+    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries, file->stopCheck());
     for (const QString& folder : searchStartFolders(file->filename(false)))
         walk.addStart(folder);
 
@@ -242,13 +252,17 @@ QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* 
 
 QStringList TextureFileList::searchStartFolders(const QString& modelFile)
 {
-    const QString modelFolder = QFileInfo(modelFile).absolutePath();
+    const QString modelFolder = QDir::cleanPath(QFileInfo(modelFile).absolutePath());
     QStringList folders{modelFolder};
     const QFileInfoList siblings =
         QDir(modelFolder + QStringLiteral("/..")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& sibling : siblings)
-        if (isNearModelFolder(sibling.fileName()))
-            folders.append(QDir::cleanPath(sibling.absoluteFilePath()));
+    // The model's own folder is among its parent's folders; named like a texture folder, it would
+    // be searched and named twice.
+    for (const QFileInfo& sibling : siblings) {
+        const QString folder = QDir::cleanPath(sibling.absoluteFilePath());
+        if (isNearModelFolder(sibling.fileName()) && folder != modelFolder)
+            folders.append(folder);
+    }
     return folders;
 }
 

@@ -47,7 +47,16 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
 {
     Import import;
     import.path = path;
+    if (path.isEmpty()) {
+        import.error.emplace(QStringLiteral("the path of the model file is empty"), path, -1);
+        return import;
+    }
     const QFileInfo info(path);
+    const QString undecodable = info.exists() ? QString() : FileTools::undecodableName(path);
+    if (!undecodable.isEmpty()) {
+        import.error.emplace(QStringLiteral("file name is not valid UTF-8"), undecodable, -1);
+        return import;
+    }
     if (!info.exists()) {
         Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("File not found: %1"), path);
         import.error.emplace(QStringLiteral("File not found"), path, -1);
@@ -77,12 +86,12 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
     return import;
 }
 
-bool GraphicsModelFile::load(const QString& path)
+bool GraphicsModelFile::load(const QString& path, const IAbortCheck* stop)
 {
-    return load(importFile(mProject, path));
+    return load(importFile(mProject, path), stop);
 }
 
-bool GraphicsModelFile::load(Import import)
+bool GraphicsModelFile::load(Import import, const IAbortCheck* stop)
 {
     mLoadError.reset();
     if (!import.implementation) {
@@ -93,8 +102,16 @@ bool GraphicsModelFile::load(Import import)
     mImplementation->setModelFile(this);
     mWarnings = mImplementation->importWarnings();
     filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(import.path));
-    if (mProject)
-        connectToProject();
+    if (mProject) {
+        mStop = stop;
+        try {
+            connectToProject();
+        } catch (...) {
+            mStop = nullptr;
+            throw;
+        }
+        mStop = nullptr;
+    }
     removeEmptyMeshes();
     removeUnusedMaterialsAndTextures();
     collectNodeWarnings();
@@ -220,6 +237,11 @@ bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia, const QStri
 QDateTime GraphicsModelFile::fileTimestamp() const
 {
     return mImplementation ? mImplementation->fileTimestamp() : QDateTime();
+}
+
+qint64 GraphicsModelFile::loadedMemory() const
+{
+    return mImplementation ? mImplementation->loadedMemory() : 0;
 }
 
 QSharedPointer<GraphicsModelFile> GraphicsModelFile::clone() const

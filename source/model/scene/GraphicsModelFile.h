@@ -15,6 +15,7 @@
 namespace vx {
 
 class GraphicsModelFileFbx;
+class IAbortCheck;
 class Project;
 class Scene;
 class TextureFileMapping;
@@ -51,11 +52,14 @@ public:
     static Import importFile(Project* project, const QString& path);
     // Loads an FBX file; false (the file stays as it was, the cause in loadError()) when it does not
     // exist, is not named ".fbx" or cannot be read. Errors of the project scans after a successful
-    // import propagate.
-    bool load(const QString& path);
+    // import propagate. With a stop check, the search for missing textures ends once it asks to
+    // stop (the load then finishes with those textures not found).
+    bool load(const QString& path, const IAbortCheck* stop = nullptr);
     // The attaching half of load: ties an import of importFile (for this file's project) to this
     // file and the project, on the project's thread.
-    bool load(Import import);
+    bool load(Import import, const IAbortCheck* stop = nullptr);
+    // The stop check of the load under way, for the scans it runs; null otherwise.
+    const IAbortCheck* stopCheck() const { return mStop; }
     // Why the last load failed: the file, the cause and, for a damaged file, the byte offset of the
     // fault. Empty after a successful load.
     const std::optional<FileError>& loadError() const { return mLoadError; }
@@ -72,6 +76,8 @@ public:
     // there is one). Empty after a successful save.
     const std::optional<FileError>& saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const;
+    // The memory the loaded file takes as its reader counted it; 0 when not loaded.
+    qint64 loadedMemory() const;
 
     // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it
     // is. Throws Error "Failed to load file <name>: <cause>" when the file cannot be loaded.
@@ -97,6 +103,7 @@ private:
 
     Project* mProject;
     bool mClone = false;
+    const IAbortCheck* mStop = nullptr;
     QSharedPointer<GraphicsModelFileFbx> mImplementation;
     std::optional<FileError> mLoadError;
     std::optional<FileError> mSaveError;

@@ -67,7 +67,9 @@ bool GraphicsModelFileFbx::load(const QString& path)
     fbxscene::Scene* raw = fbx.get();
     mFbxScenes.push_back(std::move(fbx));
     mScene = new SceneFbx(this, raw);
-    mFileTimestamp = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    const QFileInfo info(path);
+    mFileTimestamp = info.fileTime(QFileDevice::FileModificationTime);
+    mLoadedMemory = info.size() + qint64(raw->documentLoadCost());
     return true;
 }
 

@@ -52,6 +52,9 @@ public:
     // Why the last saveAs failed: the file it was to write and the reason; empty after a successful one.
     const std::optional<FileError>& saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const { return mFileTimestamp; }
+    // The memory the last load took, as the FBX reader counts it: the file's bytes, which the
+    // document keeps, and its records, values and arrays at their decoded size.
+    qint64 loadedMemory() const { return mLoadedMemory; }
     QString filePath() const { return mFilePath; }
     void clear();
 
@@ -67,6 +70,7 @@ private:
     SceneFbx* mScene = nullptr;
     GraphicsModelFile* mModelFile;
     QDateTime mFileTimestamp;
+    qint64 mLoadedMemory = 0;
     std::optional<FileError> mLoadError;
     std::optional<FileError> mSaveError;
     // Every FBX scene imported by this node stays until the node goes: the scene wrappers of an

@@ -19,6 +19,9 @@ public:
     virtual QString fileName(bool nameOnly) const = 0;
     // The file name as the model stores it.
     virtual QString origFileName() const = 0;
+    // When the file to read is the stored one and that name cannot be opened because it is not
+    // UTF-8: the name with its other bytes escaped ("\xFF"). Empty otherwise.
+    virtual QString undecodableFileName() const { return QString(); }
     // The key of the texture's file mapping; empty when no mapping refers to it.
     virtual QString textureId() const = 0;
     virtual int channels() const = 0;

@@ -75,6 +75,13 @@ QString TextureFbx::fileName(bool nameOnly) const
     return nameOnly ? QFileInfo(name).fileName() : name;
 }
 
+QString TextureFbx::undecodableFileName() const
+{
+    if (fileMapping() && !fileMapping()->mappedFileName().isEmpty())
+        return QString();
+    return mFbxTexture->undecodableFileName();
+}
+
 QString TextureFbx::textureId() const
 {
     const GraphicsModelFile* file = modelFile();

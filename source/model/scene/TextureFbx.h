@@ -20,6 +20,7 @@ public:
     QString namePath() const override;
     QString fileName(bool nameOnly) const override;
     QString origFileName() const override;
+    QString undecodableFileName() const override;
     QString textureId() const override;
     int channels() const override { return 5; }
     QString uvSet() const override;

@@ -9,6 +9,7 @@
 #include "platform/fbxscene/DocumentView.h"
 #include "platform/fbxscene/MediaFiles.h"
 #include "platform/fbxscene/ObjectGraph.h"
+#include "qel_tools/core/FileTools.h"
 
 namespace vx {
 
@@ -20,6 +21,13 @@ QString childString(const doc::Node& node, const char* childName)
 {
     const doc::Node* child = doc::findChild(node, childName);
     return child && doc::valueCount(*child) > 0 ? doc::string(*child, 0) : QString();
+}
+
+// A file name as the document stores it: bytes, which need not be UTF-8.
+QByteArray childBytes(const doc::Node& node, const char* childName)
+{
+    const doc::Node* child = doc::findChild(node, childName);
+    return child && doc::valueCount(*child) > 0 ? doc::rawString(*child, 0) : QByteArray();
 }
 
 int clampToInt(int64_t value)
@@ -231,6 +239,15 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
             texture->mFileName = copy->mExtractedFile;
         else
             texture->mFileName = stored;
+        if (texture->mFileName == stored && !isFile(stored)) {
+            for (const char* child : {"FileName", "RelativeFilename"}) {
+                const QByteArray raw = childBytes(*object->node, child);
+                if (!FileTools::isUtf8(raw)) {
+                    texture->mUndecodableFileName = FileTools::escapedFileName(raw);
+                    break;
+                }
+            }
+        }
 
         const PropertyTable& p = object->properties;
         for (int i = 0; i < 2; ++i) {

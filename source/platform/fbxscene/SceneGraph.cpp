@@ -153,6 +153,7 @@ void FileTexture::setFileName(const QString& fileName)
         return;
     mFileName = fileName;
     mStoredFileName = fileName;
+    mUndecodableFileName.clear();
     mRenamed = true;
 }
 
@@ -166,6 +167,11 @@ void FileTexture::setRelativeFileName(const QString& relativeFileName)
 
 Scene::Scene() = default;
 Scene::~Scene() = default;
+
+quint64 Scene::documentLoadCost() const
+{
+    return mDocument ? mDocument->loadCost() : 0;
+}
 
 QList<const Node*> Scene::nodesInPreOrder() const
 {

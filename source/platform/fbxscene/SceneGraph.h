@@ -297,6 +297,9 @@ public:
     QString relativeFileName() const { return mRelativeFileName; }
     // The file name as the document stores it.
     QString storedFileName() const { return mStoredFileName; }
+    // When no file was found and a stored name is not UTF-8, that name with its other bytes escaped
+    // ("\xFF"): Qt decodes file names as UTF-8, so such a name cannot be opened. Empty otherwise.
+    QString undecodableFileName() const { return mUndecodableFileName; }
     // New names for the texture (and its video); written on export.
     void setFileName(const QString& fileName);
     void setRelativeFileName(const QString& relativeFileName);
@@ -331,6 +334,7 @@ private:
     QString mStoredFileName;
     QString mRelativeFileName;
     QString mStoredRelativeFileName;
+    QString mUndecodableFileName;
     bool mRenamed = false;
     bool mMediaWithheld = false;
     double mScale[2] = {1.0, 1.0};
@@ -373,6 +377,8 @@ public:
     const QStringList& warnings() const { return mWarnings; }
 
     const doc::Document& document() const { return *mDocument; }
+    // The memory the document's read counted against its budget (fbx::Document::loadCost).
+    quint64 documentLoadCost() const;
 
 private:
     friend class SceneBuilder;

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +338,91 @@ QRegularExpression FileTools::wildcardToRegularExpression(const QString& wildcar
     pattern += QLatin1Char('$');
     return QRegularExpression(pattern, cs == Qt::CaseSensitive ? QRegularExpression::NoPatternOption
                                                                : QRegularExpression::CaseInsensitiveOption);
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of bytes (Unicode 15, table 3-7: no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0 when there is none.
+int utf8SequenceLength(const uchar* bytes, qsizetype available)
+{
+    const uchar lead = bytes[0];
+    if (lead < 0x80)
+        return 1;
+    int length = 0;
+    uchar low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (available < length || bytes[1] < low || bytes[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+bool FileTools::isUtf8(const QByteArray& name)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(name.constData());
+    for (qsizetype at = 0; at < name.size();) {
+        const int length = utf8SequenceLength(bytes + at, name.size() - at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+QString FileTools::undecodableName(const QString& path)
+{
+    // Qt puts U+FFFD where the bytes were not UTF-8.
+    if (!path.contains(QChar::ReplacementCharacter))
+        return QString();
+    const QFileInfo info(path);
+    DIR* folder = ::opendir(QFile::encodeName(info.absolutePath()).constData());
+    if (!folder)
+        return QString();
+    const QString wanted = info.fileName();
+    QString found;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (!isUtf8(name) && QFile::decodeName(name) == wanted) {
+            found = info.absolutePath() + QLatin1Char('/') + escapedFileName(name);
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+QString FileTools::escapedFileName(const QByteArray& name)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(name.constData());
+    QByteArray text;
+    for (qsizetype at = 0; at < name.size();) {
+        const int length = utf8SequenceLength(bytes + at, name.size() - at);
+        if (length == 0) {
+            text += "\\x" + QByteArray::number(bytes[at], 16).rightJustified(2, '0').toUpper();
+            ++at;
+            continue;
+        }
+        text += name.mid(at, length);
+        at += length;
+    }
+    return QString::fromUtf8(text);
 }
 
 } // namespace vx

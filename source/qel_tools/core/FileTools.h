@@ -64,6 +64,15 @@ public:
     // The longest leading folder part, ending with "/", that all paths share ("" if none).
     static QString longestCommonPathPrefix(const QStringList& paths);
 
+    // Qt decodes file names as UTF-8 and cannot give back bytes that are not: a name that is not UTF-8
+    // never opens. escapedFileName shows such a name with each byte outside UTF-8 as \xHH.
+    static bool isUtf8(const QByteArray& name);
+    static QString escapedFileName(const QByteArray& name);
+    // For a path that names no file because Qt decoded it from bytes that are not UTF-8 (a dropped
+    // or chosen file): the file its folder holds under such bytes, with the folder, the bytes escaped.
+    // Empty when there is none.
+    static QString undecodableName(const QString& path);
+
     // "*" -> ".*", "?" -> ".", regular-expression metacharacters escaped (square brackets are kept
     // as a character class), anchored at both ends.
     static QRegularExpression wildcardToRegularExpression(const QString& wildcard, Qt::CaseSensitivity cs);

@@ -24,6 +24,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace vx;
 
@@ -182,6 +183,7 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
     };
     const QList<Case> cases{
         {temp.filePath(QStringLiteral("gone.fbx")), QStringLiteral("File not found"), -1},
+        {QString(), QStringLiteral("the path of the model file is empty"), -1},
         {temp.filePath(QStringLiteral("folder.fbx")), QStringLiteral("a folder, not a model file"), -1},
         {cut.fileName(), QStringLiteral("record at offset 2100 ends at 3250, outside its parent (which ends at 2500)"),
          2100},
@@ -195,6 +197,17 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
         EXPECT_EQ(file.loadError()->errorMessage(), c.cause);
         EXPECT_EQ(file.loadError()->byteOffset(), c.offset);
     }
+
+    // Chosen in a dialog or dropped, a name that is not UTF-8 reaches the model decoded, and changed:
+    // the file is there, under bytes that Qt cannot give back.
+    const QByteArray raw = QFile::encodeName(temp.path()) + "/m\xff.fbx";
+    ASSERT_TRUE(QFile::copy(cube, temp.filePath(QStringLiteral("copy.fbx"))));
+    ASSERT_EQ(::rename(QFile::encodeName(temp.filePath(QStringLiteral("copy.fbx"))).constData(), raw.constData()), 0);
+    GraphicsModelFile undecodable(&project);
+    EXPECT_FALSE(undecodable.load(QFile::decodeName(raw)));
+    ASSERT_TRUE(undecodable.loadError());
+    EXPECT_EQ(undecodable.loadError()->toString(),
+              temp.path() + QStringLiteral("/m\\xFF.fbx: file name is not valid UTF-8"));
 
     GraphicsModelFile* file = vxtest::addModel(project, cube);
     ASSERT_NE(file, nullptr);

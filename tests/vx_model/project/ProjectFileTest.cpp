@@ -182,6 +182,7 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
         QByteArray content;
         const char* expected; // the message after "<path>: ", or the whole text when it names the file itself
     };
+    const QByteArray tooMany = "<model_files>" + QByteArray("<model_file/>").repeated(10001) + "</model_files>";
     const Case cases[] = {
         {"empty file", "", "XML parser error: "},
         {"not XML", "this is no project", "XML parser error: "},
@@ -205,6 +206,11 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
          projectWithBody(
              "<texture_files><texture_file><scale_factor>nan</scale_factor></texture_file></texture_files>"),
          "'scale_factor' in 'texture_files' holds 'nan', which is not a positive number"},
+        {"too many model files", projectWithBody(tooMany),
+         "10001 model files are more than the 10000 one project may hold"},
+        // Counted before the document is built: the fault at the end is never reached.
+        {"too many model files, cut off", projectWithBody(tooMany).chopped(30),
+         "10001 model files are more than the 10000 one project may hold"},
     };
     QTemporaryDir temp;
     for (const Case& c : cases) {

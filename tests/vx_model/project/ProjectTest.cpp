@@ -164,3 +164,53 @@ TEST(Project, SaveDropsTheEntriesOfRemovedModelsAndStaleCustomTextures)
     EXPECT_EQ(entriesOf(project, cubePath), 0);
     EXPECT_GT(project.textureFiles()->count(), 0) << "the other model keeps its mappings";
 }
+
+// The models one project loads are counted against its memory limit: a file whose bytes alone pass
+// what is left is refused before it is read, a loaded one that passes it is named with the limit.
+TEST(Project, LoadBudgetRefusesTheModelThatPassesTheLimit)
+{
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    Project project;
+    GraphicsModelFile file(&project);
+    ASSERT_TRUE(file.load(cube));
+    const qint64 memory = file.loadedMemory();
+    ASSERT_GT(memory, QFileInfo(cube).size());
+
+    const struct
+    {
+        qint64 limit;
+        bool refusedBefore;
+        bool refusedAfter;
+    } cases[] = {
+        {QFileInfo(cube).size() - 1, true, true},
+        {memory - 1, false, true},
+        {memory, false, false},
+    };
+    for (const auto& c : cases) {
+        Project::LoadBudget budget(c.limit);
+        const QString what = QStringLiteral("limit %1").arg(c.limit);
+        bool before = false;
+        bool after = false;
+        QString message;
+        try {
+            budget.checkBefore(cube);
+        } catch (const Error& e) {
+            before = true;
+            message = e.toString();
+        }
+        try {
+            budget.count(file);
+        } catch (const Error& e) {
+            after = true;
+            message = e.toString();
+        }
+        EXPECT_EQ(before, c.refusedBefore) << what.toStdString();
+        EXPECT_EQ(after, c.refusedAfter) << what.toStdString();
+        if (after) {
+            EXPECT_EQ(message, QStringLiteral("with %1 the models would take more than %2 MiB of memory, the "
+                                              "limit for one project")
+                                   .arg(cube)
+                                   .arg(c.limit >> 20));
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -240,4 +241,34 @@ TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
     project.textureFiles()->mapMissingTextures(&project, temp.filePath(QStringLiteral("lib")));
     EXPECT_EQ(wood->fileName(false), temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
     EXPECT_EQ(skin->fileMapping()->mappedFileName(), QString());
+}
+
+// A model loaded with a stop check ends its folder search once a stop is requested, so that a run
+// stops within a model whose missing textures would each walk many folders.
+TEST(TextureFiles, SearchEndsOnAStopRequest)
+{
+    QTemporaryDir temp;
+    const QString model = temp.filePath(QStringLiteral("m/model.fbx"));
+    copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), model);
+    const QString found = temp.filePath(QStringLiteral("textures/cube_basecolor.png"));
+    copyTo(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), found);
+
+    class Stop : public IAbortCheck
+    {
+    public:
+        int shouldAbort() const override { return ++asked, 1; }
+        mutable int asked = 0;
+    };
+    const Stop stop;
+    Project stopped;
+    GraphicsModelFile stoppedFile(&stopped);
+    ASSERT_TRUE(stoppedFile.load(model, &stop));
+    EXPECT_GT(stop.asked, 0);
+    EXPECT_EQ(stoppedFile.scene()->allTextures().constFirst()->fileName(false),
+              stoppedFile.scene()->allTextures().constFirst()->origFileName());
+
+    Project project;
+    GraphicsModelFile file(&project);
+    ASSERT_TRUE(file.load(model));
+    EXPECT_EQ(file.scene()->allTextures().constFirst()->fileName(false), found);
 }
