@@ -430,6 +430,7 @@ bool OutputFolder::writeStaged(const QString& stagedName, const std::function<bo
         *reason = reasonOf(errno);
         return false;
     }
+    step("stage");
     bool ok = false;
     try {
         ok = write(file, reason);
@@ -591,6 +592,9 @@ void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, 
     mCommit = {commit.staged, commit.name, {}, 0};
     mRemovals = removals;
     noteInodes();
+    // The staged commit file is how a later run tells a committed placement from one to roll back.
+    if (mCommit.inode == 0)
+        throw FileError(QStringLiteral("Failed to write into the folder: ") + reasonOf(ENOENT), mPath, -1);
     sync(mStaging);
     writeJournal();
 }

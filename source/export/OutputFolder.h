@@ -106,8 +106,9 @@ public:
     // The run finished: the folder stays even when the run created it.
     void keep() { mKeep = true; }
 
-    // Called with a short name of the step before each change a placement makes to the folder's
-    // entries (and each sync that orders them); tests end the process there to see what a kill leaves.
+    // Called with a short name of the step when a staged file is created and before each change a
+    // placement makes to the folder's entries (and each sync that orders them); tests end the process
+    // there to see what a kill leaves.
     using StepHook = void (*)(const char* step);
     static void setStepHook(StepHook hook);
 

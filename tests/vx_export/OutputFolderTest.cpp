@@ -265,7 +265,7 @@ void endProcessAtStep(const char*)
 
 // Run in a child process by KilledPlacementLeavesTheEarlierOrTheNewOutput: the interrupted run into
 // VX_KILL_FOLDER (embedding media when VX_KILL_EMBED is 1), ended like a SIGKILL (no clean-up of any
-// kind) at step VX_KILL_STEP of its placement; it finishes when the run has fewer steps.
+// kind) at step VX_KILL_STEP of its writes and placement; it finishes when the run has fewer steps.
 TEST(OutputFolder, DISABLED_RunKilledAtAStep)
 {
     const QString folder = qEnvironmentVariable("VX_KILL_FOLDER");
@@ -320,8 +320,8 @@ void copyFolder(const QString& from, const QString& to)
 
 // Regression: a run killed while it moved its outputs into place left the new atlas with the old
 // models, half the models new, and the earlier files in a hidden folder no later run touched. Killed
-// at every step of its placement, then followed by the next run's start, the folder holds exactly
-// the earlier outputs or exactly the new ones.
+// at every file it stages and every step of its placement, then followed by the next run's start, the
+// folder holds exactly the earlier outputs or exactly the new ones.
 TEST(OutputFolder, KilledPlacementLeavesTheEarlierOrTheNewOutput)
 {
     QTemporaryDir earlierRun;
