@@ -488,21 +488,20 @@ bool OutputFolder::isFile(int folder, const QByteArray& leaf, quint64 inode) con
 bool OutputFolder::noteInodes()
 {
     bool noted = false;
-    QList<Placement*> all;
-    for (Placement& placement : mPlan)
-        all.append(&placement);
-    all.append(&mCommit);
-    for (Placement* placement : std::as_const(all)) {
+    const auto note = [&](Placement& placement) {
         struct stat info
         {
         };
-        if (placement->inode == 0 && mStaging >= 0
-            && ::fstatat(mStaging, QFile::encodeName(placement->staged).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        if (placement.inode == 0 && mStaging >= 0
+            && ::fstatat(mStaging, QFile::encodeName(placement.staged).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(info.st_mode)) {
-            placement->inode = quint64(info.st_ino);
+            placement.inode = quint64(info.st_ino);
             noted = true;
         }
-    }
+    };
+    for (Placement& placement : mPlan)
+        note(placement);
+    note(mCommit);
     return noted;
 }
 
