@@ -39,6 +39,9 @@ QString collisionKey(const QString& path)
     return OutputFiles::normalizedPath(path).toCaseFolded();
 }
 
+// The record's name in the staging folder until the commit moves it into place.
+const QString kStagedRecord = QStringLiteral("r");
+
 } // namespace
 
 Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
@@ -237,7 +240,7 @@ QString Exporter::stageTexture(const QString& finalPath)
 {
     const QString name = QStringLiteral("t%1").arg(mStagedTextures.size());
     mStagedTextures.append(qMakePair(name, finalPath));
-    return mFolder->stagingFolder() + QLatin1Char('/') + name;
+    return name;
 }
 
 QString Exporter::relativeName(const QString& path) const
@@ -298,12 +301,13 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
             // One atlas in memory at a time: sheets of 8192 pixels take a quarter gigabyte each.
             PackedTextureImage image(PackedSheet::outputType(types.at(t)));
             image.copyShapeImages(sheets.at(i));
-            try {
-                image.saveTexture(stageTexture(path), settings);
-            } catch (const FileError& error) {
-                // Named by where it was to go: the staging folder is gone with the run.
-                throw FileError(error.errorMessage(), path, -1);
-            }
+            QString reason;
+            const auto save = [&](int descriptor, QString*) {
+                image.saveTexture(descriptor, path, settings);
+                return true;
+            };
+            if (!mFolder->writeStaged(stageTexture(path), save, &reason))
+                throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
             mOutputs.insert(path);
             mOutputs.insert(OutputFiles::normalizedPath(path));
         }
@@ -429,7 +433,10 @@ void Exporter::stageCopy(const QString& source, const QString& path)
 {
     throwIfStopped();
     QString reason;
-    if (!OutputFiles::copyFile(source, stageTexture(path), &reason))
+    const auto copy = [&source](int descriptor, QString* why) {
+        return OutputFiles::copyFile(source, descriptor, why);
+    };
+    if (!mFolder->writeStaged(stageTexture(path), copy, &reason))
         throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
     mOutputs.insert(path);
     mOutputs.insert(OutputFiles::normalizedPath(path));
@@ -474,6 +481,7 @@ void Exporter::saveUpdatedModelFiles()
     const bool embedMedia = mProject->outputSettings()->embedMedia();
     if (!embedMedia)
         saveModels();
+    beginPlacement();
     placeTextures();
     if (embedMedia)
         saveModels();
@@ -487,8 +495,13 @@ void Exporter::saveModels()
     for (int k = 0; k < mUpdaters.size(); ++k) {
         throwIfStopped();
         // Short names: a model's own name may be as long as the file system allows.
-        const QString staged = mFolder->stagingFolder() + QStringLiteral("/m%1").arg(k);
-        mUpdaters[k].saveUpdatedModelAs(staged, embedMedia, modelOutputPath(k));
+        const auto save = [&](int descriptor, QString*) {
+            mUpdaters[k].saveUpdatedModelTo(descriptor, embedMedia, modelOutputPath(k));
+            return true;
+        };
+        QString reason;
+        if (!mFolder->writeStaged(QStringLiteral("m%1").arg(k), save, &reason))
+            throw FileError(QStringLiteral("Failed to save model file: ") + reason, modelOutputPath(k), -1);
     }
 }
 
@@ -574,18 +587,40 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     return path;
 }
 
+void Exporter::beginPlacement()
+{
+    // An earlier output of a name is replaced only when it is the run's to replace; a name taken since
+    // it was planned belongs to someone else.
+    QList<OutputFolder::Move> moves;
+    for (const auto& staged : std::as_const(mStagedTextures)) {
+        const QString name = relativeName(staged.second);
+        moves.append({staged.first, name, mReplaceable.contains(name)});
+    }
+    for (int k = 0; k < mUpdaters.size(); ++k) {
+        const QString name = QFileInfo(modelOutputPath(k)).fileName();
+        moves.append({QStringLiteral("m%1").arg(k), name, mRecord.hasModel(name)});
+    }
+    const QStringList removals = recordRun();
+    // The record is the placement's last move: the run is committed when it is in place.
+    const QByteArray record = mRecord.toBytes();
+    const auto write = [&record](int descriptor, QString* reason) {
+        return OutputFiles::writeAll(descriptor, record, reason);
+    };
+    QString reason;
+    if (!mFolder->writeStaged(kStagedRecord, write, &reason))
+        throw FileError(QStringLiteral("Failed to save the record of the outputs: ") + reason,
+                        mFolder->filePath(OutputRecord::fileName()), -1);
+    mFolder->beginPlacement(moves, {kStagedRecord, OutputRecord::fileName(), true}, removals);
+    if (!mStagedTextures.isEmpty())
+        mFolder->makeTexturesFolder();
+}
+
 void Exporter::placeTextures()
 {
-    if (mStagedTextures.isEmpty())
-        return;
-    mFolder->makeTexturesFolder();
     for (const auto& staged : std::as_const(mStagedTextures)) {
         throwIfStopped();
-        // An earlier output of this name is replaced only when it is the run's to replace; a name
-        // taken since it was planned belongs to someone else.
-        const QString name = relativeName(staged.second);
         QString reason;
-        if (!mFolder->place(staged.first, name, mReplaceable.contains(name), &reason))
+        if (!mFolder->place(staged.first, &reason))
             throw FileError(QStringLiteral("Failed to save texture file: ") + reason, staged.second, -1);
     }
 }
@@ -611,26 +646,17 @@ QStringList Exporter::outputsNamedBy(const GraphicsModelFile& file) const
 void Exporter::placeModels()
 {
     for (int k = 0; k < mUpdaters.size(); ++k) {
-        const QString path = modelOutputPath(k);
-        const QString name = QFileInfo(path).fileName();
         QString reason;
-        if (!mFolder->place(QStringLiteral("m%1").arg(k), name, mRecord.hasModel(name), &reason))
-            throw FileError(QStringLiteral("Failed to save model file: ") + reason, path, -1);
+        if (!mFolder->place(QStringLiteral("m%1").arg(k), &reason))
+            throw FileError(QStringLiteral("Failed to save model file: ") + reason, modelOutputPath(k), -1);
     }
-    // Everything is in place: the run is committed.
-    mCommitted = true;
-    mFolder->keepPlacements();
-    mFolder->keep();
-    const OutputRecord earlier = mRecord;
-    for (int k = 0; k < mUpdaters.size(); ++k)
-        mRecord.setModel(QFileInfo(modelOutputPath(k)).fileName(), outputsNamedBy(*mModelFiles.at(k)));
-    removeReplacedOutputs(earlier);
+    // Everything is in place: the run is committed with its record.
     QString reason;
-    if (!mRecord.write(*mFolder, &reason))
-        mWarnings.append(QStringLiteral("The record of the outputs could not be written to %1 (%2); a later run "
-                                        "will not remove these outputs")
-                             .arg(mOutputDirectory, reason));
-    mFolder->removeStagingFolder();
+    if (!mFolder->commit(&reason))
+        throw FileError(QStringLiteral("Failed to save the record of the outputs: ") + reason,
+                        mFolder->filePath(OutputRecord::fileName()), -1);
+    mCommitted = true;
+    mFolder->keep();
 }
 
 QStringList Exporter::writtenFiles() const
@@ -646,25 +672,31 @@ QStringList Exporter::writtenFiles() const
     return files;
 }
 
-void Exporter::removeReplacedOutputs(const OutputRecord& earlier)
+QStringList Exporter::recordRun()
 {
     // The earlier outputs of the models saved again, and of recorded models that are gone from the
     // folder, as far as no model in the folder still names them.
+    const OutputRecord earlier = mRecord;
+    QSet<QString> saved;
     QSet<QString> replaced;
     for (int k = 0; k < mUpdaters.size(); ++k) {
-        const QStringList files = earlier.filesOf(QFileInfo(modelOutputPath(k)).fileName());
+        const QString name = QFileInfo(modelOutputPath(k)).fileName();
+        saved.insert(name);
+        mRecord.setModel(name, outputsNamedBy(*mModelFiles.at(k)));
+        const QStringList files = earlier.filesOf(name);
         replaced.unite(QSet<QString>(files.begin(), files.end()));
     }
     for (const QString& model : earlier.models()) {
-        if (mFolder->kind(model) == OutputFolder::Kind::File)
+        if (saved.contains(model) || mFolder->kind(model) == OutputFolder::Kind::File)
             continue;
         const QStringList files = earlier.filesOf(model);
         replaced.unite(QSet<QString>(files.begin(), files.end()));
         mRecord.removeModel(model);
     }
     replaced.subtract(mRecord.allFiles());
-    for (const QString& file : std::as_const(replaced))
-        mFolder->removeFile(file);
+    QStringList removals(replaced.begin(), replaced.end());
+    removals.sort();
+    return removals;
 }
 
 void Exporter::rollBack()

@@ -38,12 +38,14 @@ class Project;
 // component, and every planned output is checked (inside D, not a source file of the run, no two
 // outputs on one file) before anything is written.
 //
-// Nothing in D changes until the run is complete: atlases, copies and models are written into a
-// folder of the run inside D (OutputFolder::stagingFolder) under short names, then moved into place,
-// each in one rename that replaces the earlier output of that name, the textures first. Models that
-// embed their media are saved after the textures are in place, as they read them there. Every file an
-// earlier output had under a replaced name is kept aside until the last move has succeeded; a failure
-// or a stop before that puts them all back and removes what the run added. Only then are the outputs
+// Nothing in D changes until the run is complete: atlases, copies, models and the new record are
+// written through the descriptor of a folder of the run inside D (OutputFolder::writeStaged) under
+// short names, then moved into place, each in one rename that replaces the earlier output of that
+// name, the textures first and the record last: the run is committed when its record is in place.
+// Models that embed their media are saved after the textures are in place, as they read them there.
+// Every file an earlier output had under a replaced name is kept aside until the commit; a failure, a
+// stop or a record that cannot be written puts them all back and removes what the run added, and the
+// folder's journal lets the next run do the same after a kill. Only after the commit are the outputs
 // of earlier runs that are no longer named removed, as far as the record names them and no model left
 // in D still uses them.
 class Exporter
@@ -134,7 +136,7 @@ private:
     // The paths of one output number: the first number from `next` on at which every name (type and
     // extension pairs) is free; the names are taken from then on.
     QStringList reserveNames(int& next, const QList<QPair<QString, QString>>& typesAndExtensions, bool unpackable);
-    // A new short name in the staging folder for the output at `finalPath`, with its full path.
+    // A new short name in the staging folder for the output at `finalPath`.
     QString stageTexture(const QString& finalPath);
     // Copies one source file to the staging folder for the output path; FileError names the path.
     void stageCopy(const QString& source, const QString& path);
@@ -149,9 +151,14 @@ private:
     // The warning for a texture left out of the output because it is no image.
     void warnNotCopied(const QString& namePath, const QString& source, const QString& cause);
     void saveModels();
+    // Stages the record of the run and starts the output folder's placement of everything staged.
+    void beginPlacement();
     void placeTextures();
+    // Places the models and commits the placement with the record.
     void placeModels();
-    void removeReplacedOutputs(const OutputRecord& earlier);
+    // Makes the record this run leaves; the earlier outputs it replaces that no model in the folder
+    // still names, to be removed once the run is committed.
+    QStringList recordRun();
     // The outputs of this run that a model's textures name, relative to the output folder.
     QStringList outputsNamedBy(const GraphicsModelFile& file) const;
     // The name of an output path relative to the output folder ("NAME" or "textures/NAME").

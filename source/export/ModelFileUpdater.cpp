@@ -107,15 +107,25 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)
 void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, const QString& finalPath)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath())) {
-        const std::optional<FileError>& error = mModelFile->saveError();
-        QString cause = error ? error->errorMessage() : QString();
-        // A text that names the file written in the meantime keeps only the system's reason: the error
-        // names the file the user asked for.
-        if (path != finalPath && cause.contains(path))
-            cause = cause.mid(cause.lastIndexOf(QStringLiteral(": ")) + 2);
-        throw FileError(QStringLiteral("Failed to save model file: ") + cause, finalPath, -1);
-    }
+    if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath()))
+        throwSaveError(path != finalPath ? path : QString(), finalPath);
+}
+
+void ModelFileUpdater::saveUpdatedModelTo(int descriptor, bool embedMedia, const QString& finalPath)
+{
+    if (!mModelFile->saveTo(descriptor, finalPath, embedMedia))
+        throwSaveError(finalPath, finalPath);
+}
+
+void ModelFileUpdater::throwSaveError(const QString& written, const QString& finalPath) const
+{
+    const std::optional<FileError>& error = mModelFile->saveError();
+    QString cause = error ? error->errorMessage() : QString();
+    // A text that names the file written in the meantime (or again the file the error names) keeps
+    // only the system's reason.
+    if (!written.isEmpty() && cause.contains(written))
+        cause = cause.mid(cause.lastIndexOf(QStringLiteral(": ")) + 2);
+    throw FileError(QStringLiteral("Failed to save model file: ") + cause, finalPath, -1);
 }
 
 } // namespace vx

@@ -56,8 +56,14 @@ public:
     // The same for a file that is moved to `finalPath` afterwards: its relative texture names start
     // from there; an error names finalPath.
     void saveUpdatedModelAs(const QString& path, bool embedMedia, const QString& finalPath);
+    // The same into a file the caller opened (and syncs and closes) that is moved to `finalPath`.
+    void saveUpdatedModelTo(int descriptor, bool embedMedia, const QString& finalPath);
 
 private:
+    // Throws the FileError of the last failed save for finalPath; a cause naming `written` keeps only
+    // the system's reason.
+    [[noreturn]] void throwSaveError(const QString& written, const QString& finalPath) const;
+
     QSharedPointer<GraphicsModelFile> mModelFile;
 };
 

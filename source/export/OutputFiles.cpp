@@ -8,6 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vx {
 
 namespace {
@@ -164,23 +171,79 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
     return moveIntoPlace(temporary, path, reason);
 }
 
-bool copyFile(const QString& source, const QString& path, QString* reason)
+bool writeAll(int descriptor, const QByteArray& bytes, QString* reason)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        setReason(reason, QStringLiteral("cannot create the folder %1").arg(folder));
-        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            setReason(reason, QString::fromLocal8Bit(std::strerror(n < 0 ? errno : EIO)));
+            return false;
+        }
+        done += n;
     }
-    const QString temporary = temporaryPathFor(path);
-    QFile::remove(temporary);
+    return true;
+}
+
+bool writeImage(const QImage& image, int descriptor, const QString& path, const QString& format, unsigned int quality,
+                QString* reason)
+{
+    QByteArray bytes;
     try {
-        FileTools::copyFile(source, temporary);
+        QtUniversalImageLoader::WriteOptions options;
+        options.quality = quality;
+        bytes = QtUniversalImageLoader::ImageLoader::instance()->encode(path, format, image, options);
     } catch (const Error& error) {
-        setReason(reason, systemReason(error, temporary));
-        QFile::remove(temporary);
+        setReason(reason, systemReason(error, path));
+        return false;
+    } catch (...) {
+        setReason(reason, QStringLiteral("the image could not be encoded"));
         return false;
     }
-    return moveIntoPlace(temporary, path, reason);
+    return writeAll(descriptor, bytes, reason);
+}
+
+bool copyFile(const QString& source, int descriptor, QString* reason)
+{
+    // Not blocking: a pipe or a device under the name must not hold the run.
+    const int file = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
+        setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat from
+    {
+    };
+    struct stat to
+    {
+    };
+    bool ok = ::fstat(file, &from) == 0 && ::fstat(descriptor, &to) == 0;
+    if (ok && !S_ISREG(from.st_mode)) {
+        setReason(reason, QStringLiteral("not a plain file"));
+        ok = false;
+    }
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t n = ::read(file, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            ok = writeAll(descriptor, QByteArray::fromRawData(buffer.constData(), n), reason);
+        }
+    }
+    ::close(file);
+    if (ok && ::fchmod(descriptor, to.st_mode & from.st_mode & 0777) != 0) {
+        setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
+        ok = false;
+    }
+    return ok;
 }
 
 } // namespace OutputFiles

@@ -31,8 +31,14 @@ QString pathKey(const QString& path);
 // missing permission) in `reason`. Creates missing folders.
 bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality,
                 QString* reason = nullptr);
-// Copies a file the same way; false (and no file left behind) on any failure, with the reason.
-bool copyFile(const QString& source, const QString& path, QString* reason = nullptr);
+// The forms that write into a file the caller opened (through a folder's descriptor) and syncs and
+// closes; `path` is where the file goes, for the texts. False with the reason on any failure.
+bool writeAll(int descriptor, const QByteArray& bytes, QString* reason);
+bool writeImage(const QImage& image, int descriptor, const QString& path, const QString& format, unsigned int quality,
+                QString* reason);
+// Copies a plain file; the copy keeps at most the source's permission bits, so it is never more
+// readable than the source.
+bool copyFile(const QString& source, int descriptor, QString* reason);
 
 } // namespace OutputFiles
 

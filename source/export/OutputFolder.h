@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace vx {
 
@@ -15,6 +18,11 @@ namespace vx {
 //
 // While the object lives the run holds an advisory lock (flock) on a file in the folder, so two runs
 // never write into one folder at once. A name is "NAME" (in the folder) or "textures/NAME".
+//
+// A placement (the moves of a run's staged files to their names, then the commit) is written to a
+// journal in the folder, synced, before its first rename. A run killed meanwhile leaves the journal:
+// the next one to take the lock rolls the placement back, or finishes it when the commit move was
+// made, and removes what killed runs left (their staging folders and temporary files).
 class OutputFolder
 {
 public:
@@ -29,6 +37,7 @@ public:
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     static QString lockFileName();
+    static QString journalFileName();
     static QString texturesFolderName();
 
     QString path() const { return mPath; }
@@ -62,23 +71,46 @@ public:
     // Creates the textures folder when missing. Throws FileError with the system's reason.
     void makeTexturesFolder();
 
-    // A new, empty folder of the run inside the output folder (owner-only access), for outputs that
-    // are not complete yet; created on first use. Throws FileError with the system's reason.
-    QString stagingFolder();
+    // Writes a new file `stagedName` of the run's staging folder (a folder inside the output folder
+    // with owner-only access and a random name, made on first use) through that folder's descriptor,
+    // never by path: `write` writes into the open file. The file is synced and closed after. False
+    // with the reason (and no file left) when it cannot be created, `write` fails or the sync fails;
+    // throws FileError when the staging folder cannot be made, and lets what `write` throws through.
+    bool writeStaged(const QString& stagedName, const std::function<bool(int descriptor, QString* reason)>& write,
+                     QString* reason);
     // Removes the staging folder with everything in it.
     void removeStagingFolder();
 
-    // Moves the staged file (a name in the staging folder) to `name`. A file already there is replaced
-    // only when `replace` is set and it is a plain file; it is kept aside until dropPlacements, so that
+    // One move of a placement: the staged file to `name`, replacing a plain file there only when
+    // `replace` is set.
+    struct Move
+    {
+        QString staged;
+        QString name;
+        bool replace = false;
+    };
+    // Starts a placement: `moves` in order, then `commit` (which replaces whatever plain file or link
+    // is at its name), then the removal of the plain files `removals`. Writes and syncs its journal;
+    // throws FileError with the system's reason when it cannot.
+    void beginPlacement(const QList<Move>& moves, const Move& commit, const QStringList& removals);
+    // Makes the move of the staged file. A file it replaces is kept aside until the commit, so that
     // undoPlacements can put it back. False with the reason when the name is taken or the move fails.
-    bool place(const QString& stagedName, const QString& name, bool replace, QString* reason);
-    // Puts back what the placements so far replaced and removes what they added, last first.
+    bool place(const QString& stagedName, QString* reason);
+    // Syncs the moves, makes the commit move, then removes the placement's removals, the files kept
+    // aside and the journal. False with the reason when the commit move fails; nothing is committed.
+    bool commit(QString* reason);
+    // Puts back what the moves so far replaced and removes what they added, last first, and ends the
+    // placement.
     void undoPlacements();
-    // The placements stay; the files they replaced go with the staging folder.
-    void keepPlacements();
 
     // The run finished: the folder stays even when the run created it.
     void keep() { mKeep = true; }
+
+    // Called with a short name of the step when a staged file is created and before each change a
+    // placement makes to the folder's entries (and each sync that orders them); tests end the process
+    // there to see what a kill leaves.
+    using StepHook = void (*)(const char* step);
+    static void setStepHook(StepHook hook);
 
 private:
     void release();
@@ -87,22 +119,44 @@ private:
     int folderOf(const QString& name, QByteArray* leaf) const;
     int openTextures();
 
+    int stagingFolder();
+
     struct Placement
     {
+        QString staged;
         QString name;
-        QByteArray backup; // name in the staging folder of the file it replaced; empty when it added one
+        QByteArray backup; // name in the staging folder for the file it replaces; empty when it adds one
+        quint64 inode = 0; // of the staged file, once written
     };
+    // Notes the inode of each staged file written since; true when one was new.
+    bool noteInodes();
+    void writeJournal();
+    bool readJournal(const QByteArray& bytes);
+    void removeJournal();
+    // Undoes one move as far as it was made.
+    void undo(const Placement& placement);
+    // The commit was made: the removals, the files kept aside and the journal go.
+    void finishCommit();
+    // Ends a placement a killed run left, and removes the staging folders and temporary files of
+    // killed runs.
+    void recover();
+    bool isFile(int folder, const QByteArray& leaf, quint64 inode) const;
+    void sync(int folder);
 
     QString mPath;
     int mFolder = -1;
     int mTextures = -1;
     int mLock = -1;
     int mStaging = -1;
+    quint64 mDevice = 0;
     QByteArray mStagingName;
     QStringList mCreatedFolders;
     bool mCreatedTextures = false;
-    QList<Placement> mPlacements;
-    int mBackups = 0;
+    QList<Placement> mPlan;
+    QHash<QString, int> mPlanIndex;
+    Placement mCommit;
+    QStringList mRemovals;
+    bool mPlanMakesTextures = false;
     bool mKeep = false;
 };
 

@@ -57,14 +57,14 @@ OutputRecord OutputRecord::read(const OutputFolder& folder)
     return record;
 }
 
-bool OutputRecord::write(OutputFolder& folder, QString* reason) const
+QByteArray OutputRecord::toBytes() const
 {
     QJsonObject models;
     for (auto it = mModels.begin(); it != mModels.end(); ++it)
         models.insert(it.key(), QJsonArray::fromStringList(it.value()));
     QJsonObject root;
     root.insert(QStringLiteral("models"), models);
-    return folder.writeFile(fileName(), QJsonDocument(root).toJson(), reason);
+    return QJsonDocument(root).toJson();
 }
 
 QSet<QString> OutputRecord::allFiles() const

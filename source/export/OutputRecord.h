@@ -24,8 +24,8 @@ public:
     // The record of an output folder; empty when there is none or it cannot be read, is not a plain
     // file or is larger than any record a run writes (then nothing counts as written by the program).
     static OutputRecord read(const OutputFolder& folder);
-    // Replaces the record file as a whole; false with the reason when it cannot be written.
-    bool write(OutputFolder& folder, QString* reason) const;
+    // The record file's bytes.
+    QByteArray toBytes() const;
 
     bool hasModel(const QString& model) const { return mModels.contains(model); }
     QStringList models() const { return mModels.keys(); }

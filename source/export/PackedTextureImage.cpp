@@ -209,11 +209,18 @@ void PackedTextureImage::copyExtrudedPixelsToTexture(const QImage& filled)
 
 void PackedTextureImage::saveTexture(const QString& path, const OutputSettings* settings)
 {
+    saveTexture(-1, path, settings);
+}
+
+void PackedTextureImage::saveTexture(int descriptor, const QString& path, const OutputSettings* settings)
+{
     postprocessTexture(settings);
     const QString format = settings->imageFormat();
     const unsigned int quality = format == QLatin1String("jpeg") ? unsigned(settings->imageQuality()) : 100u;
     QString reason;
-    if (!OutputFiles::writeImage(mTexture, path, format, quality, &reason))
+    const bool written = descriptor >= 0 ? OutputFiles::writeImage(mTexture, descriptor, path, format, quality, &reason)
+                                         : OutputFiles::writeImage(mTexture, path, format, quality, &reason);
+    if (!written)
         throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
 }
 

@@ -54,6 +54,8 @@ public:
     // Post-processes the atlas and writes it in the settings' format. The file appears under its name
     // only once completely written. Throws FileError "Failed to save texture file: " with the reason and the path.
     void saveTexture(const QString& path, const OutputSettings* settings);
+    // The same into a file the caller opened (and syncs and closes) that goes to `path`.
+    void saveTexture(int descriptor, const QString& path, const OutputSettings* settings);
 
     TextureTypeSizeRatio typeAndSize() const { return mTypeAndSize; }
     QImage texture() const { return mTexture; }

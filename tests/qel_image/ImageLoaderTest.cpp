@@ -118,6 +118,9 @@ TEST(ImageLoader, ErrorTexts)
     EXPECT_EQ(
         imagetest::errorText([&] { loader()->write(QStringLiteral("a.psd"), QStringLiteral("psd"), image, options); }),
         QStringLiteral("Format 'psd' is only supported for reading."));
+    EXPECT_EQ(
+        imagetest::errorText([&] { loader()->encode(QStringLiteral("a.psd"), QStringLiteral("psd"), image, options); }),
+        QStringLiteral("Format 'psd' is only supported for reading."));
     EXPECT_EQ(imagetest::errorText([&] { loader()->read(QStringLiteral("notes.txt"), ReadOptions()); }),
               QStringLiteral("notes.txt: Unknown file type"));
 
@@ -319,6 +322,10 @@ TEST_P(RoundTrip, WritesWhatItReads)
     image.setPixel(0, 0, 0x00abcdef);
     const QString path = dir.filePath(QStringLiteral("out.") + format.toLower());
     ASSERT_TRUE(saveImage(image, path, format, quality));
+    // What a writer that opens the file itself gets is what is in the file.
+    WriteOptions options;
+    options.quality = quality;
+    EXPECT_EQ(loader()->encode(path, format, image, options), imagetest::fileBytes(path));
     const QImage back = loadImage(path);
     ASSERT_EQ(back.size(), image.size());
     EXPECT_EQ(back.hasAlphaChannel(), c.keepsAlpha);

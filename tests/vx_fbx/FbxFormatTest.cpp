@@ -13,6 +13,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace vx;
 
 namespace {
@@ -177,6 +180,31 @@ TEST(FbxFormat, SaveReplacesTheFileOnlyWhenWritingSucceeded)
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     EXPECT_THROW(document.save(folder.filePath(QStringLiteral("missing/out.fbx")).toStdString()), fbx::FormatError);
     EXPECT_THROW(fbx::Document::load(folder.filePath(QStringLiteral("absent.fbx")).toStdString()), fbx::FormatError);
+}
+
+// A save into a file the caller opened writes the same bytes, leaves the descriptor open, and names
+// the file the caller gave when the descriptor cannot be written.
+TEST(FbxFormat, SaveIntoAnOpenFileWritesTheSameBytes)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("out.fbx")).toStdString();
+    const fbx::Document document = fbx::Document::load(fbxtest::fixturePath("blender_cube_png/blender_cube_png.fbx"));
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    document.save(file, "the/final.fbx");
+    EXPECT_EQ(::fsync(file), 0) << "the descriptor stays open";
+    ::close(file);
+    EXPECT_EQ(fbxtest::readFile(path), document.toBytes());
+
+    const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    try {
+        document.save(readOnly, "the/final.fbx");
+        ADD_FAILURE() << "no error";
+    } catch (const fbx::FormatError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("cannot write the/final.fbx: ", 0), 0u) << error.what();
+    }
+    ::close(readOnly);
 }
 
 } // namespace

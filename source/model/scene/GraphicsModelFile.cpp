@@ -223,12 +223,22 @@ Scene* GraphicsModelFile::scene() const
 
 bool GraphicsModelFile::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
 {
+    return save(path, [&] { return mImplementation->saveAs(path, embedMedia, linkFolder); });
+}
+
+bool GraphicsModelFile::saveTo(int descriptor, const QString& path, bool embedMedia)
+{
+    return save(path, [&] { return mImplementation->saveTo(descriptor, path, embedMedia); });
+}
+
+bool GraphicsModelFile::save(const QString& path, const std::function<bool()>& saveImplementation)
+{
     mSaveError.reset();
     if (!mImplementation) {
         mSaveError.emplace(QStringLiteral("the model file is not loaded"), path, -1);
         return false;
     }
-    if (mImplementation->saveAs(path, embedMedia, linkFolder))
+    if (saveImplementation())
         return true;
     mSaveError = mImplementation->saveError();
     return false;

@@ -10,6 +10,7 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -72,6 +73,9 @@ public:
     // linkFolder: the folder the saved file's relative texture names start from, when the file is
     // moved there after saving; the folder of path when empty.
     bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
+    // The same into a file the caller opened (and syncs and closes) that goes to `path`: relative
+    // texture names start from its folder, and saveError names it.
+    bool saveTo(int descriptor, const QString& path, bool embedMedia);
     // Why the last saveAs failed: the file it was to write and the cause (the system's reason where
     // there is one). Empty after a successful save.
     const std::optional<FileError>& saveError() const { return mSaveError; }
@@ -98,6 +102,8 @@ public:
     TextureTypeMapping* typeMappingFor(const QString& originalTypeName);
 
 private:
+    // A save by saveImplementation, with saveError set from it.
+    bool save(const QString& path, const std::function<bool()>& saveImplementation);
     void connectToProject();
     void collectNodeWarnings();
 

@@ -95,6 +95,16 @@ QStringList GraphicsModelFileFbx::importWarnings() const
 bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
 {
     QDir().mkpath(QFileInfo(path).path());
+    return save(path, -1, embedMedia, linkFolder);
+}
+
+bool GraphicsModelFileFbx::saveTo(int descriptor, const QString& path, bool embedMedia)
+{
+    return save(path, descriptor, embedMedia, QString());
+}
+
+bool GraphicsModelFileFbx::save(const QString& path, int descriptor, bool embedMedia, const QString& linkFolder)
+{
     QString error;
     bool ok = false;
     if (!mScene) {
@@ -113,7 +123,8 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QS
         }
         fbxscene::ExportOptions options;
         options.embedMedia = embedMedia;
-        ok = fbxscene::exportScene(*mScene->fbxScene(), path, options, &error);
+        ok = descriptor >= 0 ? fbxscene::exportScene(*mScene->fbxScene(), descriptor, path, options, &error)
+                             : fbxscene::exportScene(*mScene->fbxScene(), path, options, &error);
     }
     if (!ok)
         Logger::warning(kFacility, QStringLiteral("Exporting FBX file failed (%1): %2"), error, path);

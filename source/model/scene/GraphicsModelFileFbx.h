@@ -49,6 +49,9 @@ public:
     // Exports the current scene; false (with a log warning and the reason in saveError()) on failure.
     // Relative texture names start from linkFolder, or from the folder of path when it is empty.
     bool saveAs(const QString& path, bool embedMedia, const QString& linkFolder = QString());
+    // The same into a file the caller opened (and syncs and closes) that goes to `path`: relative
+    // texture names start from its folder, and errors name it.
+    bool saveTo(int descriptor, const QString& path, bool embedMedia);
     // Why the last saveAs failed: the file it was to write and the reason; empty after a successful one.
     const std::optional<FileError>& saveError() const { return mSaveError; }
     QDateTime fileTimestamp() const { return mFileTimestamp; }
@@ -66,6 +69,9 @@ public:
     static void clearTempDirectory();
 
 private:
+    // saveAs into `path`, or saveTo into `descriptor` when it is not -1.
+    bool save(const QString& path, int descriptor, bool embedMedia, const QString& linkFolder);
+
     QString mFilePath;
     SceneFbx* mScene = nullptr;
     GraphicsModelFile* mModelFile;

@@ -87,6 +87,18 @@ private:
     const std::string& mPath;
 };
 
+// Writes the document through the stream and closes it; errors name `name`.
+void writeAndClose(const Document& document, File file, const std::string& name)
+{
+    FileSink sink(file.get(), name);
+    document.write(sink);
+    if (std::fflush(file.get()) != 0)
+        throw FormatError("cannot write " + name + ": " + std::strerror(errno));
+    std::FILE* raw = file.release();
+    if (std::fclose(raw) != 0)
+        throw FormatError("cannot write " + name + ": " + std::strerror(errno));
+}
+
 void checkAllArrays(const Node& node)
 {
     for (const Property& p : node.properties())
@@ -222,6 +234,20 @@ std::string Document::toBytes() const
     return out;
 }
 
+void Document::save(int descriptor, const std::string& name) const
+{
+    // A stream of its own over a copy of the descriptor: closing it leaves the caller's open.
+    const int copy = ::dup(descriptor);
+    File file(copy >= 0 ? ::fdopen(copy, "wb") : nullptr);
+    if (!file) {
+        const int error = errno;
+        if (copy >= 0)
+            ::close(copy);
+        throw FormatError("cannot write " + name + ": " + std::strerror(error));
+    }
+    writeAndClose(*this, std::move(file), name);
+}
+
 void Document::save(const std::string& path) const
 {
     const std::string temporary = path + ".part";
@@ -229,13 +255,7 @@ void Document::save(const std::string& path) const
     if (!file)
         throw FormatError("cannot create " + temporary + ": " + std::strerror(errno));
     try {
-        FileSink sink(file.get(), temporary);
-        write(sink);
-        if (std::fflush(file.get()) != 0)
-            throw FormatError("cannot write " + temporary + ": " + std::strerror(errno));
-        std::FILE* raw = file.release();
-        if (std::fclose(raw) != 0)
-            throw FormatError("cannot write " + temporary + ": " + std::strerror(errno));
+        writeAndClose(*this, std::move(file), temporary);
     } catch (...) {
         file.reset();
         std::remove(temporary.c_str());

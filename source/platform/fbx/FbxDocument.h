@@ -81,6 +81,9 @@ public:
 
     // Writes to a temporary file beside path and renames it over path only when all went well.
     void save(const std::string& path) const;
+    // Writes into a file the caller opened (through a folder's descriptor, say) at its current
+    // offset; errors name `name`. The caller syncs and closes it.
+    void save(int descriptor, const std::string& name) const;
     std::string toBytes() const;
     void write(Sink& sink) const;
 

@@ -427,6 +427,9 @@ struct ExportOptions
 // Returns false with a reason in `error`. Media that could not be embedded are listed in `warnings`.
 bool exportScene(const Scene& scene, const QString& path, const ExportOptions& options, QString* error,
                  QStringList* warnings = nullptr);
+// The same into a file the caller opened (and syncs and closes); `path` names it in errors.
+bool exportScene(const Scene& scene, int descriptor, const QString& path, const ExportOptions& options, QString* error,
+                 QStringList* warnings = nullptr);
 // The same document as bytes in memory; nullopt with a reason in `error` on failure.
 std::optional<QByteArray> exportSceneToBytes(const Scene& scene, const ExportOptions& options, QString* error,
                                              QStringList* warnings = nullptr);

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <new>
 
@@ -466,8 +467,11 @@ std::optional<QByteArray> exportSceneToBytes(const Scene& scene, const ExportOpt
     return std::nullopt;
 }
 
-bool exportScene(const Scene& scene, const QString& path, const ExportOptions& options, QString* error,
-                 QStringList* warnings)
+namespace {
+
+// The scene's document with the changes applied, handed to `save`; false with the reason on failure.
+bool exportWith(const Scene& scene, const ExportOptions& options, QString* error, QStringList* warnings,
+                const std::function<void(const fbx::Document&)>& save)
 {
     try {
         // The input's own encoding and version: binary stays binary and ASCII stays ASCII, so that
@@ -475,8 +479,7 @@ bool exportScene(const Scene& scene, const QString& path, const ExportOptions& o
         // every value nobody changed. (Converting would need every name and number re-typed.)
         fbx::Document out = scene.document();
         SceneWriter(scene, out, options, warnings).apply();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        out.save(QFile::encodeName(path).toStdString());
+        save(out);
         return true;
     } catch (const fbx::FormatError& e) {
         *error = QString::fromStdString(e.what());
@@ -486,6 +489,25 @@ bool exportScene(const Scene& scene, const QString& path, const ExportOptions& o
         *error = QString::fromStdString(e.what());
     }
     return false;
+}
+
+} // namespace
+
+bool exportScene(const Scene& scene, const QString& path, const ExportOptions& options, QString* error,
+                 QStringList* warnings)
+{
+    return exportWith(scene, options, error, warnings, [&path](const fbx::Document& out) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        out.save(QFile::encodeName(path).toStdString());
+    });
+}
+
+bool exportScene(const Scene& scene, int descriptor, const QString& path, const ExportOptions& options, QString* error,
+                 QStringList* warnings)
+{
+    return exportWith(scene, options, error, warnings, [descriptor, &path](const fbx::Document& out) {
+        out.save(descriptor, QFile::encodeName(path).toStdString());
+    });
 }
 
 } // namespace fbxscene

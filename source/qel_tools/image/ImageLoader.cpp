@@ -20,6 +20,11 @@ ImageLoaderPlugin::ImageLoaderPlugin(ImageLoader* loader, const QStringList& ext
 {
 }
 
+QByteArray ImageLoaderPlugin::encode(const QImage&, const QString& format, const WriteOptions&, const QString&)
+{
+    throw Error(QStringLiteral("Format '%1' is only supported for reading.").arg(format));
+}
+
 ImageLoaderPlugin::~ImageLoaderPlugin()
 {
     if (mLoader)
@@ -115,8 +120,7 @@ QImage ImageLoader::read(const QString& fileName, const ReadOptions& options, Fi
     return plugin->read(fileName, options, details ? *details : localDetails);
 }
 
-void ImageLoader::write(const QString& fileName, const QString& format, const QImage& image,
-                        const WriteOptions& options) const
+ImageLoaderPlugin* ImageLoader::writerFor(const QString& fileName, const QString& format) const
 {
     if (fileName.isEmpty())
         throw Error(QStringLiteral("No filename set for writing image data."));
@@ -125,7 +129,19 @@ void ImageLoader::write(const QString& fileName, const QString& format, const QI
         throw Error(QStringLiteral("Unsupported file format for writing: '%1'").arg(format));
     if (!plugin->writingSupported())
         throw Error(QStringLiteral("Format '%1' is only supported for reading.").arg(format));
-    plugin->write(fileName, image, format, options);
+    return plugin;
+}
+
+void ImageLoader::write(const QString& fileName, const QString& format, const QImage& image,
+                        const WriteOptions& options) const
+{
+    writerFor(fileName, format)->write(fileName, image, format, options);
+}
+
+QByteArray ImageLoader::encode(const QString& fileName, const QString& format, const QImage& image,
+                               const WriteOptions& options) const
+{
+    return writerFor(fileName, format)->encode(image, format, options, fileName);
 }
 
 bool ImageLoader::readingSupported(const QString& extension) const

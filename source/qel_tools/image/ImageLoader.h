@@ -44,6 +44,10 @@ public:
 
     virtual void write(const QString& fileName, const QImage& image, const QString& format,
                        const WriteOptions& options) = 0;
+    // The bytes write would put into the file; errors name `fileName` as write's do. Throws Error for
+    // a plug-in that only reads.
+    virtual QByteArray encode(const QImage& image, const QString& format, const WriteOptions& options,
+                              const QString& fileName);
     virtual QImage read(const QString& fileName, const ReadOptions& options, FileDetails& details) = 0;
     virtual bool readingSupported() const = 0;
     virtual bool writingSupported() const = 0;
@@ -86,6 +90,10 @@ public:
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails* details = nullptr) const;
     // The format, not the file name, chooses the plug-in.
     void write(const QString& fileName, const QString& format, const QImage& image, const WriteOptions& options) const;
+    // The bytes write would put into a file; errors name `fileName`. For writers that open the file
+    // themselves (through a folder's descriptor).
+    QByteArray encode(const QString& fileName, const QString& format, const QImage& image,
+                      const WriteOptions& options) const;
 
     bool readingSupported(const QString& extension) const;
     bool writingSupported(const QString& extension) const;
@@ -93,6 +101,9 @@ public:
     QMap<QString, QString> supportedFormats(bool reading) const;
 
 private:
+    // The plug-in that writes `format`; throws Error when there is none.
+    ImageLoaderPlugin* writerFor(const QString& fileName, const QString& format) const;
+
     QList<ImageLoaderPlugin*> mPlugins;
 };
 

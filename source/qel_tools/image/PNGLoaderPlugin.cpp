@@ -37,7 +37,18 @@ QImage PNGLoaderPlugin::read(const QString&, const ReadOptions&, FileDetails&)
     throw Error(QStringLiteral("This plugin only supports writing PNG files."));
 }
 
-void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&, const WriteOptions& options)
+void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const QString& format,
+                            const WriteOptions& options)
+{
+    const QByteArray bytes = encode(image, format, options, fileName);
+    if (options.pngOptimizationLevel <= 1)
+        writeImageFile(fileName, bytes);
+    else
+        FileTools::writeAll(fileName, bytes, FileTools::Binary);
+}
+
+QByteArray PNGLoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions& options,
+                                   const QString& fileName)
 {
     const int level = options.pngOptimizationLevel;
     QImage copy = image;
@@ -49,15 +60,14 @@ void PNGLoaderPlugin::write(const QString& fileName, const QImage& image, const 
     if (level <= 1) {
         if (!encoded)
             throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
-        writeImageFile(fileName, qtBytes);
-        return;
+        return qtBytes;
     }
 
     // An empty encoding fails here with ZopfliPNG's decoding error.
     QByteArray recompressed;
     if (recompressPng(qtBytes, level, copy.format() == QImage::Format_Indexed8, recompressed) != 0)
         throw Error(QStringLiteral("%1: PNG compression error").arg(fileName));
-    FileTools::writeAll(fileName, recompressed.size() < qtBytes.size() ? recompressed : qtBytes, FileTools::Binary);
+    return recompressed.size() < qtBytes.size() ? recompressed : qtBytes;
 }
 
 QMap<QString, QString> PNGLoaderPlugin::description() const

@@ -107,6 +107,12 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions&,
 void QtFallbackLoaderPlugin::write(const QString& fileName, const QImage& image, const QString& format,
                                    const WriteOptions& options)
 {
+    writeImageFile(fileName, encode(image, format, options, fileName));
+}
+
+QByteArray QtFallbackLoaderPlugin::encode(const QImage& image, const QString& format, const WriteOptions& options,
+                                          const QString& fileName)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -120,7 +126,7 @@ void QtFallbackLoaderPlugin::write(const QString& fileName, const QImage& image,
     writer.setFormat(format.toUtf8());
     if (!writer.write(image))
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
-    writeImageFile(fileName, bytes);
+    return bytes;
 }
 
 QMap<QString, QString> QtFallbackLoaderPlugin::description() const

@@ -15,6 +15,8 @@ public:
 
     void write(const QString& fileName, const QImage& image, const QString& format,
                const WriteOptions& options) override;
+    QByteArray encode(const QImage& image, const QString& format, const WriteOptions& options,
+                      const QString& fileName) override;
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails& details) override;
     bool readingSupported() const override { return true; }
     bool writingSupported() const override { return true; }

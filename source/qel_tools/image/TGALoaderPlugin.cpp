@@ -24,12 +24,18 @@ QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDe
     return uilImageToQImage(image);
 }
 
-void TGALoaderPlugin::write(const QString& fileName, const QImage& image, const QString&, const WriteOptions&)
+void TGALoaderPlugin::write(const QString& fileName, const QImage& image, const QString& format,
+                            const WriteOptions& options)
+{
+    writeImageFile(fileName, encode(image, format, options, fileName));
+}
+
+QByteArray TGALoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions&, const QString& fileName)
 {
     const QByteArray bytes = TgaCodec::encode(QImageToUilImage(image));
     if (bytes.isEmpty())
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
-    writeImageFile(fileName, bytes);
+    return bytes;
 }
 
 QMap<QString, QString> TGALoaderPlugin::description() const

@@ -115,6 +115,11 @@ QImage WebPWrapper::read(QIODevice* device)
 
 void WebPWrapper::write(const QString& fileName, const QImage& image, uint quality)
 {
+    QtUniversalImageLoader::writeImageFile(fileName, encode(fileName, image, quality));
+}
+
+QByteArray WebPWrapper::encode(const QString& fileName, const QImage& image, uint quality)
+{
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
@@ -123,7 +128,7 @@ void WebPWrapper::write(const QString& fileName, const QImage& image, uint quali
     } catch (const Error&) {
         throw Error(QStringLiteral("Failed to encode webp data: %1").arg(fileName));
     }
-    QtUniversalImageLoader::writeImageFile(fileName, encoded);
+    return encoded;
 }
 
 void WebPWrapper::write(QIODevice* device, const QImage& image, uint quality)

@@ -23,6 +23,8 @@ public:
     // quality up to 100 is the lossy quality factor; above 100 the image is written losslessly.
     // The file is replaced only once the whole image is encoded and written.
     static void write(const QString& fileName, const QImage& image, uint quality);
+    // The bytes write puts into the file; errors name `fileName`.
+    static QByteArray encode(const QString& fileName, const QImage& image, uint quality);
     static void write(QIODevice* device, const QImage& image, uint quality);
 
     // Packed rows, top to bottom, not premultiplied: R, G, B, A when the image has an alpha channel,

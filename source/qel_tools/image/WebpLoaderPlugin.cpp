@@ -22,6 +22,12 @@ void WebpLoaderPlugin::write(const QString& fileName, const QImage& image, const
     WebPWrapper::write(fileName, image, options.quality);
 }
 
+QByteArray WebpLoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions& options,
+                                    const QString& fileName)
+{
+    return WebPWrapper::encode(fileName, image, options.quality);
+}
+
 QMap<QString, QString> WebpLoaderPlugin::description() const
 {
     return {{QStringLiteral("webp"), QStringLiteral("WebP format")}};
