@@ -411,9 +411,10 @@ bool Exporter::isCopyable(const PolygonSet& set, const TextureFileInfo& file)
     if (!mRefusedCopies.contains(key)) {
         if (mCheckedCopies.contains(key) || !QFileInfo::exists(file.fileName()))
             return true;
-        const QString cause = ImageCheck::whyNotAnImage(file.fileName());
+        OutputFiles::FileVersion version;
+        const QString cause = ImageCheck::whyNotAnImage(file.fileName(), &version);
         if (cause.isEmpty()) {
-            mCheckedCopies.insert(key);
+            mCheckedCopies.insert(key, version);
             return true;
         }
         mRefusedCopies.insert(key, cause);
@@ -433,8 +434,19 @@ void Exporter::stageCopy(const QString& source, const QString& path)
 {
     throwIfStopped();
     QString reason;
-    const auto copy = [&source](int descriptor, QString* why) {
-        return OutputFiles::copyFile(source, descriptor, why);
+    // Only the version of the file that was checked to be an image is copied; a file that was not
+    // there when the run looked is checked now.
+    OutputFiles::FileVersion version;
+    const auto checked = mCheckedCopies.constFind(OutputFiles::normalizedPath(source));
+    if (checked != mCheckedCopies.cend()) {
+        version = checked.value();
+    } else {
+        reason = ImageCheck::whyNotAnImage(source, &version);
+        if (!reason.isEmpty())
+            throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
+    }
+    const auto copy = [&source, &version](int descriptor, QString* why) {
+        return OutputFiles::copyFile(source, descriptor, why, &version);
     };
     if (!mFolder->writeStaged(stageTexture(path), copy, &reason))
         throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
@@ -572,12 +584,14 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
                                  .arg(namePath, source));
             return QString();
         }
-        const QString cause = ImageCheck::whyNotAnImage(source);
+        OutputFiles::FileVersion version;
+        const QString cause = ImageCheck::whyNotAnImage(source, &version);
         if (!cause.isEmpty()) {
             mRefusedCopies.insert(key, cause);
             warnNotCopied(namePath, source, cause);
             return QString();
         }
+        mCheckedCopies.insert(key, version);
         const QFileInfo info(source);
         path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).constFirst();
         checkTextureOutputs({path});

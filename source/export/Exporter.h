@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ModelFileUpdater.h"
+#include "export/OutputFiles.h"
 #include "export/OutputRecord.h"
 #include "packer/PackerInputShape.h"
 #include "packing_model/PolygonSet.h"
@@ -192,8 +193,8 @@ private:
     QStringList mWarnings;
     // Texture files no copy is made of, as they are no image (normalised source, cause).
     QHash<QString, QString> mRefusedCopies;
-    // Texture files found to be images (normalised).
-    QSet<QString> mCheckedCopies;
+    // Texture files found to be images (normalised), with the version of each that was checked.
+    QHash<QString, OutputFiles::FileVersion> mCheckedCopies;
 };
 
 } // namespace vx

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace vx {
@@ -49,13 +51,25 @@ QString causeOf(const QString& text, const QString& path)
 
 namespace ImageCheck {
 
-QString whyNotAnImage(const QString& path)
+QString whyNotAnImage(const QString& path, OutputFiles::FileVersion* checked)
 {
     using namespace QtUniversalImageLoader;
+    const std::optional<OutputFiles::FileVersion> before = OutputFiles::fileVersion(path);
+    if (!before)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // Whatever the decoding and the header read, they must have read one version of the file.
+    const auto passed = [&]() {
+        const std::optional<OutputFiles::FileVersion> after = OutputFiles::fileVersion(path);
+        if (!after || *after != *before)
+            return QStringLiteral("it changed while it was checked");
+        if (checked)
+            *checked = *before;
+        return QString();
+    };
     QString cause;
     try {
         if (!ImageLoader::instance()->read(path, ReadOptions()).isNull())
-            return QString();
+            return passed();
         cause = QStringLiteral("it does not decode");
     } catch (const Error& error) {
         cause = causeOf(error.toString(), path);
@@ -68,7 +82,7 @@ QString whyNotAnImage(const QString& path)
     if (!bytes)
         return reason;
     if (hasUndecodedImageHeader(*bytes))
-        return QString();
+        return passed();
     return QStringLiteral("it is not an image (%1)").arg(cause);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/OutputFiles.h"
+
 #include <QString>
 
 namespace vx {
@@ -11,7 +13,9 @@ namespace ImageCheck {
 // Empty when the file is an image: one the program decodes within its image budget, or a regular
 // file whose header is that of an image format artists use that the program does not decode (DDS,
 // KTX, OpenEXR, Radiance HDR, PowerVR, ASTC, JPEG 2000, TIFF). Else the cause, without the file's name.
-QString whyNotAnImage(const QString& path);
+// `checked` receives the version of the file that passed, which a copy then insists on: the check reads
+// the file by its name, and the name may be given another file in between.
+QString whyNotAnImage(const QString& path, OutputFiles::FileVersion* checked = nullptr);
 
 } // namespace ImageCheck
 

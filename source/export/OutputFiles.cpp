@@ -205,7 +205,34 @@ bool writeImage(const QImage& image, int descriptor, const QString& path, const 
     return writeAll(descriptor, bytes, reason);
 }
 
-bool copyFile(const QString& source, int descriptor, QString* reason)
+bool FileVersion::operator==(const FileVersion& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size
+           && changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
+}
+
+FileVersion fileVersion(const struct stat& status)
+{
+    FileVersion version;
+    version.device = quint64(status.st_dev);
+    version.inode = quint64(status.st_ino);
+    version.size = qint64(status.st_size);
+    version.changedSeconds = qint64(status.st_ctim.tv_sec);
+    version.changedNanoseconds = qint64(status.st_ctim.tv_nsec);
+    return version;
+}
+
+std::optional<FileVersion> fileVersion(const QString& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return fileVersion(status);
+}
+
+bool copyFile(const QString& source, int descriptor, QString* reason, const FileVersion* expected)
 {
     // Not blocking: a pipe or a device under the name must not hold the run.
     const int file = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -224,6 +251,11 @@ bool copyFile(const QString& source, int descriptor, QString* reason)
         setReason(reason, QStringLiteral("not a plain file"));
         ok = false;
     }
+    const QString changed = QStringLiteral("the file changed after it was checked");
+    if (ok && expected && fileVersion(from) != *expected) {
+        setReason(reason, changed);
+        ok = false;
+    }
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     while (ok) {
         const ssize_t n = ::read(file, buffer.data(), size_t(buffer.size()));
@@ -237,6 +269,14 @@ bool copyFile(const QString& source, int descriptor, QString* reason)
         } else {
             ok = writeAll(descriptor, QByteArray::fromRawData(buffer.constData(), n), reason);
         }
+    }
+    // A write during the copy shows in the change time, even where the size stays.
+    struct stat after
+    {
+    };
+    if (ok && expected && (::fstat(file, &after) != 0 || fileVersion(after) != *expected)) {
+        setReason(reason, changed);
+        ok = false;
     }
     ::close(file);
     if (ok && ::fchmod(descriptor, to.st_mode & from.st_mode & 0777) != 0) {

@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
+struct stat;
+
 namespace vx {
 
 // File-system helpers of the export: names made from outside text, paths compared as the file system
@@ -36,9 +40,28 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
 bool writeAll(int descriptor, const QByteArray& bytes, QString* reason);
 bool writeImage(const QImage& image, int descriptor, const QString& path, const QString& format, unsigned int quality,
                 QString* reason);
+// One state of a file's contents: any write, truncation, rename over its name or change of mode gives
+// another (the change time cannot be set back by its owner), so a file checked once can be copied only
+// as it was checked.
+struct FileVersion
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
+
+    bool operator==(const FileVersion& other) const;
+    bool operator!=(const FileVersion& other) const { return !(*this == other); }
+};
+FileVersion fileVersion(const struct stat& status);
+// The version of the file a path names (through links); nothing when it cannot be looked at.
+std::optional<FileVersion> fileVersion(const QString& path);
+
 // Copies a plain file; the copy keeps at most the source's permission bits, so it is never more
-// readable than the source.
-bool copyFile(const QString& source, int descriptor, QString* reason);
+// readable than the source. With `expected`, the copy fails unless the file read is that version of the
+// source from before its first byte to after its last.
+bool copyFile(const QString& source, int descriptor, QString* reason, const FileVersion* expected = nullptr);
 
 } // namespace OutputFiles
 

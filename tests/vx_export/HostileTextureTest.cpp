@@ -2,6 +2,8 @@
 // file the user can read, and the output folder is what the user hands on.
 #include "ExportTestSupport.h"
 
+#include "export/ImageCheck.h"
+#include "export/OutputFiles.h"
 #include "export/PackerJob.h"
 #include "model/project/OutputSettings.h"
 #include "platform/fbxscene/SceneGraph.h"
@@ -14,9 +16,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -183,3 +189,57 @@ TEST_P(HostileTextureRun, OnlyImagesLeaveThroughTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(Textures, HostileTextureRun,
                          ::testing::Combine(::testing::ValuesIn(hostileTextures()), ::testing::Bool()), caseName);
+
+namespace {
+
+// A file made in a new file of the folder: what a copy leaves there, or the reason it left nothing.
+QByteArray copiedBytes(const QString& source, const QString& target, const OutputFiles::FileVersion& version,
+                       QString* reason)
+{
+    const int descriptor = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    EXPECT_GE(descriptor, 0);
+    const bool ok = OutputFiles::copyFile(source, descriptor, reason, &version);
+    ::close(descriptor);
+    QFile file(target);
+    return ok && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The check reads a texture by its name and the copy opens the name again: a file put under the name
+// in between, or written to since, is not copied.
+TEST(ImageCheck, OnlyTheVersionOfTheFileThatWasCheckedIsCopied)
+{
+    QTemporaryDir temp;
+    const QString image = temp.filePath(QStringLiteral("albedo.png"));
+    QImage pixels(4, 4, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    ASSERT_TRUE(pixels.save(image));
+    OutputFiles::FileVersion version;
+    ASSERT_EQ(ImageCheck::whyNotAnImage(image, &version), QString());
+
+    QString reason;
+    EXPECT_FALSE(copiedBytes(image, temp.filePath(QStringLiteral("same")), version, &reason).isEmpty())
+        << qPrintable(reason);
+
+    const QString secret = temp.filePath(QStringLiteral("secret"));
+    writeFile(secret, kMarker);
+    ASSERT_TRUE(QFile::rename(image, temp.filePath(QStringLiteral("moved.png"))));
+    ASSERT_TRUE(QFile::rename(secret, image));
+    EXPECT_EQ(copiedBytes(image, temp.filePath(QStringLiteral("swapped")), version, &reason), QByteArray());
+    EXPECT_EQ(reason, QStringLiteral("the file changed after it was checked"));
+
+    // Written in place, to the same size: the change time tells.
+    ASSERT_TRUE(QFile::remove(image));
+    ASSERT_TRUE(QFile::rename(temp.filePath(QStringLiteral("moved.png")), image));
+    ASSERT_EQ(ImageCheck::whyNotAnImage(image, &version), QString());
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray bytes = file.readAll();
+    file.seek(0);
+    file.write(QByteArray(bytes.size(), 'x'));
+    file.close();
+    reason.clear();
+    EXPECT_EQ(copiedBytes(image, temp.filePath(QStringLiteral("rewritten")), version, &reason), QByteArray());
+    EXPECT_EQ(reason, QStringLiteral("the file changed after it was checked"));
+}
