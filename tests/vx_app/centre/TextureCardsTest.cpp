@@ -223,7 +223,7 @@ TEST_F(TextureCardsTest, AnUndecodableImageIsReportedAndChangesNothing)
     vxtest::ModalScript script;
     script.then(vxtest::checkingOtherWindow(&other, &otherUsable, vxtest::clickMessageBox(QMessageBox::Ok, &seen)));
     ASSERT_TRUE(dragAndDrop(widget.get(), {broken}));
-    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&script] { return script.answered() == 1; }));
     EXPECT_EQ(seen.text, QStringLiteral("Loading texture failed"));
     EXPECT_EQ(seen.title, QStringLiteral("Error"));
     EXPECT_EQ(seen.parent, widget.get()) << "over the card's own window";

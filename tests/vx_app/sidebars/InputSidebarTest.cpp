@@ -305,7 +305,7 @@ TEST(InputSidebar, ALoadedModelFileOffersToShowItInTheFileManager)
     vxtest::ModalScript script;
     script.then(vxtest::clickMessageBox(QMessageBox::Ok, &box));
     menuAt(fileRow);
-    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&script] { return script.answered() == 1; }));
     DesktopInteraction::setShowItemsCall({});
     EXPECT_EQ(box.text, QStringLiteral("No file manager could be opened."));
     EXPECT_TRUE(box.informativeText.contains(QStringLiteral("\n\n") + QFileInfo(models.cube()).absolutePath()))
