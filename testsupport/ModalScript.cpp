@@ -6,9 +6,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
 namespace vxtest {
 
@@ -66,6 +70,39 @@ void ModalScript::poll()
     step(modal);
 }
 
+WindowWithMenu::WindowWithMenu()
+{
+    auto* bar = new QMenuBar(this);
+    mMenu = bar->addMenu(QStringLiteral("File"));
+    mMenu->addAction(QStringLiteral("Open..."));
+    auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(bar);
+    resize(400, 300);
+}
+
+bool menuOpensOnClick(QWidget* window, int waitMs)
+{
+    auto* bar = window->findChild<QMenuBar*>();
+    if (!bar || bar->actions().isEmpty() || !window->windowHandle())
+        return false;
+    QAction* first = bar->actions().constFirst();
+    QMenu* menu = first->menu();
+    const QPoint at = bar->mapTo(window, bar->actionGeometry(first).center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    const bool opened = menu && QTest::qWaitFor([menu] { return menu->isVisible(); }, waitMs);
+    if (menu && menu->isVisible())
+        menu->close();
+    return opened;
+}
+
+ModalScript::Step checkingOtherWindow(QWidget* other, bool* usable, ModalScript::Step step)
+{
+    return [other, usable, step](QWidget* widget) {
+        *usable = menuOpensOnClick(other);
+        step(widget);
+    };
+}
+
 ModalScript::Step clickMessageBox(int standardButton, SeenMessageBox* seen)
 {
     return [standardButton, seen](QWidget* widget) {
@@ -84,6 +121,9 @@ ModalScript::Step clickMessageBox(int standardButton, SeenMessageBox* seen)
             seen->defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
             seen->hasIcon = box->icon() != QMessageBox::NoIcon || !box->iconPixmap().isNull();
             seen->hasParent = box->parentWidget() != nullptr;
+            seen->title = box->windowTitle();
+            seen->parent = box->parentWidget();
+            seen->modality = box->windowModality();
         }
         QAbstractButton* button = box->button(QMessageBox::StandardButton(standardButton));
         if (!button) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QFileDialog;
+class QMenu;
 class QMessageBox;
 
 namespace vxtest {
@@ -51,6 +52,9 @@ struct SeenMessageBox
     QString defaultButton;
     bool hasIcon = true;
     bool hasParent = true;
+    QString title;
+    QPointer<QWidget> parent;
+    Qt::WindowModality modality = Qt::NonModal;
 };
 
 // What a file dialog showed.
@@ -63,6 +67,26 @@ struct SeenFileDialog
     bool confirmsOverwrite = false;
     QString fileName; // what the name field held when the dialog opened
 };
+
+// Stands for another project window in the modality checks: a window with a "File" menu.
+class WindowWithMenu : public QWidget
+{
+public:
+    WindowWithMenu();
+    QMenu* menu() const { return mMenu; }
+
+private:
+    QMenu* mMenu;
+};
+
+// Whether the window still takes the user's clicks while a modal window is open: a click on its first
+// menu (sent through the platform, as a user's click comes, so that modality applies) opens that menu.
+// The menu is closed again before returning. A check that the menu stays shut waits `waitMs` for it.
+bool menuOpensOnClick(QWidget* window, int waitMs = 2000);
+
+// With the dialog open, notes whether `other` (another project window) still opens its menu on a click,
+// then takes `step`.
+ModalScript::Step checkingOtherWindow(QWidget* other, bool* usable, ModalScript::Step step);
 
 // Looks at the box and clicks the button with the standard role given.
 ModalScript::Step clickMessageBox(int standardButton, SeenMessageBox* seen = nullptr);

@@ -6,7 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
 
 using namespace vx;
 
@@ -168,4 +172,64 @@ TEST_F(GFileDialogDialogs, OpenDialogShowsTheTypesAndReturnsTheChosenFile)
               model.fileName());
     EXPECT_FALSE(seen.saving);
     EXPECT_EQ(seen.nameFilters, (QStringList{QStringLiteral("Models (*.fbx)"), QStringLiteral("All files (*.*)")}));
+}
+
+// Picking a file for one project window leaves the others usable; the answer is what was typed, a name
+// in the start folder preselected as Qt's own functions do.
+TEST_F(GFileDialogDialogs, EachDialogIsModalToItsWindowAlone)
+{
+    vxtest::WindowWithMenu window;
+    vxtest::WindowWithMenu other;
+    window.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(&other));
+    const QString model = path(QStringLiteral("cube.fbx"));
+    QFile(model).open(QIODevice::WriteOnly);
+    const QString here = QDir(folder.path()).absolutePath();
+    const struct
+    {
+        const char* name;
+        std::function<QString()> ask;
+        QString typed;
+        QString answer;
+        QString preselected; // the name field as the dialog opened
+    } cases[] = {
+        {"open",
+         [&] { return GFileDialog::getOpenFileName(&window, QStringLiteral("Open"), folder.path(), QString()); }, model,
+         model, QString()},
+        {"open several",
+         [&] {
+             return GFileDialog::getOpenFileNames(&window, QStringLiteral("Add"), folder.path(), QString(), nullptr, {})
+                 .value(0);
+         },
+         model, model, QString()},
+        {"save over a named start",
+         [&] {
+             return GFileDialog::getSaveFileName(&window, QStringLiteral("Save"), path(QStringLiteral("draft.vx3d")),
+                                                 typeList({{".vx3d", "Project"}}), false, false, false);
+         },
+         path(QStringLiteral("scene")), path(QStringLiteral("scene.vx3d")), QStringLiteral("draft.vx3d")},
+        {"folder", [&] { return GFileDialog::getExistingDirectory(&window, QStringLiteral("Output"), here, {}); }, here,
+         here, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* over = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool otherUsable = false;
+        SeenFileDialog seen;
+        ModalScript script;
+        script.then([&](QWidget* dialog) {
+            over = dialog->parentWidget();
+            modality = dialog->windowModality();
+            otherUsable = vxtest::menuOpensOnClick(&other);
+            vxtest::typeIntoFileDialog(c.typed, &seen)(dialog);
+        });
+        EXPECT_EQ(c.ask(), c.answer);
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(over, &window);
+        EXPECT_EQ(modality, Qt::WindowModal);
+        EXPECT_TRUE(otherUsable);
+        EXPECT_EQ(seen.fileName, c.preselected);
+    }
 }

@@ -1,4 +1,6 @@
 #include "qel_tools/widgets/GMessageBox.h"
+#include "ModalScript.h"
+#include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GIcon.h"
 
@@ -7,9 +9,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +50,7 @@ struct SeenBox
     QSize iconPixels;
     QWidget* parent = nullptr;
     QString windowTitle;
+    Qt::WindowModality modality = Qt::NonModal;
 };
 
 SeenBox look(QMessageBox* box)
@@ -56,6 +63,7 @@ SeenBox look(QMessageBox* box)
     seen.iconPixels = box->iconPixmap().size();
     seen.parent = box->parentWidget();
     seen.windowTitle = box->windowTitle();
+    seen.modality = box->windowModality();
     return seen;
 }
 
@@ -209,6 +217,126 @@ TEST(GMessageBox, AWebPageThatOpensShowsNoBox)
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     EXPECT_EQ(catcher.opened, QList<QUrl>{page});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Two project windows: a box about the first opens over it, modal to it alone; the second window's menus
+// keep working meanwhile.
+TEST(GMessageBox, ABoxOpensOverItsWindowAndLeavesTheOtherWindowsUsable)
+{
+    vxtest::WindowWithMenu first;
+    vxtest::WindowWithMenu second;
+    auto* inside = new QLabel(QStringLiteral("a card"), &first);
+    // A dialog of the first window that has ended (a progress dialog hidden before its failure box).
+    auto* ended = new QDialog(&first);
+    first.show();
+    second.move(first.geometry().topRight() + QPoint(50, 0));
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first) && QTest::qWaitForWindowExposed(&second));
+    // The user works in the other window when the box comes up.
+    second.activateWindow();
+
+    const QUrl page(QStringLiteral("https://www.vellumix3d.com/docs"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"showError",
+         [&] {
+             GMessageBox::showError(QStringLiteral("Failed to pack textures"), Error(QStringLiteral("x")), {}, inside);
+         }},
+        {"showError from an ended dialog",
+         [&] { GMessageBox::showError(QStringLiteral("Failed"), Error(QStringLiteral("x")), {}, ended); }},
+        {"critical", [&] { GMessageBox::critical(QStringLiteral("No more textures supported"), QString(), inside); }},
+        {"question", [&] { GMessageBox::question(QStringLiteral("Replace?"), QString(), inside); }},
+        {"constructed", [&] { GMessageBox(GMessageBox::Information, inside).exec(); }},
+        {"no browser", [&] { GMessageBox::openWebPage(page, inside); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeenBox seen;
+        bool otherWindowUsable = false;
+        bool ownWindowBlocked = false;
+        answerModalBox([&](QMessageBox* box) {
+            seen = look(box);
+            otherWindowUsable = vxtest::menuOpensOnClick(&second);
+            ownWindowBlocked = !vxtest::menuOpensOnClick(&first, 200);
+            box->reject();
+        });
+        c.show();
+        EXPECT_EQ(seen.parent, &first);
+        EXPECT_EQ(seen.modality, Qt::WindowModal);
+        EXPECT_TRUE(otherWindowUsable) << "the other window's menus stay usable";
+        EXPECT_TRUE(ownWindowBlocked) << "the box's own window waits for it";
+    }
+}
+
+TEST(GMessageBox, AFailureIsTitledError)
+{
+    SeenBox seen;
+    answerModalBox([&seen](QMessageBox* box) {
+        seen = look(box);
+        box->reject();
+    });
+    GMessageBox::showError(QStringLiteral("Loading texture failed"), Error(QStringLiteral("Cannot read image data")));
+    EXPECT_EQ(seen.windowTitle, QStringLiteral("Error"));
+}
+
+// A desktop where nothing can be started (no FileManager1 service, no launcher for the folder): the box
+// shows the folder to copy, over the window that asked.
+TEST(GMessageBox, AFileManagerThatCannotStartShowsTheFolderToCopy)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("models & <textures>"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString model = folder + QStringLiteral("/crate.fbx");
+    QFile(model).open(QIODevice::WriteOnly);
+    int calls = 0;
+    DesktopInteraction::setShowItemsCall([&calls](const QDBusMessage&) {
+        ++calls;
+        return false;
+    });
+    vxtest::WindowWithMenu window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QGuiApplication::clipboard()->clear();
+
+    const struct
+    {
+        const char* name;
+        QString path;
+    } cases[] = {{"a file", model}, {"a file that is gone", folder + QStringLiteral("/gone.fbx")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeenBox seen;
+        bool textsSelectable = false;
+        answerModalBox([&](QMessageBox* box) {
+            seen = look(box);
+            textsSelectable = selectable(box, "qt_msgbox_informativelabel");
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("Copy Path"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+        });
+        EXPECT_FALSE(GMessageBox::showInFileManager(c.path, &window));
+        EXPECT_EQ(seen.text, QStringLiteral("No file manager could be opened."));
+        EXPECT_EQ(seen.informativeText,
+                  QStringLiteral("Open this folder in your file manager:\n\n") + folder + QStringLiteral("\n"));
+        EXPECT_TRUE(textsSelectable);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), folder);
+        EXPECT_EQ(seen.parent, &window);
+        EXPECT_EQ(seen.modality, Qt::WindowModal);
+    }
+    EXPECT_EQ(calls, 2) << "the file manager was asked first";
+
+    // A folder that is gone too has nothing to show, and no box says otherwise.
+    EXPECT_FALSE(GMessageBox::showInFileManager(dir.filePath(QStringLiteral("gone/crate.fbx")), &window));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A file manager that answers: nothing else shows.
+    DesktopInteraction::setShowItemsCall([](const QDBusMessage&) { return true; });
+    EXPECT_TRUE(GMessageBox::showInFileManager(model, &window));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    DesktopInteraction::setShowItemsCall({});
 }
 
 TEST(GMessageBox, UnknownTypeLeavesIconAndButtonsUnset)

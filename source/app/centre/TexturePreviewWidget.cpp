@@ -61,7 +61,8 @@ void TexturePreviewWidget::handleDroppedFiles(const QStringList& files)
     }
     const QString& file = files.first();
     if (ImageCache::loadImage(file).isNull()) {
-        GMessageBox::showError(tr("Loading texture failed"), Error(tr("Cannot read image data from ") + file));
+        GMessageBox::showError(tr("Loading texture failed"), Error(tr("Cannot read image data from ") + file),
+                               QString(), this);
         return;
     }
     if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(mTexture))

@@ -91,7 +91,7 @@ void CustomTextureDialog::addTexture(Material* material)
     ui->title->setText(QStringLiteral("<b>") + tr("Add texture") + QStringLiteral("</b>"));
     if (ui->textureType->currentIndex() < 0) {
         GMessageBox::showError(tr("No more textures supported"),
-                               Error(tr("All texture types are already defined for this material")));
+                               Error(tr("All texture types are already defined for this material")), QString(), this);
         return;
     }
     if (exec() != QDialog::Accepted)

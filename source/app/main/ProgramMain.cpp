@@ -84,6 +84,40 @@ int selfCheck()
     return missing == 0 ? 0 : 1;
 }
 
+void applyTrackingSwitches(const GCommandLine& commandLine)
+{
+    if (commandLine.isSet(EnableTrackingOption))
+        Metrics::instance()->setTrackingEnabled(true);
+    if (commandLine.isSet(DisableTrackingOption))
+        Metrics::instance()->setTrackingEnabled(false);
+}
+
+// "--flushsettings" and "--self-check" touch only files, so they run on a core application object: no
+// platform plugin is loaded and no display is needed (a container, a build machine, a login over ssh).
+// "--report-crash" wins over both, as it does with a display, and that needs a window.
+bool needsNoWindow(const GCommandLine& commandLine)
+{
+    return (commandLine.isSet(FlushSettingsOption) || commandLine.isSet(SelfCheckOption))
+           && !commandLine.isSet(GCommandLine::ReportCrashOption);
+}
+
+int runWithoutWindow(int& argc, char** argv, const GCommandLine& commandLine)
+{
+    QCoreApplication application(argc, argv);
+    GApplicationAddons::setResourcesDirectory(resourcesFolder(QCoreApplication::applicationDirPath()));
+    Metrics::createInstance(QString::fromLatin1(MetricsServiceId));
+    applyTrackingSwitches(commandLine);
+    int status = 0;
+    if (commandLine.isSet(FlushSettingsOption)) {
+        QTextStream(stdout) << "Flushing all settings" << Qt::endl;
+        GSettings().flushSettings({});
+    } else {
+        status = selfCheck();
+    }
+    Metrics::deleteInstance();
+    return status;
+}
+
 } // namespace
 
 QString resourcesFolder(const QString& executableFolder)
@@ -118,7 +152,8 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
 
     // The command line is read before the application object exists, so that "--help" and "--version"
     // answer without a display.
-    QCoreApplication::setApplicationName(QStringLiteral("Vellumix3D"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(Vellumix3DApplication::Name));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(Vellumix3DApplication::OrganizationName));
     QCoreApplication::setApplicationVersion(GApplication::versionNumber());
     GCommandLine* commandLine = GCommandLine::instance();
     addProgramOptions(commandLine);
@@ -138,6 +173,8 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     case GCommandLine::Outcome::Run:
         break;
     }
+    if (needsNoWindow(*commandLine))
+        return runWithoutWindow(argc, argv, *commandLine);
     // Model files go to the first window; the application object opens the rest as documents.
     const QStringList modelFiles = commandLine->takeFiles(
         [](const QString& file) { return !modelFileArguments({file}).isEmpty(); });
@@ -148,20 +185,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         GApplicationAddons::setResourcesDirectory(resourcesFolder(QCoreApplication::applicationDirPath()));
 
         Metrics::createInstance(QString::fromLatin1(MetricsServiceId));
-        if (commandLine->isSet(EnableTrackingOption))
-            Metrics::instance()->setTrackingEnabled(true);
-        if (commandLine->isSet(DisableTrackingOption))
-            Metrics::instance()->setTrackingEnabled(false);
-        if (commandLine->isSet(FlushSettingsOption)) {
-            QTextStream(stdout) << "Flushing all settings" << Qt::endl;
-            GSettings().flushSettings({});
-            Metrics::deleteInstance();
-            return 0;
-        }
-        if (commandLine->isSet(SelfCheckOption)) {
-            Metrics::deleteInstance();
-            return selfCheck();
-        }
+        applyTrackingSwitches(*commandLine);
 
         // Behind the launch step, which the application object scheduled first.
         if (!modelFiles.isEmpty())

@@ -8,6 +8,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "shapes/ImageExtractor.h"
 
 #include <QDragEnterEvent>
@@ -107,7 +108,7 @@ void FileTreeView::onCustomContextMenu(const QPoint& point)
     QAction* reveal = menu.addAction(DesktopInteraction::revealActionTextString());
     reveal->setShortcut(QKeySequence());
     const QString path = file->filename(false);
-    connect(reveal, &QAction::triggered, this, [this, path]() { DesktopInteraction::revealInFinder(this, path); });
+    connect(reveal, &QAction::triggered, this, [this, path]() { GMessageBox::showInFileManager(path, this); });
     menu.exec(viewport()->mapToGlobal(point));
 }
 

@@ -10,7 +10,6 @@
 #include "qel_tools/widgets/WidgetHelper.h"
 #include "qel_tools/widgets/forms/PropertyStructEdit.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -93,7 +92,7 @@ void OutputSidebar::runPacker()
 {
     if (!mProject || getOutputDir().isEmpty())
         return;
-    PackerDialog dialog(QApplication::activeWindow());
+    PackerDialog dialog(window());
     dialog.pack(mProject);
     if (dialog.report())
         emit runFinished(*dialog.report());

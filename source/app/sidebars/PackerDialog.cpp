@@ -26,6 +26,8 @@ PackerDialog::PackerDialog(QWidget* parent)
     setLabel(new QLabel(tr("Collecting polygon data..."), this));
     setCancelButton(nullptr);
     setAutoClose(false);
+    // Only the project window being packed waits; the program's other windows go on working.
+    setWindowModality(Qt::WindowModal);
 }
 
 PackerDialog::~PackerDialog()
@@ -129,7 +131,8 @@ void PackerDialog::setProgress(int value, const QString& currentTask)
 void PackerDialog::showError(const QString& errorMessage)
 {
     cancel();
-    GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), mFailureDetails);
+    // Over the project window the run was started from (this dialog is hidden by now).
+    GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), mFailureDetails, this);
 }
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "app/window/RunSummary.h"
 
 #include "platform/desktop/DesktopInteraction.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -18,7 +19,7 @@ QPushButton* showFolderButton(QWidget* parent, const QString* folder)
     button->setObjectName(QStringLiteral("showOutputFolder"));
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, parent,
-                     [parent, folder]() { DesktopInteraction::revealInFinder(parent, *folder); });
+                     [parent, folder]() { GMessageBox::showInFileManager(*folder, parent); });
     return button;
 }
 

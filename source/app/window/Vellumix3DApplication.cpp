@@ -21,7 +21,7 @@
 namespace vx {
 
 Vellumix3DApplication::Vellumix3DApplication(int& argc, char** argv)
-    : GApplication(argc, argv, "Vellumix3D", "vellumix3d.com", QStringLiteral("vx3d"), false)
+    : GApplication(argc, argv, Name, OrganizationName, QStringLiteral("vx3d"), false)
 {
     WidgetStyles::init();
     theFileTypeRegistry()->registerType(QStringLiteral("Vellumix3D.Project"), QStringLiteral("Vellumix3D Project"),

@@ -13,6 +13,10 @@ class Vellumix3DApplication : public GApplication
     Q_OBJECT
 
 public:
+    // The names the settings store, the crash logs and the window titles go by.
+    static constexpr const char* Name = "Vellumix3D";
+    static constexpr const char* OrganizationName = "vellumix3d.com";
+
     Vellumix3DApplication(int& argc, char** argv);
     ~Vellumix3DApplication() override;
 

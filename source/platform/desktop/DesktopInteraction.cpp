@@ -49,13 +49,13 @@ void DesktopInteraction::setShowItemsCall(ShowItemsCall call)
     showItemsCall() = std::move(call);
 }
 
-void DesktopInteraction::revealInFinder(QWidget*, QString path)
+DesktopInteraction::Reveal DesktopInteraction::revealInFinder(QWidget*, QString path)
 {
     QFileInfo info(path);
     if (!info.exists()) {
         const QFileInfo folder(info.absolutePath());
         if (!folder.isDir())
-            return;
+            return Reveal::NothingToShow;
         info = QFileInfo(folder.absoluteFilePath());
     }
     const QString absolute = info.absoluteFilePath();
@@ -63,8 +63,12 @@ void DesktopInteraction::revealInFinder(QWidget*, QString path)
     const QDBusMessage message = showItemsMessage({uri});
     const auto& call = showItemsCall();
     if (call ? call(message) : sendOnSessionBus(message))
-        return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+        return Reveal::Shown;
+    // The opener shows a folder's contents: the folder itself, or the one holding the file. Without a
+    // desktop that can start anything (a container, a bare window manager) this fails, and says so only
+    // on standard error.
+    const QString folder = info.isDir() ? absolute : info.absolutePath();
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) ? Reveal::Shown : Reveal::NoFileManager;
 }
 
 } // namespace vx

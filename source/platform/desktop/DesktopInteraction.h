@@ -19,10 +19,18 @@ public:
     // Sends the ShowItems call; true when the file manager accepted it.
     using ShowItemsCall = std::function<bool(const QDBusMessage& message)>;
 
+    // What a reveal came to.
+    enum class Reveal
+    {
+        Shown,         // the file manager or the desktop's opener took it
+        NothingToShow, // the file and its folder are gone
+        NoFileManager, // neither could be started: the caller tells the user where to look
+    };
+
     static QString revealActionTextString();
     // Shows the file, or its folder when the file is gone; does nothing when both are gone. The parent
     // widget is not used.
-    static void revealInFinder(QWidget* parent, QString path);
+    static Reveal revealInFinder(QWidget* parent, QString path);
 
     // The org.freedesktop.FileManager1.ShowItems call for the given URIs.
     static QDBusMessage showItemsMessage(const QStringList& uris, const QString& startupId = QString());

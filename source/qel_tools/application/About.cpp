@@ -49,6 +49,8 @@ About::About(QWidget* parent)
     mBackground = GIcon(QStringLiteral(":/AboutBox.png"));
     mUi->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    if (parent)
+        setWindowModality(Qt::WindowModal);
     mUi->textBrowser->setPalette(creditsPalette());
     mUi->logo->setPixmap(
         GIcon(QStringLiteral(":/art/full.svg")).deviceSpecificPixmap(logoSide, logoSide, QIcon::Normal));

@@ -171,8 +171,9 @@ void GApplication::openFile(const QString& fileName)
         mPendingOpenRequests.append(fileName);
         return;
     }
-    // A request that arrives while the user answers a modal dialog is dropped.
-    if (activeModalWidget())
+    // A request that arrives while the user answers an application-modal dialog is dropped; a dialog
+    // modal to one window leaves the others, and opening a new one, free.
+    if (QWidget* modal = activeModalWidget(); modal && modal->windowModality() == Qt::ApplicationModal)
         return;
     theMainWindowRegistry()->openFile(fileName);
 }
@@ -258,6 +259,8 @@ void GApplication::displayCriticalError(const QString& message)
 {
     // The last resort keeps its own box: its text is rich, with the support address as a link.
     QMessageBox box(QMessageBox::Critical, tr("Critical Exception"), message, QMessageBox::Ok, currentWindow());
+    if (box.parentWidget())
+        box.setWindowModality(Qt::WindowModal);
     box.setTextFormat(Qt::RichText);
     box.exec();
 }

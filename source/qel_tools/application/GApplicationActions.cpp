@@ -182,22 +182,22 @@ void GApplication::showAbout()
 
 void GApplication::showDocumentation()
 {
-    GMessageBox::openWebPage(urlProvider()->documentationUrl());
+    GMessageBox::openWebPage(urlProvider()->documentationUrl(), currentWindow());
 }
 
 void GApplication::showTutorials()
 {
-    GMessageBox::openWebPage(urlProvider()->tutorialsUrl(false, QString()));
+    GMessageBox::openWebPage(urlProvider()->tutorialsUrl(false, QString()), currentWindow());
 }
 
 void GApplication::showLicenseAgreements()
 {
-    GMessageBox::openWebPage(urlProvider()->licenseAgreementUrl());
+    GMessageBox::openWebPage(urlProvider()->licenseAgreementUrl(), currentWindow());
 }
 
 void GApplication::showAcknowledgements()
 {
-    GMessageBox::openWebPage(urlProvider()->acknowledgementsUrl());
+    GMessageBox::openWebPage(urlProvider()->acknowledgementsUrl(), currentWindow());
 }
 
 } // namespace vx

@@ -235,8 +235,23 @@ bool GMainWindow::saveAs()
     }
 }
 
+QWidget* GMainWindow::raiseOpenModalDialog() const
+{
+    const QList<QWidget*> children = findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal) {
+            child->raise();
+            child->activateWindow();
+            return child;
+        }
+    }
+    return nullptr;
+}
+
 bool GMainWindow::closeWindow()
 {
+    if (raiseOpenModalDialog())
+        return false;
     mCloseConfirmed = confirmCloseWindowIfModified();
     if (!mCloseConfirmed)
         return false;
@@ -250,6 +265,7 @@ bool GMainWindow::confirmCloseWindowIfModified()
         return true;
     // Over its window, whose document it names in its title.
     QMessageBox box(this);
+    box.setWindowModality(Qt::WindowModal);
     box.setWindowTitle(documentName());
     box.setIcon(QMessageBox::NoIcon);
     box.setText(tr("The document has been modified."));
@@ -269,7 +285,7 @@ bool GMainWindow::confirmCloseWindowIfModified()
 
 void GMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!mCloseConfirmed && !confirmCloseWindowIfModified()) {
+    if (raiseOpenModalDialog() || (!mCloseConfirmed && !confirmCloseWindowIfModified())) {
         event->ignore();
         return;
     }

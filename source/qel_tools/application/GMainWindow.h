@@ -97,6 +97,10 @@ protected:
 
     // True when the window may close: nothing unsaved, Discard, or Save that saved the document.
     bool confirmCloseWindowIfModified();
+    // A dialog or box modal to this window that is still open (raised for the user), else null. The
+    // window stays open while there is one: the code that opened it waits below on the stack, and a
+    // quit from another window must not pull the window away from under it.
+    QWidget* raiseOpenModalDialog() const;
 
 private:
     void createBasicActions();

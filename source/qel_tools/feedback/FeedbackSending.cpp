@@ -38,6 +38,7 @@ void FeedbackDialog::sendFeedback(const QUrl& url)
                         tr("Please consider adding your mail address so I can answer your request."),
                         QMessageBox::Ok | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::No);
+        box.setWindowModality(Qt::WindowModal);
         if (box.exec() == QMessageBox::Ok) {
             mMailCheckBox->setChecked(true);
             mMailEdit->setFocus(Qt::OtherFocusReason);

@@ -75,17 +75,17 @@ QDateTime GSocialShareDialog::now()
 
 void GSocialShareDialog::twitterButtonClicked()
 {
-    openShareUrl(QStringLiteral("twitter"));
+    openShareUrl(QStringLiteral("twitter"), this);
 }
 
 void GSocialShareDialog::faceBookButtonClicked()
 {
-    openShareUrl(QStringLiteral("facebook"));
+    openShareUrl(QStringLiteral("facebook"), this);
 }
 
-void GSocialShareDialog::openShareUrl(const QString& service)
+void GSocialShareDialog::openShareUrl(const QString& service, QWidget* parent)
 {
-    GMessageBox::openWebPage(applicationUrlProvider()->shareUrl(service));
+    GMessageBox::openWebPage(applicationUrlProvider()->shareUrl(service), parent);
 }
 
 } // namespace vx

@@ -35,7 +35,7 @@ public slots:
 
 private:
     static QDateTime now();
-    static void openShareUrl(const QString& service);
+    static void openShareUrl(const QString& service, QWidget* parent = nullptr);
 
     std::unique_ptr<Ui_GSocialShareDialog> mUi;
 };

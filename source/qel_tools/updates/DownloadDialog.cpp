@@ -25,7 +25,8 @@ DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, con
     , mSignature(signature)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setModal(true);
+    // Modal to the window it was asked from; with none, to the program.
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     mUi->setupUi(this);
     if (GApplicationAddons* addons = GApplicationAddons::instance())
         mUi->iconLabel->setPixmap(
@@ -70,7 +71,7 @@ void DownloadDialog::error(QNetworkReply::NetworkError code)
     GMessageBox::showError(GUrlProvider::isUnreachable(code)
                                ? tr("Could not reach the download server. Check your network connection.")
                                : tr("Download failed"),
-                           Error(message));
+                           Error(message), QString(), this);
     reject();
 }
 
@@ -103,7 +104,8 @@ void DownloadDialog::replyFinished(QNetworkReply* reply)
     if (!verified(body)) {
         GMessageBox::showError(tr("Failed to verify download"),
                                Error(tr("Please try again later. If the download keeps failing, please write to "
-                                        "support@vellumix3d.com.")));
+                                        "support@vellumix3d.com.")),
+                               QString(), this);
         reject();
         return;
     }
@@ -135,7 +137,8 @@ void DownloadDialog::save(const QByteArray& body)
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
         GMessageBox::showError(tr("Failed to save update"),
                                Error(tr("Failed to write update to %1").arg(path) + QStringLiteral(": ")
-                                     + (folder.isValid() ? file.errorString() : folder.errorString())));
+                                     + (folder.isValid() ? file.errorString() : folder.errorString())),
+                               QString(), this);
         reject();
         return;
     }

@@ -165,7 +165,8 @@ void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
 {
     emit downloadRequested(item.downloadUrl, item.signature, item.version);
     // The feed names the file and its signature; the key that must have made the signature is ours.
-    DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature, nullptr);
+    DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature,
+                          GMessageBox::windowFor(nullptr));
     if (dialog.exec() != QDialog::Accepted)
         return;
     GMessageBox::information(tr("Update downloaded"),

@@ -3,12 +3,30 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/UpdateUrls.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QAuthenticator>
 #include <QInputDialog>
 #include <QNetworkReply>
 
 namespace vx {
+
+namespace {
+
+// Asked over the active window, modal to it alone.
+QString askText(const QString& label, QLineEdit::EchoMode echo, const QString& value)
+{
+    QInputDialog dialog(GMessageBox::windowFor(nullptr));
+    if (dialog.parentWidget())
+        dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowTitle(QStringLiteral("Staging server"));
+    dialog.setLabelText(label);
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(value);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+}
+
+} // namespace
 
 void StagingLogin::answer(QNetworkReply* reply, QAuthenticator* authenticator)
 {
@@ -19,15 +37,12 @@ void StagingLogin::answer(QNetworkReply* reply, QAuthenticator* authenticator)
         return;
     }
     if (authenticator->user() == GSettings().stagingUser()) {
-        const QString user = QInputDialog::getText(nullptr, QStringLiteral("Staging server"),
-                                                   QStringLiteral("Username:"), QLineEdit::Normal,
-                                                   GSettings().stagingUser());
+        const QString user = askText(QStringLiteral("Username:"), QLineEdit::Normal, GSettings().stagingUser());
         GSettings().setStagingUser(user);
     }
     if (authenticator->password() == GSettings().stagingPassword()) {
-        const QString password = QInputDialog::getText(nullptr, QStringLiteral("Staging server"),
-                                                       QStringLiteral("Password:"), QLineEdit::Password,
-                                                       GSettings().stagingPassword());
+        const QString password = askText(QStringLiteral("Password:"), QLineEdit::Password,
+                                         GSettings().stagingPassword());
         GSettings().setStagingPassword(password);
     }
     authenticator->setUser(GSettings().stagingUser());

@@ -70,11 +70,29 @@ bool DragDropHelper::accepts(const QString& path) const
     return false;
 }
 
+namespace {
+
+bool blockedByModalDialog(QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == window)
+        return false;
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner->window() == window)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void DragDropHelper::handleDragEnter(QDragEnterEvent* event)
 {
-    // While a dialog is modal only its own widgets take drops.
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != mWidget->window()) {
+    // While a dialog is modal only its own widgets take drops; one modal to another window leaves this
+    // window's drops alone.
+    if (blockedByModalDialog(mWidget->window())) {
         event->ignore();
         return;
     }

@@ -1,12 +1,74 @@
 #include "qel_tools/widgets/GFileDialog.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace vx {
 
 namespace {
 
 bool gNativeDialogsAllowed = true;
+
+struct DialogRequest
+{
+    QWidget* parent;
+    QString caption;
+    QUrl directory; // a folder, or a file to preselect in its folder
+    QString filter;
+    QString* selectedFilter;
+    QFileDialog::Options options;
+    QFileDialog::FileMode mode;
+    QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+    QStringList supportedSchemes = {};
+};
+
+// What Qt's static functions do, but modal to the parent's window alone (they run application-modal,
+// which blocks the program's other windows while the user picks a file).
+QList<QUrl> runDialog(const DialogRequest& request)
+{
+    // A local start goes in at construction, where Qt splits off a file name to preselect.
+    const QUrl& start = request.directory;
+    const bool local = start.isEmpty() || start.isLocalFile();
+    QFileDialog dialog(request.parent, request.caption, local ? start.toLocalFile() : QString(), request.filter);
+    if (request.parent)
+        dialog.setWindowModality(Qt::WindowModal);
+    dialog.setFileMode(request.mode);
+    dialog.setAcceptMode(request.accept);
+    dialog.setOptions(request.options);
+    dialog.setSupportedSchemes(request.supportedSchemes);
+    // The mode and the options list the folder anew, which would put the preselected name back into the
+    // name field after the user typed there: it is selected again, as Qt's own functions do.
+    if (!local)
+        dialog.setDirectoryUrl(start);
+    else if (const QFileInfo file(start.toLocalFile()); !start.isEmpty() && !file.isDir())
+        dialog.selectFile(file.fileName());
+    if (request.selectedFilter && !request.selectedFilter->isEmpty())
+        dialog.selectNameFilter(*request.selectedFilter);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    if (request.selectedFilter)
+        *request.selectedFilter = dialog.selectedNameFilter();
+    return dialog.selectedUrls();
+}
+
+QString firstLocalFile(const QList<QUrl>& urls)
+{
+    return urls.isEmpty() ? QString() : urls.constFirst().toLocalFile();
+}
+
+QStringList localFiles(const QList<QUrl>& urls)
+{
+    QStringList files;
+    for (const QUrl& url : urls)
+        files.append(url.toLocalFile());
+    return files;
+}
+
+QUrl localFolder(const QString& directory)
+{
+    return directory.isEmpty() ? QUrl() : QUrl::fromLocalFile(directory);
+}
 
 } // namespace
 
@@ -29,21 +91,21 @@ QString GFileDialog::buildFilterFromMap(const KeyValueList<QString>& filters, bo
 QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                      const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes)
 {
-    return QFileDialog::getOpenFileName(parent, caption, directory,
-                                        buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr, withSeam({}));
+    return getOpenFileName(parent, caption, directory, buildFilterFromMap(filters, allFiles, allKnownTypes));
 }
 
 QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                      const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, directory, filter, nullptr, withSeam({}));
+    return firstLocalFile(
+        runDialog({parent, caption, localFolder(directory), filter, nullptr, withSeam({}), QFileDialog::ExistingFile}));
 }
 
 QStringList GFileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
                                           const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes)
 {
-    return QFileDialog::getOpenFileNames(parent, caption, directory,
-                                         buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr, withSeam({}));
+    return getOpenFileNames(parent, caption, directory, buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr,
+                            {});
 }
 
 QString GFileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -53,8 +115,9 @@ QString GFileDialog::getSaveFileName(QWidget* parent, const QString& caption, co
     QFileDialog::Options options;
     if (dontConfirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
-    const QString answer = QFileDialog::getSaveFileName(
-        parent, caption, dir, buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr, withSeam(options));
+    const QString answer = firstLocalFile(
+        runDialog({parent, caption, localFolder(dir), buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr,
+                   withSeam(options), QFileDialog::AnyFile, QFileDialog::AcceptSave}));
     return withListedExtension(answer, filters);
 }
 
@@ -72,43 +135,49 @@ QString GFileDialog::withListedExtension(const QString& fileName, const KeyValue
 QStringList GFileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
                                           const QString& filter, QString* selectedFilter, QFileDialog::Options options)
 {
-    return QFileDialog::getOpenFileNames(parent, caption, directory, filter, selectedFilter, withSeam(options));
+    return localFiles(runDialog({parent, caption, localFolder(directory), filter, selectedFilter, withSeam(options),
+                                 QFileDialog::ExistingFiles}));
 }
 
 QString GFileDialog::getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
                                           QFileDialog::Options options)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, directory, withSeam(options));
+    return firstLocalFile(runDialog(
+        {parent, caption, localFolder(directory), QString(), nullptr, withSeam(options), QFileDialog::Directory}));
 }
 
 QUrl GFileDialog::getExistingDirectoryUrl(QWidget* parent, const QString& caption, const QUrl& directory,
                                           QFileDialog::Options options, const QStringList& supportedSchemes)
 {
-    return QFileDialog::getExistingDirectoryUrl(parent, caption, directory, withSeam(options), supportedSchemes);
+    const QList<QUrl> urls = runDialog({parent, caption, directory, QString(), nullptr, withSeam(options),
+                                        QFileDialog::Directory, QFileDialog::AcceptOpen, supportedSchemes});
+    return urls.value(0);
 }
 
 QUrl GFileDialog::getOpenFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
                                  QString* selectedFilter, QFileDialog::Options options,
                                  const QStringList& supportedSchemes)
 {
-    return QFileDialog::getOpenFileUrl(parent, caption, directory, filter, selectedFilter, withSeam(options),
-                                       supportedSchemes);
+    return runDialog({parent, caption, directory, filter, selectedFilter, withSeam(options), QFileDialog::ExistingFile,
+                      QFileDialog::AcceptOpen, supportedSchemes})
+        .value(0);
 }
 
 QList<QUrl> GFileDialog::getOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& directory,
                                          const QString& filter, QString* selectedFilter, QFileDialog::Options options,
                                          const QStringList& supportedSchemes)
 {
-    return QFileDialog::getOpenFileUrls(parent, caption, directory, filter, selectedFilter, withSeam(options),
-                                        supportedSchemes);
+    return runDialog({parent, caption, directory, filter, selectedFilter, withSeam(options), QFileDialog::ExistingFiles,
+                      QFileDialog::AcceptOpen, supportedSchemes});
 }
 
 QUrl GFileDialog::getSaveFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
                                  QString* selectedFilter, QFileDialog::Options options,
                                  const QStringList& supportedSchemes)
 {
-    return QFileDialog::getSaveFileUrl(parent, caption, directory, filter, selectedFilter, withSeam(options),
-                                       supportedSchemes);
+    return runDialog({parent, caption, directory, filter, selectedFilter, withSeam(options), QFileDialog::AnyFile,
+                      QFileDialog::AcceptSave, supportedSchemes})
+        .value(0);
 }
 
 bool GFileDialog::usesOverlayIcons()

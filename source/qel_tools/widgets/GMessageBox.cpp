@@ -1,11 +1,14 @@
 #include "qel_tools/widgets/GMessageBox.h"
 
+#include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GIcon.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -46,11 +49,41 @@ void makeTextsPlainAndSelectable(QMessageBox& box)
     }
 }
 
+// Says that something could not be opened and shows where it is (an address, a folder) as text to
+// select, with a button that puts it on the clipboard.
+void showForCopying(QWidget* parent, const QString& text, const QString& lead, const QString& where,
+                    const QString& copyButton)
+{
+    GMessageBox box(GMessageBox::Warning, parent);
+    box.setMessage(text, lead + QStringLiteral("\n\n") + where);
+    makeTextsPlainAndSelectable(box);
+    QPushButton* copy = box.addButton(copyButton, QMessageBox::ActionRole);
+    // Escape closes the box as Ok does.
+    box.setEscapeButton(box.button(QMessageBox::Ok));
+    box.exec();
+    if (box.clickedButton() == copy)
+        QGuiApplication::clipboard()->setText(where);
+}
+
 } // namespace
 
-GMessageBox::GMessageBox(MessageType type)
-    : QMessageBox(QApplication::activeWindow())
+QWidget* GMessageBox::windowFor(QWidget* widget)
 {
+    if (!widget)
+        return QApplication::activeWindow();
+    QWidget* window = widget->window();
+    while (!window->isVisible() && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window->isVisible() ? window : QApplication::activeWindow();
+}
+
+GMessageBox::GMessageBox(MessageType type, QWidget* parent)
+    : QMessageBox(windowFor(parent))
+{
+    // Modal to its window alone: the user can go on in the program's other windows, whose menus an
+    // application-modal box would block.
+    if (parentWidget())
+        setWindowModality(Qt::WindowModal);
     const TypeLook* look = lookOf(type);
     if (!look)
         return;
@@ -75,38 +108,37 @@ int GMessageBox::exec()
     return QDialog::exec();
 }
 
-int GMessageBox::critical(const QString& text, const QString& informativeText)
+int GMessageBox::critical(const QString& text, const QString& informativeText, QWidget* parent)
 {
-    return messagebox(Critical, text, informativeText);
+    return messagebox(Critical, text, informativeText, parent);
 }
 
-int GMessageBox::warning(const QString& text, const QString& informativeText)
+int GMessageBox::warning(const QString& text, const QString& informativeText, QWidget* parent)
 {
-    return messagebox(Warning, text, informativeText);
+    return messagebox(Warning, text, informativeText, parent);
 }
 
-int GMessageBox::information(const QString& text, const QString& informativeText)
+int GMessageBox::information(const QString& text, const QString& informativeText, QWidget* parent)
 {
-    return messagebox(Information, text, informativeText);
+    return messagebox(Information, text, informativeText, parent);
 }
 
-int GMessageBox::question(const QString& text, const QString& informativeText)
+int GMessageBox::question(const QString& text, const QString& informativeText, QWidget* parent)
 {
-    return messagebox(Question, text, informativeText);
+    return messagebox(Question, text, informativeText, parent);
 }
 
-int GMessageBox::messagebox(MessageType type, const QString& text, const QString& informativeText)
+int GMessageBox::messagebox(MessageType type, const QString& text, const QString& informativeText, QWidget* parent)
 {
-    GMessageBox box(type);
+    GMessageBox box(type, parent);
     box.setMessage(text, informativeText);
     return box.exec();
 }
 
 int GMessageBox::showError(const QString& text, const Error& error, const QString& details, QWidget* parent)
 {
-    GMessageBox box(Critical);
-    if (parent)
-        box.setParent(parent, box.windowFlags());
+    GMessageBox box(Critical, parent);
+    box.setWindowTitle(tr("Error"));
     QString informative = error.toString();
     if (!details.isEmpty())
         informative += QStringLiteral("\n\n") + details;
@@ -115,21 +147,29 @@ int GMessageBox::showError(const QString& text, const Error& error, const QStrin
     return box.exec();
 }
 
-bool GMessageBox::openWebPage(const QUrl& url)
+bool GMessageBox::openWebPage(const QUrl& url, QWidget* parent)
 {
     if (QDesktopServices::openUrl(url))
         return true;
-    const QString address = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    GMessageBox box(Warning);
-    box.setMessage(tr("No web browser could be opened."),
-                   tr("Open this address in your web browser:") + QStringLiteral("\n\n") + address);
-    makeTextsPlainAndSelectable(box);
-    QPushButton* copy = box.addButton(tr("Copy Address"), QMessageBox::ActionRole);
-    // Escape closes the box as Ok does.
-    box.setEscapeButton(box.button(QMessageBox::Ok));
-    box.exec();
-    if (box.clickedButton() == copy)
-        QGuiApplication::clipboard()->setText(address);
+    showForCopying(parent, tr("No web browser could be opened."), tr("Open this address in your web browser:"),
+                   url.isLocalFile() ? url.toLocalFile() : url.toString(), tr("Copy Address"));
+    return false;
+}
+
+bool GMessageBox::showInFileManager(const QString& path, QWidget* parent)
+{
+    switch (DesktopInteraction::revealInFinder(parent, path)) {
+    case DesktopInteraction::Reveal::Shown:
+        return true;
+    case DesktopInteraction::Reveal::NothingToShow:
+        return false;
+    case DesktopInteraction::Reveal::NoFileManager:
+        break;
+    }
+    const QFileInfo info(path);
+    showForCopying(parent, tr("No file manager could be opened."), tr("Open this folder in your file manager:"),
+                   QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath() : info.absolutePath()),
+                   tr("Copy Path"));
     return false;
 }
 

@@ -7,7 +7,9 @@ namespace vx {
 
 class Error;
 
-// The kit's modal message box: its own icon and fixed buttons per message type, over the active window.
+// The kit's modal message box: its own icon and fixed buttons per message type. It opens over the window
+// it concerns (the parent's window, else the active window) and is modal to that window alone, so the
+// program's other windows keep working while it is open.
 class GMessageBox : public QMessageBox
 {
     Q_OBJECT
@@ -21,28 +23,39 @@ public:
         Question = 3
     };
 
-    explicit GMessageBox(MessageType type);
+    explicit GMessageBox(MessageType type, QWidget* parent = nullptr);
+
+    // The window a box or dialog about `widget` opens over: the widget's window, or when that is hidden
+    // (a dialog that has ended, one not yet shown) the nearest shown window it belongs to; the active
+    // window when `widget` is null or on no shown window.
+    static QWidget* windowFor(QWidget* widget);
 
     // The informative text always gets a trailing line break, which keeps it off the buttons.
     void setMessage(const QString& text, const QString& informativeText);
     void setButtons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
     int exec() override;
 
-    static int critical(const QString& text, const QString& informativeText);
-    static int warning(const QString& text, const QString& informativeText);
-    static int information(const QString& text, const QString& informativeText);
-    static int question(const QString& text, const QString& informativeText);
-    static int messagebox(MessageType type, const QString& text, const QString& informativeText);
+    static int critical(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
+    static int warning(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
+    static int information(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
+    static int question(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
+    static int messagebox(MessageType type, const QString& text, const QString& informativeText,
+                          QWidget* parent = nullptr);
 
     // The one way the program shows a failure: `text` says in plain words what went wrong, the error's
     // full text (the file, the cause and, where known, the place of the fault) follows as the
-    // informative text, then `details` when given. The texts can be selected and copied. Over the
-    // parent when given, else over the active window.
+    // informative text, then `details` when given. The texts can be selected and copied. The box is
+    // titled "Error". Over the parent's window when given, else over the active window.
     static int showError(const QString& text, const Error& error, const QString& details = QString(),
                          QWidget* parent = nullptr);
     // Opens the address in the desktop's web browser; when none can be started, says so in a box that
     // shows the address for copying, with a button that puts it on the clipboard. False then.
-    static bool openWebPage(const QUrl& url);
+    static bool openWebPage(const QUrl& url, QWidget* parent = nullptr);
+    // Shows the file or folder selected in the desktop's file manager (its folder when the file is
+    // gone); when no file manager can be started, says so in a box that shows the folder (the one given,
+    // or the file's) for copying, with a button that puts it on the clipboard. False then, and for a
+    // path whose folder is gone too (nothing shows).
+    static bool showInFileManager(const QString& path, QWidget* parent = nullptr);
 };
 
 } // namespace vx

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileOpenEvent>
@@ -347,6 +348,68 @@ TEST_F(ApplicationObject, EveryDocumentWindowCarriesQuitPreferencesAndAboutOnceW
     });
     menuTitled(window->menuBar(), QStringLiteral("&Help"))->actions().constLast()->trigger();
     EXPECT_EQ(script.answered(), 1);
+}
+
+// Two document windows: what one of them opens is modal to it alone, so the other one's menus keep
+// working, and a quit asked from the other one leaves the window alone until its box is answered.
+TEST_F(ApplicationObject, EveryBoxAndDialogOfAWindowIsModalToItAlone)
+{
+    demo()->waitForLaunch();
+    QPointer<TestDocumentWindow> first = demo()->firstWindow();
+    auto* second = new TestDocumentWindow;
+    second->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    QMenu* help = menuTitled(first->menuBar(), QStringLiteral("&Help"));
+    ASSERT_NE(help, nullptr);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+    } cases[] = {
+        {"unsaved changes",
+         [&] {
+             first->edit(QStringLiteral("unsaved"));
+             first->closeWindow();
+         }},
+        {"About", [&] { help->actions().constLast()->trigger(); }},
+        {"help page without a browser", [&] { demo()->showDocumentation(); }},
+        {"last-resort box",
+         [&] {
+             Thrower thrower;
+             thrower.doThrow = [] { throw Error(QStringLiteral("escaped")); };
+             QEvent event(QEvent::User);
+             QCoreApplication::sendEvent(&thrower, &event);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        first->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+        QPointer<QWidget> over;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool otherUsable = false;
+        bool quitRefused = false;
+        vxtest::ModalScript script;
+        script.then([&](QWidget* modal) {
+            over = modal->parentWidget();
+            modality = modal->windowModality();
+            otherUsable = vxtest::menuOpensOnClick(second);
+            quitRefused = !demo()->closeAllWindowsAndQuit();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::Cancel))
+                box->button(QMessageBox::Cancel)->click();
+            else
+                modal->close();
+        });
+        c.open();
+        EXPECT_EQ(script.answered(), 1);
+        ASSERT_FALSE(first.isNull());
+        EXPECT_EQ(over, first.data());
+        EXPECT_EQ(modality, Qt::WindowModal);
+        EXPECT_TRUE(otherUsable) << "the other window's menus stay usable";
+        EXPECT_TRUE(quitRefused) << "the window stays while its box is open";
+        EXPECT_EQ(demo()->mainWindowCount(), 2);
+    }
 }
 
 TEST_F(ApplicationObject, QuitClosesEveryWindowThroughItsPrompt)

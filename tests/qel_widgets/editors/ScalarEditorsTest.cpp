@@ -216,6 +216,7 @@ TEST(PropertyColorEdit, CancellingTheDialogGivesEachPropertyItsOwnColourBack)
         auto* dialog = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Tint"));
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal) << "the program's other windows stay usable";
         // Opening on the first colour painted nothing.
         whileOpen << f.a.value() << f.b.value();
         dialog->setCurrentColor(Qt::green);

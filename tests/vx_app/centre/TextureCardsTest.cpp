@@ -213,12 +213,22 @@ TEST_F(TextureCardsTest, AnUndecodableImageIsReportedAndChangesNothing)
     const auto widget = card();
     const int steps = project.undoStack()->count();
 
+    // Another project window, whose menus the box leaves usable.
+    vxtest::WindowWithMenu other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    bool otherUsable = false;
+
     vxtest::SeenMessageBox seen;
     vxtest::ModalScript script;
-    script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
+    script.then(vxtest::checkingOtherWindow(&other, &otherUsable, vxtest::clickMessageBox(QMessageBox::Ok, &seen)));
     ASSERT_TRUE(dragAndDrop(widget.get(), {broken}));
-    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&script] { return script.answered() == 1; }));
     EXPECT_EQ(seen.text, QStringLiteral("Loading texture failed"));
+    EXPECT_EQ(seen.title, QStringLiteral("Error"));
+    EXPECT_EQ(seen.parent, widget.get()) << "over the card's own window";
+    EXPECT_EQ(seen.modality, Qt::WindowModal);
+    EXPECT_TRUE(otherUsable);
     EXPECT_EQ(seen.informativeText, QStringLiteral("Cannot read image data from ") + broken + QLatin1Char('\n'));
     EXPECT_EQ(project.undoStack()->count(), steps);
     EXPECT_EQ(widget->title(), QStringLiteral("cube_basecolor.png"));

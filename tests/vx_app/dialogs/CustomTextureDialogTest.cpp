@@ -345,17 +345,27 @@ TEST_F(CustomTextureDialogTest, AMaterialWithEveryTypeTakesNoMoreAndTheRemembere
     QTemporaryDir elsewhere;
     GlobalSettings().setLastTextureImportPath(elsewhere.path());
 
+    // Another project window, whose menus the box leaves usable.
+    WindowWithMenu other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    bool otherUsable = false;
+
     CustomTextureDialog dialog(&window);
     SeenFileDialog chooser;
     SeenMessageBox box;
     ModalScript script;
     script.then(typeIntoFileDialog(folder + QStringLiteral("/monkey_roughness.png"), &chooser))
-        .then(clickMessageBox(QMessageBox::Ok, &box));
+        .then(checkingOtherWindow(&other, &otherUsable, clickMessageBox(QMessageBox::Ok, &box)));
     dialog.addTexture(material);
 
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(chooser.directory, QDir(elsewhere.path()).absolutePath());
     EXPECT_EQ(box.text, QStringLiteral("No more textures supported"));
+    EXPECT_EQ(box.title, QStringLiteral("Error"));
+    EXPECT_EQ(box.parent, &window) << "over the project window, not the dialog that never opened";
+    EXPECT_EQ(box.modality, Qt::WindowModal);
+    EXPECT_TRUE(otherUsable);
     EXPECT_TRUE(
         box.informativeText.startsWith(QStringLiteral("All texture types are already defined for this material")));
     EXPECT_EQ(project.customTextures()->count(), records);

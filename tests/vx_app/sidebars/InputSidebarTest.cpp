@@ -271,8 +271,8 @@ TEST(InputSidebar, ALoadedModelFileOffersToShowItInTheFileManager)
     const QModelIndex fileRow = pane.row(QStringLiteral("B_cube.fbx"));
     pane.tree()->expand(fileRow);
     const QModelIndex childRow = pane.rows()->index(0, 0, fileRow);
-    for (const QModelIndex& index : {fileRow, childRow, QModelIndex()}) {
-        SCOPED_TRACE(index.data().toString().toStdString());
+    // Right-clicks the row (or empty space), notes the menu's entries and takes the first.
+    const auto menuAt = [&pane](const QModelIndex& index) {
         const QPoint at = index.isValid() ? pane.tree()->visualRect(index).center()
                                           : pane.tree()->viewport()->rect().bottomLeft() + QPoint(5, -5);
         QStringList seen;
@@ -287,12 +287,32 @@ TEST(InputSidebar, ALoadedModelFileOffersToShowItInTheFileManager)
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, pane.tree()->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(pane.tree()->viewport(), &event);
         QTest::qWait(100);
-        EXPECT_EQ(seen, index == fileRow ? QStringList{QStringLiteral("Show in File Manager")} : QStringList());
+        return seen;
+    };
+    for (const QModelIndex& index : {fileRow, childRow, QModelIndex()}) {
+        SCOPED_TRACE(index.data().toString().toStdString());
+        EXPECT_EQ(menuAt(index),
+                  index == fileRow ? QStringList{QStringLiteral("Show in File Manager")} : QStringList());
     }
-    DesktopInteraction::setShowItemsCall({});
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls.first().arguments().first().toStringList(),
               QStringList{QUrl::fromLocalFile(models.cube()).toString(QUrl::FullyEncoded)});
+
+    // A desktop that can start neither a file manager nor a launcher: a box over the window names the
+    // folder to go to (the offscreen platform opens no folder).
+    DesktopInteraction::setShowItemsCall([](const QDBusMessage&) { return false; });
+    vxtest::SeenMessageBox box;
+    vxtest::ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Ok, &box));
+    menuAt(fileRow);
+    EXPECT_TRUE(QTest::qWaitFor([&script] { return script.answered() == 1; }));
+    DesktopInteraction::setShowItemsCall({});
+    EXPECT_EQ(box.text, QStringLiteral("No file manager could be opened."));
+    EXPECT_TRUE(box.informativeText.contains(QStringLiteral("\n\n") + QFileInfo(models.cube()).absolutePath()))
+        << box.informativeText.toStdString();
+    EXPECT_TRUE(box.buttons.contains(QStringLiteral("Copy Path")));
+    EXPECT_EQ(box.parent, &pane.bar);
+    EXPECT_EQ(box.modality, Qt::WindowModal);
 }
 
 // The road of a user: models dropped on the tree, an output folder chosen, the packer run.

@@ -95,13 +95,26 @@ TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
             ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/textures/cube_basecolor.png")));
         }
 
+        // The project window the run belongs to, and another one that goes on working.
+        vxtest::WindowWithMenu window;
+        vxtest::WindowWithMenu other;
+        window.show();
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) && QTest::qWaitForWindowExposed(&other));
+
         MessageBoxAnswerer answerer;
-        ScriptedPackerDialog dialog(nullptr);
+        answerer.otherWindow = &other;
+        ScriptedPackerDialog dialog(&window);
         dialog.makeJob = c.makeJob;
         dialog.pack(project);
 
         ASSERT_EQ(answerer.seen.size(), 1);
         EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Failed to pack textures"));
+        EXPECT_EQ(answerer.seen.first().title, QStringLiteral("Error"));
+        EXPECT_EQ(answerer.seen.first().parent, &window);
+        EXPECT_EQ(answerer.seen.first().modality, Qt::WindowModal);
+        EXPECT_TRUE(answerer.otherWindowUsable);
+        EXPECT_EQ(dialog.windowModality(), Qt::WindowModal) << "the run itself holds only its window";
         EXPECT_TRUE(answerer.seen.first().informativeText.startsWith(c.message))
             << answerer.seen.first().informativeText.toStdString();
         EXPECT_FALSE(answerer.progressVisible);

@@ -104,6 +104,8 @@ public:
             progressVisible = false;
             for (QWidget* top : QApplication::topLevelWidgets())
                 progressVisible = progressVisible || (qobject_cast<PackerDialog*>(top) && top->isVisible());
+            if (otherWindow)
+                otherWindowUsable = vxtest::menuOpensOnClick(otherWindow);
             seen.append(vxtest::SeenMessageBox{});
             vxtest::clickMessageBox(QMessageBox::Ok, &seen.last())(box);
         });
@@ -112,6 +114,9 @@ public:
 
     QList<vxtest::SeenMessageBox> seen;
     bool progressVisible = false;
+    // Another project window: whether its menus opened while the box was up.
+    QWidget* otherWindow = nullptr;
+    bool otherWindowUsable = false;
 
 private:
     QTimer mTimer;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -89,4 +90,60 @@ TEST(Installation, SelfCheckNamesWhatIsMissing)
     EXPECT_EQ(check.out, QStringLiteral("Resources: %1\nMissing: documents/LicenseAgreement.html\n"
                                         "Missing: documents/Acknowledgements.html\n")
                              .arg(empty.path()));
+}
+
+// The switches that show no window answer alike with and without a display (a container, a build
+// machine, a login over ssh): the same lines, the same status, the same settings left behind.
+TEST(Installation, SwitchesWithoutAWindowNeedNoDisplay)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    struct Outcome
+    {
+        Finished finished;
+        QStringList keysLeft;
+    };
+    const auto start = [&empty](const QStringList& arguments, bool display) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VX_APP_CHILD"})
+            environment.remove(QString::fromLatin1(variable));
+        if (display)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("VELLUMIX3D_RESOURCES"), empty.path());
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        const QString settingsFile = home.path() + QStringLiteral("/.config/vellumix3d.com/Vellumix3D.conf");
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("lastTextureImportPath"), home.path());
+        }
+        Outcome outcome;
+        outcome.finished = run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), arguments, environment);
+        outcome.keysLeft = QSettings(settingsFile, QSettings::IniFormat).allKeys();
+        return outcome;
+    };
+    const QStringList switches[] = {{QStringLiteral("--self-check")},
+                                    {QStringLiteral("--flushsettings")},
+                                    {QStringLiteral("--disable-tracking"), QStringLiteral("--flushsettings")},
+                                    {QStringLiteral("--version")},
+                                    {QStringLiteral("--help")}};
+    for (const QStringList& arguments : switches) {
+        const QString label = arguments.join(QLatin1Char(' '));
+        const Outcome with = start(arguments, true);
+        const Outcome without = start(arguments, false);
+        ASSERT_NE(with.finished.exitCode, -1) << qPrintable(label + with.finished.err);
+        EXPECT_EQ(without.finished.exitCode, with.finished.exitCode) << qPrintable(label + without.finished.err);
+        EXPECT_EQ(without.finished.out.toStdString(), with.finished.out.toStdString()) << qPrintable(label);
+        EXPECT_EQ(without.finished.err.toStdString(), with.finished.err.toStdString()) << qPrintable(label);
+        EXPECT_EQ(without.keysLeft, with.keysLeft) << qPrintable(label);
+    }
+    // What the two runs agree on is the answer itself.
+    const Outcome check = start({QStringLiteral("--self-check")}, false);
+    EXPECT_EQ(check.finished.exitCode, 1);
+    EXPECT_TRUE(check.finished.out.startsWith(QStringLiteral("Resources: %1\nMissing: ").arg(empty.path())))
+        << qPrintable(check.finished.out);
+    const Outcome flush = start({QStringLiteral("--flushsettings")}, false);
+    EXPECT_EQ(flush.finished.out.toStdString(), "Flushing all settings\n");
+    EXPECT_EQ(flush.keysLeft, QStringList());
 }

@@ -11,6 +11,9 @@ GListDialog::GListDialog(QWidget* parent, const QString& title, const QString& t
     : QDialog(parent)
     , mUi(std::make_unique<Ui_GListDialog>())
 {
+    // Modal to its window alone, like every dialog of the kit.
+    if (parent)
+        setWindowModality(Qt::WindowModal);
     mUi->setupUi(this);
     setWindowTitle(title);
     mUi->mLabel->setText(text);

@@ -25,6 +25,8 @@ PropertyColorEdit::PropertyColorEdit(QWidget* parent, PropertyDescriptionColor* 
     mDialog->setWindowTitle(description->displayName());
     // The bound properties follow the choice live, which needs Qt's own dialog and its signals.
     mDialog->setOption(QColorDialog::DontUseNativeDialog);
+    if (parent)
+        mDialog->setWindowModality(Qt::WindowModal);
     connect(mDialog, &QColorDialog::currentColorChanged, this, [this](const QColor& colour) { setValue(colour); });
     setToolTip();
     disableWidget();

@@ -150,7 +150,7 @@ void GFrameworkSelector::createExporterClicked()
     if (!application || !application->urlProvider())
         return;
     const QUrl address = application->urlProvider()->url(QStringLiteral("custom-exporter"), {});
-    GMessageBox::openWebPage(QUrl(address.toString()));
+    GMessageBox::openWebPage(QUrl(address.toString()), this);
 }
 
 } // namespace vx

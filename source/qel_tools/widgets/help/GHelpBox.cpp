@@ -131,7 +131,7 @@ void GHelpBox::linkActivated(const QString& url)
 {
     if (const auto ignore = mItem.ignoreAction())
         ignore();
-    GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode));
+    GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode), this);
 }
 
 } // namespace vx

@@ -61,7 +61,7 @@ QHBoxLayout* GPopupIconValidationBox::createButtonBox(const GValidationState& st
 void GPopupIconValidationBox::linkActivated(const QString& url)
 {
     mPopup->hide();
-    GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode));
+    GMessageBox::openWebPage(QUrl(url, QUrl::TolerantMode), this);
 }
 
 } // namespace vx
