@@ -28,6 +28,38 @@ QImage asArgb32(const QImage& image)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// The rows of an image as ARGB32. A texture in another format (one bit, grey, a palette) is converted
+// a row at a time as it is read: a whole working copy of a large texture would take several times its
+// decoded size. RGB32 is stored as ARGB32 with opaque alpha and is read as it is.
+class ArgbRows
+{
+public:
+    explicit ArgbRows(const QImage& image)
+        : mImage(image)
+        , mDirect(image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
+    {
+    }
+
+    const QRgb* row(int y)
+    {
+        if (mDirect)
+            return reinterpret_cast<const QRgb*>(mImage.constScanLine(y));
+        if (y != mRowIndex) {
+            mRow = mImage.copy(0, y, mImage.width(), 1).convertToFormat(QImage::Format_ARGB32);
+            if (mRow.isNull())
+                throw OutOfMemoryError();
+            mRowIndex = y;
+        }
+        return reinterpret_cast<const QRgb*>(mRow.constScanLine(0));
+    }
+
+private:
+    const QImage& mImage;
+    bool mDirect;
+    QImage mRow;
+    int mRowIndex = -1;
+};
+
 QImage blankArgb32(const QSize& size)
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -53,11 +85,9 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     if (index < 0)
         return;
     const QString fileName = textureSet.files().at(index).fileName();
-    const QImage cached = ImageCache::loadImage(fileName);
-    if (cached.isNull())
+    const QImage source = ImageCache::loadImage(fileName);
+    if (source.isNull())
         throw Error(QStringLiteral("Failed to load texture file: ") + fileName);
-    // One conversion per texture, not one per shape.
-    const QImage source = asArgb32(cached);
 
     const QSize atlas = mTypeAndSize.size();
     const QList<PolyShape> shapes = polygonSet->polyShapes();
@@ -98,25 +128,25 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
     const QImage alpha = mask.format() == QImage::Format_Alpha8 ? mask : mask.convertToFormat(QImage::Format_Alpha8);
     // An alpha mask painted onto itself reads as black with the mask's alpha, as QImage::pixel gives it.
     const bool sourceIsAlpha = source.format() == QImage::Format_Alpha8;
-    const QImage pixels = sourceIsAlpha ? source : asArgb32(source);
+    ArgbRows rows(source);
     if (target.format() != QImage::Format_ARGB32 && target.format() != QImage::Format_RGB32)
         target = target.convertToFormat(QImage::Format_ARGB32);
 
-    const int sourceWidth = pixels.width();
-    const int sourceHeight = pixels.height();
+    const int sourceWidth = source.width();
+    const int sourceHeight = source.height();
     const int targetWidth = target.width();
     const int targetHeight = target.height();
     for (int my = 0; my < alpha.height(); ++my) {
         const uchar* maskLine = alpha.constScanLine(my);
         const int cy = std::clamp(sourceOffset.y() + my, 0, sourceHeight - 1);
-        const uchar* sourceLine = pixels.constScanLine(cy);
+        const uchar* alphaLine = sourceIsAlpha ? source.constScanLine(cy) : nullptr;
+        const QRgb* sourceLine = sourceIsAlpha ? nullptr : rows.row(cy);
         const int sy = origin.y() + my;
         for (int mx = 0; mx < alpha.width(); ++mx) {
             if (maskLine[mx] == 0)
                 continue;
             const int cx = std::clamp(sourceOffset.x() + mx, 0, sourceWidth - 1);
-            const QRgb value = sourceIsAlpha ? qRgba(0, 0, 0, sourceLine[cx])
-                                             : reinterpret_cast<const QRgb*>(sourceLine)[cx];
+            const QRgb value = sourceIsAlpha ? qRgba(0, 0, 0, alphaLine[cx]) : sourceLine[cx];
             const int sx = origin.x() + mx;
             int tx = 0;
             int ty = 0;
@@ -149,10 +179,10 @@ bool PackedTextureImage::hasTransparentPixels(const QImage& image)
 {
     if (image.isNull() || !image.hasAlphaChannel())
         return false;
-    const QImage argb = asArgb32(image);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
+    ArgbRows rows(image);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = rows.row(y);
+        for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(line[x]) < 255)
                 return true;
         }
@@ -166,16 +196,17 @@ void PackedTextureImage::postprocessTexture(const OutputSettings* settings)
     // from both sides and meet in its middle.
     const int radius = int(std::ceil(mTypeAndSize.sizeRatio() * (settings->meshDistance() * 0.5)));
     setTransparencyColor();
-    if (radius != 0) {
-        QImage filled = GQImageEnhancements::transparencyFill(mTexture.copy(), GQImageEnhancements::ARGB8888,
-                                                              uint(radius));
-        if (!mSourceTransparency)
-            mTexture = filled.convertToFormat(QImage::Format_RGB32);
-        else
-            copyExtrudedPixelsToTexture(filled);
-    } else if (!mSourceTransparency) {
-        mTexture = mTexture.convertToFormat(QImage::Format_RGB32);
+    // Without transparency in the sources the filled atlas replaces the atlas, so it is filled and
+    // converted in place rather than in copies of an image that may take a GiB.
+    if (radius != 0 && !mSourceTransparency) {
+        mTexture = GQImageEnhancements::transparencyFill(std::move(mTexture), GQImageEnhancements::ARGB8888,
+                                                         uint(radius));
+    } else if (radius != 0) {
+        copyExtrudedPixelsToTexture(
+            GQImageEnhancements::transparencyFill(mTexture.copy(), GQImageEnhancements::ARGB8888, uint(radius)));
     }
+    if (!mSourceTransparency)
+        mTexture = std::move(mTexture).convertToFormat(QImage::Format_RGB32);
 }
 
 void PackedTextureImage::setTransparencyColor()
