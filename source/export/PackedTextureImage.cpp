@@ -28,24 +28,28 @@ QImage asArgb32(const QImage& image)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-// The rows of an image as ARGB32. A texture in another format (one bit, grey, a palette) is converted
-// a row at a time as it is read: a whole working copy of a large texture would take several times its
-// decoded size. RGB32 is stored as ARGB32 with opaque alpha and is read as it is.
+// Columns first to last of each row of an image as ARGB32. A texture in another format (one bit,
+// grey, a palette) is converted a row at a time as it is read, and only the columns a shape reads: a
+// whole working copy of a large texture would take several times its decoded size. RGB32 is stored
+// as ARGB32 with opaque alpha and is read as it is.
 class ArgbRows
 {
 public:
-    explicit ArgbRows(const QImage& image)
+    ArgbRows(const QImage& image, int first, int last)
         : mImage(image)
         , mDirect(image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
+        , mFirst(first)
+        , mLast(last)
     {
     }
 
+    // The row's pixel at column first.
     const QRgb* row(int y)
     {
         if (mDirect)
-            return reinterpret_cast<const QRgb*>(mImage.constScanLine(y));
+            return reinterpret_cast<const QRgb*>(mImage.constScanLine(y)) + mFirst;
         if (y != mRowIndex) {
-            mRow = mImage.copy(0, y, mImage.width(), 1).convertToFormat(QImage::Format_ARGB32);
+            mRow = mImage.copy(mFirst, y, mLast - mFirst + 1, 1).convertToFormat(QImage::Format_ARGB32);
             if (mRow.isNull())
                 throw OutOfMemoryError();
             mRowIndex = y;
@@ -56,6 +60,8 @@ public:
 private:
     const QImage& mImage;
     bool mDirect;
+    int mFirst;
+    int mLast;
     QImage mRow;
     int mRowIndex = -1;
 };
@@ -128,7 +134,9 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
     const QImage alpha = mask.format() == QImage::Format_Alpha8 ? mask : mask.convertToFormat(QImage::Format_Alpha8);
     // An alpha mask painted onto itself reads as black with the mask's alpha, as QImage::pixel gives it.
     const bool sourceIsAlpha = source.format() == QImage::Format_Alpha8;
-    ArgbRows rows(source);
+    const int firstColumn = std::clamp(sourceOffset.x(), 0, source.width() - 1);
+    const int lastColumn = std::clamp(sourceOffset.x() + alpha.width() - 1, 0, source.width() - 1);
+    ArgbRows rows(source, firstColumn, lastColumn);
     if (target.format() != QImage::Format_ARGB32 && target.format() != QImage::Format_RGB32)
         target = target.convertToFormat(QImage::Format_ARGB32);
 
@@ -146,7 +154,7 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
             if (maskLine[mx] == 0)
                 continue;
             const int cx = std::clamp(sourceOffset.x() + mx, 0, sourceWidth - 1);
-            const QRgb value = sourceIsAlpha ? qRgba(0, 0, 0, alphaLine[cx]) : sourceLine[cx];
+            const QRgb value = sourceIsAlpha ? qRgba(0, 0, 0, alphaLine[cx]) : sourceLine[cx - firstColumn];
             const int sx = origin.x() + mx;
             int tx = 0;
             int ty = 0;
@@ -179,7 +187,7 @@ bool PackedTextureImage::hasTransparentPixels(const QImage& image)
 {
     if (image.isNull() || !image.hasAlphaChannel())
         return false;
-    ArgbRows rows(image);
+    ArgbRows rows(image, 0, image.width() - 1);
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = rows.row(y);
         for (int x = 0; x < image.width(); ++x) {

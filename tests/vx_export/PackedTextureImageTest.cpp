@@ -115,12 +115,15 @@ TEST(PackedTextureImage, EveryDecodedFormatCopiesItsArgbTexels)
         SCOPED_TRACE(int(format));
         const QImage source = argb.convertToFormat(format);
         const QImage expected = source.convertToFormat(QImage::Format_ARGB32);
-        PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
-        atlas.copyShapeImage(source, pixelRectShape(QRect(0, 0, 16, 16), 16), QPoint(8, 8), 0);
-        const QImage texture = atlas.texture();
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                ASSERT_EQ(texture.pixel(x + 8, y + 8), expected.pixel(x, y)) << x << "," << y;
+        // The whole texture, and a block whose columns start inside a byte of a one-bit row.
+        for (const QRect& block : {QRect(0, 0, 16, 16), QRect(3, 2, 9, 7)}) {
+            PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
+            atlas.copyShapeImage(source, pixelRectShape(block, 16), QPoint(8, 8), 0);
+            const QImage texture = atlas.texture();
+            for (int y = block.top(); y <= block.bottom(); ++y)
+                for (int x = block.left(); x <= block.right(); ++x)
+                    ASSERT_EQ(texture.pixel(x + 8, y + 8), expected.pixel(x, y)) << x << "," << y;
+        }
         EXPECT_EQ(PackedTextureImage::hasTransparentPixels(source), false);
     }
 }
