@@ -66,12 +66,12 @@ private:
     int mRowIndex = -1;
 };
 
-QImage blankArgb32(const QSize& size)
+QImage blankImage(const QSize& size, QImage::Format format)
 {
-    QImage image(size, QImage::Format_ARGB32);
+    QImage image(size, format);
     if (image.isNull() && !size.isEmpty())
         throw OutOfMemoryError();
-    image.fill(Qt::transparent);
+    image.fill(0);
     return image;
 }
 
@@ -79,8 +79,9 @@ QImage blankArgb32(const QSize& size)
 
 PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize)
     : mTypeAndSize(typeAndSize)
-    , mTexture(blankArgb32(typeAndSize.size()))
-    , mCoverage(blankArgb32(typeAndSize.size()))
+    , mTexture(blankImage(typeAndSize.size(), QImage::Format_ARGB32))
+    // Only its alpha is ever read: a quarter of the memory of a second ARGB32 atlas.
+    , mCoverage(blankImage(typeAndSize.size(), QImage::Format_Alpha8))
 {
 }
 
@@ -137,7 +138,8 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
     const int firstColumn = std::clamp(sourceOffset.x(), 0, source.width() - 1);
     const int lastColumn = std::clamp(sourceOffset.x() + alpha.width() - 1, 0, source.width() - 1);
     ArgbRows rows(source, firstColumn, lastColumn);
-    if (target.format() != QImage::Format_ARGB32 && target.format() != QImage::Format_RGB32)
+    const bool targetIsAlpha = target.format() == QImage::Format_Alpha8;
+    if (!targetIsAlpha && target.format() != QImage::Format_ARGB32 && target.format() != QImage::Format_RGB32)
         target = target.convertToFormat(QImage::Format_ARGB32);
 
     const int sourceWidth = source.width();
@@ -178,7 +180,10 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
             }
             if (tx < 0 || ty < 0 || tx >= targetWidth || ty >= targetHeight)
                 continue;
-            reinterpret_cast<QRgb*>(target.scanLine(ty))[tx] = value;
+            if (targetIsAlpha)
+                target.scanLine(ty)[tx] = uchar(qAlpha(value));
+            else
+                reinterpret_cast<QRgb*>(target.scanLine(ty))[tx] = value;
         }
     }
 }
@@ -222,9 +227,9 @@ void PackedTextureImage::setTransparencyColor()
     const QRgb background = mTypeAndSize.type() == kNormalMapType ? kNormalMapBackground : QRgb(0);
     for (int y = 0; y < mTexture.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
-        const QRgb* covered = reinterpret_cast<const QRgb*>(mCoverage.constScanLine(y));
+        const uchar* covered = mCoverage.constScanLine(y);
         for (int x = 0; x < mTexture.width(); ++x) {
-            if (qAlpha(line[x]) == 0 && qAlpha(covered[x]) == 0)
+            if (qAlpha(line[x]) == 0 && covered[x] == 0)
                 line[x] = background;
         }
     }
@@ -238,9 +243,9 @@ void PackedTextureImage::copyExtrudedPixelsToTexture(const QImage& filled)
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
         const QRgb* fill = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        const QRgb* covered = reinterpret_cast<const QRgb*>(mCoverage.constScanLine(y));
+        const uchar* covered = mCoverage.constScanLine(y);
         for (int x = 0; x < width; ++x) {
-            if (qAlpha(covered[x]) == 0)
+            if (covered[x] == 0)
                 line[x] = fill[x];
         }
     }

@@ -16,10 +16,10 @@ constexpr qint64 kMaxImageFileBytes = (qint64(1) << 30) + (qint64(1) << 20);
 // decoded. The decoded image, at 4 bytes a pixel, stays within the image cache's limit (1 GiB,
 // 16384 x 16384 pixels). What the run holds for it while it packs it stays within what its file's
 // bytes can hold, 32768 bytes for each byte of the file (a 1-bit PNG of one colour decodes to that
-// much; real textures stay far below), and that counts the working copies: the decoded image and the
-// atlas pixels it becomes, in the atlas and in the atlas's coverage, kWorkingBytesPerPixel in all. Any
-// image of up to 4096 x 4096 pixels passes that second test. A drawing (SVG), whose size its file
-// does not bound, may decode to 64 MiB.
+// much; real textures stay far below), and that counts the working copies, kWorkingBytesPerPixel in
+// all: the decoded image (up to 4 bytes), the atlas pixels it becomes (4), their coverage (1), and the
+// shape masks and the extrusion's working bits. Any image of up to 4096 x 4096 pixels passes that
+// second test. A drawing (SVG), whose size its file does not bound, may decode to 64 MiB.
 constexpr qint64 kImageBudgetFloor = qint64(64) << 20;
 constexpr qint64 kDecodedBytesPerFileByte = 32768;
 constexpr qint64 kWorkingBytesPerPixel = 12;
