@@ -28,12 +28,50 @@ QImage asArgb32(const QImage& image)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage blankArgb32(const QSize& size)
+// Columns first to last of each row of an image as ARGB32. A texture in another format (one bit,
+// grey, a palette) is converted a row at a time as it is read, and only the columns a shape reads: a
+// whole working copy of a large texture would take several times its decoded size. RGB32 is stored
+// as ARGB32 with opaque alpha and is read as it is.
+class ArgbRows
 {
-    QImage image(size, QImage::Format_ARGB32);
+public:
+    ArgbRows(const QImage& image, int first, int last)
+        : mImage(image)
+        , mDirect(image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
+        , mFirst(first)
+        , mLast(last)
+    {
+    }
+
+    // The row's pixel at column first.
+    const QRgb* row(int y)
+    {
+        if (mDirect)
+            return reinterpret_cast<const QRgb*>(mImage.constScanLine(y)) + mFirst;
+        if (y != mRowIndex) {
+            mRow = mImage.copy(mFirst, y, mLast - mFirst + 1, 1).convertToFormat(QImage::Format_ARGB32);
+            if (mRow.isNull())
+                throw OutOfMemoryError();
+            mRowIndex = y;
+        }
+        return reinterpret_cast<const QRgb*>(mRow.constScanLine(0));
+    }
+
+private:
+    const QImage& mImage;
+    bool mDirect;
+    int mFirst;
+    int mLast;
+    QImage mRow;
+    int mRowIndex = -1;
+};
+
+QImage blankImage(const QSize& size, QImage::Format format)
+{
+    QImage image(size, format);
     if (image.isNull() && !size.isEmpty())
         throw OutOfMemoryError();
-    image.fill(Qt::transparent);
+    image.fill(0);
     return image;
 }
 
@@ -41,8 +79,9 @@ QImage blankArgb32(const QSize& size)
 
 PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize)
     : mTypeAndSize(typeAndSize)
-    , mTexture(blankArgb32(typeAndSize.size()))
-    , mCoverage(blankArgb32(typeAndSize.size()))
+    , mTexture(blankImage(typeAndSize.size(), QImage::Format_ARGB32))
+    // Only its alpha is ever read: a quarter of the memory of a second ARGB32 atlas.
+    , mCoverage(blankImage(typeAndSize.size(), QImage::Format_Alpha8))
 {
 }
 
@@ -53,11 +92,9 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     if (index < 0)
         return;
     const QString fileName = textureSet.files().at(index).fileName();
-    const QImage cached = ImageCache::loadImage(fileName);
-    if (cached.isNull())
+    const QImage source = ImageCache::loadImage(fileName);
+    if (source.isNull())
         throw Error(QStringLiteral("Failed to load texture file: ") + fileName);
-    // One conversion per texture, not one per shape.
-    const QImage source = asArgb32(cached);
 
     const QSize atlas = mTypeAndSize.size();
     const QList<PolyShape> shapes = polygonSet->polyShapes();
@@ -98,25 +135,28 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
     const QImage alpha = mask.format() == QImage::Format_Alpha8 ? mask : mask.convertToFormat(QImage::Format_Alpha8);
     // An alpha mask painted onto itself reads as black with the mask's alpha, as QImage::pixel gives it.
     const bool sourceIsAlpha = source.format() == QImage::Format_Alpha8;
-    const QImage pixels = sourceIsAlpha ? source : asArgb32(source);
-    if (target.format() != QImage::Format_ARGB32 && target.format() != QImage::Format_RGB32)
+    const int firstColumn = std::clamp(sourceOffset.x(), 0, source.width() - 1);
+    const int lastColumn = std::clamp(sourceOffset.x() + alpha.width() - 1, 0, source.width() - 1);
+    ArgbRows rows(source, firstColumn, lastColumn);
+    const bool targetIsAlpha = target.format() == QImage::Format_Alpha8;
+    if (!targetIsAlpha && target.format() != QImage::Format_ARGB32 && target.format() != QImage::Format_RGB32)
         target = target.convertToFormat(QImage::Format_ARGB32);
 
-    const int sourceWidth = pixels.width();
-    const int sourceHeight = pixels.height();
+    const int sourceWidth = source.width();
+    const int sourceHeight = source.height();
     const int targetWidth = target.width();
     const int targetHeight = target.height();
     for (int my = 0; my < alpha.height(); ++my) {
         const uchar* maskLine = alpha.constScanLine(my);
         const int cy = std::clamp(sourceOffset.y() + my, 0, sourceHeight - 1);
-        const uchar* sourceLine = pixels.constScanLine(cy);
+        const uchar* alphaLine = sourceIsAlpha ? source.constScanLine(cy) : nullptr;
+        const QRgb* sourceLine = sourceIsAlpha ? nullptr : rows.row(cy);
         const int sy = origin.y() + my;
         for (int mx = 0; mx < alpha.width(); ++mx) {
             if (maskLine[mx] == 0)
                 continue;
             const int cx = std::clamp(sourceOffset.x() + mx, 0, sourceWidth - 1);
-            const QRgb value = sourceIsAlpha ? qRgba(0, 0, 0, sourceLine[cx])
-                                             : reinterpret_cast<const QRgb*>(sourceLine)[cx];
+            const QRgb value = sourceIsAlpha ? qRgba(0, 0, 0, alphaLine[cx]) : sourceLine[cx - firstColumn];
             const int sx = origin.x() + mx;
             int tx = 0;
             int ty = 0;
@@ -140,7 +180,10 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
             }
             if (tx < 0 || ty < 0 || tx >= targetWidth || ty >= targetHeight)
                 continue;
-            reinterpret_cast<QRgb*>(target.scanLine(ty))[tx] = value;
+            if (targetIsAlpha)
+                target.scanLine(ty)[tx] = uchar(qAlpha(value));
+            else
+                reinterpret_cast<QRgb*>(target.scanLine(ty))[tx] = value;
         }
     }
 }
@@ -149,10 +192,10 @@ bool PackedTextureImage::hasTransparentPixels(const QImage& image)
 {
     if (image.isNull() || !image.hasAlphaChannel())
         return false;
-    const QImage argb = asArgb32(image);
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
+    ArgbRows rows(image, 0, image.width() - 1);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = rows.row(y);
+        for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(line[x]) < 255)
                 return true;
         }
@@ -166,16 +209,17 @@ void PackedTextureImage::postprocessTexture(const OutputSettings* settings)
     // from both sides and meet in its middle.
     const int radius = int(std::ceil(mTypeAndSize.sizeRatio() * (settings->meshDistance() * 0.5)));
     setTransparencyColor();
-    if (radius != 0) {
-        QImage filled = GQImageEnhancements::transparencyFill(mTexture.copy(), GQImageEnhancements::ARGB8888,
-                                                              uint(radius));
-        if (!mSourceTransparency)
-            mTexture = filled.convertToFormat(QImage::Format_RGB32);
-        else
-            copyExtrudedPixelsToTexture(filled);
-    } else if (!mSourceTransparency) {
-        mTexture = mTexture.convertToFormat(QImage::Format_RGB32);
+    // Without transparency in the sources the filled atlas replaces the atlas, so it is filled and
+    // converted in place rather than in copies of an image that may take a GiB.
+    if (radius != 0 && !mSourceTransparency) {
+        mTexture = GQImageEnhancements::transparencyFill(std::move(mTexture), GQImageEnhancements::ARGB8888,
+                                                         uint(radius));
+    } else if (radius != 0) {
+        copyExtrudedPixelsToTexture(
+            GQImageEnhancements::transparencyFill(mTexture.copy(), GQImageEnhancements::ARGB8888, uint(radius)));
     }
+    if (!mSourceTransparency)
+        mTexture = std::move(mTexture).convertToFormat(QImage::Format_RGB32);
 }
 
 void PackedTextureImage::setTransparencyColor()
@@ -183,9 +227,9 @@ void PackedTextureImage::setTransparencyColor()
     const QRgb background = mTypeAndSize.type() == kNormalMapType ? kNormalMapBackground : QRgb(0);
     for (int y = 0; y < mTexture.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
-        const QRgb* covered = reinterpret_cast<const QRgb*>(mCoverage.constScanLine(y));
+        const uchar* covered = mCoverage.constScanLine(y);
         for (int x = 0; x < mTexture.width(); ++x) {
-            if (qAlpha(line[x]) == 0 && qAlpha(covered[x]) == 0)
+            if (qAlpha(line[x]) == 0 && covered[x] == 0)
                 line[x] = background;
         }
     }
@@ -199,9 +243,9 @@ void PackedTextureImage::copyExtrudedPixelsToTexture(const QImage& filled)
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
         const QRgb* fill = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        const QRgb* covered = reinterpret_cast<const QRgb*>(mCoverage.constScanLine(y));
+        const uchar* covered = mCoverage.constScanLine(y);
         for (int x = 0; x < width; ++x) {
-            if (qAlpha(covered[x]) == 0)
+            if (covered[x] == 0)
                 line[x] = fill[x];
         }
     }

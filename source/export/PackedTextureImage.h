@@ -36,9 +36,10 @@ public:
 
     // For every mask pixel with some alpha, the source pixel at sourceOffset + mask position (clamped
     // to the source, so an anti-aliased edge beyond the border repeats the border texel) replaces the
-    // target pixel as it is, alpha included. The pixel's place in its source texture, origin + mask
-    // position, is turned as a pixel area (a pixel at x going to -x - 1) and moved by position.
-    // Target pixels outside the image are skipped; any other angle paints nothing.
+    // target pixel as it is, alpha included (an Alpha8 target takes the alpha alone). The pixel's
+    // place in its source texture, origin + mask position, is turned as a pixel area (a pixel at x
+    // going to -x - 1) and moved by position. Target pixels outside the image are skipped; any other
+    // angle paints nothing.
     static void paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask, QImage& target,
                                   const QPoint& origin, int angle, const QPoint& position);
     // False for an image without pixels.
@@ -59,6 +60,7 @@ public:
 
     TextureTypeSizeRatio typeAndSize() const { return mTypeAndSize; }
     QImage texture() const { return mTexture; }
+    // Alpha8: the alpha of the shapes' masks at each atlas pixel.
     QImage coverage() const { return mCoverage; }
     bool hasSourceTransparency() const { return mSourceTransparency; }
 

@@ -320,7 +320,8 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
         {QStringLiteral("named/tile.fbx"), namedPipe + QStringLiteral(" (not a regular file (a pipe))")},
         {QStringLiteral("cut/model.fbx"), cutTexture + QStringLiteral(" (the JPEG data is cut short or damaged")},
         {QStringLiteral("header/model.fbx"),
-         headerTexture + QStringLiteral(" (an image of 16384 x 16384 pixels needs 1024 MiB, more than its ")},
+         headerTexture
+             + QStringLiteral(" (an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its ")},
         {QStringLiteral("bomb.fbx"), folder
                                          + QStringLiteral("bomb.fbx: array of 268435456 values at offset 41 would take "
                                                           "the document past ")},

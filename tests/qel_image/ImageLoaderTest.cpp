@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <zlib.h>
+
 using namespace vx;
 
 using namespace QtUniversalImageLoader;
@@ -180,6 +182,40 @@ QByteArray jpegClaiming(int width, int height)
     return bytes.left(bytes.indexOf(QByteArray("\xff\xda", 2)) + 30);
 }
 
+// A one-bit PNG of the given size, every row the same stripes: a few dozen kilobytes for a huge image.
+QByteArray oneBitPng(int width, int height)
+{
+    const auto chunk = [](const QByteArray& type, const QByteArray& data) {
+        QByteArray out;
+        const quint32 length = quint32(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.append(char(length >> shift));
+        const quint32 crc = quint32(crc32(crc32(0, reinterpret_cast<const Bytef*>(type.constData()), uInt(type.size())),
+                                          reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+        out += type + data;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.append(char(crc >> shift));
+        return out;
+    };
+    QByteArray header;
+    for (const int value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.append(char(value >> shift));
+    header += QByteArray("\x01\x00\x00\x00\x00", 5); // depth 1, grey, deflate, no filter, no interlace
+    const QByteArray row = QByteArray(1, '\0') + QByteArray((width + 7) / 8, '\x55');
+    QByteArray raw;
+    raw.reserve(row.size() * height);
+    for (int y = 0; y < height; ++y)
+        raw += row;
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(packedSize), '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 9),
+              Z_OK);
+    packed.resize(qsizetype(packedSize));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
+}
+
 // Textures come from strangers: a file cut short, a header that claims a huge image, a pipe or a
 // device in place of a file are refused with the file and the cause, before the memory is taken.
 TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
@@ -204,8 +240,13 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"whole.jpg", jpeg, nullptr},
         {"cut.jpg", jpeg.left(jpeg.size() * 4 / 10), "the JPEG data is cut short or damaged"},
         {"cut.png", png.left(png.size() * 4 / 10), "Failed to decode file: "},
-        {"header.jpg", jpegClaiming(16384, 16384), "an image of 16384 x 16384 pixels needs 1024 MiB, more than its "},
+        {"header.jpg", jpegClaiming(16384, 16384),
+         "an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its "},
         {"bomb.jpg", jpegClaiming(30000, 30000), "needs 3434 MiB, over the allocation limit of 1024 MiB"},
+        // Passes the decode limit at 4 bytes a pixel, but the run holds it several times while it packs.
+        {"onebit.png", oneBitPng(16000, 16000),
+         "an image of 16000 x 16000 pixels needs 2930 MiB while it is packed, more than its "},
+        {"onebit-small.png", oneBitPng(4096, 4096), nullptr},
         {"drawing.svg", svg,
          "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
         {"pipe.png", QByteArray(), "not a regular file (a pipe)"},

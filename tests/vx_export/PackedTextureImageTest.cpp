@@ -104,6 +104,30 @@ INSTANTIATE_TEST_SUITE_P(Angles, ShapeTurns,
                          ::testing::Values(TurnCase{0, QPoint(21, 22)}, TurnCase{90, QPoint(13, 21)},
                                            TurnCase{180, QPoint(9, 13)}, TurnCase{270, QPoint(22, 9)}));
 
+// Textures decode to many formats (one bit, grey, a palette, RGB32); the copy reads each in its own
+// format, row by row, and gives what the texture converted to ARGB32 would give.
+TEST(PackedTextureImage, EveryDecodedFormatCopiesItsArgbTexels)
+{
+    const QImage argb = numberedImage(QSize(16, 16));
+    const QImage::Format formats[] = {QImage::Format_Mono,  QImage::Format_Grayscale8, QImage::Format_Indexed8,
+                                      QImage::Format_RGB32, QImage::Format_RGB888,     QImage::Format_ARGB32};
+    for (const QImage::Format format : formats) {
+        SCOPED_TRACE(int(format));
+        const QImage source = argb.convertToFormat(format);
+        const QImage expected = source.convertToFormat(QImage::Format_ARGB32);
+        // The whole texture, and a block whose columns start inside a byte of a one-bit row.
+        for (const QRect& block : {QRect(0, 0, 16, 16), QRect(3, 2, 9, 7)}) {
+            PackedTextureImage atlas(typeRatio(QStringLiteral("BaseColor"), 32, 32));
+            atlas.copyShapeImage(source, pixelRectShape(block, 16), QPoint(8, 8), 0);
+            const QImage texture = atlas.texture();
+            for (int y = block.top(); y <= block.bottom(); ++y)
+                for (int x = block.left(); x <= block.right(); ++x)
+                    ASSERT_EQ(texture.pixel(x + 8, y + 8), expected.pixel(x, y)) << x << "," << y;
+        }
+        EXPECT_EQ(PackedTextureImage::hasTransparentPixels(source), false);
+    }
+}
+
 TEST(PackedTextureImage, TurnedBlockMatchesTheWorkedExample)
 {
     // Mask over source pixels (0, 0) .. (9, 4), angle 90, position (20, 0): atlas x 15 .. 19, y 0 .. 9.

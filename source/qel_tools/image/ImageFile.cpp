@@ -28,27 +28,35 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
                         .arg(size.width())
                         .arg(size.height()));
     }
-    const qint64 needed = qint64(size.width()) * size.height() * 4;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const qint64 needed = pixels * 4;
     const int limitMiB = QImageReader::allocationLimit();
     const qint64 cacheLimit = limitMiB > 0 ? qint64(limitMiB) << 20 : qint64(1) << 30;
-    const qint64 backed = drawing ? kImageBudgetFloor
-                                  : std::max(kImageBudgetFloor, fileBytes * kDecodedBytesPerFileByte);
-    const qint64 budget = std::min(cacheLimit, backed);
-    if (needed <= budget)
+    const auto mib = [](qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; };
+    const QString image =
+        QStringLiteral("%1: an image of %2 x %3 pixels needs ").arg(fileName).arg(size.width()).arg(size.height());
+    if (needed > cacheLimit) {
+        throw Error(
+            image
+            + QStringLiteral("%1 MiB, over the allocation limit of %2 MiB").arg(mib(needed)).arg(cacheLimit >> 20));
+    }
+    if (drawing) {
+        if (needed > kImageBudgetFloor)
+            throw Error(image
+                        + QStringLiteral("%1 MiB, more than the %2 MiB a drawing may take")
+                              .arg(mib(needed))
+                              .arg(kImageBudgetFloor >> 20));
         return;
-    QString why;
-    if (needed > cacheLimit)
-        why = QStringLiteral("over the allocation limit of %1 MiB").arg(cacheLimit >> 20);
-    else if (drawing)
-        why = QStringLiteral("more than the %1 MiB a drawing may take").arg(budget >> 20);
-    else
-        why = QStringLiteral("more than its %1 bytes can hold (at most %2 MiB)").arg(fileBytes).arg(budget >> 20);
-    throw Error(QStringLiteral("%1: an image of %2 x %3 pixels needs %4 MiB, %5")
-                    .arg(fileName)
-                    .arg(size.width())
-                    .arg(size.height())
-                    .arg((needed + (1 << 20) - 1) >> 20)
-                    .arg(why));
+    }
+    const qint64 working = pixels * kWorkingBytesPerPixel;
+    const qint64 backed = std::max(kImageBudgetFloor / 4 * kWorkingBytesPerPixel, fileBytes * kDecodedBytesPerFileByte);
+    if (working > backed) {
+        throw Error(image
+                    + QStringLiteral("%1 MiB while it is packed, more than its %2 bytes can hold (at most %3 MiB)")
+                          .arg(mib(working))
+                          .arg(fileBytes)
+                          .arg(backed >> 20));
+    }
 }
 
 void writeImageFile(const QString& fileName, const QByteArray& bytes)

@@ -12,13 +12,17 @@ namespace QtUniversalImageLoader {
 // anyone may have written.
 constexpr qint64 kMaxImageFileBytes = (qint64(1) << 30) + (qint64(1) << 20);
 
-// The memory budget of one decoded image, checked against the size its header states before any
-// pixel is decoded: at most the image cache's limit (1 GiB, 16384 x 16384 pixels of 4 bytes), and
-// no more than its file's bytes can hold, 32768 decoded bytes for each byte of the file (a 1-bit PNG
-// of one colour reaches that; real textures stay far below); any image of up to 64 MiB (4096 x 4096)
-// passes that second test. A drawing (SVG), whose size its file does not bound, gets only the 64 MiB.
+// The memory budget of one image, checked against the size its header states before any pixel is
+// decoded. The decoded image, at 4 bytes a pixel, stays within the image cache's limit (1 GiB,
+// 16384 x 16384 pixels). What the run holds for it while it packs it stays within what its file's
+// bytes can hold, 32768 bytes for each byte of the file (a 1-bit PNG of one colour decodes to that
+// much; real textures stay far below), and that counts the working copies, kWorkingBytesPerPixel in
+// all: the decoded image (up to 4 bytes), the atlas pixels it becomes (4), their coverage (1), and the
+// shape masks and the extrusion's working bits. Any image of up to 4096 x 4096 pixels passes that
+// second test. A drawing (SVG), whose size its file does not bound, may decode to 64 MiB.
 constexpr qint64 kImageBudgetFloor = qint64(64) << 20;
 constexpr qint64 kDecodedBytesPerFileByte = 32768;
+constexpr qint64 kWorkingBytesPerPixel = 12;
 
 // All bytes of an image file. Throws Error "<failure>: <cause>" when it is missing, is not a regular
 // file, is larger than kMaxImageFileBytes or cannot be read; failure is the reader's own text, which

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/SvgDrawing.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -85,15 +86,21 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions&,
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The content, not the extension, tells Qt the format.
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
+    QByteArray format = QImageReader::imageFormat(&buffer);
     if (format.isEmpty())
         throw Error(failed + QStringLiteral("not an image of a known format"));
+    const bool drawing = format == "svg" || format == "svgz";
+    if (drawing) {
+        buffer.close();
+        bytes = checkedDrawing(bytes, failed);
+        buffer.open(QIODevice::ReadOnly);
+        format = "svg";
+    }
+    QImageReader reader(&buffer, format);
     // What the header states counts against the budget before anything is decoded.
     const QSize size = reader.size();
     if (size.isValid())
-        checkDecodedSize(fileName, size, bytes.size(), format == "svg" || format == "svgz");
+        checkDecodedSize(fileName, size, bytes.size(), drawing);
     if (format == "jpeg" && !jpegIsComplete(bytes))
         throw Error(failed
                     + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vx {
+
+namespace QtUniversalImageLoader {
+
+// A drawing (SVG) used as a texture comes from a stranger like any other, and Qt's renderer would
+// read every file its <image> elements name (a pipe among them, which blocks for good) and draw
+// whatever it is asked to. Before the renderer sees a drawing, its XML is checked here: it may read
+// nothing but its own bytes and draw no more than these bounds.
+
+// The elements a drawing may draw, each reuse (<use>) counted with all it draws again.
+constexpr qint64 kMaxDrawingElements = 100000;
+// How deep elements may nest, reuses included (the renderer draws them recursively).
+constexpr int kMaxDrawingDepth = 256;
+// The pixels a drawing's shapes may cover in all, each shape counted with its box on the canvas:
+// 256 times a 4096 x 4096 canvas, a few seconds of drawing.
+constexpr qint64 kMaxDrawingPaintedPixels = qint64(256) * 4096 * 4096;
+// The XML text of a drawing, after a compressed one (svgz) is inflated.
+constexpr qint64 kMaxDrawingTextBytes = qint64(32) << 20;
+
+// The drawing's XML text, inflated when it is compressed, once it is known to refer to nothing
+// outside itself (no href other than a fragment "#id", or data: for an <image>; no style sheet, no
+// XML entities), to embed no drawing that does and no more than 64 MiB of decoded images, and to
+// stay within the bounds above (the painted pixels counted by drawing it onto a canvas that
+// only counts). Throws Error "<failure><cause>" otherwise; failure names the file.
+QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure);
+
+} // namespace QtUniversalImageLoader
+
+} // namespace vx
