@@ -195,8 +195,12 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
         if (!mapping) {
             mapping = new TextureFileMapping(project(), id);
             const QString stored = texture->origFileName();
-            if (!storedFileExists(file->filename(false), stored)) {
-                const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
+            // A reader on another thread may have looked already.
+            const GraphicsModelFile::TextureLocation* imported = file->importedTextureLocation(stored);
+            const GraphicsModelFile::TextureLocation location = imported ? *imported
+                                                                         : locateTexture(file->filename(false), stored);
+            if (!location.storedExists) {
+                const QString& found = location.found;
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.
                 if (!stored.isEmpty()) {
@@ -217,10 +221,24 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
 
 QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* file, const QString& fileName) const
 {
-    if (fileName.isEmpty() || !file)
+    return file ? searchMissingFile(file->filename(false), fileName) : QString();
+}
+
+GraphicsModelFile::TextureLocation TextureFileList::locateTexture(const QString& modelFile, const QString& storedName)
+{
+    GraphicsModelFile::TextureLocation location;
+    location.storedExists = storedFileExists(modelFile, storedName);
+    if (!location.storedExists)
+        location.found = searchMissingFile(modelFile, QFileInfo(storedName).fileName());
+    return location;
+}
+
+QString TextureFileList::searchMissingFile(const QString& modelFile, const QString& fileName)
+{
+    if (fileName.isEmpty())
         return QString();
     FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries);
-    for (const QString& folder : searchStartFolders(file->filename(false)))
+    for (const QString& folder : searchStartFolders(modelFile))
         walk.addStart(folder);
 
     QString found;

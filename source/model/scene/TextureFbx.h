@@ -21,6 +21,8 @@ public:
     QString fileName(bool nameOnly) const override;
     QString origFileName() const override;
     QString textureId() const override;
+    // The id the texture has once it belongs to the model file at modelFile.
+    QString textureIdIn(const QString& modelFile) const;
     int channels() const override { return 5; }
     QString uvSet() const override;
     double scaleFactor() const override;
