@@ -475,16 +475,18 @@ int ProjectController::foundTextureRatio(GraphicsModelFile* file)
                 fileNames.append(name);
         }
     }
-    ImageCache::loadImages(fileNames);
     if (fileNames.isEmpty())
         return 100;
-    // Counted from the cached images rather than from loadImages' answer, which also counts a file
-    // that failed to read in an earlier call: adding a model twice must not make its missing
-    // textures count as found.
+    // From the cache's record of each file's decode (made on the pool when the model was read), so
+    // that a texture too large to stay cached is not decoded again here; a file that failed to read
+    // has a record too and does not count.
     int available = 0;
     for (const QString& name : fileNames) {
-        if (!ImageCache::loadImage(name).isNull())
+        try {
+            ImageCache::imageSize(name);
             ++available;
+        } catch (const Error&) {
+        }
     }
     return int(std::lround(double(available) / double(fileNames.size()) * 10.0)) * 10;
 }

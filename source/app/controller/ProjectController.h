@@ -93,7 +93,7 @@ public:
     // Usage events: one "model file dropped" per path with a known 3D suffix.
     static void trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes);
     // Usage event "model file added" for one load attempt (null for a failed one). Reads the model's
-    // texture images into the image cache on the way.
+    // texture images the image cache has no record of yet on the way.
     static void trackAddFile(GraphicsModelFile* file);
     // The share of a loaded model's distinct texture files that can be read, in percent, in steps of
     // ten; 100 for a model without textures.
