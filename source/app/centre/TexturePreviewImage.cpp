@@ -2,8 +2,6 @@
 
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
-#include "model/scene/Texture.h"
-#include "qel_tools/image/ImageCache.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,14 +16,14 @@ TexturePreviewImage::TexturePreviewImage(int size)
     setDevicePixelRatio(qApp->devicePixelRatio());
 }
 
-void TexturePreviewImage::setTexture(Material* material, Texture* texture, const QList<Mesh*>& meshes)
+void TexturePreviewImage::setTexture(Material* material, const std::optional<QImage>& decoded,
+                                     const QList<Mesh*>& meshes)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    const QString path = texture->fileName(false);
-    const QImage image = path.isEmpty() ? QImage() : ImageCache::loadImage(path);
-    mFileNotFound = image.isNull();
+    const QImage image = decoded.value_or(QImage());
+    mFileNotFound = decoded && image.isNull();
 
     const double side = mSize;
     const QRectF area(0, 0, side, side);
@@ -39,11 +37,12 @@ void TexturePreviewImage::setTexture(Material* material, Texture* texture, const
         painter.fillRect(area, Qt::white);
         painter.fillRect(area, QBrush(Qt::gray, Qt::DiagCrossPattern));
         // Integer arithmetic on purpose: the drawn size is truncated like the texel grid it shows.
-        if (image.height() > image.width())
+        if (!image.isNull() && image.height() > image.width())
             sx = (image.width() * mSize) / image.height(); // NOLINT(bugprone-integer-division)
-        if (image.width() >= image.height())
+        if (!image.isNull() && image.width() >= image.height())
             sy = (image.height() * mSize) / image.width(); // NOLINT(bugprone-integer-division)
-        painter.drawImage(QRectF(0, 0, sx, sy), image);
+        if (!image.isNull())
+            painter.drawImage(QRectF(0, 0, sx, sy), image);
         outline = Qt::yellow;
     }
 

@@ -11,8 +11,26 @@
 #include "qel_tools/widgets/GMessageBox.h"
 
 #include <QPainter>
+#include <QtConcurrent>
 
 namespace vx {
+
+namespace {
+
+// Decodes the file into the image cache on a thread of the global pool and hands the image to `done`
+// on the card's thread, unless the card has gone by then.
+QFutureWatcher<QImage>* decodeOnPool(QObject* card, const QString& path, std::function<void(const QImage&)> done)
+{
+    auto* watcher = new QFutureWatcher<QImage>(card);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, card, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return ImageCache::loadImage(path); }));
+    return watcher;
+}
+
+} // namespace
 
 TexturePreviewWidget::TexturePreviewWidget(QWidget* parent, Material* material, const QString& textureType,
                                            const QList<Mesh*>& meshes)
@@ -34,9 +52,30 @@ TexturePreviewWidget::TexturePreviewWidget(QWidget* parent, Material* material, 
 
 void TexturePreviewWidget::updatePreview()
 {
-    setInfoTexts(mTexture->fileName(true), detailsText(mTextureType), mTexture->fileName(false));
-    mPreview.setTexture(mMaterial, mTexture, mMeshes);
+    if (mLoading) {
+        mLoading->disconnect(this);
+        mLoading->deleteLater();
+        mLoading = nullptr;
+    }
+    // The window thread never decodes: a file the cache does not hold is read on the pool.
+    const QString file = mTexture->fileName(false);
+    const std::optional<QImage> cached = file.isEmpty() ? std::optional<QImage>(QImage())
+                                                        : ImageCache::cachedImage(file);
+    if (!cached)
+        mLoading = decodeOnPool(this, file, [this](const QImage& image) {
+            mLoading = nullptr;
+            showPreview(image);
+        });
+    showPreview(cached);
+}
+
+void TexturePreviewWidget::showPreview(const std::optional<QImage>& image)
+{
+    setInfoTexts(mTexture->fileName(true), image ? detailsText(mTextureType) : mTextureType, mTexture->fileName(false));
+    mPreview.setTexture(mMaterial, image, mMeshes);
     update();
+    if (image)
+        emit previewShown();
 }
 
 QString TexturePreviewWidget::detailsText(const QString& textureType)
@@ -59,8 +98,13 @@ void TexturePreviewWidget::handleDroppedFiles(const QStringList& files)
         emit multipleFilesDropped(files);
         return;
     }
-    const QString& file = files.first();
-    if (ImageCache::loadImage(file).isNull()) {
+    const QString file = files.first();
+    decodeOnPool(this, file, [this, file](const QImage& image) { useDroppedFile(file, image); });
+}
+
+void TexturePreviewWidget::useDroppedFile(const QString& file, const QImage& image)
+{
+    if (image.isNull()) {
         GMessageBox::showError(tr("Loading texture failed"), Error(tr("Cannot read image data from ") + file),
                                QString(), this);
         return;

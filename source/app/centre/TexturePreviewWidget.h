@@ -4,7 +4,12 @@
 #include "app/centre/TextureWidgetBase.h"
 #include "qel_tools/widgets/GIcon.h"
 
+#include <QFutureWatcher>
+#include <QImage>
 #include <QList>
+
+#include <functional>
+#include <optional>
 
 namespace vx {
 
@@ -23,26 +28,38 @@ public:
     // The material must hold a texture of the type.
     TexturePreviewWidget(QWidget* parent, Material* material, const QString& textureType, const QList<Mesh*>& meshes);
 
+    // Shows the texture's file. One the image cache does not hold yet is decoded on a thread of the
+    // global pool: meanwhile the card shows the ground and the outlines without a size, and
+    // previewShown follows once the picture is in.
     void updatePreview();
-    // "<type>, <width>x<height>", or only the type when the file cannot be read.
+    bool isLoadingPreview() const { return mLoading != nullptr; }
+    // "<type>, <width>x<height>", or only the type when the file cannot be read (or is still being
+    // decoded).
     QString detailsText(const QString& textureType);
+    // One file points the texture at it once it is decoded (on the pool) and found to be an image.
     void handleDroppedFiles(const QStringList& files);
     Texture* texture() const { return mTexture; }
 
 signals:
     void textureClicked(vx::Texture* texture);
     void multipleFilesDropped(const QStringList& files);
+    void previewShown();
 
 protected:
     void paintContent(QPainter* painter, bool hovered) override;
 
 private:
+    void showPreview(const std::optional<QImage>& image);
+    void useDroppedFile(const QString& file, const QImage& image);
+
     Material* mMaterial;
     Texture* mTexture;
     QString mTextureType;
     QList<Mesh*> mMeshes;
     TexturePreviewImage mPreview;
     GIcon mSelectIcon;
+    // The decode the preview waits for, if any: dropped with the card or by a newer one.
+    QFutureWatcher<QImage>* mLoading = nullptr;
 };
 
 } // namespace vx

@@ -10,6 +10,7 @@
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "model/scene/TextureFbx.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/UsageEvents.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSet>
 #include <QtConcurrent>
 
@@ -26,6 +28,19 @@
 #include <utility>
 
 namespace vx {
+
+// What a project load that runs holds: the project, its model files in the order they are loaded, and
+// the reading on the pool.
+struct ProjectController::ProjectLoad
+{
+    QSharedPointer<Project> project;
+    QList<GraphicsModelFile*> files;
+    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+    // Deleted later: the load may end from one of its signals.
+    QFutureWatcher<GraphicsModelFile::Import>* watcher = nullptr;
+    QStringList failed;
+    int attached = 0;
+};
 
 ProjectController::ProjectController()
     : mItemSelectionModel(new ItemSelectionModel)
@@ -36,6 +51,7 @@ ProjectController::ProjectController()
 ProjectController::~ProjectController()
 {
     // The imports of a running add belong to its project: they go here, before it does.
+    dropLoad();
     mCancelAdds = true;
     mAddWatcher.disconnect(this);
     if (mReading)
@@ -80,6 +96,7 @@ void ProjectController::bind(const QSharedPointer<Project>& project)
 
 QSharedPointer<Project> ProjectController::newProject()
 {
+    dropLoad();
     bind(QSharedPointer<Project>::create());
     return mProject;
 }
@@ -88,6 +105,7 @@ QSharedPointer<Project> ProjectController::loadProject(const QString& fileName, 
 {
     Q_UNUSED(resolver);
     QSharedPointer<Project> project = DataModelReader().readFromFile(fileName);
+    dropLoad();
     mProject = project;
     for (GraphicsModelFile* file : project->graphicsModelFiles(true)) {
         // A model that cannot be loaded stays in the project, unloaded, and keeps its set-up.
@@ -100,6 +118,113 @@ QSharedPointer<Project> ProjectController::loadProject(const QString& fileName, 
     bind(project);
     project->undoStack()->clear();
     return project;
+}
+
+QSharedPointer<Project> ProjectController::startLoadingProject(const QString& fileName)
+{
+    QSharedPointer<Project> project = DataModelReader().readFromFile(fileName);
+    dropLoad();
+    bind(project);
+    project->undoStack()->clear();
+
+    auto load = std::make_unique<ProjectLoad>();
+    load->project = project;
+    load->files = project->graphicsModelFiles(true);
+    QStringList paths;
+    for (const GraphicsModelFile* file : std::as_const(load->files))
+        paths.append(file->filename(false));
+    QStringList customFiles;
+    const CustomTextureList* custom = project->customTextures();
+    for (int i = 0; i < custom->count(); ++i)
+        customFiles.append(custom->at(i)->fileName(false));
+    const QHash<QString, QString> mapped = mappedTextureFiles(*project);
+    Project* target = project.data();
+    const std::shared_ptr<std::atomic<bool>> cancel = load->cancel;
+
+    load->watcher = new QFutureWatcher<GraphicsModelFile::Import>(this);
+    connect(load->watcher, &QFutureWatcherBase::resultReadyAt, this, &ProjectController::attachLoadedModel);
+    connect(load->watcher, &QFutureWatcherBase::finished, this, &ProjectController::finishLoad);
+    mLoading = std::move(load);
+    mLoading->watcher->setFuture(
+        QtConcurrent::run([target, paths, customFiles, mapped, cancel](QPromise<GraphicsModelFile::Import>& promise) {
+            ImageCache::loadImages(customFiles);
+            for (const QString& path : paths) {
+                if (*cancel || promise.isCanceled())
+                    return;
+                promise.addResult(readModelFile(target, path, mapped));
+            }
+        }));
+    return project;
+}
+
+void ProjectController::attachLoadedModel(int index)
+{
+    if (!mLoading)
+        return;
+    ProjectLoad& load = *mLoading;
+    const QFuture<GraphicsModelFile::Import> future = load.watcher->future();
+    const QList<GraphicsModelFile*> present = load.project->graphicsModelFiles(true);
+    for (; load.attached <= index && load.attached < future.resultCount(); ++load.attached) {
+        GraphicsModelFile* file = load.files.at(load.attached);
+        if (!present.contains(file))
+            continue;
+        bool loaded = false;
+        QString cause;
+        // A model that cannot be loaded stays in the project, unloaded, and keeps its set-up.
+        try {
+            loaded = file->load(future.resultAt(load.attached));
+            if (!loaded && file->loadError())
+                cause = loadFailureCause(*file->loadError());
+        } catch (const Error& error) {
+            cause = error.toString();
+        }
+        if (!loaded) {
+            GDebug(WARN, "ProjectController") << file->filename(false) << cause;
+            load.failed.append(cause.isEmpty() ? file->filename(false)
+                                               : file->filename(false) + QStringLiteral("\n    ") + cause);
+        }
+    }
+    // The mappings the models brought are part of the project as it was saved.
+    load.project->undoStack()->clear();
+    emit modelFileLoaded(load.attached, int(load.files.size()));
+}
+
+void ProjectController::finishLoad()
+{
+    if (!mLoading)
+        return;
+    attachLoadedModel(int(mLoading->files.size()) - 1);
+    const std::unique_ptr<ProjectLoad> load = std::move(mLoading);
+    load->watcher->disconnect(this);
+    load->watcher->deleteLater();
+    const QString error = load->failed.isEmpty() ? QString()
+                                                 : QStringLiteral("Failed to load following files:\n\n")
+                                                       + load->failed.join(QLatin1Char('\n'));
+    emit projectLoaded(error);
+    if (mAdding && !mReading && !mLoading)
+        startNextAdd();
+}
+
+void ProjectController::dropLoad()
+{
+    if (!mLoading)
+        return;
+    const std::unique_ptr<ProjectLoad> load = std::move(mLoading);
+    *load->cancel = true;
+    load->watcher->disconnect(this);
+    load->watcher->cancel();
+    // The reader works on the project: it ends (after the model it reads) before the project may go.
+    load->watcher->waitForFinished();
+    load->watcher->deleteLater();
+}
+
+QHash<QString, QString> ProjectController::mappedTextureFiles(const Project& project)
+{
+    QHash<QString, QString> mapped;
+    const TextureFileList* mappings = project.textureFiles();
+    for (int i = 0; i < mappings->count(); ++i)
+        mapped.insert(mappings->at(i)->textureId(), mappings->at(i)->mappedFileName());
+    return mapped;
 }
 
 void ProjectController::saveProject(const QString& fileName)
@@ -143,7 +268,7 @@ QList<GraphicsModelFile*> ProjectController::addModelFiles(const QStringList& pa
     if (!mProject)
         throw Error(QStringLiteral("No project to add model files to"));
     QList<GraphicsModelFile*> added;
-    attachModelFiles(readModelFiles(mProject.data(), paths), added);
+    attachModelFiles(readModelFiles(mProject.data(), paths, mappedTextureFiles(*mProject)), added);
     return added;
 }
 
@@ -152,7 +277,8 @@ void ProjectController::startAddingModelFiles(const QStringList& paths)
     if (!mProject)
         throw Error(QStringLiteral("No project to add model files to"));
     mPendingAdds.append(paths);
-    if (!mAdding)
+    mAdding = true;
+    if (!mReading && !mLoading)
         startNextAdd();
 }
 
@@ -167,9 +293,10 @@ void ProjectController::startNextAdd()
     mAddingTo = mProject;
     Project* project = mProject.data();
     const std::atomic<bool>* cancel = &mCancelAdds;
+    const QHash<QString, QString> mapped = mappedTextureFiles(*mProject);
     mReading = true;
     mAddWatcher.setFuture(
-        QtConcurrent::run([project, paths, cancel] { return readModelFiles(project, paths, cancel); }));
+        QtConcurrent::run([project, paths, mapped, cancel] { return readModelFiles(project, paths, mapped, cancel); }));
 }
 
 void ProjectController::finishAdd()
@@ -193,11 +320,15 @@ void ProjectController::finishAdd()
         }
     }
     read = ReadModelFiles();
+    // Said before the signal, so that its receivers see whether more is coming.
+    mAdding = !mPendingAdds.isEmpty();
     emit modelFilesAdded(added, error);
-    startNextAdd();
+    if (!mReading && !mLoading)
+        startNextAdd();
 }
 
 ProjectController::ReadModelFiles ProjectController::readModelFiles(Project* project, const QStringList& paths,
+                                                                    const QHash<QString, QString>& mapped,
                                                                     const std::atomic<bool>* cancel)
 {
     ReadModelFiles read;
@@ -206,33 +337,57 @@ ProjectController::ReadModelFiles ProjectController::readModelFiles(Project* pro
     for (const QString& path : std::as_const(read.expanded)) {
         if (!supported.contains(QFileInfo(path).suffix().toLower()))
             continue;
-        // What escapes an import fails that file: nothing is thrown across the threads.
-        GraphicsModelFile::Import import;
-        import.path = path;
         if (cancel && *cancel) {
+            GraphicsModelFile::Import import;
+            import.path = path;
             import.error.emplace(QStringLiteral("Cancelled"), path, -1);
+            read.imports.append(import);
         } else {
-            try {
-                import = GraphicsModelFile::importFile(project, path);
-                // Decoded here, so that the found-texture count and the views find them in the cache.
-                if (Scene* scene = import.implementation ? import.implementation->scene() : nullptr) {
-                    QStringList textures;
-                    for (Texture* texture : scene->allTextures())
-                        textures.append(texture->fileName(false));
-                    ImageCache::loadImages(textures);
-                }
-            } catch (const Error& error) {
-                GDebug(WARN, "ProjectController") << path << error.toString();
-                import.implementation.reset();
-                import.error.emplace(error, path, -1);
-            } catch (const std::bad_alloc&) {
-                import.implementation.reset();
-                import.error.emplace(OutOfMemoryError(), path, -1);
-            }
+            read.imports.append(readModelFile(project, path, mapped));
         }
-        read.imports.append(import);
     }
     return read;
+}
+
+GraphicsModelFile::Import ProjectController::readModelFile(Project* project, const QString& path,
+                                                           const QHash<QString, QString>& mappedFiles)
+{
+    // What escapes an import fails that file: nothing is thrown across the threads.
+    GraphicsModelFile::Import import;
+    import.path = path;
+    try {
+        import = GraphicsModelFile::importFile(project, path);
+        Scene* scene = import.implementation ? import.implementation->scene() : nullptr;
+        if (!scene)
+            return import;
+        // The files the textures will read once attached, decoded here so that the found-texture
+        // count and the views find them in the cache; the folder searches are kept for the attaching.
+        QStringList textures;
+        for (Texture* texture : scene->allTextures()) {
+            const auto* fbx = dynamic_cast<const TextureFbx*>(texture);
+            const QString id = fbx ? fbx->textureIdIn(path) : QString();
+            const auto mapping = mappedFiles.constFind(id);
+            QString file = mapping == mappedFiles.constEnd() ? QString() : mapping.value();
+            const QString stored = texture->origFileName();
+            if (mapping == mappedFiles.constEnd()) {
+                auto location = import.textureLocations.constFind(stored);
+                if (location == import.textureLocations.constEnd())
+                    location = import.textureLocations.insert(stored, TextureFileList::locateTexture(path, stored));
+                if (!location->storedExists)
+                    file = location->found;
+            }
+            textures.append(file.isEmpty() ? stored : file);
+        }
+        ImageCache::loadImages(textures);
+    } catch (const Error& error) {
+        GDebug(WARN, "ProjectController") << path << error.toString();
+        import.implementation.reset();
+        import.error.emplace(error, path, -1);
+    } catch (const std::bad_alloc&) {
+        import.implementation.reset();
+        import.error.emplace(OutOfMemoryError(), path, -1);
+    }
+    return import;
 }
 
 void ProjectController::attachModelFiles(const ReadModelFiles& read, QList<GraphicsModelFile*>& added)
@@ -320,16 +475,18 @@ int ProjectController::foundTextureRatio(GraphicsModelFile* file)
                 fileNames.append(name);
         }
     }
-    ImageCache::loadImages(fileNames);
     if (fileNames.isEmpty())
         return 100;
-    // Counted from the cached images rather than from loadImages' answer, which also counts a file
-    // that failed to read in an earlier call: adding a model twice must not make its missing
-    // textures count as found.
+    // From the cache's record of each file's decode (made on the pool when the model was read), so
+    // that a texture too large to stay cached is not decoded again here; a file that failed to read
+    // has a record too and does not count.
     int available = 0;
     for (const QString& name : fileNames) {
-        if (!ImageCache::loadImage(name).isNull())
+        try {
+            ImageCache::imageSize(name);
             ++available;
+        } catch (const Error&) {
+        }
     }
     return int(std::lround(double(available) / double(fileNames.size()) * 10.0)) * 10;
 }

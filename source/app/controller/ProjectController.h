@@ -3,6 +3,7 @@
 #include "model/scene/GraphicsModelFile.h"
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 namespace vx {
 
@@ -43,6 +45,20 @@ public:
     // be loaded stay in it, unloaded), unmodified and with nothing selected. Throws Error; the
     // current project then stays.
     QSharedPointer<Project> loadProject(const QString& fileName, ProjectErrorResolver* resolver);
+    // loadProject without blocking the calling thread on the models, for the window: reads the file
+    // here (throwing Error as loadProject does; the current project then stays) and makes it the
+    // current project at once, its model files not loaded yet. Their files are read and imported
+    // (textures decoded into the image cache) one after the other on a thread of the global pool, as
+    // adding reads them, and each is attached on this thread as it arrives: in the project's order,
+    // leaving the project unmodified (the undo stack is emptied as each is attached) and nothing
+    // selected. modelFileLoaded reports each; projectLoaded follows the last with the text listing
+    // the models that could not be loaded, each with its cause (empty when all loaded); those stay
+    // in the project, unloaded, as loadProject leaves them. The project is not to be edited before
+    // projectLoaded; models to add meanwhile wait for it. Another project (new or opened) drops a
+    // load that runs.
+    QSharedPointer<Project> startLoadingProject(const QString& fileName);
+    // True from startLoadingProject until its projectLoaded.
+    bool isLoadingProject() const { return mLoading != nullptr; }
     // Drops the mappings and custom textures no loaded model uses, sets the project's file name and
     // writes it; the project is unmodified afterwards. Throws Error when the file cannot be written.
     void saveProject(const QString& fileName);
@@ -59,7 +75,8 @@ public:
     // would throw (empty when nothing failed). A request made while one runs follows it. Throws Error
     // at once when there is no project.
     void startAddingModelFiles(const QStringList& paths);
-    // True from startAddingModelFiles until the last request's modelFilesAdded.
+    // True from startAddingModelFiles until the last request's modelFilesAdded (false within it when
+    // no further request waits).
     bool isAddingModelFiles() const { return mAdding; }
     // The paths with each folder replaced by its entries (visible ones, sorted by name ignoring case),
     // level by level: the given non-folder paths first, then the files of the folders. A folder met
@@ -76,7 +93,7 @@ public:
     // Usage events: one "model file dropped" per path with a known 3D suffix.
     static void trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes);
     // Usage event "model file added" for one load attempt (null for a failed one). Reads the model's
-    // texture images into the image cache on the way.
+    // texture images the image cache has no record of yet on the way.
     static void trackAddFile(GraphicsModelFile* file);
     // The share of a loaded model's distinct texture files that can be read, in percent, in steps of
     // ten; 100 for a model without textures.
@@ -96,6 +113,9 @@ public:
 
 signals:
     void modelFilesAdded(const QList<vx::GraphicsModelFile*>& added, const QString& error);
+    // One model file of the project being loaded is attached (or failed): `done` of `total`.
+    void modelFileLoaded(int done, int total);
+    void projectLoaded(const QString& error);
 
 private:
     // What the reading half of adding gives: the paths with folders expanded and, for each FBX path
@@ -108,7 +128,20 @@ private:
     // Touches neither the project nor anything of this thread: runs on a pool thread. Stops reading
     // (the rest fail) once cancel is set.
     static ReadModelFiles readModelFiles(Project* project, const QStringList& paths,
+                                         const QHash<QString, QString>& mappedFiles,
                                          const std::atomic<bool>* cancel = nullptr);
+    // The files a project's textures are read from, by texture id, as its mappings say when they are
+    // read: taken on the project's thread for a reader on another.
+    static QHash<QString, QString> mappedTextureFiles(const Project& project);
+    // Reads and imports one model file and decodes the textures it will read once attached (mapped
+    // as mappedFiles says, else where TextureFileList::locateTexture finds them, noted in the import
+    // for the attaching); what fails is in the import's error. Runs on any thread.
+    static GraphicsModelFile::Import readModelFile(Project* project, const QString& path,
+                                                   const QHash<QString, QString>& mappedFiles);
+    struct ProjectLoad;
+    void attachLoadedModel(int index);
+    void finishLoad();
+    void dropLoad();
     // The attaching half: adds each import that loaded to `added`; throws as addModelFiles does.
     void attachModelFiles(const ReadModelFiles& read, QList<GraphicsModelFile*>& added);
     void startNextAdd();
@@ -127,6 +160,8 @@ private:
     bool mReading = false;
     std::atomic<bool> mCancelAdds{false};
     QFutureWatcher<ReadModelFiles> mAddWatcher;
+    // The project load that runs, if any.
+    std::unique_ptr<ProjectLoad> mLoading;
 };
 
 } // namespace vx

@@ -85,6 +85,8 @@ MainWindow::MainWindow()
     connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
     connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
+    connect(mController.data(), &ProjectController::modelFileLoaded, this, &MainWindow::onModelFileLoaded);
+    connect(mController.data(), &ProjectController::projectLoaded, this, &MainWindow::onProjectLoaded);
 }
 
 MainWindow::~MainWindow()
@@ -172,17 +174,64 @@ void MainWindow::createToolbars()
 
 bool MainWindow::loadFile(const QString& fileName)
 {
+    // Only the project file is read here; its models are read on the pool while this window and every
+    // other one go on working, and this one shows that it is loading.
     try {
-        mProject = mController->loadProject(fileName, nullptr);
-        updateProjectInAllWidgets();
-        const QList<GraphicsModelFile*> files = mProject->graphicsModelFiles(true);
-        if (!files.isEmpty())
-            mSelection->setSelectedProperties({files.first()});
-        return true;
+        mProject = mController->startLoadingProject(fileName);
     } catch (const Error& error) {
         GMessageBox::showError(tr("The project could not be opened."), error, QString(), this);
         return false;
     }
+    setEditingEnabled(false);
+    updateProjectInAllWidgets();
+    onModelFileLoaded(0, int(mProject->graphicsModelFiles(true).size()));
+    updateBusyCursor();
+    return true;
+}
+
+bool MainWindow::isLoadingProject() const
+{
+    return mController->isLoadingProject();
+}
+
+void MainWindow::onModelFileLoaded(int done, int total)
+{
+    statusBar()->show();
+    statusBar()->showMessage(tr("Loading project: %1 of %2 models").arg(done).arg(total));
+}
+
+void MainWindow::onProjectLoaded(const QString& error)
+{
+    statusBar()->clearMessage();
+    if (!mRunSummary)
+        statusBar()->hide();
+    setEditingEnabled(true);
+    updateProjectInAllWidgets();
+    const QList<GraphicsModelFile*> files = mProject->graphicsModelFiles(true);
+    if (!files.isEmpty())
+        mSelection->setSelectedProperties({files.first()});
+    updateBusyCursor();
+    // The models that failed stay in the project, unloaded; the message lists each with its cause.
+    if (!error.isEmpty())
+        GMessageBox::showError(tr("Some models of the project could not be loaded."), Error(error), QString(), this);
+    emit projectLoaded();
+}
+
+void MainWindow::setEditingEnabled(bool enabled)
+{
+    mSplitter->setEnabled(enabled);
+    for (QAction* action : {static_cast<QAction*>(mAddModelAction), static_cast<QAction*>(mRemoveModelAction),
+                            static_cast<QAction*>(mTextureTypesAction), static_cast<QAction*>(saveAction()),
+                            static_cast<QAction*>(saveAsAction())})
+        action->setEnabled(enabled);
+}
+
+void MainWindow::updateBusyCursor()
+{
+    if (mController->isLoadingProject() || mController->isAddingModelFiles())
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 bool MainWindow::saveFile(const QString& fileName)
@@ -209,9 +258,11 @@ void MainWindow::updateProjectInAllWidgets()
         mModifiedConnection = connect(mProject->undoStack(), &QUndoStack::cleanChanged, this,
                                       &MainWindow::updateWindowTitle);
     updateWindowTitle();
-    mInputSidebar->setProject(mProject);
-    mOutputSidebar->setProject(mProject);
-    mCenterView->setProject(mProject);
+    // A project whose models are still loading is shown once they are in.
+    const QSharedPointer<Project> shown = mController->isLoadingProject() ? QSharedPointer<Project>() : mProject;
+    mInputSidebar->setProject(shown);
+    mOutputSidebar->setProject(shown);
+    mCenterView->setProject(shown);
 }
 
 void MainWindow::selectAndAddModels()
@@ -230,7 +281,7 @@ void MainWindow::addModels(const QStringList& filepaths)
     // they are in the project.
     try {
         mController->startAddingModelFiles(filepaths);
-        setCursor(Qt::BusyCursor);
+        updateBusyCursor();
     } catch (const Error& error) {
         GMessageBox::showError(tr("Some files could not be added."), error, QString(), this);
         emit modelsAdded();
@@ -244,8 +295,7 @@ bool MainWindow::isAddingModels() const
 
 void MainWindow::onModelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error)
 {
-    if (!mController->isAddingModelFiles())
-        unsetCursor();
+    updateBusyCursor();
     if (!error.isEmpty()) {
         // The files that loaded stay in the project; the message lists the others with their causes.
         GMessageBox::showError(tr("Some files could not be added."), Error(error), QString(), this);

@@ -43,10 +43,14 @@ public:
     QSharedPointer<ProjectController> controller() const { return mController; }
     // True while models given to addModels are being read; modelsAdded follows.
     bool isAddingModels() const;
+    // True while the models of the project loadFile opened are being read; projectLoaded follows.
+    bool isLoadingProject() const;
 
 signals:
     // The models of one addModels call are in the project (or reported as failed).
     void modelsAdded();
+    // The models of the project loadFile opened are in it (those that failed reported).
+    void projectLoaded();
 
 public slots:
     void selectAndAddModels();
@@ -67,6 +71,12 @@ private:
     void createMenus();
     void createToolbars();
     void onModelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error);
+    void onModelFileLoaded(int done, int total);
+    void onProjectLoaded(const QString& error);
+    // The panes and the commands that change the project take input only while no project loads.
+    void setEditingEnabled(bool enabled);
+    // Busy while models are read for this window.
+    void updateBusyCursor();
 
     GAction* mAddModelAction = nullptr;
     GAction* mRemoveModelAction = nullptr;

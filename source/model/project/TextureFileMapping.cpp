@@ -199,13 +199,20 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
             mapping = new TextureFileMapping(project(), id);
             const QString stored = texture->origFileName();
             const QString undecodable = texture->undecodableFileName();
+            // A reader on another thread may have looked already.
+            const GraphicsModelFile::TextureLocation* imported = file->importedTextureLocation(stored);
+            GraphicsModelFile::TextureLocation location;
+            if (imported)
+                location = *imported;
+            else if (undecodable.isEmpty())
+                location = locateTexture(file->filename(false), stored, file->stopCheck());
             if (!undecodable.isEmpty()) {
                 // Its bytes cannot be named through Qt: nothing would open what a search finds.
                 file->addWarning(
                     QStringLiteral("Texture %1: file name is not valid UTF-8, so the file cannot be opened")
                         .arg(undecodable));
-            } else if (!storedFileExists(file->filename(false), stored)) {
-                const QString found = searchMissingFileInDefaultLocations(file, QFileInfo(stored).fileName());
+            } else if (!location.storedExists) {
+                const QString& found = location.found;
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.
                 if (!stored.isEmpty()) {
@@ -226,11 +233,26 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
 
 QString TextureFileList::searchMissingFileInDefaultLocations(GraphicsModelFile* file, const QString& fileName) const
 {
-    if (fileName.isEmpty() || !file)
+    return file ? searchMissingFile(file->filename(false), fileName, file->stopCheck()) : QString();
+}
+
+GraphicsModelFile::TextureLocation TextureFileList::locateTexture(const QString& modelFile, const QString& storedName,
+                                                                  const IAbortCheck* stop)
+{
+    GraphicsModelFile::TextureLocation location;
+    location.storedExists = storedFileExists(modelFile, storedName);
+    if (!location.storedExists)
+        location.found = searchMissingFile(modelFile, QFileInfo(storedName).fileName(), stop);
+    return location;
+}
+
+QString TextureFileList::searchMissingFile(const QString& modelFile, const QString& fileName, const IAbortCheck* stop)
+{
+    if (fileName.isEmpty())
         return QString();
     // Each folder listed may wait on a slow disk: a stop request ends the walk between two.
-    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries, file->stopCheck());
-    for (const QString& folder : searchStartFolders(file->filename(false)))
+    FolderWalk walk(kSearchMaxDepth, kSearchMaxEntries, stop);
+    for (const QString& folder : searchStartFolders(modelFile))
         walk.addStart(folder);
 
     QString found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/property/PropertyList.h"
 #include "qel_tools/property/PropertyStruct.h"
 
@@ -7,7 +8,6 @@
 
 namespace vx {
 
-class GraphicsModelFile;
 class Project;
 
 // The file a model's texture is read from instead of the path the model stores, keyed by the texture
@@ -54,6 +54,14 @@ public:
     // empty string. The walk visits each real folder once (links cannot make it cycle) and stops at a
     // fixed depth and number of listed entries, so a model in a home folder or "/" cannot hang it.
     QString searchMissingFileInDefaultLocations(GraphicsModelFile* file, const QString& fileName) const;
+    // The search above for the model file at modelFile; touches no project, so it may run on any thread.
+    static QString searchMissingFile(const QString& modelFile, const QString& fileName,
+                                     const IAbortCheck* stop = nullptr);
+    // Where a texture stored as storedName in the model file at modelFile is read from when no
+    // mapping says otherwise: the stored file when it exists (a relative name counts from the model's
+    // folder), else what the search above finds. Looks at the disk only; may run on any thread.
+    static GraphicsModelFile::TextureLocation locateTexture(const QString& modelFile, const QString& storedName,
+                                                            const IAbortCheck* stop = nullptr);
     // The folders that search starts from for a model file, in its order: the model's folder, then
     // its sibling folders whose names hold "tex" or "material". Levels below them follow.
     static QStringList searchStartFolders(const QString& modelFile);

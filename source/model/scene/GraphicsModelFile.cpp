@@ -14,6 +14,7 @@
 #include "qel_tools/core/FileTools.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -102,20 +103,26 @@ bool GraphicsModelFile::load(Import import, const IAbortCheck* stop)
     mImplementation->setModelFile(this);
     mWarnings = mImplementation->importWarnings();
     filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(import.path));
-    if (mProject) {
-        mStop = stop;
-        try {
-            connectToProject();
-        } catch (...) {
+    mImportedTextureLocations = std::move(import.textureLocations);
+    {
+        const auto forget = qScopeGuard([this] {
+            mImportedTextureLocations.clear();
             mStop = nullptr;
-            throw;
-        }
-        mStop = nullptr;
+        });
+        mStop = stop;
+        if (mProject)
+            connectToProject();
     }
     removeEmptyMeshes();
     removeUnusedMaterialsAndTextures();
     collectNodeWarnings();
     return true;
+}
+
+const GraphicsModelFile::TextureLocation* GraphicsModelFile::importedTextureLocation(const QString& storedName) const
+{
+    const auto it = mImportedTextureLocations.constFind(storedName);
+    return it == mImportedTextureLocations.constEnd() ? nullptr : &it.value();
 }
 
 void GraphicsModelFile::addWarning(const QString& warning)

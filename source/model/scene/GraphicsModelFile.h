@@ -41,11 +41,21 @@ public:
     QString filename(bool nameOnly) const;
     // What reading a model file gives before anything of it is tied to a project: the FBX
     // implementation with its scene, or why the file could not be read.
+    // Where a texture's stored file name leads when no mapping of the project names another file:
+    // the stored file itself, or what the folder search found (empty when nothing).
+    struct TextureLocation
+    {
+        bool storedExists = false;
+        QString found;
+    };
     struct Import
     {
         QString path;
         QSharedPointer<GraphicsModelFileFbx> implementation;
         std::optional<FileError> error;
+        // By stored file name, the locations a reader looked up already, so that attaching does not
+        // look at the disk again.
+        QHash<QString, TextureLocation> textureLocations;
     };
     // The reading half of load: checks, reads and imports the file for a model file of project
     // without touching the project, its lists or any model file, so it may run on any thread (a
@@ -64,6 +74,9 @@ public:
     // Why the last load failed: the file, the cause and, for a damaged file, the byte offset of the
     // fault. Empty after a successful load.
     const std::optional<FileError>& loadError() const { return mLoadError; }
+    // While an import is attached: the location its reader looked up for a stored texture file name,
+    // or null.
+    const TextureLocation* importedTextureLocation(const QString& storedName) const;
     // What the last successful load noticed without failing: media that could not be extracted, nodes
     // the scene made up for dangling references, textures found elsewhere than their stored path.
     QStringList warnings() const { return mWarnings; }
@@ -114,6 +127,7 @@ private:
     std::optional<FileError> mLoadError;
     std::optional<FileError> mSaveError;
     QStringList mWarnings;
+    QHash<QString, TextureLocation> mImportedTextureLocations;
     // Indices over the project's lists, built for one load.
     QHash<QString, TextureFileMapping*> mFileIndex;
     QHash<QString, TextureTypeMapping*> mTypeIndex;

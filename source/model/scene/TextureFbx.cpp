@@ -85,7 +85,11 @@ QString TextureFbx::undecodableFileName() const
 QString TextureFbx::textureId() const
 {
     const GraphicsModelFile* file = modelFile();
-    const QString path = file ? file->filename(false) : QString();
+    return textureIdIn(file ? file->filename(false) : QString());
+}
+
+QString TextureFbx::textureIdIn(const QString& path) const
+{
     const QString stored = origFileName();
     const QString name = QFileInfo(stored).fileName();
     if (!name.isEmpty() && !QFileInfo(stored).isDir())

@@ -22,6 +22,8 @@ public:
     QString origFileName() const override;
     QString undecodableFileName() const override;
     QString textureId() const override;
+    // The id the texture has once it belongs to the model file at modelFile.
+    QString textureIdIn(const QString& modelFile) const;
     int channels() const override { return 5; }
     QString uvSet() const override;
     double scaleFactor() const override;

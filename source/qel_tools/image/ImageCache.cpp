@@ -128,6 +128,15 @@ QImage ImageCache::loadImage(const QString& path)
     return instance()->fetch(path);
 }
 
+std::optional<QImage> ImageCache::cachedImage(const QString& path)
+{
+    ImageCache* cache = instance();
+    std::unique_lock<std::mutex> lock(cache->mMutex);
+    if (const QImage* hit = cache->mImages.object(path))
+        return *hit;
+    return std::nullopt;
+}
+
 QSize ImageCache::imageSize(const QString& path)
 {
     ImageCache* cache = instance();

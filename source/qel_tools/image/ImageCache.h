@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace vx {
 
@@ -43,6 +44,9 @@ public:
 
     // The decoded image; a null image when the file cannot be read (that result is cached as well).
     static QImage loadImage(const QString& path);
+    // The image the cache holds for path (a null image when its decode failed), or nothing when it
+    // holds none; never reads the file, so the GUI thread may ask.
+    static std::optional<QImage> cachedImage(const QString& path);
     // The pixel size, from the record of an earlier decode when there is one.
     // Throws Error "Failed to read image data from <path> (<failure>)" for an image that cannot be read.
     static QSize imageSize(const QString& path);

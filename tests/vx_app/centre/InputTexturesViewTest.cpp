@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vx;
 
 using namespace centretest;
@@ -85,8 +87,13 @@ protected:
             result.append(card->title());
         return result;
     }
+    // The cards' texts once every picture is decoded (on the pool).
     QStringList subtitles() const
     {
+        const QList<TexturePreviewWidget*> cards = view.previewWidgets();
+        (void)QTest::qWaitFor([&cards] {
+            return std::none_of(cards.begin(), cards.end(), [](const auto* card) { return card->isLoadingPreview(); });
+        });
         QStringList result;
         for (TexturePreviewWidget* card : view.previewWidgets())
             result.append(card->subtitle());

@@ -10,8 +10,10 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/image/ImageCache.h"
 #include "qel_tools/property/GUndoStack.h"
 
+#include <QDateTime>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -49,7 +51,11 @@ protected:
     std::unique_ptr<TexturePreviewWidget> card(const QList<Mesh*>& meshes = {})
     {
         auto widget = std::make_unique<TexturePreviewWidget>(nullptr, material, QStringLiteral("Albedo"), meshes);
+        // Away from the pointer, which would hover it while the test waits.
+        widget->move(400, 400);
         widget->show();
+        // A picture the image cache does not hold is decoded on the pool.
+        EXPECT_TRUE(QTest::qWaitFor([&widget] { return !widget->isLoadingPreview(); }));
         return widget;
     }
 
@@ -271,3 +277,41 @@ TEST_F(TextureCardsTest, TheAddCardReportsClicksAndDroppedImages)
 }
 
 } // namespace
+
+// A texture mapped to another file, or whose file changed on disk, is decoded on the pool: the card
+// shows no size until the picture comes back through the event loop (decoded on the window thread, it
+// would be there at once). A dropped file is checked there too before the texture points at it.
+TEST_F(TextureCardsTest, ChangedTexturesAreDecodedOffTheWindowThread)
+{
+    FixtureCopy copy(QStringLiteral("blender_shared_material"));
+    load(vxtest::fixturePath(kCube));
+    const auto widget = card();
+    const QString wood = copy.path(QStringLiteral("textures/shared_wood.png"));
+    const QString other = copy.path(QStringLiteral("textures/other.png"));
+    ASSERT_TRUE(QFile::copy(wood, other));
+
+    widget->texture()->fileMapping()->setMappedFileName(wood);
+    widget->updatePreview();
+    EXPECT_EQ(widget->title(), QStringLiteral("shared_wood.png"));
+    EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo"));
+    EXPECT_TRUE(widget->isLoadingPreview());
+    QTRY_COMPARE(widget->subtitle(), QStringLiteral("Albedo, 128x64"));
+
+    ASSERT_TRUE(dragAndDrop(widget.get(), {other}));
+    QTRY_COMPARE(widget->title(), QStringLiteral("other.png"));
+    QTRY_COMPARE(widget->subtitle(), QStringLiteral("Albedo, 128x64"));
+    EXPECT_EQ(widget->texture()->fileMapping()->mappedFileName(), other);
+
+    // Rewritten on disk as a square picture: the cache drops it, the view asks the card again.
+    QImage square(32, 32, QImage::Format_RGB32);
+    square.fill(Qt::red);
+    ASSERT_TRUE(square.save(other, "PNG"));
+    QFile rewritten(other);
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(rewritten.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    rewritten.close();
+    ImageCache::instance()->validateCache();
+    widget->updatePreview();
+    EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo"));
+    QTRY_COMPARE(widget->subtitle(), QStringLiteral("Albedo, 32x32"));
+}

@@ -333,6 +333,68 @@ TEST_F(ProjectControllerTest, ModelThatCannotBeLoadedStaysInOpenedProject)
     EXPECT_FALSE(controller.isModified());
 }
 
+// The window's road: the file at once, the models read on the pool and attached as they come, as a
+// synchronous open leaves them; failures listed with their causes; models added meanwhile follow the load.
+TEST_F(ProjectControllerTest, LoadingInTheBackgroundEndsAsTheSynchronousOpenAndAddsWaitForIt)
+{
+    copyModel(QStringLiteral("moving/a.fbx"));
+    touch(QStringLiteral("damaged.fbx"));
+    ASSERT_EQ(controller
+                  .addModelFiles({vxtest::fixturePath(multiMaterial), path(QStringLiteral("moving/a.fbx")),
+                                  vxtest::fixturePath(cube)})
+                  .size(),
+              3);
+    // Named by the project, though it never loaded.
+    auto* damaged = new GraphicsModelFile(project());
+    damaged->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(path(QStringLiteral("damaged.fbx"))));
+    project()->graphicsModelFilesProp()->add(damaged, QString());
+    const QString file = path(QStringLiteral("p.vx3d"));
+    controller.saveProject(file);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("moving/a.fbx"))));
+
+    ProjectController reopened;
+    QList<int> progress;
+    QStringList errors;
+    bool modifiedWhenLoaded = true;
+    QObject receiver;
+    QObject::connect(&reopened, &ProjectController::modelFileLoaded, &receiver,
+                     [&](int done, int) { progress.append(done); }); // clazy:exclude=lambda-in-connect
+    QObject::connect(&reopened, &ProjectController::projectLoaded, &receiver, [&](const QString& error) {
+        errors.append(error);                       // clazy:exclude=lambda-in-connect
+        modifiedWhenLoaded = reopened.isModified(); // clazy:exclude=lambda-in-connect
+    });
+    const QSharedPointer<Project> loading = reopened.startLoadingProject(file);
+    EXPECT_EQ(reopened.project(), loading);
+    EXPECT_TRUE(reopened.isLoadingProject());
+    EXPECT_EQ(loading->graphicsModelFiles(true).size(), 4);
+    EXPECT_FALSE(reopened.isModified());
+    const QString added = path(QStringLiteral("later/b.fbx"));
+    copyModel(QStringLiteral("later/b.fbx"));
+    reopened.startAddingModelFiles({added});
+    EXPECT_TRUE(reopened.isAddingModelFiles());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reopened.isAddingModelFiles(); }, 30000));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(modifiedWhenLoaded);
+    EXPECT_EQ(progress.constLast(), 4);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Failed to load following files:\n\n")
+                                     + path(QStringLiteral("moving/a.fbx")) + QStringLiteral("\n    File not found\n")
+                                     + path(QStringLiteral("damaged.fbx")) + QStringLiteral("\n    ")))
+        << qPrintable(errors[0]);
+
+    ProjectController synchronous;
+    const QSharedPointer<Project> expected = synchronous.loadProject(file, nullptr);
+    QStringList loadedNames;
+    QStringList expectedNames;
+    for (GraphicsModelFile* model : loading->graphicsModelFiles(true))
+        loadedNames.append(model->filename(false) + (model->scene() ? QString() : QStringLiteral(" (unloaded)")));
+    for (GraphicsModelFile* model : expected->graphicsModelFiles(true))
+        expectedNames.append(model->filename(false) + (model->scene() ? QString() : QStringLiteral(" (unloaded)")));
+    EXPECT_EQ(loadedNames, expectedNames + QStringList{added});
+    EXPECT_TRUE(reopened.isModified());
+}
+
 TEST_F(ProjectControllerTest, NonProjectXmlIsRefusedAndProjectStays)
 {
     ASSERT_EQ(controller.addModelFiles({vxtest::fixturePath(cube)}).size(), 1);

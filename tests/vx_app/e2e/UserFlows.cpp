@@ -55,7 +55,8 @@ MainWindow* windowShowing(const QString& projectFile)
         for (GMainWindow* window : theMainWindowRegistry()->windows())
             if (window->isVisible() && QDir::cleanPath(window->fileName()) == QDir::cleanPath(projectFile))
                 found = qobject_cast<MainWindow*>(window);
-        return found != nullptr;
+        // Its models are read after the window shows.
+        return found != nullptr && !found->isLoadingProject();
     });
     return shown ? found : nullptr;
 }

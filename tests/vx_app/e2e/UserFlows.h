@@ -21,7 +21,7 @@ namespace e2e {
 
 // File > New project, as the user chooses it: the window it opened, shown.
 MainWindow* newProjectWindow();
-// The window whose project is the file, once one shows it.
+// The window whose project is the file, once one shows it with its models loaded.
 MainWindow* windowShowing(const QString& projectFile);
 // Empty when the window shows its real panes, else what is still missing.
 QString missingPanes(MainWindow* window);

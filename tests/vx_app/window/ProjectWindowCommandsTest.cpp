@@ -238,13 +238,20 @@ TEST_F(ProjectWindowCommands, SavedProjectOpensWithItsFirstModelSelectedAndAnEmp
     ASSERT_TRUE(window->saveFile(full));
     EXPECT_FALSE(window->isModified());
 
+    // The models are read on the pool after the file; the first is selected once they are in.
     MainWindow other;
+    QSignalSpy loaded(&other, &MainWindow::projectLoaded);
     ASSERT_TRUE(other.loadFile(full));
+    EXPECT_TRUE(other.isLoadingProject());
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_FALSE(other.isLoadingProject());
     EXPECT_EQ(modelPaths(other), (QStringList{multiMaterial(), cube()}));
+    EXPECT_EQ(other.project()->graphicsModelFiles(false).size(), 2);
     EXPECT_EQ(selectedModelPaths(other), QStringList{multiMaterial()});
     EXPECT_FALSE(other.isModified());
 
     ASSERT_TRUE(other.loadFile(empty));
+    ASSERT_TRUE(loaded.wait(30000));
     EXPECT_TRUE(modelPaths(other).isEmpty());
     EXPECT_TRUE(selectedModelPaths(other).isEmpty());
 }
