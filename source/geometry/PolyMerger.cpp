@@ -2,6 +2,7 @@
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/LineHelper.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QHash>
 #include <QRect>
@@ -12,6 +13,9 @@
 namespace vx {
 
 namespace {
+
+// Polygons (or holes) handled between two questions to the abort check: a few milliseconds of work.
+constexpr qsizetype kCheckEvery = 1024;
 
 struct Edge
 {
@@ -108,28 +112,35 @@ bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
 
 } // namespace
 
-ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize)
+ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize, const IAbortCheck* abortCheck)
 {
-    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize);
-    const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons);
+    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck);
+    const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck);
+    throwIfAborted(abortCheck);
     QList<GPolygon> fused = mergeMeshPolygons(cleaned);
     fused += placeholders;
-    const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused);
+    throwIfAborted(abortCheck);
+    const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused, abortCheck);
+    throwIfAborted(abortCheck);
     const QList<GPolygon> joined = mergeConnectedPolygons(united);
     QList<ShapeWithHoles> shapes;
     QList<GPolygon> holes;
     collectShapesAndHoles(joined, shapes, holes);
-    assignHolesToShapes(shapes, holes);
+    assignHolesToShapes(shapes, holes, abortCheck);
     return ShapeList(shapes);
 }
 
-QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize)
+QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,
+                                                             const IAbortCheck* abortCheck)
 {
     // The doubled area of one texel.
     const qint64 minimumAreaTimes2 = 2 * qint64(pixelSize) * pixelSize;
     const double toTexels = 1.0 / pixelSize;
     QList<GPolygon> placeholders;
-    for (const GPolygon& polygon : polygons) {
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& polygon = polygons.at(i);
         // Never passed by the program; nothing to keep alive.
         if (polygon.isEmpty())
             continue;
@@ -285,7 +296,8 @@ void PolyMerger::collectShapesAndHoles(const QList<GPolygon>& polygons, QList<Sh
     }
 }
 
-void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes)
+void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes,
+                                     const IAbortCheck* abortCheck)
 {
     if (holes.isEmpty())
         return;
@@ -295,7 +307,11 @@ void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<
     for (const ShapeWithHoles& shape : shapes)
         boxes.append(shape.polygon().boundingRect());
     QList<ShapeWithHoles*> candidates;
-    for (const GPolygon& hole : holes) {
+    for (qsizetype h = 0; h < holes.size(); ++h) {
+        // Each hole is tested against every shape: a question for about a million tests.
+        if (h % std::max<qsizetype>(1, kCheckEvery * kCheckEvery / std::max<qsizetype>(1, shapes.size())) == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& hole = holes.at(h);
         candidates.clear();
         for (qsizetype i = 0; i < shapes.size(); ++i) {
             if (containsWithBox(shapes.at(i).polygon(), boxes.at(i), hole))
