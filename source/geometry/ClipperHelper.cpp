@@ -491,8 +491,15 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
     Paths result;
     Paths batch;
     size_t batchVertices = 0;
+    std::vector<size_t> batchMembers;
     const auto uniteBatch = [&] {
         throwIfAborted(abortCheck);
+        // In their order in the input: Clipper keeps or drops a vertex on a straight stretch by the
+        // order in which it meets the paths.
+        std::sort(batchMembers.begin(), batchMembers.end());
+        for (const size_t member : batchMembers)
+            batch.push_back(std::move(paths[member]));
+        batchMembers.clear();
         SimplifyPolygons(batch, pftPositive);
         bridgeHorizontalOverlaps(batch);
         result.insert(result.end(), batch.begin(), batch.end());
@@ -514,11 +521,10 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
             result.insert(result.end(), united.begin(), united.end());
             continue;
         }
-        for (const size_t member : piece)
-            batch.push_back(std::move(paths[member]));
+        batchMembers.insert(batchMembers.end(), piece.begin(), piece.end());
         batchVertices += vertices;
     }
-    if (!batch.empty())
+    if (!batchMembers.empty())
         uniteBatch();
     return paths2PolygonList(result, 1);
 }
