@@ -117,7 +117,7 @@ ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize, const 
     const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck);
     const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck);
     throwIfAborted(abortCheck);
-    QList<GPolygon> fused = mergeMeshPolygons(cleaned);
+    QList<GPolygon> fused = mergeMeshPolygons(cleaned, abortCheck);
     fused += placeholders;
     throwIfAborted(abortCheck);
     const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused, abortCheck);
@@ -178,9 +178,10 @@ QList<GPolygon> stalkPlaceholders(const GPolygon& polygon, int pixelSize)
 // Faces of a consistently oriented mesh run along a shared edge in opposite directions, so cancelling
 // those pairs leaves exactly the boundary of each connected patch; chaining the rest gives the patch
 // outlines (clockwise) and the outlines of their holes (counter-clockwise) without any Clipper work.
-QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
+QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
     std::vector<Edge> edges = uncancelledEdges(polygons);
+    throwIfAborted(abortCheck);
     // Of several edges leaving one point the one with the greatest end point is followed first.
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.from < b.from || (a.from == b.from && b.to < a.to); });
@@ -204,9 +205,12 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
         return (it != groups.end() && it->from == p) ? &*it : nullptr;
     };
 
+    throwIfAborted(abortCheck);
     QList<GPolygon> result;
     size_t firstGroup = 0;
-    while (true) {
+    for (qsizetype chains = 0;; ++chains) {
+        if (chains % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
         while (firstGroup < groups.size() && groups[firstGroup].next == groups[firstGroup].end)
             ++firstGroup;
         if (firstGroup == groups.size())

@@ -29,7 +29,7 @@ public:
                                                             const IAbortCheck* abortCheck = nullptr);
     // Cancels every edge against an edge running the other way, then chains the remaining edges
     // into polygons.
-    static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons);
+    static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
     // Joins each clockwise polygon with the earlier polygons it shares a vertex with; with a hole only
     // when one of the two lies inside the other.
     static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons);
