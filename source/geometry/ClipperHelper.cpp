@@ -358,9 +358,13 @@ PathBox boxOf(const Path& path)
     return box;
 }
 
-// The paths of one union split where a line across the axis crosses no bounding box and touches
-// none: no edge of one side meets one of the other, so the sides unite apart from each other. Parts in
-// order along the axis.
+// Units between two pieces of a union at least: more than the bridges of horizontal overlaps
+// (placeholdersForHorizontalOverlaps) reach out of a piece on both sides together.
+constexpr cInt kPieceGap = 5;
+
+// The paths of one union split where a band of kPieceGap units across the axis meets no bounding box:
+// no edge of one side meets one of the other, nor do the bridges added later, so the sides unite apart
+// from each other. Parts in order along the axis.
 std::vector<std::vector<size_t>> splitAtGaps(std::vector<size_t> members, const std::vector<PathBox>& boxes, int axis)
 {
     std::stable_sort(members.begin(), members.end(),
@@ -368,7 +372,7 @@ std::vector<std::vector<size_t>> splitAtGaps(std::vector<size_t> members, const 
     std::vector<std::vector<size_t>> parts;
     cInt reach = 0;
     for (const size_t member : members) {
-        if (parts.empty() || boxes[member].low[axis] > reach + 1) {
+        if (parts.empty() || boxes[member].low[axis] > reach + kPieceGap) {
             parts.emplace_back();
             reach = boxes[member].high[axis];
         }
@@ -486,8 +490,9 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
 {
     Paths paths;
     polygonList2Paths(polygons, paths, 1);
-    // Pieces that share no point unite as they would in one union, the order of their polygons aside;
-    // small pieces are united together in batches of about kPieceVertices vertices.
+    // Pieces apart from each other give the outlines one union would give, in another order and save
+    // vertices on straight stretches; small pieces are united together in batches of about
+    // kPieceVertices vertices.
     Paths result;
     Paths batch;
     size_t batchVertices = 0;
