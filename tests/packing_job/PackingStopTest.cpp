@@ -103,9 +103,9 @@ protected:
             << what << ": " << snapshot(mTemp.path()).keys().join(QLatin1Char(' ')).toStdString();
     }
 
-    // Sends the signal once the program has printed the phase's text; the exit code and the time from
-    // the signal to the end of the process.
-    std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what)
+    // Sends the signal once the program has printed the phase's text and gone on for `into` ms; the
+    // exit code and the time from the signal to the end of the process.
+    std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what, int into = 0)
     {
         QProcess process;
         start(process, 0);
@@ -115,6 +115,8 @@ protected:
             printed += process.readAllStandardOutput();
         }
         EXPECT_TRUE(printed.contains(phase)) << what << "\n" << printed.right(300).toStdString();
+        if (into > 0)
+            process.waitForFinished(into);
         QElapsedTimer sinceSignal;
         sinceSignal.start();
         ::kill(pid_t(process.processId()), signal);
@@ -226,21 +228,20 @@ QString writeIslandModel(const QString& folder, int islands, int textureSide)
     return path;
 }
 
-// Runs on a model of 100,000 islands after an earlier run of one fixture into the same folder.
+// Runs on models of many islands after an earlier run of one fixture into the same folder.
 class PackingStopOnManyIslands : public PackingStop
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(mModels.isValid());
-        mIslands = writeIslandModel(mModels.path(), 100000, 64);
         PackingStop::SetUp();
     }
 
     QStringList models() const override
     {
         // The earlier output comes from a small model, the stopped runs pack the islands.
-        if (mEarlier.isEmpty())
+        if (mIslands.isEmpty())
             return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
         return {mIslands};
     }
@@ -250,15 +251,25 @@ protected:
 };
 
 // A stop takes effect within a second or so; the bound leaves room for a busy machine. Without stop
-// checks inside them, the merge and the set-up of the packing went on for many seconds.
+// checks inside them, the merge of 100,000 islands smaller than a texel (one entangled union) and the
+// tracing and readying of 150,000 separate shapes for the packer went on for many seconds.
 TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsTheRunAtOnce)
 {
-    const char* const phases[] = {"Analysing polygon meshes...", "(1/1 texture sets)"};
-    for (const char* phase : phases) {
-        const auto [exitCode, latency] = stopAfter(phase, SIGINT, phase);
-        EXPECT_EQ(exitCode, 128 + SIGINT) << phase;
-        EXPECT_LT(latency, 3000) << phase;
-        expectNothingLeft(phase);
+    const struct
+    {
+        int islands;
+        int textureSide;
+        const char* phase; // the progress text after which SIGINT is sent
+        int into;          // ms after the text: past the check between the phases, well inside the next
+    } cases[] = {{100000, 64, "Analysing polygon meshes...", 0}, {150000, 2048, "(1/1 texture sets)", 500}};
+    for (const auto& c : cases) {
+        const QString folder = mModels.path() + QLatin1Char('/') + QString::number(c.textureSide);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        mIslands = writeIslandModel(folder, c.islands, c.textureSide);
+        const auto [exitCode, latency] = stopAfter(c.phase, SIGINT, c.phase, c.into);
+        EXPECT_EQ(exitCode, 128 + SIGINT) << c.phase;
+        EXPECT_LT(latency, 3000) << c.phase;
+        expectNothingLeft(c.phase);
     }
 }
 
