@@ -255,10 +255,17 @@ void PackerJob::checkTexturesLoaded() const
 ShapesToPackList PackerJob::prepareShapes()
 {
     // Merging takes seconds on large models: report each texture set, between 5 and 10 percent.
-    mPolygonsByTextureSet.mergePolygonsToShapes([this](int merged, int total) {
-        emit progress(5 + 5 * merged / total,
-                      QStringLiteral("Analysing polygon meshes... (%1/%2 texture sets)").arg(merged).arg(total));
-    });
+    try {
+        mPolygonsByTextureSet.mergePolygonsToShapes(
+            [this](int merged, int total) {
+                emit progress(
+                    5 + 5 * merged / total,
+                    QStringLiteral("Analysing polygon meshes... (%1/%2 texture sets)").arg(merged).arg(total));
+            },
+            mAbortCheck);
+    } catch (const AbortedError&) {
+        throw RunStopped();
+    }
     mShapeSets = ShapesToPackTogether::buildBuckets(mPolygonsByTextureSet);
     return ShapesToPackList(mShapeSets);
 }

@@ -32,8 +32,9 @@ class PackerJob : public QObject
 public:
     PackerJob();
 
-    // Asked between the steps of a run (each model loaded, each shape packed, each file written);
-    // once it answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
+    // Asked between the steps of a run (each model loaded, each piece of the polygon merge, each shape
+    // readied and packed, each file written), within a fraction of a second in every phase; once it
+    // answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
     // null; it may be answered from any thread, as a signal handler's flag is.
     void setAbortCheck(const IAbortCheck* abortCheck);
 

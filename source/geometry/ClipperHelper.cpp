@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QCoreApplication>
 
@@ -308,14 +309,16 @@ QList<GPolygon> ClipperHelper::offsetPolygon(const GPolygon& polygon, int delta,
     return paths2PolygonList(result, 1);
 }
 
-QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& polygons)
+QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
     QList<GPolygon> result;
     result.reserve(polygons.size());
     Path path;
     Paths solution;
-    for (const GPolygon& polygon : polygons) {
-        polygon2Path(polygon, path, 1);
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % 512 == 0)
+            throwIfAborted(abortCheck);
+        polygon2Path(polygons.at(i), path, 1);
         Clipper clipper;
         clipper.AddPath(path, ptSubject, true);
         clipper.Execute(ctUnion, solution, pftNonZero, pftEvenOdd);
@@ -324,17 +327,211 @@ QList<GPolygon> ClipperHelper::removeSelfIntersections(const QList<GPolygon>& po
     return result;
 }
 
-QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons)
+namespace {
+
+// A union of this many vertices takes a small part of a second even where every polygon overlaps
+// others; larger unions run in pieces of about this size, with a stop check between them.
+constexpr size_t kPieceVertices = 20000;
+
+// The bounding box of a path, on each axis (0: x, 1: y).
+struct PathBox
 {
-    Paths paths;
-    polygonList2Paths(polygons, paths, 1);
-    SimplifyPolygons(paths, pftPositive);
-    const Paths placeholders = placeholdersForHorizontalOverlaps(paths);
+    cInt low[2];
+    cInt high[2];
+};
+
+PathBox boxOf(const Path& path)
+{
+    PathBox box{{0, 0}, {-1, -1}};
+    for (size_t i = 0; i < path.size(); ++i) {
+        const cInt x = path[i].X;
+        const cInt y = path[i].Y;
+        if (i == 0) {
+            box = {{x, y}, {x, y}};
+            continue;
+        }
+        box.low[0] = std::min(box.low[0], x);
+        box.high[0] = std::max(box.high[0], x);
+        box.low[1] = std::min(box.low[1], y);
+        box.high[1] = std::max(box.high[1], y);
+    }
+    return box;
+}
+
+// Units between two pieces of a union at least: more than the bridges of horizontal overlaps
+// (placeholdersForHorizontalOverlaps) reach out of a piece on both sides together.
+constexpr cInt kPieceGap = 5;
+
+// The paths of one union split where a band of kPieceGap units across the axis meets no bounding box:
+// no edge of one side meets one of the other, nor do the bridges added later, so the sides unite apart
+// from each other. Parts in order along the axis.
+std::vector<std::vector<size_t>> splitAtGaps(std::vector<size_t> members, const std::vector<PathBox>& boxes, int axis)
+{
+    std::stable_sort(members.begin(), members.end(),
+                     [&](size_t a, size_t b) { return boxes[a].low[axis] < boxes[b].low[axis]; });
+    std::vector<std::vector<size_t>> parts;
+    cInt reach = 0;
+    for (const size_t member : members) {
+        if (parts.empty() || boxes[member].low[axis] > reach + kPieceGap) {
+            parts.emplace_back();
+            reach = boxes[member].high[axis];
+        }
+        parts.back().push_back(member);
+        reach = std::max(reach, boxes[member].high[axis]);
+    }
+    return parts;
+}
+
+size_t memberVertices(const std::vector<size_t>& members, const Paths& paths)
+{
+    size_t count = 0;
+    for (const size_t member : members)
+        count += paths[member].size();
+    return count;
+}
+
+// Cuts the paths at gaps, across x and y in turn, until each piece holds at most kPieceVertices vertices
+// or has no gap left in either direction. Pieces in the order of the cuts.
+std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAbortCheck* abortCheck)
+{
+    std::vector<PathBox> boxes;
+    boxes.reserve(paths.size());
+    for (const Path& path : paths)
+        boxes.push_back(boxOf(path));
+    struct Pending
+    {
+        std::vector<size_t> members;
+        int axis;
+        bool otherAxisTried;
+    };
+    std::vector<size_t> all;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!paths[i].empty())
+            all.push_back(i);
+    }
+    // Worked as a stack rather than by recursion: a pile of nested boxes may be cut one path at a time.
+    std::vector<Pending> stack{{std::move(all), 1, false}};
+    std::vector<std::vector<size_t>> pieces;
+    while (!stack.empty()) {
+        throwIfAborted(abortCheck);
+        Pending pending = std::move(stack.back());
+        stack.pop_back();
+        if (memberVertices(pending.members, paths) <= kPieceVertices) {
+            pieces.push_back(std::move(pending.members));
+            continue;
+        }
+        std::vector<std::vector<size_t>> parts = splitAtGaps(std::move(pending.members), boxes, pending.axis);
+        if (parts.size() == 1) {
+            if (pending.otherAxisTried)
+                pieces.push_back(std::move(parts.front()));
+            else
+                stack.push_back({std::move(parts.front()), 1 - pending.axis, true});
+            continue;
+        }
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            stack.push_back({std::move(*part), 1 - pending.axis, false});
+    }
+    return pieces;
+}
+
+// The union of paths that overlap one another too much to be cut apart: in groups of about
+// kPieceVertices vertices, then the groups' unions united in the same way until one is left. Each
+// crossing of two edges is rounded to the grid where it is found, so a point where edges of two groups
+// cross may lie a unit away from where one union of all would put it.
+Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
+{
+    std::vector<Paths> units;
+    units.reserve(paths.size());
+    for (Path& path : paths)
+        units.push_back(Paths{std::move(path)});
+    for (bool first = true; first || units.size() > 1; first = false) {
+        // Every group but the last takes two units at least, so each round leaves fewer.
+        std::vector<Paths> groups;
+        std::vector<size_t> unitsInGroup;
+        size_t vertices = 0;
+        for (Paths& unit : units) {
+            if (groups.empty() || (vertices >= kPieceVertices && unitsInGroup.back() >= 2)) {
+                groups.emplace_back();
+                unitsInGroup.push_back(0);
+                vertices = 0;
+            }
+            for (Path& path : unit) {
+                vertices += path.size();
+                groups.back().push_back(std::move(path));
+            }
+            ++unitsInGroup.back();
+        }
+        for (size_t i = 0; i < groups.size(); ++i) {
+            // A union left alone in its group is already one.
+            if (first || unitsInGroup[i] >= 2) {
+                throwIfAborted(abortCheck);
+                SimplifyPolygons(groups[i], pftPositive);
+            }
+        }
+        units = std::move(groups);
+    }
+    return units.empty() ? Paths() : std::move(units.front());
+}
+
+// Bridges horizontal edges of a union that lie on top of each other
+// (ClipperHelper::placeholdersForHorizontalOverlaps) and unites again.
+void bridgeHorizontalOverlaps(Paths& paths)
+{
+    const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(paths);
     if (!placeholders.empty()) {
         paths.insert(paths.end(), placeholders.begin(), placeholders.end());
         SimplifyPolygons(paths, pftPositive);
     }
-    return paths2PolygonList(paths, 1);
+}
+
+} // namespace
+
+QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
+{
+    Paths paths;
+    polygonList2Paths(polygons, paths, 1);
+    // Pieces apart from each other give the outlines one union would give, in another order and save
+    // vertices on straight stretches; small pieces are united together in batches of about
+    // kPieceVertices vertices.
+    Paths result;
+    Paths batch;
+    size_t batchVertices = 0;
+    std::vector<size_t> batchMembers;
+    const auto uniteBatch = [&] {
+        throwIfAborted(abortCheck);
+        // In their order in the input: Clipper keeps or drops a vertex on a straight stretch by the
+        // order in which it meets the paths.
+        std::sort(batchMembers.begin(), batchMembers.end());
+        for (const size_t member : batchMembers)
+            batch.push_back(std::move(paths[member]));
+        batchMembers.clear();
+        SimplifyPolygons(batch, pftPositive);
+        bridgeHorizontalOverlaps(batch);
+        result.insert(result.end(), batch.begin(), batch.end());
+        batch.clear();
+        batchVertices = 0;
+    };
+    for (const std::vector<size_t>& piece : independentPieces(paths, abortCheck)) {
+        const size_t vertices = memberVertices(piece, paths);
+        if (batchVertices > 0 && batchVertices + vertices > kPieceVertices)
+            uniteBatch();
+        if (vertices > kPieceVertices) {
+            Paths members;
+            members.reserve(piece.size());
+            for (const size_t member : piece)
+                members.push_back(std::move(paths[member]));
+            Paths united = unionInGroups(std::move(members), abortCheck);
+            throwIfAborted(abortCheck);
+            bridgeHorizontalOverlaps(united);
+            result.insert(result.end(), united.begin(), united.end());
+            continue;
+        }
+        batchMembers.insert(batchMembers.end(), piece.begin(), piece.end());
+        batchVertices += vertices;
+    }
+    if (!batchMembers.empty())
+        uniteBatch();
+    return paths2PolygonList(result, 1);
 }
 
 // Clipper's strictly simple output still lets two contours run along the same horizontal line (a hole

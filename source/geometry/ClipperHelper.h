@@ -14,6 +14,7 @@
 namespace vx {
 
 class GDebug;
+class IAbortCheck;
 
 // Conversions between the integer polygon types and Clipper paths (64-bit points), and the boolean,
 // offset, area and bounding-box operations built on them. Two coordinate spaces meet here:
@@ -80,10 +81,19 @@ public:
     // A delta of 0 returns the polygon itself; otherwise it is offset with mitred joins.
     static QList<GPolygon> offsetPolygon(const GPolygon& polygon, int delta, int miterLimit);
     // Each polygon replaced by the simple polygons of its non-zero filling, in order.
-    static QList<GPolygon> removeSelfIntersections(const QList<GPolygon>& polygons);
+    // The abort check (may be null) is asked every few hundred polygons (AbortedError).
+    static QList<GPolygon> removeSelfIntersections(const QList<GPolygon>& polygons,
+                                                   const IAbortCheck* abortCheck = nullptr);
     // Union with fill rule positive into strictly simple polygons, with placeholders that bridge
-    // horizontal edges lying on top of each other (see placeholdersForHorizontalOverlaps).
-    static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons);
+    // horizontal edges lying on top of each other (see placeholdersForHorizontalOverlaps). A large union
+    // runs in pieces, with the abort check (may be null; AbortedError) asked between them: groups of
+    // polygons a few units apart from the rest are united apart, which gives the outlines of one union
+    // in another order (Clipper may keep another vertex on a straight stretch); a group of overlapping
+    // polygons too large for one piece is united in parts, which covers the same area, but a crossing of
+    // edges from two parts may lie a unit from where one union puts it and touching outlines may be
+    // split apart elsewhere.
+    static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons,
+                                                    const IAbortCheck* abortCheck = nullptr);
     // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high
     // around the overlap, clockwise (fills a bridge) when the first edge's path is an outer contour,
     // counter-clockwise (cuts a notch) when it is a hole.

@@ -2,6 +2,7 @@
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/LineHelper.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QHash>
 #include <QRect>
@@ -12,6 +13,9 @@
 namespace vx {
 
 namespace {
+
+// Polygons (or holes) handled between two questions to the abort check: a few milliseconds of work.
+constexpr qsizetype kCheckEvery = 1024;
 
 struct Edge
 {
@@ -108,28 +112,35 @@ bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
 
 } // namespace
 
-ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize)
+ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize, const IAbortCheck* abortCheck)
 {
-    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize);
-    const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons);
-    QList<GPolygon> fused = mergeMeshPolygons(cleaned);
+    const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck);
+    const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck);
+    throwIfAborted(abortCheck);
+    QList<GPolygon> fused = mergeMeshPolygons(cleaned, abortCheck);
     fused += placeholders;
-    const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused);
+    throwIfAborted(abortCheck);
+    const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused, abortCheck);
+    throwIfAborted(abortCheck);
     const QList<GPolygon> joined = mergeConnectedPolygons(united);
     QList<ShapeWithHoles> shapes;
     QList<GPolygon> holes;
     collectShapesAndHoles(joined, shapes, holes);
-    assignHolesToShapes(shapes, holes);
+    assignHolesToShapes(shapes, holes, abortCheck);
     return ShapeList(shapes);
 }
 
-QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize)
+QList<GPolygon> PolyMerger::placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,
+                                                             const IAbortCheck* abortCheck)
 {
     // The doubled area of one texel.
     const qint64 minimumAreaTimes2 = 2 * qint64(pixelSize) * pixelSize;
     const double toTexels = 1.0 / pixelSize;
     QList<GPolygon> placeholders;
-    for (const GPolygon& polygon : polygons) {
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& polygon = polygons.at(i);
         // Never passed by the program; nothing to keep alive.
         if (polygon.isEmpty())
             continue;
@@ -167,9 +178,10 @@ QList<GPolygon> stalkPlaceholders(const GPolygon& polygon, int pixelSize)
 // Faces of a consistently oriented mesh run along a shared edge in opposite directions, so cancelling
 // those pairs leaves exactly the boundary of each connected patch; chaining the rest gives the patch
 // outlines (clockwise) and the outlines of their holes (counter-clockwise) without any Clipper work.
-QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
+QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
     std::vector<Edge> edges = uncancelledEdges(polygons);
+    throwIfAborted(abortCheck);
     // Of several edges leaving one point the one with the greatest end point is followed first.
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.from < b.from || (a.from == b.from && b.to < a.to); });
@@ -193,9 +205,12 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons)
         return (it != groups.end() && it->from == p) ? &*it : nullptr;
     };
 
+    throwIfAborted(abortCheck);
     QList<GPolygon> result;
     size_t firstGroup = 0;
-    while (true) {
+    for (qsizetype chains = 0;; ++chains) {
+        if (chains % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
         while (firstGroup < groups.size() && groups[firstGroup].next == groups[firstGroup].end)
             ++firstGroup;
         if (firstGroup == groups.size())
@@ -285,7 +300,8 @@ void PolyMerger::collectShapesAndHoles(const QList<GPolygon>& polygons, QList<Sh
     }
 }
 
-void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes)
+void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes,
+                                     const IAbortCheck* abortCheck)
 {
     if (holes.isEmpty())
         return;
@@ -295,7 +311,11 @@ void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<
     for (const ShapeWithHoles& shape : shapes)
         boxes.append(shape.polygon().boundingRect());
     QList<ShapeWithHoles*> candidates;
-    for (const GPolygon& hole : holes) {
+    for (qsizetype h = 0; h < holes.size(); ++h) {
+        // Each hole is tested against every shape: a question for about a million tests.
+        if (h % std::max<qsizetype>(1, kCheckEvery * kCheckEvery / std::max<qsizetype>(1, shapes.size())) == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& hole = holes.at(h);
         candidates.clear();
         for (qsizetype i = 0; i < shapes.size(); ++i) {
             if (containsWithBox(shapes.at(i).polygon(), boxes.at(i), hole))

@@ -8,23 +8,28 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // Turns the polygons of one texture set (merge grid units, or texture pixels with a pixel size of 1)
 // into shapes: clockwise outer polygons with their counter-clockwise holes. Neighbouring faces are
 // fused by cancelling the edges they share; faces that collapse to a point, a line or less than one
 // texel are kept alive by small placeholder areas, so that they still lie inside some shape; pieces
 // touching at a single vertex are joined into one polygon; every hole goes to the innermost shape
-// that contains it. Stateless; exceptions of the Clipper operations pass through.
+// that contains it. Stateless; exceptions of the Clipper operations pass through. The abort check (may
+// be null) is asked between the steps and between pieces of each step; once it answers, the merge
+// ends with AbortedError.
 class PolyMerger
 {
 public:
     // pixelSize: grid units per texel, at least 1. Every returned shape has an image size of 0 x 0.
-    static ShapeList run(const QList<GPolygon>& polygons, int pixelSize);
+    static ShapeList run(const QList<GPolygon>& polygons, int pixelSize, const IAbortCheck* abortCheck = nullptr);
 
     // The areas that keep collapsed, sub-texel and thin polygons alive in the union.
-    static QList<GPolygon> placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize);
+    static QList<GPolygon> placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,
+                                                            const IAbortCheck* abortCheck = nullptr);
     // Cancels every edge against an edge running the other way, then chains the remaining edges
     // into polygons.
-    static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons);
+    static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
     // Joins each clockwise polygon with the earlier polygons it shares a vertex with; with a hole only
     // when one of the two lies inside the other.
     static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons);
@@ -35,7 +40,8 @@ public:
                                       QList<GPolygon>& holes);
     // Gives each hole to the innermost shape whose outer polygon contains it; a hole that no shape
     // contains is dropped.
-    static void assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes);
+    static void assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes,
+                                    const IAbortCheck* abortCheck = nullptr);
     // Of shapes nested in one another, the innermost (candidates must not be empty).
     static ShapeWithHoles* innerShape(const QList<ShapeWithHoles*>& candidates);
     // The bounding rectangles meet and some point of inner lies inside outer (odd-even rule).

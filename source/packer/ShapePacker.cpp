@@ -1,6 +1,7 @@
 #include "packer/ShapePacker.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,11 +135,19 @@ bool ShapePacker::runPacker(const QList<PackerShapeSourcePtr>& polygonSets, cons
     QList<const PolySprite*> sprites;
     for (const PackerShapeSourcePtr& set : polygonSets) {
         for (int i = 0; i < set->shapeCount(); ++i) {
+            // Each shape is drawn, traced and simplified at its texture's size here.
+            if (i % 256 == 0)
+                throwIfAborted(mAbortCheck);
             mInputShapes.append(QSharedPointer<PackerInputShape>::create(set, i, textureSize));
             sprites.append(mInputShapes.last().data());
         }
     }
-    mPacker.addPolySprites(sprites);
+    // Each sprite's outline is offset as it is added: hundreds of thousands take many seconds.
+    for (qsizetype i = 0; i < sprites.size(); ++i) {
+        if (i % 256 == 0)
+            throwIfAborted(mAbortCheck);
+        mPacker.addPolySprite(sprites.at(i));
+    }
     mPacker.pack(maximum.width(), maximum.height(), false);
     const bool allPlaced = mPacker.unpackedSprites().isEmpty();
     if (!allPlaced)

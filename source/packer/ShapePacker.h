@@ -23,8 +23,9 @@ class ShapePacker : public QObject, public PolyPacker::ProgressListener
 public:
     ShapePacker(int maxTextureSize, int meshDistance);
 
-    // Asked by the polygon packers before each shape; once it answers true the packers stop placing
-    // shapes and the run ends with an Error. Not owned, may be null.
+    // Asked by the polygon packers before each shape and while the shapes are made ready; once it
+    // answers true the packers stop placing shapes and the run ends with an Error (AbortedError while
+    // shapes are made ready). Not owned, may be null.
     void setAbortCheck(const IAbortCheck* abortCheck);
     // Throws Error when the first bucket of a sheet does not fit on an empty sheet of the maximum size.
     QList<PackedTextureSet> packShapes(const PackerBucketGroups& groups);

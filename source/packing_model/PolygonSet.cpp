@@ -44,14 +44,14 @@ QSize detailTextureSize(const TextureSet& set)
 
 } // namespace
 
-void PolygonSet::mergePolygonsToShapes()
+void PolygonSet::mergePolygonsToShapes(const IAbortCheck* abortCheck)
 {
     const QSize smallest = detailTextureSize(mTextureSet);
     // Grid units per texel of that texture: smaller details cannot be seen in it. A degenerate size
     // (which the run refuses before merging) judges at the whole grid rather than dividing by zero.
     const int side = std::min(smallest.width(), smallest.height());
     const int pixelSize = int(PolygonsToShapes::integerScaleFactor() / uint64_t(std::max(side, 1)));
-    mPolyShapes = PolygonsToShapes().merge(mPolygonLists, pixelSize);
+    mPolyShapes = PolygonsToShapes().merge(mPolygonLists, pixelSize, abortCheck);
     // Summed in single precision, as the areas of the shapes come; bucket and group order compare
     // these sums.
     mArea = 0;
@@ -118,10 +118,11 @@ PolygonSetPtr PolygonsByTextureSet::polygonSet(const TextureSet& textureSet) con
     return mPolygonSets.value(textureSet);
 }
 
-void PolygonsByTextureSet::mergePolygonsToShapes(const std::function<void(int merged, int total)>& done)
+void PolygonsByTextureSet::mergePolygonsToShapes(const std::function<void(int merged, int total)>& done,
+                                                 const IAbortCheck* abortCheck)
 {
     for (int i = 0; i < mTextureSets.size(); ++i) {
-        mPolygonSets.value(mTextureSets.at(i))->mergePolygonsToShapes();
+        mPolygonSets.value(mTextureSets.at(i))->mergePolygonsToShapes(abortCheck);
         if (done)
             done(i + 1, int(mTextureSets.size()));
     }

@@ -13,6 +13,7 @@
 
 namespace vx {
 
+class IAbortCheck;
 class PolygonList;
 
 // The polygon lists of a run that use one texture set. They are merged into shapes together and
@@ -30,8 +31,10 @@ public:
     QList<PolyShape> polyShapes() const { return mPolyShapes; }
 
     // Merges the lists' polygons into shapes, judged at the texel size of the set's smallest texture,
-    // and measures their area. Needs at least one texture file of positive size.
-    void mergePolygonsToShapes();
+    // and measures their area. Needs at least one texture file of positive size. The abort check (may be
+    // null) is asked throughout; once it answers, the merge ends with AbortedError and the set keeps
+    // the shapes it had.
+    void mergePolygonsToShapes(const IAbortCheck* abortCheck = nullptr);
 
     // Total area of the merged shapes in square grid units; 0 until merged.
     quint64 area() const { return mArea; }
@@ -74,8 +77,10 @@ public:
     QStringList textureFiles() const { return mTextureFiles; }
 
     // Merges the shapes of every polygon set, in the order of textureSets(); `done` (when set) hears
-    // after each set how many of how many are merged.
-    void mergePolygonsToShapes(const std::function<void(int merged, int total)>& done = {});
+    // after each set how many of how many are merged. Stops with AbortedError once the abort check
+    // (may be null) answers.
+    void mergePolygonsToShapes(const std::function<void(int merged, int total)>& done = {},
+                               const IAbortCheck* abortCheck = nullptr);
     void clear();
 
 private:

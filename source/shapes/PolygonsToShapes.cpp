@@ -4,6 +4,7 @@
 #include "geometry/PolyMerger.h"
 #include "model/scene/PolygonList.h"
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QSize>
 
@@ -12,6 +13,9 @@
 namespace vx {
 
 namespace {
+
+// Shapes handled between two questions to the abort check.
+constexpr qsizetype kCheckEvery = 256;
 
 QSize gridSize()
 {
@@ -88,8 +92,10 @@ private:
 
 } // namespace
 
-QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists, int pixelSize)
+QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists, int pixelSize,
+                                         const IAbortCheck* abortCheck)
 {
+    throwIfAborted(abortCheck);
     const QList<QList<GPolygon>> polygons = uvToIntegerCoordinates(polygonLists);
     const QList<GPolygon> joined = joinPolygonLists(polygons);
     // Placeholders grow by a texel, which for a tiny texture is larger than the texture itself: no
@@ -97,13 +103,17 @@ QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists
     QRect area(QPoint(0, 0), gridSize() + QSize(1, 1));
     for (const GPolygon& polygon : joined)
         area |= polygon.boundingRect();
-    ShapeList merged = clipShapes(PolyMerger::run(joined, pixelSize), area);
+    ShapeList merged = clipShapes(PolyMerger::run(joined, pixelSize, abortCheck), area, abortCheck);
+    throwIfAborted(abortCheck);
     initBoundingBoxes(polygons);
     clearAssignedPolygons(int(joined.size()));
 
     QList<PolyShape> result;
     result.reserve(merged.size());
-    for (ShapeWithHoles& shape : merged) {
+    for (qsizetype i = 0; i < merged.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        ShapeWithHoles& shape = merged[i];
         const QList<PolygonSubList> subLists = findShapePolygons(shape, polygons, polygonLists);
         shape.sortPolygons();
         result.append(PolyShape(shape, subLists));
@@ -114,7 +124,7 @@ QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists
     return result;
 }
 
-ShapeList PolygonsToShapes::clipShapes(const ShapeList& shapes, const QRect& area)
+ShapeList PolygonsToShapes::clipShapes(const ShapeList& shapes, const QRect& area, const IAbortCheck* abortCheck)
 {
     const int scale = ClipperHelper::kPixelScale;
     const ClipperLib::cInt left = ClipperLib::cInt(area.left()) * scale;
@@ -124,7 +134,10 @@ ShapeList PolygonsToShapes::clipShapes(const ShapeList& shapes, const QRect& are
     ClipperHelper::Paths rect{{ClipperLib::IntPoint(left, top), ClipperLib::IntPoint(right, top),
                                ClipperLib::IntPoint(right, bottom), ClipperLib::IntPoint(left, bottom)}};
     ShapeList result;
-    for (const ShapeWithHoles& shape : shapes) {
+    for (qsizetype i = 0; i < shapes.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const ShapeWithHoles& shape = shapes.at(i);
         if (area.contains(shape.polygon().boundingRect())) {
             result.append(shape);
             continue;

@@ -15,6 +15,7 @@
 
 namespace vx {
 
+class IAbortCheck;
 class PolygonList;
 
 // The entry of shape extraction: the polygon lists of one texture set become packable shapes, each
@@ -28,12 +29,14 @@ public:
     static uint64_t integerScaleFactor() { return 1048576; }
 
     // pixelSize: grid units per texel of the set's smallest texture (goes to PolyMerger::run). The
-    // result is sorted by the first point of each outer polygon (x, then y), stable.
-    QList<PolyShape> merge(const QList<PolygonList*>& polygonLists, int pixelSize);
+    // result is sorted by the first point of each outer polygon (x, then y), stable. The abort check (may
+    // be null) is asked throughout; once it answers, the merge ends with AbortedError.
+    QList<PolyShape> merge(const QList<PolygonList*>& polygonLists, int pixelSize,
+                           const IAbortCheck* abortCheck = nullptr);
 
     // The shapes cut to the points of a rectangle of grid units (right() and bottom() the largest
     // coordinates kept); a shape the cut splits becomes several.
-    static ShapeList clipShapes(const ShapeList& shapes, const QRect& area);
+    static ShapeList clipShapes(const ShapeList& shapes, const QRect& area, const IAbortCheck* abortCheck = nullptr);
 
     // Logs every inconsistency of a merge result (a polygon outside its shape's bounds, a shape
     // without polygons, a polygon not assigned or assigned twice); true when there is none.

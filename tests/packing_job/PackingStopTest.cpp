@@ -1,18 +1,22 @@
 // The packing program as a user runs it, in a child process: stopped by SIGINT or SIGTERM in each
 // phase, or failing on a full disk, it leaves an earlier output in its folder byte for byte as it was
-// and no staging folder or temporary file anywhere.
+// and no staging folder or temporary file anywhere; a stop takes effect soon in every phase, also on
+// a model of many islands whose merge and packing set-up take seconds.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <csignal>
 #include <signal.h>
 #include <sys/resource.h>
@@ -63,8 +67,11 @@ protected:
 
     QString output() const { return mOutput.path(); }
 
-    // Starts the program on every fixture into the output folder, with its own temporary folder;
-    // with a file size limit (bytes) writes past it fail as on a full disk.
+    // The models every run of the test packs; every fixture unless a test says otherwise.
+    virtual QStringList models() const { return allModels(); }
+
+    // Starts the program on the models into the output folder, with its own temporary folder; with a
+    // file size limit (bytes) writes past it fail as on a full disk.
     void start(QProcess& process, long fileSizeLimit)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -84,7 +91,7 @@ protected:
             });
         }
         QStringList arguments = {QStringLiteral("-o"), output()};
-        arguments += allModels();
+        arguments += models();
         process.start(QStringLiteral(VX_PACKING_JOB), arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
@@ -95,6 +102,31 @@ protected:
         EXPECT_TRUE(snapshot(output()) == mEarlier) << what;
         EXPECT_TRUE(snapshot(mTemp.path()).isEmpty())
             << what << ": " << snapshot(mTemp.path()).keys().join(QLatin1Char(' ')).toStdString();
+    }
+
+    // Sends the signal once the program has printed the phase's text and gone on for `into` ms; the
+    // exit code and the time from the signal to the end of the process.
+    std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what, int into = 0)
+    {
+        QProcess process;
+        start(process, 0);
+        QByteArray printed;
+        while (!printed.contains(phase) && process.state() == QProcess::Running) {
+            process.waitForReadyRead(1000);
+            printed += process.readAllStandardOutput();
+        }
+        EXPECT_TRUE(printed.contains(phase)) << what << "\n" << printed.right(300).toStdString();
+        if (into > 0)
+            process.waitForFinished(into);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ::kill(pid_t(process.processId()), signal);
+        EXPECT_TRUE(process.waitForFinished(600000)) << what;
+        const qint64 latency = sinceSignal.elapsed();
+        printed += process.readAllStandardOutput();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_FALSE(printed.contains("Done!")) << what;
+        return {process.exitCode(), latency};
     }
 
     QTemporaryDir mOutput;
@@ -119,20 +151,7 @@ TEST_F(PackingStop, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
                  {SIGTERM, "Exporting textures"}};
     for (const auto& c : cases) {
         const std::string what = std::string(c.phase) + (c.signal == SIGINT ? " SIGINT" : " SIGTERM");
-        QProcess process;
-        start(process, 0);
-        QByteArray printed;
-        while (!printed.contains(c.phase) && process.state() == QProcess::Running) {
-            process.waitForReadyRead(1000);
-            printed += process.readAllStandardOutput();
-        }
-        ASSERT_TRUE(printed.contains(c.phase)) << what;
-        ::kill(pid_t(process.processId()), c.signal);
-        ASSERT_TRUE(process.waitForFinished(120000)) << what;
-        printed += process.readAllStandardOutput();
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
-        EXPECT_EQ(process.exitCode(), 128 + c.signal) << what << "\n" << printed.right(300).toStdString();
-        EXPECT_FALSE(printed.contains("Done!")) << what;
+        EXPECT_EQ(stopAfter(c.phase, c.signal, what).first, 128 + c.signal) << what;
         expectNothingLeft(what);
     }
 }
@@ -152,6 +171,108 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
         errors.contains((QStringLiteral("vellumix3d-pack: ") + output() + QStringLiteral("/textures/")).toUtf8()))
         << errors.toStdString();
     expectNothingLeft("full disk");
+}
+
+// One mesh of many single-triangle islands in a grid over a small texture, as ASCII FBX beside its
+// texture: every island is smaller than a texel, so the placeholders that keep them alive overlap and
+// their union is one long piece of work; each island is then a shape of its own to trace and pack.
+QString writeIslandModel(const QString& folder, int islands, int textureSide)
+{
+    QImage texture(textureSide, textureSide, QImage::Format_RGB32);
+    texture.fill(QColor(200, 120, 40));
+    EXPECT_TRUE(texture.save(folder + QStringLiteral("/islands.png")));
+    const int columns = int(std::ceil(std::sqrt(double(islands))));
+    QByteArray vertices;
+    QByteArray indices;
+    QByteArray uvs;
+    QByteArray uvIndices;
+    for (int i = 0; i < islands; ++i) {
+        const int row = i / columns;
+        const int column = i % columns;
+        const QByteArray separator = i == 0 ? "" : ",";
+        vertices += separator + QByteArray::number(column) + ",0," + QByteArray::number(row) + ","
+                    + QByteArray::number(column + 1) + ",0," + QByteArray::number(row) + ","
+                    + QByteArray::number(column) + ",0," + QByteArray::number(row + 1);
+        indices += separator + QByteArray::number(3 * i) + "," + QByteArray::number(3 * i + 1) + ","
+                   + QByteArray::number(-(3 * i + 2) - 1);
+        const double u = (column + 0.1) / columns;
+        const double v = (row + 0.1) / columns;
+        const double side = 0.7 / columns;
+        uvs += separator + QByteArray::number(u) + "," + QByteArray::number(v) + "," + QByteArray::number(u + side)
+               + "," + QByteArray::number(v) + "," + QByteArray::number(u) + "," + QByteArray::number(v + side);
+        uvIndices += separator + QByteArray::number(3 * i) + "," + QByteArray::number(3 * i + 1) + ","
+                     + QByteArray::number(3 * i + 2);
+    }
+    const QByteArray count = QByteArray::number(3 * islands);
+    QByteArray model = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n"
+                       "\tModel: 100, \"Model::islands\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
+                       "\tGeometry: 200, \"Geometry::\", \"Mesh\" {\n";
+    model += "\t\tVertices: *" + QByteArray::number(9 * islands) + " {\n\t\t\ta: " + vertices + "\n\t\t}\n";
+    model += "\t\tPolygonVertexIndex: *" + count + " {\n\t\t\ta: " + indices + "\n\t\t}\n";
+    model += "\t\tLayerElementUV: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"map1\"\n"
+             "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
+    model += "\t\t\tUV: *" + QByteArray::number(6 * islands) + " {\n\t\t\t\ta: " + uvs + "\n\t\t\t}\n";
+    model += "\t\t\tUVIndex: *" + count + " {\n\t\t\t\ta: " + uvIndices + "\n\t\t\t}\n\t\t}\n";
+    model += "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"AllSame\"\n"
+             "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tMaterials: *1 {\n\t\t\t\ta: 0\n\t\t\t}\n\t\t}\n"
+             "\t\tLayer: 0 {\n\t\t\tVersion: 100\n"
+             "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementUV\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
+             "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
+             "\t\t}\n\t}\n"
+             "\tMaterial: 300, \"Material::islands\", \"\" {\n\t\tVersion: 102\n\t\tShadingModel: \"phong\"\n\t}\n"
+             "\tTexture: 400, \"Texture::islands\", \"\" {\n\t\tType: \"TextureVideoClip\"\n\t\tVersion: 202\n"
+             "\t\tFileName: \"islands.png\"\n\t\tRelativeFilename: \"islands.png\"\n\t}\n}\n"
+             "Connections:  {\n\tC: \"OO\",100,0\n\tC: \"OO\",200,100\n\tC: \"OO\",300,100\n"
+             "\tC: \"OP\",400,300, \"DiffuseColor\"\n}\n";
+    const QString path = folder + QStringLiteral("/islands.fbx");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(model) == model.size());
+    return path;
+}
+
+// Runs on models of many islands after an earlier run of one fixture into the same folder.
+class PackingStopOnManyIslands : public PackingStop
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mModels.isValid());
+        PackingStop::SetUp();
+    }
+
+    QStringList models() const override
+    {
+        // The earlier output comes from a small model, the stopped runs pack the islands.
+        if (mIslands.isEmpty())
+            return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
+        return {mIslands};
+    }
+
+    QTemporaryDir mModels;
+    QString mIslands;
+};
+
+// A stop takes effect within a second or so; the bound leaves room for a busy machine. Without stop
+// checks inside them, the merge of 100,000 islands smaller than a texel (one entangled union) and the
+// tracing and readying of 150,000 separate shapes for the packer went on for many seconds.
+TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsTheRunAtOnce)
+{
+    const struct
+    {
+        int islands;
+        int textureSide;
+        const char* phase; // the progress text after which SIGINT is sent
+        int into;          // ms after the text: past the check between the phases, well inside the next
+    } cases[] = {{100000, 64, "Analysing polygon meshes...", 0}, {150000, 2048, "(1/1 texture sets)", 500}};
+    for (const auto& c : cases) {
+        const QString folder = mModels.path() + QLatin1Char('/') + QString::number(c.textureSide);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        mIslands = writeIslandModel(folder, c.islands, c.textureSide);
+        const auto [exitCode, latency] = stopAfter(c.phase, SIGINT, c.phase, c.into);
+        EXPECT_EQ(exitCode, 128 + SIGINT) << c.phase;
+        EXPECT_LT(latency, 3000) << c.phase;
+        expectNothingLeft(c.phase);
+    }
 }
 
 } // namespace

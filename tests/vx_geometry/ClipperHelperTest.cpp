@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 using namespace vx;
 
 using ClipperLib::IntPoint;
@@ -295,6 +299,90 @@ TEST(ClipperHelper, MergeAndSimplifyPolygons)
     for (const GPolygon& p : withHole)
         total += p.areaTimes2();
     EXPECT_EQ(total, 2 * (900 - 100));
+}
+
+// One union of the polygons, strictly simple, with the bridges of horizontal overlaps.
+QList<GPolygon> oneUnion(const QList<GPolygon>& polygons)
+{
+    Paths paths;
+    ClipperHelper::polygonList2Paths(polygons, paths, 1);
+    ClipperLib::SimplifyPolygons(paths, ClipperLib::pftPositive);
+    const Paths bridges = ClipperHelper::placeholdersForHorizontalOverlaps(paths);
+    paths.insert(paths.end(), bridges.begin(), bridges.end());
+    ClipperLib::SimplifyPolygons(paths, ClipperLib::pftPositive);
+    return ClipperHelper::paths2PolygonList(paths, 1);
+}
+
+// Outlines without the vertices on their straight stretches (where Clipper keeps some by the order in
+// which it meets the edges on a line), each from its own first vertex, in one order: for comparing
+// unions that met their edges in another order.
+QList<GPolygon> inOneOrder(const QList<GPolygon>& polygons)
+{
+    QList<GPolygon> result;
+    for (const GPolygon& polygon : polygons)
+        result.append(LineHelper::cleanColinearPoints(polygon));
+    result = sorted(result);
+    std::sort(result.begin(), result.end(), [](const GPolygon& a, const GPolygon& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](const QPoint& p, const QPoint& q) { return p.x() < q.x() || (p.x() == q.x() && p.y() < q.y()); });
+    });
+    return result;
+}
+
+// The area covered by one list and not the other, in square units.
+double differingArea(const QList<GPolygon>& a, const QList<GPolygon>& b)
+{
+    Paths pa;
+    Paths pb;
+    Paths difference;
+    ClipperHelper::polygonList2Paths(a, pa, 1);
+    ClipperHelper::polygonList2Paths(b, pb, 1);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(pa, ClipperLib::ptSubject, true);
+    clipper.AddPaths(pb, ClipperLib::ptClip, true);
+    clipper.Execute(ClipperLib::ctXor, difference, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    double area = 0.0;
+    for (const Path& path : difference)
+        area += std::abs(ClipperLib::Area(path));
+    return area;
+}
+
+// Unions too large for one piece: islands that share no point give the outlines of one union, save
+// vertices on straight stretches; a pile of polygons too entangled to be cut apart covers the same area.
+TEST(ClipperHelper, ALargeUnionRunInPiecesCoversWhatOneUnionCovers)
+{
+    // 60 x 60 islands of two overlapping squares and a hole; every third row of islands runs into the
+    // next along a horizontal edge, which the bridges join.
+    QList<GPolygon> islands;
+    for (int row = 0; row < 60; ++row) {
+        for (int column = 0; column < 60; ++column) {
+            const int x = column * 40;
+            const int y = row * 40;
+            const int height = row % 3 == 0 ? 40 : 30;
+            islands += {square(x, y, 20),
+                        GPolygon{{x + 10, y}, {x + 30, y}, {x + 30, y + height}, {x + 10, y + height}},
+                        square(x + 12, y + 2, 4).reversed()};
+        }
+    }
+    const QList<GPolygon> apart = ClipperHelper::mergeAndSimplifyPolygons(islands);
+    EXPECT_EQ(inOneOrder(apart), inOneOrder(oneUnion(islands)));
+
+    // 12,000 squares strewn over one area, every one overlapping others.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> position(0, 2000);
+    QList<GPolygon> pile;
+    for (int i = 0; i < 12000; ++i)
+        pile.append(square(position(random), position(random), 30));
+    const QList<GPolygon> grouped = ClipperHelper::mergeAndSimplifyPolygons(pile);
+    // Only the bridges across horizontal overlaps (a few square units each) may differ: where they
+    // go depends on how the outlines run.
+    const QList<GPolygon> one = oneUnion(pile);
+    qint64 covered = 0;
+    for (const GPolygon& polygon : one)
+        covered += polygon.areaTimes2() / 2;
+    EXPECT_GT(covered, 3000000);
+    EXPECT_LT(differingArea(grouped, one), 1e-4 * double(covered));
 }
 
 TEST(ClipperHelper, OffsetShape)

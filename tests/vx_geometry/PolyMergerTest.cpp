@@ -5,6 +5,7 @@
 
 #include "GeometryPrinters.h"
 #include "TestSupport.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -442,3 +443,43 @@ TEST(PolyMerger, RealUvSetsCoverTheSameRegionAsOneUnion)
 }
 
 } // namespace
+
+namespace {
+
+// Counts its questions; answers "stop" from the given one on (0: never).
+class StopAtQuestion : public IAbortCheck
+{
+public:
+    explicit StopAtQuestion(int stopAt)
+        : mStopAt(stopAt)
+    {
+    }
+    int shouldAbort() const override { return ++mQuestions == mStopAt ? 1 : 0; }
+    int questions() const { return mQuestions; }
+
+private:
+    int mStopAt;
+    mutable int mQuestions = 0;
+};
+
+} // namespace
+
+// A large merge asks the abort check throughout, and whichever question is answered with "stop" ends
+// it at once.
+TEST(PolyMerger, AStopAnsweredToAnyQuestionEndsTheMerge)
+{
+    // Islands smaller than a texel in a grid: their placeholders overlap into one large union.
+    QList<GPolygon> faces;
+    for (int row = 0; row < 150; ++row) {
+        for (int column = 0; column < 150; ++column)
+            faces.append(GPolygon{{column * 6, row * 6}, {column * 6 + 4, row * 6}, {column * 6, row * 6 + 4}});
+    }
+    StopAtQuestion never(0);
+    EXPECT_FALSE(PolyMerger::run(faces, kTexel, &never).isEmpty());
+    ASSERT_GT(never.questions(), 20);
+    for (const int question : {1, never.questions() / 2, never.questions()}) {
+        StopAtQuestion check(question);
+        EXPECT_THROW(PolyMerger::run(faces, kTexel, &check), AbortedError) << question;
+        EXPECT_EQ(check.questions(), question);
+    }
+}

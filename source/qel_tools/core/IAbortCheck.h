@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/core/Error.h"
+
 namespace vx {
 
 // Asked by long-running work (folder scans, the packer) whether to stop. Called on the thread that
@@ -12,5 +14,23 @@ public:
     // 0: go on; any other value: stop.
     virtual int shouldAbort() const = 0;
 };
+
+// The end of work that its abort check told to stop; whoever set the check turns it into its own end
+// (a run that was stopped).
+class AbortedError : public Error
+{
+public:
+    AbortedError()
+        : Error(QStringLiteral("Stopped"))
+    {
+    }
+};
+
+// Throws AbortedError when there is a check and it answers that the work should stop.
+inline void throwIfAborted(const IAbortCheck* check)
+{
+    if (check && check->shouldAbort() != 0)
+        throw AbortedError();
+}
 
 } // namespace vx
