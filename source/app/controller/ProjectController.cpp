@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace vx {
@@ -107,10 +108,13 @@ QSharedPointer<Project> ProjectController::loadProject(const QString& fileName, 
     QSharedPointer<Project> project = DataModelReader().readFromFile(fileName);
     dropLoad();
     mProject = project;
+    Project::LoadBudget budget(mModelMemoryLimit);
     for (GraphicsModelFile* file : project->graphicsModelFiles(true)) {
         // A model that cannot be loaded stays in the project, unloaded, and keeps its set-up.
         try {
-            file->load(file->filename(false));
+            budget.checkBefore(file->filename(false));
+            if (file->load(file->filename(false)))
+                budget.count(*file);
         } catch (const Error& error) {
             GDebug(WARN, "ProjectController") << error.toString();
         }
@@ -140,18 +144,36 @@ QSharedPointer<Project> ProjectController::startLoadingProject(const QString& fi
     const QHash<QString, QString> mapped = mappedTextureFiles(*project);
     Project* target = project.data();
     const std::shared_ptr<std::atomic<bool>> cancel = load->cancel;
+    const qint64 limit = mModelMemoryLimit;
 
     load->watcher = new QFutureWatcher<GraphicsModelFile::Import>(this);
     connect(load->watcher, &QFutureWatcherBase::resultReadyAt, this, &ProjectController::attachLoadedModel);
     connect(load->watcher, &QFutureWatcherBase::finished, this, &ProjectController::finishLoad);
     mLoading = std::move(load);
-    mLoading->watcher->setFuture(
-        QtConcurrent::run([target, paths, customFiles, mapped, cancel](QPromise<GraphicsModelFile::Import>& promise) {
+    mLoading->watcher->setFuture(QtConcurrent::run(
+        [target, paths, customFiles, mapped, cancel, limit](QPromise<GraphicsModelFile::Import>& promise) {
             ImageCache::loadImages(customFiles);
+            // A project may name more than memory holds: past its budget the rest are not read.
+            Project::LoadBudget budget(limit);
+            std::optional<Error> overBudget;
             for (const QString& path : paths) {
                 if (*cancel || promise.isCanceled())
                     return;
-                promise.addResult(readModelFile(target, path, mapped));
+                GraphicsModelFile::Import import;
+                try {
+                    if (overBudget)
+                        throw *overBudget;
+                    budget.checkBefore(path);
+                    import = readModelFile(target, path, mapped);
+                    if (import.implementation)
+                        budget.count(import.implementation->loadedMemory(), path);
+                } catch (const Error& error) {
+                    overBudget = error;
+                    import = GraphicsModelFile::Import();
+                    import.path = path;
+                    import.error = FileError(error, path, -1);
+                }
+                promise.addResult(std::move(import));
             }
         }));
     return project;

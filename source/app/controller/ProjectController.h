@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 
 #include <QFutureWatcher>
@@ -57,6 +58,9 @@ public:
     // projectLoaded; models to add meanwhile wait for it. Another project (new or opened) drops a
     // load that runs.
     QSharedPointer<Project> startLoadingProject(const QString& fileName);
+    // The memory a project's models may take together when it is opened (Project::LoadBudget); the
+    // models past it stay unloaded, each listed with the cause.
+    void setModelMemoryLimit(qint64 bytes) { mModelMemoryLimit = bytes; }
     // True from startLoadingProject until its projectLoaded.
     bool isLoadingProject() const { return mLoading != nullptr; }
     // Drops the mappings and custom textures no loaded model uses, sets the project's file name and
@@ -162,6 +166,7 @@ private:
     QFutureWatcher<ReadModelFiles> mAddWatcher;
     // The project load that runs, if any.
     std::unique_ptr<ProjectLoad> mLoading;
+    qint64 mModelMemoryLimit = Project::kMaxModelMemory;
 };
 
 } // namespace vx

@@ -169,9 +169,14 @@ void Project::LoadBudget::checkBefore(const QString& path) const
 
 void Project::LoadBudget::count(const GraphicsModelFile& file)
 {
-    mSpent += file.loadedMemory();
+    count(file.loadedMemory(), file.filename(false));
+}
+
+void Project::LoadBudget::count(qint64 memory, const QString& path)
+{
+    mSpent += memory;
     if (mSpent > mLimit)
-        fail(file.filename(false));
+        fail(path);
 }
 
 void Project::LoadBudget::fail(const QString& path) const

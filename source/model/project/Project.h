@@ -84,6 +84,8 @@ public:
         void checkBefore(const QString& path) const;
         // After loading: counts the file's memory; throws the same Error once the limit is passed.
         void count(const GraphicsModelFile& file);
+        // The same for a model read apart from its project (a window reads on a worker thread).
+        void count(qint64 memory, const QString& path);
         qint64 spent() const { return mSpent; }
 
     private:

@@ -514,3 +514,36 @@ TEST_F(ProjectControllerMetricsTest, EventsReachServiceInOrder)
 }
 
 } // namespace
+
+// A project names models up to a memory budget: those past it are not read, stay in the project
+// unloaded and are listed with the cause, in the window's load as in the synchronous one.
+TEST_F(ProjectControllerTest, ModelsPastTheProjectsMemoryBudgetStayUnloadedWithTheirCause)
+{
+    ASSERT_EQ(controller.addModelFiles({vxtest::fixturePath(cube), vxtest::fixturePath(multiMaterial)}).size(), 2);
+    const qint64 first = project()->graphicsModelFiles(true).constFirst()->loadedMemory();
+    ASSERT_GT(first, 0);
+    const QString file = path(QStringLiteral("p.vx3d"));
+    controller.saveProject(file);
+
+    ProjectController reopened;
+    reopened.setModelMemoryLimit(first);
+    QStringList errors;
+    QObject receiver;
+    QObject::connect(&reopened, &ProjectController::projectLoaded, &receiver,
+                     [&](const QString& error) { errors.append(error); }); // clazy:exclude=lambda-in-connect
+    const QSharedPointer<Project> loading = reopened.startLoadingProject(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
+    const QList<GraphicsModelFile*> models = loading->graphicsModelFiles(true);
+    ASSERT_EQ(models.size(), 2);
+    EXPECT_NE(models.at(0)->scene(), nullptr);
+    EXPECT_EQ(models.at(1)->scene(), nullptr);
+    EXPECT_TRUE(errors[0].contains(models.at(1)->filename(false) + QStringLiteral("\n    ")));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("the limit for one project"))) << qPrintable(errors[0]);
+
+    ProjectController synchronous;
+    synchronous.setModelMemoryLimit(first);
+    const QList<GraphicsModelFile*> expected = synchronous.loadProject(file, nullptr)->graphicsModelFiles(true);
+    ASSERT_EQ(expected.size(), 2);
+    EXPECT_NE(expected.at(0)->scene(), nullptr);
+    EXPECT_EQ(expected.at(1)->scene(), nullptr);
+}
