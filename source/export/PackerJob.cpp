@@ -193,7 +193,7 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
                                                      .arg(i + 1)
                                                      .arg(files.size())
                                                      .arg(files.at(i)->filename(true)));
-        mModelFiles.append(files.at(i)->clone());
+        mModelFiles.append(files.at(i)->clone(mAbortCheck));
     }
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))

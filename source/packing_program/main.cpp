@@ -112,9 +112,11 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     QElapsedTimer timer;
     timer.start();
     budget.checkBefore(path);
-    // The load's own search for missing textures ends on a stop request too.
+    // The read and the load's own search for missing textures end on a stop request too.
     static const StopRequested stop;
     if (!file->load(path, &stop)) {
+        if (file->loadStopped())
+            throw LoadStopped(path);
         if (file->loadError())
             throw *file->loadError();
         throw FileError(QStringLiteral("cannot be loaded"), path, -1);
@@ -156,6 +158,8 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
                 if (!files.at(i)->scene())
                     loadModel(files.at(i), files.at(i)->filename(false), i + 1, int(files.size()), budget);
             } catch (const FileError&) {
+                throw;
+            } catch (const LoadStopped&) {
                 throw;
             } catch (const Error& error) {
                 throw FileError(error, projectFile, -1);
@@ -246,6 +250,8 @@ int main(int argc, char* argv[])
             DataModelWriter().writeToFile(project.data());
             out() << "saved " << project->filename()->value().path() << Qt::endl;
         }
+    } catch (const LoadStopped&) {
+        return stopped();
     } catch (const Error& error) {
         return fail(error.toString());
     }
