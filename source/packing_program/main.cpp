@@ -16,6 +16,7 @@
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
 #include "packer/PackerInputShape.h"
 #include "packing_program/PackingArguments.h"
@@ -38,6 +39,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -73,11 +76,15 @@ public:
     int shouldAbort() const override { return gStopSignal.load(); }
 };
 
-// The exit status of a program ended by a signal, as shells report it.
+// Ends the program with the exit status of a program ended by a signal, as shells report it. The
+// models it loaded are not taken apart first (for millions of polygons that takes longer than a stop
+// may); the one folder of its own it made, where embedded media were extracted, is removed.
 int stopped()
 {
     QTextStream(stderr) << PackingArguments::programName() << ": stopped; the output folder is as it was" << Qt::endl;
-    return 128 + gStopSignal.load();
+    std::fflush(stdout);
+    GraphicsModelFileFbx::clearTempDirectory();
+    std::_Exit(128 + gStopSignal.load());
 }
 
 QTextStream& out()

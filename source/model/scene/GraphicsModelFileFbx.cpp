@@ -72,9 +72,9 @@ bool GraphicsModelFileFbx::load(const QString& path, const IAbortCheck* stop)
     SceneFbx* built = nullptr;
     try {
         built = new SceneFbx(this, fbx.get(), &poll);
-    } catch (const fbx::ReadStopped&) {
+    } catch (const fbx::ReadStopped& stopped) {
         mLoadStopped = true;
-        mLoadError.emplace(QStringLiteral("the read was stopped"), path, -1);
+        mLoadError.emplace(QString::fromUtf8(stopped.what()), path, -1);
         return false;
     }
     delete mScene;
@@ -96,7 +96,8 @@ std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& 
     if (stopped)
         *stopped = result.stopped;
     if (!result.scene) {
-        Logger::warning(kFacility, QStringLiteral("Importing FBX file failed (%1): %2"), result.error, path);
+        if (!result.stopped)
+            Logger::warning(kFacility, QStringLiteral("Importing FBX file failed (%1): %2"), result.error, path);
         if (error)
             error->emplace(result.error, path, -1, result.errorOffset);
         return nullptr;

@@ -450,9 +450,9 @@ ImportResult importScene(const QString& path, const QString& mediaFolder, const 
         result.error = QString::fromStdString(error.what());
         if (error.offset() != fbx::FormatError::noOffset)
             result.errorOffset = qint64(error.offset());
-    } catch (const fbx::ReadStopped&) {
+    } catch (const fbx::ReadStopped& stopped) {
         result.scene.reset();
-        result.error = QStringLiteral("the read was stopped");
+        result.error = QString::fromUtf8(stopped.what());
         result.stopped = true;
     } catch (const std::bad_alloc&) {
         result.error = QStringLiteral("out of memory");
