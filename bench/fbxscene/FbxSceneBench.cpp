@@ -2,6 +2,7 @@
 // after the import. Run one file per process to read the peak memory of that file alone.
 #include "platform/fbx/FbxDocument.h"
 #include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,6 +134,13 @@ void generate(long triangles, const QString& path)
     document.save(QFile::encodeName(path).toStdString());
 }
 
+// Asked as a packing run's stop check is, never asking to stop: the import pays for its questions.
+class NeverStop : public IAbortCheck
+{
+public:
+    int shouldAbort() const override { return 0; }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,7 +156,8 @@ int main(int argc, char** argv)
     for (const QString& path : std::as_const(args)) {
         QElapsedTimer timer;
         timer.start();
-        const ImportResult result = importScene(path, out.filePath(QStringLiteral("media")));
+        const NeverStop stop;
+        const ImportResult result = importScene(path, out.filePath(QStringLiteral("media")), &stop);
         const double importMs = timer.nsecsElapsed() / 1e6;
         const long peak = peakKiB();
         if (!result.scene) {

@@ -193,7 +193,11 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
                                                      .arg(i + 1)
                                                      .arg(files.size())
                                                      .arg(files.at(i)->filename(true)));
-        mModelFiles.append(files.at(i)->clone());
+        try {
+            mModelFiles.append(files.at(i)->clone(mAbortCheck));
+        } catch (const LoadStopped&) {
+            throw RunStopped();
+        }
     }
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))

@@ -16,6 +16,7 @@
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
 #include "packer/PackerInputShape.h"
 #include "packing_program/PackingArguments.h"
@@ -38,6 +39,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -73,11 +76,15 @@ public:
     int shouldAbort() const override { return gStopSignal.load(); }
 };
 
-// The exit status of a program ended by a signal, as shells report it.
+// Ends the program with the exit status of a program ended by a signal, as shells report it. The
+// models it loaded are not taken apart first (for millions of polygons that takes longer than a stop
+// may); the one folder of its own it made, where embedded media were extracted, is removed.
 int stopped()
 {
     QTextStream(stderr) << PackingArguments::programName() << ": stopped; the output folder is as it was" << Qt::endl;
-    return 128 + gStopSignal.load();
+    std::fflush(stdout);
+    GraphicsModelFileFbx::clearTempDirectory();
+    std::_Exit(128 + gStopSignal.load());
 }
 
 QTextStream& out()
@@ -112,9 +119,11 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     QElapsedTimer timer;
     timer.start();
     budget.checkBefore(path);
-    // The load's own search for missing textures ends on a stop request too.
+    // The read and the load's own search for missing textures end on a stop request too.
     static const StopRequested stop;
     if (!file->load(path, &stop)) {
+        if (file->loadStopped())
+            throw LoadStopped(path);
         if (file->loadError())
             throw *file->loadError();
         throw FileError(QStringLiteral("cannot be loaded"), path, -1);
@@ -156,6 +165,8 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
                 if (!files.at(i)->scene())
                     loadModel(files.at(i), files.at(i)->filename(false), i + 1, int(files.size()), budget);
             } catch (const FileError&) {
+                throw;
+            } catch (const LoadStopped&) {
                 throw;
             } catch (const Error& error) {
                 throw FileError(error, projectFile, -1);
@@ -246,6 +257,8 @@ int main(int argc, char* argv[])
             DataModelWriter().writeToFile(project.data());
             out() << "saved " << project->filename()->value().path() << Qt::endl;
         }
+    } catch (const LoadStopped&) {
+        return stopped();
     } catch (const Error& error) {
         return fail(error.toString());
     }

@@ -3,6 +3,7 @@
 // and no staging folder or temporary file anywhere; a stop takes effect soon in every phase, also on
 // a model of many islands whose merge and packing set-up take seconds.
 #include "TestSupport.h"
+#include "platform/fbx/FbxDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,27 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsTheRunAtOn
 
 namespace {
 
+// Starts the program with its own temporary and runtime folders and reads what it prints until a
+// line holds `line` (or it ends); what it printed.
+QByteArray startUntil(QProcess& process, const QString& temp, const QString& runtime, const QStringList& arguments,
+                      const char* line)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VX_PACKING_JOB), arguments);
+    QByteArray printed;
+    if (!process.waitForStarted())
+        return printed;
+    while (!printed.contains(line) && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        printed += process.readAllStandardOutput();
+    }
+    return printed;
+}
+
 // A project of many models stopped by SIGINT while it loads them ends before it has read them all,
 // without an output.
 TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
@@ -310,18 +332,7 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
     file.close();
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), temp.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(VX_PACKING_JOB), {file.fileName()});
-    ASSERT_TRUE(process.waitForStarted());
-    QByteArray printed;
-    while (!printed.contains("loading 2/") && process.state() == QProcess::Running) {
-        process.waitForReadyRead(1000);
-        printed += process.readAllStandardOutput();
-    }
+    QByteArray printed = startUntil(process, temp.path(), runtime.path(), {file.fileName()}, "loading 2/");
     ASSERT_TRUE(printed.contains("loading 2/")) << printed.toStdString();
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(120000));
@@ -332,6 +343,142 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
         << printed.right(300).toStdString();
     EXPECT_FALSE(printed.contains("Loading 3D model files"));
     EXPECT_TRUE(snapshot(folder.filePath(QStringLiteral("out"))).isEmpty());
+    EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+namespace fbx = vx::fbx;
+
+fbx::Node valueNode(const char* name, fbx::Property value)
+{
+    fbx::Node node(name);
+    node.addProperty(std::move(value));
+    return node;
+}
+
+fbx::Node fbxObject(const char* className, std::int64_t id, const char* subClass)
+{
+    fbx::Node node(className);
+    node.addProperty(fbx::Property::fromInt64(id));
+    node.addProperty(fbx::Property::fromString(std::string("large\0\1", 7) + className));
+    node.addProperty(fbx::Property::fromString(subClass));
+    return node;
+}
+
+fbx::Node link(const char* kind, std::int64_t source, std::int64_t destination, const char* property = nullptr)
+{
+    fbx::Node c("C");
+    c.addProperty(fbx::Property::fromString(kind));
+    c.addProperty(fbx::Property::fromInt64(source));
+    c.addProperty(fbx::Property::fromInt64(destination));
+    if (property)
+        c.addProperty(fbx::Property::fromString(property));
+    return c;
+}
+
+// A binary model of one textured mesh of `triangles` triangles that takes seconds to read, yet is
+// quick to write and small on disk: its triangles repeat the cells of a 32 x 32 grid, so its arrays
+// compress to little, and raw padding gives the file the size its decoded arrays need under the
+// reader's memory budget.
+void writeLargeModel(const QString& path, int triangles)
+{
+    constexpr int side = 32;
+    constexpr int points = side + 1;
+    std::vector<double> uvs;
+    for (int y = 0; y < points; ++y) {
+        for (int x = 0; x < points; ++x)
+            uvs.insert(uvs.end(), {double(x) / side, double(y) / side});
+    }
+    std::vector<std::int32_t> indices;
+    indices.reserve(std::size_t(triangles) * 3);
+    for (int t = 0; t < triangles; ++t) {
+        const int cell = (t / 2) % (side * side);
+        const int a = cell / side * points + cell % side;
+        const int b = a + 1, c = a + points, d = c + 1;
+        if (t % 2 == 0)
+            indices.insert(indices.end(), {a, b, ~d});
+        else
+            indices.insert(indices.end(), {a, d, ~c});
+    }
+    fbx::Document document(fbx::Document::Format::Binary, 7400);
+    fbx::Node header("FBXHeaderExtension");
+    header.addChild(valueNode("FBXVersion", fbx::Property::fromInt32(7400)));
+    document.root().addChild(header);
+    fbx::Node objects("Objects");
+    fbx::Node geometry = fbxObject("Geometry", 1, "Mesh");
+    geometry.addChild(valueNode("Vertices", fbx::Property::fromDoubles(std::vector<double>(points * points * 3))));
+    geometry.addChild(valueNode("PolygonVertexIndex", fbx::Property::fromInt32s(indices)));
+    fbx::Node uv("LayerElementUV");
+    uv.addProperty(fbx::Property::fromInt32(0));
+    uv.addChild(valueNode("Name", fbx::Property::fromString("UVMap")));
+    uv.addChild(valueNode("MappingInformationType", fbx::Property::fromString("ByControlPoint")));
+    uv.addChild(valueNode("ReferenceInformationType", fbx::Property::fromString("Direct")));
+    uv.addChild(valueNode("UV", fbx::Property::fromDoubles(uvs)));
+    geometry.addChild(uv);
+    fbx::Node material("LayerElementMaterial");
+    material.addProperty(fbx::Property::fromInt32(0));
+    material.addChild(valueNode("MappingInformationType", fbx::Property::fromString("AllSame")));
+    material.addChild(valueNode("ReferenceInformationType", fbx::Property::fromString("IndexToDirect")));
+    material.addChild(valueNode("Materials", fbx::Property::fromInt32s({0})));
+    geometry.addChild(material);
+    objects.addChild(geometry);
+    objects.addChild(fbxObject("Model", 2, "Mesh"));
+    objects.addChild(fbxObject("Material", 3, ""));
+    fbx::Node texture = fbxObject("Texture", 4, "");
+    texture.addChild(valueNode("FileName", fbx::Property::fromString("large.png")));
+    texture.addChild(valueNode("RelativeFilename", fbx::Property::fromString("large.png")));
+    objects.addChild(texture);
+    document.root().addChild(objects);
+    fbx::Node connections("Connections");
+    connections.addChild(link("OO", 2, 0));
+    connections.addChild(link("OO", 1, 2));
+    connections.addChild(link("OO", 3, 2));
+    connections.addChild(link("OP", 4, 3, "DiffuseColor"));
+    document.root().addChild(connections);
+    document.root().addChild(
+        valueNode("Padding", fbx::Property::fromRaw(std::string(std::size_t(triangles) * 12 / 8, '\0'))));
+    document.save(QFile::encodeName(path).toStdString());
+}
+
+// SIGINT while one large model is read ends the program within a moment, not once the model is read.
+TEST(PackingStopLargeModel, StoppedWhileAModelIsReadEndsAtOnce)
+{
+    QTemporaryDir folder;
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && temp.isValid() && runtime.isValid());
+    const QString model = folder.filePath(QStringLiteral("large.fbx"));
+    writeLargeModel(model, 12'000'000);
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+                            folder.filePath(QStringLiteral("large.png"))));
+    const QString output = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
+    QFile earlier(output + QStringLiteral("/earlier.txt"));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    earlier.close();
+    const QHash<QString, QByteArray> before = snapshot(output);
+
+    QProcess process;
+    QByteArray printed = startUntil(process, temp.path(), runtime.path(), {QStringLiteral("-o"), output, model},
+                                    "loading 1/1");
+    ASSERT_TRUE(printed.contains("loading 1/1")) << printed.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const qint64 latency = timer.elapsed();
+    printed += process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("stopped; the output folder is as it was")) << errors.toStdString();
+    // The read takes seconds: a stop taken only once the model is read comes far later.
+    EXPECT_LT(latency, 3000) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("loaded large.fbx")) << printed.toStdString();
+    EXPECT_TRUE(snapshot(output) == before);
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
 

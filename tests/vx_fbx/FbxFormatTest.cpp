@@ -266,3 +266,51 @@ TEST(FbxFormat, IndependentlyWrittenLayoutsReadAlike)
 }
 
 } // namespace
+
+namespace {
+
+// The first array of a tree, depth first; null without one.
+const fbx::Property* firstArray(const fbx::Node& node)
+{
+    for (const fbx::Property& p : node.properties())
+        if (p.isArray() && p.arraySize() > 0)
+            return &p;
+    for (const fbx::Node& child : node.children())
+        if (const fbx::Property* found = firstArray(child))
+            return found;
+    return nullptr;
+}
+
+// A stop request ends a read wherever it comes (it is asked all along the read), with ReadStopped and
+// not as a fault of the file; so does the decoding of an array.
+TEST(FbxFormat, AStopRequestEndsTheReadAndTheDecodingOfArrays)
+{
+    for (const char* file : {"ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx",
+                             "ufbx_marvelous_quad_7700_ascii/marvelous_quad_7700_ascii.fbx"}) {
+        SCOPED_TRACE(file);
+        const std::string path = fbxtest::fixturePath(file);
+        int asked = 0;
+        fbx::ReadOptions options;
+        options.stop = [&asked] { return ++asked < 0; };
+        const fbx::Document document = fbx::Document::load(path, options);
+        ASSERT_GT(asked, 1);
+        const int asks = asked;
+        for (int k = 1; k <= asks; ++k) {
+            asked = 0;
+            options.stop = [&asked, k] { return ++asked >= k; };
+            EXPECT_THROW(fbx::Document::load(path, options), fbx::ReadStopped) << "stopped at ask " << k;
+            EXPECT_EQ(asked, k);
+        }
+
+        // Arrays of an ASCII file are decoded as it is read.
+        if (document.format() != fbx::Document::Format::Binary)
+            continue;
+        const fbx::Property* array = firstArray(document.root());
+        ASSERT_NE(array, nullptr);
+        std::vector<double> values(array->arraySize());
+        array->copyTo(values.data());
+        EXPECT_THROW(array->copyTo(values.data(), [] { return true; }), fbx::ReadStopped);
+    }
+}
+
+} // namespace

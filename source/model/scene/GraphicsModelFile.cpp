@@ -44,7 +44,7 @@ QString GraphicsModelFile::filename(bool nameOnly) const
     return nameOnly ? QFileInfo(path).fileName() : path;
 }
 
-GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const QString& path)
+GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const QString& path, const IAbortCheck* stop)
 {
     Import import;
     import.path = path;
@@ -79,8 +79,9 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
     }
     // The model file it belongs to is set when the import is attached.
     QSharedPointer<GraphicsModelFileFbx> implementation(new GraphicsModelFileFbx(project, nullptr));
-    if (!implementation->load(path)) {
+    if (!implementation->load(path, stop)) {
         import.error = implementation->loadError();
+        import.stopped = implementation->loadStopped();
         return import;
     }
     import.implementation = implementation;
@@ -89,14 +90,16 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
 
 bool GraphicsModelFile::load(const QString& path, const IAbortCheck* stop)
 {
-    return load(importFile(mProject, path), stop);
+    return load(importFile(mProject, path, stop), stop);
 }
 
 bool GraphicsModelFile::load(Import import, const IAbortCheck* stop)
 {
     mLoadError.reset();
+    mLoadStopped = false;
     if (!import.implementation) {
         mLoadError = import.error;
+        mLoadStopped = import.stopped;
         return false;
     }
     mImplementation = import.implementation;
@@ -261,11 +264,13 @@ qint64 GraphicsModelFile::loadedMemory() const
     return mImplementation ? mImplementation->loadedMemory() : 0;
 }
 
-QSharedPointer<GraphicsModelFile> GraphicsModelFile::clone() const
+QSharedPointer<GraphicsModelFile> GraphicsModelFile::clone(const IAbortCheck* stop) const
 {
     QSharedPointer<GraphicsModelFile> copy(new GraphicsModelFile(mProject));
     copy->mClone = true;
-    if (!copy->load(filename(false))) {
+    if (!copy->load(filename(false), stop)) {
+        if (copy->loadStopped())
+            throw LoadStopped(filename(false));
         const QString cause = copy->loadError() ? copy->loadError()->errorMessage() : QString();
         throw Error(QStringLiteral("Failed to load file ") + filename(true)
                     + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));

@@ -22,6 +22,16 @@ class Scene;
 class TextureFileMapping;
 class TextureTypeMapping;
 
+// A load ended by its stop check: nothing is wrong with the file.
+class LoadStopped : public Error
+{
+public:
+    explicit LoadStopped(const QString& path)
+        : Error(QStringLiteral("Loading %1 was stopped").arg(path))
+    {
+    }
+};
+
 // One model file of a project. The project file stores only its path; once loaded it owns the FBX
 // implementation and through it the scene.
 //
@@ -56,15 +66,18 @@ public:
         // By stored file name, the locations a reader looked up already, so that attaching does not
         // look at the disk again.
         QHash<QString, TextureLocation> textureLocations;
+        bool stopped = false; // the stop check ended the read; error says so
     };
     // The reading half of load: checks, reads and imports the file for a model file of project
     // without touching the project, its lists or any model file, so it may run on any thread (a
-    // window reads on a worker and attaches on its own thread).
-    static Import importFile(Project* project, const QString& path);
+    // window reads on a worker and attaches on its own thread). The stop check (may be null) is
+    // asked every few thousand records, objects and polygons of the read.
+    static Import importFile(Project* project, const QString& path, const IAbortCheck* stop = nullptr);
     // Loads an FBX file; false (the file stays as it was, the cause in loadError()) when it does not
     // exist, is not named ".fbx" or cannot be read. Errors of the project scans after a successful
-    // import propagate. With a stop check, the search for missing textures ends once it asks to
-    // stop (the load then finishes with those textures not found).
+    // import propagate. With a stop check, the read ends once it asks to stop (false, with
+    // loadStopped()), and so does the search for missing textures after it (the load then finishes
+    // with those textures not found).
     bool load(const QString& path, const IAbortCheck* stop = nullptr);
     // The attaching half of load: ties an import of importFile (for this file's project) to this
     // file and the project, on the project's thread.
@@ -77,6 +90,8 @@ public:
     // While an import is attached: the location its reader looked up for a stored texture file name,
     // or null.
     const TextureLocation* importedTextureLocation(const QString& storedName) const;
+    // Whether the last load failed because its stop check asked to stop: not a fault of the file.
+    bool loadStopped() const { return mLoadStopped; }
     // What the last successful load noticed without failing: media that could not be extracted, nodes
     // the scene made up for dangling references, textures found elsewhere than their stored path.
     QStringList warnings() const { return mWarnings; }
@@ -97,8 +112,9 @@ public:
     qint64 loadedMemory() const;
 
     // A freshly loaded copy of the stored file that belongs to no list and leaves the project as it
-    // is. Throws Error "Failed to load file <name>: <cause>" when the file cannot be loaded.
-    QSharedPointer<GraphicsModelFile> clone() const;
+    // is. Throws Error "Failed to load file <name>: <cause>" when the file cannot be loaded, and
+    // LoadStopped when the stop check (may be null) asked to stop while it was read.
+    QSharedPointer<GraphicsModelFile> clone(const IAbortCheck* stop = nullptr) const;
     bool isClone() const { return mClone; }
 
     // True when not loaded, when the scene is blocked or when it has blocked nodes.
@@ -125,6 +141,7 @@ private:
     const IAbortCheck* mStop = nullptr;
     QSharedPointer<GraphicsModelFileFbx> mImplementation;
     std::optional<FileError> mLoadError;
+    bool mLoadStopped = false;
     std::optional<FileError> mSaveError;
     QStringList mWarnings;
     QHash<QString, TextureLocation> mImportedTextureLocations;

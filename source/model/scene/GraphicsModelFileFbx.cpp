@@ -3,7 +3,9 @@
 #include "model/scene/Logger.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/TextureFbx.h"
+#include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,31 +57,47 @@ Scene* GraphicsModelFileFbx::scene()
     return mScene;
 }
 
-bool GraphicsModelFileFbx::load(const QString& path)
+bool GraphicsModelFileFbx::load(const QString& path, const IAbortCheck* stop)
 {
     mLoadError.reset();
-    std::unique_ptr<fbxscene::Scene> fbx = loadScene(path, &mLoadError);
+    mLoadStopped = false;
+    std::unique_ptr<fbxscene::Scene> fbx = loadScene(path, &mLoadError, stop, &mLoadStopped);
     if (!fbx)
         return false;
+    // The polygon lists of a large mesh take longer to build than its file to read.
+    fbx::StopCheck check;
+    if (stop)
+        check = [stop] { return stop->shouldAbort() != 0; };
+    fbx::StopPoll poll(check);
+    SceneFbx* built = nullptr;
+    try {
+        built = new SceneFbx(this, fbx.get(), &poll);
+    } catch (const fbx::ReadStopped& stopped) {
+        mLoadStopped = true;
+        mLoadError.emplace(QString::fromUtf8(stopped.what()), path, -1);
+        return false;
+    }
     delete mScene;
-    mScene = nullptr;
+    mScene = built;
     mFilePath = path;
     fbxscene::Scene* raw = fbx.get();
     mFbxScenes.push_back(std::move(fbx));
-    mScene = new SceneFbx(this, raw);
     const QFileInfo info(path);
     mFileTimestamp = info.fileTime(QFileDevice::FileModificationTime);
     mLoadedMemory = info.size() + qint64(raw->documentLoadCost());
     return true;
 }
 
-std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& path,
-                                                                 std::optional<FileError>* error) const
+std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& path, std::optional<FileError>* error,
+                                                                 const IAbortCheck* stop, bool* stopped) const
 {
     const QString folder = setTempDirectory(path);
-    fbxscene::ImportResult result = fbxscene::importScene(path, folder);
+    fbxscene::ImportResult result = fbxscene::importScene(path, folder, stop);
+    if (stopped)
+        *stopped = result.stopped;
     if (!result.scene) {
-        Logger::warning(kFacility, QStringLiteral("Importing FBX file failed (%1): %2"), result.error, path);
+        if (!result.stopped)
+            Logger::warning(kFacility, QStringLiteral("Importing FBX file failed (%1): %2"), result.error, path);
         if (error)
             error->emplace(result.error, path, -1, result.errorOffset);
         return nullptr;

@@ -12,6 +12,7 @@
 
 namespace vx {
 
+class IAbortCheck;
 namespace fbxscene {
 class Scene;
 }
@@ -38,12 +39,17 @@ public:
     SceneFbx* sceneFbx() const { return mScene; }
 
     // Imports the file; false (with a log warning, the node unchanged and the cause in loadError())
-    // when it cannot be read.
-    bool load(const QString& path);
-    // The import proper; null on failure, with the file, the cause and the byte offset in `error`.
-    std::unique_ptr<fbxscene::Scene> loadScene(const QString& path, std::optional<FileError>* error = nullptr) const;
+    // when it cannot be read. The stop check (may be null) is asked every few thousand records,
+    // objects and polygons: once it asks to stop, the load ends with loadStopped().
+    bool load(const QString& path, const IAbortCheck* stop = nullptr);
+    // The import proper; null on failure, with the file, the cause and the byte offset in `error`,
+    // and `stopped` set when the stop check ended it.
+    std::unique_ptr<fbxscene::Scene> loadScene(const QString& path, std::optional<FileError>* error = nullptr,
+                                               const IAbortCheck* stop = nullptr, bool* stopped = nullptr) const;
     // Why the last load failed; empty after a successful one.
     const std::optional<FileError>& loadError() const { return mLoadError; }
+    // Whether the last load failed because its stop check asked to stop (nothing is wrong with the file).
+    bool loadStopped() const { return mLoadStopped; }
     // What the FBX layer noted on the last successful import without failing it (media not extracted).
     QStringList importWarnings() const;
     // Exports the current scene; false (with a log warning and the reason in saveError()) on failure.
@@ -78,6 +84,7 @@ private:
     QDateTime mFileTimestamp;
     qint64 mLoadedMemory = 0;
     std::optional<FileError> mLoadError;
+    bool mLoadStopped = false;
     std::optional<FileError> mSaveError;
     // Every FBX scene imported by this node stays until the node goes: the scene wrappers of an
     // earlier load may still be referenced by the caller while a reload runs.

@@ -3,20 +3,35 @@
 #include "model/scene/Material.h"
 #include "model/scene/PolygonListFbx.h"
 #include "model/scene/SceneFbx.h"
+#include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/GDebug.h"
 
 namespace vx {
 
-MeshFbx::MeshFbx(SceneFbx* scene, fbxscene::Mesh* mesh)
+MeshFbx::MeshFbx(SceneFbx* scene, fbxscene::Mesh* mesh, fbx::StopPoll* poll)
     : Mesh(scene)
     , mFbxMesh(mesh)
+    , mPoll(poll)
 {
     mName = mesh->nodes().isEmpty() ? mesh->name() : mesh->nodes().first()->name();
     int textureCount = 0;
     buildMaterialList(scene, &textureCount);
-    if (checkUVSets(textureCount))
-        buildPolygonLists();
+    try {
+        if (checkUVSets(textureCount))
+            buildPolygonLists();
+    } catch (...) {
+        // No destructor runs for a mesh whose construction throws.
+        qDeleteAll(mPolygonLists);
+        throw;
+    }
+    mPoll = nullptr;
+}
+
+void MeshFbx::step()
+{
+    if (mPoll)
+        mPoll->step();
 }
 
 MeshFbx::~MeshFbx()
@@ -71,6 +86,7 @@ bool MeshFbx::checkUVIndices(const fbxscene::UvElement& uv)
         return true;
     const bool indexed = uv.referenceMode() == fbxscene::ReferenceMode::IndexToDirect;
     for (int p = 0; p < mFbxMesh->polygonCount(); ++p) {
+        step();
         for (int v = 0; v < mFbxMesh->polygonSize(p); ++v) {
             const int controlPoint = mFbxMesh->polygonVertex(p, v);
             if (controlPoint < 0)
@@ -155,7 +171,7 @@ void MeshFbx::buildPolygonLists()
         if (indices.at(i).isEmpty())
             continue;
         for (fbxscene::UvElement* element : elements)
-            mPolygonLists.append(new PolygonListFbx(this, mFbxMesh, element, indices.at(i), mMaterials.at(i)));
+            mPolygonLists.append(new PolygonListFbx(this, mFbxMesh, element, indices.at(i), mMaterials.at(i), mPoll));
     }
 }
 

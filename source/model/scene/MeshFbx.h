@@ -7,6 +7,9 @@
 
 namespace vx {
 
+namespace fbx {
+class StopPoll;
+}
 namespace fbxscene {
 class Mesh;
 class UvElement;
@@ -19,7 +22,9 @@ class SceneFbx;
 class MeshFbx : public Mesh
 {
 public:
-    MeshFbx(SceneFbx* scene, fbxscene::Mesh* mesh);
+    // With a stop poll, asks it every few thousand polygons while it builds and ends with
+    // fbx::ReadStopped once it asks to stop.
+    MeshFbx(SceneFbx* scene, fbxscene::Mesh* mesh, fbx::StopPoll* poll = nullptr);
     ~MeshFbx() override;
 
     QString namePath() const override;
@@ -40,8 +45,10 @@ public:
 
 private:
     bool checkUVIndices(const fbxscene::UvElement& uv);
+    void step();
 
     fbxscene::Mesh* mFbxMesh;
+    fbx::StopPoll* mPoll = nullptr; // while the constructor runs
     QString mName;
     QList<Material*> mMaterials;
     QList<PolygonList*> mPolygonLists;

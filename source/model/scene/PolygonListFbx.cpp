@@ -2,12 +2,13 @@
 
 #include "geometry/ShapePlacement.h"
 #include "model/scene/MeshFbx.h"
+#include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/SceneGraph.h"
 
 namespace vx {
 
 PolygonListFbx::PolygonListFbx(SceneNode* parent, fbxscene::Mesh* mesh, fbxscene::UvElement* uv,
-                               const QList<int>& polygonIndices, Material* material)
+                               const QList<int>& polygonIndices, Material* material, fbx::StopPoll* poll)
     : PolygonList(parent)
     , mFbxMesh(mesh)
     , mUv(uv)
@@ -18,6 +19,8 @@ PolygonListFbx::PolygonListFbx(SceneNode* parent, fbxscene::Mesh* mesh, fbxscene
     mPolygonVertices.reserve(polygonIndices.size());
     mUpdateCounts.reserve(polygonIndices.size());
     for (int p : polygonIndices) {
+        if (poll)
+            poll->step();
         const int n = mesh->polygonSize(p);
         QPolygonF polygon;
         QList<int> uvIndices;

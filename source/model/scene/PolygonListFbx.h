@@ -4,6 +4,9 @@
 
 namespace vx {
 
+namespace fbx {
+class StopPoll;
+}
 namespace fbxscene {
 class Mesh;
 class UvElement;
@@ -15,8 +18,9 @@ class UvElement;
 class PolygonListFbx : public PolygonList
 {
 public:
+    // With a stop poll, asks it for each polygon and ends with fbx::ReadStopped once it asks to stop.
     PolygonListFbx(SceneNode* parent, fbxscene::Mesh* mesh, fbxscene::UvElement* uv, const QList<int>& polygonIndices,
-                   Material* material);
+                   Material* material, fbx::StopPoll* poll = nullptr);
 
     QString namePath() const override;
     QList<QPolygonF> polygons() const override { return mPolygons; }

@@ -9,14 +9,16 @@
 
 namespace vx {
 
-SceneFbx::SceneFbx(SceneNode* parent, fbxscene::Scene* scene)
+SceneFbx::SceneFbx(SceneNode* parent, fbxscene::Scene* scene, fbx::StopPoll* poll)
     : Scene(parent)
     , mFbxScene(scene)
+    , mPoll(poll)
 {
     mName = scene->name();
     collectTextures();
     collectMaterials();
     collectMeshes();
+    mPoll = nullptr;
 }
 
 void SceneFbx::collectTextures()
@@ -39,7 +41,7 @@ void SceneFbx::collectMeshes()
         if (!mesh || taken.contains(mesh))
             continue;
         taken.insert(mesh);
-        mMeshes.append(new MeshFbx(this, const_cast<fbxscene::Mesh*>(mesh)));
+        mMeshes.append(new MeshFbx(this, const_cast<fbxscene::Mesh*>(mesh), mPoll));
     }
 }
 

@@ -4,6 +4,9 @@
 
 namespace vx {
 
+namespace fbx {
+class StopPoll;
+}
 namespace fbxscene {
 class FileTexture;
 class Material;
@@ -13,10 +16,13 @@ class Scene;
 
 // The scene of an FBX file: textures first (materials look them up), then materials (meshes look them
 // up), then one mesh per mesh attribute met in a pre-order walk of the nodes.
+//
+// With a stop poll, building the meshes' polygon lists asks it every few thousand polygons and ends
+// with fbx::ReadStopped once it asks to stop.
 class SceneFbx : public Scene
 {
 public:
-    SceneFbx(SceneNode* parent, fbxscene::Scene* scene);
+    SceneFbx(SceneNode* parent, fbxscene::Scene* scene, fbx::StopPoll* poll = nullptr);
 
     fbxscene::Scene* fbxScene() const { return mFbxScene; }
 
@@ -31,6 +37,7 @@ public:
 
 private:
     fbxscene::Scene* mFbxScene;
+    fbx::StopPoll* mPoll = nullptr; // while the constructor runs
 };
 
 } // namespace vx

@@ -433,6 +433,7 @@ private:
             double value = 0;
             parseNumber(real, whole, value);
             numbers.add(real, whole, value);
+            mBudget.step();
             last = mPos;
             afterComma = passComma();
         }

@@ -120,13 +120,15 @@ std::uint64_t loadBudget(std::uint64_t fileBytes)
 }
 
 LoadBudget::LoadBudget(const ReadOptions& options, std::uint64_t fileBytes)
-    : mBudget(options.memoryBudget ? options.memoryBudget : loadBudget(fileBytes))
+    : mPoll(options.stop)
+    , mBudget(options.memoryBudget ? options.memoryBudget : loadBudget(fileBytes))
     , mFileBytes(fileBytes)
 {
 }
 
 void LoadBudget::spend(std::uint64_t bytes, std::uint64_t offset, const char* what, std::uint64_t values)
 {
+    mPoll.step();
     if (bytes <= mBudget - mSpent) {
         mSpent += bytes;
         return;
@@ -173,14 +175,18 @@ Document Document::load(const std::string& path, const ReadOptions& options)
     // zero-filled first. One byte more than measured shows that the file ends where it was measured.
     ByteBuffer bytes(std::size_t(info.st_size) + 1);
     std::size_t used = 0;
+    // In pieces, so that a stop is seen while a large file is read from a slow disk.
+    constexpr std::size_t piece = std::size_t(16) << 20;
+    const StopPoll poll(options.stop);
     for (;;) {
+        poll.check();
         if (used == bytes.size()) {
             if (used > cap)
                 throw tooLarge();
             bytes.resize(std::size_t(
                 std::min<std::uint64_t>(cap + 1, bytes.size() + std::max<std::size_t>(bytes.size() / 2, 1 << 16))));
         }
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        const ssize_t got = ::read(fd, bytes.data() + used, std::min(piece, bytes.size() - used));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

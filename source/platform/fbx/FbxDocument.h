@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fbx/FbxError.h"
 #include "platform/fbx/FbxNode.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ struct ReadOptions
     // Memory the document may take beyond its file's bytes (its records, values and the decoded
     // size of its arrays, as loadCost counts them); 0 for loadBudget of the file's size.
     std::uint64_t memoryBudget = 0;
+    // Asked every few thousand records, values and array values, and between pieces of the file's
+    // bytes; once it answers true the read throws ReadStopped. Arrays decoded later take their own.
+    StopCheck stop = nullptr;
 };
 
 // The memory a document read from a file of that size may take: 64 MiB and eight bytes for each
@@ -53,7 +57,8 @@ public:
     Document();
     Document(Format format, std::uint32_t version);
 
-    // Throw FormatError on an unreadable file or malformed content; the text names the offset.
+    // Throw FormatError on an unreadable file or malformed content; the text names the offset;
+    // ReadStopped when the options' stop check asked to stop.
     static Document load(const std::string& path, const ReadOptions& options = {});
     static Document parse(std::string bytes, const ReadOptions& options = {});
 
@@ -126,8 +131,11 @@ public:
     void spend(std::uint64_t bytes, std::uint64_t offset, const char* what, std::uint64_t values = 0);
     void refund(std::uint64_t bytes) { mSpent -= std::min(bytes, mSpent); }
     std::uint64_t spent() const { return mSpent; }
+    // One more item read (a value of a list, say) that is not counted on its own.
+    void step() { mPoll.step(); }
 
 private:
+    StopPoll mPoll;
     std::uint64_t mBudget;
     std::uint64_t mFileBytes;
     std::uint64_t mSpent = 0;

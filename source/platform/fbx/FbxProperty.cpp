@@ -293,7 +293,7 @@ std::size_t Property::arraySize() const
     return payload()->count;
 }
 
-void Property::decodeInto(unsigned char* out, std::size_t bytes) const
+void Property::decodeInto(unsigned char* out, std::size_t bytes, const StopCheck* stop) const
 {
     const Payload& p = *payload();
     if (p.decoded) {
@@ -305,13 +305,13 @@ void Property::decodeInto(unsigned char* out, std::size_t bytes) const
         if (bytes)
             std::memcpy(out, p.source->data() + p.dataOffset, bytes);
     } else {
-        inflateArray(out, bytes, bytes);
+        inflateArray(out, bytes, bytes, stop);
     }
     if (p.bigEndian)
         swapElements(out, bytes, elementSize(mType));
 }
 
-void Property::inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes) const
+void Property::inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes, const StopCheck* stop) const
 {
     const Payload& p = *payload();
     const std::string where = " at offset " + std::to_string(p.headerOffset);
@@ -322,11 +322,17 @@ void Property::inflateArray(unsigned char* out, std::size_t outSize, std::size_t
                                                 + p.dataOffset);
     stream.avail_in = p.dataLength;
     const bool whole = outSize >= bytes;
-    // zlib counts in 32 bits: a larger array is inflated in pieces.
-    constexpr std::size_t maxPiece = std::size_t(1) << 30;
+    // zlib counts in 32 bits: a larger array is inflated in pieces; with a stop check, in pieces of a
+    // few milliseconds' work.
+    const bool stoppable = stop && *stop;
+    const std::size_t maxPiece = stoppable ? std::size_t(4) << 20 : std::size_t(1) << 30;
     std::size_t produced = 0;
     int status = Z_OK;
     while (status == Z_OK && produced < bytes) {
+        if (stoppable && (*stop)()) {
+            inflateEnd(&stream);
+            throw ReadStopped();
+        }
         const std::size_t piece = std::min({maxPiece, whole ? bytes - produced : outSize, bytes - produced});
         stream.next_out = whole ? out + produced : out;
         stream.avail_out = static_cast<uInt>(piece);
@@ -366,7 +372,7 @@ std::vector<Out> Property::arrayAs() const
 }
 
 template <class Out>
-void Property::arrayInto(Out* out) const
+void Property::arrayInto(Out* out, const StopCheck* stop) const
 {
     const std::size_t n = arraySize();
     const std::size_t size = elementSize(mType);
@@ -375,13 +381,15 @@ void Property::arrayInto(Out* out) const
                       || (std::is_same<Out, std::int32_t>::value && mType == Int32Array)
                       || (std::is_same<Out, std::int64_t>::value && mType == Int64Array);
     if (same) {
-        decodeInto(reinterpret_cast<unsigned char*>(out), n * size);
+        decodeInto(reinterpret_cast<unsigned char*>(out), n * size, stop);
         return;
     }
     ByteBuffer bytes(n * size);
-    decodeInto(bytes.data(), bytes.size());
+    decodeInto(bytes.data(), bytes.size(), stop);
     const unsigned char* at = bytes.data();
+    StopPoll poll(stop, 1 << 20);
     for (std::size_t i = 0; i < n; ++i, at += size) {
+        poll.step();
         switch (mType) {
         case FloatArray:
         case DoubleArray: {
@@ -438,13 +446,13 @@ std::vector<std::int64_t> Property::toInt64s() const
 {
     return arrayAs<std::int64_t>();
 }
-void Property::copyTo(double* out) const
+void Property::copyTo(double* out, const StopCheck& stop) const
 {
-    arrayInto(out);
+    arrayInto(out, &stop);
 }
-void Property::copyTo(std::int64_t* out) const
+void Property::copyTo(std::int64_t* out, const StopCheck& stop) const
 {
-    arrayInto(out);
+    arrayInto(out, &stop);
 }
 
 void Property::checkArray() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/fbx/ByteBuffer.h"
+#include "platform/fbx/FbxError.h"
 
 #include <cstdint>
 #include <memory>
@@ -86,9 +87,10 @@ public:
     std::vector<std::int32_t> toInt32s() const;
     std::vector<std::int64_t> toInt64s() const;
     // The same conversions into storage of the caller's, which holds arraySize() elements: for
-    // callers that keep the values in containers of their own, without a vector between.
-    void copyTo(double* out) const;
-    void copyTo(std::int64_t* out) const;
+    // callers that keep the values in containers of their own, without a vector between. A stop
+    // check is asked every few MiB of a large array; once it answers true ReadStopped is thrown.
+    void copyTo(double* out, const StopCheck& stop = {}) const;
+    void copyTo(std::int64_t* out, const StopCheck& stop = {}) const;
     // Checks that an encoded array decodes; throws FormatError naming its offset if not.
     void checkArray() const;
 
@@ -149,14 +151,15 @@ private:
     };
 
     static std::size_t elementSize(Type type);
-    void decodeInto(unsigned char* out, std::size_t bytes) const;
+    void decodeInto(unsigned char* out, std::size_t bytes, const StopCheck* stop = nullptr) const;
     // Inflates an encoded array, checking that it holds exactly `bytes` bytes: into `out` when it
     // holds `bytes`, else through `out` as a window of `outSize` bytes that is overwritten.
-    void inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes) const;
+    void inflateArray(unsigned char* out, std::size_t outSize, std::size_t bytes,
+                      const StopCheck* stop = nullptr) const;
     template <class Out>
     std::vector<Out> arrayAs() const;
     template <class Out>
-    void arrayInto(Out* out) const;
+    void arrayInto(Out* out, const StopCheck* stop = nullptr) const;
     std::string describeKind() const;
     void setArrayBytes(Type asciiType, ByteBuffer hostBytes, std::uint32_t count);
     void markModified() { mFlags |= Modified; }

@@ -127,7 +127,7 @@ double number(const Node& node, int index, double fallback)
     }
 }
 
-QVector<double> numbers(const Node& node)
+QVector<double> numbers(const Node& node, const fbx::StopCheck& stop)
 {
     // A single array decodes straight into the result (large meshes would hold it twice otherwise).
     const fbx::Property* array = nullptr;
@@ -140,19 +140,19 @@ QVector<double> numbers(const Node& node)
     }
     if (arrays == 1) {
         QVector<double> values(qsizetype(array->arraySize()));
-        array->copyTo(values.data());
+        array->copyTo(values.data(), stop);
         return values;
     }
     const std::vector<double> values = node.valuesAsDoubles();
     return QVector<double>(values.begin(), values.end());
 }
 
-QVector<int64_t> integers(const Node& node)
+QVector<int64_t> integers(const Node& node, const fbx::StopCheck& stop)
 {
     for (const fbx::Property& value : node.properties()) {
         if (value.isArray()) {
             QVector<int64_t> values(qsizetype(value.arraySize()));
-            value.copyTo(values.data());
+            value.copyTo(values.data(), stop);
             return values;
         }
     }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/DocumentTypes.h"
 
 namespace vx {
@@ -43,9 +44,10 @@ QByteArray rawString(const Node& node, int index);
 int64_t integer(const Node& node, int index, int64_t fallback = 0);
 double number(const Node& node, int index, double fallback = 0.0);
 // All numbers of a node: the elements of its array value, or its plain numeric values in order
-// (6.x ASCII lists and short 7.x lists such as "Cropping: 0,0,0,0").
-QVector<double> numbers(const Node& node);
-QVector<int64_t> integers(const Node& node);
+// (6.x ASCII lists and short 7.x lists such as "Cropping: 0,0,0,0"). The decoding of a large array
+// asks `stop` every few MiB and throws fbx::ReadStopped once it answers true.
+QVector<double> numbers(const Node& node, const fbx::StopCheck& stop = {});
+QVector<int64_t> integers(const Node& node, const fbx::StopCheck& stop = {});
 // How many numbers numbers(node) holds, without decoding an array.
 int64_t numberCount(const Node& node);
 // Bytes of a "Content"-like node: its raw values joined in order, or base64 text spread over one or

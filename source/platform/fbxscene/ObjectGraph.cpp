@@ -9,15 +9,23 @@ namespace vx {
 
 namespace fbxscene {
 
-ObjectGraph::ObjectGraph(const doc::Document& document)
+ObjectGraph::ObjectGraph(const doc::Document& document, const fbx::StopCheck& stop)
+    : mPoll(stop)
 {
     mVersion = doc::formatVersion(document);
     mLegacy = mVersion < 7000;
-    readTemplates(document);
-    if (const doc::Node* objects = doc::findTop(document, "Objects"))
-        readObjects(*objects);
-    if (const doc::Node* connections = doc::findTop(document, "Connections"))
-        readConnections(*connections);
+    try {
+        readTemplates(document);
+        if (const doc::Node* objects = doc::findTop(document, "Objects"))
+            readObjects(*objects);
+        if (const doc::Node* connections = doc::findTop(document, "Connections"))
+            readConnections(*connections);
+    } catch (...) {
+        // No destructor runs for a graph whose construction throws.
+        qDeleteAll(mObjectList);
+        qDeleteAll(mTemplates);
+        throw;
+    }
 }
 
 ObjectGraph::~ObjectGraph()
@@ -70,6 +78,7 @@ void ObjectGraph::readObjects(const doc::Node& objects)
 {
     int64_t legacyId = 1;
     for (int i = 0; i < doc::childCount(objects); ++i) {
+        mPoll.step();
         const doc::Node& node = doc::childAt(objects, i);
         auto object = std::make_unique<GraphObject>();
         object->objectIndex = i;
@@ -117,6 +126,7 @@ int64_t ObjectGraph::idForKey(const QString& key) const
 void ObjectGraph::readConnections(const doc::Node& connections)
 {
     for (int i = 0; i < doc::childCount(connections); ++i) {
+        mPoll.step();
         const doc::Node& node = doc::childAt(connections, i);
         const QString tag = doc::name(node);
         if ((tag != QLatin1String("C") && tag != QLatin1String("Connect")) || doc::valueCount(node) < 3)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/DocumentTypes.h"
 #include "platform/fbxscene/PropertyTable.h"
 
@@ -55,7 +56,8 @@ public:
     // The id of the scene root; connections to it hang a model at the top of the hierarchy.
     static constexpr int64_t RootId = 0;
 
-    explicit ObjectGraph(const doc::Document& document);
+    // Throws fbx::ReadStopped once `stop` asks to stop (it is asked every few thousand objects).
+    explicit ObjectGraph(const doc::Document& document, const fbx::StopCheck& stop = {});
 
     bool isLegacy() const { return mLegacy; } // 6.x layout
     int version() const { return mVersion; }
@@ -89,6 +91,7 @@ private:
     void readConnections(const doc::Node& connections);
     int64_t idForKey(const QString& key) const;
 
+    fbx::StopPoll mPoll;
     bool mLegacy = false;
     int mVersion = 0;
     QList<GraphObject*> mObjectList;

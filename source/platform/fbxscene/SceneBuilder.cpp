@@ -35,18 +35,6 @@ int clampToInt(int64_t value)
     return value < INT32_MIN || value > INT32_MAX ? -1 : int(value);
 }
 
-QVector<int> intArray(const doc::Node* node)
-{
-    QVector<int> result;
-    if (!node)
-        return result;
-    const QVector<int64_t> values = doc::integers(*node);
-    result.reserve(values.size());
-    for (int64_t value : values)
-        result.append(clampToInt(value));
-    return result;
-}
-
 // QList's == hands two empty lists to memcmp, one of them possibly without storage (a null pointer).
 template <class T>
 bool sameValues(const QVector<T>& a, const QVector<T>& b)
@@ -134,8 +122,20 @@ QString SceneBuilder::channelOfTextureElement(const QString& elementName)
     return channels.value(elementName);
 }
 
+QVector<int> SceneBuilder::intArray(const doc::Node* node) const
+{
+    QVector<int> result;
+    if (!node)
+        return result;
+    const QVector<int64_t> values = doc::integers(*node, mStop);
+    result.reserve(values.size());
+    for (int64_t value : values)
+        result.append(clampToInt(value));
+    return result;
+}
+
 std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> document, const QString& filePath,
-                                           const QString& mediaFolder)
+                                           const QString& mediaFolder, const fbx::StopCheck& stop)
 {
     std::unique_ptr<Scene> scene(new Scene);
     scene->mFilePath = filePath;
@@ -144,8 +144,8 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     scene->mDocument = std::move(document);
     scene->mName = QStringLiteral("scene");
 
-    const ObjectGraph graph(*scene->mDocument);
-    SceneBuilder builder(*scene, graph);
+    const ObjectGraph graph(*scene->mDocument, stop);
+    SceneBuilder builder(*scene, graph, stop);
     builder.buildVideos(mediaFolder);
     builder.buildTextures(QFileInfo(filePath).absolutePath());
     builder.buildMaterials();
@@ -159,6 +159,7 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
 void SceneBuilder::buildVideos(const QString& mediaFolder)
 {
     for (const GraphObject* object : mGraph.objects()) {
+        mPoll.step();
         if (object->className != QLatin1String("Video"))
             continue;
         auto video = std::make_unique<Video>();
@@ -204,6 +205,7 @@ void SceneBuilder::buildVideos(const QString& mediaFolder)
 void SceneBuilder::buildTextures(const QString& fbxFolder)
 {
     for (const GraphObject* object : mGraph.objects()) {
+        mPoll.step();
         if (object->className != QLatin1String("Texture"))
             continue;
         auto texture = std::make_unique<FileTexture>();
@@ -290,6 +292,7 @@ QList<TextureSource> SceneBuilder::textureSources(int64_t destination, const QSt
 void SceneBuilder::buildMaterials()
 {
     for (const GraphObject* object : mGraph.objects()) {
+        mPoll.step();
         if (object->className != QLatin1String("Material"))
             continue;
         auto material = std::make_unique<Material>();
@@ -355,9 +358,10 @@ void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectInd
         mesh.mControlPointCount = int(std::min<int64_t>(doc::numberCount(*vertices) / 3, INT32_MAX));
     mesh.mPolygonStart.append(0);
     if (const doc::Node* indices = doc::findChild(node, "PolygonVertexIndex")) {
-        const QVector<int64_t> values = doc::integers(*indices);
+        const QVector<int64_t> values = doc::integers(*indices, mStop);
         mesh.mPolygonVertices.reserve(values.size());
         for (int64_t value : values) {
+            mPoll.step();
             // A negative index closes a polygon and stands for the bitwise complement of the last vertex.
             const bool last = value < 0;
             const int64_t controlPoint = last ? ~value : value;
@@ -397,7 +401,7 @@ void SceneBuilder::readGeometry(Mesh& mesh, const doc::Node& node, int objectInd
         for (int k = 0; k < doc::childCount(child); ++k) {
             if (doc::name(doc::childAt(child, k)) == QLatin1String("UV")) {
                 element->mHasDirect = true;
-                element->mDirect = doc::numbers(doc::childAt(child, k));
+                element->mDirect = doc::numbers(doc::childAt(child, k), mStop);
                 if (element->mDirect.size() % 2)
                     element->mDirect.removeLast();
                 place.path.append(k);
@@ -430,6 +434,7 @@ void SceneBuilder::buildMeshes()
 {
     const bool legacy = mGraph.isLegacy();
     for (const GraphObject* object : mGraph.objects()) {
+        mPoll.step();
         const bool isMesh = object->subClass == QLatin1String("Mesh")
                             && object->className == (legacy ? QLatin1String("Model") : QLatin1String("Geometry"));
         if (!isMesh)
@@ -450,6 +455,7 @@ void SceneBuilder::buildNodes()
     mScene.mRoot = std::make_unique<Node>();
     mScene.mRoot->mName = QStringLiteral("RootNode");
     for (const GraphObject* object : mGraph.objects()) {
+        mPoll.step();
         if (object->className != QLatin1String("Model"))
             continue;
         auto node = std::make_unique<Node>();
@@ -478,6 +484,7 @@ void SceneBuilder::buildNodes()
     QSet<int64_t> placed;
     QList<std::pair<Node*, int64_t>> queue{{mScene.mRoot.get(), ObjectGraph::RootId}};
     while (!queue.isEmpty()) {
+        mPoll.step();
         auto [parent, parentId] = queue.takeFirst();
         for (const GraphObject* child : mGraph.sources(parentId, QStringLiteral("Model"))) {
             Node* node = mNodes.value(child->id);
@@ -492,6 +499,7 @@ void SceneBuilder::buildNodes()
 
     // A mesh's nodes in the order the geometry is connected to them (its first node names it).
     for (Mesh* mesh : std::as_const(mScene.mMeshRefs)) {
+        mPoll.step();
         if (legacy) {
             if (Node* node = mNodes.value(mesh->mId))
                 mesh->mNodes.append(node);
@@ -506,6 +514,7 @@ void SceneBuilder::buildNodes()
 void SceneBuilder::bindLegacyTextures()
 {
     for (Mesh* mesh : std::as_const(mScene.mMeshRefs)) {
+        mPoll.step();
         Node* node = mNodes.value(mesh->mId);
         const GraphObject* object = mGraph.object(mesh->mId);
         if (!node || !object)
@@ -544,8 +553,10 @@ void SceneBuilder::bindLegacyTextures()
                 for (Material* material : std::as_const(node->mMaterials))
                     bind(material, channel, ids.first());
             } else if (mapping == MappingMode::ByPolygon) {
-                for (int p = 0; p < ids.size() && p < mesh->polygonCount(); ++p)
+                for (int p = 0; p < ids.size() && p < mesh->polygonCount(); ++p) {
+                    mPoll.step();
                     bind(materialOf(p), channel, ids.at(p));
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/SceneGraph.h"
 
 namespace vx {
@@ -15,8 +16,10 @@ class SceneBuilder
 public:
     // Takes the document read from `filePath` (whose folder resolves relative texture names);
     // embedded media go into `mediaFolder` unless it is empty.
+    // Throws fbx::ReadStopped once `stop` asks to stop (it is asked every few thousand objects and
+    // polygon vertices, and while large arrays are decoded).
     static std::unique_ptr<Scene> build(std::unique_ptr<doc::Document> document, const QString& filePath,
-                                        const QString& mediaFolder);
+                                        const QString& mediaFolder, const fbx::StopCheck& stop = {});
 
     static MappingMode mappingMode(const QString& text);
     static ReferenceMode referenceMode(const QString& text);
@@ -25,9 +28,11 @@ public:
     static QString channelOfTextureElement(const QString& elementName);
 
 private:
-    SceneBuilder(Scene& scene, const ObjectGraph& graph)
+    SceneBuilder(Scene& scene, const ObjectGraph& graph, const fbx::StopCheck& stop)
         : mScene(scene)
         , mGraph(graph)
+        , mStop(stop)
+        , mPoll(stop)
     {
     }
 
@@ -42,8 +47,12 @@ private:
     void readGeometry(Mesh& mesh, const doc::Node& node, int objectIndex);
     QList<TextureSource> textureSources(int64_t destination, const QString& property) const;
 
+    QVector<int> intArray(const doc::Node* node) const;
+
     Scene& mScene;
     const ObjectGraph& mGraph;
+    const fbx::StopCheck& mStop;
+    fbx::StopPoll mPoll;
     QHash<int64_t, Video*> mVideos;
     QHash<int64_t, FileTexture*> mTextures;
     QHash<int64_t, Material*> mMaterials;

@@ -29,6 +29,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 namespace fbxscene {
 
 class ObjectGraph;
@@ -409,12 +411,15 @@ struct ImportResult
     std::unique_ptr<Scene> scene; // null on failure
     QString error;                // why it failed
     qint64 errorOffset = -1;      // the byte offset the failure refers to, or -1
+    bool stopped = false;         // the stop check ended the import: nothing is wrong with the file
 };
 
 // Reads the FBX file at `path` (binary or ASCII, detected from its bytes) into a scene. Embedded media
 // are written into `mediaFolder` (created when missing) under safe, unique names, and the textures
-// that use them point at those files; with an empty folder nothing is extracted.
-ImportResult importScene(const QString& path, const QString& mediaFolder);
+// that use them point at those files; with an empty folder nothing is extracted. The stop check (may
+// be null) is asked every few thousand records, objects and polygon vertices and every few MiB of
+// bytes read or decoded, so that a large file's import ends within moments of a stop request.
+ImportResult importScene(const QString& path, const QString& mediaFolder, const IAbortCheck* stop = nullptr);
 
 struct ExportOptions
 {

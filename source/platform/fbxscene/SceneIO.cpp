@@ -15,6 +15,7 @@
 #include "platform/fbxscene/SceneBuilder.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 namespace vx {
 
@@ -414,13 +415,17 @@ void SceneWriter::reconnect(const Video& video, const FileTexture& texture, int6
     }
 }
 
-ImportResult importScene(const QString& path, const QString& mediaFolder)
+ImportResult importScene(const QString& path, const QString& mediaFolder, const IAbortCheck* stop)
 {
     ImportResult result;
+    fbx::ReadOptions options;
+    if (stop)
+        options.stop = [stop] { return stop->shouldAbort() != 0; };
     try {
         // Arrays are decoded when the scene reads them: a corrupt one that the scene needs fails the
         // import here; one it does not need (animation, say) is written back as it was read.
-        auto document = std::make_unique<fbx::Document>(fbx::Document::load(QFile::encodeName(path).toStdString()));
+        auto document = std::make_unique<fbx::Document>(
+            fbx::Document::load(QFile::encodeName(path).toStdString(), options));
         // A binary file is known by its header (FBX 3.0 binaries have neither of these records); text
         // by its records.
         if (doc::isAscii(*document) && !doc::findTop(*document, "Objects")
@@ -429,7 +434,7 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
             return result;
         }
         const int version = doc::formatVersion(*document);
-        result.scene = SceneBuilder::build(std::move(document), path, mediaFolder);
+        result.scene = SceneBuilder::build(std::move(document), path, mediaFolder, options.stop);
         // Files older than FBX 6.1 are read where they keep the 6.x layout; one whose meshes are
         // stored otherwise is refused rather than shown as a scene that is empty.
         if (version < 6100 && result.scene->meshes().isEmpty()) {
@@ -445,6 +450,10 @@ ImportResult importScene(const QString& path, const QString& mediaFolder)
         result.error = QString::fromStdString(error.what());
         if (error.offset() != fbx::FormatError::noOffset)
             result.errorOffset = qint64(error.offset());
+    } catch (const fbx::ReadStopped& stopped) {
+        result.scene.reset();
+        result.error = QString::fromUtf8(stopped.what());
+        result.stopped = true;
     } catch (const std::bad_alloc&) {
         result.error = QStringLiteral("out of memory");
     }

@@ -10,6 +10,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/property/ChangeManager.h"
 #include "qel_tools/property/Observable.h"
 #include "qel_tools/property/PropertyLeaves.h"
@@ -318,3 +319,51 @@ TEST(ModelFile, CloneOnAWorkerThreadLeavesTheProjectAlone)
     EXPECT_EQ(adapter->customTexture(), record);
     EXPECT_NE(adapter, cube->scene()->allMaterials().first()->textureByOrigType(QStringLiteral("MyMask")));
 }
+
+namespace {
+
+// Answers "stop" from its k-th question on (never with k = 0), counting the questions.
+class StopFrom : public IAbortCheck
+{
+public:
+    explicit StopFrom(int k)
+        : mK(k)
+    {
+    }
+    int shouldAbort() const override { return ++asked, mK > 0 && asked >= mK ? 1 : 0; }
+    mutable int asked = 0;
+
+private:
+    int mK;
+};
+
+// A stop request ends a load wherever it comes (reading, building the scene, building the polygon
+// lists): the load fails as stopped, not as a damaged file, and the model file stays unloaded; a
+// clone throws LoadStopped.
+TEST(ModelFile, AStopRequestEndsTheLoadAsStopped)
+{
+    const QString model = vxtest::fixturePath(
+        QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx"));
+    const StopFrom never(0);
+    Project project;
+    GraphicsModelFile file(&project);
+    ASSERT_TRUE(file.load(model, &never));
+    EXPECT_FALSE(file.loadStopped());
+    ASSERT_GT(never.asked, 1);
+    for (int k = 1; k <= never.asked; ++k) {
+        const StopFrom stop(k);
+        Project stopped;
+        GraphicsModelFile stoppedFile(&stopped);
+        EXPECT_FALSE(stoppedFile.load(model, &stop)) << "stopped at question " << k;
+        EXPECT_TRUE(stoppedFile.loadStopped());
+        EXPECT_EQ(stoppedFile.scene(), nullptr);
+        ASSERT_TRUE(stoppedFile.loadError());
+        EXPECT_EQ(stoppedFile.loadError()->errorMessage(), QStringLiteral("the read was stopped"));
+        EXPECT_EQ(stoppedFile.loadError()->byteOffset(), -1);
+    }
+    const StopFrom now(1);
+    EXPECT_THROW(file.clone(&now), LoadStopped);
+    EXPECT_FALSE(file.clone(&never)->loadStopped());
+}
+
+} // namespace

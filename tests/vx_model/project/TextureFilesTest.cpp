@@ -262,7 +262,8 @@ TEST(TextureFiles, SearchEndsOnAStopRequest)
     const Stop stop;
     Project stopped;
     GraphicsModelFile stoppedFile(&stopped);
-    ASSERT_TRUE(stoppedFile.load(model, &stop));
+    // Read without the check, which would end the read itself: only the search after it is asked.
+    ASSERT_TRUE(stoppedFile.load(GraphicsModelFile::importFile(&stopped, model), &stop));
     EXPECT_GT(stop.asked, 0);
     EXPECT_EQ(stoppedFile.scene()->allTextures().constFirst()->fileName(false),
               stoppedFile.scene()->allTextures().constFirst()->origFileName());
