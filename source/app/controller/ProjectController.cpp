@@ -13,6 +13,7 @@
 #include "model/scene/TextureFbx.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
 
@@ -164,7 +165,7 @@ QSharedPointer<Project> ProjectController::startLoadingProject(const QString& fi
                     if (overBudget)
                         throw *overBudget;
                     budget.checkBefore(path);
-                    import = readModelFile(target, path, mapped);
+                    import = readModelFile(target, path, mapped, cancel.get());
                     if (import.implementation)
                         budget.count(import.implementation->loadedMemory(), path);
                 } catch (const Error& error) {
@@ -365,20 +366,36 @@ ProjectController::ReadModelFiles ProjectController::readModelFiles(Project* pro
             import.error.emplace(QStringLiteral("Cancelled"), path, -1);
             read.imports.append(import);
         } else {
-            read.imports.append(readModelFile(project, path, mapped));
+            read.imports.append(readModelFile(project, path, mapped, cancel));
         }
     }
     return read;
 }
 
 GraphicsModelFile::Import ProjectController::readModelFile(Project* project, const QString& path,
-                                                           const QHash<QString, QString>& mappedFiles)
+                                                           const QHash<QString, QString>& mappedFiles,
+                                                           const std::atomic<bool>* cancel)
 {
+    // A window that goes, or opens another project, waits for this read: a large model must not hold
+    // it for the rest of its read.
+    class Cancelled : public IAbortCheck
+    {
+    public:
+        explicit Cancelled(const std::atomic<bool>* flag)
+            : mFlag(flag)
+        {
+        }
+        int shouldAbort() const override { return mFlag && mFlag->load() ? 1 : 0; }
+
+    private:
+        const std::atomic<bool>* mFlag;
+    };
+    const Cancelled stop(cancel);
     // What escapes an import fails that file: nothing is thrown across the threads.
     GraphicsModelFile::Import import;
     import.path = path;
     try {
-        import = GraphicsModelFile::importFile(project, path);
+        import = GraphicsModelFile::importFile(project, path, cancel ? &stop : nullptr);
         Scene* scene = import.implementation ? import.implementation->scene() : nullptr;
         if (!scene)
             return import;
@@ -394,7 +411,8 @@ GraphicsModelFile::Import ProjectController::readModelFile(Project* project, con
             if (mapping == mappedFiles.constEnd()) {
                 auto location = import.textureLocations.constFind(stored);
                 if (location == import.textureLocations.constEnd())
-                    location = import.textureLocations.insert(stored, TextureFileList::locateTexture(path, stored));
+                    location = import.textureLocations.insert(
+                        stored, TextureFileList::locateTexture(path, stored, cancel ? &stop : nullptr));
                 if (!location->storedExists)
                     file = location->found;
             }

@@ -139,9 +139,11 @@ private:
     static QHash<QString, QString> mappedTextureFiles(const Project& project);
     // Reads and imports one model file and decodes the textures it will read once attached (mapped
     // as mappedFiles says, else where TextureFileList::locateTexture finds them, noted in the import
-    // for the attaching); what fails is in the import's error. Runs on any thread.
+    // for the attaching); what fails is in the import's error. Runs on any thread. Once cancel is set
+    // the read ends within moments, the import failing as stopped.
     static GraphicsModelFile::Import readModelFile(Project* project, const QString& path,
-                                                   const QHash<QString, QString>& mappedFiles);
+                                                   const QHash<QString, QString>& mappedFiles,
+                                                   const std::atomic<bool>* cancel = nullptr);
     struct ProjectLoad;
     void attachLoadedModel(int index);
     void finishLoad();

@@ -1,6 +1,7 @@
 // The window's project controller: adding model files and folders, the failed-files message, usage
 // events, saving and opening projects, removing model files and the modified state.
 #include "../AppTestSupport.h"
+#include "LargeModel.h"
 #include "LocalHttpServer.h"
 #include "UsageEventRecorder.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -546,4 +548,33 @@ TEST_F(ProjectControllerTest, ModelsPastTheProjectsMemoryBudgetStayUnloadedWithT
     ASSERT_EQ(expected.size(), 2);
     EXPECT_NE(expected.at(0)->scene(), nullptr);
     EXPECT_EQ(expected.at(1)->scene(), nullptr);
+}
+
+// A window that goes, or opens another project, while its project reads a large model waits for that
+// read: it ends within moments, not once the model is read.
+TEST_F(ProjectControllerTest, ALoadDroppedWhileALargeModelIsReadEndsAtOnce)
+{
+    QDir().mkpath(path(QStringLiteral("large")));
+    const QString model = path(QStringLiteral("large/large.fbx"));
+    vxtest::writeLargeModel(model, 6'000'000);
+    auto* large = new GraphicsModelFile(project());
+    large->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+    project()->graphicsModelFilesProp()->add(large, QString());
+    const QString file = path(QStringLiteral("p.vx3d"));
+    controller.saveProject(file);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(GraphicsModelFile::importFile(project(), model).implementation);
+    const qint64 read = clock.elapsed();
+
+    ProjectController reopened;
+    reopened.startLoadingProject(file);
+    ASSERT_TRUE(reopened.isLoadingProject());
+    // Nothing tells when the reader is inside the model; a fifth of a read in, it is.
+    QTest::qWait(int(read / 5));
+    clock.restart();
+    reopened.newProject();
+    EXPECT_LT(clock.elapsed(), read / 2) << "a read of the model takes " << read << " ms";
+    EXPECT_FALSE(reopened.isLoadingProject());
 }
