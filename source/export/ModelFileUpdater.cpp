@@ -8,6 +8,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "shapes/PolyShape.h"
 
 #include <QDir>
@@ -75,8 +76,12 @@ void ModelFileUpdater::updateTexturePaths()
         texture->setOrigFileName(texture->fileName(false));
 }
 
-void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements)
+void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements,
+                                 const IAbortCheck* abortCheck)
 {
+    // Polygons moved between two questions to the abort check: about a millisecond.
+    constexpr int kPolygonsPerStopCheck = 4096;
+    int sinceCheck = 0;
     const QList<PolyShape> shapes = polygonSet->polyShapes();
     const qsizetype count = std::min(shapes.size(), placements.size());
     for (qsizetype k = 0; k < count; ++k) {
@@ -86,6 +91,10 @@ void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<Sh
                 continue;
             const qsizetype polygonCount = list->polygons().size();
             for (int index : subList.polygonIndices()) {
+                if (++sinceCheck == kPolygonsPerStopCheck) {
+                    sinceCheck = 0;
+                    throwIfAborted(abortCheck);
+                }
                 if (index >= 0 && index < polygonCount)
                     list->updatePolygon(index, placements.at(k));
             }
