@@ -79,12 +79,13 @@ void ModelFileUpdater::updateTexturePaths()
 void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements,
                                  const IAbortCheck* abortCheck)
 {
-    // Polygons moved between two questions to the abort check: about a millisecond.
+    // Asked before each shape, and within a shape every so many polygons: about a millisecond.
     constexpr int kPolygonsPerStopCheck = 4096;
     int sinceCheck = 0;
     const QList<PolyShape> shapes = polygonSet->polyShapes();
     const qsizetype count = std::min(shapes.size(), placements.size());
     for (qsizetype k = 0; k < count; ++k) {
+        throwIfAborted(abortCheck);
         for (const PolygonSubList& subList : shapes.at(k).polygonLists()) {
             PolygonList* list = subList.polygonList();
             if (!list || list->modelFile() != mModelFile.data())

@@ -43,8 +43,8 @@ public:
     // Moves every polygon of this file in the set by the placement of the shape that holds it,
     // placements[k] belonging to shape k. Each polygon moves once: a polygon list belongs to one set,
     // and a set to one sheet. A model of a million polygons takes a second: the abort check (may be
-    // null) is asked every few thousand polygons, and once it answers the update ends with AbortedError
-    // (the clone is then half moved and is not saved).
+    // null) is asked before each shape and every few thousand polygons, and once it answers the update
+    // ends with AbortedError (the clone is then partly moved and is not saved).
     void updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements,
                    const IAbortCheck* abortCheck = nullptr);
     // Every polygon set of the sheet by its placements.
