@@ -46,6 +46,11 @@ struct Format
     uint32_t quality;
 };
 
+void PrintTo(const Format& format, std::ostream* out)
+{
+    *out << format.format << " at " << format.quality;
+}
+
 class StoppedEncode : public ::testing::TestWithParam<Format>
 {
 };
