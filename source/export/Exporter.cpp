@@ -299,15 +299,19 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
             throwIfStopped();
             const QString path = paths.at(i).at(t);
             // One atlas in memory at a time: sheets of 8192 pixels take a quarter gigabyte each.
-            PackedTextureImage image(PackedSheet::outputType(types.at(t)));
-            image.copyShapeImages(sheets.at(i));
             QString reason;
-            const auto save = [&](int descriptor, QString*) {
-                image.saveTexture(descriptor, path, settings);
-                return true;
-            };
-            if (!mFolder->writeStaged(stageTexture(path), save, &reason))
-                throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
+            try {
+                PackedTextureImage image(PackedSheet::outputType(types.at(t)), mAbortCheck);
+                image.copyShapeImages(sheets.at(i));
+                const auto save = [&](int descriptor, QString*) {
+                    image.saveTexture(descriptor, path, settings);
+                    return true;
+                };
+                if (!mFolder->writeStaged(stageTexture(path), save, &reason))
+                    throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
+            } catch (const AbortedError&) {
+                throw RunStopped();
+            }
             mOutputs.insert(path);
             mOutputs.insert(OutputFiles::normalizedPath(path));
         }
@@ -327,7 +331,11 @@ void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
             const QList<ShapePlacement> placements = sheets.at(i).placement(set);
             for (const int k : updatersOf(*set)) {
                 mUpdaters[k].updateTexturePaths({set}, types, paths.at(i));
-                mUpdaters[k].updateUVs(set, placements);
+                try {
+                    mUpdaters[k].updateUVs(set, placements, mAbortCheck);
+                } catch (const AbortedError&) {
+                    throw RunStopped();
+                }
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "shapes/PolyShape.h"
 
 #include <QDir>
@@ -75,17 +76,26 @@ void ModelFileUpdater::updateTexturePaths()
         texture->setOrigFileName(texture->fileName(false));
 }
 
-void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements)
+void ModelFileUpdater::updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements,
+                                 const IAbortCheck* abortCheck)
 {
+    // Asked before each shape, and within a shape every so many polygons: about a millisecond.
+    constexpr int kPolygonsPerStopCheck = 4096;
+    int sinceCheck = 0;
     const QList<PolyShape> shapes = polygonSet->polyShapes();
     const qsizetype count = std::min(shapes.size(), placements.size());
     for (qsizetype k = 0; k < count; ++k) {
+        throwIfAborted(abortCheck);
         for (const PolygonSubList& subList : shapes.at(k).polygonLists()) {
             PolygonList* list = subList.polygonList();
             if (!list || list->modelFile() != mModelFile.data())
                 continue;
             const qsizetype polygonCount = list->polygons().size();
             for (int index : subList.polygonIndices()) {
+                if (++sinceCheck == kPolygonsPerStopCheck) {
+                    sinceCheck = 0;
+                    throwIfAborted(abortCheck);
+                }
                 if (index >= 0 && index < polygonCount)
                     list->updatePolygon(index, placements.at(k));
             }

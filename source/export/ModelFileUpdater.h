@@ -10,6 +10,7 @@
 namespace vx {
 
 class GraphicsModelFile;
+class IAbortCheck;
 class Material;
 class PackedTextureSet;
 class ShapePlacement;
@@ -41,8 +42,11 @@ public:
 
     // Moves every polygon of this file in the set by the placement of the shape that holds it,
     // placements[k] belonging to shape k. Each polygon moves once: a polygon list belongs to one set,
-    // and a set to one sheet.
-    void updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements);
+    // and a set to one sheet. A model of a million polygons takes a second: the abort check (may be
+    // null) is asked before each shape and every few thousand polygons, and once it answers the update
+    // ends with AbortedError (the clone is then partly moved and is not saved).
+    void updateUVs(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements,
+                   const IAbortCheck* abortCheck = nullptr);
     // Every polygon set of the sheet by its placements.
     void updateUVs(const PackedTextureSet& sheet);
 

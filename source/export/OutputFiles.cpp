@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QDir>
@@ -147,7 +148,8 @@ QString pathKey(const QString& path)
 #endif
 }
 
-bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality, QString* reason)
+bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality, QString* reason,
+                const IAbortCheck* abortCheck)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -158,7 +160,11 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
     try {
         QtUniversalImageLoader::WriteOptions options;
         options.quality = quality;
+        options.abortCheck = abortCheck;
         QtUniversalImageLoader::ImageLoader::instance()->write(temporary, format, image, options);
+    } catch (const AbortedError&) {
+        QFile::remove(temporary);
+        throw;
     } catch (const Error& error) {
         setReason(reason, systemReason(error, temporary));
         QFile::remove(temporary);
@@ -188,13 +194,16 @@ bool writeAll(int descriptor, const QByteArray& bytes, QString* reason)
 }
 
 bool writeImage(const QImage& image, int descriptor, const QString& path, const QString& format, unsigned int quality,
-                QString* reason)
+                QString* reason, const IAbortCheck* abortCheck)
 {
     QByteArray bytes;
     try {
         QtUniversalImageLoader::WriteOptions options;
         options.quality = quality;
+        options.abortCheck = abortCheck;
         bytes = QtUniversalImageLoader::ImageLoader::instance()->encode(path, format, image, options);
+    } catch (const AbortedError&) {
+        throw;
     } catch (const Error& error) {
         setReason(reason, systemReason(error, path));
         return false;

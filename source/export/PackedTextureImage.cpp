@@ -5,6 +5,7 @@
 #include "geometry/ShapePlacement.h"
 #include "model/project/OutputSettings.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/GQImageEnhancements.h"
 #include "qel_tools/image/ImageCache.h"
 #include "shapes/PolyShape.h"
@@ -20,6 +21,8 @@ namespace {
 
 const QRgb kNormalMapBackground = 0x007F7FFF; // red 127, green 127, blue 255, alpha 0
 constexpr QLatin1String kNormalMapType("NormalMap");
+// Rows of an atlas or a shape worked on between two questions to the abort check: a few milliseconds.
+constexpr int kRowsPerStopCheck = 256;
 
 QImage asArgb32(const QImage& image)
 {
@@ -77,8 +80,9 @@ QImage blankImage(const QSize& size, QImage::Format format)
 
 } // namespace
 
-PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize)
+PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize, const IAbortCheck* abortCheck)
     : mTypeAndSize(typeAndSize)
+    , mAbortCheck(abortCheck)
     , mTexture(blankImage(typeAndSize.size(), QImage::Format_ARGB32))
     // Only its alpha is ever read: a quarter of the memory of a second ARGB32 atlas.
     , mCoverage(blankImage(typeAndSize.size(), QImage::Format_Alpha8))
@@ -100,6 +104,7 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     const QList<PolyShape> shapes = polygonSet->polyShapes();
     const qsizetype count = std::min(placements.size(), shapes.size());
     for (qsizetype k = 0; k < count; ++k) {
+        throwIfAborted(mAbortCheck);
         const ShapePlacement& placement = placements.at(k);
         const QPoint position(qRound(placement.uOffset() * atlas.width()),
                               qRound(placement.vOffset() * atlas.height()));
@@ -121,12 +126,14 @@ void PackedTextureImage::copyShapeImage(const QImage& source, const PolyShape& s
     const QImage mask = shape.drawMask(source.size(), false, rect);
     if (mask.isNull())
         return;
-    paintImageOnImage(mask, QPoint(0, 0), mask, mCoverage, rect.topLeft(), angle, position);
-    paintImageOnImage(source, rect.topLeft(), mask, mTexture, rect.topLeft(), angle, position);
+    throwIfAborted(mAbortCheck);
+    paintImageOnImage(mask, QPoint(0, 0), mask, mCoverage, rect.topLeft(), angle, position, mAbortCheck);
+    paintImageOnImage(source, rect.topLeft(), mask, mTexture, rect.topLeft(), angle, position, mAbortCheck);
 }
 
 void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask,
-                                           QImage& target, const QPoint& origin, int angle, const QPoint& position)
+                                           QImage& target, const QPoint& origin, int angle, const QPoint& position,
+                                           const IAbortCheck* abortCheck)
 {
     if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
         return;
@@ -147,6 +154,8 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
     const int targetWidth = target.width();
     const int targetHeight = target.height();
     for (int my = 0; my < alpha.height(); ++my) {
+        if (my % kRowsPerStopCheck == 0)
+            throwIfAborted(abortCheck);
         const uchar* maskLine = alpha.constScanLine(my);
         const int cy = std::clamp(sourceOffset.y() + my, 0, sourceHeight - 1);
         const uchar* alphaLine = sourceIsAlpha ? source.constScanLine(cy) : nullptr;
@@ -213,11 +222,12 @@ void PackedTextureImage::postprocessTexture(const OutputSettings* settings)
     // converted in place rather than in copies of an image that may take a GiB.
     if (radius != 0 && !mSourceTransparency) {
         mTexture = GQImageEnhancements::transparencyFill(std::move(mTexture), GQImageEnhancements::ARGB8888,
-                                                         uint(radius));
+                                                         uint(radius), mAbortCheck);
     } else if (radius != 0) {
-        copyExtrudedPixelsToTexture(
-            GQImageEnhancements::transparencyFill(mTexture.copy(), GQImageEnhancements::ARGB8888, uint(radius)));
+        copyExtrudedPixelsToTexture(GQImageEnhancements::transparencyFill(
+            mTexture.copy(), GQImageEnhancements::ARGB8888, uint(radius), mAbortCheck));
     }
+    throwIfAborted(mAbortCheck);
     if (!mSourceTransparency)
         mTexture = std::move(mTexture).convertToFormat(QImage::Format_RGB32);
 }
@@ -226,6 +236,8 @@ void PackedTextureImage::setTransparencyColor()
 {
     const QRgb background = mTypeAndSize.type() == kNormalMapType ? kNormalMapBackground : QRgb(0);
     for (int y = 0; y < mTexture.height(); ++y) {
+        if (y % kRowsPerStopCheck == 0)
+            throwIfAborted(mAbortCheck);
         QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
         const uchar* covered = mCoverage.constScanLine(y);
         for (int x = 0; x < mTexture.width(); ++x) {
@@ -241,6 +253,8 @@ void PackedTextureImage::copyExtrudedPixelsToTexture(const QImage& filled)
     const int width = std::min(mTexture.width(), source.width());
     const int height = std::min(mTexture.height(), source.height());
     for (int y = 0; y < height; ++y) {
+        if (y % kRowsPerStopCheck == 0)
+            throwIfAborted(mAbortCheck);
         QRgb* line = reinterpret_cast<QRgb*>(mTexture.scanLine(y));
         const QRgb* fill = reinterpret_cast<const QRgb*>(source.constScanLine(y));
         const uchar* covered = mCoverage.constScanLine(y);
@@ -262,8 +276,10 @@ void PackedTextureImage::saveTexture(int descriptor, const QString& path, const 
     const QString format = settings->imageFormat();
     const unsigned int quality = format == QLatin1String("jpeg") ? unsigned(settings->imageQuality()) : 100u;
     QString reason;
-    const bool written = descriptor >= 0 ? OutputFiles::writeImage(mTexture, descriptor, path, format, quality, &reason)
-                                         : OutputFiles::writeImage(mTexture, path, format, quality, &reason);
+    const bool written = descriptor >= 0
+                             ? OutputFiles::writeImage(mTexture, descriptor, path, format, quality, &reason,
+                                                       mAbortCheck)
+                             : OutputFiles::writeImage(mTexture, path, format, quality, &reason, mAbortCheck);
     if (!written)
         throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
 }

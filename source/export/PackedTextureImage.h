@@ -10,6 +10,7 @@
 
 namespace vx {
 
+class IAbortCheck;
 class OutputSettings;
 class PackedTextureSet;
 class PolyShape;
@@ -19,10 +20,14 @@ class ShapePlacement;
 // of one source texel, turned by the shape's quarter turn: no resampling, no blending. Around the
 // shapes the colours are extruded outward by half the mesh distance, so that filtering and mip-maps do
 // not bleed the background into the shapes; the rest gets the type's background colour.
+//
+// An atlas of 8192 pixels takes seconds to render, fill and encode: the abort check (not owned, may be
+// null) is asked every few milliseconds throughout, and once it answers the work ends with
+// AbortedError.
 class PackedTextureImage
 {
 public:
-    explicit PackedTextureImage(const TextureTypeSizeRatio& typeAndSize);
+    explicit PackedTextureImage(const TextureTypeSizeRatio& typeAndSize, const IAbortCheck* abortCheck = nullptr);
 
     // Copies every shape of the polygon set to its place, from the set's texture of this type. A set
     // without a texture of this type is left out. Throws Error naming the file when the texture
@@ -39,9 +44,10 @@ public:
     // target pixel as it is, alpha included (an Alpha8 target takes the alpha alone). The pixel's
     // place in its source texture, origin + mask position, is turned as a pixel area (a pixel at x
     // going to -x - 1) and moved by position. Target pixels outside the image are skipped; any other
-    // angle paints nothing.
+    // angle paints nothing. Asks the abort check (may be null) every few hundred rows.
     static void paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask, QImage& target,
-                                  const QPoint& origin, int angle, const QPoint& position);
+                                  const QPoint& origin, int angle, const QPoint& position,
+                                  const IAbortCheck* abortCheck = nullptr);
     // False for an image without pixels.
     static bool hasTransparentPixels(const QImage& image);
 
@@ -66,6 +72,7 @@ public:
 
 private:
     TextureTypeSizeRatio mTypeAndSize;
+    const IAbortCheck* mAbortCheck;
     QImage mTexture;
     QImage mCoverage;
     bool mSourceTransparency = false;

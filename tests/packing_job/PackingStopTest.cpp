@@ -4,7 +4,6 @@
 // a model of many islands whose merge and packing set-up take seconds.
 #include "LargeModel.h"
 #include "TestSupport.h"
-#include "platform/fbx/FbxDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -389,6 +388,82 @@ TEST(PackingStopLargeModel, StoppedWhileAModelIsReadEndsAtOnce)
     EXPECT_LT(latency, 3000) << printed.toStdString();
     EXPECT_FALSE(printed.contains("loaded large.fbx")) << printed.toStdString();
     EXPECT_TRUE(snapshot(output) == before);
+    EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// SIGINT while the export renders, extrudes and encodes an atlas of 4096 x 8192 pixels from a texture of
+// noise in few colours, which zlib at its strongest level takes many seconds to compress: the run ends
+// within a second or so, as a stop, and the earlier output is left as it was.
+TEST(PackingStopAtlas, SigintWhileALargeAtlasIsWrittenEndsTheRunAtOnce)
+{
+    QTemporaryDir models;
+    QTemporaryDir output;
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(models.isValid() && output.isValid() && temp.isValid() && runtime.isValid());
+    ASSERT_TRUE(QDir(models.path()).mkdir(QStringLiteral("textures")));
+    const QString cube = models.filePath(QStringLiteral("cube.fbx"));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), cube));
+    QImage noise(4096, 4096, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < noise.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | ((state >> 8) & 0x010101u);
+        }
+    }
+    // Quality 100: stored without compression, written at once.
+    ASSERT_TRUE(noise.save(models.filePath(QStringLiteral("textures/cube_basecolor.png")), "PNG", 100));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const auto start = [&](QProcess& process, const QString& model) {
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VX_PACKING_JOB), {QStringLiteral("-o"), output.path(),
+                                                       QStringLiteral("--max-size"), QStringLiteral("8192"), model});
+        ASSERT_TRUE(process.waitForStarted());
+    };
+
+    // The earlier output, from the small fixture cube.
+    QProcess earlier;
+    start(earlier, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    ASSERT_TRUE(earlier.waitForFinished(120000));
+    ASSERT_EQ(earlier.exitCode(), 0) << earlier.readAllStandardError().toStdString();
+    const QHash<QString, QByteArray> before = snapshot(output.path());
+
+    QProcess process;
+    start(process, cube);
+    QByteArray printed;
+    while (!printed.contains("Exporting textures") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        printed += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(printed.contains("Exporting textures")) << printed.toStdString();
+    // Past the shapes and the extrusion, well inside the encoding.
+    process.waitForFinished(1500);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was stopped";
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const qint64 latency = sinceSignal.elapsed();
+    printed += process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("stopped; the output folder is as it was")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("Failed to save texture file")) << errors.toStdString();
+    EXPECT_FALSE(printed.contains("Done!"));
+    // Unstopped, the export takes well over ten seconds.
+    EXPECT_LT(latency, 2000);
+    EXPECT_TRUE(snapshot(output.path()) == before);
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include "model/scene/Material.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,38 @@ TEST(ModelFileUpdater, SharedPolygonSetChangesOnlyTheOwnFile)
     EXPECT_EQ(a->scene()->allTextures().first()->origFileName(), QStringLiteral("/out/atlas.png"));
     EXPECT_EQ(b->scene()->allTextures().first()->origFileName(), bTexture);
     EXPECT_EQ(updater.collectMaterials({set}).size(), 1);
+}
+
+// Answers "stop" from the first question on.
+class StopAtOnce : public IAbortCheck
+{
+public:
+    int shouldAbort() const override { return 1; }
+};
+
+// The write-back of a model of a million polygons takes a second: a stop ends it with AbortedError
+// before the next shape is moved.
+TEST(ModelFileUpdater, StoppedUvUpdateEndsBeforeTheNextShape)
+{
+    Project project;
+    QSharedPointer<GraphicsModelFile> file = loadModel(project,
+                                                       vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    ASSERT_TRUE(file);
+    PolygonsByTextureSet grouping;
+    groupAndMerge(file.data(), grouping);
+    ASSERT_EQ(grouping.textureSets().size(), 1);
+    const PolygonSetPtr set = grouping.polygonSet(grouping.textureSets().constFirst());
+    const QList<PolygonList*> lists = listsOf(file.data());
+    QList<QList<QPolygonF>> before;
+    for (PolygonList* list : lists)
+        before.append(list->polygons());
+    const QList<ShapePlacement> placements = cellPlacements(int(set->polyShapes().size()), 0, QSize(1, 1), QSize(8, 8),
+                                                            1);
+    ModelFileUpdater updater(file);
+    const StopAtOnce stop;
+    EXPECT_THROW(updater.updateUVs(set, placements, &stop), AbortedError);
+    for (int i = 0; i < lists.size(); ++i)
+        EXPECT_EQ(lists.at(i)->polygons(), before.at(i));
 }
 
 TEST(ModelFileUpdater, SavesIntoANewFolderAndReimports)

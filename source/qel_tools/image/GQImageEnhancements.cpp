@@ -407,9 +407,10 @@ QImage GQImageEnhancements::convertTo8BitLossLess(const QImage& image)
     return GTo8BitLossless().convertTo8BitLossLess(image);
 }
 
-QImage GQImageEnhancements::transparencyFill(QImage image, PixelFormat format, uint rounds)
+QImage GQImageEnhancements::transparencyFill(QImage image, PixelFormat format, uint rounds,
+                                             const IAbortCheck* abortCheck)
 {
-    return GTransparencyFill(std::move(image), format, rounds).run();
+    return GTransparencyFill(std::move(image), format, rounds, abortCheck).run();
 }
 
 QRect GQImageEnhancements::nonTransparentArea(const QImage& image, int threshold)

@@ -8,6 +8,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // Static image operations of the framework's image toolbox: colour-depth reduction (truncating,
 // nearest level, error diffusion), quarter-turn rotations, gradients, alpha premultiplication,
 // clearing of fully transparent pixels, pixel-exact comparison, the transparency fill and the
@@ -78,8 +80,10 @@ public:
 
     // Gives the fully transparent pixels within `rounds` pixels of the visible ones the average colour
     // of their already coloured neighbours, one ring per round. A caller that no longer needs its image
-    // passes it with std::move, so the fill works on its pixels without a copy.
-    static QImage transparencyFill(QImage image, PixelFormat format, uint rounds);
+    // passes it with std::move, so the fill works on its pixels without a copy. Ends with AbortedError
+    // once the abort check (may be null) answers.
+    static QImage transparencyFill(QImage image, PixelFormat format, uint rounds,
+                                   const IAbortCheck* abortCheck = nullptr);
     // The bounding box of the pixels whose alpha is above the threshold; a null rectangle when none is.
     static QRect nonTransparentArea(const QImage& image, int threshold);
 };

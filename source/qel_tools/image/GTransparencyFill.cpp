@@ -1,6 +1,7 @@
 #include "qel_tools/image/GTransparencyFill.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,6 +10,11 @@
 namespace vx {
 
 namespace {
+
+// Rows, strips of 64 columns and queued pixels between two questions to the abort check: each a few
+// milliseconds of work on an 8192-pixel atlas.
+constexpr int kRowsPerStopCheck = 256;
+constexpr quint64 kQueuedPixelsPerStopCheck = quint64(1) << 18;
 
 bool isVisible(QRgb pixel)
 {
@@ -199,10 +205,12 @@ private:
     std::vector<uchar> mFlags;
 };
 
-GTransparencyFill::GTransparencyFill(QImage image, GQImageEnhancements::PixelFormat format, uint rounds)
+GTransparencyFill::GTransparencyFill(QImage image, GQImageEnhancements::PixelFormat format, uint rounds,
+                                     const IAbortCheck* abortCheck)
     : mImage(std::move(image))
     , mFormat(format)
     , mRounds(rounds)
+    , mAbortCheck(abortCheck)
 {
 }
 
@@ -242,6 +250,8 @@ void GTransparencyFill::initProcessBuffer()
     const quint64 lastWordMask = tailBits ? (quint64(1) << tailBits) - 1 : ~quint64(0);
 
     for (int y = 0; y < mHeight; ++y) {
+        if (y % kRowsPerStopCheck == 0)
+            throwIfAborted(mAbortCheck);
         const QRgb* line = pixel(0, y);
         quint64* visible = mProcessed.row(y);
         for (int x = 0; x < mWidth; ++x) {
@@ -291,6 +301,7 @@ void GTransparencyFill::fillFirstRound()
 
     waitingPixels(0, nextStrip);
     for (size_t j = 0; j < words; ++j) {
+        throwIfAborted(mAbortCheck);
         strip.swap(nextStrip);
         if (j + 1 < words)
             waitingPixels(j + 1, nextStrip);
@@ -368,6 +379,8 @@ void GTransparencyFill::fillQueuedRounds()
             --count;
             if (mQueue.poppedCount() < end)
                 readAhead();
+            if (mQueue.poppedCount() % kQueuedPixelsPerStopCheck == 0)
+                throwIfAborted(mAbortCheck);
             fillPixel(view, p.x(), p.y());
         }
     }

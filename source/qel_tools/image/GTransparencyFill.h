@@ -9,6 +9,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // One run of the transparency fill over one image: fully transparent pixels next to coloured ones
 // take the rounded average colour of their coloured neighbours (the 3 x 3 block around them), one
 // ring of pixels per round, and keep alpha 0 unless the pixel format makes them opaque.
@@ -20,14 +22,17 @@ namespace vx {
 class GTransparencyFill
 {
 public:
-    // The image should be ARGB32; any other format is converted to it first.
-    GTransparencyFill(QImage image, GQImageEnhancements::PixelFormat format, uint rounds);
+    // The image should be ARGB32; any other format is converted to it first. The abort check (not
+    // owned, may be null) is asked every few milliseconds of the run.
+    GTransparencyFill(QImage image, GQImageEnhancements::PixelFormat format, uint rounds,
+                      const IAbortCheck* abortCheck = nullptr);
     ~GTransparencyFill();
 
     GTransparencyFill(const GTransparencyFill&) = delete;
     GTransparencyFill& operator=(const GTransparencyFill&) = delete;
 
-    // Runs the fill and returns the filled image. Throws OutOfMemoryError.
+    // Runs the fill and returns the filled image. Throws OutOfMemoryError, and AbortedError once the
+    // abort check answers.
     QImage run();
 
     // The most memory the work queue held at one time during run().
@@ -75,6 +80,7 @@ private:
     int mHeight = 0;
     GQImageEnhancements::PixelFormat mFormat;
     uint mRounds;
+    const IAbortCheck* mAbortCheck;
     PixelBits mProcessed; // the pixel has a colour to give: visible from the start, or filled
     PixelBits mQueued;    // visible, or queued once already
     GPixelQueue mQueue;

@@ -1,6 +1,7 @@
 #include "qel_tools/image/ImageLoader.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/PNGLoaderPlugin.h"
 #include "qel_tools/image/PSDLoaderPlugin.h"
 #include "qel_tools/image/QtFallbackLoaderPlugin.h"
@@ -135,13 +136,31 @@ ImageLoaderPlugin* ImageLoader::writerFor(const QString& fileName, const QString
 void ImageLoader::write(const QString& fileName, const QString& format, const QImage& image,
                         const WriteOptions& options) const
 {
-    writerFor(fileName, format)->write(fileName, image, format, options);
+    ImageLoaderPlugin* plugin = writerFor(fileName, format);
+    try {
+        plugin->write(fileName, image, format, options);
+    } catch (const Error&) {
+        // A writer told to stop fails as on a broken device; the stop is what ended it.
+        throwIfAborted(options.abortCheck);
+        throw;
+    }
 }
 
 QByteArray ImageLoader::encode(const QString& fileName, const QString& format, const QImage& image,
                                const WriteOptions& options) const
 {
-    return writerFor(fileName, format)->encode(image, format, options, fileName);
+    ImageLoaderPlugin* plugin = writerFor(fileName, format);
+    QByteArray bytes;
+    try {
+        bytes = plugin->encode(image, format, options, fileName);
+    } catch (const Error&) {
+        throwIfAborted(options.abortCheck);
+        throw;
+    }
+    // Qt's TIFF writer may not notice a failed write: bytes made while a stop was asked for are not
+    // the image.
+    throwIfAborted(options.abortCheck);
+    return bytes;
 }
 
 bool ImageLoader::readingSupported(const QString& extension) const

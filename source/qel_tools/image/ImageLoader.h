@@ -10,6 +10,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // Reading and writing image files through a registry of format plug-ins. Every failure inside the
 // loader is an Error with a plain (untranslated) text that names the file; the two free functions at
 // the end are what the rest of the program calls, and they swallow failures.
@@ -24,6 +26,9 @@ struct WriteOptions
     uint32_t quality = 0;
     // 0: Qt's PNG writer; 1: lossless palette reduction first; 2 and above: recompression as well.
     int32_t pngOptimizationLevel = 0;
+    // Asked while the image is encoded (not owned, may be null); once it answers, the write ends with
+    // AbortedError and leaves no file. An encode that is not stopped gives the same bytes as without it.
+    const IAbortCheck* abortCheck = nullptr;
 };
 
 struct ReadOptions
@@ -88,7 +93,8 @@ public:
     ImageLoaderPlugin* pluginForFileName(const QString& fileName, bool reading, bool writing) const;
 
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails* details = nullptr) const;
-    // The format, not the file name, chooses the plug-in.
+    // The format, not the file name, chooses the plug-in. A write or an encode that fails once the
+    // options' abort check answers ends with AbortedError rather than the plug-in's failure.
     void write(const QString& fileName, const QString& format, const QImage& image, const WriteOptions& options) const;
     // The bytes write would put into a file; errors name `fileName`. For writers that open the file
     // themselves (through a folder's descriptor).

@@ -2,8 +2,10 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/GTo8BitLossless.h"
 #include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/StoppableBuffer.h"
 #include "qel_tools/image/ZopfliPng.h"
 
 #include <QBuffer>
@@ -15,10 +17,11 @@ namespace QtUniversalImageLoader {
 
 namespace {
 
-// Qt's PNG writer at its strongest compression; false when it fails.
-bool encodeWithQt(const QImage& image, QByteArray& bytes)
+// Qt's PNG writer at its strongest compression; false when it fails or is stopped. zlib at level 9
+// takes minutes on some large noisy images: a stop fails the next write of the compressed data.
+bool encodeWithQt(const QImage& image, QByteArray& bytes, const IAbortCheck* abortCheck)
 {
-    QBuffer buffer(&bytes);
+    StoppableBuffer buffer(&bytes, abortCheck);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "PNG");
     writer.setCompression(100);
@@ -54,15 +57,17 @@ QByteArray PNGLoaderPlugin::encode(const QImage& image, const QString&, const Wr
     QImage copy = image;
     if (level >= 1 && copy.format() != QImage::Format_Indexed8)
         copy = GTo8BitLossless().convertTo8BitLossLess(copy);
+    throwIfAborted(options.abortCheck);
 
     QByteArray qtBytes;
-    const bool encoded = encodeWithQt(copy, qtBytes);
+    const bool encoded = encodeWithQt(copy, qtBytes, options.abortCheck);
     if (level <= 1) {
         if (!encoded)
             throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
         return qtBytes;
     }
 
+    throwIfAborted(options.abortCheck);
     // An empty encoding fails here with ZopfliPNG's decoding error.
     QByteArray recompressed;
     if (recompressPng(qtBytes, level, copy.format() == QImage::Format_Indexed8, recompressed) != 0)

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/StoppableBuffer.h"
 #include "qel_tools/image/SvgDrawing.h"
 
 #include <QBuffer>
@@ -121,7 +122,8 @@ QByteArray QtFallbackLoaderPlugin::encode(const QImage& image, const QString& fo
                                           const QString& fileName)
 {
     QByteArray bytes;
-    QBuffer buffer(&bytes);
+    // Qt's JPEG and TIFF writers give up at the first write that fails, which is how a stop ends them.
+    StoppableBuffer buffer(&bytes, options.abortCheck);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QByteArray());
     int quality = int(qMin<uint32_t>(options.quality, 0x7fffffff));

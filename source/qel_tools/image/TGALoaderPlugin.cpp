@@ -30,9 +30,10 @@ void TGALoaderPlugin::write(const QString& fileName, const QImage& image, const 
     writeImageFile(fileName, encode(image, format, options, fileName));
 }
 
-QByteArray TGALoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions&, const QString& fileName)
+QByteArray TGALoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions& options,
+                                   const QString& fileName)
 {
-    const QByteArray bytes = TgaCodec::encode(QImageToUilImage(image));
+    const QByteArray bytes = TgaCodec::encode(QImageToUilImage(image), options.abortCheck);
     if (bytes.isEmpty())
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
     return bytes;

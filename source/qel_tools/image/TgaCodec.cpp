@@ -1,5 +1,7 @@
 #include "qel_tools/image/TgaCodec.h"
 
+#include "qel_tools/core/IAbortCheck.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_TGA
@@ -9,6 +11,7 @@
 #define STBI_MAX_DIMENSIONS 65535
 #include <stb_image.h>
 
+#include <cstring>
 #include <memory>
 
 namespace vx {
@@ -18,6 +21,8 @@ namespace QtUniversalImageLoader {
 namespace {
 
 constexpr int headerSize = 18;
+// Rows of a large image written between two questions to the abort check: a few milliseconds.
+constexpr int kRowsPerStopCheck = 256;
 
 int byteAt(const QByteArray& bytes, int index)
 {
@@ -101,7 +106,7 @@ bool TgaCodec::decode(const QByteArray& bytes, UilImage& image)
     return true;
 }
 
-QByteArray TgaCodec::encode(const UilImage& image)
+QByteArray TgaCodec::encode(const UilImage& image, const IAbortCheck* abortCheck)
 {
     if (image.width <= 0 || image.height <= 0 || image.width > 0xffff || image.height > 0xffff
         || image.pixels.size() != size_t(image.width) * size_t(image.height))
@@ -109,8 +114,7 @@ QByteArray TgaCodec::encode(const UilImage& image)
     const bool alpha = image.format == UilImage::Format::ARGB;
     const int bytesPerPixel = alpha ? 4 : 3;
 
-    QByteArray out;
-    out.reserve(headerSize + qsizetype(image.pixels.size()) * bytesPerPixel);
+    QByteArray out(headerSize + qsizetype(image.pixels.size()) * bytesPerPixel, Qt::Uninitialized);
     const char header[headerSize] = {
         0, // no image id
         0, // no colour map
@@ -131,13 +135,19 @@ QByteArray TgaCodec::encode(const UilImage& image)
         char(bytesPerPixel * 8),
         char(0x20 | (alpha ? 8 : 0)), // top-left origin, alpha bits
     };
-    out.append(header, headerSize);
-    for (uint32_t pixel : image.pixels) {
-        out.append(char(pixel & 0xff));
-        out.append(char((pixel >> 8) & 0xff));
-        out.append(char((pixel >> 16) & 0xff));
-        if (alpha)
-            out.append(char(pixel >> 24));
+    std::memcpy(out.data(), header, headerSize);
+    char* target = out.data() + headerSize;
+    const uint32_t* pixel = image.pixels.data();
+    for (int y = 0; y < image.height; ++y) {
+        if (y % kRowsPerStopCheck == 0)
+            throwIfAborted(abortCheck);
+        for (int x = 0; x < image.width; ++x, ++pixel) {
+            *target++ = char(*pixel & 0xff);
+            *target++ = char((*pixel >> 8) & 0xff);
+            *target++ = char((*pixel >> 16) & 0xff);
+            if (alpha)
+                *target++ = char(*pixel >> 24);
+        }
     }
     return out;
 }

@@ -6,6 +6,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 namespace QtUniversalImageLoader {
 
 // Truevision TGA, version 2.0 of the format: true-colour, grey and colour-mapped images,
@@ -17,8 +19,9 @@ public:
     static bool decode(const QByteArray& bytes, UilImage& image);
 
     // An uncompressed, top-left-origin image: 32-bit BGRA with 8 alpha bits for an ARGB image, 24-bit
-    // BGR otherwise. Empty when the image has no pixels or a side above 65535.
-    static QByteArray encode(const UilImage& image);
+    // BGR otherwise. Empty when the image has no pixels or a side above 65535. Throws AbortedError once
+    // the abort check (may be null) answers.
+    static QByteArray encode(const UilImage& image, const IAbortCheck* abortCheck = nullptr);
 };
 
 } // namespace QtUniversalImageLoader

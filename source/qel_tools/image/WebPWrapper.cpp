@@ -1,6 +1,7 @@
 #include "qel_tools/image/WebPWrapper.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/UilImage.h"
 
@@ -15,9 +16,19 @@ namespace vx {
 namespace {
 
 constexpr int maxWebPSide = 16383;
+// Rows of a large image converted between two questions to the abort check.
+constexpr int kRowsPerStopCheck = 256;
 
-size_t encode(const uint8_t* pixels, int width, int height, int stride, bool withAlpha, bool lossless, float quality,
-              uint8_t** output)
+// libwebp reports its progress (a row of macroblocks in lossy mode) and gives up with
+// VP8_ENC_ERROR_USER_ABORT when the hook returns 0.
+int goOnUnlessStopped(int, const WebPPicture* picture)
+{
+    const auto* abortCheck = static_cast<const IAbortCheck*>(picture->user_data);
+    return abortCheck->shouldAbort() != 0 ? 0 : 1;
+}
+
+size_t encodePixels(const uint8_t* pixels, int width, int height, int stride, bool withAlpha, bool lossless,
+                    float quality, uint8_t** output, const IAbortCheck* abortCheck = nullptr)
 {
     if (!output)
         return 0;
@@ -37,6 +48,10 @@ size_t encode(const uint8_t* pixels, int width, int height, int stride, bool wit
     WebPMemoryWriterInit(&writer);
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &writer;
+    if (abortCheck) {
+        picture.progress_hook = goOnUnlessStopped;
+        picture.user_data = const_cast<IAbortCheck*>(abortCheck);
+    }
 
     const bool imported = withAlpha ? WebPPictureImportRGBA(&picture, pixels, stride)
                                     : WebPPictureImportRGB(&picture, pixels, stride);
@@ -55,22 +70,22 @@ size_t encode(const uint8_t* pixels, int width, int height, int stride, bool wit
 
 size_t WebPEncodeRGB_QEL(const uint8_t* rgb, int width, int height, int stride, float quality, uint8_t** output)
 {
-    return encode(rgb, width, height, stride, false, false, quality, output);
+    return encodePixels(rgb, width, height, stride, false, false, quality, output);
 }
 
 size_t WebPEncodeRGBA_QEL(const uint8_t* rgba, int width, int height, int stride, float quality, uint8_t** output)
 {
-    return encode(rgba, width, height, stride, true, false, quality, output);
+    return encodePixels(rgba, width, height, stride, true, false, quality, output);
 }
 
 size_t WebPEncodeLosslessRGB_QEL(const uint8_t* rgb, int width, int height, int stride, uint8_t** output)
 {
-    return encode(rgb, width, height, stride, false, true, 100.0f, output);
+    return encodePixels(rgb, width, height, stride, false, true, 100.0f, output);
 }
 
 size_t WebPEncodeLosslessRGBA_QEL(const uint8_t* rgba, int width, int height, int stride, uint8_t** output)
 {
-    return encode(rgba, width, height, stride, true, true, 100.0f, output);
+    return encodePixels(rgba, width, height, stride, true, true, 100.0f, output);
 }
 
 QImage WebPWrapper::read(const QString& fileName)
@@ -113,41 +128,40 @@ QImage WebPWrapper::read(QIODevice* device)
     return image;
 }
 
-void WebPWrapper::write(const QString& fileName, const QImage& image, uint quality)
+void WebPWrapper::write(const QString& fileName, const QImage& image, uint quality, const IAbortCheck* abortCheck)
 {
-    QtUniversalImageLoader::writeImageFile(fileName, encode(fileName, image, quality));
+    QtUniversalImageLoader::writeImageFile(fileName, encode(fileName, image, quality, abortCheck));
 }
 
-QByteArray WebPWrapper::encode(const QString& fileName, const QImage& image, uint quality)
+QByteArray WebPWrapper::encode(const QString& fileName, const QImage& image, uint quality,
+                               const IAbortCheck* abortCheck)
 {
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     try {
-        write(&buffer, image, quality);
+        write(&buffer, image, quality, abortCheck);
     } catch (const Error&) {
+        throwIfAborted(abortCheck);
         throw Error(QStringLiteral("Failed to encode webp data: %1").arg(fileName));
     }
     return encoded;
 }
 
-void WebPWrapper::write(QIODevice* device, const QImage& image, uint quality)
+void WebPWrapper::write(QIODevice* device, const QImage& image, uint quality, const IAbortCheck* abortCheck)
 {
     const int width = image.width();
     const int height = image.height();
     if (width < 1 || height < 1 || width > maxWebPSide || height > maxWebPSide)
         throw Error(QStringLiteral("Image does not fit size constraints for Webp (1..16383px)"));
     const bool alpha = image.hasAlphaChannel();
-    const QByteArray pixels = imageToRGBA(image);
+    const QByteArray pixels = imageToRGBA(image, abortCheck);
     const auto* source = reinterpret_cast<const uint8_t*>(pixels.constData());
     uint8_t* output = nullptr;
-    size_t size = 0;
-    if (alpha)
-        size = quality <= 100 ? WebPEncodeRGBA_QEL(source, width, height, width * 4, float(quality), &output)
-                              : WebPEncodeLosslessRGBA_QEL(source, width, height, width * 4, &output);
-    else
-        size = quality <= 100 ? WebPEncodeRGB_QEL(source, width, height, width * 3, float(quality), &output)
-                              : WebPEncodeLosslessRGB_QEL(source, width, height, width * 3, &output);
+    const bool lossless = quality > 100;
+    const size_t size = encodePixels(source, width, height, width * (alpha ? 4 : 3), alpha, lossless,
+                                     lossless ? 100.0f : float(quality), &output, abortCheck);
+    throwIfAborted(abortCheck);
     if (size == 0)
         throw Error(QStringLiteral("Failed to encode image data"));
     const qint64 written = device->write(reinterpret_cast<const char*>(output), qint64(size));
@@ -156,7 +170,7 @@ void WebPWrapper::write(QIODevice* device, const QImage& image, uint quality)
         throw Error(QStringLiteral("Failed to write webp data"));
 }
 
-QByteArray WebPWrapper::imageToRGBA(const QImage& image)
+QByteArray WebPWrapper::imageToRGBA(const QImage& image, const IAbortCheck* abortCheck)
 {
     const bool alpha = image.hasAlphaChannel();
     const int bytesPerPixel = alpha ? 4 : 3;
@@ -167,6 +181,8 @@ QByteArray WebPWrapper::imageToRGBA(const QImage& image)
     const QImage argb = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     char* target = out.data();
     for (int y = 0; y < height; ++y) {
+        if (y % kRowsPerStopCheck == 0)
+            throwIfAborted(abortCheck);
         const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             *target++ = char(qRed(line[x]));

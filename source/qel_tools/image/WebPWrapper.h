@@ -11,6 +11,8 @@ class QIODevice;
 
 namespace vx {
 
+class IAbortCheck;
+
 // WebP decoding and encoding through libwebp. Every function throws Error on failure.
 class WebPWrapper
 {
@@ -22,14 +24,17 @@ public:
 
     // quality up to 100 is the lossy quality factor; above 100 the image is written losslessly.
     // The file is replaced only once the whole image is encoded and written.
-    static void write(const QString& fileName, const QImage& image, uint quality);
-    // The bytes write puts into the file; errors name `fileName`.
-    static QByteArray encode(const QString& fileName, const QImage& image, uint quality);
-    static void write(QIODevice* device, const QImage& image, uint quality);
+    static void write(const QString& fileName, const QImage& image, uint quality,
+                      const IAbortCheck* abortCheck = nullptr);
+    // The bytes write puts into the file; errors name `fileName`. The encode asks the abort check (may
+    // be null) throughout and ends with AbortedError once it answers.
+    static QByteArray encode(const QString& fileName, const QImage& image, uint quality,
+                             const IAbortCheck* abortCheck = nullptr);
+    static void write(QIODevice* device, const QImage& image, uint quality, const IAbortCheck* abortCheck = nullptr);
 
     // Packed rows, top to bottom, not premultiplied: R, G, B, A when the image has an alpha channel,
     // else R, G, B.
-    static QByteArray imageToRGBA(const QImage& image);
+    static QByteArray imageToRGBA(const QImage& image, const IAbortCheck* abortCheck = nullptr);
 };
 
 // libwebp's one-call encoders with one change: the colour under fully transparent pixels is kept

@@ -19,13 +19,13 @@ QImage WebpLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileD
 
 void WebpLoaderPlugin::write(const QString& fileName, const QImage& image, const QString&, const WriteOptions& options)
 {
-    WebPWrapper::write(fileName, image, options.quality);
+    WebPWrapper::write(fileName, image, options.quality, options.abortCheck);
 }
 
 QByteArray WebpLoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions& options,
                                     const QString& fileName)
 {
-    return WebPWrapper::encode(fileName, image, options.quality);
+    return WebPWrapper::encode(fileName, image, options.quality, options.abortCheck);
 }
 
 QMap<QString, QString> WebpLoaderPlugin::description() const
