@@ -40,7 +40,10 @@ QString collisionKey(const QString& path)
 }
 
 // The record's name in the staging folder until the commit moves it into place.
-const QString kStagedRecord = QStringLiteral("r");
+QString stagedRecordName()
+{
+    return QStringLiteral("r");
+}
 
 } // namespace
 
@@ -629,10 +632,10 @@ void Exporter::beginPlacement()
         return OutputFiles::writeAll(descriptor, record, reason);
     };
     QString reason;
-    if (!mFolder->writeStaged(kStagedRecord, write, &reason))
+    if (!mFolder->writeStaged(stagedRecordName(), write, &reason))
         throw FileError(QStringLiteral("Failed to save the record of the outputs: ") + reason,
                         mFolder->filePath(OutputRecord::fileName()), -1);
-    mFolder->beginPlacement(moves, {kStagedRecord, OutputRecord::fileName(), true}, removals);
+    mFolder->beginPlacement(moves, {stagedRecordName(), OutputRecord::fileName(), true}, removals);
     if (!mStagedTextures.isEmpty())
         mFolder->makeTexturesFolder();
 }

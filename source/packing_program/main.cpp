@@ -146,7 +146,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
     Project::LoadBudget budget;
     if (arguments.isProject()) {
         DataModelReader reader;
-        const QString projectFile = inputs.first();
+        const QString& projectFile = inputs.first();
         QSharedPointer<Project> project = reader.readFromFile(projectFile);
         const QList<GraphicsModelFile*> files = project->graphicsModelFiles(true);
         for (int i = 0; i < files.size(); ++i) {

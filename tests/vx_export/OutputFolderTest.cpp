@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <sys/stat.h>
@@ -54,6 +55,16 @@ QHash<QString, QByteArray> snapshot(const QString& folder)
         entries.insert(QDir(folder).relativeFilePath(info.filePath()), content);
     }
     return entries;
+}
+
+// The names of a snapshot, sorted, for a failure's message.
+std::string namesOf(const QHash<QString, QByteArray>& entries)
+{
+    QStringList names;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        names.append(it.key());
+    names.sort();
+    return names.join(QLatin1Char(' ')).toStdString();
 }
 
 void write(const QString& path, const QByteArray& bytes)
@@ -363,9 +374,8 @@ TEST(OutputFolder, KilledPlacementLeavesTheEarlierOrTheNewOutput)
                 OutputFolder next(dir.path());
             }
             const QHash<QString, QByteArray> after = outputIn(dir.path(), c.earlierRun.path());
-            EXPECT_TRUE(after == earlier || after == finished)
-                << embed << " " << c.earlierRun.path().toStdString() << " killed at step " << step << ": "
-                << QStringList(after.keys()).join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(after == earlier || after == finished) << embed << " " << c.earlierRun.path().toStdString()
+                                                               << " killed at step " << step << ": " << namesOf(after);
             newOutputs += after == finished ? 1 : 0;
             if (step == 3) {
                 // The next run goes ahead over what the interrupted one left.
@@ -390,8 +400,7 @@ TEST(OutputFolder, RunWhoseRecordCannotBeWrittenFailsAndWritesNothing)
     const QHash<QString, QByteArray> before = snapshot(dir.path());
     const QString error = runCube(dir.path());
     EXPECT_TRUE(error.startsWith(dir.filePath(OutputRecord::fileName()) + QStringLiteral(": "))) << error.toStdString();
-    EXPECT_TRUE(snapshot(dir.path()) == before)
-        << QStringList(snapshot(dir.path()).keys()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(snapshot(dir.path()) == before) << namesOf(snapshot(dir.path()));
 }
 
 // Regression: the files of a run were written into its staging folder by path, so a link swapped in

@@ -61,11 +61,12 @@ void TexturePreviewWidget::updatePreview()
     const QString file = mTexture->fileName(false);
     const std::optional<QImage> cached = file.isEmpty() ? std::optional<QImage>(QImage())
                                                         : ImageCache::cachedImage(file);
-    if (!cached)
+    if (!cached) {
         mLoading = decodeOnPool(this, file, [this](const QImage& image) {
             mLoading = nullptr;
             showPreview(image);
         });
+    }
     showPreview(cached);
 }
 
@@ -98,7 +99,7 @@ void TexturePreviewWidget::handleDroppedFiles(const QStringList& files)
         emit multipleFilesDropped(files);
         return;
     }
-    const QString file = files.first();
+    const QString& file = files.first();
     decodeOnPool(this, file, [this, file](const QImage& image) { useDroppedFile(file, image); });
 }
 

@@ -409,8 +409,8 @@ GraphicsModelFile::Import ProjectController::readModelFile(Project* project, con
             QString file = mapping == mappedFiles.constEnd() ? QString() : mapping.value();
             const QString stored = texture->origFileName();
             if (mapping == mappedFiles.constEnd()) {
-                auto location = import.textureLocations.constFind(stored);
-                if (location == import.textureLocations.constEnd())
+                auto location = import.textureLocations.find(stored);
+                if (location == import.textureLocations.end())
                     location = import.textureLocations.insert(
                         stored, TextureFileList::locateTexture(path, stored, cancel ? &stop : nullptr));
                 if (!location->storedExists)

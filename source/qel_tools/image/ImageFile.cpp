@@ -41,11 +41,12 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
             + QStringLiteral("%1 MiB, over the allocation limit of %2 MiB").arg(mib(needed)).arg(cacheLimit >> 20));
     }
     if (drawing) {
-        if (needed > kImageBudgetFloor)
+        if (needed > kImageBudgetFloor) {
             throw Error(image
                         + QStringLiteral("%1 MiB, more than the %2 MiB a drawing may take")
                               .arg(mib(needed))
                               .arg(kImageBudgetFloor >> 20));
+        }
         return;
     }
     const qint64 working = pixels * kWorkingBytesPerPixel;

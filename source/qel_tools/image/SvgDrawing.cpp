@@ -379,11 +379,12 @@ private:
             renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
         }
         mSpent.paintedPixels += canvas.pixels();
-        if (mSpent.paintedPixels > kMaxDrawingPaintedPixels)
+        if (mSpent.paintedPixels > kMaxDrawingPaintedPixels) {
             throw DrawingProblem{QStringLiteral("the drawing paints %1 million pixels, more than the %2 million a "
                                                 "texture may take to draw")
                                      .arg(mSpent.paintedPixels / 1000000)
                                      .arg(kMaxDrawingPaintedPixels / 1000000)};
+        }
     }
 
     DrawingProblem tooMany() const
