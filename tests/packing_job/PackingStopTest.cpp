@@ -276,10 +276,6 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsTheRunAtOn
     }
 }
 
-} // namespace
-
-namespace {
-
 // Starts the program with its own temporary and runtime folders and reads what it prints until a
 // line holds `line` (or it ends); what it printed.
 QByteArray startUntil(QProcess& process, const QString& temp, const QString& runtime, const QStringList& arguments,
@@ -299,6 +295,27 @@ QByteArray startUntil(QProcess& process, const QString& temp, const QString& run
         printed += process.readAllStandardOutput();
     }
     return printed;
+}
+
+// What a program sent SIGINT did: how long it took to end, and what it printed from then on.
+struct Interrupted
+{
+    qint64 latency = -1; // milliseconds, -1 when it did not end
+    QByteArray printed;
+    QByteArray errors;
+};
+
+Interrupted interrupt(QProcess& process)
+{
+    Interrupted result;
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(pid_t(process.processId()), SIGINT);
+    if (process.waitForFinished(120000))
+        result.latency = sinceSignal.elapsed();
+    result.printed = process.readAllStandardOutput();
+    result.errors = process.readAllStandardError();
+    return result;
 }
 
 // A project of many models stopped by SIGINT while it loads them ends before it has read them all,
@@ -334,9 +351,9 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
     QProcess process;
     QByteArray printed = startUntil(process, temp.path(), runtime.path(), {file.fileName()}, "loading 2/");
     ASSERT_TRUE(printed.contains("loading 2/")) << printed.toStdString();
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(120000));
-    printed += process.readAllStandardOutput();
+    const Interrupted stopped = interrupt(process);
+    ASSERT_GE(stopped.latency, 0);
+    printed += stopped.printed;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 128 + SIGINT) << printed.right(300).toStdString();
     EXPECT_FALSE(printed.contains(QByteArray("loading ") + QByteArray::number(kModels) + "/"))
@@ -345,10 +362,6 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
     EXPECT_TRUE(snapshot(folder.filePath(QStringLiteral("out"))).isEmpty());
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
-
-} // namespace
-
-namespace {
 
 using vxtest::writeLargeModel;
 
@@ -374,26 +387,18 @@ TEST(PackingStopLargeModel, StoppedWhileAModelIsReadEndsAtOnce)
     QByteArray printed = startUntil(process, temp.path(), runtime.path(), {QStringLiteral("-o"), output, model},
                                     "loading 1/1");
     ASSERT_TRUE(printed.contains("loading 1/1")) << printed.toStdString();
-    QElapsedTimer timer;
-    timer.start();
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const qint64 latency = timer.elapsed();
-    printed += process.readAllStandardOutput();
-    const QByteArray errors = process.readAllStandardError();
+    const Interrupted stopped = interrupt(process);
+    ASSERT_GE(stopped.latency, 0);
+    printed += stopped.printed;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("stopped; the output folder is as it was")) << errors.toStdString();
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << stopped.errors.toStdString();
+    EXPECT_TRUE(stopped.errors.contains("stopped; the output folder is as it was")) << stopped.errors.toStdString();
     // The read takes seconds: a stop taken only once the model is read comes far later.
-    EXPECT_LT(latency, 3000) << printed.toStdString();
+    EXPECT_LT(stopped.latency, 3000) << printed.toStdString();
     EXPECT_FALSE(printed.contains("loaded large.fbx")) << printed.toStdString();
     EXPECT_TRUE(snapshot(output) == before);
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
-
-} // namespace
-
-namespace {
 
 // SIGINT while the export renders, extrudes and encodes an atlas of 4096 x 8192 pixels from a texture of
 // noise in few colours, which zlib at its strongest level takes many seconds to compress: the run ends
@@ -420,49 +425,35 @@ TEST(PackingStopAtlas, SigintWhileALargeAtlasIsWrittenEndsTheRunAtOnce)
     // Quality 100: stored without compression, written at once.
     ASSERT_TRUE(noise.save(models.filePath(QStringLiteral("textures/cube_basecolor.png")), "PNG", 100));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), temp.path());
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const auto start = [&](QProcess& process, const QString& model) {
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VX_PACKING_JOB), {QStringLiteral("-o"), output.path(),
-                                                       QStringLiteral("--max-size"), QStringLiteral("8192"), model});
-        ASSERT_TRUE(process.waitForStarted());
+    const auto arguments = [&](const QString& model) {
+        return QStringList{QStringLiteral("-o"), output.path(), QStringLiteral("--max-size"), QStringLiteral("8192"),
+                           model};
     };
 
     // The earlier output, from the small fixture cube.
     QProcess earlier;
-    start(earlier, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    startUntil(earlier, temp.path(), runtime.path(),
+               arguments(vxtest::fixtureModel(QStringLiteral("blender_cube_png"))), "100% Done!");
     ASSERT_TRUE(earlier.waitForFinished(120000));
     ASSERT_EQ(earlier.exitCode(), 0) << earlier.readAllStandardError().toStdString();
     const QHash<QString, QByteArray> before = snapshot(output.path());
 
     QProcess process;
-    start(process, cube);
-    QByteArray printed;
-    while (!printed.contains("Exporting textures") && process.state() == QProcess::Running) {
-        process.waitForReadyRead(1000);
-        printed += process.readAllStandardOutput();
-    }
+    QByteArray printed = startUntil(process, temp.path(), runtime.path(), arguments(cube), "Exporting textures");
     ASSERT_TRUE(printed.contains("Exporting textures")) << printed.toStdString();
     // Past the shapes and the extrusion, well inside the encoding.
     process.waitForFinished(1500);
     ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was stopped";
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    ::kill(pid_t(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const qint64 latency = sinceSignal.elapsed();
-    printed += process.readAllStandardOutput();
-    const QByteArray errors = process.readAllStandardError();
+    const Interrupted stopped = interrupt(process);
+    ASSERT_GE(stopped.latency, 0);
+    printed += stopped.printed;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << errors.toStdString();
-    EXPECT_TRUE(errors.contains("stopped; the output folder is as it was")) << errors.toStdString();
-    EXPECT_FALSE(errors.contains("Failed to save texture file")) << errors.toStdString();
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << stopped.errors.toStdString();
+    EXPECT_TRUE(stopped.errors.contains("stopped; the output folder is as it was")) << stopped.errors.toStdString();
+    EXPECT_FALSE(stopped.errors.contains("Failed to save texture file")) << stopped.errors.toStdString();
     EXPECT_FALSE(printed.contains("Done!"));
     // Unstopped, the export takes well over ten seconds.
-    EXPECT_LT(latency, 2000);
+    EXPECT_LT(stopped.latency, 2000);
     EXPECT_TRUE(snapshot(output.path()) == before);
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
