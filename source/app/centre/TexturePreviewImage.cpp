@@ -37,12 +37,13 @@ void TexturePreviewImage::setTexture(Material* material, const std::optional<QIm
         painter.fillRect(area, Qt::white);
         painter.fillRect(area, QBrush(Qt::gray, Qt::DiagCrossPattern));
         // Integer arithmetic on purpose: the drawn size is truncated like the texel grid it shows.
-        if (!image.isNull() && image.height() > image.width())
-            sx = (image.width() * mSize) / image.height(); // NOLINT(bugprone-integer-division)
-        if (!image.isNull() && image.width() >= image.height())
-            sy = (image.height() * mSize) / image.width(); // NOLINT(bugprone-integer-division)
-        if (!image.isNull())
+        if (!image.isNull()) {
+            if (image.height() > image.width())
+                sx = (image.width() * mSize) / image.height(); // NOLINT(bugprone-integer-division)
+            else
+                sy = (image.height() * mSize) / image.width(); // NOLINT(bugprone-integer-division)
             painter.drawImage(QRectF(0, 0, sx, sy), image);
+        }
         outline = Qt::yellow;
     }
 

@@ -406,9 +406,11 @@ GraphicsModelFile::Import ProjectController::readModelFile(Project* project, con
             const auto* fbx = dynamic_cast<const TextureFbx*>(texture);
             const QString id = fbx ? fbx->textureIdIn(path) : QString();
             const auto mapping = mappedFiles.constFind(id);
-            QString file = mapping == mappedFiles.constEnd() ? QString() : mapping.value();
             const QString stored = texture->origFileName();
-            if (mapping == mappedFiles.constEnd()) {
+            QString file;
+            if (mapping != mappedFiles.constEnd()) {
+                file = mapping.value();
+            } else {
                 auto location = import.textureLocations.find(stored);
                 if (location == import.textureLocations.end())
                     location = import.textureLocations.insert(

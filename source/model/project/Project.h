@@ -86,7 +86,6 @@ public:
         void count(const GraphicsModelFile& file);
         // The same for a model read apart from its project (a window reads on a worker thread).
         void count(qint64 memory, const QString& path);
-        qint64 spent() const { return mSpent; }
 
     private:
         [[noreturn]] void fail(const QString& path) const;

@@ -157,9 +157,6 @@ QByteArray ImageLoader::encode(const QString& fileName, const QString& format, c
         throwIfAborted(options.abortCheck);
         throw;
     }
-    // Qt's TIFF writer may not notice a failed write: bytes made while a stop was asked for are not
-    // the image.
-    throwIfAborted(options.abortCheck);
     return bytes;
 }
 

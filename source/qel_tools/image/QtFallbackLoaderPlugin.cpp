@@ -1,6 +1,7 @@
 #include "qel_tools/image/QtFallbackLoaderPlugin.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/StoppableBuffer.h"
 #include "qel_tools/image/SvgDrawing.h"
@@ -135,6 +136,9 @@ QByteArray QtFallbackLoaderPlugin::encode(const QImage& image, const QString& fo
     writer.setFormat(format.toUtf8());
     if (!writer.write(image))
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+    // Qt's TIFF writer may not notice a failed write: bytes made while a stop was asked for are not
+    // the image, whether they are handed back or written to a file.
+    throwIfAborted(options.abortCheck);
     return bytes;
 }
 
