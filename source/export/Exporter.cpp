@@ -415,21 +415,31 @@ QList<QStringList> Exporter::exportTextures(const QList<PolygonSetPtr>& polygonS
     return paths;
 }
 
+QString Exporter::copyRefusal(const QString& source, const QString& key)
+{
+    const auto refused = mRefusedCopies.constFind(key);
+    if (refused != mRefusedCopies.cend())
+        return refused.value();
+    if (mCheckedCopies.contains(key))
+        return QString();
+    OutputFiles::FileVersion version;
+    const QString cause = ImageCheck::whyNotAnImage(source, &version);
+    if (cause.isEmpty())
+        mCheckedCopies.insert(key, version);
+    else
+        mRefusedCopies.insert(key, cause);
+    return cause;
+}
+
 bool Exporter::isCopyable(const PolygonSet& set, const TextureFileInfo& file)
 {
     // A file gone since it was loaded fails its copy, as any other copy that cannot be made.
     const QString key = OutputFiles::normalizedPath(file.fileName());
-    if (!mRefusedCopies.contains(key)) {
-        if (mCheckedCopies.contains(key) || !QFileInfo::exists(file.fileName()))
-            return true;
-        OutputFiles::FileVersion version;
-        const QString cause = ImageCheck::whyNotAnImage(file.fileName(), &version);
-        if (cause.isEmpty()) {
-            mCheckedCopies.insert(key, version);
-            return true;
-        }
-        mRefusedCopies.insert(key, cause);
-    }
+    if (!mRefusedCopies.contains(key) && !QFileInfo::exists(file.fileName()))
+        return true;
+    const QString cause = copyRefusal(file.fileName(), key);
+    if (cause.isEmpty())
+        return true;
     QStringList models;
     for (const PolygonList* list : set.polygonLists()) {
         const GraphicsModelFile* model = list ? list->modelFile() : nullptr;
@@ -437,25 +447,20 @@ bool Exporter::isCopyable(const PolygonSet& set, const TextureFileInfo& file)
             models.append(model->filename(true));
     }
     warnNotCopied(QStringLiteral("%1: Texture type '%2': ").arg(models.join(QStringLiteral(", ")), file.type()),
-                  file.fileName(), mRefusedCopies.value(key));
+                  file.fileName(), cause);
     return false;
 }
 
 void Exporter::stageCopy(const QString& source, const QString& path)
 {
     throwIfStopped();
-    QString reason;
     // Only the version of the file that was checked to be an image is copied; a file that was not
     // there when the run looked is checked now.
-    OutputFiles::FileVersion version;
-    const auto checked = mCheckedCopies.constFind(OutputFiles::normalizedPath(source));
-    if (checked != mCheckedCopies.cend()) {
-        version = checked.value();
-    } else {
-        reason = ImageCheck::whyNotAnImage(source, &version);
-        if (!reason.isEmpty())
-            throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
-    }
+    const QString key = OutputFiles::normalizedPath(source);
+    QString reason = copyRefusal(source, key);
+    if (!reason.isEmpty())
+        throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
+    const OutputFiles::FileVersion version = mCheckedCopies.value(key);
     const auto copy = [&source, &version](int descriptor, QString* why) {
         return OutputFiles::copyFile(source, descriptor, why, &version);
     };
@@ -479,19 +484,10 @@ void Exporter::exportUnpackable(const ShapesToPackList& list)
 {
     const QList<PolygonSetPtr> sets = findUnpackable(list);
     const QList<QStringList> paths = exportTextures(sets);
+    // A file left out (no image) has no path: it keeps its name in the saved models.
     for (int j = 0; j < sets.size(); ++j) {
-        // A file left out (no image) keeps its name in the saved models.
-        QStringList types;
-        QStringList copies;
-        const QList<TextureFileInfo> files = sets.at(j)->textureSet().files();
-        for (int f = 0; f < files.size() && f < paths.at(j).size(); ++f) {
-            if (!paths.at(j).at(f).isEmpty()) {
-                types.append(files.at(f).type());
-                copies.append(paths.at(j).at(f));
-            }
-        }
         for (const int k : updatersOf(*sets.at(j)))
-            mUpdaters[k].updateTexturePaths({sets.at(j)}, types, copies);
+            mUpdaters[k].updateTexturePaths(sets.at(j), paths.at(j));
     }
 }
 
@@ -584,31 +580,24 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     if (source.isEmpty() || isOutput(source))
         return QString(); // a procedural map, or already an output of the run
     const QString key = OutputFiles::normalizedPath(source);
-    if (mRefusedCopies.contains(key)) {
-        warnNotCopied(namePath, source, mRefusedCopies.value(key));
+    QString path = copies.value(key);
+    if (!path.isEmpty())
+        return path;
+    if (!mRefusedCopies.contains(key) && !QFileInfo(source).isFile()) {
+        mWarnings.append(
+            QStringLiteral("%1texture file %2 not found; the saved model names it as it was").arg(namePath, source));
         return QString();
     }
-    QString path = copies.value(key);
-    if (path.isEmpty()) {
-        if (!QFileInfo(source).isFile()) {
-            mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
-                                 .arg(namePath, source));
-            return QString();
-        }
-        OutputFiles::FileVersion version;
-        const QString cause = ImageCheck::whyNotAnImage(source, &version);
-        if (!cause.isEmpty()) {
-            mRefusedCopies.insert(key, cause);
-            warnNotCopied(namePath, source, cause);
-            return QString();
-        }
-        mCheckedCopies.insert(key, version);
-        const QFileInfo info(source);
-        path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).constFirst();
-        checkTextureOutputs({path});
-        stageCopy(source, path);
-        copies.insert(key, path);
+    const QString cause = copyRefusal(source, key);
+    if (!cause.isEmpty()) {
+        warnNotCopied(namePath, source, cause);
+        return QString();
     }
+    const QFileInfo info(source);
+    path = reserveNames(mNextCopyNumber, {qMakePair(info.completeBaseName(), info.suffix())}, true).constFirst();
+    checkTextureOutputs({path});
+    stageCopy(source, path);
+    copies.insert(key, path);
     return path;
 }
 

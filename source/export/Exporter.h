@@ -149,6 +149,9 @@ private:
     // Whether a source texture of an unpackable set is an image that may be copied; else a warning
     // names the set's models, the texture and the cause.
     bool isCopyable(const PolygonSet& set, const TextureFileInfo& file);
+    // Why the file at source (normalised: key) may not leave through the output unchanged, empty when
+    // it may; each file is checked once a run.
+    QString copyRefusal(const QString& source, const QString& key);
     // The warning for a texture left out of the output because it is no image.
     void warnNotCopied(const QString& namePath, const QString& source, const QString& cause);
     void saveModels();

@@ -15,6 +15,9 @@ namespace vx {
 
 namespace {
 
+// The most bytes of a file the headers below look at.
+constexpr qint64 kLongestHeader = 12;
+
 // Headers of image formats the program passes on without decoding them, each with the bytes that
 // start every valid file of the format (its magic and, where fixed, the version or header size).
 bool hasUndecodedImageHeader(const QByteArray& bytes)
@@ -76,9 +79,11 @@ QString whyNotAnImage(const QString& path, OutputFiles::FileVersion* checked)
     } catch (const std::bad_alloc&) {
         cause = QStringLiteral("too large to decode");
     }
-    // Only a regular file, read with the image cap: a name may point at a device or a pipe.
+    // Only a regular file within the image cap, and only its header: a name may point at a device or a
+    // pipe, and a format passed on undecoded may be large.
     QString reason;
-    const std::optional<QByteArray> bytes = FileTools::tryReadRegularFile(path, kMaxImageFileBytes, &reason);
+    const std::optional<QByteArray> bytes = FileTools::tryReadRegularFileStart(path, kLongestHeader, kMaxImageFileBytes,
+                                                                               &reason);
     if (!bytes)
         return reason;
     if (hasUndecodedImageHeader(*bytes))

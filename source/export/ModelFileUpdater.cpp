@@ -53,6 +53,8 @@ void ModelFileUpdater::updateTexturePaths(const QList<PolygonSetPtr>& polygonSet
     const qsizetype count = std::min(types.size(), paths.size());
     for (Material* material : collectMaterials(polygonSets)) {
         for (qsizetype i = 0; i < count; ++i) {
+            if (paths.at(i).isEmpty())
+                continue;
             if (Texture* texture = material->textureByType(types.at(i)))
                 texture->setOrigFileName(paths.at(i));
         }

@@ -27,8 +27,9 @@ public:
 
     QSharedPointer<GraphicsModelFile> modelFile() const { return mModelFile; }
 
-    // Points each texture of type types[i] of this file's materials in the sets at paths[i]. A
-    // material without a texture of some type keeps its other updates; no texture is added.
+    // Points each texture of type types[i] of this file's materials in the sets at paths[i]; an empty
+    // path leaves that texture's name as it is. A material without a texture of some type keeps its
+    // other updates; no texture is added.
     void updateTexturePaths(const QList<PolygonSetPtr>& polygonSets, const QStringList& types,
                             const QStringList& paths);
     // For a sheet: paths[i] is the atlas of the sheet's output texture type i.

@@ -220,7 +220,9 @@ bool FileVersion::operator==(const FileVersion& other) const
            && changedSeconds == other.changedSeconds && changedNanoseconds == other.changedNanoseconds;
 }
 
-FileVersion fileVersion(const struct stat& status)
+namespace {
+
+FileVersion versionOf(const struct stat& status)
 {
     FileVersion version;
     version.device = quint64(status.st_dev);
@@ -231,6 +233,8 @@ FileVersion fileVersion(const struct stat& status)
     return version;
 }
 
+} // namespace
+
 std::optional<FileVersion> fileVersion(const QString& path)
 {
     struct stat status
@@ -238,13 +242,13 @@ std::optional<FileVersion> fileVersion(const QString& path)
     };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return fileVersion(status);
+    return versionOf(status);
 }
 
 bool copyFile(const QString& source, int descriptor, QString* reason, const FileVersion* expected)
 {
     // Not blocking: a pipe or a device under the name must not hold the run.
-    const int file = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int file = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0) {
         setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -261,7 +265,7 @@ bool copyFile(const QString& source, int descriptor, QString* reason, const File
         ok = false;
     }
     const QString changed = QStringLiteral("the file changed after it was checked");
-    if (ok && expected && fileVersion(from) != *expected) {
+    if (ok && expected && versionOf(from) != *expected) {
         setReason(reason, changed);
         ok = false;
     }
@@ -283,7 +287,7 @@ bool copyFile(const QString& source, int descriptor, QString* reason, const File
     struct stat after
     {
     };
-    if (ok && expected && (::fstat(file, &after) != 0 || fileVersion(after) != *expected)) {
+    if (ok && expected && (::fstat(file, &after) != 0 || versionOf(after) != *expected)) {
         setReason(reason, changed);
         ok = false;
     }

@@ -5,8 +5,6 @@
 
 #include <optional>
 
-struct stat;
-
 namespace vx {
 
 class IAbortCheck;
@@ -57,7 +55,6 @@ struct FileVersion
     bool operator==(const FileVersion& other) const;
     bool operator!=(const FileVersion& other) const { return !(*this == other); }
 };
-FileVersion fileVersion(const struct stat& status);
 // The version of the file a path names (through links); nothing when it cannot be looked at.
 std::optional<FileVersion> fileVersion(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "export/OutputFolder.h"
 
+#include "export/OutputFiles.h"
 #include "qel_tools/core/Error.h"
 
 #include <QDir>
@@ -363,17 +364,12 @@ bool OutputFolder::writeFile(const QString& name, const QByteArray& bytes, QStri
         *reason = reasonOf(errno);
         return false;
     }
-    qsizetype done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const ssize_t n = ::write(file, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0)
-            error = errno;
-        else
-            done += n;
+    if (!OutputFiles::writeAll(file, bytes, reason)) {
+        ::close(file);
+        ::unlinkat(folder, temporary.constData(), 0);
+        return false;
     }
-    if (error == 0 && ::fsync(file) != 0)
-        error = errno;
+    int error = ::fsync(file) != 0 ? errno : 0;
     if (::close(file) != 0 && error == 0)
         error = errno;
     if (error == 0)

@@ -113,22 +113,65 @@ QString FileTools::whyNotRegularFile(const QString& path)
     return kindReason(info.st_mode);
 }
 
+namespace {
+
+// Opens a regular file of at most maxBytes for reading, without waiting (see readRegularFile); -1 with
+// the cause in reason otherwise. info receives what fstat says of the open file.
+int openRegularFile(const QString& path, qint64 maxBytes, struct stat* info, QString* reason)
+{
+    *reason = FileTools::whyNotRegularFile(path);
+    if (!reason->isEmpty())
+        return -1;
+    const QByteArray native = QFile::encodeName(path);
+    const int file = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0 || ::fstat(file, info) != 0) {
+        *reason = systemReason(errno);
+        if (file >= 0)
+            ::close(file);
+        return -1;
+    }
+    *reason = kindReason(info->st_mode);
+    if (reason->isEmpty() && info->st_size > maxBytes)
+        *reason = tooLarge(maxBytes);
+    if (!reason->isEmpty()) {
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+
+} // namespace
+
+std::optional<QByteArray> FileTools::tryReadRegularFileStart(const QString& path, qint64 count, qint64 maxBytes,
+                                                             QString* reason)
+{
+    struct stat info;
+    const Descriptor file(openRegularFile(path, maxBytes, &info, reason));
+    if (file.get() < 0)
+        return std::nullopt;
+    QByteArray data(qsizetype(std::max<qint64>(0, std::min<qint64>(count, info.st_size))), Qt::Uninitialized);
+    qsizetype used = 0;
+    while (used < data.size()) {
+        const ssize_t got = ::read(file.get(), data.data() + used, size_t(data.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *reason = systemReason(errno);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    data.resize(used);
+    return data;
+}
+
 std::optional<QByteArray> FileTools::tryReadRegularFile(const QString& path, qint64 maxBytes, QString* reason)
 {
-    *reason = whyNotRegularFile(path);
-    if (!reason->isEmpty())
-        return std::nullopt;
-    const QByteArray native = QFile::encodeName(path);
-    const Descriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
-        *reason = systemReason(errno);
-        return std::nullopt;
-    }
-    *reason = kindReason(info.st_mode);
-    if (reason->isEmpty() && info.st_size > maxBytes)
-        *reason = tooLarge(maxBytes);
-    if (!reason->isEmpty())
+    const Descriptor file(openRegularFile(path, maxBytes, &info, reason));
+    if (file.get() < 0)
         return std::nullopt;
     // One byte more than the cap shows a file that grew past it while being read.
     QByteArray data(qsizetype(info.st_size) + 1, Qt::Uninitialized);

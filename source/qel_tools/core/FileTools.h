@@ -36,6 +36,10 @@ public:
     static QByteArray readRegularFile(const QString& path, qint64 maxBytes = kMaxReadBytes);
     // The same read that gives the cause of a failure, without the file's name, in reason.
     static std::optional<QByteArray> tryReadRegularFile(const QString& path, qint64 maxBytes, QString* reason);
+    // Only the first `count` bytes (fewer in a shorter file) of a regular file of at most maxBytes,
+    // with the same checks and causes.
+    static std::optional<QByteArray> tryReadRegularFileStart(const QString& path, qint64 count, qint64 maxBytes,
+                                                             QString* reason);
     // The same checks without reading: the cause why path is not a regular file one may open, or
     // an empty text when it is one.
     static QString whyNotRegularFile(const QString& path);
