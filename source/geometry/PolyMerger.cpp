@@ -311,9 +311,11 @@ void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<
     for (const ShapeWithHoles& shape : shapes)
         boxes.append(shape.polygon().boundingRect());
     QList<ShapeWithHoles*> candidates;
+    // Each hole is tested against every shape: a question for about a million tests.
+    const qsizetype holesPerCheck = std::max<qsizetype>(1, kCheckEvery * kCheckEvery
+                                                               / std::max<qsizetype>(1, shapes.size()));
     for (qsizetype h = 0; h < holes.size(); ++h) {
-        // Each hole is tested against every shape: a question for about a million tests.
-        if (h % std::max<qsizetype>(1, kCheckEvery * kCheckEvery / std::max<qsizetype>(1, shapes.size())) == 0)
+        if (h % holesPerCheck == 0)
             throwIfAborted(abortCheck);
         const GPolygon& hole = holes.at(h);
         candidates.clear();

@@ -353,7 +353,7 @@ private:
             DrawingCheck(mSpent, mNesting + 1).check(data);
             return;
         }
-        QImageReader reader(&buffer);
+        QImageReader reader(&buffer, format);
         const QSize size = reader.size();
         if (!size.isValid())
             return; // Qt cannot read it either
