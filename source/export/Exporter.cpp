@@ -176,22 +176,51 @@ void Exporter::checkOutputFolder(const QString& directory, const QStringList& mo
 
 void Exporter::checkModelNames(const QStringList& modelFiles)
 {
-    QHash<QString, QString> byName; // the saved name as a case-insensitive file system sees it, its model
+    // Every clash at once: a user who mends one pair should not meet the next on the following try.
+    QStringList names;                  // the saved names as a case-insensitive file system sees them, in order
+    QHash<QString, QStringList> byName; // each one's models, in order
+    QStringList twice;
     for (const QString& model : modelFiles) {
         if (model.isEmpty())
             continue;
-        const QString name = savedModelName(model);
-        const QString key = name.toCaseFolded();
-        const auto other = byName.constFind(key);
-        if (other != byName.cend() && *other == model)
-            throw Error(
-                QStringLiteral("The model file %1 is named twice; each model file can be packed once").arg(model));
-        if (other != byName.cend())
-            throw Error(QStringLiteral("The model files %1 and %2 would both be saved as %3; model files with the "
-                                       "same name cannot be packed together")
-                            .arg(*other, model, name));
-        byName.insert(key, model);
+        const QString key = savedModelName(model).toCaseFolded();
+        QStringList& models = byName[key];
+        if (models.isEmpty())
+            names.append(key);
+        if (!models.contains(model))
+            models.append(model);
+        else if (!twice.contains(model))
+            twice.append(model);
     }
+    const auto listed = [](const QStringList& items) {
+        return items.size() < 2 ? items.join(QString())
+                                : QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", "))
+                                      + QStringLiteral(" and ") + items.last();
+    };
+    QStringList clashes;
+    for (const QString& key : std::as_const(names)) {
+        const QStringList& models = byName.value(key);
+        if (models.size() < 2)
+            continue;
+        const QString name = savedModelName(models.first());
+        clashes.append(
+            clashes.isEmpty()
+                ? QStringLiteral("%1 would %2 be saved as %3")
+                      .arg(listed(models), models.size() == 2 ? QStringLiteral("both") : QStringLiteral("all"), name)
+                : QStringLiteral("%1 as %2").arg(listed(models), name));
+    }
+    QStringList refusals;
+    if (twice.size() == 1)
+        refusals.append(
+            QStringLiteral("The model file %1 is named twice; each model file can be packed once").arg(twice.first()));
+    else if (!twice.isEmpty())
+        refusals.append(QStringLiteral("The model files %1 are each named twice; each model file can be packed once")
+                            .arg(listed(twice)));
+    if (!clashes.isEmpty())
+        refusals.append(QStringLiteral("The model files %1; model files with the same name cannot be packed together")
+                            .arg(clashes.join(QStringLiteral(", "))));
+    if (!refusals.isEmpty())
+        throw Error(refusals.join(QLatin1Char('\n')));
 }
 
 QString Exporter::savedModelName(const QString& modelFile)

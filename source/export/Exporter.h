@@ -69,8 +69,9 @@ public:
     // The checks that need no file read: checkOutputDirectory, an Error when the output folder is the
     // folder of one of the model files (the saved model would replace its source), and checkModelNames.
     static void checkOutputFolder(const QString& directory, const QStringList& modelFiles);
-    // Throws Error naming both model files when two of them would be saved under one name (as a
-    // case-insensitive file system sees it); needs neither the models loaded nor an output folder.
+    // Throws one Error naming every file given more than once and every group of model files that would
+    // be saved under one name (as a case-insensitive file system sees it); needs neither the models
+    // loaded nor an output folder.
     static void checkModelNames(const QStringList& modelFiles);
     // The file name a model file is saved under in the output folder.
     static QString savedModelName(const QString& modelFile);

@@ -199,6 +199,35 @@ TEST(Exporter, ModelsOfOneNameAreRefusedNamingBoth)
                 }).contains(cube + QStringLiteral(" is named twice")));
 }
 
+// Every clash is named in the one refusal, so that the user mends them all at once.
+TEST(Exporter, EveryClashOfNamesIsNamedInOneRefusal)
+{
+    const struct
+    {
+        QStringList models;
+        QString refusal;
+    } cases[] = {
+        {{QStringLiteral("/a/x.fbx"), QStringLiteral("/b/x.fbx"), QStringLiteral("/a/y.fbx"),
+          QStringLiteral("/b/Y.fbx")},
+         QStringLiteral("The model files /a/x.fbx and /b/x.fbx would both be saved as x.fbx, /a/y.fbx and /b/Y.fbx as "
+                        "y.fbx; model files with the same name cannot be packed together")},
+        {{QStringLiteral("/a/x.fbx"), QStringLiteral("/b/x.fbx"), QStringLiteral("/c/x.fbx")},
+         QStringLiteral("The model files /a/x.fbx, /b/x.fbx and /c/x.fbx would all be saved as x.fbx; model files "
+                        "with the same name cannot be packed together")},
+        {{QStringLiteral("/a/x.fbx"), QStringLiteral("/a/y.fbx"), QStringLiteral("/a/x.fbx"),
+          QStringLiteral("/a/y.fbx")},
+         QStringLiteral("The model files /a/x.fbx and /a/y.fbx are each named twice; each model file can be packed "
+                        "once")},
+        {{QStringLiteral("/a/x.fbx"), QStringLiteral("/a/x.fbx"), QStringLiteral("/b/y.fbx"),
+          QStringLiteral("/c/y.fbx")},
+         QStringLiteral("The model file /a/x.fbx is named twice; each model file can be packed once\n"
+                        "The model files /b/y.fbx and /c/y.fbx would both be saved as y.fbx; model files with the "
+                        "same name cannot be packed together")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { Exporter::checkModelNames(c.models); }).toStdString(), c.refusal.toStdString());
+}
+
 // The set-up compares every model and texture of the run; a stop asked meanwhile ends it there.
 TEST(Exporter, SetUpStopsWhenAsked)
 {

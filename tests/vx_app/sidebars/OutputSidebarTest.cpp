@@ -254,7 +254,8 @@ TEST(OutputSidebar, AProjectWithAFolderRunsAtOnce)
 }
 
 // Two models of one file name in two folders would be saved under one name: "Run packer" refuses them
-// at once, naming both, and the progress dialog never starts packing.
+// at once, naming both, and every other such pair in the same box, and the progress dialog never starts
+// packing.
 TEST(OutputSidebar, ModelsOfOneNameAreRefusedBeforePacking)
 {
     Bar b;
@@ -266,12 +267,20 @@ TEST(OutputSidebar, ModelsOfOneNameAreRefusedBeforePacking)
                       + QStringLiteral("/blender_cube_png.fbx"));
         ASSERT_NE(vxtest::addModel(*b.project, models.last()), nullptr);
     }
+    for (const QString& folder : {QStringLiteral("c"), QStringLiteral("d")}) {
+        models.append(copyFixtureFolder(QStringLiteral("blender_multi_material"), temp.filePath(folder))
+                      + QStringLiteral("/blender_multi_material.fbx"));
+        ASSERT_NE(vxtest::addModel(*b.project, models.last()), nullptr);
+    }
     ProgressRecorder recorder;
     MessageBoxAnswerer answerer;
     b.clickRun();
     ASSERT_EQ(answerer.seen.size(), 1);
     const QString shown = answerer.seen.first().text + QLatin1Char('\n') + answerer.seen.first().informativeText;
     EXPECT_TRUE(shown.contains(models.at(0)) && shown.contains(models.at(1))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(models.at(2) + QStringLiteral(" and ") + models.at(3)
+                               + QStringLiteral(" as blender_multi_material.fbx")))
+        << shown.toStdString();
     EXPECT_TRUE(recorder.shown.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/textures"))));
 }
