@@ -2,21 +2,27 @@
 
 #include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
+#include "platform/desktop/DisplayCheck.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/DependencyRegistry.h"
+#include "qel_tools/core/Error.h"
 #include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/updates/WindowsUpdater.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTextStream>
 #include <QTimer>
+
+#include <optional>
 
 namespace vx {
 
@@ -58,12 +64,30 @@ QStringList argumentList(int argc, char** argv)
     return arguments;
 }
 
-void addModelFilesToFirstWindow(const QStringList& modelFiles)
+// What the command line names that is neither a model nor a project, with the cause, worded as the
+// packing program words it.
+std::optional<FileError> refusalOf(const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.suffix().compare(QLatin1String("vx3d"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    if (info.isDir())
+        return FileError(QStringLiteral("a folder, not a model file (give the .fbx files in it)"), file, -1);
+    return FileError(QStringLiteral("not a model file: only .fbx models and .vx3d projects are read"), file, -1);
+}
+
+// Over the first project window, once it is shown: the models are added to it, and the files it cannot
+// take are named in one box.
+void openInFirstWindow(const QStringList& modelFiles, const QList<FileError>& refused)
 {
     const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
     for (GMainWindow* window : windows) {
         if (auto* projectWindow = qobject_cast<MainWindow*>(window)) {
-            projectWindow->addModels(modelFiles);
+            if (!modelFiles.isEmpty())
+                projectWindow->addModels(modelFiles);
+            if (!refused.isEmpty())
+                GMessageBox::showError(QCoreApplication::translate("ProgramMain", "Some files could not be opened."),
+                                       FileErrorList(refused), QString(), projectWindow);
             return;
         }
     }
@@ -175,9 +199,24 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     }
     if (needsNoWindow(*commandLine))
         return runWithoutWindow(argc, argv, *commandLine);
-    // Model files go to the first window; the application object opens the rest as documents.
+    // Qt would abort once the application object looks for the display; the packing program needs none.
+    const QStringList platforms = commandLine->values(QStringLiteral("platform"));
+    if (DisplayCheck::displayMissing(platforms.isEmpty() ? QString() : platforms.last(),
+                                     commandLine->isSet(QStringLiteral("display")),
+                                     QProcessEnvironment::systemEnvironment())) {
+        QTextStream(stderr) << QCoreApplication::translate("ProgramMain",
+                                                           "%1: no display to show a window on (neither DISPLAY nor "
+                                                           "WAYLAND_DISPLAY is set); vellumix3d-pack packs without one")
+                                   .arg(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName())
+                            << Qt::endl;
+        return 1;
+    }
+    // Model files go to the first window; the application object opens the projects as documents.
     const QStringList modelFiles = commandLine->takeFiles(
         [](const QString& file) { return !modelFileArguments({file}).isEmpty(); });
+    QList<FileError> refused;
+    for (const QString& file : commandLine->takeFiles([](const QString& file) { return refusalOf(file).has_value(); }))
+        refused.append(*refusalOf(file));
 
     int status = 0;
     {
@@ -187,9 +226,9 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         Metrics::createInstance(QString::fromLatin1(MetricsServiceId));
         applyTrackingSwitches(*commandLine);
 
-        // Behind the launch step, which the application object scheduled first.
-        if (!modelFiles.isEmpty())
-            QTimer::singleShot(0, &application, [modelFiles] { addModelFilesToFirstWindow(modelFiles); });
+        // Behind the launch step, which the application object scheduled first and which shows the window.
+        if (!modelFiles.isEmpty() || !refused.isEmpty())
+            QTimer::singleShot(0, &application, [modelFiles, refused] { openInFirstWindow(modelFiles, refused); });
 
         status = eventLoop ? eventLoop(application) : QApplication::exec();
         Metrics::deleteInstance();

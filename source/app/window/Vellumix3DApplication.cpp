@@ -77,8 +77,10 @@ void Vellumix3DApplication::launch()
     FeedbackDialog::presentDialogIfCrashed();
     try {
         auto* window = new MainWindow;
-        finalizeStartup();
+        // Shown before the files of the command line are opened, so that a box about one of them comes
+        // over a window the user sees.
         window->show();
+        finalizeStartup();
         QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
     } catch (const Error& error) {
         GMessageBox::showError(tr("%1 could not start.").arg(QGuiApplication::applicationDisplayName()), error);

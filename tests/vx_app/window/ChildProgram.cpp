@@ -40,9 +40,42 @@ void keepOffTheNetwork()
     }
 }
 
+namespace {
+
+// Prints a line for each message box as it is shown, "box WINDOW STATE MODALITY: TEXT | INFORMATIVE" (WINDOW
+// "first" for the launched project window, "other" for another, "none"; STATE "shown" or "hidden", that
+// window's state then; the texts' line breaks as " / "), and answers it.
+class BoxRecorder : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (!box || event->type() != QEvent::Show || !box->isWindow())
+            return false;
+        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+        QWidget* parent = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        const char* which = !parent ? "none" : !windows.isEmpty() && parent == windows.first() ? "first" : "other";
+        const char* modality = box->windowModality() == Qt::WindowModal        ? "window"
+                               : box->windowModality() == Qt::ApplicationModal ? "application"
+                                                                               : "none";
+        QString texts = box->text() + QStringLiteral(" | ") + box->informativeText().trimmed();
+        texts.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+        QTextStream(stdout) << "box " << which << ' ' << (parent && parent->isVisible() ? "shown" : "hidden") << ' '
+                            << modality << ": " << texts << Qt::endl;
+        QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        return false;
+    }
+};
+
+} // namespace
+
 int childEventLoop(Vellumix3DApplication& application)
 {
     keepOffTheNetwork();
+    const bool recordBoxes = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("boxes");
+    if (recordBoxes)
+        application.installEventFilter(new BoxRecorder);
     // Waits for the launch step by what it leaves behind, a shown window; the step itself runs nested
     // event processing, so a queued call could overtake it.
     const bool waitForNetwork = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("network");
@@ -62,9 +95,11 @@ int childEventLoop(Vellumix3DApplication& application)
     auto* poll = new QTimer(&application);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, &application,
-                     [&application, poll, waitForNetwork, queuedAtLaunch, windowsAtCrashOffer] {
+                     [&application, poll, waitForNetwork, recordBoxes, queuedAtLaunch, windowsAtCrashOffer] {
                          const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
                          if (windows.isEmpty() || !windows.first()->isVisible())
+                             return;
+                         if (recordBoxes && QApplication::activeModalWidget())
                              return;
                          // Models from the command line are read on a worker thread.
                          if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first());

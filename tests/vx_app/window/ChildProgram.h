@@ -46,6 +46,9 @@ struct ChildRun
 // In the mode "network" the program also waits until the usage events queued at launch have been sent,
 // and first prints "queued N", the number queued when the window was shown. A crash report offered at
 // launch is declined; "crash offer with windows N" then says how many windows were open at the offer.
+// In the mode "boxes" each message box is answered as it is shown, after a line that says which window
+// it is over, whether that window was shown then, its modality and its texts, and the program ends only
+// once no box is open.
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
 
 } // namespace vxapptest

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -146,4 +148,31 @@ TEST(Installation, SwitchesWithoutAWindowNeedNoDisplay)
     const Outcome flush = start({QStringLiteral("--flushsettings")}, false);
     EXPECT_EQ(flush.finished.out.toStdString(), "Flushing all settings\n");
     EXPECT_EQ(flush.keysLeft, QStringList());
+}
+
+// Without a display the program would end in Qt's abort: every start that shows a window says in one
+// line what it needs and what packs without one, and ends with status 1.
+TEST(Installation, StartsThatShowAWindowSayWhenThereIsNoDisplay)
+{
+    const QString model = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QStringList starts[] = {{},
+                                  {model},
+                                  {QStringLiteral("--report-crash")},
+                                  {QStringLiteral("--enable-tracking")},
+                                  {QStringLiteral("-platform"), QStringLiteral("xcb")}};
+    for (const QStringList& arguments : starts) {
+        const QString label = arguments.join(QLatin1Char(' '));
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VX_APP_CHILD"})
+            environment.remove(QString::fromLatin1(variable));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        const Finished start = run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), arguments, environment);
+        EXPECT_EQ(start.exitCode, 1) << qPrintable(label + start.err);
+        EXPECT_EQ(start.out, QString()) << qPrintable(label);
+        EXPECT_EQ(start.err.toStdString(), "vellumix3d: no display to show a window on (neither DISPLAY nor "
+                                           "WAYLAND_DISPLAY is set); vellumix3d-pack packs without one\n")
+            << qPrintable(label);
+    }
 }

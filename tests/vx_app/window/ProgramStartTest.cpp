@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -171,4 +172,35 @@ TEST(ProgramStart, CrashReportIsOfferedBeforeTheWindowOpens)
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("crash offer with windows")), QStringLiteral("0"));
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
+}
+
+// Files on the command line that fail are said over the window they concern, once it is shown, modal to
+// it alone; a file that is neither a model nor a project is refused as such, not read as a project.
+TEST(ProgramStart, FailuresOfTheFilesGivenAreShownOverTheShownWindow)
+{
+    QTemporaryDir home;
+    QTemporaryDir files;
+    const QString broken = files.filePath(QStringLiteral("broken.fbx"));
+    const QString readme = files.filePath(QStringLiteral("README.md"));
+    const QString missing = files.filePath(QStringLiteral("missing.fbx"));
+    for (const QString& path : {broken, readme}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# not a model\n");
+    }
+    const ChildRun run = runProgram({broken, readme, missing}, home.path(), QStringLiteral("boxes"));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
+    const QStringList boxes = run.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^box ")));
+    ASSERT_EQ(boxes.size(), 2) << qPrintable(run.out);
+    for (const QString& box : boxes)
+        EXPECT_TRUE(box.startsWith(QStringLiteral("box first shown window: "))) << qPrintable(box);
+    const QString all = boxes.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(readme
+                             + QStringLiteral(": not a model file: only .fbx models and .vx3d projects are "
+                                              "read")))
+        << qPrintable(all);
+    EXPECT_FALSE(all.contains(QStringLiteral("XML"))) << qPrintable(all);
+    EXPECT_TRUE(all.contains(broken) && all.contains(missing + QStringLiteral(" /     File not found")))
+        << qPrintable(all);
 }
