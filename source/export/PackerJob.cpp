@@ -5,6 +5,7 @@
 #include "export/RunStopped.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
+#include "model/project/TextureFileMapping.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
@@ -46,13 +47,29 @@ void recordFailure(const QSharedPointer<Project>& project)
 }
 
 // Why a texture file gave no image, for the error that names it.
-QString textureFailure(const QString& path)
+// `models` are the model files that name the texture so; a file found nowhere is said with the folders
+// their search looked in, once, as the only mention of it in the failure.
+QString textureFailure(const QString& path, const QStringList& models)
 {
     const QFileInfo info(path);
     if (path.isEmpty())
         return QString();
-    if (!info.exists())
+    if (!info.exists() && models.isEmpty())
         return QStringLiteral(" (file not found)");
+    if (!info.exists()) {
+        QStringList names;
+        QStringList folders;
+        for (const QString& model : models) {
+            names.append(QFileInfo(model).fileName());
+            for (const QString& folder : TextureFileList::searchStartFolders(model)) {
+                if (!folders.contains(folder))
+                    folders.append(folder);
+            }
+        }
+        return QStringLiteral(" (named by %1: not found, nor by the folder search for %2 in %3 and the folders below "
+                              "them)")
+            .arg(names.join(QStringLiteral(", ")), info.fileName(), folders.join(QStringLiteral(", ")));
+    }
     if (info.isDir())
         return QStringLiteral(" (a folder, not an image)");
     // The loader's own cause (a damaged file, an image over the memory budget), after the name.
@@ -236,10 +253,14 @@ void PackerJob::checkTexturesLoaded() const
 {
     // A name that is not UTF-8 is not missing: Qt cannot name its bytes.
     QHash<QString, QString> undecodable;
+    QHash<QString, QStringList> namedBy;
     for (const QSharedPointer<GraphicsModelFile>& model : mModelFiles) {
         for (Texture* texture : model->scene() ? model->scene()->allTextures() : QList<Texture*>()) {
             if (!texture->undecodableFileName().isEmpty())
                 undecodable.insert(texture->fileName(false), texture->undecodableFileName());
+            QStringList& models = namedBy[texture->fileName(false)];
+            if (!models.contains(model->filename(false)))
+                models.append(model->filename(false));
         }
     }
     QStringList failed;
@@ -248,8 +269,9 @@ void PackerJob::checkTexturesLoaded() const
             if (file.size().width() >= 0 && file.size().height() >= 0)
                 continue;
             const QString escaped = undecodable.value(file.fileName());
-            failed.append(escaped.isEmpty() ? file.fileName() + textureFailure(file.fileName())
-                                            : escaped + QStringLiteral(": file name is not valid UTF-8"));
+            failed.append(escaped.isEmpty()
+                              ? file.fileName() + textureFailure(file.fileName(), namedBy.value(file.fileName()))
+                              : escaped + QStringLiteral(": file name is not valid UTF-8"));
         }
     }
     if (!failed.isEmpty())

@@ -65,7 +65,8 @@ public:
     // What the last run left as it was without failing, one text each (textures without a file).
     QStringList warnings() const { return mWarnings; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
-    // the cause (not found, a folder, not readable as an image).
+    // the cause (not found, with the models naming it and the folders their search looked in; a folder;
+    // not readable as an image).
     void checkTexturesLoaded() const;
     // Prepare phase: merges the shapes and builds the buckets in packing order.
     virtual ShapesToPackList prepareShapes();

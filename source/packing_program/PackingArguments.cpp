@@ -29,10 +29,11 @@ struct Options
     QCommandLineOption embed{QStringLiteral("embed"), QString()};
     QCommandLineOption threads{QStringLiteral("threads"), QString(), QStringLiteral("N")};
     QCommandLineOption save{QStringLiteral("save-project"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption log{QStringLiteral("log"), QString(), QStringLiteral("FILE")};
 
     QList<QCommandLineOption> all() const
     {
-        return {help, version, output, format, quality, maxSize, distance, embed, threads, save};
+        return {help, version, output, format, quality, maxSize, distance, embed, threads, save, log};
     }
 };
 
@@ -150,6 +151,12 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
     }
     if (parser.isSet(options.save))
         result.mSaveProject = absolute(parser.value(options.save));
+    if (parser.isSet(options.log)) {
+        const QString log = parser.value(options.log);
+        if (log.isEmpty())
+            throw Error(QStringLiteral("--log needs a file, or - for standard error"));
+        result.mLogFile = log == QLatin1String("-") ? log : absolute(log);
+    }
 
     const QStringList inputs = parser.positionalArguments();
     if (inputs.isEmpty())
@@ -212,6 +219,8 @@ QString PackingArguments::helpText()
          QStringLiteral("Worker threads (default one per core, here %1).").arg(QThread::idealThreadCount()));
     line(QStringLiteral("--save-project FILE"),
          QStringLiteral("Also save the project with these settings, to run it again."));
+    line(QStringLiteral("--log FILE"),
+         QStringLiteral("Write the diagnostic log to FILE (- for standard error); not written by default."));
     line(QStringLiteral("-h, --help"), QStringLiteral("Show this text."));
     line(QStringLiteral("--version"), QStringLiteral("Show the version."));
     return text;

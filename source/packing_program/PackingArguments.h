@@ -40,6 +40,8 @@ public:
     std::optional<int> threads() const { return mThreads; }
     bool embed() const { return mEmbed; }
     std::optional<QString> saveProject() const { return mSaveProject; }
+    // Where the diagnostic log goes when asked for: an absolute path, or "-" for standard error.
+    std::optional<QString> logFile() const { return mLogFile; }
 
 private:
     bool mHelp = false;
@@ -54,6 +56,7 @@ private:
     std::optional<int> mThreads;
     bool mEmbed = false;
     std::optional<QString> mSaveProject;
+    std::optional<QString> mLogFile;
 };
 
 } // namespace vx

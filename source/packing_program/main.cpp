@@ -22,6 +22,8 @@
 #include "packing_program/PackingArguments.h"
 #include "packing_report/PackingReport.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QDir>
@@ -39,8 +41,10 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -85,6 +89,15 @@ int stopped()
     std::fflush(stdout);
     GraphicsModelFileFbx::clearTempDirectory();
     std::_Exit(128 + gStopSignal.load());
+}
+
+// Qt's own messages ("XDG_RUNTIME_DIR not set") are log lines like ours; a fatal one still says why the
+// program ends.
+void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg)
+        QTextStream(stderr) << PackingArguments::programName() << ": " << message << Qt::endl;
+    GDebug::redirectQDebug(type, context, message);
 }
 
 QTextStream& out()
@@ -200,6 +213,10 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
 int main(int argc, char* argv[])
 {
     using namespace vx;
+    // The log is what the libraries note for developers; the output holds the program's own lines, and
+    // --log sends the log to a file or to standard error.
+    theLogServer()->setGlobalLogLevel(0);
+    qInstallMessageHandler(qtMessage);
     // No display is needed: images are drawn in memory.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -224,6 +241,11 @@ int main(int argc, char* argv[])
     if (arguments.versionRequested()) {
         out() << PackingArguments::versionText() << Qt::endl;
         return 0;
+    }
+    if (const auto log = arguments.logFile()) {
+        if (*log != QLatin1String("-") && !theLogServer()->setOutputFile(*log))
+            return fail(FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1).toString());
+        theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
     }
 
     QElapsedTimer wall;
@@ -278,7 +300,6 @@ int main(int argc, char* argv[])
 
     // The job lives on a pool thread like the window's; its progress crosses back to this thread.
     QString failure;
-    QStringList missingTextures;
     StopRequested stopRequested;
     QList<qint64> phases;
     PackingReport report;
@@ -297,7 +318,6 @@ int main(int argc, char* argv[])
             report = PackingReport(job, *project);
         } catch (const Error& error) {
             failure = error.toString();
-            missingTextures = PackingReport::missingTextures(job.modelFiles());
         } catch (const std::exception& error) {
             failure = QString::fromLocal8Bit(error.what());
         }
@@ -308,11 +328,8 @@ int main(int argc, char* argv[])
 
     if (gStopSignal.load() != 0 && !failure.isEmpty())
         return stopped();
-    if (!failure.isEmpty()) {
-        for (const QString& line : std::as_const(missingTextures))
-            QTextStream(stderr) << PackingArguments::programName() << ": " << line << Qt::endl;
+    if (!failure.isEmpty())
         return fail(failure);
-    }
     for (const QString& warning : report.runWarnings())
         out() << "warning: " << warning << Qt::endl;
 

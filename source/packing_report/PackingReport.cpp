@@ -5,7 +5,6 @@
 #include "export/PackerJob.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "model/project/TextureFileMapping.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Mesh.h"
@@ -14,7 +13,6 @@
 #include "packing_model/PolygonSet.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -99,44 +97,6 @@ QString PackingReport::text() const
     printResult(out);
     out << atlasAreaLine() << Qt::endl;
     return text;
-}
-
-QStringList PackingReport::missingTextures(const QList<QSharedPointer<GraphicsModelFile>>& files)
-{
-    QStringList lines;
-    for (const QSharedPointer<GraphicsModelFile>& file : files) {
-        const Scene* scene = file ? file->scene() : nullptr;
-        if (!scene)
-            continue;
-        const QString model = file->filename(false);
-        const QDir modelFolder = QFileInfo(model).absoluteDir();
-        for (Texture* texture : scene->allTextures()) {
-            const QString used = texture->fileName(false);
-            const QString usedPath = QDir::cleanPath(modelFolder.absoluteFilePath(used));
-            if (used.isEmpty() || QFileInfo(usedPath).isFile())
-                continue;
-            if (!texture->undecodableFileName().isEmpty()) {
-                const QString line =
-                    tr("%1: texture \"%2\": file name is not valid UTF-8, so the file cannot be opened")
-                        .arg(QFileInfo(model).fileName(), texture->undecodableFileName());
-                if (!lines.contains(line))
-                    lines.append(line);
-                continue;
-            }
-            const QString stored = texture->origFileName();
-            QStringList places{QDir::cleanPath(modelFolder.absoluteFilePath(stored))};
-            if (!places.contains(usedPath))
-                places.prepend(usedPath);
-            const QString line =
-                tr("%1: texture \"%2\" is missing; looked at %3, and for %4 in %5 and the folders below them")
-                    .arg(QFileInfo(model).fileName(), stored, places.join(QStringLiteral(", ")),
-                         QFileInfo(stored).fileName(),
-                         TextureFileList::searchStartFolders(model).join(QStringLiteral(", ")));
-            if (!lines.contains(line))
-                lines.append(line);
-        }
-    }
-    return lines;
 }
 
 QStringList PackingReport::modelWarnings(const Project& project)

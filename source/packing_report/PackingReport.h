@@ -51,11 +51,6 @@ public:
     // the area line.
     QString text() const;
 
-    // After a failed run, each texture of the run's models whose file is missing: the model, the
-    // texture as the model stores it, and the places looked at (its file, then the folders the search
-    // by name starts from when a model is added, and the folders below them).
-    static QStringList missingTextures(const QList<QSharedPointer<GraphicsModelFile>>& files);
-
     // The load warnings of every model file of the project, each after its file name.
     static QStringList modelWarnings(const Project& project);
     // Meshes the packer leaves as they are, each with the model file's name and the reason.

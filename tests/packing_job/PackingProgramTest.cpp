@@ -70,6 +70,16 @@ void placeCube(const QString& folder)
            folder + QStringLiteral("/textures/cube_basecolor.png"));
 }
 
+// The cube's first 2500 bytes under `folder` as "cut.fbx", beside the whole cube ("model.fbx").
+void placeCutCube(const QString& folder)
+{
+    QFile whole(folder + QStringLiteral("/model.fbx"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QFile cut(folder + QStringLiteral("/cut.fbx"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(2500));
+}
+
 } // namespace
 
 TEST(PackingProgram, RelativePathsAreTakenFromTheCallersFolder)
@@ -171,12 +181,7 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
 {
     QTemporaryDir temp;
     placeCube(temp.path());
-    QFile whole(temp.filePath(QStringLiteral("model.fbx")));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    QFile cut(temp.filePath(QStringLiteral("cut.fbx")));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(whole.read(2500));
-    cut.close();
+    ASSERT_NO_FATAL_FAILURE(placeCutCube(temp.path()));
     const QString folder = temp.path() + QLatin1Char('/');
     // The cube with a texture that is no image, and one whose texture is nowhere near.
     copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + QStringLiteral("junk/model.fbx"));
@@ -200,9 +205,9 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
          folder
              + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
         {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (not an image of a known format)")},
-        {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)"),
+        {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (named by model.fbx: not found"),
          folder + QStringLiteral("alone/bare")},
-        {QStringLiteral("lone/notex/model.fbx"), QStringLiteral("cube_basecolor.png (file not found)"),
+        {QStringLiteral("lone/notex/model.fbx"), QStringLiteral("cube_basecolor.png (named by model.fbx: not found"),
          folder + QStringLiteral("lone/notex")},
     };
     for (const auto& c : cases) {
@@ -211,10 +216,9 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         EXPECT_TRUE(run.err.contains(c.message)) << c.message.toStdString() << "\n" << run.err.toStdString();
         // A texture found nowhere is named with its model and the places looked at, each folder once.
         if (!c.searched.isEmpty()) {
-            const QString note = QStringLiteral("vellumix3d-pack: model.fbx: texture \"");
-            EXPECT_TRUE(run.err.contains(note)) << run.err.toStdString();
-            EXPECT_TRUE(run.err.contains(QStringLiteral(", and for cube_basecolor.png in ") + c.searched
-                                         + QStringLiteral(" and the folders below them")))
+            EXPECT_TRUE(
+                run.err.contains(QStringLiteral(": not found, nor by the folder search for cube_basecolor.png in ")
+                                 + c.searched + QStringLiteral(" and the folders below them)")))
                 << run.err.toStdString();
             EXPECT_TRUE(run.out.contains(QStringLiteral("not found, nor by the folder search in ") + c.searched
                                          + QStringLiteral(" and the folders below them")))
@@ -235,6 +239,53 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     // Nothing cut off is left behind as if it were written.
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("full/textures/000-Albedo.png")));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("full/textures/000-Albedo.png.part")));
+}
+
+// The output of a run that fails on a damaged model holds the program's own lines only; the log of what
+// the libraries noticed goes where --log says, a file or ("-") standard error.
+TEST(PackingProgram, LogLinesStayOutOfTheOutputUnlessAskedFor)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    ASSERT_NO_FATAL_FAILURE(placeCutCube(temp.path()));
+    const QString cutModel = temp.filePath(QStringLiteral("cut.fbx"));
+    const QString failure = QStringLiteral("vellumix3d-pack: ") + cutModel
+                            + QStringLiteral(": record at offset 2100 ends at 3250, outside its parent (which ends "
+                                             "at 2500)\n");
+    const QString logLine = QStringLiteral("GraphicsModelFileFbx | \"Importing FBX file failed");
+
+    const ProgramRun plain = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cut.fbx")},
+                                        temp.path());
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(plain.err.toStdString(), failure.toStdString());
+    EXPECT_EQ(plain.out.toStdString(), QStringLiteral("loading 1/1 %1 ...\n").arg(cutModel).toStdString());
+
+    const QString logFile = temp.filePath(QStringLiteral("pack.log"));
+    const ProgramRun logged = runProgram(
+        {QStringLiteral("--log"), logFile, QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cut.fbx")},
+        temp.path());
+    EXPECT_EQ(logged.err.toStdString(), failure.toStdString());
+    EXPECT_EQ(logged.out, plain.out);
+    QFile log(logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(logLine));
+
+    const ProgramRun terminal = runProgram({QStringLiteral("--log"), QStringLiteral("-"), QStringLiteral("-o"),
+                                            QStringLiteral("out"), QStringLiteral("cut.fbx")},
+                                           temp.path());
+    EXPECT_TRUE(terminal.err.contains(logLine) && terminal.err.endsWith(failure)) << terminal.err.toStdString();
+    EXPECT_EQ(terminal.out, plain.out);
+
+    // A log that cannot be written stops the run before it starts, naming the file.
+    const ProgramRun unwritable = runProgram({QStringLiteral("--log"),
+                                              temp.filePath(QStringLiteral("no/such/folder/pack.log")),
+                                              QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+                                             temp.path());
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_TRUE(unwritable.err.startsWith(QStringLiteral("vellumix3d-pack: ")
+                                          + temp.filePath(QStringLiteral("no/such/folder/pack.log"))))
+        << unwritable.err.toStdString();
+    EXPECT_EQ(unwritable.out, QString());
 }
 
 QByteArray jpegOf(int width, int height)
@@ -355,7 +406,7 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 // Two runs into one folder at once: the second, in another process, is refused at once with a clear
 // message and writes nothing.
 // Two models of one file name in two folders would be saved under one name: refused before any model is
-// loaded or packed, naming both.
+// loaded or packed, naming both, and every other such pair in the same refusal.
 TEST(PackingProgram, ModelsOfOneNameAreRefusedBeforeLoading)
 {
     QTemporaryDir temp;
@@ -363,9 +414,16 @@ TEST(PackingProgram, ModelsOfOneNameAreRefusedBeforeLoading)
     placeCube(temp.filePath(QStringLiteral("b")));
     const QString first = temp.filePath(QStringLiteral("a/model.fbx"));
     const QString second = temp.filePath(QStringLiteral("b/model.fbx"));
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), first, second}, temp.path());
+    const QString third = temp.filePath(QStringLiteral("a/other.fbx"));
+    const QString fourth = temp.filePath(QStringLiteral("b/other.fbx"));
+    copyTo(first, third);
+    copyTo(first, fourth);
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), first, second, third, fourth},
+                                      temp.path());
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.err.contains(first) && run.err.contains(second)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(third + QStringLiteral(" and ") + fourth + QStringLiteral(" as other.fbx")))
+        << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("loading "))) << run.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/textures"))));
 }
@@ -516,6 +574,27 @@ TEST(PackingProgram, ProjectsBeyondTheLimitsAreRefusedBeforeLoading)
         EXPECT_TRUE(run.err.contains(temp.filePath(c.message))) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains(QStringLiteral("loading"))) << run.out.left(300).toStdString();
     }
+}
+
+// A missing texture the model stores as a Windows path is named as stored, with the folders the search
+// looked in, once in the failure: not glued to the model's folder, not repeated on further lines.
+TEST(PackingProgram, AMissingTextureIsNamedAsStoredOnce)
+{
+    QTemporaryDir temp;
+    copyTo(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")),
+           temp.filePath(QStringLiteral("m/cube.fbx")));
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("m/cube.fbx")},
+                                      temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    const QString stored = QStringLiteral("D:/Dev/clean/ufbx/data/textures/checkerboard_diffuse.png");
+    EXPECT_EQ(run.err.count(stored), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(stored
+                                 + QStringLiteral(" (named by cube.fbx: not found, nor by the folder search "
+                                                  "for checkerboard_diffuse.png in ")
+                                 + temp.filePath(QStringLiteral("m")) + QStringLiteral(" and the folders below them)")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("/D:"))) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
 }
 
 // A texture missing from its stored place but found by the folder search is used, and the run says where.

@@ -95,11 +95,6 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
     } catch (...) {
         message = tr("An unknown error occurred.");
     }
-    if (job) {
-        const QStringList missing = PackingReport::missingTextures(job->modelFiles());
-        if (!missing.isEmpty())
-            mFailureDetails = tr("Missing textures:") + QStringLiteral("\n") + missing.join(QLatin1Char('\n'));
-    }
     emit error(message);
 }
 
@@ -132,7 +127,7 @@ void PackerDialog::showError(const QString& errorMessage)
 {
     cancel();
     // Over the project window the run was started from (this dialog is hidden by now).
-    GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), mFailureDetails, this);
+    GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), QString(), this);
 }
 
 } // namespace vx

@@ -72,7 +72,6 @@ private:
     StopFlag mStop;
     // Written by the task before its future ends, read on the GUI thread after.
     std::optional<PackingReport> mReport;
-    QString mFailureDetails;
 };
 
 } // namespace vx

@@ -69,13 +69,15 @@ void GLogServer::setFacilityWidth(int width)
     mFacilityWidth = width;
 }
 
-void GLogServer::setOutputFile(const QString& path)
+bool GLogServer::setOutputFile(const QString& path)
 {
     if (mOutput != stderr)
         fclose(mOutput);
     mOutput = fopen(QFile::encodeName(path).constData(), "w+");
-    if (!mOutput)
-        mOutput = stderr;
+    if (mOutput)
+        return true;
+    mOutput = stderr;
+    return false;
 }
 
 QString GLogServer::levelName(int level)

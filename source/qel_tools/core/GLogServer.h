@@ -44,8 +44,9 @@ public:
     void addSuppression(const QString& text);
     void setFacilityWidth(int width);
     int facilityWidth() const { return mFacilityWidth; }
-    // Sends the records to a file (created or emptied); on failure they go to standard error.
-    void setOutputFile(const QString& path);
+    // Sends the records to a file (created or emptied); on failure they go to standard error and the
+    // answer is false, errno saying why.
+    bool setOutputFile(const QString& path);
 
     void logMessage(const char* facility, int level, QString text);
 

@@ -125,7 +125,7 @@ TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
 }
 
 // A texture found nowhere: the box names the model, the texture as the model stores it and the places
-// looked at, so that the user knows what to put where.
+// looked at, so that the user knows what to put where, and names it once.
 TEST(PackerDialog, AMissingTextureIsNamedWithItsModelAndThePlacesLookedAt)
 {
     QTemporaryDir temp;
@@ -143,12 +143,12 @@ TEST(PackerDialog, AMissingTextureIsNamedWithItsModelAndThePlacesLookedAt)
     ASSERT_EQ(answerer.seen.size(), 1);
     const QString shown = answerer.seen.first().informativeText;
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load texture file: "))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("\n\nMissing textures:\ncrate.fbx: texture \"") + stored
-                               + QStringLiteral("\" is missing; looked at ")))
+    EXPECT_TRUE(shown.contains(stored
+                               + QStringLiteral(" (named by crate.fbx: not found, nor by the folder search for "
+                                                "cube_basecolor.png in ")
+                               + models + QStringLiteral(" and the folders below them)")))
         << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral(", and for cube_basecolor.png in ") + models
-                               + QStringLiteral(" and the folders below them")))
-        << shown.toStdString();
+    EXPECT_EQ(shown.count(stored), 1) << shown.toStdString();
     EXPECT_FALSE(dialog.report().has_value());
 }
 
