@@ -19,12 +19,15 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 
@@ -222,6 +225,22 @@ TriedToClose closeDuringRun(MainWindow* window, const QString& out,
                                         hold.letGoOn();
                                     }});
     return tried;
+}
+
+// The window manager's close request for the window as X11 delivers it; Qt itself drops it while a
+// dialog blocks the window.
+void clickCloseButtonOnX11(MainWindow* window)
+{
+    constexpr quint32 kWmProtocols = 301;
+    constexpr quint32 kWmDeleteWindow = 302;
+    BlockedWindowClose filter(kWmProtocols, kWmDeleteWindow);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->winId());
+    request.type = kWmProtocols;
+    request.data.data32[0] = kWmDeleteWindow;
+    EXPECT_FALSE(filter.nativeEventFilter("xcb_generic_event_t", &request, nullptr)) << "Qt still sees it";
 }
 
 const QString kCannotStop = QStringLiteral("The packing run cannot be stopped from the window; ");
@@ -620,7 +639,7 @@ TEST_F(AppEndToEnd, ClosingDuringARunSaysSoAndClosesOnceTheRunHasEnded)
          kCannotStop + QStringLiteral("it ends by itself."), false},
         {"the progress box's close button", [](MainWindow*, PackerDialog* d) { d->windowHandle()->close(); },
          kCannotStop + QStringLiteral("it ends by itself."), false},
-        {"the window's close button", [](MainWindow* w, PackerDialog*) { w->windowHandle()->close(); },
+        {"the window's close button", [](MainWindow* w, PackerDialog*) { clickCloseButtonOnX11(w); },
          kCannotStop + QStringLiteral("the window closes when it has ended."), true},
         {"Ctrl+W", [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_W, Qt::ControlModifier); },
          kCannotStop + QStringLiteral("the window closes when it has ended."), true},
