@@ -23,19 +23,20 @@ quint32 internAtom(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
-// The top-level widget of that native window when a modal dialog other than itself blocks it.
+// The top-level widget of that native window when a window-modal dialog of its own blocks it; a window
+// blocked by an application-modal dialog is left as Qt leaves it.
 QWidget* blockedWindow(xcb_window_t id)
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        return nullptr;
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
-        if (window == modal || !window->internalWinId() || window->internalWinId() != WId(id))
+        if (!window->internalWinId() || window->internalWinId() != WId(id))
             continue;
-        const QWidget* owner = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;
-        if (modal->windowModality() == Qt::ApplicationModal || owner == window)
-            return window;
+        const QList<QWidget*> children = window->findChildren<QWidget*>();
+        for (const QWidget* child : children) {
+            if (child->isWindow() && child->isVisible() && child->windowModality() == Qt::WindowModal)
+                return window;
+        }
+        return nullptr;
     }
     return nullptr;
 }

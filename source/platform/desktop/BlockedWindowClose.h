@@ -7,9 +7,9 @@ namespace vx {
 
 // On X11 Qt drops the window manager's close request (the title bar's close button) for a window that a
 // modal dialog blocks, so the window never learns that the user asked. This filter sees the request
-// first and hands the blocked window a close event of its own, which the window answers as it answers
-// any close while its dialog is open (raising the dialog, or saying why it cannot close yet). Windows
-// that are not blocked are left to Qt.
+// first and hands a window that its own window-modal dialog blocks a close event, which the window
+// answers as it answers any close while its dialog is open (raising the dialog, or saying why it cannot
+// close yet). Other windows are left to Qt.
 class BlockedWindowClose : public QAbstractNativeEventFilter
 {
 public:
