@@ -679,8 +679,10 @@ TEST_F(AppEndToEnd, ClosingDuringARunSaysSoAndClosesOnceTheRunHasEnded)
     }
 }
 
-// Ctrl+Q during a run: the run goes on, and then every window closes as Quit closes them. (This ends
-// the program's windows; each test runs in a process of its own.)
+// Quit during a run, first from another window's File menu and then with Ctrl+Q on the progress box:
+// the run goes on, and then the windows close as Quit closes them; a Cancel at the question about
+// unsaved changes stops that quit as it stops any. (The second quit ends the program's windows; each
+// test runs in a process of its own.)
 TEST_F(AppEndToEnd, QuitDuringARunSaysSoAndQuitsOnceTheRunHasEnded)
 {
     QPointer<MainWindow> other = e2e::newProjectWindow();
@@ -688,13 +690,30 @@ TEST_F(AppEndToEnd, QuitDuringARunSaysSoAndQuitsOnceTheRunHasEnded)
     e2e::addModelThroughDialog(window, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     const QString out = folder.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
+    const QString quits = kCannotStop + QStringLiteral("the program quits when it has ended.");
+    {
+        vxtest::SeenMessageBox prompt;
+        vxtest::ModalScript afterRun;
+        afterRun.then(vxtest::clickMessageBox(QMessageBox::Cancel, &prompt));
+        const TriedToClose tried = closeDuringRun(window, out, [&](MainWindow*, PackerDialog*) {
+            QAction* quit = e2e::menuCommand(other, QStringLiteral("&Quit"));
+            ASSERT_NE(quit, nullptr);
+            quit->trigger();
+        });
+        EXPECT_EQ(tried.answered, 2);
+        EXPECT_EQ(tried.said, quits);
+        EXPECT_TRUE(tried.runWentOn);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return afterRun.answered() == 1; }));
+        EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+        ASSERT_FALSE(window.isNull());
+        ASSERT_FALSE(other.isNull());
+    }
     vxtest::ModalScript afterRun;
     afterRun.then(vxtest::clickMessageBox(QMessageBox::Discard));
-
     const TriedToClose tried = closeDuringRun(
-        window, out, [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_Q, Qt::ControlModifier); });
-    EXPECT_EQ(tried.answered, 2);
-    EXPECT_EQ(tried.said, kCannotStop + QStringLiteral("the program quits when it has ended."));
+        window, QString(), [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(tried.answered, 1);
+    EXPECT_EQ(tried.said, quits);
     EXPECT_TRUE(tried.runWentOn);
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_cube_png.fbx")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() && other.isNull(); }));
