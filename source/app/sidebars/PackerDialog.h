@@ -54,7 +54,6 @@ public:
     // Keeps a request to close the window or to quit for the end of the run, and says so; a quit
     // outweighs a close. Without a run going on nothing is kept.
     void closeAfterRun(AfterRun request);
-    AfterRun afterRun() const { return mAfterRun; }
     // The report of the run once it has finished without failing.
     const std::optional<PackingReport>& report() const { return mReport; }
 
