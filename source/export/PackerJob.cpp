@@ -216,10 +216,40 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
             throw RunStopped();
         }
     }
+    refreshChangedTextures();
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))
         collectPolygonSets(clone->scene());
     checkTexturesLoaded();
+}
+
+void PackerJob::refreshChangedTextures() const
+{
+    // The window decoded these textures when their models were added, and checks them against the
+    // disk only when the program is activated again; an editor may have saved one meanwhile. The
+    // run packs the files as they are when it starts, so their sizes and times are compared here,
+    // before anything reads a size or a texel, and the window's cards follow the same signal.
+    QStringList paths;
+    for (const QSharedPointer<GraphicsModelFile>& clone : mModelFiles) {
+        if (!clone->scene())
+            continue;
+        for (Texture* texture : clone->scene()->allTextures())
+            paths.append(texture->fileName(false));
+        for (Mesh* mesh : clone->scene()->meshes()) {
+            for (PolygonList* list : mesh->polygonLists()) {
+                Material* material = list->material();
+                if (!material)
+                    continue;
+                for (const QString& type : material->textureTypes()) {
+                    if (const Texture* texture = material->textureByType(type))
+                        paths.append(texture->fileName(false));
+                }
+            }
+        }
+    }
+    paths.removeAll(QString());
+    paths.removeDuplicates();
+    ImageCache::instance()->validateImages(paths);
 }
 
 void PackerJob::collectPolygonSets(Scene* scene)

@@ -60,6 +60,9 @@ public:
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
+    // Drops from the image cache the textures of the cloned models that changed on disk since they
+    // were decoded, so that the run reads them anew.
+    void refreshChangedTextures() const;
     // The files the last finished run wrote, relative to the output folder, in name order.
     QStringList writtenFiles() const { return mWrittenFiles; }
     // What the last run left as it was without failing, one text each (textures without a file).

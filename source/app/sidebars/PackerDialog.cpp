@@ -4,12 +4,19 @@
 #include "export/PackerJob.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "qel_tools/application/GApplication.h"
+#include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -61,6 +68,7 @@ void PackerDialog::pack(const QSharedPointer<Project>& project)
     if (isRunning())
         mStop.stop = true;
     waitForTask();
+    finishAfterRun();
 }
 
 void PackerDialog::waitForTask()
@@ -100,8 +108,10 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
 
 void PackerDialog::reject()
 {
-    if (isRunning())
+    if (isRunning()) {
+        closeAfterRun(AfterRun::Nothing);
         return;
+    }
     QProgressDialog::reject();
 }
 
@@ -109,10 +119,85 @@ void PackerDialog::closeEvent(QCloseEvent* event)
 {
     // QProgressDialog turns a close into cancel(), which hides the dialog and ends the modal loop.
     if (isRunning()) {
+        closeAfterRun(AfterRun::Nothing);
         event->ignore();
         return;
     }
     QProgressDialog::closeEvent(event);
+}
+
+void PackerDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (isRunning()) {
+        // The window is blocked, so its commands' keys arrive here; they are matched by the commands'
+        // own shortcuts.
+        const QKeySequence pressed(event->keyCombination());
+        const auto boundTo = [&pressed](const QAction* action) {
+            return action && action->shortcuts().contains(pressed);
+        };
+        const GApplication* application = GApplication::instance();
+        const auto* window = qobject_cast<const GMainWindow*>(parentWidget());
+        if (application && boundTo(application->quitAction())) {
+            closeAfterRun(AfterRun::Quit);
+            return;
+        }
+        if (window && boundTo(window->closeAction())) {
+            closeAfterRun(AfterRun::CloseWindow);
+            return;
+        }
+    }
+    QProgressDialog::keyPressEvent(event);
+}
+
+void PackerDialog::closeAfterRun(AfterRun request)
+{
+    if (!isRunning())
+        return;
+    if (request == AfterRun::Quit || mAfterRun == AfterRun::Nothing)
+        mAfterRun = request;
+    const QString cannotStop = tr("The packing run cannot be stopped from the window; ");
+    switch (mAfterRun) {
+    case AfterRun::Nothing:
+        tellUser(cannotStop + tr("it ends by itself."));
+        break;
+    case AfterRun::CloseWindow:
+        tellUser(cannotStop + tr("the window closes when it has ended."));
+        break;
+    case AfterRun::Quit:
+        tellUser(cannotStop + tr("the program quits when it has ended."));
+        break;
+    }
+}
+
+void PackerDialog::tellUser(const QString& text)
+{
+    // The dialog's own label belongs to the run's progress texts.
+    auto* window = qobject_cast<QMainWindow*>(parentWidget());
+    if (!window)
+        return;
+    QStatusBar* bar = window->statusBar();
+    if (!mToldIn) {
+        mToldIn = bar;
+        mStatusBarWasHidden = bar->isHidden();
+    }
+    bar->show();
+    bar->showMessage(text);
+}
+
+void PackerDialog::finishAfterRun()
+{
+    if (mToldIn) {
+        mToldIn->clearMessage();
+        if (mStatusBarWasHidden)
+            mToldIn->hide();
+    }
+    // Queued: the caller of pack() finishes with the run (its report) before the window goes.
+    auto* window = qobject_cast<GMainWindow*>(parentWidget());
+    GApplication* application = GApplication::instance();
+    if (mAfterRun == AfterRun::Quit && application)
+        QTimer::singleShot(0, application, [application] { application->closeAllWindowsAndQuit(); });
+    else if (mAfterRun != AfterRun::Nothing && window)
+        QTimer::singleShot(0, window, [window] { window->closeWindow(); });
 }
 
 void PackerDialog::setProgress(int value, const QString& currentTask)

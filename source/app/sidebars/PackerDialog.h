@@ -4,6 +4,7 @@
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QSharedPointer>
 #include <QString>
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class QStatusBar;
 
 namespace vx {
 
@@ -20,6 +23,10 @@ class Project;
 // Runs one packing job on the global thread pool under a modal progress dialog. Progress and the
 // failure come back to the GUI thread as queued signals; the dialog closes when the task's future has
 // finished. A finished run leaves its report, a failed one its failure box. One dialog serves one run.
+//
+// The run cannot be stopped from the window. Escape, the dialog's close button, the window's close
+// button and keys (Ctrl+W, Ctrl+Q) say so in the window's status bar while it runs; a close or quit
+// asked for then happens once the run has ended.
 class PackerDialog : public QProgressDialog
 {
     Q_OBJECT
@@ -36,6 +43,17 @@ public:
     void packerTask(const QSharedPointer<Project>& project);
 
     bool isRunning() const;
+
+    // What the user asked for while the run could not be stopped.
+    enum class AfterRun
+    {
+        Nothing,
+        CloseWindow,
+        Quit
+    };
+    // Keeps a request to close the window or to quit for the end of the run, and says so; a quit
+    // outweighs a close. Without a run going on nothing is kept.
+    void closeAfterRun(AfterRun request);
     // The report of the run once it has finished without failing.
     const std::optional<PackingReport>& report() const { return mReport; }
 
@@ -51,6 +69,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window's close and quit keys reach the dialog, which has the focus during the run.
+    void keyPressEvent(QKeyEvent* event) override;
     // The job a run uses; tests hand in jobs that fail or wait.
     virtual std::unique_ptr<PackerJob> createJob();
 
@@ -67,11 +87,18 @@ private:
     };
 
     void waitForTask();
+    // Says in the status bar of the window the run belongs to why nothing closes.
+    void tellUser(const QString& text);
+    // Takes the word back and does the close or quit asked for during the run.
+    void finishAfterRun();
 
     QFutureWatcher<void> mWatcher;
     StopFlag mStop;
     // Written by the task before its future ends, read on the GUI thread after.
     std::optional<PackingReport> mReport;
+    AfterRun mAfterRun = AfterRun::Nothing;
+    QPointer<QStatusBar> mToldIn;
+    bool mStatusBarWasHidden = false;
 };
 
 } // namespace vx

@@ -5,12 +5,14 @@
 #include "app/controller/ProjectController.h"
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
+#include "app/sidebars/PackerDialog.h"
 #include "app/texturetypes/TextureTypesDialog.h"
 #include "app/window/RunSummary.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/application/GApplication.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GAction.h"
@@ -20,6 +22,7 @@
 #include "qel_tools/widgets/GToolBar.h"
 #include "qel_tools/widgets/style/GWidgetStyles.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -344,5 +347,35 @@ void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 void MainWindow::writeSettings(GSettings& /*settings*/) { }
 
 void MainWindow::readSettings(GSettings& /*settings*/) { }
+
+PackerDialog* MainWindow::runningPacker() const
+{
+    for (PackerDialog* dialog : findChildren<PackerDialog*>(Qt::FindDirectChildrenOnly)) {
+        if (dialog->isRunning())
+            return dialog;
+    }
+    return nullptr;
+}
+
+bool MainWindow::closeWindow()
+{
+    // Quit from another window asks every window in turn; this one quits the program after its run.
+    if (PackerDialog* run = runningPacker()) {
+        run->closeAfterRun(theMainWindowRegistry()->isClosingAll() ? PackerDialog::AfterRun::Quit
+                                                                   : PackerDialog::AfterRun::CloseWindow);
+        return false;
+    }
+    return GMainWindow::closeWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (PackerDialog* run = runningPacker()) {
+        run->closeAfterRun(PackerDialog::AfterRun::CloseWindow);
+        event->ignore();
+        return;
+    }
+    GMainWindow::closeEvent(event);
+}
 
 } // namespace vx

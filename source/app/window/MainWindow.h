@@ -17,6 +17,7 @@ class GToolBar;
 class InputSidebar;
 class ItemSelectionModel;
 class OutputSidebar;
+class PackerDialog;
 class PackingReport;
 class Project;
 class ProjectController;
@@ -36,6 +37,9 @@ public:
     bool loadFile(const QString& fileName) override;
     bool saveFile(const QString& fileName) override;
     bool isModified() const override;
+    // During a packing run the window cannot close: the request is kept for the run's end and the
+    // status bar says so (false).
+    bool closeWindow() override;
 
     void updateProjectInAllWidgets();
 
@@ -63,6 +67,7 @@ public slots:
     void showRunReport(const vx::PackingReport& report);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void writeSettings(GSettings& settings) override;
     void readSettings(GSettings& settings) override;
 
@@ -77,6 +82,8 @@ private:
     void setEditingEnabled(bool enabled);
     // Busy while models are read for this window.
     void updateBusyCursor();
+    // The progress dialog of a packing run of this window that is still going, else null.
+    PackerDialog* runningPacker() const;
 
     GAction* mAddModelAction = nullptr;
     GAction* mRemoveModelAction = nullptr;

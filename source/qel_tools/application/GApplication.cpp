@@ -1,5 +1,6 @@
 #include "qel_tools/application/GApplication.h"
 
+#include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/CrashHandler.h"
 #include "platform/desktop/MacHelper.h"
 #include "qel_tools/app/GFileAssociationHandler.h"
@@ -83,6 +84,8 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
 
     GTranslationLoader::instance()->setTranslations(this);
     installNativeEventFilter(this);
+    // A window that a dialog blocks still hears its close button (the run's window says why it waits).
+    BlockedWindowClose::installOnX11();
     setStyle(new QelMacStyle(this));
     MacHelper::disableAutomaticWindowTabbing();
     connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);

@@ -90,10 +90,14 @@ void GMainWindowRegistry::openFile(const QString& fileName)
 bool GMainWindowRegistry::closeAllWindowsAndQuit()
 {
     const QList<GMainWindow*> windows = mWindows;
+    mClosingAll = true;
     for (GMainWindow* window : windows) {
-        if (!window->closeWindow())
+        if (!window->closeWindow()) {
+            mClosingAll = false;
             return false;
+        }
     }
+    mClosingAll = false;
     mQuitRequested = true;
     if (mWindows.isEmpty())
         QCoreApplication::quit();

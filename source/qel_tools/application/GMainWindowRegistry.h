@@ -49,6 +49,9 @@ public:
     // When all agreed, the event loop ends once the last window has unregistered.
     bool closeAllWindowsAndQuit();
     bool isQuitRequested() const { return mQuitRequested; }
+    // True while closeAllWindowsAndQuit asks the windows, so that a window that must wait (a run going
+    // on) can keep the quit for later.
+    bool isClosingAll() const { return mClosingAll; }
 
 signals:
     void windowListChanged();
@@ -59,6 +62,7 @@ private:
     QList<GMainWindow*> mWindows;
     QPointer<GRecentFileProvider> mRecentFileProvider;
     bool mQuitRequested = false;
+    bool mClosingAll = false;
 };
 
 // The process-wide registry, created on first use and never destroyed.

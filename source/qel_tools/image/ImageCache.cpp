@@ -230,6 +230,25 @@ void ImageCache::validateCache()
         std::unique_lock<std::mutex> lock(mMutex);
         recorded = mMetaData;
     }
+    dropChanged(recorded);
+}
+
+void ImageCache::validateImages(const QStringList& paths)
+{
+    QHash<QString, MetaData> recorded;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (const QString& path : paths) {
+            const auto it = mMetaData.constFind(path);
+            if (it != mMetaData.constEnd())
+                recorded.insert(path, *it);
+        }
+    }
+    dropChanged(recorded);
+}
+
+void ImageCache::dropChanged(const QHash<QString, MetaData>& recorded)
+{
     // The files are looked at without the lock; a record replaced meanwhile by a fresh decode is kept.
     QStringList changed;
     for (auto it = recorded.constBegin(); it != recorded.constEnd(); ++it) {

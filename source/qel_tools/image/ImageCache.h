@@ -65,6 +65,11 @@ public:
     // The cost of an image in the cache: its pixel data in whole MiB.
     static int cost(const QImage& image);
 
+    // validateCache for the listed paths alone: a packing run checks the images it is about to read,
+    // so that it packs the files as they are when it starts. Emits imagesChangedOnDisk once when it
+    // dropped any. Looks at the files, so it belongs on a worker thread.
+    void validateImages(const QStringList& paths);
+
 public slots:
     // Drops every image whose file is missing or has another size or modification time than when
     // it was cached, and then emits imagesChangedOnDisk once.
@@ -80,6 +85,8 @@ private:
     static MetaData fileMetaData(const QString& path);
     QImage fetch(const QString& path);
     void insertLocked(const QString& path, QImage* image, const MetaData& metaData);
+    // Drops each recorded image whose file no longer matches its record, then signals once.
+    void dropChanged(const QHash<QString, MetaData>& recorded);
 
     // Standard primitives rather than Qt's: thread checkers see every lock and wait through them.
     std::mutex mMutex;

@@ -2,12 +2,14 @@
 // texture cards, PNG picked, "Run packer" into a fresh folder, the run's summary and report, every
 // written atlas and saved model read back, the project saved, closed and opened again from the start
 // screen; a damaged model added; a run with a texture gone; a run into a folder that cannot be made; a
-// run the user tries to stop with Escape and a modified window closed with Cancel.
+// run the user tries to stop with Escape and a modified window closed with Cancel; a texture saved anew
+// between adding its model and a run; the window closed, or the program quit, during a run.
 #include "TestSupport.h"
 #include "UserFlows.h"
 
 #include "../sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
+#include "app/centre/TexturePreviewWidget.h"
 #include "app/window/MainWindow.h"
 #include "app/window/RunSummary.h"
 #include "model/project/OutputSettings.h"
@@ -17,13 +19,21 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/DesktopInteraction.h"
+#include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdio>
+
 #include <QApplication>
 #include <QDBusMessage>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,15 +42,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 
 using namespace vx;
 
+using sidebartest::copyFixtureFolder;
 using sidebartest::filesBelow;
 using sidebartest::ProgressRecorder;
 using sidebartest::ShownProgress;
@@ -143,6 +157,93 @@ bool clickRecentLink(MainWindow* window, const QString& projectFile)
     }
     return false;
 }
+
+// Holds every packing run at its start (its "packer start" event, raised on the run's thread) until the
+// test lets it go on, so that what the user does happens while the run is certainly going.
+class RunHold
+{
+public:
+    RunHold()
+        : mPrevious(UsageEvents::reporter())
+    {
+        sHold = this;
+        UsageEvents::setReporter(&report);
+    }
+    ~RunHold()
+    {
+        UsageEvents::setReporter(mPrevious);
+        sHold = nullptr;
+    }
+    RunHold(const RunHold&) = delete;
+    RunHold& operator=(const RunHold&) = delete;
+
+    bool waitForRun() { return mReached.tryAcquire(1, 30000); }
+    void letGoOn() { mGoOn.release(); }
+
+private:
+    static void report(const QString& event, const QHash<QString, QVariant>& properties)
+    {
+        if (sHold->mPrevious)
+            sHold->mPrevious(event, properties);
+        if (event != QStringLiteral("packer start"))
+            return;
+        sHold->mReached.release();
+        // Bounded, so a failing test cannot hold the run for ever.
+        sHold->mGoOn.tryAcquire(1, 30000);
+    }
+
+    static inline RunHold* sHold = nullptr;
+    UsageEvents::Reporter mPrevious;
+    QSemaphore mReached;
+    QSemaphore mGoOn;
+};
+
+// What the window showed after the user's try to close during a held run.
+struct TriedToClose
+{
+    int answered = 0;
+    QString said; // the status bar's message
+    bool barShown = false;
+    bool runWentOn = false;
+};
+
+// Runs the packer from the window into out, doing `act` while the run is held at its start.
+TriedToClose closeDuringRun(MainWindow* window, const QString& out,
+                            const std::function<void(MainWindow*, PackerDialog*)>& act)
+{
+    TriedToClose tried;
+    RunHold hold;
+    tried.answered = e2e::runPacker(window, out, {[&](QWidget* widget) {
+                                        auto* dialog = qobject_cast<PackerDialog*>(widget);
+                                        ASSERT_NE(dialog, nullptr);
+                                        ASSERT_TRUE(hold.waitForRun());
+                                        act(window, dialog);
+                                        QCoreApplication::processEvents();
+                                        tried.said = window->statusBar()->currentMessage();
+                                        tried.barShown = window->statusBar()->isVisible();
+                                        tried.runWentOn = dialog->isVisible() && dialog->isRunning();
+                                        hold.letGoOn();
+                                    }});
+    return tried;
+}
+
+// The window manager's close request for the window as X11 delivers it; Qt itself drops it while a
+// dialog blocks the window.
+void clickCloseButtonOnX11(MainWindow* window)
+{
+    constexpr quint32 kWmProtocols = 301;
+    constexpr quint32 kWmDeleteWindow = 302;
+    BlockedWindowClose filter(kWmProtocols, kWmDeleteWindow);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->winId());
+    request.type = kWmProtocols;
+    request.data.data32[0] = kWmDeleteWindow;
+    EXPECT_FALSE(filter.nativeEventFilter("xcb_generic_event_t", &request, nullptr)) << "Qt still sees it";
+}
+
+const QString kCannotStop = QStringLiteral("The packing run cannot be stopped from the window; ");
 
 class AppEndToEnd : public ::testing::Test
 {
@@ -447,4 +548,174 @@ TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isModified());
     EXPECT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("blender_293_barbarian_7400_binary.fbx")});
+}
+
+// An image editor saves the texture anew while the window keeps the focus (written beside it and
+// renamed over it, with a newer time): the run packs the file as it is then, although the program was
+// never activated again, and the texture card shows the new size.
+TEST_F(AppEndToEnd, ARunPacksATextureSavedAnewSinceItsModelWasAdded)
+{
+    const QString models = copyFixtureFolder(QStringLiteral("blender_cube_png"), folder.filePath(QStringLiteral("in")));
+    e2e::addModelThroughDialog(window, models + QStringLiteral("/blender_cube_png.fbx"));
+    // The cards are made anew when the view refreshes: asked for each time.
+    const auto cardShows = [&](int side) {
+        return QTest::qWaitFor([&] {
+            const QList<TexturePreviewWidget*> cards = window->findChildren<TexturePreviewWidget*>();
+            return cards.size() == 1 && cards.first()->subtitle().endsWith(QStringLiteral(", %1x%1").arg(side));
+        });
+    };
+    ASSERT_TRUE(cardShows(128));
+    const QString texture = models + QStringLiteral("/textures/cube_basecolor.png");
+    ASSERT_TRUE(ImageCache::cachedImage(texture).has_value()) << "the window holds the texture as it read it";
+    QSet<QRgb> oldColours;
+    const QImage old(texture);
+    for (int y = 0; y < old.height(); ++y) {
+        for (int x = 0; x < old.width(); ++x)
+            oldColours.insert(old.pixel(x, y) | 0xff000000);
+    }
+    ASSERT_FALSE(oldColours.contains(qRgb(0, 0, 0))) << "black is the atlas's empty area";
+
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    struct Case
+    {
+        const char* name;
+        int side;
+        QRgb colour;
+    };
+    bool first = true;
+    for (const Case& c : {Case{"same size, newer time", 128, qRgb(0x12, 0xc4, 0x5a)},
+                          Case{"another size", 256, qRgb(0xd0, 0x1e, 0xa7)}}) {
+        SCOPED_TRACE(c.name);
+        QImage saved(c.side, c.side, QImage::Format_RGB32);
+        saved.fill(c.colour);
+        const QString beside = texture + QStringLiteral(".saving.png");
+        ASSERT_TRUE(saved.save(beside, "PNG"));
+        QFile written(beside);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            written.setFileTime(QFileInfo(texture).lastModified().addSecs(2), QFileDevice::FileModificationTime));
+        written.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(beside).constData(), QFile::encodeName(texture).constData()), 0);
+
+        EXPECT_EQ(e2e::runPacker(window, first ? out : QString(), {[](QWidget*) {}}), first ? 2 : 1);
+        first = false;
+
+        const QStringList atlases = filesBelow(out + QStringLiteral("/textures"));
+        ASSERT_EQ(atlases.size(), 1) << atlases.join(QLatin1Char(' ')).toStdString();
+        const QImage atlas(out + QStringLiteral("/textures/") + atlases.first());
+        ASSERT_FALSE(atlas.isNull());
+        EXPECT_EQ(atlas.size(), QSize(c.side, 2 * c.side)) << "the atlas fits the texture's new size";
+        int newTexels = 0;
+        int oldTexels = 0;
+        for (int y = 0; y < atlas.height(); ++y) {
+            for (int x = 0; x < atlas.width(); ++x) {
+                const QRgb pixel = atlas.pixel(x, y) | 0xff000000;
+                newTexels += pixel == c.colour ? 1 : 0;
+                oldTexels += oldColours.contains(pixel) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(newTexels, 0);
+        EXPECT_EQ(oldTexels, 0) << "texels of the copy read before";
+        // The card follows, as after an activation.
+        EXPECT_TRUE(cardShows(c.side));
+    }
+}
+
+// The ways to close during a run from the window: the run goes on to its end (it cannot be stopped
+// there), the status bar says so at once, and a close asked for happens once the run has ended, through
+// the usual question about unsaved changes.
+TEST_F(AppEndToEnd, ClosingDuringARunSaysSoAndClosesOnceTheRunHasEnded)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MainWindow*, PackerDialog*)> act;
+        QString said;
+        bool closes;
+    };
+    const QList<Case> cases = {
+        {"Escape on the progress box", [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_Escape); },
+         kCannotStop + QStringLiteral("it ends by itself."), false},
+        {"the progress box's close button", [](MainWindow*, PackerDialog* d) { d->windowHandle()->close(); },
+         kCannotStop + QStringLiteral("it ends by itself."), false},
+        {"the window's close button", [](MainWindow* w, PackerDialog*) { clickCloseButtonOnX11(w); },
+         kCannotStop + QStringLiteral("the window closes when it has ended."), true},
+        {"Ctrl+W", [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_W, Qt::ControlModifier); },
+         kCannotStop + QStringLiteral("the window closes when it has ended."), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<MainWindow> shown = e2e::newProjectWindow();
+        ASSERT_FALSE(shown.isNull());
+        e2e::addModelThroughDialog(shown, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+        const QString out = folder.filePath(QStringLiteral("out%1").arg(++n));
+        ASSERT_TRUE(QDir().mkpath(out));
+        vxtest::SeenMessageBox prompt;
+        vxtest::ModalScript afterRun;
+        afterRun.then(vxtest::clickMessageBox(QMessageBox::Discard, &prompt));
+
+        const TriedToClose tried = closeDuringRun(shown, out, c.act);
+        EXPECT_EQ(tried.answered, 2);
+        EXPECT_EQ(tried.said, c.said);
+        EXPECT_TRUE(tried.barShown);
+        EXPECT_TRUE(tried.runWentOn);
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_cube_png.fbx"))) << "the run went on to its end";
+
+        QCoreApplication::processEvents();
+        if (c.closes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
+            EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+            continue;
+        }
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(afterRun.answered(), 0);
+        EXPECT_EQ(shown->statusBar()->currentMessage(), QString()) << "the word has gone with the run";
+        EXPECT_NE(shown->statusBar()->findChild<RunSummary*>(), nullptr);
+        shown->close();
+        EXPECT_EQ(afterRun.answered(), 1);
+    }
+}
+
+// Quit during a run, first from another window's File menu and then with Ctrl+Q on the progress box:
+// the run goes on, and then the windows close as Quit closes them; a Cancel at the question about
+// unsaved changes stops that quit as it stops any. (The second quit ends the program's windows; each
+// test runs in a process of its own.)
+TEST_F(AppEndToEnd, QuitDuringARunSaysSoAndQuitsOnceTheRunHasEnded)
+{
+    QPointer<MainWindow> other = e2e::newProjectWindow();
+    ASSERT_FALSE(other.isNull());
+    e2e::addModelThroughDialog(window, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString quits = kCannotStop + QStringLiteral("the program quits when it has ended.");
+    {
+        vxtest::SeenMessageBox prompt;
+        vxtest::ModalScript afterRun;
+        afterRun.then(vxtest::clickMessageBox(QMessageBox::Cancel, &prompt));
+        const TriedToClose tried = closeDuringRun(window, out, [&](MainWindow*, PackerDialog*) {
+            QAction* quit = e2e::menuCommand(other, QStringLiteral("&Quit"));
+            ASSERT_NE(quit, nullptr);
+            quit->trigger();
+        });
+        EXPECT_EQ(tried.answered, 2);
+        EXPECT_EQ(tried.said, quits);
+        EXPECT_TRUE(tried.runWentOn);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return afterRun.answered() == 1; }));
+        EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+        ASSERT_FALSE(window.isNull());
+        ASSERT_FALSE(other.isNull());
+    }
+    vxtest::ModalScript afterRun;
+    afterRun.then(vxtest::clickMessageBox(QMessageBox::Discard));
+    const TriedToClose tried = closeDuringRun(
+        window, QString(), [](MainWindow*, PackerDialog* d) { QTest::keyClick(d, Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(tried.answered, 1);
+    EXPECT_EQ(tried.said, quits);
+    EXPECT_TRUE(tried.runWentOn);
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_cube_png.fbx")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() && other.isNull(); }));
+    EXPECT_EQ(afterRun.answered(), 1);
 }
