@@ -168,6 +168,8 @@ private:
     // The name of an output path relative to the output folder ("NAME" or "textures/NAME").
     QString relativeName(const QString& path) const;
     void rollBack();
+    // True when a file of the folder is the size and hash the record gives for it.
+    bool isUnchanged(const QString& name) const;
 
     QSharedPointer<Project> mProject;
     QString mOutputDirectory;
