@@ -334,6 +334,9 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
             OutputFolder first(out);
             EXPECT_TRUE(runCube(out).contains(QLatin1String("Another packing run is writing into this folder")))
                 << c.name;
+            const QString said = first.takeWarnings().join(QLatin1Char('\n'));
+            EXPECT_EQ(said.contains(out + QStringLiteral("/.vellumix3d-journal was not followed: ")), c.journalSetAside)
+                << c.name << ": " << said.toStdString();
         }
         QStringList warnings;
         const QString error = runCube(out, &warnings);
@@ -357,6 +360,46 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
         EXPECT_EQ(setAside, c.journalSetAside) << c.name << ": " << namesOf(after);
         EXPECT_FALSE(after.contains(OutputFolder::journalFileName())) << c.name;
     }
+}
+
+// A folder written before runs kept hashes: its record names models and textures without them. The
+// next run replaces the models it saves again, as that earlier version did, but leaves the textures,
+// which nothing shows to be as a run wrote them, and names each in a warning; its own textures take
+// other names.
+TEST(OutputFolder, RecordWithoutHashesLeavesItsTexturesInPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(runCube(dir.path()), QString());
+    const QString recordPath = dir.filePath(OutputRecord::fileName());
+    QFile recordFile(recordPath);
+    ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+    QJsonObject record = QJsonDocument::fromJson(recordFile.readAll()).object();
+    recordFile.close();
+    record.remove(QStringLiteral("files"));
+    write(recordPath, QJsonDocument(record).toJson());
+    const QHash<QString, QByteArray> earlier = snapshot(dir.path());
+    const QStringList earlierTextures = QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files);
+    ASSERT_FALSE(earlierTextures.isEmpty());
+
+    QStringList warnings;
+    ASSERT_EQ(runCube(dir.path(), &warnings), QString());
+    const QHash<QString, QByteArray> after = snapshot(dir.path());
+    for (const QString& texture : earlierTextures) {
+        const QString name = QStringLiteral("textures/") + texture;
+        EXPECT_EQ(after.value(name), earlier.value(name)) << name.toStdString();
+        EXPECT_TRUE(warnings.contains(dir.filePath(name)
+                                      + QStringLiteral(" was left in place: nothing shows it is the file a packing "
+                                                       "run wrote there")))
+            << warnings.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_NE(after.value(QStringLiteral("blender_cube_png.fbx")),
+              earlier.value(QStringLiteral("blender_cube_png.fbx")));
+    Project project;
+    const auto saved = loadModel(project, dir.filePath(QStringLiteral("blender_cube_png.fbx")));
+    ASSERT_TRUE(saved);
+    const QString texture = saved->scene()->allTextures().first()->fileName(false);
+    EXPECT_TRUE(QFileInfo(texture).isFile()) << texture.toStdString();
+    EXPECT_FALSE(earlierTextures.contains(QFileInfo(texture).fileName())) << texture.toStdString();
 }
 
 // Regression: a model whose name leaves no room for a temporary file's ending failed with "File name
