@@ -122,6 +122,25 @@ void emptyRunFolder(int folder)
     ::unlinkat(folder, kMarkName, 0);
 }
 
+// Moves an entry to a name only while nothing is there; false with errno set otherwise.
+bool moveToFreeName(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // File systems that cannot refuse to replace: the run holds the folder, so a name free now stays
+    // free for the rename.
+    struct stat info
+    {
+    };
+    if (::fstatat(toFolder, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(fromFolder, from, toFolder, to) == 0;
+}
+
 // True when a folder holds the mark a run writes first into its staging folder.
 bool isMarked(int folder)
 {
@@ -680,7 +699,7 @@ void OutputFolder::setJournalAside()
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QByteArray aside = attempt == 1 ? QByteArray(kJournalAside)
                                               : kJournalAside + ("-" + QByteArray::number(attempt));
-        if (::renameat2(mFolder, kJournalName, mFolder, aside.constData(), RENAME_NOREPLACE) == 0) {
+        if (moveToFreeName(mFolder, kJournalName, mFolder, aside.constData())) {
             sync(mFolder);
             mWarnings.append(QStringLiteral("%1 was not followed: it names files that are not the outputs of a "
                                             "packing run, or not as a run wrote them; it is kept as %2")
@@ -779,12 +798,9 @@ bool OutputFolder::place(const QString& stagedName, QString* reason)
         }
     } else {
         step("rename");
-        if (::renameat2(mStaging, staged.constData(), folder, leaf.constData(), RENAME_NOREPLACE) != 0) {
-            // File systems that cannot refuse to replace: the name was free a moment ago.
-            if (errno != EINVAL || ::renameat(mStaging, staged.constData(), folder, leaf.constData()) != 0) {
-                *reason = reasonOf(errno);
-                return false;
-            }
+        if (!moveToFreeName(mStaging, staged.constData(), folder, leaf.constData())) {
+            *reason = reasonOf(errno);
+            return false;
         }
     }
     return true;
@@ -880,7 +896,7 @@ void OutputFolder::undo(const Placement& placement)
     // move was not) never.
     if (!taken) {
         step("undo");
-        ::renameat2(mStaging, placement.backup.constData(), folder, leaf.constData(), RENAME_NOREPLACE);
+        moveToFreeName(mStaging, placement.backup.constData(), folder, leaf.constData());
     } else if (holds(folder, leaf, placement.digest)) {
         step("undo");
         ::renameat(mStaging, placement.backup.constData(), folder, leaf.constData());
@@ -944,8 +960,8 @@ void OutputFolder::recover()
                         && ::fstatat(target, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
                         && holds(mStaging, QFile::encodeName(placement.staged), placement.digest)) {
                         step("undo");
-                        ::renameat2(mStaging, QFile::encodeName(placement.staged).constData(), target, name.constData(),
-                                    RENAME_NOREPLACE);
+                        moveToFreeName(mStaging, QFile::encodeName(placement.staged).constData(), target,
+                                       name.constData());
                     }
                 }
                 finishCommit();
