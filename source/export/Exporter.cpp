@@ -93,17 +93,25 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     }
 
     mFolder = folder ? std::move(folder) : std::make_shared<OutputFolder>(mOutputDirectory);
+    mWarnings += mFolder->takeWarnings();
     mRecord = OutputRecord::read(*mFolder);
     for (int k = 0; k < modelFiles.size(); ++k) {
         throwIfStopped();
         const QString output = modelOutputPath(k);
-        switch (mFolder->kind(QFileInfo(output).fileName())) {
+        const QString name = QFileInfo(output).fileName();
+        switch (mFolder->kind(name)) {
         case OutputFolder::Kind::Missing:
             break;
         case OutputFolder::Kind::File:
-            if (!mRecord.hasModel(QFileInfo(output).fileName()))
+            if (!mRecord.hasModel(name))
                 throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
                                            "it away or choose another output directory")
+                                .arg(output));
+            // A model recorded before runs kept hashes is replaced as it was then: the run saves a model
+            // of that very name, as the earlier one did.
+            if (mRecord.digestOf(name).isKnown() && !isUnchanged(name))
+                throw Error(QStringLiteral("The output directory already holds %1, which has changed since a packing "
+                                           "run wrote it; move it away or choose another output directory")
                                 .arg(output));
             break;
         case OutputFolder::Kind::Link:
@@ -127,10 +135,20 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
         else
             kept.unite(QSet<QString>(files.begin(), files.end()));
     }
+    // Only a texture as a run wrote it is replaced or removed; any other stays under its name, which
+    // the run then leaves alone. Textures recorded before runs kept hashes are never shown to be.
+    QStringList leftInPlace;
     for (const QString& name : std::as_const(released)) {
-        if (!kept.contains(name) && mFolder->kind(name) == OutputFolder::Kind::File)
+        if (kept.contains(name) || mFolder->kind(name) != OutputFolder::Kind::File)
+            continue;
+        if (isUnchanged(name))
             mReplaceable.insert(name);
+        else
+            leftInPlace.append(name);
     }
+    leftInPlace.sort();
+    for (const QString& name : std::as_const(leftInPlace))
+        mWarnings.append(mFolder->leftInPlace(name));
     for (const QString& name : mFolder->textureNames()) {
         if (!mReplaceable.contains(OutputFolder::texturesFolderName() + QLatin1Char('/') + name))
             mTakenNames.insert(name.toCaseFolded());
@@ -145,6 +163,12 @@ Exporter::~Exporter()
 {
     if (!mCommitted)
         rollBack();
+}
+
+bool Exporter::isUnchanged(const QString& name) const
+{
+    const FileDigest recorded = mRecord.digestOf(name);
+    return recorded.isKnown() && mFolder->digest(name, recorded) == recorded;
 }
 
 void Exporter::checkOutputDirectory(const QString& directory)
@@ -637,23 +661,19 @@ void Exporter::beginPlacement()
     QList<OutputFolder::Move> moves;
     for (const auto& staged : std::as_const(mStagedTextures)) {
         const QString name = relativeName(staged.second);
-        moves.append({staged.first, name, mReplaceable.contains(name)});
+        moves.append({staged.first, name, mReplaceable.contains(name), mRecord.digestOf(name)});
     }
     for (int k = 0; k < mUpdaters.size(); ++k) {
         const QString name = QFileInfo(modelOutputPath(k)).fileName();
-        moves.append({QStringLiteral("m%1").arg(k), name, mRecord.hasModel(name)});
+        moves.append({QStringLiteral("m%1").arg(k), name, mRecord.hasModel(name), mRecord.digestOf(name)});
     }
-    const QStringList removals = recordRun();
-    // The record is the placement's last move: the run is committed when it is in place.
-    const QByteArray record = mRecord.toBytes();
-    const auto write = [&record](int descriptor, QString* reason) {
-        return OutputFiles::writeAll(descriptor, record, reason);
-    };
-    QString reason;
-    if (!mFolder->writeStaged(stagedRecordName(), write, &reason))
-        throw FileError(QStringLiteral("Failed to save the record of the outputs: ") + reason,
-                        mFolder->filePath(OutputRecord::fileName()), -1);
-    mFolder->beginPlacement(moves, {stagedRecordName(), OutputRecord::fileName(), true}, removals);
+    QList<OutputFolder::Removal> removals;
+    const OutputRecord earlier = mRecord;
+    for (const QString& name : recordRun())
+        removals.append({name, earlier.digestOf(name)});
+    // The record is the placement's last move, staged once every file it names is: the run is
+    // committed when it is in place.
+    mFolder->beginPlacement(moves, {stagedRecordName(), OutputRecord::fileName(), true, {}}, removals);
     if (!mStagedTextures.isEmpty())
         mFolder->makeTexturesFolder();
 }
@@ -692,14 +712,23 @@ void Exporter::placeModels()
         QString reason;
         if (!mFolder->place(QStringLiteral("m%1").arg(k), &reason))
             throw FileError(QStringLiteral("Failed to save model file: ") + reason, modelOutputPath(k), -1);
+        mRecord.setDigest(QFileInfo(modelOutputPath(k)).fileName(),
+                          mFolder->stagedDigest(QStringLiteral("m%1").arg(k)));
     }
+    for (const auto& staged : std::as_const(mStagedTextures))
+        mRecord.setDigest(relativeName(staged.second), mFolder->stagedDigest(staged.first));
     // Everything is in place: the run is committed with its record.
+    const QByteArray record = mRecord.toBytes();
+    const auto write = [&record](int descriptor, QString* reason) {
+        return OutputFiles::writeAll(descriptor, record, reason);
+    };
     QString reason;
-    if (!mFolder->commit(&reason))
+    if (!mFolder->writeStaged(stagedRecordName(), write, &reason) || !mFolder->commit(&reason))
         throw FileError(QStringLiteral("Failed to save the record of the outputs: ") + reason,
                         mFolder->filePath(OutputRecord::fileName()), -1);
     mCommitted = true;
     mFolder->keep();
+    mWarnings += mFolder->takeWarnings();
 }
 
 QStringList Exporter::writtenFiles() const
@@ -737,6 +766,8 @@ QStringList Exporter::recordRun()
         mRecord.removeModel(model);
     }
     replaced.subtract(mRecord.allFiles());
+    // What is not as a run wrote it stays (and was named in a warning).
+    replaced.intersect(mReplaceable);
     QStringList removals(replaced.begin(), replaced.end());
     removals.sort();
     return removals;

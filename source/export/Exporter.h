@@ -32,8 +32,10 @@ class Project;
 //                                beside it;
 //   D/NAME                       each updated model file under its source file's name.
 // Numbers count from 000. A name is free when nothing is there, or when the folder's OutputRecord
-// names it as an output of a model this run saves again (or of one gone from the folder) and no
-// other model in D names it: a run repeated with the same models and settings writes the same names.
+// names it as an output of a model this run saves again (or of one gone from the folder), no other
+// model in D names it and it still has the size and hash the record gives: a run repeated with the
+// same models and settings writes the same names. A recorded file that does not match is left in
+// place with a warning.
 // A number taken by any other file is skipped: no file the program did not write is ever replaced.
 // Texture type names come from model files and user mappings, so each becomes one safe file-name
 // component, and every planned output is checked (inside D, not a source file of the run, no two
@@ -47,14 +49,15 @@ class Project;
 // Every file an earlier output had under a replaced name is kept aside until the commit; a failure, a
 // stop or a record that cannot be written puts them all back and removes what the run added, and the
 // folder's journal lets the next run do the same after a kill. Only after the commit are the outputs
-// of earlier runs that are no longer named removed, as far as the record names them and no model left
-// in D still uses them.
+// of earlier runs that are no longer named removed, as far as the record names them, no model left
+// in D still uses them and they still match the record.
 class Exporter
 {
 public:
     // Checks the output folder and the model files' output paths and reads the folder's record;
     // writes nothing yet. Throws Error for an empty output folder, a model output that would overwrite
-    // a source model or a file no packing run wrote, or two model files with one output path.
+    // a source model, a file no packing run wrote or one changed since, or two model files with one
+    // output path.
     // abortCheck (not owned, may be null) is asked between the files written. Writes into `folder`
     // when given (the run's, opened and locked at its start), else opens and locks the folder itself.
     Exporter(const QSharedPointer<Project>& project, const QList<QSharedPointer<GraphicsModelFile>>& modelFiles,
@@ -156,10 +159,11 @@ private:
     // The warning for a texture left out of the output because it is no image.
     void warnNotCopied(const QString& namePath, const QString& source, const QString& cause);
     void saveModels();
-    // Stages the record of the run and starts the output folder's placement of everything staged.
+    // Starts the output folder's placement of everything staged, and of the record to come.
     void beginPlacement();
     void placeTextures();
-    // Places the models and commits the placement with the record.
+    // Places the models, stages the record with the size and hash of every file placed, and commits
+    // the placement with it.
     void placeModels();
     // Makes the record this run leaves; the earlier outputs it replaces that no model in the folder
     // still names, to be removed once the run is committed.
@@ -169,6 +173,8 @@ private:
     // The name of an output path relative to the output folder ("NAME" or "textures/NAME").
     QString relativeName(const QString& path) const;
     void rollBack();
+    // True when a file of the folder is the size and hash the record gives for it.
+    bool isUnchanged(const QString& name) const;
 
     QSharedPointer<Project> mProject;
     QString mOutputDirectory;

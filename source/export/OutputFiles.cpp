@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,25 @@ void setReason(QString* reason, const QString& text)
 }
 
 } // namespace
+
+void FileDigest::writeTo(QJsonObject& object) const
+{
+    object.insert(QStringLiteral("size"), size);
+    object.insert(QStringLiteral("blake2b"), QString::fromLatin1(blake2b));
+}
+
+FileDigest FileDigest::readFrom(const QJsonObject& object)
+{
+    FileDigest digest;
+    const QJsonValue sizeValue = object.value(QStringLiteral("size"));
+    const qint64 size = sizeValue.isDouble() ? sizeValue.toInteger(-1) : -1;
+    const QByteArray hash = object.value(QStringLiteral("blake2b")).toString().toLatin1();
+    if (size < 0 || hash.size() != 2 * crypto_generichash_BYTES || QByteArray::fromHex(hash).toHex() != hash)
+        return digest;
+    digest.size = size;
+    digest.blake2b = hash;
+    return digest;
+}
 
 namespace OutputFiles {
 
@@ -243,6 +263,52 @@ std::optional<FileVersion> fileVersion(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return versionOf(status);
+}
+
+FileDigest digestAt(int folder, const QByteArray& leaf, const FileDigest& expected)
+{
+    FileDigest digest;
+    const int file = ::openat(folder, leaf.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return digest;
+    struct stat status
+    {
+    };
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(file);
+        return digest;
+    }
+    if (expected.isKnown() && qint64(status.st_size) != expected.size) {
+        ::close(file);
+        digest.size = qint64(status.st_size);
+        return digest;
+    }
+    // sodium_init picks the fastest code for the processor; it may be called any number of times.
+    static const bool initialised = sodium_init() >= 0;
+    Q_UNUSED(initialised);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 size = 0;
+    for (;;) {
+        const ssize_t n = ::read(file, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(file);
+            return digest;
+        }
+        if (n == 0)
+            break;
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.constData()), size_t(n));
+        size += n;
+    }
+    ::close(file);
+    unsigned char hash[crypto_generichash_BYTES];
+    crypto_generichash_final(&state, hash, sizeof hash);
+    digest.size = size;
+    digest.blake2b = QByteArray(reinterpret_cast<const char*>(hash), int(sizeof hash)).toHex();
+    return digest;
 }
 
 bool copyFile(const QString& source, int descriptor, QString* reason, const FileVersion* expected)

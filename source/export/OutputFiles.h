@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -9,6 +10,20 @@ namespace vx {
 
 class IAbortCheck;
 
+// What identifies the bytes of a file wherever they are copied: their number and their BLAKE2b hash
+// (32 bytes, in hex). Unknown while the size is negative.
+struct FileDigest
+{
+    qint64 size = -1;
+    QByteArray blake2b;
+
+    bool isKnown() const { return size >= 0 && blake2b.size() == 64; }
+    bool operator==(const FileDigest& other) const { return size == other.size && blake2b == other.blake2b; }
+    bool operator!=(const FileDigest& other) const { return !(*this == other); }
+    // As the members "size" and "blake2b" of a JSON object; read back unknown unless both are well formed.
+    void writeTo(QJsonObject& object) const;
+    static FileDigest readFrom(const QJsonObject& object);
+};
 // File-system helpers of the export: names made from outside text, paths compared as the file system
 // sees them, and writes that leave either the complete file or nothing under the target name.
 namespace OutputFiles {
@@ -57,6 +72,11 @@ struct FileVersion
 };
 // The version of the file a path names (through links); nothing when it cannot be looked at.
 std::optional<FileVersion> fileVersion(const QString& path);
+
+// The digest of the plain file `leaf` of the folder open as `folder`, never through a link; unknown when
+// it is no plain file or cannot be read. With `expected` known, a file of another size is not read (its
+// digest has only the size).
+FileDigest digestAt(int folder, const QByteArray& leaf, const FileDigest& expected = FileDigest());
 
 // Copies a plain file; the copy keeps at most the source's permission bits, so it is never more
 // readable than the source. With `expected`, the copy fails unless the file read is that version of the

@@ -1,6 +1,7 @@
 #include "export/OutputFolder.h"
 
 #include "export/OutputFiles.h"
+#include "export/OutputRecord.h"
 #include "qel_tools/core/Error.h"
 
 #include <QDir>
@@ -10,10 +11,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,6 +31,12 @@ namespace {
 const char kLockName[] = ".vellumix3d-lock";
 const char kJournalName[] = ".vellumix3d-journal";
 const char kTextures[] = "textures";
+// Where a journal that is not followed is kept (a number added when the name is taken).
+const char kJournalAside[] = ".vellumix3d-journal-set-aside";
+// The file a run writes first into each staging folder it makes: only a folder holding it is taken
+// for a killed run's leftover. The user's own ".vx-" names are never touched.
+const char kMarkName[] = ".vellumix3d-staging";
+const char kMark[] = "A folder of a Vellumix3D packing run; removed when the run ends.\n";
 // Far above the journal of a run of thousands of models.
 constexpr qint64 kMaxJournalSize = 256 * 1024 * 1024;
 
@@ -102,6 +111,61 @@ bool isPlainComponent(const QString& name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+// Removes the files of a run's folder, its mark last: a folder left half emptied by a kill is still
+// known as the run's.
+void emptyRunFolder(int folder)
+{
+    for (const QByteArray& name : entriesOf(folder)) {
+        if (name != kMarkName && ::unlinkat(folder, name.constData(), 0) != 0)
+            ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+    }
+    ::unlinkat(folder, kMarkName, 0);
+}
+
+// Moves an entry to a name only while nothing is there; false with errno set otherwise.
+bool moveToFreeName(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // File systems that cannot refuse to replace: the run holds the folder, so a name free now stays
+    // free for the rename.
+    struct stat info
+    {
+    };
+    if (::fstatat(toFolder, to, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(fromFolder, from, toFolder, to) == 0;
+}
+
+// True when a folder holds the mark a run writes first into its staging folder.
+bool isMarked(int folder)
+{
+    const int mark = ::openat(folder, kMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    char bytes[sizeof kMark] = {};
+    const bool marked = mark >= 0 && ::read(mark, bytes, sizeof bytes) == ssize_t(sizeof kMark - 1)
+                        && std::memcmp(bytes, kMark, sizeof kMark - 1) == 0;
+    if (mark >= 0)
+        ::close(mark);
+    return marked;
+}
+
+bool isTextureName(const QString& name)
+{
+    const QString prefix = QLatin1String(kTextures) + QLatin1Char('/');
+    return name.startsWith(prefix) && isPlainComponent(name.mid(prefix.size()));
+}
+
+// A name of the program's outputs: a saved model (only .fbx files are read, and a model keeps its
+// name) or a file of the textures folder. Never the lock, the journal, the record or a run's folder.
+bool isOutputName(const QString& name)
+{
+    return isTextureName(name) || (isPlainComponent(name) && name.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive));
+}
+
 } // namespace
 
 OutputFolder::OutputFolder(const QString& path)
@@ -149,17 +213,10 @@ OutputFolder::OutputFolder(const QString& path)
                                     mPath, -1);
                 throw FileError(QStringLiteral("Failed to lock the folder: ") + reasonOf(error), mPath, -1);
             }
-            struct stat held
-            {
-            };
-            struct stat named
-            {
-            };
-            if (::fstat(lock, &held) == 0 && ::fstatat(mFolder, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0
-                && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-                mLock = lock;
-            } else {
+            mLock = lock;
+            if (!holdsLock()) {
                 ::close(lock);
+                mLock = -1;
                 if (attempt >= 100)
                     throw FileError(QStringLiteral("Failed to lock the folder"), mPath, -1);
             }
@@ -170,12 +227,9 @@ OutputFolder::OutputFolder(const QString& path)
         };
         if (::fstatat(mFolder, kTextures, &textures, AT_SYMLINK_NOFOLLOW) == 0)
             openTextures();
-        struct stat folder
-        {
-        };
-        if (::fstat(mFolder, &folder) == 0)
-            mDevice = quint64(folder.st_dev);
         recover();
+        if (!holdsLock())
+            throw FileError(QStringLiteral("Failed to lock the folder"), mPath, -1);
     } catch (...) {
         release();
         throw;
@@ -200,8 +254,10 @@ void OutputFolder::release()
         ::unlinkat(mFolder, kTextures, AT_REMOVEDIR); // only when empty
     mCreatedTextures = false;
     if (mLock >= 0) {
-        // Removed while still held: a run waiting for it finds the name gone and makes a new one.
-        ::unlinkat(mFolder, kLockName, 0);
+        // Removed while still held: a run waiting for it finds the name gone and makes a new one. A
+        // file put under the name meanwhile is not the run's to remove.
+        if (holdsLock())
+            ::unlinkat(mFolder, kLockName, 0);
         ::close(mLock);
         mLock = -1;
     }
@@ -213,6 +269,18 @@ void OutputFolder::release()
             ::rmdir(QFile::encodeName(folder).constData()); // only when empty
     }
     mCreatedFolders.clear();
+}
+
+bool OutputFolder::holdsLock() const
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return mLock >= 0 && ::fstat(mLock, &held) == 0 && ::fstatat(mFolder, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void OutputFolder::setStepHook(StepHook hook)
@@ -352,21 +420,24 @@ bool OutputFolder::writeFile(const QString& name, const QByteArray& bytes, QStri
         *reason = reasonOf(ENOENT);
         return false;
     }
-    QByteArray temporary;
-    int file = -1;
-    for (int attempt = 0; file < 0 && attempt < 100; ++attempt) {
-        temporary = randomName();
-        file = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (file < 0 && errno != EEXIST)
-            break;
+    // Written in the run's staging folder, so that a kill leaves no file of its own among the user's.
+    int staging = -1;
+    try {
+        staging = stagingFolder();
+    } catch (const FileError& error) {
+        *reason = error.errorMessage();
+        return false;
     }
+    const char temporary[] = "w";
+    ::unlinkat(staging, temporary, 0);
+    const int file = ::openat(staging, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0) {
         *reason = reasonOf(errno);
         return false;
     }
     if (!OutputFiles::writeAll(file, bytes, reason)) {
         ::close(file);
-        ::unlinkat(folder, temporary.constData(), 0);
+        ::unlinkat(staging, temporary, 0);
         return false;
     }
     int error = ::fsync(file) != 0 ? errno : 0;
@@ -374,10 +445,10 @@ bool OutputFolder::writeFile(const QString& name, const QByteArray& bytes, QStri
         error = errno;
     if (error == 0)
         step("write");
-    if (error == 0 && ::renameat(folder, temporary.constData(), folder, leaf.constData()) != 0)
+    if (error == 0 && ::renameat(staging, temporary, folder, leaf.constData()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlinkat(folder, temporary.constData(), 0);
+        ::unlinkat(staging, temporary, 0);
         *reason = reasonOf(error);
         return false;
     }
@@ -405,12 +476,26 @@ int OutputFolder::stagingFolder()
                 continue;
             throw FileError(QStringLiteral("Failed to write into the folder: ") + reasonOf(errno), mPath, -1);
         }
-        mStaging = ::openat(mFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (mStaging < 0) {
+        const int staging = ::openat(mFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int mark = staging < 0
+                             ? -1
+                             : ::openat(staging, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        QString reason;
+        if (mark < 0 || !OutputFiles::writeAll(mark, QByteArray(kMark), &reason)) {
             const int error = errno;
+            if (mark >= 0) {
+                ::close(mark);
+                ::unlinkat(staging, kMarkName, 0);
+            }
+            if (staging >= 0)
+                ::close(staging);
             ::unlinkat(mFolder, name.constData(), AT_REMOVEDIR);
-            throw FileError(QStringLiteral("Failed to write into the folder: ") + reasonOf(error), mPath, -1);
+            throw FileError(QStringLiteral("Failed to write into the folder: ")
+                                + (reason.isEmpty() ? reasonOf(error) : reason),
+                            mPath, -1);
         }
+        ::close(mark);
+        mStaging = staging;
         mStagingName = name;
     }
     return mStaging;
@@ -454,10 +539,7 @@ void OutputFolder::removeStagingFolder()
     if (mStaging < 0)
         return;
     step("clean");
-    for (const QByteArray& name : entriesOf(mStaging)) {
-        if (::unlinkat(mStaging, name.constData(), 0) != 0)
-            ::unlinkat(mStaging, name.constData(), AT_REMOVEDIR);
-    }
+    emptyRunFolder(mStaging);
     ::close(mStaging);
     mStaging = -1;
     ::unlinkat(mFolder, mStagingName.constData(), AT_REMOVEDIR);
@@ -472,28 +554,37 @@ void OutputFolder::sync(int folder)
     }
 }
 
-bool OutputFolder::isFile(int folder, const QByteArray& leaf, quint64 inode) const
+bool OutputFolder::holds(int folder, const QByteArray& leaf, const FileDigest& digest) const
 {
-    struct stat info
-    {
-    };
-    return inode != 0 && folder >= 0 && ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-           && S_ISREG(info.st_mode) && quint64(info.st_ino) == inode && quint64(info.st_dev) == mDevice;
+    return digest.isKnown() && folder >= 0 && OutputFiles::digestAt(folder, leaf, digest) == digest;
 }
 
-bool OutputFolder::noteInodes()
+FileDigest OutputFolder::digest(const QString& name, const FileDigest& expected) const
+{
+    QByteArray leaf;
+    const int folder = folderOf(name, &leaf);
+    return folder < 0 ? FileDigest() : OutputFiles::digestAt(folder, leaf, expected);
+}
+
+QStringList OutputFolder::takeWarnings()
+{
+    return std::exchange(mWarnings, {});
+}
+
+QString OutputFolder::leftInPlace(const QString& name) const
+{
+    return QStringLiteral("%1 was left in place: nothing shows it is the file a packing run wrote there")
+        .arg(filePath(name));
+}
+
+bool OutputFolder::noteDigests()
 {
     bool noted = false;
     const auto note = [&](Placement& placement) {
-        struct stat info
-        {
-        };
-        if (placement.inode == 0 && mStaging >= 0
-            && ::fstatat(mStaging, QFile::encodeName(placement.staged).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(info.st_mode)) {
-            placement.inode = quint64(info.st_ino);
-            noted = true;
-        }
+        if (placement.digest.isKnown() || mStaging < 0)
+            return;
+        placement.digest = OutputFiles::digestAt(mStaging, QFile::encodeName(placement.staged));
+        noted = placement.digest.isKnown() || noted;
     };
     for (Placement& placement : mPlan)
         note(placement);
@@ -501,15 +592,24 @@ bool OutputFolder::noteInodes()
     return noted;
 }
 
+FileDigest OutputFolder::stagedDigest(const QString& stagedName) const
+{
+    if (stagedName == mCommit.staged)
+        return mCommit.digest;
+    const int index = mPlanIndex.value(stagedName, -1);
+    return index < 0 ? FileDigest() : mPlan.at(index).digest;
+}
+
 namespace {
 
-QJsonObject toJson(const QString& staged, const QString& name, const QByteArray& backup, quint64 inode)
+QJsonObject toJson(const QString& staged, const QString& name, const QByteArray& backup, const FileDigest& digest)
 {
     QJsonObject move;
     move.insert(QStringLiteral("from"), staged);
     move.insert(QStringLiteral("to"), name);
     move.insert(QStringLiteral("backup"), QString::fromLatin1(backup));
-    move.insert(QStringLiteral("inode"), QString::number(inode));
+    if (digest.isKnown())
+        digest.writeTo(move);
     return move;
 }
 
@@ -519,13 +619,20 @@ void OutputFolder::writeJournal()
 {
     QJsonArray moves;
     for (const Placement& placement : std::as_const(mPlan))
-        moves.append(toJson(placement.staged, placement.name, placement.backup, placement.inode));
+        moves.append(toJson(placement.staged, placement.name, placement.backup, placement.digest));
+    QJsonArray removals;
+    for (const Removal& removal : std::as_const(mRemovals)) {
+        QJsonObject object;
+        object.insert(QStringLiteral("name"), removal.name);
+        removal.digest.writeTo(object);
+        removals.append(object);
+    }
     QJsonObject journal;
     journal.insert(QStringLiteral("staging"), QString::fromLatin1(mStagingName));
     journal.insert(QStringLiteral("texturesFolder"), mPlanMakesTextures);
     journal.insert(QStringLiteral("moves"), moves);
-    journal.insert(QStringLiteral("commit"), toJson(mCommit.staged, mCommit.name, {}, mCommit.inode));
-    journal.insert(QStringLiteral("remove"), QJsonArray::fromStringList(mRemovals));
+    journal.insert(QStringLiteral("commit"), toJson(mCommit.staged, mCommit.name, {}, mCommit.digest));
+    journal.insert(QStringLiteral("remove"), removals);
     QString reason;
     // writeFile syncs the journal before it names it; the folder is synced for the name.
     if (!writeFile(journalFileName(), QJsonDocument(journal).toJson(QJsonDocument::Compact), &reason))
@@ -536,28 +643,42 @@ void OutputFolder::writeJournal()
 bool OutputFolder::readJournal(const QByteArray& bytes)
 {
     const QJsonObject journal = QJsonDocument::fromJson(bytes).object();
+    // A digest the journal gives must be well formed: a run writes one or none.
     const auto placementOf = [](const QJsonObject& move, Placement* placement) {
         placement->staged = move.value(QStringLiteral("from")).toString();
         placement->name = move.value(QStringLiteral("to")).toString();
         placement->backup = move.value(QStringLiteral("backup")).toString().toLatin1();
-        placement->inode = move.value(QStringLiteral("inode")).toString().toULongLong();
-        return isPlainComponent(placement->staged)
-               && (placement->backup.isEmpty() || isPlainComponent(QString::fromLatin1(placement->backup)));
+        placement->digest = FileDigest::readFrom(move);
+        return isPlainComponent(placement->staged) && placement->staged != QLatin1String(kMarkName)
+               && (placement->backup.isEmpty() || isPlainComponent(QString::fromLatin1(placement->backup)))
+               && (placement->digest.isKnown() || !move.contains(QStringLiteral("blake2b")))
+               // The journal of an earlier version knew files by inode numbers alone, which a copy
+               // changes and another file may reuse: it shows nothing.
+               && !move.contains(QStringLiteral("inode"));
     };
     mStagingName = journal.value(QStringLiteral("staging")).toString().toLatin1();
-    if (!isRunName(mStagingName) || !placementOf(journal.value(QStringLiteral("commit")).toObject(), &mCommit))
+    if (!isRunName(mStagingName) || !placementOf(journal.value(QStringLiteral("commit")).toObject(), &mCommit)
+        || mCommit.name != OutputRecord::fileName() || !mCommit.backup.isEmpty())
         return false;
     mPlanMakesTextures = journal.value(QStringLiteral("texturesFolder")).toBool();
+    QSet<QString> names;
     const QJsonArray moves = journal.value(QStringLiteral("moves")).toArray();
     for (const auto& value : moves) {
         Placement placement;
-        if (!placementOf(value.toObject(), &placement))
+        if (!placementOf(value.toObject(), &placement) || !isOutputName(placement.name)
+            || names.contains(placement.name))
             return false;
+        names.insert(placement.name);
         mPlan.append(placement);
     }
     const QJsonArray removals = journal.value(QStringLiteral("remove")).toArray();
-    for (const auto& value : removals)
-        mRemovals.append(value.toString());
+    for (const auto& value : removals) {
+        const QJsonObject object = value.toObject();
+        const Removal removal{object.value(QStringLiteral("name")).toString(), FileDigest::readFrom(object)};
+        if (!isTextureName(removal.name) || !removal.digest.isKnown())
+            return false;
+        mRemovals.append(removal);
+    }
     return true;
 }
 
@@ -573,7 +694,27 @@ void OutputFolder::removeJournal()
     sync(mFolder);
 }
 
-void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, const QStringList& removals)
+void OutputFolder::setJournalAside()
+{
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QByteArray aside = attempt == 1 ? QByteArray(kJournalAside)
+                                              : kJournalAside + ("-" + QByteArray::number(attempt));
+        if (moveToFreeName(mFolder, kJournalName, mFolder, aside.constData())) {
+            sync(mFolder);
+            mWarnings.append(QStringLiteral("%1 was not followed: it names files that are not the outputs of a "
+                                            "packing run, or not as a run wrote them; it is kept as %2")
+                                 .arg(filePath(journalFileName()), filePath(QString::fromLatin1(aside))));
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    mWarnings.append(QStringLiteral("%1 was not followed: it names files that are not the outputs of a packing run, "
+                                    "or not as a run wrote them")
+                         .arg(filePath(journalFileName())));
+}
+
+void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, const QList<Removal>& removals)
 {
     stagingFolder();
     mPlan.clear();
@@ -582,14 +723,15 @@ void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, 
     for (const Move& move : moves) {
         // Each file a move replaces has a name of its own in the staging folder while the run lasts.
         mPlanIndex.insert(move.staged, int(mPlan.size()));
-        mPlan.append({move.staged, move.name, move.replace ? "b" + QByteArray::number(mPlan.size()) : QByteArray(), 0});
+        mPlan.append({move.staged,
+                      move.name,
+                      move.replace ? "b" + QByteArray::number(mPlan.size()) : QByteArray(),
+                      {},
+                      move.earlier});
     }
-    mCommit = {commit.staged, commit.name, {}, 0};
+    mCommit = {commit.staged, commit.name, {}, {}, {}};
     mRemovals = removals;
-    noteInodes();
-    // The staged commit file is how a later run tells a committed placement from one to roll back.
-    if (mCommit.inode == 0)
-        throw FileError(QStringLiteral("Failed to write into the folder: ") + reasonOf(ENOENT), mPath, -1);
+    noteDigests();
     sync(mStaging);
     writeJournal();
 }
@@ -605,7 +747,7 @@ bool OutputFolder::place(const QString& stagedName, QString* reason)
     }
     // Files staged after the journal was written (models that embed the placed textures) are noted
     // before they move, so that a later run can tell them from files of others.
-    if (mPlan.at(index).inode == 0 && noteInodes()) {
+    if (!mPlan.at(index).digest.isKnown() && noteDigests()) {
         try {
             writeJournal();
         } catch (const FileError& error) {
@@ -614,14 +756,19 @@ bool OutputFolder::place(const QString& stagedName, QString* reason)
         }
     }
     const Placement& placement = mPlan.at(index);
+    if (!placement.digest.isKnown()) {
+        *reason = reasonOf(ENOENT);
+        return false;
+    }
     const QByteArray staged = QFile::encodeName(stagedName);
     struct stat info
     {
     };
     if (::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        // Only a plain file of an earlier run is replaced; it stays in the staging folder until the
-        // run is complete.
-        if (placement.backup.isEmpty() || !S_ISREG(info.st_mode)) {
+        // Only a plain file of an earlier run, as it wrote it, is replaced; it stays in the staging
+        // folder until the run is complete.
+        if (placement.backup.isEmpty() || !S_ISREG(info.st_mode)
+            || (placement.earlier.isKnown() && !holds(folder, leaf, placement.earlier))) {
             *reason = S_ISLNK(info.st_mode) ? QStringLiteral("a symbolic link is in the way")
                                             : QStringLiteral("a file the program did not write is in the way");
             return false;
@@ -651,12 +798,9 @@ bool OutputFolder::place(const QString& stagedName, QString* reason)
         }
     } else {
         step("rename");
-        if (::renameat2(mStaging, staged.constData(), folder, leaf.constData(), RENAME_NOREPLACE) != 0) {
-            // File systems that cannot refuse to replace: the name was free a moment ago.
-            if (errno != EINVAL || ::renameat(mStaging, staged.constData(), folder, leaf.constData()) != 0) {
-                *reason = reasonOf(errno);
-                return false;
-            }
+        if (!moveToFreeName(mStaging, staged.constData(), folder, leaf.constData())) {
+            *reason = reasonOf(errno);
+            return false;
         }
     }
     return true;
@@ -667,6 +811,20 @@ bool OutputFolder::commit(QString* reason)
     QByteArray leaf;
     const int folder = folderOf(mCommit.name, &leaf);
     if (folder < 0 || mStaging < 0) {
+        *reason = reasonOf(ENOENT);
+        return false;
+    }
+    // The journal holds the staged commit file before it moves: a later run tells a committed
+    // placement from one to roll back by what the commit's name holds.
+    if (noteDigests()) {
+        try {
+            writeJournal();
+        } catch (const FileError& error) {
+            *reason = error.errorMessage();
+            return false;
+        }
+    }
+    if (!mCommit.digest.isKnown()) {
         *reason = reasonOf(ENOENT);
         return false;
     }
@@ -685,9 +843,9 @@ bool OutputFolder::commit(QString* reason)
 
 void OutputFolder::finishCommit()
 {
-    for (const QString& name : std::as_const(mRemovals)) {
+    for (const Removal& removal : std::as_const(mRemovals)) {
         step("remove");
-        removeFile(name);
+        removeIfUnchanged(removal.name, removal.digest);
     }
     sync(mTextures);
     mPlan.clear();
@@ -695,6 +853,21 @@ void OutputFolder::finishCommit()
     mRemovals.clear();
     removeStagingFolder();
     removeJournal();
+}
+
+void OutputFolder::removeIfUnchanged(const QString& name, const FileDigest& digest)
+{
+    QByteArray leaf;
+    const int folder = folderOf(name, &leaf);
+    struct stat info
+    {
+    };
+    if (folder < 0 || ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return; // gone already
+    if (holds(folder, leaf, digest))
+        ::unlinkat(folder, leaf.constData(), 0);
+    else
+        mWarnings.append(leftInPlace(name));
 }
 
 void OutputFolder::undo(const Placement& placement)
@@ -706,14 +879,29 @@ void OutputFolder::undo(const Placement& placement)
     struct stat info
     {
     };
-    if (!placement.backup.isEmpty() && mStaging >= 0
-        && ::fstatat(mStaging, placement.backup.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        // Over the new file, or onto the earlier one itself when the move was not made.
+    const bool taken = ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (placement.backup.isEmpty()) {
+        // A name the move added: the staged file goes again, anything else there stays.
+        if (taken && holds(folder, leaf, placement.digest)) {
+            step("undo");
+            ::unlinkat(folder, leaf.constData(), 0);
+        }
+        return;
+    }
+    if (mStaging < 0 || ::fstatat(mStaging, placement.backup.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(info.st_mode))
+        return; // the move was not begun: the earlier file is where it was
+    // The earlier file goes back only over the staged file, or onto the free name when the move had
+    // set it aside; over anything else (the earlier file itself, when the hard link was made and the
+    // move was not) never.
+    if (!taken) {
+        step("undo");
+        moveToFreeName(mStaging, placement.backup.constData(), folder, leaf.constData());
+    } else if (holds(folder, leaf, placement.digest)) {
         step("undo");
         ::renameat(mStaging, placement.backup.constData(), folder, leaf.constData());
-    } else if (isFile(folder, leaf, placement.inode)) {
-        step("undo");
-        ::unlinkat(folder, leaf.constData(), 0);
+    } else if (OutputFiles::digestAt(folder, leaf) != OutputFiles::digestAt(mStaging, placement.backup)) {
+        mWarnings.append(leftInPlace(placement.name));
     }
 }
 
@@ -751,21 +939,38 @@ void OutputFolder::recover()
         if (ok && readJournal(bytes)) {
             const int staging = ::openat(mFolder, mStagingName.constData(),
                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // Its earlier files are taken back only from a folder a run made: one that holds the mark.
             struct stat folder
             {
             };
-            if (staging >= 0 && ::fstat(staging, &folder) == 0 && folder.st_uid == ::geteuid())
+            if (staging >= 0 && ::fstat(staging, &folder) == 0 && folder.st_uid == ::geteuid() && isMarked(staging))
                 mStaging = staging;
             else if (staging >= 0)
                 ::close(staging);
             QByteArray leaf;
             const int commitFolder = folderOf(mCommit.name, &leaf);
-            // The commit move was made when the commit's name holds the file staged for it.
-            if (isFile(commitFolder, leaf, mCommit.inode))
+            // The commit move was made when the commit's name holds the file staged for it; then the
+            // placement is finished, never undone. A move that a file system without hard links had
+            // left half made (the earlier file aside, the name free) is completed.
+            if (holds(commitFolder, leaf, mCommit.digest)) {
+                for (const Placement& placement : std::as_const(mPlan)) {
+                    QByteArray name;
+                    const int target = folderOf(placement.name, &name);
+                    if (target >= 0 && mStaging >= 0
+                        && ::fstatat(target, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+                        && holds(mStaging, QFile::encodeName(placement.staged), placement.digest)) {
+                        step("undo");
+                        moveToFreeName(mStaging, QFile::encodeName(placement.staged).constData(), target,
+                                       name.constData());
+                    }
+                }
                 finishCommit();
-            else
+            } else {
                 undoPlacements();
+            }
             removeStagingFolder();
+        } else {
+            setJournalAside();
         }
         removeJournal();
     }
@@ -775,23 +980,20 @@ void OutputFolder::recover()
     mRemovals.clear();
     mStagingName.clear();
 
-    // What killed runs left: their staging folders and temporary files, by their names and owner.
+    // What killed runs left: their staging folders, known by the mark each holds from its start.
     bool removed = false;
     for (const QByteArray& name : entriesOf(mFolder)) {
         if (!isRunName(name) || ::fstatat(mFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
-            || info.st_uid != ::geteuid())
+            || info.st_uid != ::geteuid() || !S_ISDIR(info.st_mode))
             continue;
-        if (S_ISDIR(info.st_mode)) {
-            const int folder = ::openat(mFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (folder < 0)
-                continue;
-            for (const QByteArray& entry : entriesOf(folder))
-                ::unlinkat(folder, entry.constData(), 0);
-            ::close(folder);
+        const int folder = ::openat(mFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        if (isMarked(folder)) {
+            emptyRunFolder(folder);
             removed = ::unlinkat(mFolder, name.constData(), AT_REMOVEDIR) == 0 || removed;
-        } else if (S_ISREG(info.st_mode)) {
-            removed = ::unlinkat(mFolder, name.constData(), 0) == 0 || removed;
         }
+        ::close(folder);
     }
     if (removed)
         sync(mFolder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/OutputFiles.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -21,8 +23,12 @@ namespace vx {
 //
 // A placement (the moves of a run's staged files to their names, then the commit) is written to a
 // journal in the folder, synced, before its first rename. A run killed meanwhile leaves the journal:
-// the next one to take the lock rolls the placement back, or finishes it when the commit move was
-// made, and removes what killed runs left (their staging folders and temporary files).
+// the next one to take the lock rolls the placement back, or finishes it when the commit's name holds
+// the staged commit file, and removes what killed runs left (their staging folders). The folder's
+// files may have been copied, synced or planted, so nothing in it is known by its inode: the journal
+// keeps the size and hash of each staged file, a name is given back its earlier file only while it
+// holds the run's staged file or nothing, a removal happens only while the file is the one expected,
+// and a journal naming anything but the program's outputs is not followed but set aside, kept.
 class OutputFolder
 {
 public:
@@ -82,22 +88,35 @@ public:
     void removeStagingFolder();
 
     // One move of a placement: the staged file to `name`, replacing a plain file there only when
-    // `replace` is set.
+    // `replace` is set and the file there is `earlier` (any plain file when that is unknown: outputs
+    // recorded before runs kept hashes).
     struct Move
     {
         QString staged;
         QString name;
         bool replace = false;
+        FileDigest earlier;
+    };
+    // A file a placement removes once committed, as long as it is still `digest`.
+    struct Removal
+    {
+        QString name;
+        FileDigest digest;
     };
     // Starts a placement: `moves` in order, then `commit` (which replaces whatever plain file or link
-    // is at its name), then the removal of the plain files `removals`. Writes and syncs its journal;
-    // throws FileError with the system's reason when it cannot.
-    void beginPlacement(const QList<Move>& moves, const Move& commit, const QStringList& removals);
+    // is at its name; it may be staged later, before commit is called), then the removal of
+    // `removals`. Writes and syncs its journal; throws FileError with the system's reason when it
+    // cannot.
+    void beginPlacement(const QList<Move>& moves, const Move& commit, const QList<Removal>& removals);
+    // The digest of a file staged for the placement, known once the journal names it (at the latest
+    // when it is placed); unknown for any other name.
+    FileDigest stagedDigest(const QString& stagedName) const;
     // Makes the move of the staged file. A file it replaces is kept aside until the commit, so that
     // undoPlacements can put it back. False with the reason when the name is taken or the move fails.
     bool place(const QString& stagedName, QString* reason);
-    // Syncs the moves, makes the commit move, then removes the placement's removals, the files kept
-    // aside and the journal. False with the reason when the commit move fails; nothing is committed.
+    // Notes the staged commit file in the journal, syncs the moves, makes the commit move, then removes
+    // the placement's removals, the files kept aside and the journal. False with the reason when the
+    // commit file is not staged or the commit move fails; nothing is committed.
     bool commit(QString* reason);
     // Puts back what the moves so far replaced and removes what they added, last first, and ends the
     // placement.
@@ -105,6 +124,14 @@ public:
 
     // The run finished: the folder stays even when the run created it.
     void keep() { mKeep = true; }
+
+    // The digest of a plain file of the folder (see OutputFiles::digestAt).
+    FileDigest digest(const QString& name, const FileDigest& expected = FileDigest()) const;
+    // What the user should know that the folder did on its own: a journal set aside, a file left in
+    // place because it is not the one expected. Each is given once.
+    QStringList takeWarnings();
+    // The text of a warning about a file of the folder left where it is.
+    QString leftInPlace(const QString& name) const;
 
     // Called with a short name of the step when a staged file is created and before each change a
     // placement makes to the folder's entries (and each sync that orders them); tests end the process
@@ -125,14 +152,20 @@ private:
     {
         QString staged;
         QString name;
-        QByteArray backup; // name in the staging folder for the file it replaces; empty when it adds one
-        quint64 inode = 0; // of the staged file, once written
+        QByteArray backup;  // name in the staging folder for the file it replaces; empty when it adds one
+        FileDigest digest;  // of the staged file, once written
+        FileDigest earlier; // what the file it replaces must be, when known
     };
-    // Notes the inode of each staged file written since; true when one was new.
-    bool noteInodes();
+    // Notes the digest of each staged file written since; true when one was new.
+    bool noteDigests();
     void writeJournal();
+    // Takes a journal only when everything it names is one of the program's outputs in its own form.
     bool readJournal(const QByteArray& bytes);
     void removeJournal();
+    // Keeps a journal that is not followed under another name, with a warning naming both.
+    void setJournalAside();
+    // Removes a file only while it is `digest`; one that is not stays, with a warning.
+    void removeIfUnchanged(const QString& name, const FileDigest& digest);
     // Undoes one move as far as it was made.
     void undo(const Placement& placement);
     // The commit was made: the removals, the files kept aside and the journal go.
@@ -140,22 +173,25 @@ private:
     // Ends a placement a killed run left, and removes the staging folders and temporary files of
     // killed runs.
     void recover();
-    bool isFile(int folder, const QByteArray& leaf, quint64 inode) const;
+    // True when the name holds a plain file of that known digest.
+    bool holds(int folder, const QByteArray& leaf, const FileDigest& digest) const;
     void sync(int folder);
+    // True when the lock file under its name is the one held.
+    bool holdsLock() const;
 
     QString mPath;
     int mFolder = -1;
     int mTextures = -1;
     int mLock = -1;
     int mStaging = -1;
-    quint64 mDevice = 0;
     QByteArray mStagingName;
     QStringList mCreatedFolders;
     bool mCreatedTextures = false;
     QList<Placement> mPlan;
     QHash<QString, int> mPlanIndex;
     Placement mCommit;
-    QStringList mRemovals;
+    QList<Removal> mRemovals;
+    QStringList mWarnings;
     bool mPlanMakesTextures = false;
     bool mKeep = false;
 };

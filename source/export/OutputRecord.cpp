@@ -42,7 +42,8 @@ OutputRecord OutputRecord::read(const OutputFolder& folder)
     const QByteArray bytes = folder.readFile(fileName(), kMaxRecordSize, &ok);
     if (!ok)
         return record;
-    const QJsonObject models = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("models")).toObject();
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    const QJsonObject models = root.value(QStringLiteral("models")).toObject();
     for (auto it = models.begin(); it != models.end(); ++it) {
         if (!isPlainName(it.key()) || it.key() == fileName() || it.key() == OutputFolder::lockFileName())
             continue;
@@ -54,6 +55,12 @@ OutputRecord OutputRecord::read(const OutputFolder& folder)
         }
         record.mModels.insert(it.key(), files);
     }
+    const QJsonObject digests = root.value(QStringLiteral("files")).toObject();
+    for (auto it = digests.begin(); it != digests.end(); ++it) {
+        const FileDigest digest = FileDigest::readFrom(it.value().toObject());
+        if (digest.isKnown())
+            record.mDigests.insert(it.key(), digest);
+    }
     return record;
 }
 
@@ -62,8 +69,18 @@ QByteArray OutputRecord::toBytes() const
     QJsonObject models;
     for (auto it = mModels.begin(); it != mModels.end(); ++it)
         models.insert(it.key(), QJsonArray::fromStringList(it.value()));
+    QJsonObject digests;
+    const QSet<QString> files = allFiles();
+    for (auto it = mDigests.begin(); it != mDigests.end(); ++it) {
+        if (!it.value().isKnown() || (!mModels.contains(it.key()) && !files.contains(it.key())))
+            continue;
+        QJsonObject digest;
+        it.value().writeTo(digest);
+        digests.insert(it.key(), digest);
+    }
     QJsonObject root;
     root.insert(QStringLiteral("models"), models);
+    root.insert(QStringLiteral("files"), digests);
     return QJsonDocument(root).toJson();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/OutputFiles.h"
+
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -12,6 +14,8 @@ class OutputFolder;
 // The record a packing run keeps in its output folder of what runs wrote there: each saved model file
 // with the textures it names. A later run replaces only what the record names and removes only files
 // that it names and no kept model still needs, so files the program did not write are never touched.
+// With each file it keeps the size and hash it was written with: a file that no longer matches is not
+// the program's any more. Records of runs before the hashes were kept have none.
 // Paths are relative to the output folder, with "/" separators. The record is a file of the folder that
 // anyone may have changed: only model names that are plain file names and texture names of the form
 // "textures/NAME" are taken from it, and a run still touches only plain files under those names.
@@ -34,9 +38,14 @@ public:
     void removeModel(const QString& model) { mModels.remove(model); }
     // Every file some model of the record names.
     QSet<QString> allFiles() const;
+    // The size and hash a file (a model or a texture) was written with; unknown when not recorded.
+    FileDigest digestOf(const QString& name) const { return mDigests.value(name); }
+    // Only the digests of names the record holds when it is written are kept.
+    void setDigest(const QString& name, const FileDigest& digest) { mDigests.insert(name, digest); }
 
 private:
     QMap<QString, QStringList> mModels;
+    QMap<QString, FileDigest> mDigests;
 };
 
 } // namespace vx

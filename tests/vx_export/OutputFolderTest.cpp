@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -83,17 +86,19 @@ QByteArray forgedRecord(const QStringList& files)
 }
 
 // A run of the cube model into `output`: nothing to pack, so its texture is copied beside the saved
-// model. The error text, empty when the run finished.
-QString runCube(const QString& output)
+// model. The error text, empty when the run finished; its warnings in `warnings`.
+QString runCube(const QString& output, QStringList* warnings = nullptr)
 {
     const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
                                                         output, 1024);
+    PackerJob job;
     try {
-        PackerJob job;
         job.run(project);
     } catch (const Error& error) {
         return error.toString();
     }
+    if (warnings)
+        *warnings = job.warnings();
     return QString();
 }
 
@@ -194,6 +199,207 @@ TEST(OutputFolder, SecondRunIntoAFolderInUseIsRefusedAtOnce)
     // Once the first has let go, the next run goes ahead, and leaves no lock file behind.
     EXPECT_EQ(runCube(dir.path()), QString());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(OutputFolder::lockFileName())));
+}
+
+// The size and hash a run keeps of a file it wrote, as JSON members.
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return "\"size\": " + QByteArray::number(bytes.size()) + ", \"blake2b\": \""
+           + QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex() + "\"";
+}
+
+// A journal of a placement into `out` whose staging folder .vx-abcdefgh holds "backups" b0, b1, … of
+// planted bytes; `moves` and `remove` are its JSON arrays, `commit` the staged record's members.
+void plantJournal(const QString& out, const QByteArray& moves, const QByteArray& commit, const QByteArray& remove,
+                  int backups)
+{
+    for (int b = 0; b < backups; ++b)
+        write(out + QStringLiteral("/.vx-abcdefgh/b%1").arg(b), "planted");
+    write(out + QStringLiteral("/.vellumix3d-journal"),
+          "{\"staging\": \".vx-abcdefgh\", \"texturesFolder\": false, \"moves\": " + moves
+              + ", \"commit\": {\"from\": \"r\", \"to\": \".vellumix3d-outputs.json\", \"backup\": \"\", " + commit
+              + "}, \"remove\": " + remove + "}");
+}
+
+// Regression: what a run found in its output folder was trusted as its own. A planted journal put its
+// "backups" over the user's files, removed them or the lock; `.vx-` names of the user's were taken for
+// a killed run's leftovers; a planted record got the user's texture removed or model replaced. Every
+// file of the user's stays as it was, a journal not followed is kept under another name, and a run
+// holding the folder still keeps a second one out.
+TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
+{
+    const QByteArray noDigest = "\"inode\": \"0\"";
+    const QByteArray wrongDigest = "\"size\": 10, \"blake2b\": \"" + QByteArray(64, '0') + "\"";
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString& out)> prepare;
+        const char* refusal;  // the text the run fails with; nullptr when it finishes
+        const char* warning;  // a text among its warnings; nullptr for none
+        bool journalSetAside; // the planted journal is kept under another name
+    } cases[] = {
+        {"journal of the earlier form names user files",
+         [&](const QString& out) {
+             plantJournal(out,
+                          "[{\"from\": \"t0\", \"to\": \"notes.txt\", \"backup\": \"b0\", " + noDigest
+                              + "}, {\"from\": \"t1\", \"to\": \"textures/mine.png\", \"backup\": \"b1\", " + noDigest
+                              + "}]",
+                          noDigest, "[]", 2);
+         },
+         nullptr, nullptr, true},
+        {"journal names user files that do not hold its staged files",
+         [&](const QString& out) {
+             plantJournal(out,
+                          "[{\"from\": \"t0\", \"to\": \"mine.fbx\", \"backup\": \"b0\", " + wrongDigest
+                              + "}, {\"from\": \"t1\", \"to\": \"textures/mine.png\", \"backup\": \"b1\", "
+                              + wrongDigest + "}]",
+                          wrongDigest, "[]", 2);
+         },
+         nullptr, nullptr, false},
+        {"journal whose record is in place removes user files and the lock",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{}");
+             struct stat record
+             {
+             };
+             ASSERT_EQ(
+                 ::stat(QFile::encodeName(out + QStringLiteral("/.vellumix3d-outputs.json")).constData(), &record), 0);
+             plantJournal(out, "[]", "\"inode\": \"" + QByteArray::number(quint64(record.st_ino)) + "\"",
+                          "[\"notes.txt\", \"mine.fbx\", \"textures/mine.png\", \".vellumix3d-lock\"]", 0);
+         },
+         nullptr, nullptr, true},
+        {"journal whose record is in place names a user texture to remove",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{}");
+             plantJournal(out, "[]", digestOf("{}"), "[{\"name\": \"textures/mine.png\", " + wrongDigest + "}]", 0);
+         },
+         nullptr, nullptr, false},
+        {"journal moves planted files onto the lock and the record",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{}");
+             plantJournal(out,
+                          "[{\"from\": \"t0\", \"to\": \".vellumix3d-lock\", \"backup\": \"b0\", " + wrongDigest
+                              + "}, {\"from\": \"t1\", \"to\": \".vellumix3d-outputs.json\", \"backup\": \"b1\", "
+                              + wrongDigest + "}]",
+                          wrongDigest, "[]", 2);
+         },
+         nullptr, nullptr, true},
+        {"the user's own .vx- names",
+         [](const QString& out) {
+             write(out + QStringLiteral("/.vx-settings/colours.ini"), "mine");
+             write(out + QStringLiteral("/.vx-previews/cube.png"), "mine");
+             write(out + QStringLiteral("/.vx-abcdefgh/b0"), "mine");
+             write(out + QStringLiteral("/.vx-12345678"), "mine");
+         },
+         nullptr, nullptr, false},
+        {"record of the earlier form claims a user texture for a model that is gone",
+         [](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
+                   forgedRecord({QStringLiteral("textures/mine.png")}));
+         },
+         nullptr, "/textures/mine.png was left in place", false},
+        {"record claims a user texture with another hash",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
+                   "{\"models\": {\"gone.fbx\": [\"textures/mine.png\"]}, \"files\": {\"textures/mine.png\": {"
+                       + wrongDigest + "}}}");
+         },
+         nullptr, "/textures/mine.png was left in place", false},
+        {"record claims a user model of the run's name with another hash",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/blender_cube_png.fbx"), "my model");
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
+                   "{\"models\": {\"blender_cube_png.fbx\": []}, \"files\": {\"blender_cube_png.fbx\": {" + wrongDigest
+                       + "}}}");
+         },
+         "/blender_cube_png.fbx, which has changed since a packing run wrote it", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString out = dir.path();
+        write(out + QStringLiteral("/notes.txt"), "my notes");
+        write(out + QStringLiteral("/mine.fbx"), "my model");
+        write(out + QStringLiteral("/textures/mine.png"), "my picture");
+        c.prepare(out);
+        QHash<QString, QByteArray> user = snapshot(out);
+        const QByteArray journal = user.value(OutputFolder::journalFileName());
+        for (const QString& name : user.keys()) {
+            if (name.startsWith(QLatin1String(".vellumix3d")) || name == QLatin1String(".vx-abcdefgh")
+                || (name.startsWith(QLatin1String(".vx-abcdefgh/")) && !journal.isEmpty()))
+                user.remove(name);
+        }
+
+        {
+            // The first run's start recovers what it finds; it still holds the folder after.
+            OutputFolder first(out);
+            EXPECT_TRUE(runCube(out).contains(QLatin1String("Another packing run is writing into this folder")))
+                << c.name;
+            const QString said = first.takeWarnings().join(QLatin1Char('\n'));
+            EXPECT_EQ(said.contains(out + QStringLiteral("/.vellumix3d-journal was not followed: ")), c.journalSetAside)
+                << c.name << ": " << said.toStdString();
+        }
+        QStringList warnings;
+        const QString error = runCube(out, &warnings);
+        if (c.refusal)
+            EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << c.name << ": " << error.toStdString();
+        else
+            EXPECT_EQ(error, QString()) << c.name;
+        if (c.warning) {
+            EXPECT_TRUE(warnings.join(QLatin1Char('\n')).contains(QLatin1String(c.warning)))
+                << c.name << ": " << warnings.join(QLatin1Char('\n')).toStdString();
+        }
+
+        const QHash<QString, QByteArray> after = snapshot(out);
+        for (auto it = user.cbegin(); it != user.cend(); ++it)
+            EXPECT_EQ(after.value(it.key(), "<missing>"), it.value()) << c.name << ": " << it.key().toStdString();
+        bool setAside = false;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            setAside = setAside
+                       || (it.key().startsWith(OutputFolder::journalFileName() + QLatin1Char('-'))
+                           && it.value() == journal);
+        EXPECT_EQ(setAside, c.journalSetAside) << c.name << ": " << namesOf(after);
+        EXPECT_FALSE(after.contains(OutputFolder::journalFileName())) << c.name;
+    }
+}
+
+// A folder written before runs kept hashes: its record names models and textures without them. The
+// next run replaces the models it saves again, as that earlier version did, but leaves the textures,
+// which nothing shows to be as a run wrote them, and names each in a warning; its own textures take
+// other names.
+TEST(OutputFolder, RecordWithoutHashesLeavesItsTexturesInPlace)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(runCube(dir.path()), QString());
+    const QString recordPath = dir.filePath(OutputRecord::fileName());
+    QFile recordFile(recordPath);
+    ASSERT_TRUE(recordFile.open(QIODevice::ReadOnly));
+    QJsonObject record = QJsonDocument::fromJson(recordFile.readAll()).object();
+    recordFile.close();
+    record.remove(QStringLiteral("files"));
+    write(recordPath, QJsonDocument(record).toJson());
+    const QHash<QString, QByteArray> earlier = snapshot(dir.path());
+    const QStringList earlierTextures = QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files);
+    ASSERT_FALSE(earlierTextures.isEmpty());
+
+    QStringList warnings;
+    ASSERT_EQ(runCube(dir.path(), &warnings), QString());
+    const QHash<QString, QByteArray> after = snapshot(dir.path());
+    for (const QString& texture : earlierTextures) {
+        const QString name = QStringLiteral("textures/") + texture;
+        EXPECT_EQ(after.value(name), earlier.value(name)) << name.toStdString();
+        EXPECT_TRUE(warnings.contains(dir.filePath(name)
+                                      + QStringLiteral(" was left in place: nothing shows it is the file a packing "
+                                                       "run wrote there")))
+            << warnings.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_NE(after.value(QStringLiteral("blender_cube_png.fbx")),
+              earlier.value(QStringLiteral("blender_cube_png.fbx")));
+    Project project;
+    const auto saved = loadModel(project, dir.filePath(QStringLiteral("blender_cube_png.fbx")));
+    ASSERT_TRUE(saved);
+    const QString texture = saved->scene()->allTextures().first()->fileName(false);
+    EXPECT_TRUE(QFileInfo(texture).isFile()) << texture.toStdString();
+    EXPECT_FALSE(earlierTextures.contains(QFileInfo(texture).fileName())) << texture.toStdString();
 }
 
 // Regression: a model whose name leaves no room for a temporary file's ending failed with "File name
@@ -308,13 +514,31 @@ int runKilledAt(const QString& folder, int step, bool embedMedia)
     return child.exitCode();
 }
 
-// The snapshot of a run's output folder with the folder's own path, and the path of the folder it was
-// copied from, left out: saved models name their textures by path.
-QHash<QString, QByteArray> outputIn(const QString& folder, const QString& copiedFrom)
+// The snapshot of a run's output folder with the folder's own path, and the paths of the folders it was
+// copied from, left out: saved models name their textures by path. The record's hashes of the files,
+// which hold those paths, are told apart only by whether they match the files beside them.
+QHash<QString, QByteArray> outputIn(const QString& folder, const QStringList& copiedFrom)
 {
     QHash<QString, QByteArray> files = snapshot(folder);
-    for (QByteArray& bytes : files)
-        bytes.replace(QFile::encodeName(folder), "<out>").replace(QFile::encodeName(copiedFrom), "<out>");
+    const auto record = files.find(OutputRecord::fileName());
+    if (record != files.end()) {
+        QJsonObject root = QJsonDocument::fromJson(*record).object();
+        QJsonObject digests = root.value(QStringLiteral("files")).toObject();
+        for (auto it = digests.begin(); it != digests.end(); ++it) {
+            const QByteArray bytes = files.value(it.key());
+            const bool matches = it.value().toObject().value(QStringLiteral("blake2b")).toString().toLatin1()
+                                     == QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex()
+                                 && it.value().toObject().value(QStringLiteral("size")).toInteger() == bytes.size();
+            it.value() = matches ? QStringLiteral("<matches>") : QStringLiteral("<differs>");
+        }
+        root.insert(QStringLiteral("files"), digests);
+        *record = QJsonDocument(root).toJson();
+    }
+    for (QByteArray& bytes : files) {
+        bytes.replace(QFile::encodeName(folder), "<out>");
+        for (const QString& from : copiedFrom)
+            bytes.replace(QFile::encodeName(from), "<out>");
+    }
     return files;
 }
 
@@ -354,11 +578,11 @@ TEST(OutputFolder, KilledPlacementLeavesTheEarlierOrTheNewOutput)
     } cases[] = {{false, earlierRun}, {true, earlierRun}, {false, emptyFolder}};
     for (const auto& c : cases) {
         const bool embed = c.embed;
-        const QHash<QString, QByteArray> earlier = outputIn(c.earlierRun.path(), c.earlierRun.path());
+        const QHash<QString, QByteArray> earlier = outputIn(c.earlierRun.path(), {c.earlierRun.path()});
         QTemporaryDir finishedRun;
         copyFolder(c.earlierRun.path(), finishedRun.path());
         ASSERT_EQ(runKilledAt(finishedRun.path(), 0, embed), 0);
-        const QHash<QString, QByteArray> finished = outputIn(finishedRun.path(), c.earlierRun.path());
+        const QHash<QString, QByteArray> finished = outputIn(finishedRun.path(), {c.earlierRun.path()});
         ASSERT_FALSE(finished == earlier);
 
         int step = 1;
@@ -369,19 +593,35 @@ TEST(OutputFolder, KilledPlacementLeavesTheEarlierOrTheNewOutput)
             copyFolder(c.earlierRun.path(), dir.path());
             if (runKilledAt(dir.path(), step, embed) != 86)
                 break;
+            // The folder as a backup, a sync or a move to another disk gives it back: every file new.
+            QTemporaryDir copied;
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                                        {QStringLiteral("-a"), dir.path() + QStringLiteral("/."), copied.path()}),
+                      0);
             {
                 // The start of the next run.
                 OutputFolder next(dir.path());
+                OutputFolder nextInCopy(copied.path());
             }
-            const QHash<QString, QByteArray> after = outputIn(dir.path(), c.earlierRun.path());
+            const QHash<QString, QByteArray> after = outputIn(dir.path(), {c.earlierRun.path()});
             EXPECT_TRUE(after == earlier || after == finished) << embed << " " << c.earlierRun.path().toStdString()
                                                                << " killed at step " << step << ": " << namesOf(after);
+            const QHash<QString, QByteArray> afterInCopy = outputIn(copied.path(), {dir.path(), c.earlierRun.path()});
+            EXPECT_TRUE(afterInCopy == after)
+                << embed << " " << c.earlierRun.path().toStdString() << " copied after a kill at step " << step << ": "
+                << namesOf(afterInCopy);
+            if (after == finished && newOutputs == 0) {
+                // The first kill after the commit: a clean run over the copy ends as one over the original.
+                PackerJob job;
+                EXPECT_NO_THROW(job.run(interruptedRun(copied.path(), embed))) << step;
+                EXPECT_TRUE(outputIn(copied.path(), {dir.path(), c.earlierRun.path()}) == finished) << step;
+            }
             newOutputs += after == finished ? 1 : 0;
             if (step == 3) {
                 // The next run goes ahead over what the interrupted one left.
                 PackerJob job;
                 EXPECT_NO_THROW(job.run(interruptedRun(dir.path(), embed))) << step;
-                EXPECT_TRUE(outputIn(dir.path(), c.earlierRun.path()) == finished);
+                EXPECT_TRUE(outputIn(dir.path(), {c.earlierRun.path()}) == finished);
             }
         }
         // Every rename of the placement was a step, and a kill after the commit keeps the new output.
