@@ -107,9 +107,13 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
                 throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
                                            "it away or choose another output directory")
                                 .arg(output));
-            // A model recorded before runs kept hashes is replaced as it was then: the run saves a model
-            // of that very name, as the earlier one did.
-            if (mRecord.digestOf(name).isKnown() && !isUnchanged(name))
+            // A record that keeps no size and hash for the model (one of an older version, or one put
+            // there by hand) cannot show that the file is still the one a run wrote, so it is not replaced.
+            if (!mRecord.digestOf(name).isKnown())
+                throw Error(QStringLiteral("The output directory already holds %1, and nothing shows it is the file a "
+                                           "packing run wrote there; move it away or choose another output directory")
+                                .arg(output));
+            if (!isUnchanged(name))
                 throw Error(QStringLiteral("The output directory already holds %1, which has changed since a packing "
                                            "run wrote it; move it away or choose another output directory")
                                 .arg(output));

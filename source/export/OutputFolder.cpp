@@ -767,8 +767,8 @@ bool OutputFolder::place(const QString& stagedName, QString* reason)
     if (::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         // Only a plain file of an earlier run, as it wrote it, is replaced; it stays in the staging
         // folder until the run is complete.
-        if (placement.backup.isEmpty() || !S_ISREG(info.st_mode)
-            || (placement.earlier.isKnown() && !holds(folder, leaf, placement.earlier))) {
+        if (placement.backup.isEmpty() || !S_ISREG(info.st_mode) || !placement.earlier.isKnown()
+            || !holds(folder, leaf, placement.earlier)) {
             *reason = S_ISLNK(info.st_mode) ? QStringLiteral("a symbolic link is in the way")
                                             : QStringLiteral("a file the program did not write is in the way");
             return false;

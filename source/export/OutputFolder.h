@@ -88,8 +88,7 @@ public:
     void removeStagingFolder();
 
     // One move of a placement: the staged file to `name`, replacing a plain file there only when
-    // `replace` is set and the file there is `earlier` (any plain file when that is unknown: outputs
-    // recorded before runs kept hashes).
+    // `replace` is set and the file there is `earlier` (never when that is unknown).
     struct Move
     {
         QString staged;

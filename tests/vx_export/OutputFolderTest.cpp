@@ -366,7 +366,9 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
 // next run replaces the models it saves again, as that earlier version did, but leaves the textures,
 // which nothing shows to be as a run wrote them, and names each in a warning; its own textures take
 // other names.
-TEST(OutputFolder, RecordWithoutHashesLeavesItsTexturesInPlace)
+// A record without sizes and hashes (an older version's, or one put there by hand) shows no file as the
+// run's: the run replaces none of them and says which model is in its way.
+TEST(OutputFolder, RecordWithoutHashesCostsNoFile)
 {
     QTemporaryDir dir;
     ASSERT_EQ(runCube(dir.path()), QString());
@@ -378,28 +380,35 @@ TEST(OutputFolder, RecordWithoutHashesLeavesItsTexturesInPlace)
     record.remove(QStringLiteral("files"));
     write(recordPath, QJsonDocument(record).toJson());
     const QHash<QString, QByteArray> earlier = snapshot(dir.path());
-    const QStringList earlierTextures = QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files);
-    ASSERT_FALSE(earlierTextures.isEmpty());
+    ASSERT_FALSE(QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files).isEmpty());
 
+    EXPECT_EQ(runCube(dir.path()),
+              QStringLiteral("The output directory already holds %1, and nothing shows it is the file a packing run "
+                             "wrote there; move it away or choose another output directory")
+                  .arg(dir.filePath(QStringLiteral("blender_cube_png.fbx"))));
+    EXPECT_EQ(snapshot(dir.path()), earlier);
+
+    // Once the user has moved the model away, the old textures stay beside the new ones, each named.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("blender_cube_png.fbx"))));
     QStringList warnings;
     ASSERT_EQ(runCube(dir.path(), &warnings), QString());
     const QHash<QString, QByteArray> after = snapshot(dir.path());
-    for (const QString& texture : earlierTextures) {
-        const QString name = QStringLiteral("textures/") + texture;
-        EXPECT_EQ(after.value(name), earlier.value(name)) << name.toStdString();
-        EXPECT_TRUE(warnings.contains(dir.filePath(name)
+    for (auto it = earlier.begin(); it != earlier.end(); ++it) {
+        if (!it.key().startsWith(QStringLiteral("textures/")))
+            continue;
+        EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_TRUE(warnings.contains(dir.filePath(it.key())
                                       + QStringLiteral(" was left in place: nothing shows it is the file a packing "
                                                        "run wrote there")))
             << warnings.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_NE(after.value(QStringLiteral("blender_cube_png.fbx")),
-              earlier.value(QStringLiteral("blender_cube_png.fbx")));
     Project project;
     const auto saved = loadModel(project, dir.filePath(QStringLiteral("blender_cube_png.fbx")));
     ASSERT_TRUE(saved);
     const QString texture = saved->scene()->allTextures().first()->fileName(false);
     EXPECT_TRUE(QFileInfo(texture).isFile()) << texture.toStdString();
-    EXPECT_FALSE(earlierTextures.contains(QFileInfo(texture).fileName())) << texture.toStdString();
+    EXPECT_FALSE(earlier.contains(QStringLiteral("textures/") + QFileInfo(texture).fileName()))
+        << texture.toStdString();
 }
 
 // Regression: a model whose name leaves no room for a temporary file's ending failed with "File name
