@@ -60,6 +60,8 @@ public:
     // that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
+    // Decodes the material's texture files into the image cache; a stop ends it with RunStopped.
+    void decodeTextures(Material* material) const;
     // The files the last finished run wrote, relative to the output folder, in name order.
     QStringList writtenFiles() const { return mWrittenFiles; }
     // What the last run left as it was without failing, one text each (textures without a file).
