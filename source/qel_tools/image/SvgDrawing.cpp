@@ -657,11 +657,10 @@ private:
     {
         mSpent.styleTests += mStyle.elementCost(depth, classes);
         if (mSpent.styleTests > kMaxDrawingStyleTests)
-            throw DrawingProblem{QStringLiteral("the drawing's style sheets take more than %1 million tests of "
-                                                "selectors and declarations over its %2 elements, more than a "
-                                                "texture may take")
-                                     .arg(kMaxDrawingStyleTests / 1000000)
-                                     .arg(mElements.size())};
+            throw DrawingProblem{QStringLiteral("the drawing's style sheets would take the renderer more than %1 "
+                                                "million tests of selectors and declarations on its elements, more "
+                                                "than a texture may take")
+                                     .arg(kMaxDrawingStyleTests / 1000000)};
     }
 
     // Each gradient's stops with those it inherits, following each chain of gradients once.
