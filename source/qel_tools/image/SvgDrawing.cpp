@@ -162,7 +162,8 @@ private:
         }
         if (c != QLatin1Char('"') && c != QLatin1Char('\''))
             return false;
-        for (++i; i < css.size() && css[i] != c; ++i) {
+        // As in CSS, a string not closed on its line ends there.
+        for (++i; i < css.size() && css[i] != c && css[i] != QLatin1Char('\n'); ++i) {
             if (css[i] == QLatin1Char('\\'))
                 ++i;
         }
@@ -170,7 +171,8 @@ private:
     }
 
     // The index of the '}' that ends the block starting at `from` (or the end of the text), with the
-    // declarations in it counted by their colons.
+    // declarations in it counted by their colons. Only braces nest, and every colon counts: text that
+    // Qt reads otherwise can only be counted for more than it costs, never hide rules after it.
     static qsizetype blockEnd(QStringView css, qsizetype from, qint64& declarations)
     {
         int nesting = 0;
@@ -178,13 +180,11 @@ private:
             if (skipCommentOrString(css, i))
                 continue;
             const QChar c = css[i];
-            if (c == QLatin1Char('{') || c == QLatin1Char('(') || c == QLatin1Char('['))
+            if (c == QLatin1Char('{'))
                 ++nesting;
-            else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && nesting > 0)
-                --nesting;
             else if (c == QLatin1Char('}') && nesting-- == 0)
                 return i;
-            else if (c == QLatin1Char(':') && nesting == 0)
+            else if (c == QLatin1Char(':'))
                 ++declarations;
         }
         return css.size();
@@ -195,17 +195,10 @@ private:
         QStringList classes;
         bool everyElement = false;
         qsizetype start = 0;
-        int nesting = 0;
+        // Every comma outside a string parts selectors (in ":not(a, b)" as well, counted for more).
         for (qsizetype i = 0; i <= selectors.size(); ++i) {
             if (i < selectors.size()) {
-                if (skipCommentOrString(selectors, i))
-                    continue;
-                const QChar c = selectors[i];
-                if (c == QLatin1Char('(') || c == QLatin1Char('['))
-                    ++nesting;
-                else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && nesting > 0)
-                    --nesting;
-                if (c != QLatin1Char(',') || nesting > 0)
+                if (skipCommentOrString(selectors, i) || selectors[i] != QLatin1Char(','))
                     continue;
             }
             const QString subjectClass = addSelector(selectors.mid(start, i - start));
