@@ -49,12 +49,14 @@ QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure, const
 struct CheckedDrawing
 {
     QByteArray text;
-    // Null when Qt's renderer cannot read the text or it has no size; Qt's image reader says why.
+    // Null when Qt's renderer cannot read the text or its size is empty or past the drawing's budget;
+    // Qt's image reader then says why.
     std::shared_ptr<QSvgRenderer> renderer;
     QSize size;
     qint64 paintedPixels = 0;
 };
 
+// As checkedDrawing, keeping the renderer for the drawing.
 CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop = nullptr);
 
 // The drawing drawn as Qt's image reader draws it (at its own size, on transparent
