@@ -37,13 +37,32 @@ PackerJob::PackerJob() = default;
 
 namespace {
 
-void recordFailure(const QSharedPointer<Project>& project)
+void recordFailure(const QSharedPointer<Project>& project, const QSize& input)
 {
-    const QSize input = project->maxInputTextureSize();
     const int maximum = project->outputSettings()->maxTextureSize();
     UsageEvents::submit(QStringLiteral("packer failed"),
                         {{QStringLiteral("max texture size"),
                           QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+}
+
+void recordFailure(const QSharedPointer<Project>& project)
+{
+    recordFailure(project, project->maxInputTextureSize());
+}
+
+// The largest texture image the cache holds. After a stop nothing is decoded only to be reported: a
+// decode the stop ended would start again and take as long.
+QSize largestCachedTexture(const QSharedPointer<Project>& project)
+{
+    QSize best(0, 0);
+    for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
+        for (Texture* texture : file->scene() ? file->scene()->allTextures() : QList<Texture*>()) {
+            const std::optional<QImage> image = ImageCache::cachedImage(texture->fileName(false));
+            if (image && qint64(image->width()) * image->height() > qint64(best.width()) * best.height())
+                best = image->size();
+        }
+    }
+    return best;
 }
 
 // Why a texture file gave no image, for the error that names it.
@@ -171,6 +190,9 @@ void PackerJob::run(const QSharedPointer<Project>& project)
                              {QStringLiteral("cores"), QThread::idealThreadCount()},
                              {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
                              {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
+    } catch (const RunStopped&) {
+        recordFailure(project, largestCachedTexture(project));
+        throw;
     } catch (const Error&) {
         recordFailure(project);
         throw;
@@ -258,8 +280,29 @@ void PackerJob::collectPolygonSets(Scene* scene)
         return;
     for (Mesh* mesh : scene->meshes()) {
         for (PolygonList* list : mesh->polygonLists()) {
+            decodeTextures(list->material());
             mPolygonsByTextureSet.addPolygonList(list);
             warnAboutTexturesWithoutFile(list->material());
+        }
+    }
+}
+
+void PackerJob::decodeTextures(Material* material) const
+{
+    if (!material)
+        return;
+    // Decoded with the run's stop check, which can end a long decode (a drawing may take seconds);
+    // the texture set then finds the size in the image cache, or the file's failure.
+    for (const QString& type : material->textureTypes()) {
+        const Texture* texture = material->textureByType(type);
+        if (!texture || texture->fileName(false).isEmpty())
+            continue;
+        try {
+            ImageCache::imageSize(texture->fileName(false), mAbortCheck);
+        } catch (const AbortedError&) {
+            throw RunStopped();
+        } catch (const Error&) {
+            // The texture set records the file as unreadable, and the run names it with the cause.
         }
     }
 }

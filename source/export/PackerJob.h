@@ -63,6 +63,8 @@ public:
     // Drops from the image cache the textures of the cloned models that changed on disk since they
     // were decoded, so that the run reads them anew.
     void refreshChangedTextures() const;
+    // Decodes the material's texture files into the image cache; a stop ends it with RunStopped.
+    void decodeTextures(Material* material) const;
     // The files the last finished run wrote, relative to the output folder, in name order.
     QStringList writtenFiles() const { return mWrittenFiles; }
     // What the last run left as it was without failing, one text each (textures without a file).

@@ -177,11 +177,18 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
 // One mesh of many single-triangle islands in a grid over a small texture, as ASCII FBX beside its
 // texture: every island is smaller than a texel, so the placeholders that keep them alive overlap and
 // their union is one long piece of work; each island is then a shape of its own to trace and pack.
-QString writeIslandModel(const QString& folder, int islands, int textureSide)
+// Given a drawing, the texture is that drawing (islands.svg).
+QString writeIslandModel(const QString& folder, int islands, int textureSide, const QByteArray& drawing = {})
 {
-    QImage texture(textureSide, textureSide, QImage::Format_RGB32);
-    texture.fill(QColor(200, 120, 40));
-    EXPECT_TRUE(texture.save(folder + QStringLiteral("/islands.png")));
+    const QByteArray textureName = drawing.isEmpty() ? "islands.png" : "islands.svg";
+    if (drawing.isEmpty()) {
+        QImage texture(textureSide, textureSide, QImage::Format_RGB32);
+        texture.fill(QColor(200, 120, 40));
+        EXPECT_TRUE(texture.save(folder + QStringLiteral("/islands.png")));
+    } else {
+        QFile texture(folder + QStringLiteral("/islands.svg"));
+        EXPECT_TRUE(texture.open(QIODevice::WriteOnly) && texture.write(drawing) == drawing.size());
+    }
     const int columns = int(std::ceil(std::sqrt(double(islands))));
     QByteArray vertices;
     QByteArray indices;
@@ -222,9 +229,11 @@ QString writeIslandModel(const QString& folder, int islands, int textureSide)
              "\t\t}\n\t}\n"
              "\tMaterial: 300, \"Material::islands\", \"\" {\n\t\tVersion: 102\n\t\tShadingModel: \"phong\"\n\t}\n"
              "\tTexture: 400, \"Texture::islands\", \"\" {\n\t\tType: \"TextureVideoClip\"\n\t\tVersion: 202\n"
-             "\t\tFileName: \"islands.png\"\n\t\tRelativeFilename: \"islands.png\"\n\t}\n}\n"
-             "Connections:  {\n\tC: \"OO\",100,0\n\tC: \"OO\",200,100\n\tC: \"OO\",300,100\n"
-             "\tC: \"OP\",400,300, \"DiffuseColor\"\n}\n";
+             "\t\tFileName: \""
+             + textureName + "\"\n\t\tRelativeFilename: \"" + textureName
+             + "\"\n\t}\n}\n"
+               "Connections:  {\n\tC: \"OO\",100,0\n\tC: \"OO\",200,100\n\tC: \"OO\",300,100\n"
+               "\tC: \"OP\",400,300, \"DiffuseColor\"\n}\n";
     const QString path = folder + QStringLiteral("/islands.fbx");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(model) == model.size());
@@ -318,6 +327,24 @@ Interrupted interrupt(QProcess& process)
     return result;
 }
 
+// Lets the program go on for `into` ms, then sends SIGINT and checks that it ended as a stop; the
+// time from the signal to its end (-1 when it ended before the signal or not at all). What it
+// printed is added to `printed`.
+qint64 stopAfterWhile(QProcess& process, int into, QByteArray& printed)
+{
+    process.waitForFinished(into);
+    EXPECT_EQ(process.state(), QProcess::Running) << "the program ended before it was stopped";
+    if (process.state() != QProcess::Running)
+        return -1;
+    const Interrupted stopped = interrupt(process);
+    printed += stopped.printed;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << stopped.errors.toStdString();
+    EXPECT_TRUE(stopped.errors.contains("stopped; the output folder is as it was")) << stopped.errors.toStdString();
+    EXPECT_FALSE(stopped.errors.contains("Failed to")) << stopped.errors.toStdString();
+    return stopped.latency;
+}
+
 // A project of many models stopped by SIGINT while it loads them ends before it has read them all,
 // without an output.
 TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
@@ -360,6 +387,36 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
         << printed.right(300).toStdString();
     EXPECT_FALSE(printed.contains("Loading 3D model files"));
     EXPECT_TRUE(snapshot(folder.filePath(QStringLiteral("out"))).isEmpty());
+    EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
+}
+
+// SIGINT while the run draws a texture drawing that keeps within the bounds but paints for seconds
+// (turned ellipses that each fill a 4096 x 4096 canvas) ends the run within a second or so.
+TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
+{
+    QTemporaryDir folder;
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && temp.isValid() && runtime.isValid());
+    QByteArray drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">";
+    for (int i = 0; i < 255; ++i)
+        drawing += "<ellipse cx=\"2048\" cy=\"2048\" rx=\"2048\" ry=\"2048\" fill=\"#336699\" fill-opacity=\"0.5\" "
+                   "transform=\"rotate("
+                   + QByteArray::number(i) + " 2048 2048)\"/>";
+    drawing += "</svg>";
+    const QString model = writeIslandModel(folder.path(), 4, 0, drawing);
+    const QString output = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
+
+    QProcess process;
+    QByteArray printed = startUntil(process, temp.path(), runtime.path(), {QStringLiteral("-o"), output, model},
+                                    "Loading 3D model files");
+    ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
+    // Well into the drawing, which takes seconds.
+    const qint64 latency = stopAfterWhile(process, 300, printed);
+    ASSERT_GE(latency, 0);
+    EXPECT_LT(latency, 2000) << printed.toStdString();
+    EXPECT_TRUE(snapshot(output).isEmpty());
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
 

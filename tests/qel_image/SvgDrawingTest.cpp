@@ -1,20 +1,25 @@
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,6 +223,146 @@ TEST_F(SvgDrawing, CacheSizeOfADrawingNamingAPipeAnswersPromptly)
     QString text;
     ASSERT_TRUE(endsPromptly([&] { text = imagetest::errorText([&] { ImageCache::imageSize(path); }); }, mPipe));
     EXPECT_TRUE(text.contains(QStringLiteral("refers to \"") + mPipe + QLatin1Char('"'))) << qPrintable(text);
+}
+
+// Style rules, each tested against every element after it.
+QByteArray styledDrawing(int rules, int elements)
+{
+    QByteArray style = "<style>";
+    for (int i = 0; i < rules; ++i)
+        style += "*[a=\"" + QByteArray::number(i) + "\"]{}";
+    QByteArray body = style + "</style>";
+    for (int i = 0; i < elements; ++i)
+        body += "<rect width=\"1\" height=\"1\"/>";
+    return drawing(body);
+}
+
+QByteArray stops(int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "<stop offset=\"" + QByteArray::number(double(i) / count) + "\" stop-color=\"#"
+                + (i % 2 ? "ff0000" : "0000ff") + "\"/>";
+    return text;
+}
+
+// A gradient of `own` stops, and `inheriting` gradients that each take its stops and add `added`.
+QByteArray gradientDrawing(int own, int inheriting = 0, int added = 0)
+{
+    QByteArray body = "<defs><linearGradient id=\"g\">" + stops(own) + "</linearGradient>";
+    for (int i = 0; i < inheriting; ++i)
+        body += "<linearGradient id=\"h" + QByteArray::number(i) + "\" xlink:href=\"#g\">" + stops(added)
+                + "</linearGradient>";
+    return drawing(body + "</defs><rect width=\"8\" height=\"8\" fill=\"url(#" + (inheriting ? "h0" : "g") + ")\"/>");
+}
+
+// Turned ellipses that each fill a large canvas: many seconds of drawing, within the bounds.
+QByteArray slowDrawing()
+{
+    QByteArray text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">";
+    for (int i = 0; i < 255; ++i)
+        text += "<ellipse cx=\"2048\" cy=\"2048\" rx=\"2048\" ry=\"2048\" fill=\"#336699\" fill-opacity=\"0.5\" "
+                "transform=\"rotate("
+                + QByteArray::number(i) + " 2048 2048)\"/>";
+    return text + "</svg>";
+}
+
+// Work Qt's renderer does for every element and every style rule, or with the square of a gradient's
+// stops, is bounded before the renderer sees the drawing; drawings that keep within the bounds,
+// style sheets and inherited gradients among them, are drawn as before.
+TEST_F(SvgDrawing, DrawingsThatWouldCostTheRendererTooMuchAreRefusedWithTheirCause)
+{
+    QByteArray classes = "<style type=\"text/css\">";
+    for (int i = 0; i < 50; ++i)
+        classes += ".st" + QByteArray::number(i) + "{fill:#00ff00;stroke:none}\n";
+    classes += "</style><g>";
+    for (int i = 0; i < 400; ++i)
+        classes += "<rect class=\"st" + QByteArray::number(i % 50) + "\" width=\"8\" height=\"8\"/>";
+    // Paints enough to be drawn in bands of rows; edges, a gradient and text cross their borders.
+    QByteArray bands = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2048\" height=\"2048\" "
+                       "viewBox=\"0 0 1 1\" "
+                       "preserveAspectRatio=\"none\"><defs><linearGradient id=\"r\" x2=\"0.3\">"
+                       + stops(5) + "</linearGradient></defs>";
+    for (int i = 0; i < 40; ++i)
+        bands += "<rect width=\"1\" height=\"1\" fill=\"#336699\" fill-opacity=\"0.1\"/>";
+    bands += "<circle cx=\"0.5\" cy=\"0.5\" r=\"0.37\" fill=\"url(#r)\" stroke=\"#000\" stroke-width=\"0.05\"/>"
+             "<text x=\"0.1\" y=\"0.6\" font-size=\"0.3\">Ag</text></svg>";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* cause; // null: the drawing is read
+        QRgb centre;       // the pixel in the middle of a drawing read
+    } cases[] = {
+        {"classes.svg", drawing(classes + "</g>"), nullptr, 0xff00ff00},
+        {"inherited.svg", gradientDrawing(2, 3, 0), nullptr, 0},
+        {"bands.svg", bands, nullptr, 0},
+        {"rules.svgz", gzipped(styledDrawing(2000, 5000)), "style sheets", 0},
+        {"siblings.svg",
+         drawing("<style>circle ~ rect{fill:red}</style><rect width=\"1\" height=\"1\"/><rect width=\"1\" "
+                 "height=\"1\"/>"),
+         "sibling", 0},
+        {"stops.svg", gradientDrawing(1025), "more than 1024 stops", 0},
+        {"inheritedstops.svg", gradientDrawing(1000, 2, 30), "more than 1024 stops", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        QImage image;
+        const QString text = imagetest::errorText([&] { image = ImageLoader::instance()->read(path, ReadOptions()); });
+        if (!c.cause) {
+            EXPECT_TRUE(text.isEmpty()) << qPrintable(text);
+            ASSERT_FALSE(image.isNull());
+            // As Qt's image reader draws it.
+            QByteArray bytes = c.bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            EXPECT_EQ(image, QImageReader(&buffer, "svg").read());
+            if (c.centre)
+                EXPECT_EQ(image.pixel(4, 4), c.centre);
+            else
+                EXPECT_NE(qAlpha(image.pixel(4, 4)), 0);
+            continue;
+        }
+        EXPECT_TRUE(image.isNull());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.cause))) << qPrintable(text);
+    }
+}
+
+// Answers "stop" once it is set from another thread.
+class StopFlag : public IAbortCheck
+{
+public:
+    int shouldAbort() const override { return mSet.load() ? 1 : 0; }
+    void set() { mSet.store(true); }
+
+private:
+    std::atomic<bool> mSet{false};
+};
+
+// A drawing within the bounds that still takes seconds to draw ends soon after a stop, with the stop
+// rather than a failure, and the cache keeps no record of it: the next reader draws it.
+TEST_F(SvgDrawing, AStopEndsTheCheckAndTheDrawingSoon)
+{
+    const QString path = write(QStringLiteral("slow.svg"), slowDrawing());
+    StopFlag stop;
+    QElapsedTimer sinceStop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sinceStop.start();
+        stop.set();
+    });
+    ReadOptions options;
+    options.abortCheck = &stop;
+    EXPECT_THROW(ImageCache::imageSize(path, &stop), AbortedError);
+    stopper.join();
+    // Unstopped, the drawing takes several seconds.
+    EXPECT_LT(sinceStop.elapsed(), 1500);
+    EXPECT_FALSE(ImageCache::cachedImage(path).has_value());
+    EXPECT_TRUE(ImageCache::failure(path).isEmpty());
+    EXPECT_THROW(ImageLoader::instance()->read(path, options), AbortedError);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "qel_tools/image/ImageCache.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ void ImageCache::addToCache(const QString& path, QImage* image)
     insertLocked(path, image, metaData);
 }
 
-QImage ImageCache::fetch(const QString& path)
+QImage ImageCache::fetch(const QString& path, const IAbortCheck* stop)
 {
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
@@ -97,8 +98,12 @@ QImage ImageCache::fetch(const QString& path)
     QImage image;
     try {
         metaData = fileMetaData(path);
+        QtUniversalImageLoader::ReadOptions options;
+        options.abortCheck = stop;
         try {
-            image = QtUniversalImageLoader::ImageLoader::instance()->read(path, QtUniversalImageLoader::ReadOptions());
+            image = QtUniversalImageLoader::ImageLoader::instance()->read(path, options);
+        } catch (const AbortedError&) {
+            throw; // not the file's fault: nothing is recorded
         } catch (const Error& error) {
             metaData.failure = error.toString();
         } catch (const std::bad_alloc&) {
@@ -139,6 +144,11 @@ std::optional<QImage> ImageCache::cachedImage(const QString& path)
 
 QSize ImageCache::imageSize(const QString& path)
 {
+    return imageSize(path, nullptr);
+}
+
+QSize ImageCache::imageSize(const QString& path, const IAbortCheck* stop)
+{
     ImageCache* cache = instance();
     QSize size;
     bool known = false;
@@ -151,7 +161,7 @@ QSize ImageCache::imageSize(const QString& path)
         }
     }
     if (!known)
-        size = cache->fetch(path).size();
+        size = cache->fetch(path, stop).size();
     if (size.width() == 0 && size.height() == 0) {
         const QString cause = failure(path);
         throw Error(QStringLiteral("Failed to read image data from ") + path

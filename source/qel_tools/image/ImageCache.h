@@ -15,6 +15,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // The process-wide cache of decoded texture images, keyed by the path exactly as the caller spells
 // it, with each file's size and modification time so that images changed on disk can be dropped.
 // Holds up to 1 GiB of pixel data (cost in whole MiB; images under 1 MiB cost nothing).
@@ -50,6 +52,9 @@ public:
     // The pixel size, from the record of an earlier decode when there is one.
     // Throws Error "Failed to read image data from <path> (<failure>)" for an image that cannot be read.
     static QSize imageSize(const QString& path);
+    // As above; a decode this asks for ends with AbortedError once `stop` answers, and leaves no
+    // record, so the next caller decodes the file again.
+    static QSize imageSize(const QString& path, const IAbortCheck* stop);
     // Why the last decode of path gave no image, as the image loader says it (naming the file), or an
     // empty text when it gave one or was not tried.
     static QString failure(const QString& path);
@@ -83,7 +88,7 @@ protected:
 
 private:
     static MetaData fileMetaData(const QString& path);
-    QImage fetch(const QString& path);
+    QImage fetch(const QString& path, const IAbortCheck* stop = nullptr);
     void insertLocked(const QString& path, QImage* image, const MetaData& metaData);
     // Drops each recorded image whose file no longer matches its record, then signals once.
     void dropChanged(const QHash<QString, MetaData>& recorded);

@@ -33,6 +33,9 @@ struct WriteOptions
 
 struct ReadOptions
 {
+    // Asked while a drawing (SVG) is checked and drawn (not owned, may be null); once it answers, the
+    // read ends with AbortedError.
+    const IAbortCheck* abortCheck = nullptr;
 };
 
 struct FileDetails

@@ -81,7 +81,7 @@ QStringList QtFallbackLoaderPlugin::fallbackSupportedExtensions(const ImageLoade
     return extensions;
 }
 
-QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
+QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& options, FileDetails& details)
 {
     QByteArray bytes = readImageFile(fileName, QStringLiteral("Failed to open file: ") + fileName);
     const QString failed = QStringLiteral("Failed to decode file: ") + fileName + QStringLiteral(": ");
@@ -94,7 +94,16 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions&,
     const bool drawing = format == "svg" || format == "svgz";
     if (drawing) {
         buffer.close();
-        bytes = checkedDrawing(bytes, failed);
+        const CheckedDrawing checked = checkDrawing(bytes, failed, options.abortCheck);
+        bytes = checked.text;
+        if (checked.renderer) {
+            // Drawn by the renderer the check loaded (Qt's reader would load it again), in pieces a
+            // stop can end.
+            checkDecodedSize(fileName, checked.size, bytes.size(), true);
+            QImage image = drawCheckedDrawing(checked, options.abortCheck);
+            details.fileFormat = QFileInfo(fileName).suffix().toLower();
+            return image;
+        }
         buffer.open(QIODevice::ReadOnly);
         format = "svg";
     }

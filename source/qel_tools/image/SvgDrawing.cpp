@@ -1,6 +1,7 @@
 #include "qel_tools/image/SvgDrawing.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageFile.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vx {
@@ -27,6 +29,12 @@ namespace {
 // A drawing inside a drawing (an <image> of data: holding SVG) is checked like the outer one; deeper
 // than this it is refused.
 constexpr int kMaxNestedDrawings = 4;
+// XML tokens read, chunks inflated and shapes counted between two questions to the stop check.
+constexpr int kTokensPerStopCheck = 4096;
+constexpr int kShapesPerStopCheck = 256;
+// Pixels painted in one band of a drawing drawn in bands: a few tens of milliseconds.
+constexpr qint64 kPixelsPerBand = qint64(64) << 20;
+constexpr int kMaxBands = 64;
 
 struct DrawingProblem
 {
@@ -39,7 +47,7 @@ bool isCompressed(const QByteArray& bytes)
 }
 
 // The gzip stream inflated, at most kMaxDrawingTextBytes of it.
-QByteArray inflated(const QByteArray& bytes)
+QByteArray inflated(const QByteArray& bytes, const IAbortCheck* stop)
 {
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
@@ -50,6 +58,10 @@ QByteArray inflated(const QByteArray& bytes)
     char chunk[1 << 16];
     int status = Z_OK;
     while (status != Z_STREAM_END) {
+        if (stop && stop->shouldAbort() != 0) {
+            inflateEnd(&stream);
+            throw AbortedError();
+        }
         stream.next_out = reinterpret_cast<Bytef*>(chunk);
         stream.avail_out = sizeof chunk;
         status = inflate(&stream, Z_NO_FLUSH);
@@ -86,6 +98,192 @@ struct Spent
     qint64 elements = 0;
     qint64 imageBytes = 0;
     qint64 paintedPixels = 0;
+    qint64 styleTests = 0;
+};
+
+// What Qt's style matching costs for each element after the style sheets read so far, counted from
+// the sheets' text without matching anything. Qt keeps every rule whose subject has no id or element
+// name in one list and tests all of it against each element, walks up the ancestors for a selector
+// with a descendant or child combinator, and applies the declarations of each rule that matches; a
+// rule whose subject has a class matches only elements of that class.
+class StyleCost
+{
+public:
+    // One text of a <style> element; Qt reads each as a sheet of its own.
+    void addSheet(QStringView css)
+    {
+        qsizetype start = 0;
+        const qsizetype size = css.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const QChar c = css[i];
+            if (skipCommentOrString(css, i))
+                continue;
+            if (c == QLatin1Char(';') || c == QLatin1Char('}')) {
+                start = i + 1;
+                continue;
+            }
+            if (c != QLatin1Char('{'))
+                continue;
+            const QStringView prelude = css.mid(start, i - start).trimmed();
+            // The rules inside an at-rule's block are read as rules; a statement ends at ';'.
+            if (prelude.startsWith(QLatin1Char('@'))) {
+                start = i + 1;
+                continue;
+            }
+            qint64 declarations = 0;
+            i = blockEnd(css, i + 1, declarations);
+            addRule(prelude, declarations);
+            start = i + 1;
+        }
+    }
+
+    bool isEmpty() const { return mTests == 0; }
+
+    // The tests one element at `depth` with these classes takes.
+    qint64 elementCost(int depth, QStringView classes) const
+    {
+        qint64 cost = mTests + mAncestorSelectors * depth + mDeclarations;
+        if (!mClassDeclarations.isEmpty()) {
+            for (const QStringView name : classes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                cost += mClassDeclarations.value(name.toString().toLower());
+        }
+        return cost;
+    }
+
+private:
+    // Past a comment or a quoted string starting at i: i is left on its last character.
+    static bool skipCommentOrString(QStringView css, qsizetype& i)
+    {
+        const QChar c = css[i];
+        if (c == QLatin1Char('/') && i + 1 < css.size() && css[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = css.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? css.size() : end + 1;
+            return true;
+        }
+        if (c != QLatin1Char('"') && c != QLatin1Char('\''))
+            return false;
+        // As in CSS, a string not closed on its line ends there.
+        for (++i; i < css.size() && css[i] != c && css[i] != QLatin1Char('\n'); ++i) {
+            if (css[i] == QLatin1Char('\\'))
+                ++i;
+        }
+        return true;
+    }
+
+    // The index of the '}' that ends the block starting at `from` (or the end of the text), with the
+    // declarations in it counted by their colons. Only braces nest, and every colon counts: text that
+    // Qt reads otherwise can only be counted for more than it costs, never hide rules after it.
+    static qsizetype blockEnd(QStringView css, qsizetype from, qint64& declarations)
+    {
+        int nesting = 0;
+        for (qsizetype i = from; i < css.size(); ++i) {
+            if (skipCommentOrString(css, i))
+                continue;
+            const QChar c = css[i];
+            if (c == QLatin1Char('{'))
+                ++nesting;
+            else if (c == QLatin1Char('}') && nesting-- == 0)
+                return i;
+            else if (c == QLatin1Char(':'))
+                ++declarations;
+        }
+        return css.size();
+    }
+
+    void addRule(QStringView selectors, qint64 declarations)
+    {
+        QStringList classes;
+        bool everyElement = false;
+        qsizetype start = 0;
+        // Every comma outside a string parts selectors (in ":not(a, b)" as well, counted for more).
+        for (qsizetype i = 0; i <= selectors.size(); ++i) {
+            if (i < selectors.size()) {
+                if (skipCommentOrString(selectors, i) || selectors[i] != QLatin1Char(','))
+                    continue;
+            }
+            const QString subjectClass = addSelector(selectors.mid(start, i - start));
+            if (subjectClass.isEmpty())
+                everyElement = true;
+            else
+                classes.append(subjectClass);
+            start = i + 1;
+        }
+        if (everyElement) {
+            mDeclarations += declarations;
+            return;
+        }
+        for (const QString& name : std::as_const(classes))
+            mClassDeclarations[name] += declarations;
+    }
+
+    // Counts one selector's tests; the first class of its subject (the last compound), lower-case, or
+    // an empty text when it has none Qt would match as this check spells it.
+    QString addSelector(QStringView selector)
+    {
+        qint64 tests = 0;
+        bool ancestors = false;
+        bool inCompound = false;
+        bool gap = false;
+        QString subjectClass;
+        int nesting = 0;
+        for (qsizetype i = 0; i < selector.size(); ++i) {
+            if (skipCommentOrString(selector, i))
+                continue;
+            const QChar c = selector[i];
+            if (nesting > 0) {
+                if (c == QLatin1Char('(') || c == QLatin1Char('['))
+                    ++nesting;
+                else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
+                    --nesting;
+                continue;
+            }
+            if (c.isSpace()) {
+                gap = inCompound;
+                continue;
+            }
+            if (c == QLatin1Char('+') || c == QLatin1Char('~'))
+                throw DrawingProblem{QStringLiteral("the drawing's style sheet matches elements by their siblings "
+                                                    "(\"%1\"), which costs the renderer more than the square "
+                                                    "of the elements")
+                                         .arg(shortened(selector.trimmed()))};
+            if (c == QLatin1Char('>') || gap) {
+                ancestors = true;
+                inCompound = false;
+                gap = false;
+                subjectClass.clear();
+                if (c == QLatin1Char('>'))
+                    continue;
+            }
+            if (c == QLatin1Char('(') || c == QLatin1Char('[')) {
+                ++nesting;
+                ++tests;
+            } else if (c == QLatin1Char('.') || c == QLatin1Char('#') || c == QLatin1Char(':')) {
+                ++tests;
+                if (c == QLatin1Char('.') && subjectClass.isEmpty()) {
+                    qsizetype end = i + 1;
+                    while (end < selector.size()
+                           && (selector[end].isLetterOrNumber() || selector[end] == QLatin1Char('-')
+                               || selector[end] == QLatin1Char('_')))
+                        ++end;
+                    // A name with escapes may be spelt otherwise in the element: counted for all.
+                    if (end > i + 1 && (end == selector.size() || selector[end] != QLatin1Char('\\')))
+                        subjectClass = selector.mid(i + 1, end - i - 1).toString().toLower();
+                }
+            } else if (!inCompound) {
+                ++tests; // an element name or '*'
+            }
+            inCompound = true;
+        }
+        mTests += std::max<qint64>(tests, 1);
+        if (ancestors)
+            ++mAncestorSelectors;
+        return subjectClass;
+    }
+
+    qint64 mTests = 0;
+    qint64 mAncestorSelectors = 0;
+    qint64 mDeclarations = 0;
+    QHash<QString, qint64> mClassDeclarations;
 };
 
 // Takes what the renderer draws without drawing it, and adds up the pixels each call would cover
@@ -101,6 +299,8 @@ public:
 
     qint64 pixels() const { return mPixels; }
     void setCanvas(const QSize& size) { mCanvas = QRectF(QPointF(0, 0), QSizeF(size)); }
+    // Once it answers, the rest of the drawing is passed over; the caller asks it again after.
+    void setStop(const IAbortCheck* stop) { mStop = stop; }
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
@@ -168,6 +368,10 @@ public:
 private:
     void add(const QRectF& box)
     {
+        if (mStopped || (mStop && ++mCalls % kShapesPerStopCheck == 0 && mStop->shouldAbort() != 0)) {
+            mStopped = true;
+            return;
+        }
         const qreal pen = mPenWidth / 2;
         const QRectF covered = mTransform.mapRect(box.adjusted(-pen, -pen, pen, pen)) & mCanvas;
         // Every call costs something, however little it covers.
@@ -178,16 +382,20 @@ private:
     QTransform mTransform;
     qreal mPenWidth = 0;
     qint64 mPixels = 0;
+    const IAbortCheck* mStop = nullptr;
+    qint64 mCalls = 0;
+    bool mStopped = false;
 };
 
 // A canvas that only counts.
 class CountingCanvas : public QPaintDevice
 {
 public:
-    explicit CountingCanvas(const QSize& size)
+    CountingCanvas(const QSize& size, const IAbortCheck* stop)
         : mSize(size)
     {
         mEngine.setCanvas(size);
+        mEngine.setStop(stop);
     }
 
     QPaintEngine* paintEngine() const override { return &mEngine; }
@@ -230,31 +438,47 @@ private:
 class DrawingCheck
 {
 public:
-    DrawingCheck(Spent& spent, int nesting)
+    DrawingCheck(Spent& spent, int nesting, const IAbortCheck* stop)
         : mSpent(spent)
         , mNesting(nesting)
+        , mStop(stop)
     {
     }
 
-    // The XML text the renderer may be given.
-    QByteArray check(const QByteArray& bytes)
+    // The XML text the renderer may be given, with the renderer that counted its paint.
+    CheckedDrawing check(const QByteArray& bytes)
     {
-        QByteArray text = isCompressed(bytes) ? inflated(bytes) : bytes;
-        if (text.size() > kMaxDrawingTextBytes)
+        CheckedDrawing checked;
+        checked.text = isCompressed(bytes) ? inflated(bytes, mStop) : bytes;
+        if (checked.text.size() > kMaxDrawingTextBytes)
             throw DrawingProblem{
                 QStringLiteral("the drawing has more than %1 MiB of text").arg(kMaxDrawingTextBytes >> 20)};
-        parse(text);
+        parse(checked.text);
         weigh();
-        countPaint(text);
-        return text;
+        weighGradients();
+        countPaint(checked);
+        return checked;
     }
 
 private:
+    // Where a walk over the elements is with each.
+    enum Visit : char
+    {
+        Unseen,
+        Open,
+        Done
+    };
+
     struct Element
     {
         std::vector<int> children;
         QString reused; // the id a <use> draws again
         int reusedIndex = -1;
+        // For gradients: the id whose stops it inherits, and its own stops.
+        QString inherited;
+        qint64 stops = 0;
+        bool gradient = false;
+        int innerGradient = -1; // the gradient this element is in, or is
     };
 
     void parse(const QByteArray& text)
@@ -263,7 +487,11 @@ private:
         // As Qt's drawing reader does: prefixes are part of the names, declared or not.
         xml.setNamespaceProcessing(false);
         std::vector<int> open;
+        int inStyle = 0; // open <style> elements
+        int tokens = 0;
         while (!xml.atEnd()) {
+            if (++tokens % kTokensPerStopCheck == 0)
+                throwIfAborted(mStop);
             switch (xml.readNext()) {
             case QXmlStreamReader::DTD:
                 if (!xml.entityDeclarations().isEmpty() || !xml.notationDeclarations().isEmpty())
@@ -284,13 +512,33 @@ private:
                     throw tooDeep();
                 const int index = int(mElements.size());
                 mElements.emplace_back();
-                if (!open.empty())
-                    mElements[std::size_t(open.back())].children.push_back(index);
+                const QStringView name = localName(xml.name());
+                Element& element = mElements.back();
+                element.gradient = name == QLatin1String("linearGradient") || name == QLatin1String("radialGradient");
+                if (!open.empty()) {
+                    Element& parent = mElements[std::size_t(open.back())];
+                    parent.children.push_back(index);
+                    element.innerGradient = parent.innerGradient;
+                }
+                if (element.gradient)
+                    element.innerGradient = index;
+                else if (name == QLatin1String("stop") && element.innerGradient >= 0)
+                    ++mElements[std::size_t(element.innerGradient)].stops;
+                if (name == QLatin1String("style"))
+                    ++inStyle;
+                if (!mStyle.isEmpty())
+                    countStyleTests(int(open.size()), xml.attributes().value(QLatin1String("class")));
                 open.push_back(index);
                 readAttributes(xml, index);
                 break;
             }
+            case QXmlStreamReader::Characters:
+                if (inStyle > 0)
+                    mStyle.addSheet(xml.text());
+                break;
             case QXmlStreamReader::EndElement:
+                if (localName(xml.name()) == QLatin1String("style") && inStyle > 0)
+                    --inStyle;
                 open.pop_back();
                 break;
             default:
@@ -313,6 +561,9 @@ private:
             const QStringView value = attribute.value();
             if (name == QLatin1String("id")) {
                 mIds.insert(value.toString(), index);
+                // Qt keeps the first gradient of an id.
+                if (mElements[std::size_t(index)].gradient && !mGradientIds.contains(value.toString()))
+                    mGradientIds.insert(value.toString(), index);
                 continue;
             }
             if (name != QLatin1String("href"))
@@ -327,6 +578,8 @@ private:
             if (!image && trimmed.startsWith(QLatin1Char('#'))) {
                 if (element == QLatin1String("use"))
                     mElements[std::size_t(index)].reused = trimmed.mid(1).trimmed().toString();
+                else if (mElements[std::size_t(index)].gradient)
+                    mElements[std::size_t(index)].inherited = trimmed.mid(1).trimmed().toString();
                 continue;
             }
             throw DrawingProblem{
@@ -350,7 +603,7 @@ private:
             if (mNesting >= kMaxNestedDrawings)
                 throw DrawingProblem{
                     QStringLiteral("the drawing nests drawings more than %1 deep").arg(kMaxNestedDrawings)};
-            DrawingCheck(mSpent, mNesting + 1).check(data);
+            DrawingCheck(mSpent, mNesting + 1, mStop).check(data);
             return;
         }
         QImageReader reader(&buffer, format);
@@ -364,26 +617,73 @@ private:
     }
 
     // Drawn as the image reader will draw it, at its own size, onto a canvas that only counts.
-    void countPaint(const QByteArray& text)
+    void countPaint(CheckedDrawing& checked)
     {
-        QSvgRenderer renderer;
-        if (!renderer.load(text))
+        throwIfAborted(mStop);
+        auto renderer = std::make_shared<QSvgRenderer>();
+        if (!renderer->load(checked.text))
             return; // the reader fails on it as well, with its own cause
-        const QSize size = renderer.defaultSize();
+        throwIfAborted(mStop);
+        const QSize size = renderer->defaultSize();
         // A size past the drawing's budget is refused for that, before anything is drawn.
         if (size.isEmpty() || qint64(size.width()) * size.height() * 4 > kImageBudgetFloor)
             return;
-        CountingCanvas canvas(size);
+        CountingCanvas canvas(size, mStop);
         {
             QPainter painter(&canvas);
-            renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+            renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
         }
+        throwIfAborted(mStop);
         mSpent.paintedPixels += canvas.pixels();
         if (mSpent.paintedPixels > kMaxDrawingPaintedPixels) {
             throw DrawingProblem{QStringLiteral("the drawing paints %1 million pixels, more than the %2 million a "
                                                 "texture may take to draw")
                                      .arg(mSpent.paintedPixels / 1000000)
                                      .arg(kMaxDrawingPaintedPixels / 1000000)};
+        }
+        checked.renderer = std::move(renderer);
+        checked.size = size;
+        checked.paintedPixels = canvas.pixels();
+    }
+
+    void countStyleTests(int depth, QStringView classes)
+    {
+        mSpent.styleTests += mStyle.elementCost(depth, classes);
+        if (mSpent.styleTests > kMaxDrawingStyleTests)
+            throw DrawingProblem{QStringLiteral("the drawing's style sheets would take the renderer more than %1 "
+                                                "million tests of selectors and declarations on its elements, more "
+                                                "than a texture may take")
+                                     .arg(kMaxDrawingStyleTests / 1000000)};
+    }
+
+    // Each gradient's stops with those it inherits, following each chain of gradients once.
+    void weighGradients()
+    {
+        std::vector<char> state(mElements.size(), Unseen);
+        std::vector<qint64> total(mElements.size(), 0);
+        std::vector<int> chain;
+        for (std::size_t first = 0; first < mElements.size(); ++first) {
+            if (!mElements[first].gradient || state[first] != Unseen)
+                continue;
+            int next = int(first);
+            while (next >= 0 && state[std::size_t(next)] == Unseen) {
+                state[std::size_t(next)] = Open;
+                chain.push_back(next);
+                const Element& gradient = mElements[std::size_t(next)];
+                next = gradient.inherited.isEmpty() ? -1 : mGradientIds.value(gradient.inherited, -1);
+            }
+            // Qt resolves no gradient of a circle of them; each keeps its own stops.
+            qint64 inherited = next >= 0 && state[std::size_t(next)] == Done ? total[std::size_t(next)] : 0;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                total[std::size_t(*it)] = mElements[std::size_t(*it)].stops + inherited;
+                inherited = total[std::size_t(*it)];
+                state[std::size_t(*it)] = Done;
+                if (inherited > kMaxGradientStops)
+                    throw DrawingProblem{QStringLiteral("the drawing has a gradient of more than %1 stops (its own "
+                                                        "and those it inherits), more than a texture may take")
+                                             .arg(kMaxGradientStops)};
+            }
+            chain.clear();
         }
     }
 
@@ -410,12 +710,6 @@ private:
             if (!element.reused.isEmpty())
                 element.reusedIndex = mIds.value(element.reused, -1);
         }
-        enum : char
-        {
-            Unseen,
-            Open,
-            Done
-        };
         std::vector<char> state(mElements.size(), Unseen);
         std::vector<qint64> weight(mElements.size(), 0);
         std::vector<int> height(mElements.size(), 0);
@@ -466,20 +760,67 @@ private:
 
     Spent& mSpent;
     int mNesting;
+    const IAbortCheck* mStop;
     std::vector<Element> mElements;
     QHash<QString, int> mIds;
+    QHash<QString, int> mGradientIds;
+    StyleCost mStyle;
 };
 
 } // namespace
 
-QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure)
+CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)
 {
     Spent spent;
     try {
-        return DrawingCheck(spent, 0).check(bytes);
+        return DrawingCheck(spent, 0, stop).check(bytes);
     } catch (const DrawingProblem& problem) {
         throw Error(failure + problem.cause);
     }
+}
+
+QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)
+{
+    return checkDrawing(bytes, failure, stop).text;
+}
+
+QImage drawCheckedDrawing(const CheckedDrawing& drawing, const IAbortCheck* stop)
+{
+    const QSize size = drawing.size;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw OutOfMemoryError();
+    image.fill(Qt::transparent);
+    const int bands = int(std::clamp<qint64>((drawing.paintedPixels + kPixelsPerBand - 1) / kPixelsPerBand, 1,
+                                             std::min(kMaxBands, size.height())));
+    const QRectF bounds(QPointF(0, 0), QSizeF(size));
+    if (bands == 1) {
+        throwIfAborted(stop);
+        QPainter painter(&image);
+        drawing.renderer->render(&painter, bounds);
+        painter.end();
+        throwIfAborted(stop);
+        return image;
+    }
+    // Each band drawn whole on an image of its own, shifted by whole rows: the same pixels as one
+    // drawing of the whole, whatever clipping the drawing sets itself.
+    for (int band = 0; band < bands; ++band) {
+        throwIfAborted(stop);
+        const int top = int(qint64(size.height()) * band / bands);
+        const int bottom = int(qint64(size.height()) * (band + 1) / bands);
+        QImage rows(size.width(), bottom - top, QImage::Format_ARGB32_Premultiplied);
+        if (rows.isNull())
+            throw OutOfMemoryError();
+        rows.fill(Qt::transparent);
+        QPainter painter(&rows);
+        painter.translate(0, -top);
+        drawing.renderer->render(&painter, bounds);
+        painter.end();
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(image.scanLine(y), rows.constScanLine(y - top), std::size_t(image.bytesPerLine()));
+    }
+    throwIfAborted(stop);
+    return image;
 }
 
 } // namespace QtUniversalImageLoader

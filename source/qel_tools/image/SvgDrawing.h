@@ -1,9 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
+#include <memory>
+
+class QSvgRenderer;
+
 namespace vx {
+
+class IAbortCheck;
 
 namespace QtUniversalImageLoader {
 
@@ -21,13 +29,40 @@ constexpr int kMaxDrawingDepth = 256;
 constexpr qint64 kMaxDrawingPaintedPixels = qint64(256) * 4096 * 4096;
 // The XML text of a drawing, after a compressed one (svgz) is inflated.
 constexpr qint64 kMaxDrawingTextBytes = qint64(32) << 20;
+// The renderer tests every selector of every style rule against each element after the sheet (up its
+// ancestors for "a b" and "a > b") and applies the declarations of the rules that match: counted as
+// simple selectors, ancestor steps and declarations, at most this many, about a second of work.
+constexpr qint64 kMaxDrawingStyleTests = 8000000;
+// The stops of one gradient, its own and those it inherits: the renderer adds each stop at a cost
+// that grows with the stops already there.
+constexpr int kMaxGradientStops = 1024;
 
 // The drawing's XML text, inflated when it is compressed, once it is known to refer to nothing
 // outside itself (no href other than a fragment "#id", or data: for an <image>; no style sheet, no
 // XML entities), to embed no drawing that does and no more than 64 MiB of decoded images, and to
 // stay within the bounds above (the painted pixels counted by drawing it onto a canvas that
-// only counts). Throws Error "<failure><cause>" otherwise; failure names the file.
-QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure);
+// only counts). Throws Error "<failure><cause>" otherwise; failure names the file. Once `stop`
+// answers (it is asked every few milliseconds), the check ends with AbortedError.
+QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop = nullptr);
+
+// A drawing that passed the checks, with the renderer that loaded it to count its paint.
+struct CheckedDrawing
+{
+    QByteArray text;
+    // Null when Qt's renderer cannot read the text or its size is empty or past the drawing's budget;
+    // Qt's image reader then says why.
+    std::shared_ptr<QSvgRenderer> renderer;
+    QSize size;
+    qint64 paintedPixels = 0;
+};
+
+// As checkedDrawing, keeping the renderer for the drawing.
+CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop = nullptr);
+
+// The drawing drawn as Qt's image reader draws it (at its own size, on transparent
+// ARGB32_Premultiplied), by the renderer the check loaded. A drawing that paints many pixels is drawn
+// in bands of rows so that `stop` is asked between them: AbortedError.
+QImage drawCheckedDrawing(const CheckedDrawing& drawing, const IAbortCheck* stop = nullptr);
 
 } // namespace QtUniversalImageLoader
 
