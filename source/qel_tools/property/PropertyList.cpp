@@ -91,7 +91,7 @@ void PropertyList::addWithoutUndoUnchecked(Property* item)
 void PropertyList::addSharedWithoutUndoUnchecked(const QSharedPointer<Property>& item)
 {
     insertElement(mValue, item);
-    announceChange();
+    valueChanged();
 }
 
 void PropertyList::remove(Property* item, const QString& undoText)
@@ -139,6 +139,12 @@ void PropertyList::setValue(const Items& items, const QString& undoText)
 void PropertyList::setValueWithoutUndoAndAnnounceChange(const Items& items)
 {
     mValue = items;
+    valueChanged();
+}
+
+void PropertyList::valueChanged()
+{
+    mRevision.fetch_add(1, std::memory_order_acq_rel);
     announceChange();
 }
 
