@@ -42,6 +42,10 @@ struct ProjectController::ProjectLoad
     QFutureWatcher<GraphicsModelFile::Import>* watcher = nullptr;
     QStringList failed;
     int attached = 0;
+    // The model files still in the project, as of a revision of its list: counted again only when the
+    // list has changed, not for every model attached.
+    QSet<GraphicsModelFile*> present;
+    quint64 presentRevision = 0;
 };
 
 ProjectController::ProjectController()
@@ -186,10 +190,15 @@ void ProjectController::attachLoadedModel(int index)
         return;
     ProjectLoad& load = *mLoading;
     const QFuture<GraphicsModelFile::Import> future = load.watcher->future();
-    const QList<GraphicsModelFile*> present = load.project->graphicsModelFiles(true);
+    const quint64 revision = load.project->graphicsModelFilesProp()->revision();
+    if (revision != load.presentRevision) {
+        const QList<GraphicsModelFile*> files = load.project->graphicsModelFiles(true);
+        load.present = QSet<GraphicsModelFile*>(files.cbegin(), files.cend());
+        load.presentRevision = revision;
+    }
     for (; load.attached <= index && load.attached < future.resultCount(); ++load.attached) {
         GraphicsModelFile* file = load.files.at(load.attached);
-        if (!present.contains(file))
+        if (!load.present.contains(file))
             continue;
         bool loaded = false;
         QString cause;

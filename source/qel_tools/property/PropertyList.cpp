@@ -7,9 +7,19 @@
 
 namespace vx {
 
+namespace {
+// Each list counts its changes from a base of its own, 2^32 apart from any other list's.
+quint64 newRevisionBase()
+{
+    static std::atomic<quint64> lists{0};
+    return (lists.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+} // namespace
+
 PropertyList::PropertyList(GProject* project, const QString& name, bool sorted)
     : Property(project, name)
     , mSorted(sorted)
+    , mRevision(newRevisionBase())
 {
 }
 

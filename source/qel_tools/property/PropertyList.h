@@ -51,8 +51,10 @@ public:
     Property* at(int index) const;
     QSharedPointer<Property> sharedAt(int index) const;
     bool isSorted() const { return mSorted; }
-    // Changes with every change of the value, whatever made it (an add, a removal, undo, redo), so
-    // that an index over the items can tell whether it is still current. May be read on any thread.
+    // Goes up by one with every change of the value, whatever made it (an add, a removal, undo, redo),
+    // so that an index over the items can tell whether it is still current. No two lists of the
+    // process share a value, so a revision names one state of one list even once the list is gone and
+    // another has its address. May be read on any thread.
     quint64 revision() const { return mRevision.load(std::memory_order_acquire); }
 
     // The first item whose derived name equals the name, or null. A sorted list is bisected, which
@@ -71,7 +73,7 @@ private:
 
     bool mSorted;
     Items mValue;
-    std::atomic<quint64> mRevision{0};
+    std::atomic<quint64> mRevision;
 };
 
 // A list whose items must all be of class T. The add operations refuse other classes with
