@@ -16,6 +16,7 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/property/GUndoStack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -561,9 +562,26 @@ void ProjectController::deleteSelectedModelFiles()
     if (selected.isEmpty() || !mProject)
         return;
     mItemSelectionModel->deselectAll();
-    for (GraphicsModelFile* file : selected)
+    GUndoStack* stack = mProject->undoStack();
+    TextureFileList* mappings = mProject->textureFiles();
+    for (GraphicsModelFile* file : selected) {
+        // The last removal takes the mappings no model uses any more with it, in its undo step: undone, it
+        // brings them back before any of the models whose textures point at them.
+        const bool last = file == selected.constLast();
+        if (last)
+            stack->beginMacro(QStringLiteral("remove model"));
         mProject->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model"));
-    mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
+        if (last) {
+            const PropertyList::Items before = mappings->value();
+            mappings->scanProjectRemoveUnusedMappings(mProject.data());
+            const PropertyList::Items after = mappings->value();
+            if (after != before) {
+                mappings->setValueWithoutUndoAndAnnounceChange(before);
+                mappings->setValue(after, QString());
+            }
+            stack->endMacro();
+        }
+    }
 }
 
 bool ProjectController::isModified() const
