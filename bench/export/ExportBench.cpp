@@ -5,6 +5,7 @@
 //
 //   export_bench [N ...]      model counts (default: 250 500 1000 2000)
 
+#include "../common/BenchCounts.h"
 #include "TestSupport.h"
 #include "export/PackerJob.h"
 #include "model/project/OutputSettings.h"
@@ -46,11 +47,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
-    if (counts.isEmpty())
-        counts = {250, 500, 1000, 2000};
+    const QList<int> counts = benchcounts::modelCounts(argc, argv, {250, 500, 1000, 2000});
 
     QTextStream out(stdout);
     out << "models   load ms  prepare ms  pack ms  export ms  export / previous" << Qt::endl;

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
+#include <QSet>
 
 namespace vx {
 
@@ -60,6 +62,31 @@ QVariant rowData(const QString& name, bool blocked, const GIcon& icon, Qt::ItemD
     }
 }
 
+// Whether another model file of the project has the file name `name` under another path than `path`.
+// Views ask it for every row they draw and at every comparison of a sort, so the project's paths are
+// counted once for each state of its model list (its revision names that), not once per question. The
+// views live on the GUI thread.
+bool nameIsShared(const Project& project, const QString& name, const QString& path)
+{
+    static quint64 counted = 0;
+    static QSet<QString> paths;
+    static QHash<QString, int> pathsPerName;
+    const quint64 revision = project.graphicsModelFilesProp()->revision();
+    if (revision != counted) {
+        paths.clear();
+        pathsPerName.clear();
+        for (const GraphicsModelFile* file : project.graphicsModelFiles(true)) {
+            const QString each = file->filename(false);
+            if (!paths.contains(each)) {
+                paths.insert(each);
+                ++pathsPerName[QFileInfo(each).fileName()];
+            }
+        }
+        counted = revision;
+    }
+    return pathsPerName.value(name) - (paths.contains(path) ? 1 : 0) > 0;
+}
+
 // A model file's row: its file name, followed by its folder's name when another model file of the project
 // has the same name, so that the two can be told apart; the tool tip holds the whole path.
 QVariant modelFileData(const GraphicsModelFile* file, Qt::ItemDataRole role)
@@ -69,14 +96,8 @@ QVariant modelFileData(const GraphicsModelFile* file, Qt::ItemDataRole role)
     QString name = info.fileName();
     if (role == Qt::DisplayRole) {
         const auto* project = dynamic_cast<const Project*>(file->project());
-        const QList<GraphicsModelFile*> files = project ? project->graphicsModelFiles(true)
-                                                        : QList<GraphicsModelFile*>();
-        for (const GraphicsModelFile* other : files) {
-            if (other != file && other->filename(true) == name && other->filename(false) != path) {
-                name = QStringLiteral("%1 (%2)").arg(name, info.dir().dirName());
-                break;
-            }
-        }
+        if (project && nameIsShared(*project, name, path))
+            name = QStringLiteral("%1 (%2)").arg(name, info.dir().dirName());
     }
     return rowData(name, file->hasBlockedChildren(), modelFileIcon(), role, QDir::toNativeSeparators(path));
 }

@@ -108,8 +108,10 @@ bool PolygonsByTextureSet::addPolygonList(const TextureSet& textureSet, PolygonL
 void PolygonsByTextureSet::addTextureFiles(const QList<TextureFileInfo>& files)
 {
     for (const TextureFileInfo& file : files) {
-        if (!mTextureFiles.contains(file.fileName()))
+        if (!mKnownTextureFiles.contains(file.fileName())) {
+            mKnownTextureFiles.insert(file.fileName());
             mTextureFiles.append(file.fileName());
+        }
     }
 }
 
@@ -133,6 +135,7 @@ void PolygonsByTextureSet::clear()
     mPolygonSets.clear();
     mTextureSets.clear();
     mTextureFiles.clear();
+    mKnownTextureFiles.clear();
 }
 
 } // namespace vx

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
 
@@ -87,6 +88,8 @@ private:
     QHash<TextureSet, PolygonSetPtr> mPolygonSets;
     QList<TextureSet> mTextureSets;
     QStringList mTextureFiles;
+    // The same names, for the test whether one is known: a run may meet thousands.
+    QSet<QString> mKnownTextureFiles;
 };
 
 } // namespace vx

@@ -162,6 +162,15 @@ TEST(FileTreeModel, FilesOfOneNameShowTheirFolderAndEveryFileItsPathAsToolTip)
     EXPECT_EQ(tips,
               (QStringList{QStringLiteral("/models/harbour/scene.fbx"), QStringLiteral("/models/castle/scene.fbx"),
                            QStringLiteral("/models/castle/tower.fbx")}));
+
+    // The names follow the list through undo and redo.
+    tree.project->undoStack()->undo();
+    tree.project->undoStack()->undo();
+    ASSERT_EQ(tree.model->rowCount(), 1);
+    EXPECT_EQ(tree.model->data(tree.model->index(0, 0)).toString(), QStringLiteral("scene.fbx"));
+    tree.project->undoStack()->redo();
+    ASSERT_EQ(tree.model->rowCount(), 2);
+    EXPECT_EQ(tree.model->data(tree.model->index(1, 0)).toString(), QStringLiteral("scene.fbx (castle)"));
 }
 
 TEST(FileTreeModel, BlockedNodesAreRedWithTheErrorIconAndOnlyThey)

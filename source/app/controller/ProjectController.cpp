@@ -16,6 +16,7 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/property/GUndoStack.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +43,10 @@ struct ProjectController::ProjectLoad
     QFutureWatcher<GraphicsModelFile::Import>* watcher = nullptr;
     QStringList failed;
     int attached = 0;
+    // The model files still in the project, as of a revision of its list: counted again only when the
+    // list has changed, not for every model attached.
+    QSet<GraphicsModelFile*> present;
+    quint64 presentRevision = 0;
 };
 
 ProjectController::ProjectController()
@@ -186,10 +191,15 @@ void ProjectController::attachLoadedModel(int index)
         return;
     ProjectLoad& load = *mLoading;
     const QFuture<GraphicsModelFile::Import> future = load.watcher->future();
-    const QList<GraphicsModelFile*> present = load.project->graphicsModelFiles(true);
+    const quint64 revision = load.project->graphicsModelFilesProp()->revision();
+    if (revision != load.presentRevision) {
+        const QList<GraphicsModelFile*> files = load.project->graphicsModelFiles(true);
+        load.present = QSet<GraphicsModelFile*>(files.cbegin(), files.cend());
+        load.presentRevision = revision;
+    }
     for (; load.attached <= index && load.attached < future.resultCount(); ++load.attached) {
         GraphicsModelFile* file = load.files.at(load.attached);
-        if (!present.contains(file))
+        if (!load.present.contains(file))
             continue;
         bool loaded = false;
         QString cause;
@@ -552,9 +562,26 @@ void ProjectController::deleteSelectedModelFiles()
     if (selected.isEmpty() || !mProject)
         return;
     mItemSelectionModel->deselectAll();
-    for (GraphicsModelFile* file : selected)
+    GUndoStack* stack = mProject->undoStack();
+    TextureFileList* mappings = mProject->textureFiles();
+    for (GraphicsModelFile* file : selected) {
+        // The last removal takes the mappings no model uses any more with it, in its undo step: undone, it
+        // brings them back before any of the models whose textures point at them.
+        const bool last = file == selected.constLast();
+        if (last)
+            stack->beginMacro(QStringLiteral("remove model"));
         mProject->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model"));
-    mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
+        if (last) {
+            const PropertyList::Items before = mappings->value();
+            mappings->scanProjectRemoveUnusedMappings(mProject.data());
+            const PropertyList::Items after = mappings->value();
+            if (after != before) {
+                mappings->setValueWithoutUndoAndAnnounceChange(before);
+                mappings->setValue(after, QString());
+            }
+            stack->endMacro();
+        }
+    }
 }
 
 bool ProjectController::isModified() const

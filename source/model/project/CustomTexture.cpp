@@ -113,13 +113,21 @@ Material* CustomTexture::findMaterial(const Project* project) const
 
 CustomTextureList::CustomTextureList(GProject* project, const QString& name)
     : PropertyListT<CustomTexture>(project, name, false)
+    , mIndex(this, [](const Property* item) {
+        const auto* record = dynamic_cast<const CustomTexture*>(item);
+        return record ? record->modelFileName() : QString();
+    })
 {
 }
 
 void CustomTextureList::attachCustomTexturesToMaterials(Scene* scene) const
 {
-    for (int i = count() - 1; i >= 0; --i) {
-        CustomTexture* record = at(i);
+    const GraphicsModelFile* file = scene ? scene->modelFile() : nullptr;
+    if (!file)
+        return;
+    const QList<Property*> records = mIndex.all(file->filename(false));
+    for (auto it = records.crbegin(); it != records.crend(); ++it) {
+        auto* record = static_cast<CustomTexture*>(*it);
         Material* material = record->findMaterial(scene);
         if (!material || material->textureByOrigType(record->textureType()))
             continue;

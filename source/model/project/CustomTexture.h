@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qel_tools/property/PropertyList.h"
+#include "qel_tools/property/PropertyListIndex.h"
 #include "qel_tools/property/PropertyStruct.h"
 
 namespace vx {
@@ -40,15 +41,20 @@ public:
     Material* findMaterial(const Project* project) const;
 };
 
-// The project's custom textures, in the order they were added.
+// The project's custom textures, in the order they were added. A record's model file stays as it was
+// made.
 class CustomTextureList : public PropertyListT<CustomTexture>
 {
 public:
     CustomTextureList(GProject* project, const QString& name);
 
     // Attaches the custom textures of a freshly loaded scene to their materials, later records
-    // first; a material that already has a texture of the type keeps it. Only reads the list.
+    // first; a material that already has a texture of the type keeps it. Only reads the list, through
+    // an index by model file kept as records come and go, so a project of many models is not walked
+    // once per model; a packing run's clones ask it on their thread.
     void attachCustomTexturesToMaterials(Scene* scene) const;
+    // How many times the whole list was indexed.
+    int indexBuilds() const { return mIndex.builds(); }
 
     // Drops, without undo, what a save must not keep: records of model files no longer in the
     // project, and records of loaded model files that no material of theirs presents. Records of
@@ -59,6 +65,9 @@ public:
     // Takes the texture out of its material (when the model is loaded) and removes the record from
     // the list as one undo step without text.
     void deleteTexture(CustomTexture* customTexture);
+
+private:
+    PropertyListIndex mIndex;
 };
 
 } // namespace vx

@@ -165,18 +165,31 @@ void TextureFileMapping::setScaleFactor(double factor)
 
 TextureFileList::TextureFileList(GProject* project, const QString& name)
     : PropertyListT<TextureFileMapping>(project, name, false)
+    , mIndex(this, [](const Property* item) {
+        const auto* mapping = dynamic_cast<const TextureFileMapping*>(item);
+        return mapping ? mapping->textureId() : QString();
+    })
 {
+}
+
+TextureFileMapping* TextureFileList::mappingFor(const QString& textureId) const
+{
+    return static_cast<TextureFileMapping*>(mIndex.last(textureId));
+}
+
+void TextureFileList::addMapping(TextureFileMapping* mapping)
+{
+    const quint64 before = mIndex.revisionBeforeAdd();
+    add(mapping, QString());
+    mIndex.added(mapping, before);
 }
 
 QMultiHash<TextureFileMapping*, GraphicsModelFile*> TextureFileList::modelFiles(Project* project) const
 {
-    QHash<QString, TextureFileMapping*> index;
-    for (int i = 0; i < count(); ++i)
-        index.insert(at(i)->textureId(), at(i));
     QMultiHash<TextureFileMapping*, GraphicsModelFile*> result;
     for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
         for (Texture* texture : file->scene()->allTextures()) {
-            TextureFileMapping* mapping = index.value(texture->textureId(), nullptr);
+            TextureFileMapping* mapping = mappingFor(texture->textureId());
             if (mapping && !result.contains(mapping, file))
                 result.insert(mapping, file);
         }
@@ -189,12 +202,9 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
     Scene* scene = file ? file->scene() : nullptr;
     if (!scene)
         return;
-    QHash<QString, TextureFileMapping*> index;
-    for (int i = 0; i < count(); ++i)
-        index.insert(at(i)->textureId(), at(i));
     for (Texture* texture : scene->allTextures()) {
         const QString id = texture->textureId();
-        TextureFileMapping*& mapping = index[id];
+        TextureFileMapping* mapping = mappingFor(id);
         if (!mapping) {
             mapping = new TextureFileMapping(project(), id);
             const QString stored = texture->origFileName();
@@ -225,7 +235,7 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                                   .arg(stored, found));
                 }
             }
-            add(mapping, QString());
+            addMapping(mapping);
         }
         texture->setFileMapping(mapping);
     }

@@ -2,6 +2,7 @@
 
 #include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/property/PropertyList.h"
+#include "qel_tools/property/PropertyListIndex.h"
 #include "qel_tools/property/PropertyStruct.h"
 
 #include <QMultiHash>
@@ -34,11 +35,20 @@ public:
 };
 
 // The project's texture file mappings, in the order they were added. Look-ups by id take the last
-// mapping of an id, as a project file may list one twice.
+// mapping of an id, as a project file may list one twice. A mapping's id stays as it was made.
 class TextureFileList : public PropertyListT<TextureFileMapping>
 {
 public:
     TextureFileList(GProject* project, const QString& name);
+
+    // The last mapping of the id, or null. The list is indexed at the first look-up and kept so as
+    // mappings come and go, so a project of many models is not walked once per model. May be asked
+    // on any thread while the list does not change (a packing run's clones ask on theirs).
+    TextureFileMapping* mappingFor(const QString& textureId) const;
+    // Appends a new mapping as an undo step without text.
+    void addMapping(TextureFileMapping* mapping);
+    // How many times the whole list was indexed.
+    int indexBuilds() const { return mIndex.builds(); }
 
     // For each mapping, the loaded model files whose textures use it.
     QMultiHash<TextureFileMapping*, GraphicsModelFile*> modelFiles(Project* project) const;
@@ -79,6 +89,9 @@ public:
     // Bounds of the folder walks: levels below a start folder, and folder entries listed in total.
     static constexpr int kSearchMaxDepth = 8;
     static constexpr int kSearchMaxEntries = 50000;
+
+private:
+    PropertyListIndex mIndex;
 };
 
 } // namespace vx

@@ -163,10 +163,8 @@ void GraphicsModelFile::connectToProject()
     }
     mFileIndex.clear();
     mTypeIndex.clear();
-    // Later entries win, as a project file may list one key twice.
-    const TextureFileList* files = mProject->textureFiles();
-    for (int i = 0; i < files->count(); ++i)
-        mFileIndex.insert(files->at(i)->textureId(), files->at(i));
+    // Later entries win, as a project file may list one key twice. The file mappings, one or more per
+    // model, are looked up in the list's own index; the types are few.
     const TextureTypeList* types = mProject->textureTypes();
     for (int i = 0; i < types->count(); ++i)
         mTypeIndex.insert(types->at(i)->originalTypeName(), types->at(i));
@@ -188,11 +186,8 @@ TextureFileMapping* GraphicsModelFile::fileMappingFor(const QString& textureId)
 {
     if (TextureFileMapping* known = mFileIndex.value(textureId, nullptr))
         return known;
-    for (int i = mProject->textureFiles()->count() - 1; i >= 0; --i) {
-        TextureFileMapping* mapping = mProject->textureFiles()->at(i);
-        if (mapping->textureId() == textureId)
-            return mFileIndex[textureId] = mapping;
-    }
+    if (TextureFileMapping* listed = mProject->textureFiles()->mappingFor(textureId))
+        return mFileIndex[textureId] = listed;
     TextureFileMapping* mapping;
     if (mClone) {
         QSharedPointer<TextureFileMapping> own(new TextureFileMapping(nullptr, textureId));
@@ -200,7 +195,7 @@ TextureFileMapping* GraphicsModelFile::fileMappingFor(const QString& textureId)
         mapping = own.data();
     } else {
         mapping = new TextureFileMapping(mProject, textureId);
-        mProject->textureFiles()->add(mapping, QString());
+        mProject->textureFiles()->addMapping(mapping);
     }
     return mFileIndex[textureId] = mapping;
 }

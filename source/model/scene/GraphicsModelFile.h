@@ -145,7 +145,7 @@ private:
     std::optional<FileError> mSaveError;
     QStringList mWarnings;
     QHash<QString, TextureLocation> mImportedTextureLocations;
-    // Indices over the project's lists, built for one load.
+    // The mappings one load met, a clone's own among them, and an index over the project's types.
     QHash<QString, TextureFileMapping*> mFileIndex;
     QHash<QString, TextureTypeMapping*> mTypeIndex;
     // A clone's own mappings for what the project lacks; they live as long as the clone.

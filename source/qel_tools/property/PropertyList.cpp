@@ -7,9 +7,19 @@
 
 namespace vx {
 
+namespace {
+// Each list counts its changes from a base of its own, 2^32 apart from any other list's.
+quint64 newRevisionBase()
+{
+    static std::atomic<quint64> lists{0};
+    return (lists.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+} // namespace
+
 PropertyList::PropertyList(GProject* project, const QString& name, bool sorted)
     : Property(project, name)
     , mSorted(sorted)
+    , mRevision(newRevisionBase())
 {
 }
 
@@ -91,7 +101,7 @@ void PropertyList::addWithoutUndoUnchecked(Property* item)
 void PropertyList::addSharedWithoutUndoUnchecked(const QSharedPointer<Property>& item)
 {
     insertElement(mValue, item);
-    announceChange();
+    valueChanged();
 }
 
 void PropertyList::remove(Property* item, const QString& undoText)
@@ -139,6 +149,12 @@ void PropertyList::setValue(const Items& items, const QString& undoText)
 void PropertyList::setValueWithoutUndoAndAnnounceChange(const Items& items)
 {
     mValue = items;
+    valueChanged();
+}
+
+void PropertyList::valueChanged()
+{
+    mRevision.fetch_add(1, std::memory_order_acq_rel);
     announceChange();
 }
 

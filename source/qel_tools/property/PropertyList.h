@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSharedPointer>
 
+#include <atomic>
 #include <functional>
 
 namespace vx {
@@ -50,6 +51,11 @@ public:
     Property* at(int index) const;
     QSharedPointer<Property> sharedAt(int index) const;
     bool isSorted() const { return mSorted; }
+    // Goes up by one with every change of the value, whatever made it (an add, a removal, undo, redo),
+    // so that an index over the items can tell whether it is still current. No two lists of the
+    // process share a value, so a revision names one state of one list even once the list is gone and
+    // another has its address. May be read on any thread.
+    quint64 revision() const { return mRevision.load(std::memory_order_acquire); }
 
     // The first item whose derived name equals the name, or null. A sorted list is bisected, which
     // assumes its order agrees with the derived names.
@@ -63,8 +69,11 @@ protected:
     void addSharedWithoutUndoUnchecked(const QSharedPointer<Property>& item);
 
 private:
+    void valueChanged();
+
     bool mSorted;
     Items mValue;
+    std::atomic<quint64> mRevision;
 };
 
 // A list whose items must all be of class T. The add operations refuse other classes with

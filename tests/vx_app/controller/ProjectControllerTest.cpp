@@ -465,6 +465,35 @@ TEST_F(ProjectControllerTest, RemovingSelectedModelsEmptiesSelectionFirst)
     EXPECT_EQ(project()->undoStack()->count(), steps + 2);
 }
 
+// Removing models of an opened project (its undo stack empty) drops the mappings no model uses any
+// more; undoing the removal brings them back with the models, whose textures point at them.
+TEST_F(ProjectControllerTest, UndoingARemovalBringsTheModelsMappingsBack)
+{
+    ASSERT_EQ(controller.addModelFiles({vxtest::fixturePath(cube), vxtest::fixturePath(multiMaterial)}).size(), 2);
+    const QString file = path(QStringLiteral("p.vx3d"));
+    controller.saveProject(file);
+    ProjectController reopened;
+    const QSharedPointer<Project> loaded = reopened.loadProject(file, nullptr);
+    const QList<GraphicsModelFile*> files = loaded->graphicsModelFiles(false);
+    ASSERT_EQ(files.size(), 2);
+    const int mappings = loaded->textureFiles()->count();
+    reopened.itemSelectionModel()->setSelectedProperties({files[0], files[1]});
+    reopened.deleteSelectedModelFiles();
+    EXPECT_EQ(loaded->textureFiles()->count(), 0);
+    loaded->undoStack()->undo();
+    loaded->undoStack()->undo();
+    ASSERT_EQ(loaded->graphicsModelFiles(false), files);
+    EXPECT_EQ(loaded->textureFiles()->count(), mappings);
+    for (GraphicsModelFile* back : files) {
+        for (Texture* texture : back->scene()->allTextures())
+            EXPECT_EQ(texture->fileMapping(), loaded->textureFiles()->mappingFor(texture->textureId()));
+    }
+    // Redone, the mappings go again.
+    loaded->undoStack()->redo();
+    loaded->undoStack()->redo();
+    EXPECT_EQ(loaded->textureFiles()->count(), 0);
+}
+
 // The records that reach the metrics service, in the order they were raised.
 class ProjectControllerMetricsTest : public ProjectControllerTest
 {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace vx;
 
 using namespace projecttest;
@@ -142,4 +145,36 @@ TEST(CustomTextures, DeleteTextureRemovesOnlyItsOwnAdapterAndCanBeUndone)
                                       QStringLiteral("X"));
     project.customTextures()->deleteTexture(elsewhere);
     EXPECT_EQ(project.customTextures()->count(), 1);
+}
+
+// Each model, loaded or cloned, gets the records of its own path, and the list is indexed once for all
+// of them rather than walked once per model; a record added later is found at the next load.
+TEST(CustomTextures, RecordsAreFoundByTheirModelWithOneIndexOfTheList)
+{
+    QTemporaryDir temp;
+    QList<CustomTexture*> records;
+    Project project;
+    for (int i = 0; i < 5; ++i) {
+        const QString path = temp.filePath(QStringLiteral("cube%1.fbx").arg(i));
+        ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), path));
+        records.append(record(project, path, QStringLiteral("CubeMat"), QStringLiteral("NormalMap")));
+    }
+    QList<GraphicsModelFile*> files;
+    for (int i = 0; i < records.size(); ++i) {
+        files.append(vxtest::addModel(project, records.at(i)->modelFileName()));
+        ASSERT_NE(files.last(), nullptr);
+        ASSERT_NE(adapterOf(files.last(), QStringLiteral("NormalMap")), nullptr);
+        EXPECT_EQ(adapterOf(files.last(), QStringLiteral("NormalMap"))->customTexture(), records.at(i));
+        const QSharedPointer<GraphicsModelFile> clone = files.last()->clone();
+        ASSERT_NE(adapterOf(clone.data(), QStringLiteral("NormalMap")), nullptr);
+        EXPECT_EQ(adapterOf(clone.data(), QStringLiteral("NormalMap"))->customTexture(), records.at(i));
+    }
+    EXPECT_EQ(project.customTextures()->indexBuilds(), 1);
+
+    CustomTexture* later = record(project, files.first()->filename(false), QStringLiteral("CubeMat"),
+                                  QStringLiteral("Roughness"));
+    ASSERT_TRUE(files.first()->load(files.first()->filename(false)));
+    ASSERT_NE(adapterOf(files.first(), QStringLiteral("Roughness")), nullptr);
+    EXPECT_EQ(adapterOf(files.first(), QStringLiteral("Roughness"))->customTexture(), later);
+    EXPECT_EQ(adapterOf(files.at(1)->clone().data(), QStringLiteral("Roughness")), nullptr);
 }

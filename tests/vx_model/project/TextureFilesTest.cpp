@@ -5,6 +5,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/property/GUndoStack.h"
 
 #include <gtest/gtest.h>
 
@@ -272,4 +273,73 @@ TEST(TextureFiles, SearchEndsOnAStopRequest)
     GraphicsModelFile file(&project);
     ASSERT_TRUE(file.load(model));
     EXPECT_EQ(file.scene()->allTextures().constFirst()->fileName(false), found);
+}
+
+// Models that come and go, by loads, clones, removals, undo and redo: every texture gets the mapping a
+// walk of the whole list would find, and the list is indexed once for all of them, not once per model.
+TEST(TextureFiles, MappingsAreFoundAsModelsComeAndGoWithOneIndexOfTheList)
+{
+    QTemporaryDir temp;
+    constexpr int kModels = 6;
+    copyTo(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+           temp.filePath(QStringLiteral("textures/cube_basecolor.png")));
+    QStringList paths;
+    for (int i = 0; i < kModels; ++i) {
+        paths.append(temp.filePath(QStringLiteral("cube%1.fbx").arg(i)));
+        copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), paths.last());
+    }
+    Project project;
+    const TextureFileList* list = project.textureFiles();
+    // What a walk from the end of the list finds: a project file may list an id twice.
+    const auto walked = [list](const QString& id) -> TextureFileMapping* {
+        for (int i = list->count() - 1; i >= 0; --i)
+            if (list->at(i)->textureId() == id)
+                return list->at(i);
+        return nullptr;
+    };
+    const auto expectFound = [&](GraphicsModelFile* file, const char* when) {
+        for (Texture* texture : file->scene()->allTextures()) {
+            EXPECT_NE(texture->fileMapping(), nullptr) << when;
+            EXPECT_EQ(texture->fileMapping(), walked(texture->textureId())) << when;
+        }
+    };
+
+    QList<GraphicsModelFile*> files;
+    for (const QString& path : std::as_const(paths))
+        files.append(vxtest::addModel(project, path));
+    ASSERT_FALSE(files.contains(nullptr));
+    EXPECT_EQ(list->count(), kModels);
+    for (GraphicsModelFile* file : std::as_const(files)) {
+        expectFound(file, "loaded");
+        expectFound(file->clone().data(), "cloned");
+    }
+    EXPECT_EQ(list->indexBuilds(), 1);
+
+    // A removed model's mapping goes when unused ones are dropped; loaded again, it gets a new one.
+    project.graphicsModelFilesProp()->remove(files.last(), QStringLiteral("remove model"));
+    project.textureFiles()->scanProjectRemoveUnusedMappings(&project);
+    EXPECT_EQ(list->count(), kModels - 1);
+    GraphicsModelFile* again = vxtest::addModel(project, paths.last());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(list->count(), kModels);
+    expectFound(again, "loaded again");
+
+    // Undone, the add and its mapping go, and a clone made meanwhile makes its own; redone, both are back.
+    project.undoStack()->undo();
+    project.undoStack()->undo();
+    EXPECT_EQ(list->count(), kModels - 1);
+    const QSharedPointer<GraphicsModelFile> clone = again->clone();
+    for (Texture* texture : clone->scene()->allTextures()) {
+        EXPECT_NE(texture->fileMapping(), nullptr);
+        EXPECT_EQ(walked(texture->textureId()), nullptr);
+    }
+    project.undoStack()->redo();
+    project.undoStack()->redo();
+    EXPECT_EQ(list->count(), kModels);
+    expectFound(again, "redone");
+    expectFound(again->clone().data(), "cloned when redone");
+    // A project file may list an id twice: the later mapping wins.
+    auto* twice = new TextureFileMapping(&project, list->at(0)->textureId());
+    project.textureFiles()->addWithoutUndo(twice);
+    expectFound(files.first()->clone().data(), "listed twice");
 }
