@@ -25,6 +25,7 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/property/GUndoStack.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,6 +152,14 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
           << Qt::endl;
 }
 
+// Nothing here is undone, and every step of a list's undo history keeps a copy of the whole list: kept,
+// the steps of N models would hold memory growing as N².
+void keepNoUndoHistory(Project& project)
+{
+    project.undoStack()->clear();
+    project.undoStack()->setUndoLimit(1);
+}
+
 // The project to pack: a saved one with its model files loaded, or a new one holding the models. A stop
 // request ends the loading between two models; the caller asks for it.
 QSharedPointer<Project> loadProject(const PackingArguments& arguments)
@@ -161,6 +170,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
         DataModelReader reader;
         const QString& projectFile = inputs.first();
         QSharedPointer<Project> project = reader.readFromFile(projectFile);
+        keepNoUndoHistory(*project);
         const QList<GraphicsModelFile*> files = project->graphicsModelFiles(true);
         for (int i = 0; i < files.size(); ++i) {
             if (files.at(i)->filename(false).isEmpty())
@@ -193,6 +203,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
     if (const auto folder = arguments.outputDirectory())
         Exporter::checkOutputFolder(*folder, inputs);
     auto project = QSharedPointer<Project>::create();
+    keepNoUndoHistory(*project);
     for (int i = 0; i < inputs.size() && gStopSignal.load() == 0; ++i) {
         auto* file = new GraphicsModelFile(project.data());
         try {
