@@ -323,11 +323,11 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
         c.prepare(out);
         QHash<QString, QByteArray> user = snapshot(out);
         const QByteArray journal = user.value(OutputFolder::journalFileName());
-        for (const QString& name : user.keys()) {
-            if (name.startsWith(QLatin1String(".vellumix3d")) || name == QLatin1String(".vx-abcdefgh")
-                || (name.startsWith(QLatin1String(".vx-abcdefgh/")) && !journal.isEmpty()))
-                user.remove(name);
-        }
+        user.removeIf([&journal](const QHash<QString, QByteArray>::iterator& it) {
+            const QString& name = it.key();
+            return name.startsWith(QLatin1String(".vellumix3d")) || name == QLatin1String(".vx-abcdefgh")
+                   || (name.startsWith(QLatin1String(".vx-abcdefgh/")) && !journal.isEmpty());
+        });
 
         {
             // The first run's start recovers what it finds; it still holds the folder after.

@@ -241,11 +241,12 @@ private:
                 gap = inCompound;
                 continue;
             }
-            if (c == QLatin1Char('+') || c == QLatin1Char('~'))
+            if (c == QLatin1Char('+') || c == QLatin1Char('~')) {
                 throw DrawingProblem{QStringLiteral("the drawing's style sheet matches elements by their siblings "
                                                     "(\"%1\"), which costs the renderer more than the square "
                                                     "of the elements")
                                          .arg(shortened(selector.trimmed()))};
+            }
             if (c == QLatin1Char('>') || gap) {
                 ancestors = true;
                 inCompound = false;
@@ -649,11 +650,12 @@ private:
     void countStyleTests(int depth, QStringView classes)
     {
         mSpent.styleTests += mStyle.elementCost(depth, classes);
-        if (mSpent.styleTests > kMaxDrawingStyleTests)
+        if (mSpent.styleTests > kMaxDrawingStyleTests) {
             throw DrawingProblem{QStringLiteral("the drawing's style sheets would take the renderer more than %1 "
                                                 "million tests of selectors and declarations on its elements, more "
                                                 "than a texture may take")
                                      .arg(kMaxDrawingStyleTests / 1000000)};
+        }
     }
 
     // Each gradient's stops with those it inherits, following each chain of gradients once.
