@@ -127,8 +127,14 @@ QStringList argumentList(int argc, char** argv)
 std::optional<FileError> refusalOf(const QString& file)
 {
     const QFileInfo info(file);
-    if (info.suffix().compare(QLatin1String("vx3d"), Qt::CaseInsensitive) == 0)
-        return std::nullopt;
+    if (info.suffix().compare(QLatin1String("vx3d"), Qt::CaseInsensitive) == 0) {
+        // A project that is not there is named with the rest, rather than in a box of its own.
+        if (info.isFile())
+            return std::nullopt;
+        return FileError(info.exists() ? QStringLiteral("not a project file: a folder or a device")
+                                       : QStringLiteral("File not found"),
+                         file, -1);
+    }
     if (info.isDir())
         return FileError(QStringLiteral("a folder, not a model file (give the .fbx files in it)"), file, -1);
     return FileError(QStringLiteral("not a model file: only .fbx models and .vx3d projects are read"), file, -1);

@@ -184,12 +184,14 @@ TEST(ProgramStart, FailuresOfTheFilesGivenAreShownOverTheShownWindow)
     const QString broken = files.filePath(QStringLiteral("broken.fbx"));
     const QString readme = files.filePath(QStringLiteral("README.md"));
     const QString missing = files.filePath(QStringLiteral("missing.fbx"));
+    const QString missingProject = files.filePath(QStringLiteral("missing.vx3d"));
     for (const QString& path : {broken, readme}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# not a model\n");
     }
-    const ChildRun run = runProgram({broken, readme, missing}, home.path(), QStringLiteral("boxes"));
+    const ChildRun run =
+        runProgram({broken, readme, missing, missingProject}, home.path(), QStringLiteral("boxes"));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
     const QStringList boxes = run.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^box ")));
@@ -204,6 +206,7 @@ TEST(ProgramStart, FailuresOfTheFilesGivenAreShownOverTheShownWindow)
     EXPECT_FALSE(box.contains(QStringLiteral("XML"))) << qPrintable(box);
     EXPECT_TRUE(box.contains(broken) && box.contains(missing + QStringLiteral(" /     File not found")))
         << qPrintable(box);
+    EXPECT_TRUE(box.contains(missingProject + QStringLiteral(": File not found"))) << qPrintable(box);
 }
 
 // The program's log (its own notes and Qt's) goes to its file in the state folder; the terminal gets it
