@@ -404,9 +404,17 @@ TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
                     "transform=\"rotate("
                     + QByteArray::number(i) + " 2048 2048)\"/>";
     ellipses += "</svg>";
-    std::vector<vxtest::CostlyDrawing> drawings = vxtest::drawingsWhoseCostHidesInReuse();
-    drawings.insert(drawings.begin(), {"ellipses", ellipses});
-    for (const vxtest::CostlyDrawing& drawing : drawings) {
+    // The stop comes well into the drawing: within its seconds of paint, or past the check of a
+    // drawing whose cost hides in reuse.
+    struct Case
+    {
+        vxtest::CostlyDrawing drawing;
+        int into; // milliseconds after the program begins to load the models
+    };
+    std::vector<Case> cases = {{{"ellipses", ellipses}, 300}};
+    for (vxtest::CostlyDrawing& drawing : vxtest::drawingsWhoseCostHidesInReuse())
+        cases.push_back({std::move(drawing), 2000});
+    for (const auto& [drawing, into] : cases) {
         SCOPED_TRACE(drawing.name);
         QTemporaryDir folder;
         QTemporaryDir temp;
@@ -420,8 +428,7 @@ TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
         QByteArray printed = startUntil(process, temp.path(), runtime.path(), {QStringLiteral("-o"), output, model},
                                         "Loading 3D model files");
         ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
-        // Well into the drawing, which takes seconds.
-        const qint64 latency = stopAfterWhile(process, 300, printed);
+        const qint64 latency = stopAfterWhile(process, into, printed);
         ASSERT_GE(latency, 0);
         EXPECT_LT(latency, 2000) << printed.toStdString();
         EXPECT_TRUE(snapshot(output).isEmpty());

@@ -366,7 +366,8 @@ TEST_F(SvgDrawing, DrawingsWhoseCostHidesInReuseEndInTimeAndStopAtOnce)
             EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
                 << qPrintable(text);
 
-        vxtest::DelayedStop stop(300);
+        // Well past the check, into the drawing.
+        vxtest::DelayedStop stop(2000);
         ReadOptions options;
         options.abortCheck = &stop;
         EXPECT_THROW(ImageLoader::instance()->read(path, options), AbortedError);
