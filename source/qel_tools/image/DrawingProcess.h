@@ -27,9 +27,10 @@ namespace QtUniversalImageLoader {
 // before a pixel is read.
 
 // The processor time the drawing program may take (its own limit, RLIMIT_CPU), and the time the
-// parent waits for it however busy the machine is.
-constexpr int kDrawingCpuSeconds = 10;
-constexpr int kDrawingWaitSeconds = 30;
+// parent waits for it however busy the machine is. The slowest drawings the other bounds let through
+// (255 turned ellipses, each filling a 4096 x 4096 canvas) take about 9 s.
+constexpr int kDrawingCpuSeconds = 15;
+constexpr int kDrawingWaitSeconds = 45;
 // The address space of the drawing program (RLIMIT_AS): the text, Qt's tree of it, embedded images
 // and the image drawn, with room for the libraries and threads.
 constexpr qint64 kDrawingMemoryBytes = qint64(2) << 30;
