@@ -307,7 +307,7 @@ bool draw(int output, const QByteArray& text)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "svg");
-    QSize size = reader.size();
+    const QSize size = reader.size();
     if (size.isValid() && !sendSize(output, size))
         return false;
     QImage image;
