@@ -1,5 +1,6 @@
-// The main of every test executable: an application object of the kind the tests need, and a
-// home folder and settings store of their own so that no test reads or writes the user's.
+// The main of every test executable: an application object of the kind the tests need, a home
+// folder and settings store of their own so that no test reads or writes the user's, and the build's
+// drawing program for the drawings the tests read (and the programs they start).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VX_DRAW_PROGRAM"))
+        qputenv("VX_DRAW_PROGRAM", VX_DRAWING_PROGRAM);
 
     QTemporaryDir home;
     if (home.isValid()) {
