@@ -58,7 +58,7 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles)
         modelPaths.append(file->filename(false));
     checkOutputFolder(directory, modelPaths);
-    mOutputDirectory = QDir::cleanPath(directory.trimmed());
+    mOutputDirectory = outputFolderPath(directory);
     mTexturesDirectory = mOutputDirectory + QLatin1Char('/') + OutputFolder::texturesFolderName();
 
     // Each path is resolved once and compared by its key: thousands of models with a texture each
@@ -181,10 +181,16 @@ void Exporter::checkOutputDirectory(const QString& directory)
         throw Error(QStringLiteral("No output directory is set"));
 }
 
+QString Exporter::outputFolderPath(const QString& directory)
+{
+    const QString folder = directory.trimmed();
+    return folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
 void Exporter::checkOutputFolder(const QString& directory, const QStringList& modelFiles)
 {
     checkOutputDirectory(directory);
-    const QString folder = QDir::cleanPath(directory.trimmed());
+    const QString folder = outputFolderPath(directory);
     const QString folderKey = OutputFiles::pathKey(folder);
     QSet<QString> modelFolders;
     for (const QString& model : modelFiles) {

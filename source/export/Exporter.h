@@ -69,6 +69,10 @@ public:
 
     // Throws Error "No output directory is set" for an empty folder name.
     static void checkOutputDirectory(const QString& directory);
+    // The folder a run into the setting writes: trimmed, cleaned and absolute, taken against the
+    // current folder as OutputFolder opens it. Every path the run names is built on it, so a saved
+    // model and the record name their files from where they are.
+    static QString outputFolderPath(const QString& directory);
     // The checks that need no file read: checkOutputDirectory, an Error when the output folder is the
     // folder of one of the model files (the saved model would replace its source), and checkModelNames.
     static void checkOutputFolder(const QString& directory, const QStringList& modelFiles);
