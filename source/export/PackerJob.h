@@ -13,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
+
 namespace vx {
 
 class GraphicsModelFile;
@@ -37,6 +40,10 @@ public:
     // answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
     // null; it may be answered from any thread, as a signal handler's flag is.
     void setAbortCheck(const IAbortCheck* abortCheck);
+    // The output folder for the next run, opened with Exporter::openOutputFolder by a caller that
+    // checks the folder before its own long work (loading the models); the run takes it when it is the
+    // folder the project's settings name, else it opens that one itself.
+    void setOutputFolder(std::shared_ptr<OutputFolder> folder) { mOutputFolder = std::move(folder); }
 
     // The whole run: load, prepare, pack, export, with progress and usage events. Before loading it
     // refuses an output folder that is a model's own folder, and opens and locks the output folder
@@ -112,6 +119,7 @@ private:
     QStringList mWarnings;
     QStringList mWrittenFiles;
     const IAbortCheck* mAbortCheck = nullptr;
+    std::shared_ptr<OutputFolder> mOutputFolder;
     QSet<Texture*> mTexturesWithoutFile;
 };
 
