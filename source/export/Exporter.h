@@ -179,8 +179,8 @@ private:
     void rollBack();
     // Throws the Error of the first model file whose saved model's name in the folder holds anything but
     // nothing or a model the record shows as written by a run and unchanged since.
-    static void checkSavedModels(const OutputFolder& folder, const OutputRecord& record,
-                                 const QStringList& modelFiles, const IAbortCheck* abortCheck);
+    static void checkSavedModels(const OutputFolder& folder, const OutputRecord& record, const QStringList& modelFiles,
+                                 const IAbortCheck* abortCheck);
     // True when a file of the folder is the size and hash the record gives for it.
     bool isUnchanged(const QString& name) const;
 

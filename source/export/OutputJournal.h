@@ -34,8 +34,8 @@ struct OutputJournal
     {
         QString staged;
         QString name;
-        QByteArray backup;  // name in the staging folder for the file it replaces; empty when it adds one
-        FileDigest digest;  // of the staged file, once written
+        QByteArray backup; // name in the staging folder for the file it replaces; empty when it adds one
+        FileDigest digest; // of the staged file, once written
     };
     struct Removal
     {

@@ -36,7 +36,8 @@ void makeKey(int folder)
     randombytes_buf(key, sizeof key);
     QByteArray temporary = QByteArray(kKeyName) + ".new-" + QByteArray::number(::getpid());
     ::unlinkat(folder, temporary.constData(), 0);
-    const int file = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int file = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
     if (file < 0)
         return;
     const bool written = ::write(file, key, sizeof key) == ssize_t(sizeof key) && ::fsync(file) == 0;
@@ -85,7 +86,8 @@ OutputKey OutputKey::forThisUser()
     QDir().mkpath(QFileInfo(folderPath).path());
     if (::mkdir(QFile::encodeName(folderPath).constData(), 0700) != 0 && errno != EEXIST)
         return fail(reasonOf(errno));
-    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = ::open(QFile::encodeName(folderPath).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return fail(reasonOf(errno));
     struct stat info
@@ -143,8 +145,7 @@ bool OutputKey::checks(const QByteArray& purpose, const QByteArray& bytes, const
 QByteArray OutputKey::signedJson(const QByteArray& purpose, QJsonObject object, bool compact) const
 {
     object.remove(kSignature);
-    object.insert(kSignature,
-                  QString::fromLatin1(sign(purpose, QJsonDocument(object).toJson(QJsonDocument::Compact))));
+    object.insert(kSignature, QString::fromLatin1(sign(purpose, QJsonDocument(object).toJson(QJsonDocument::Compact))));
     return QJsonDocument(object).toJson(compact ? QJsonDocument::Compact : QJsonDocument::Indented);
 }
 

@@ -129,7 +129,8 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             modelPaths.append(file->filename(false));
         std::shared_ptr<OutputFolder> folder = std::exchange(mOutputFolder, {});
         const QString directory = QDir::cleanPath(settings->outputDirectory().trimmed());
-        if (!folder || directory.isEmpty() || folder->path() != QDir::cleanPath(QFileInfo(directory).absoluteFilePath()))
+        if (!folder || directory.isEmpty()
+            || folder->path() != QDir::cleanPath(QFileInfo(directory).absoluteFilePath()))
             folder = Exporter::openOutputFolder(settings->outputDirectory(), modelPaths);
 
         QElapsedTimer timer;

@@ -550,7 +550,8 @@ TEST(OutputFolder, StateNoRunOfThisUserWroteCostsNoFile)
         c.prepare(out);
         QHash<QString, QByteArray> user = snapshot(out);
         user.removeIf([&staging](const QHash<QString, QByteArray>::iterator& it) {
-            return it.key().startsWith(QLatin1String(".vellumix3d")) || it.key().startsWith(QString::fromLatin1(staging));
+            return it.key().startsWith(QLatin1String(".vellumix3d"))
+                   || it.key().startsWith(QString::fromLatin1(staging));
         });
 
         const QString error = runCube(out);
@@ -597,8 +598,8 @@ TEST(OutputFolder, SignedStateIsTheKeyHoldersAlone)
     const QString unkeyed = runCube(fresh.path(), &warnings);
     QFile::setPermissions(OutputKey::location(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(unkeyed, QString());
-    EXPECT_TRUE(warnings.join(QLatin1Char('\n')).contains(QStringLiteral("No key signs the output folder's own files (")
-                                                          + OutputKey::location()))
+    EXPECT_TRUE(warnings.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("No key signs the output folder's own files (") + OutputKey::location()))
         << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(OutputKey::forThisUser().problem(), QString());
 }
@@ -728,7 +729,8 @@ QHash<QString, QByteArray> outputIn(const QString& folder, const QStringList& co
         // The signature covers the hashes, which differ from folder to folder: only whether it checks out
         // is compared.
         const bool signedByUser = OutputKey::forThisUser().checksJson("record", root);
-        root.insert(QStringLiteral("signature"), signedByUser ? QStringLiteral("<checks out>") : QStringLiteral("<does not>"));
+        root.insert(QStringLiteral("signature"),
+                    signedByUser ? QStringLiteral("<checks out>") : QStringLiteral("<does not>"));
         QJsonObject digests = root.value(QStringLiteral("files")).toObject();
         for (auto it = digests.begin(); it != digests.end(); ++it) {
             const QByteArray bytes = files.value(it.key());
