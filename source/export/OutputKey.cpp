@@ -34,8 +34,11 @@ void makeKey(int folder)
 {
     unsigned char key[kKeyBytes];
     randombytes_buf(key, sizeof key);
-    QByteArray temporary = QByteArray(kKeyName) + ".new-" + QByteArray::number(::getpid());
-    ::unlinkat(folder, temporary.constData(), 0);
+    // A random temporary name: two runs of one process may make the key at once.
+    unsigned char tag[8];
+    randombytes_buf(tag, sizeof tag);
+    const QByteArray temporary = QByteArray(kKeyName) + ".new-"
+                                 + QByteArray(reinterpret_cast<const char*>(tag), int(sizeof tag)).toHex();
     const int file = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               0600);
     if (file < 0)
