@@ -47,7 +47,8 @@ public:
 
     // The whole run: load, prepare, pack, export, with progress and usage events. Before loading it
     // refuses an output folder that is a model's own folder, and opens and locks the output folder
-    // (OutputFolder) for the rest of the run; a folder in use by another run is refused at once. Throws
+    // (OutputFolder) for the rest of the run; a folder in use by another run, or one whose saved model
+    // is in the way (Exporter::openOutputFolder), is refused at once. Throws
     // Error (RunStopped when the abort check asked to stop; the output folder is then as it was); any
     // other exception (from a library, or out of memory) is recorded as a failure and thrown on as an
     // Error with its text, so that no failed run can look like a finished one.
