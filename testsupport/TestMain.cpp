@@ -21,13 +21,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    // A test that runs its own executable again (to kill it at some step) hands the child its home, so
-    // that both are one user with one key for the output folder's files.
+    // A test that runs its own executable again (to kill it at some step) may hand the child its home
+    // in VX_TEST_HOME, so that both are one user with one key for the output folder's files.
     QTemporaryDir home;
     const QString homePath = qEnvironmentVariableIsEmpty("VX_TEST_HOME") ? home.path()
                                                                          : qEnvironmentVariable("VX_TEST_HOME");
     if (home.isValid()) {
-        qputenv("VX_TEST_HOME", homePath.toUtf8());
         qputenv("HOME", homePath.toUtf8());
         qputenv("XDG_CONFIG_HOME", (homePath + QStringLiteral("/.config")).toUtf8());
         qputenv("XDG_CACHE_HOME", (homePath + QStringLiteral("/.cache")).toUtf8());

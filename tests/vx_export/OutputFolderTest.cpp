@@ -705,6 +705,8 @@ int runKilledAt(const QString& folder, int step, bool embedMedia)
     environment.insert(QStringLiteral("VX_KILL_FOLDER"), folder);
     environment.insert(QStringLiteral("VX_KILL_STEP"), QString::number(step));
     environment.insert(QStringLiteral("VX_KILL_EMBED"), QString::number(int(embedMedia)));
+    // One user with the parent: its key signs and checks the folder's state.
+    environment.insert(QStringLiteral("VX_TEST_HOME"), QDir::homePath());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
