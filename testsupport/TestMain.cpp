@@ -24,12 +24,16 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("VX_DRAW_PROGRAM"))
         qputenv("VX_DRAW_PROGRAM", VX_DRAWING_PROGRAM);
 
+    // A test that runs its own executable again (to kill it at some step) may hand the child its home
+    // in VX_TEST_HOME, so that both are one user with one key for the output folder's files.
     QTemporaryDir home;
+    const QString homePath = qEnvironmentVariableIsEmpty("VX_TEST_HOME") ? home.path()
+                                                                         : qEnvironmentVariable("VX_TEST_HOME");
     if (home.isValid()) {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("HOME", homePath.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (homePath + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (homePath + QStringLiteral("/.cache")).toUtf8());
+        qputenv("XDG_DATA_HOME", (homePath + QStringLiteral("/.local/share")).toUtf8());
     }
     QStandardPaths::setTestModeEnabled(true);
 
