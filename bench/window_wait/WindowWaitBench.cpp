@@ -19,9 +19,9 @@
 #include "app/window/Vellumix3DApplication.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
-#include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/property/GUndoStack.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,7 +47,8 @@ QStringList fixtureModels()
 {
     const QString root = vxtest::sharedPath(QStringLiteral("fixtures/fbx"));
     QStringList models;
-    QDirIterator it(root, {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(root, {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         models.append(QDir(root).relativeFilePath(it.next()));
     std::sort(models.begin(), models.end());
