@@ -23,7 +23,6 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/property/GUndoStack.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
