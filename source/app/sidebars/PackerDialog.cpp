@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QThreadPool>
 #include <QTimer>
@@ -84,6 +85,13 @@ std::unique_ptr<PackerJob> PackerDialog::createJob()
 
 void PackerDialog::packerTask(const QSharedPointer<Project>& project)
 {
+    // Qt's raster engine spreads the window's larger fills over the global pool and waits for them,
+    // while the run keeps as many of the pool's threads as there are cores: this one and its packer's
+    // workers. This thread's place in the pool is lent out for the run, so that a pool thread stays
+    // free for the painting and the window never waits for the packing to let go of one.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->releaseThread();
+    const auto takeBack = qScopeGuard([pool] { pool->reserveThread(); });
     std::unique_ptr<PackerJob> job;
     QString message;
     try {

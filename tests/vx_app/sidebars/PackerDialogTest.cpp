@@ -8,6 +8,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "packer/PoolExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
+#include <atomic>
 #include <stdexcept>
 
 using namespace vx;
@@ -55,6 +59,39 @@ public:
 private:
     QSemaphore* mReached;
     QSemaphore* mGoOn;
+};
+
+// A real job that, once its shapes are ready, keeps the packer's workers on the pool as while it places
+// sprites, says so in its progress and waits there until the test lets it go on.
+class CrewHoldingJob : public PackerJob
+{
+public:
+    CrewHoldingJob(QSemaphore* reached, QSemaphore* goOn, std::atomic<bool>* gaveUp)
+        : mReached(reached)
+        , mGoOn(goOn)
+        , mGaveUp(gaveUp)
+    {
+    }
+    ShapesToPackList prepareShapes() override
+    {
+        ShapesToPackList list = PackerJob::prepareShapes();
+        // The crew takes the threads that are idle when it starts; other pool work (a file scan of the
+        // load) ends first, as in a quiet window, so that it takes all it may.
+        for (int i = 0; i < 20000 && QThreadPool::globalInstance()->activeThreadCount() > 1; ++i)
+            QThread::msleep(1);
+        PoolExecutor packing(true);
+        emit progress(50, QStringLiteral("Holding the workers"));
+        mReached->release();
+        // Bounded, so that a window that waits for the pool is only held up, not hung for ever.
+        if (!mGoOn->tryAcquire(1, 20000))
+            mGaveUp->store(true);
+        return list;
+    }
+
+private:
+    QSemaphore* mReached;
+    QSemaphore* mGoOn;
+    std::atomic<bool>* mGaveUp;
 };
 
 QSharedPointer<Project> cubeProject(const QString& model, const QString& output)
@@ -197,4 +234,44 @@ TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
         QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000.").arg(temp.filePath(QStringLiteral("out"))));
     EXPECT_TRUE(dialog.report()->text().contains(QStringLiteral("sheets: 1 (128x256)\n")))
         << dialog.report()->text().toStdString();
+}
+
+// Qt's raster engine spreads larger fills over the global pool and waits for them: a run that kept every
+// pool thread would leave the window unpainted, and its events unhandled, until the packing let go.
+TEST(PackerDialog, TheProgressIsShownAndPaintedWhileThePackersWorkersAreBusy)
+{
+    QTemporaryDir temp;
+    auto project = cubeProject(vxtest::fixturePath(QStringLiteral("blender_cube_png/blender_cube_png.fbx")),
+                               temp.filePath(QStringLiteral("out")));
+    vxtest::WindowWithMenu window;
+    window.resize(1200, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSemaphore reached;
+    QSemaphore goOn;
+    std::atomic<bool> gaveUp{false};
+    ScriptedPackerDialog dialog(&window);
+    dialog.makeJob = [&]() { return std::make_unique<CrewHoldingJob>(&reached, &goOn, &gaveUp); };
+
+    bool shownWhileHeld = false;
+    bool paintedWhileHeld = false;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, &dialog, [&]() {
+        if (dialog.labelText() != QStringLiteral("Holding the workers"))
+            return;
+        poke.stop();
+        shownWhileHeld = !gaveUp;
+        // The progress bar's lines are among the fills the engine spreads.
+        const QPixmap progress = dialog.grab();
+        paintedWhileHeld = !progress.isNull() && !gaveUp;
+        goOn.release();
+    });
+    poke.start(10);
+    dialog.pack(project);
+
+    EXPECT_TRUE(reached.tryAcquire());
+    EXPECT_TRUE(shownWhileHeld) << "the progress reached the window only after the packing let go of the pool";
+    EXPECT_TRUE(paintedWhileHeld) << "the progress was painted only after the packing let go of the pool";
+    EXPECT_FALSE(gaveUp);
+    ASSERT_TRUE(dialog.report().has_value());
 }
