@@ -92,6 +92,8 @@ function(vx_add_test name)
   # The shared data folder comes from vxtest::sharedPath (TestSupport.h), not from a define.
   target_compile_definitions(${name} PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vx_target_defaults(${name})
+  # Any test may read a drawing, which the drawing program draws (the test main names it).
+  add_dependencies(${name} vellumix3d_draw)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

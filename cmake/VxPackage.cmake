@@ -1,6 +1,7 @@
 # The Debian package of the programs: `cpack -G DEB` in the build folder makes
-# vellumix3d_<version>_<arch>.deb from what `cmake --install` puts in place (the desktop program and the
-# packing program vellumix3d-pack, their files and manual pages, the desktop entry, the icon, the mime
+# vellumix3d_<version>_<arch>.deb from what `cmake --install` puts in place (the desktop program, the
+# packing program vellumix3d-pack, the drawing program both start (libexec/vellumix3d/vellumix3d-draw),
+# their files and manual pages, the desktop entry, the icon, the mime
 # type, and the copyright and changelog Debian policy asks for), installed below /usr. dpkg-shlibdeps
 # (package dpkg-dev) reads the libraries the programs link and declares the Debian packages that hold
 # them. The desktop's mime, desktop-entry and icon caches are brought up to date by the triggers of the
@@ -53,5 +54,5 @@ foreach(pair IN ITEMS "resources/linux/changelog|${vx_package_doc_dir}/changelog
 endforeach()
 # Everything the package holds, for building it without the tests: cpack itself builds nothing.
 add_custom_target(vx_package_contents ALL DEPENDS ${vx_compressed})
-add_dependencies(vx_package_contents vellumix3d packing_job)
+add_dependencies(vx_package_contents vellumix3d packing_job vellumix3d_draw)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/copyright DESTINATION ${vx_package_doc_dir})

@@ -1,5 +1,6 @@
-// The main of every test executable: an application object of the kind the tests need, and a
-// home folder and settings store of their own so that no test reads or writes the user's.
+// The main of every test executable: an application object of the kind the tests need, a home
+// folder and settings store of their own so that no test reads or writes the user's, and the build's
+// drawing program for the drawings the tests read (and the programs they start).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -20,13 +21,19 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VX_DRAW_PROGRAM"))
+        qputenv("VX_DRAW_PROGRAM", VX_DRAWING_PROGRAM);
 
+    // A test that runs its own executable again (to kill it at some step) may hand the child its home
+    // in VX_TEST_HOME, so that both are one user with one key for the output folder's files.
     QTemporaryDir home;
+    const QString homePath = qEnvironmentVariableIsEmpty("VX_TEST_HOME") ? home.path()
+                                                                         : qEnvironmentVariable("VX_TEST_HOME");
     if (home.isValid()) {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/.cache")).toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("HOME", homePath.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (homePath + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (homePath + QStringLiteral("/.cache")).toUtf8());
+        qputenv("XDG_DATA_HOME", (homePath + QStringLiteral("/.local/share")).toUtf8());
     }
     QStandardPaths::setTestModeEnabled(true);
 

@@ -47,6 +47,14 @@ void useOffscreenDesktopScreen(const QString& folder)
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
 }
 
+QString unusedXDisplay()
+{
+    for (int number = 187;; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+}
+
 QString assimpProgram()
 {
     return QStandardPaths::findExecutable(QStringLiteral("assimp"));

@@ -21,6 +21,10 @@ QString fixtureModel(const QString& name);
 // platform's own screen would shrink a 1200 x 700 window), described in a file written into `folder`.
 void useOffscreenDesktopScreen(const QString& folder);
 
+// An X display name (":N") whose socket no server of this machine has made, as one left over from an
+// earlier login.
+QString unusedXDisplay();
+
 // What an independent FBX reader (`assimp info` from Debian's assimp-utils) makes of a file.
 struct AssimpInfo
 {

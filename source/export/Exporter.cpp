@@ -58,7 +58,7 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles)
         modelPaths.append(file->filename(false));
     checkOutputFolder(directory, modelPaths);
-    mOutputDirectory = QDir::cleanPath(directory.trimmed());
+    mOutputDirectory = outputFolderPath(directory);
     mTexturesDirectory = mOutputDirectory + QLatin1Char('/') + OutputFolder::texturesFolderName();
 
     // Each path is resolved once and compared by its key: thousands of models with a texture each
@@ -95,39 +95,8 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     mFolder = folder ? std::move(folder) : std::make_shared<OutputFolder>(mOutputDirectory);
     mWarnings += mFolder->takeWarnings();
     mRecord = OutputRecord::read(*mFolder);
-    for (int k = 0; k < modelFiles.size(); ++k) {
-        throwIfStopped();
-        const QString output = modelOutputPath(k);
-        const QString name = QFileInfo(output).fileName();
-        switch (mFolder->kind(name)) {
-        case OutputFolder::Kind::Missing:
-            break;
-        case OutputFolder::Kind::File:
-            if (!mRecord.hasModel(name))
-                throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
-                                           "it away or choose another output directory")
-                                .arg(output));
-            // A record that keeps no size and hash for the model (one of an older version, or one put
-            // there by hand) cannot show that the file is still the one a run wrote, so it is not replaced.
-            if (!mRecord.digestOf(name).isKnown())
-                throw Error(QStringLiteral("The output directory already holds %1, and nothing shows it is the file a "
-                                           "packing run wrote there; move it away or choose another output directory")
-                                .arg(output));
-            if (!isUnchanged(name))
-                throw Error(QStringLiteral("The output directory already holds %1, which has changed since a packing "
-                                           "run wrote it; move it away or choose another output directory")
-                                .arg(output));
-            break;
-        case OutputFolder::Kind::Link:
-            throw FileError(QStringLiteral("Failed to save model file: a symbolic link of that name is in the way; "
-                                           "move it away or choose another output folder"),
-                            output, -1);
-        default:
-            throw FileError(QStringLiteral("Failed to save model file: a folder of that name is in the way; move it "
-                                           "away or choose another output folder"),
-                            output, -1);
-        }
-    }
+    // Checked again: the files may have changed while the run loaded and packed.
+    checkSavedModels(*mFolder, mRecord, modelPaths, mAbortCheck);
 
     // The earlier outputs this run may replace under their own names.
     QSet<QString> released;
@@ -169,6 +138,56 @@ Exporter::~Exporter()
         rollBack();
 }
 
+std::shared_ptr<OutputFolder> Exporter::openOutputFolder(const QString& directory, const QStringList& modelFiles)
+{
+    checkOutputFolder(directory, modelFiles);
+    auto folder = std::make_shared<OutputFolder>(QDir::cleanPath(directory.trimmed()));
+    checkSavedModels(*folder, OutputRecord::read(*folder), modelFiles, nullptr);
+    return folder;
+}
+
+void Exporter::checkSavedModels(const OutputFolder& folder, const OutputRecord& record, const QStringList& modelFiles,
+                                const IAbortCheck* abortCheck)
+{
+    for (const QString& modelFile : modelFiles) {
+        if (abortCheck && abortCheck->shouldAbort())
+            throw RunStopped();
+        const QString name = savedModelName(modelFile);
+        const QString output = folder.filePath(name);
+        switch (folder.kind(name)) {
+        case OutputFolder::Kind::Missing:
+            break;
+        case OutputFolder::Kind::File: {
+            if (!record.hasModel(name))
+                throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
+                                           "it away or choose another output directory")
+                                .arg(output));
+            // A record that keeps no size and hash for the model (one of an older version, one put there
+            // by hand, or one this user's runs did not sign) cannot show that the file is still the one a
+            // run wrote, so it is not replaced.
+            const FileDigest recorded = record.digestOf(name);
+            if (!recorded.isKnown())
+                throw Error(QStringLiteral("The output directory already holds %1, and nothing shows it is the file a "
+                                           "packing run wrote there; move it away or choose another output directory")
+                                .arg(output));
+            if (folder.digest(name, recorded) != recorded)
+                throw Error(QStringLiteral("The output directory already holds %1, which has changed since a packing "
+                                           "run wrote it; move it away or choose another output directory")
+                                .arg(output));
+            break;
+        }
+        case OutputFolder::Kind::Link:
+            throw FileError(QStringLiteral("Failed to save model file: a symbolic link of that name is in the way; "
+                                           "move it away or choose another output folder"),
+                            output, -1);
+        default:
+            throw FileError(QStringLiteral("Failed to save model file: a folder of that name is in the way; move it "
+                                           "away or choose another output folder"),
+                            output, -1);
+        }
+    }
+}
+
 bool Exporter::isUnchanged(const QString& name) const
 {
     const FileDigest recorded = mRecord.digestOf(name);
@@ -181,10 +200,16 @@ void Exporter::checkOutputDirectory(const QString& directory)
         throw Error(QStringLiteral("No output directory is set"));
 }
 
+QString Exporter::outputFolderPath(const QString& directory)
+{
+    const QString folder = directory.trimmed();
+    return folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
 void Exporter::checkOutputFolder(const QString& directory, const QStringList& modelFiles)
 {
     checkOutputDirectory(directory);
-    const QString folder = QDir::cleanPath(directory.trimmed());
+    const QString folder = outputFolderPath(directory);
     const QString folderKey = OutputFiles::pathKey(folder);
     QSet<QString> modelFolders;
     for (const QString& model : modelFiles) {
@@ -730,7 +755,7 @@ void Exporter::placeModels()
     for (const auto& staged : std::as_const(mStagedTextures))
         mRecord.setDigest(relativeName(staged.second), mFolder->stagedDigest(staged.first));
     // Everything is in place: the run is committed with its record.
-    const QByteArray record = mRecord.toBytes();
+    const QByteArray record = mRecord.toBytes(mFolder->key());
     const auto write = [&record](int descriptor, QString* reason) {
         return OutputFiles::writeAll(descriptor, record, reason);
     };

@@ -70,9 +70,17 @@ public:
 
     // Throws Error "No output directory is set" for an empty folder name.
     static void checkOutputDirectory(const QString& directory);
+    // The folder a run into the setting writes: trimmed, cleaned and absolute, taken against the
+    // current folder as OutputFolder opens it. Every path the run names is built on it, so a saved
+    // model and the record name their files from where they are.
+    static QString outputFolderPath(const QString& directory);
     // The checks that need no file read: checkOutputDirectory, an Error when the output folder is the
     // folder of one of the model files (the saved model would replace its source), and checkModelNames.
     static void checkOutputFolder(const QString& directory, const QStringList& modelFiles);
+    // checkOutputFolder, then opens and locks the output folder (OutputFolder) and refuses a file in the
+    // way of a saved model as the constructor does: a run checks what the folder holds before it loads
+    // or packs anything. The constructor takes the folder and checks it again.
+    static std::shared_ptr<OutputFolder> openOutputFolder(const QString& directory, const QStringList& modelFiles);
     // Throws one Error naming every file given more than once and every group of model files that would
     // be saved under one name (as a case-insensitive file system sees it); needs neither the models
     // loaded nor an output folder.
@@ -179,6 +187,10 @@ private:
     // The name of an output path relative to the output folder ("NAME" or "textures/NAME").
     QString relativeName(const QString& path) const;
     void rollBack();
+    // Throws the Error of the first model file whose saved model's name in the folder holds anything but
+    // nothing or a model the record shows as written by a run and unchanged since.
+    static void checkSavedModels(const OutputFolder& folder, const OutputRecord& record, const QStringList& modelFiles,
+                                 const IAbortCheck* abortCheck);
     // True when a file of the folder is the size and hash the record gives for it.
     bool isUnchanged(const QString& name) const;
 

@@ -1,17 +1,14 @@
 #include "export/OutputFolder.h"
 
 #include "export/OutputFiles.h"
+#include "export/OutputJournal.h"
 #include "export/OutputRecord.h"
 #include "qel_tools/core/Error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
-#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,10 +30,12 @@ const char kJournalName[] = ".vellumix3d-journal";
 const char kTextures[] = "textures";
 // Where a journal that is not followed is kept (a number added when the name is taken).
 const char kJournalAside[] = ".vellumix3d-journal-set-aside";
-// The file a run writes first into each staging folder it makes: only a folder holding it is taken
-// for a killed run's leftover. The user's own ".vx-" names are never touched.
+// The file a run writes first into each staging folder it makes: only a folder holding it, signed for
+// the folder's name, is taken for a killed run's leftover. The user's own ".vx-" names are never
+// touched, nor one holding a copy of another folder's mark.
 const char kMarkName[] = ".vellumix3d-staging";
 const char kMark[] = "A folder of a Vellumix3D packing run; removed when the run ends.\n";
+const char kMarkPurpose[] = "staging mark";
 // Far above the journal of a run of thousands of models.
 constexpr qint64 kMaxJournalSize = 256 * 1024 * 1024;
 
@@ -92,25 +91,6 @@ QList<QByteArray> entriesOf(int folder)
     return names;
 }
 
-// A name randomName makes.
-bool isRunName(const QByteArray& name)
-{
-    if (name.size() != 12 || !name.startsWith(".vx-"))
-        return false;
-    for (int i = 4; i < name.size(); ++i) {
-        const char c = name.at(i);
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-            return false;
-    }
-    return true;
-}
-
-bool isPlainComponent(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 // Removes the files of a run's folder, its mark last: a folder left half emptied by a kill is still
 // known as the run's.
 void emptyRunFolder(int folder)
@@ -141,36 +121,16 @@ bool moveToFreeName(int fromFolder, const char* from, int toFolder, const char* 
     return ::renameat(fromFolder, from, toFolder, to) == 0;
 }
 
-// True when a folder holds the mark a run writes first into its staging folder.
-bool isMarked(int folder)
-{
-    const int mark = ::openat(folder, kMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    char bytes[sizeof kMark] = {};
-    const bool marked = mark >= 0 && ::read(mark, bytes, sizeof bytes) == ssize_t(sizeof kMark - 1)
-                        && std::memcmp(bytes, kMark, sizeof kMark - 1) == 0;
-    if (mark >= 0)
-        ::close(mark);
-    return marked;
-}
-
-bool isTextureName(const QString& name)
-{
-    const QString prefix = QLatin1String(kTextures) + QLatin1Char('/');
-    return name.startsWith(prefix) && isPlainComponent(name.mid(prefix.size()));
-}
-
-// A name of the program's outputs: a saved model (only .fbx files are read, and a model keeps its
-// name) or a file of the textures folder. Never the lock, the journal, the record or a run's folder.
-bool isOutputName(const QString& name)
-{
-    return isTextureName(name) || (isPlainComponent(name) && name.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive));
-}
-
 } // namespace
 
 OutputFolder::OutputFolder(const QString& path)
     : mPath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+    , mKey(OutputKey::forThisUser())
 {
+    if (!mKey.isUsable())
+        mWarnings.append(QStringLiteral("No key signs the output folder's own files (%1): nothing in the folder is "
+                                        "taken as written by a packing run")
+                             .arg(mKey.problem()));
     // The missing folders of the path, outermost first; each made here is removed again when the run
     // does not finish.
     QStringList missing;
@@ -303,6 +263,31 @@ QString OutputFolder::texturesFolderName()
     return QString::fromLatin1(kTextures);
 }
 
+QString OutputFolder::stagingMarkName()
+{
+    return QString::fromLatin1(kMarkName);
+}
+
+QByteArray OutputFolder::markOf(const QByteArray& folderName) const
+{
+    return kMark + mKey.sign(kMarkPurpose, folderName) + '\n';
+}
+
+bool OutputFolder::isMarked(int folder, const QByteArray& folderName) const
+{
+    if (!mKey.isUsable())
+        return false;
+    const QByteArray expected = markOf(folderName);
+    const int mark = ::openat(folder, kMarkName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (mark < 0)
+        return false;
+    // One byte more than the mark, to see that nothing follows it.
+    QByteArray bytes(expected.size() + 1, '\0');
+    const ssize_t n = ::read(mark, bytes.data(), size_t(bytes.size()));
+    ::close(mark);
+    return n == ssize_t(expected.size()) && bytes.left(expected.size()) == expected;
+}
+
 QString OutputFolder::filePath(const QString& name) const
 {
     return mPath + QLatin1Char('/') + name;
@@ -312,13 +297,13 @@ int OutputFolder::folderOf(const QString& name, QByteArray* leaf) const
 {
     const qsizetype slash = name.indexOf(QLatin1Char('/'));
     if (slash < 0) {
-        if (!isPlainComponent(name))
+        if (!OutputJournal::isPlainComponent(name))
             return -1;
         *leaf = QFile::encodeName(name);
         return mFolder;
     }
     const QString rest = name.mid(slash + 1);
-    if (name.left(slash) != QLatin1String(kTextures) || !isPlainComponent(rest))
+    if (name.left(slash) != QLatin1String(kTextures) || !OutputJournal::isPlainComponent(rest))
         return -1;
     *leaf = QFile::encodeName(rest);
     return mTextures;
@@ -481,7 +466,7 @@ int OutputFolder::stagingFolder()
                              ? -1
                              : ::openat(staging, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         QString reason;
-        if (mark < 0 || !OutputFiles::writeAll(mark, QByteArray(kMark), &reason)) {
+        if (mark < 0 || !OutputFiles::writeAll(mark, markOf(name), &reason)) {
             const int error = errno;
             if (mark >= 0) {
                 ::close(mark);
@@ -600,85 +585,36 @@ FileDigest OutputFolder::stagedDigest(const QString& stagedName) const
     return index < 0 ? FileDigest() : mPlan.at(index).digest;
 }
 
-namespace {
-
-QJsonObject toJson(const QString& staged, const QString& name, const QByteArray& backup, const FileDigest& digest)
-{
-    QJsonObject move;
-    move.insert(QStringLiteral("from"), staged);
-    move.insert(QStringLiteral("to"), name);
-    move.insert(QStringLiteral("backup"), QString::fromLatin1(backup));
-    if (digest.isKnown())
-        digest.writeTo(move);
-    return move;
-}
-
-} // namespace
-
 void OutputFolder::writeJournal()
 {
-    QJsonArray moves;
+    OutputJournal journal;
+    journal.staging = mStagingName;
+    journal.makesTextures = mPlanMakesTextures;
     for (const Placement& placement : std::as_const(mPlan))
-        moves.append(toJson(placement.staged, placement.name, placement.backup, placement.digest));
-    QJsonArray removals;
-    for (const Removal& removal : std::as_const(mRemovals)) {
-        QJsonObject object;
-        object.insert(QStringLiteral("name"), removal.name);
-        removal.digest.writeTo(object);
-        removals.append(object);
-    }
-    QJsonObject journal;
-    journal.insert(QStringLiteral("staging"), QString::fromLatin1(mStagingName));
-    journal.insert(QStringLiteral("texturesFolder"), mPlanMakesTextures);
-    journal.insert(QStringLiteral("moves"), moves);
-    journal.insert(QStringLiteral("commit"), toJson(mCommit.staged, mCommit.name, {}, mCommit.digest));
-    journal.insert(QStringLiteral("remove"), removals);
+        journal.moves.append(placement);
+    journal.commit = mCommit;
+    journal.removals = mRemovals;
     QString reason;
     // writeFile syncs the journal before it names it; the folder is synced for the name.
-    if (!writeFile(journalFileName(), QJsonDocument(journal).toJson(QJsonDocument::Compact), &reason))
+    if (!writeFile(journalFileName(), journal.toBytes(mKey), &reason))
         throw FileError(QStringLiteral("Failed to write into the folder: ") + reason, mPath, -1);
     sync(mFolder);
 }
 
 bool OutputFolder::readJournal(const QByteArray& bytes)
 {
-    const QJsonObject journal = QJsonDocument::fromJson(bytes).object();
-    // A digest the journal gives must be well formed: a run writes one or none.
-    const auto placementOf = [](const QJsonObject& move, Placement* placement) {
-        placement->staged = move.value(QStringLiteral("from")).toString();
-        placement->name = move.value(QStringLiteral("to")).toString();
-        placement->backup = move.value(QStringLiteral("backup")).toString().toLatin1();
-        placement->digest = FileDigest::readFrom(move);
-        return isPlainComponent(placement->staged) && placement->staged != QLatin1String(kMarkName)
-               && (placement->backup.isEmpty() || isPlainComponent(QString::fromLatin1(placement->backup)))
-               && (placement->digest.isKnown() || !move.contains(QStringLiteral("blake2b")))
-               // The journal of an earlier version knew files by inode numbers alone, which a copy
-               // changes and another file may reuse: it shows nothing.
-               && !move.contains(QStringLiteral("inode"));
-    };
-    mStagingName = journal.value(QStringLiteral("staging")).toString().toLatin1();
-    if (!isRunName(mStagingName) || !placementOf(journal.value(QStringLiteral("commit")).toObject(), &mCommit)
-        || mCommit.name != OutputRecord::fileName() || !mCommit.backup.isEmpty())
+    const std::optional<OutputJournal> journal = OutputJournal::read(bytes, mKey);
+    if (!journal)
         return false;
-    mPlanMakesTextures = journal.value(QStringLiteral("texturesFolder")).toBool();
-    QSet<QString> names;
-    const QJsonArray moves = journal.value(QStringLiteral("moves")).toArray();
-    for (const auto& value : moves) {
+    mStagingName = journal->staging;
+    mPlanMakesTextures = journal->makesTextures;
+    for (const OutputJournal::Entry& entry : journal->moves) {
         Placement placement;
-        if (!placementOf(value.toObject(), &placement) || !isOutputName(placement.name)
-            || names.contains(placement.name))
-            return false;
-        names.insert(placement.name);
+        static_cast<OutputJournal::Entry&>(placement) = entry;
         mPlan.append(placement);
     }
-    const QJsonArray removals = journal.value(QStringLiteral("remove")).toArray();
-    for (const auto& value : removals) {
-        const QJsonObject object = value.toObject();
-        const Removal removal{object.value(QStringLiteral("name")).toString(), FileDigest::readFrom(object)};
-        if (!isTextureName(removal.name) || !removal.digest.isKnown())
-            return false;
-        mRemovals.append(removal);
-    }
+    static_cast<OutputJournal::Entry&>(mCommit) = journal->commit;
+    mRemovals = journal->removals;
     return true;
 }
 
@@ -723,13 +659,16 @@ void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, 
     for (const Move& move : moves) {
         // Each file a move replaces has a name of its own in the staging folder while the run lasts.
         mPlanIndex.insert(move.staged, int(mPlan.size()));
-        mPlan.append({move.staged,
-                      move.name,
-                      move.replace ? "b" + QByteArray::number(mPlan.size()) : QByteArray(),
-                      {},
-                      move.earlier});
+        Placement placement;
+        placement.staged = move.staged;
+        placement.name = move.name;
+        placement.backup = move.replace ? "b" + QByteArray::number(mPlan.size()) : QByteArray();
+        placement.earlier = move.earlier;
+        mPlan.append(placement);
     }
-    mCommit = {commit.staged, commit.name, {}, {}, {}};
+    mCommit = {};
+    mCommit.staged = commit.staged;
+    mCommit.name = commit.name;
     mRemovals = removals;
     noteDigests();
     sync(mStaging);
@@ -943,7 +882,8 @@ void OutputFolder::recover()
             struct stat folder
             {
             };
-            if (staging >= 0 && ::fstat(staging, &folder) == 0 && folder.st_uid == ::geteuid() && isMarked(staging))
+            if (staging >= 0 && ::fstat(staging, &folder) == 0 && folder.st_uid == ::geteuid()
+                && isMarked(staging, mStagingName))
                 mStaging = staging;
             else if (staging >= 0)
                 ::close(staging);
@@ -983,13 +923,13 @@ void OutputFolder::recover()
     // What killed runs left: their staging folders, known by the mark each holds from its start.
     bool removed = false;
     for (const QByteArray& name : entriesOf(mFolder)) {
-        if (!isRunName(name) || ::fstatat(mFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        if (!OutputJournal::isRunName(name) || ::fstatat(mFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
             || info.st_uid != ::geteuid() || !S_ISDIR(info.st_mode))
             continue;
         const int folder = ::openat(mFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder < 0)
             continue;
-        if (isMarked(folder)) {
+        if (isMarked(folder, name)) {
             emptyRunFolder(folder);
             removed = ::unlinkat(mFolder, name.constData(), AT_REMOVEDIR) == 0 || removed;
         }

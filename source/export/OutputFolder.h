@@ -1,6 +1,8 @@
 #pragma once
 
 #include "export/OutputFiles.h"
+#include "export/OutputJournal.h"
+#include "export/OutputKey.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,7 +30,9 @@ namespace vx {
 // files may have been copied, synced or planted, so nothing in it is known by its inode: the journal
 // keeps the size and hash of each staged file, a name is given back its earlier file only while it
 // holds the run's staged file or nothing, a removal happens only while the file is the one expected,
-// and a journal naming anything but the program's outputs is not followed but set aside, kept.
+// and a journal naming anything but the program's outputs is not followed but set aside, kept. The
+// journal and the mark of each staging folder are signed with this user's OutputKey: a journal or a
+// mark that does not check out (planted, or of another user or machine) is never acted on.
 class OutputFolder
 {
 public:
@@ -45,8 +49,12 @@ public:
     static QString lockFileName();
     static QString journalFileName();
     static QString texturesFolderName();
+    // The file a run writes first into each staging folder it makes.
+    static QString stagingMarkName();
 
     QString path() const { return mPath; }
+    // This user's key, read when the folder was opened; it signs the folder's own files.
+    const OutputKey& key() const { return mKey; }
     // The absolute path of a name of the folder.
     QString filePath(const QString& name) const;
 
@@ -97,11 +105,7 @@ public:
         FileDigest earlier;
     };
     // A file a placement removes once committed, as long as it is still `digest`.
-    struct Removal
-    {
-        QString name;
-        FileDigest digest;
-    };
+    using Removal = OutputJournal::Removal;
     // Starts a placement: `moves` in order, then `commit` (which replaces whatever plain file or link
     // is at its name; it may be staged later, before commit is called), then the removal of
     // `removals`. Writes and syncs its journal; throws FileError with the system's reason when it
@@ -147,19 +151,18 @@ private:
 
     int stagingFolder();
 
-    struct Placement
+    struct Placement : OutputJournal::Entry
     {
-        QString staged;
-        QString name;
-        QByteArray backup;  // name in the staging folder for the file it replaces; empty when it adds one
-        FileDigest digest;  // of the staged file, once written
         FileDigest earlier; // what the file it replaces must be, when known
     };
     // Notes the digest of each staged file written since; true when one was new.
     bool noteDigests();
     void writeJournal();
-    // Takes a journal only when everything it names is one of the program's outputs in its own form.
+    // Takes a journal only when it checks out (OutputJournal::read).
     bool readJournal(const QByteArray& bytes);
+    // The bytes of the mark of the staging folder of that name; true when a folder holds its mark.
+    QByteArray markOf(const QByteArray& folderName) const;
+    bool isMarked(int folder, const QByteArray& folderName) const;
     void removeJournal();
     // Keeps a journal that is not followed under another name, with a warning naming both.
     void setJournalAside();
@@ -179,6 +182,7 @@ private:
     bool holdsLock() const;
 
     QString mPath;
+    OutputKey mKey;
     int mFolder = -1;
     int mTextures = -1;
     int mLock = -1;

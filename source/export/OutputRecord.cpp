@@ -1,6 +1,7 @@
 #include "export/OutputRecord.h"
 
 #include "export/OutputFolder.h"
+#include "export/OutputKey.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@ namespace {
 
 // Far above what a run of thousands of models writes.
 constexpr qint64 kMaxRecordSize = 64 * 1024 * 1024;
+const char kPurpose[] = "record";
 
 // One file name: no folder, not "." or "..", no separator of any platform.
 bool isPlainName(const QString& name)
@@ -55,6 +57,10 @@ OutputRecord OutputRecord::read(const OutputFolder& folder)
         }
         record.mModels.insert(it.key(), files);
     }
+    // Sizes and hashes show only that a file is unchanged; that a run of this user wrote it, only the
+    // signature does.
+    if (!folder.key().checksJson(kPurpose, root))
+        return record;
     const QJsonObject digests = root.value(QStringLiteral("files")).toObject();
     for (auto it = digests.begin(); it != digests.end(); ++it) {
         const FileDigest digest = FileDigest::readFrom(it.value().toObject());
@@ -64,7 +70,7 @@ OutputRecord OutputRecord::read(const OutputFolder& folder)
     return record;
 }
 
-QByteArray OutputRecord::toBytes() const
+QByteArray OutputRecord::toBytes(const OutputKey& key) const
 {
     QJsonObject models;
     for (auto it = mModels.begin(); it != mModels.end(); ++it)
@@ -81,7 +87,7 @@ QByteArray OutputRecord::toBytes() const
     QJsonObject root;
     root.insert(QStringLiteral("models"), models);
     root.insert(QStringLiteral("files"), digests);
-    return QJsonDocument(root).toJson();
+    return key.signedJson(kPurpose, root, false);
 }
 
 QSet<QString> OutputRecord::allFiles() const

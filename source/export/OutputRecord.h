@@ -10,12 +10,15 @@
 namespace vx {
 
 class OutputFolder;
+class OutputKey;
 
 // The record a packing run keeps in its output folder of what runs wrote there: each saved model file
 // with the textures it names. A later run replaces only what the record names and removes only files
 // that it names and no kept model still needs, so files the program did not write are never touched.
 // With each file it keeps the size and hash it was written with: a file that no longer matches is not
 // the program's any more. Records of runs before the hashes were kept have none.
+// The record is signed with this user's OutputKey; the sizes and hashes of one that does not check out
+// (planted, or written by another user or on another machine) are not taken, as if it had none.
 // Paths are relative to the output folder, with "/" separators. The record is a file of the folder that
 // anyone may have changed: only model names that are plain file names and texture names of the form
 // "textures/NAME" are taken from it, and a run still touches only plain files under those names.
@@ -28,8 +31,8 @@ public:
     // The record of an output folder; empty when there is none or it cannot be read, is not a plain
     // file or is larger than any record a run writes (then nothing counts as written by the program).
     static OutputRecord read(const OutputFolder& folder);
-    // The record file's bytes.
-    QByteArray toBytes() const;
+    // The record file's bytes, signed with the key.
+    QByteArray toBytes(const OutputKey& key) const;
 
     bool hasModel(const QString& model) const { return mModels.contains(model); }
     QStringList models() const { return mModels.keys(); }

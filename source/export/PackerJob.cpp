@@ -128,8 +128,11 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         QStringList modelPaths;
         for (GraphicsModelFile* file : project->graphicsModelFiles(false))
             modelPaths.append(file->filename(false));
-        Exporter::checkOutputFolder(settings->outputDirectory(), modelPaths);
-        const auto folder = std::make_shared<OutputFolder>(QDir::cleanPath(settings->outputDirectory().trimmed()));
+        std::shared_ptr<OutputFolder> folder = std::exchange(mOutputFolder, {});
+        const QString directory = QDir::cleanPath(settings->outputDirectory().trimmed());
+        if (!folder || directory.isEmpty()
+            || folder->path() != QDir::cleanPath(QFileInfo(directory).absoluteFilePath()))
+            folder = Exporter::openOutputFolder(settings->outputDirectory(), modelPaths);
 
         QElapsedTimer timer;
         timer.start();

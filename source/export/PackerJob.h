@@ -13,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
+
 namespace vx {
 
 class GraphicsModelFile;
@@ -38,10 +41,15 @@ public:
     // answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
     // null; it may be answered from any thread, as a signal handler's flag is.
     void setAbortCheck(const IAbortCheck* abortCheck);
+    // The output folder for the next run, opened with Exporter::openOutputFolder by a caller that
+    // checks the folder before its own long work (loading the models); the run takes it when it is the
+    // folder the project's settings name, else it opens that one itself.
+    void setOutputFolder(std::shared_ptr<OutputFolder> folder) { mOutputFolder = std::move(folder); }
 
     // The whole run: load, prepare, pack, export, with progress and usage events. Before loading it
     // refuses an output folder that is a model's own folder, and opens and locks the output folder
-    // (OutputFolder) for the rest of the run; a folder in use by another run is refused at once. Throws
+    // (OutputFolder) for the rest of the run; a folder in use by another run, or one whose saved model
+    // is in the way (Exporter::openOutputFolder), is refused at once. Throws
     // Error (RunStopped when the abort check asked to stop; the output folder is then as it was); any
     // other exception (from a library, or out of memory) is recorded as a failure and thrown on as an
     // Error with its text, so that no failed run can look like a finished one.
@@ -113,6 +121,7 @@ private:
     QStringList mWarnings;
     QStringList mWrittenFiles;
     const IAbortCheck* mAbortCheck = nullptr;
+    std::shared_ptr<OutputFolder> mOutputFolder;
     QSet<Texture*> mTexturesWithoutFile;
 };
 

@@ -10,6 +10,7 @@
 // sizes and what their islands take, the ratios, the files written, wall time and peak memory, and last
 // the total atlas area against the total source texture area.
 #include "export/Exporter.h"
+#include "export/OutputFolder.h"
 #include "export/PackerJob.h"
 #include "model/project/DataModelReader.h"
 #include "model/project/DataModelWriter.h"
@@ -47,7 +48,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace vx {
 
@@ -84,8 +87,11 @@ public:
 // Ends the program with the exit status of a program ended by a signal, as shells report it. The
 // models it loaded are not taken apart first (for millions of polygons that takes longer than a stop
 // may); the one folder of its own it made, where embedded media were extracted, is removed.
-int stopped()
+int stopped(std::shared_ptr<OutputFolder>* outputFolder = nullptr)
 {
+    // The output folder opened before the models were read lets go of its lock and the folders it made.
+    if (outputFolder)
+        outputFolder->reset();
     QTextStream(stderr) << PackingArguments::programName() << ": stopped; the output folder is as it was" << Qt::endl;
     std::fflush(stdout);
     GraphicsModelFileFbx::clearTempDirectory();
@@ -161,8 +167,9 @@ void keepNoUndoHistory(Project& project)
 }
 
 // The project to pack: a saved one with its model files loaded, or a new one holding the models. A stop
-// request ends the loading between two models; the caller asks for it.
-QSharedPointer<Project> loadProject(const PackingArguments& arguments)
+// request ends the loading between two models; the caller asks for it. The output folder, when one is
+// named, is opened, locked and checked before any model is read, and given back in `outputFolder`.
+QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shared_ptr<OutputFolder>* outputFolder)
 {
     const QStringList inputs = arguments.inputs();
     Project::LoadBudget budget;
@@ -182,7 +189,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
             paths.append(file->filename(false));
         Exporter::checkModelNames(paths);
         if (!folder.trimmed().isEmpty())
-            Exporter::checkOutputFolder(folder, paths);
+            *outputFolder = Exporter::openOutputFolder(folder, paths);
         for (int i = 0; i < files.size() && gStopSignal.load() == 0; ++i) {
             try {
                 if (!files.at(i)->scene())
@@ -201,7 +208,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments)
     // before any model is read.
     Exporter::checkModelNames(inputs);
     if (const auto folder = arguments.outputDirectory())
-        Exporter::checkOutputFolder(*folder, inputs);
+        *outputFolder = Exporter::openOutputFolder(*folder, inputs);
     auto project = QSharedPointer<Project>::create();
     keepNoUndoHistory(*project);
     for (int i = 0; i < inputs.size() && gStopSignal.load() == 0; ++i) {
@@ -262,12 +269,13 @@ int main(int argc, char* argv[])
     QElapsedTimer wall;
     wall.start();
     QSharedPointer<Project> project;
+    std::shared_ptr<OutputFolder> outputFolder;
     try {
         if (const auto threads = arguments.threads())
             QThreadPool::globalInstance()->setMaxThreadCount(*threads);
-        project = loadProject(arguments);
+        project = loadProject(arguments, &outputFolder);
         if (gStopSignal.load() != 0)
-            return stopped();
+            return stopped(&outputFolder);
         OutputSettings* settings = project->outputSettings();
         if (const auto folder = arguments.outputDirectory())
             settings->setOutputDirectory(*folder);
@@ -291,12 +299,12 @@ int main(int argc, char* argv[])
             out() << "saved " << project->filename()->value().path() << Qt::endl;
         }
     } catch (const LoadStopped&) {
-        return stopped();
+        return stopped(&outputFolder);
     } catch (const Error& error) {
         return fail(error.toString());
     }
     if (gStopSignal.load() != 0)
-        return stopped();
+        return stopped(&outputFolder);
     const qint64 loadMs = wall.elapsed();
     const OutputSettings* settings = project->outputSettings();
     out() << QStringLiteral("settings: %1, max %2, distance %3 px, embed %4, %5 threads")
@@ -320,6 +328,7 @@ int main(int argc, char* argv[])
     watcher.setFuture(QtConcurrent::run([&]() {
         PackerJob job;
         job.setAbortCheck(&stopRequested);
+        job.setOutputFolder(std::exchange(outputFolder, {}));
         QObject::connect(&job, &PackerJob::progress, &receiver, [&wall](int percent, const QString& text) {
             out() << QStringLiteral("%1 s %2% ").arg(seconds(wall.elapsed()), 7).arg(percent, 3) << text << Qt::endl;
         });

@@ -34,7 +34,7 @@ QString counted(int count, const char* one, const char* many)
 } // namespace
 
 PackingReport::PackingReport(const PackerJob& job, const Project& project)
-    : mOutputDirectory(project.outputSettings()->outputDirectory())
+    : mOutputDirectory(Exporter::outputFolderPath(project.outputSettings()->outputDirectory()))
     , mModelCount(int(job.modelFiles().size()))
     , mPackRatio(job.packRatio())
     , mPackableRatio(job.packableRatio())

@@ -44,6 +44,7 @@ if(NOT status EQUAL 0)
 endif()
 foreach(file IN ITEMS ./usr/bin/vellumix3d
                       ./usr/bin/vellumix3d-pack
+                      ./usr/libexec/vellumix3d/vellumix3d-draw
                       ./usr/share/doc/vellumix3d/copyright
                       ./usr/share/doc/vellumix3d/changelog.gz
                       ./usr/share/man/man1/vellumix3d.1.gz

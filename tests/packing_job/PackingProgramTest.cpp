@@ -428,6 +428,26 @@ TEST(PackingProgram, ModelsOfOneNameAreRefusedBeforeLoading)
     EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/textures"))));
 }
 
+// Regression: a saved model the user had edited since the run wrote it was refused only once every
+// model was loaded and packed. What the output folder holds is checked as it is locked, before loading.
+TEST(PackingProgram, EditedSavedModelIsRefusedBeforeLoading)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QStringList arguments = {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")};
+    ASSERT_EQ(runProgram(arguments, temp.path()).exitCode, 0);
+    QFile saved(temp.filePath(QStringLiteral("out/model.fbx")));
+    ASSERT_TRUE(saved.open(QIODevice::Append));
+    saved.write("edited");
+    saved.close();
+    const ProgramRun run = runProgram(arguments, temp.path());
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(temp.filePath(QStringLiteral("out/model.fbx"))
+                                 + QStringLiteral(", which has changed since a packing run wrote it")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("loading "))) << run.out.toStdString();
+}
+
 TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
 {
     QTemporaryDir temp;

@@ -2,6 +2,7 @@
 // phase, or failing on a full disk, it leaves an earlier output in its folder byte for byte as it was
 // and no staging folder or temporary file anywhere; a stop takes effect soon in every phase, also on
 // a model of many islands whose merge and packing set-up take seconds.
+#include "CostlyDrawings.h"
 #include "LargeModel.h"
 #include "TestSupport.h"
 
@@ -23,6 +24,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -391,34 +394,48 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
 
-// SIGINT while the run draws a texture drawing that keeps within the bounds but paints for seconds
-// (turned ellipses that each fill a 4096 x 4096 canvas) ends the run within a second or so.
+// SIGINT while the run draws a texture drawing ends the run within a second or so: one that keeps
+// within the bounds but paints for seconds (turned ellipses that each fill a 4096 x 4096 canvas), and
+// those whose cost hides in reuse, which would draw for minutes.
 TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
 {
-    QTemporaryDir folder;
-    QTemporaryDir temp;
-    QTemporaryDir runtime;
-    ASSERT_TRUE(folder.isValid() && temp.isValid() && runtime.isValid());
-    QByteArray drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">";
+    QByteArray ellipses = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">";
     for (int i = 0; i < 255; ++i)
-        drawing += "<ellipse cx=\"2048\" cy=\"2048\" rx=\"2048\" ry=\"2048\" fill=\"#336699\" fill-opacity=\"0.5\" "
-                   "transform=\"rotate("
-                   + QByteArray::number(i) + " 2048 2048)\"/>";
-    drawing += "</svg>";
-    const QString model = writeIslandModel(folder.path(), 4, 0, drawing);
-    const QString output = folder.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
+        ellipses += "<ellipse cx=\"2048\" cy=\"2048\" rx=\"2048\" ry=\"2048\" fill=\"#336699\" fill-opacity=\"0.5\" "
+                    "transform=\"rotate("
+                    + QByteArray::number(i) + " 2048 2048)\"/>";
+    ellipses += "</svg>";
+    // The stop comes well into the drawing: within its seconds of paint, or past the check of a
+    // drawing whose cost hides in reuse.
+    struct Case
+    {
+        vxtest::CostlyDrawing drawing;
+        int into; // milliseconds after the program begins to load the models
+    };
+    std::vector<Case> cases = {{{"ellipses", ellipses}, 300}};
+    for (vxtest::CostlyDrawing& drawing : vxtest::drawingsWhoseCostHidesInReuse())
+        cases.push_back({std::move(drawing), 2000});
+    for (const auto& [drawing, into] : cases) {
+        SCOPED_TRACE(drawing.name);
+        QTemporaryDir folder;
+        QTemporaryDir temp;
+        QTemporaryDir runtime;
+        ASSERT_TRUE(folder.isValid() && temp.isValid() && runtime.isValid());
+        const QString model = writeIslandModel(folder.path(), 4, 0, drawing.bytes);
+        const QString output = folder.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
 
-    QProcess process;
-    QByteArray printed = startUntil(process, temp.path(), runtime.path(), {QStringLiteral("-o"), output, model},
-                                    "Loading 3D model files");
-    ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
-    // Well into the drawing, which takes seconds.
-    const qint64 latency = stopAfterWhile(process, 300, printed);
-    ASSERT_GE(latency, 0);
-    EXPECT_LT(latency, 2000) << printed.toStdString();
-    EXPECT_TRUE(snapshot(output).isEmpty());
-    EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
+        QProcess process;
+        QByteArray printed = startUntil(process, temp.path(), runtime.path(), {QStringLiteral("-o"), output, model},
+                                        "Loading 3D model files");
+        ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
+        const qint64 latency = stopAfterWhile(process, into, printed);
+        ASSERT_GE(latency, 0);
+        EXPECT_LT(latency, 2000) << printed.toStdString();
+        EXPECT_TRUE(snapshot(output).isEmpty());
+        EXPECT_TRUE(snapshot(temp.path()).isEmpty())
+            << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 using vxtest::writeLargeModel;

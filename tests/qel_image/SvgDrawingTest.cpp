@@ -1,13 +1,15 @@
+#include "CostlyDrawings.h"
+#include "DelayedStop.h"
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -15,11 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,10 +95,10 @@ bool holdsMarker(const QImage& image)
 
 // Runs action on a thread of its own and waits at most a while for it. A reader stuck on the pipe
 // is set free by a writer that opens and closes it, so that a failing test still ends.
-bool endsPromptly(const std::function<void()>& action, const QString& pipe)
+bool endsPromptly(const std::function<void()>& action, const QString& pipe, int seconds = 20)
 {
     std::future<void> done = std::async(std::launch::async, action);
-    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready)
+    if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready)
         return true;
     const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
     if (fd >= 0)
@@ -331,38 +331,61 @@ TEST_F(SvgDrawing, DrawingsThatWouldCostTheRendererTooMuchAreRefusedWithTheirCau
     }
 }
 
-// Answers "stop" once it is set from another thread.
-class StopFlag : public IAbortCheck
-{
-public:
-    int shouldAbort() const override { return mSet.load() ? 1 : 0; }
-    void set() { mSet.store(true); }
-
-private:
-    std::atomic<bool> mSet{false};
-};
-
 // A drawing within the bounds that still takes seconds to draw ends soon after a stop, with the stop
 // rather than a failure, and the cache keeps no record of it: the next reader draws it.
 TEST_F(SvgDrawing, AStopEndsTheCheckAndTheDrawingSoon)
 {
     const QString path = write(QStringLiteral("slow.svg"), slowDrawing());
-    StopFlag stop;
-    QElapsedTimer sinceStop;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sinceStop.start();
-        stop.set();
-    });
+    vxtest::DelayedStop stop(300);
     ReadOptions options;
     options.abortCheck = &stop;
     EXPECT_THROW(ImageCache::imageSize(path, &stop), AbortedError);
-    stopper.join();
     // Unstopped, the drawing takes several seconds.
-    EXPECT_LT(sinceStop.elapsed(), 1500);
+    EXPECT_LT(stop.sinceStop(), 1500);
     EXPECT_FALSE(ImageCache::cachedImage(path).has_value());
     EXPECT_TRUE(ImageCache::failure(path).isEmpty());
     EXPECT_THROW(ImageLoader::instance()->read(path, options), AbortedError);
+}
+
+// A drawing whose cost hides in reuse (each <use> draws a text of many glyphs, a path of many
+// segments again, or a drawing embedded in an <image> that does) ends within the drawing's time, refused or drawn, and
+// a stop ends it soon, well before that time is up.
+TEST_F(SvgDrawing, DrawingsWhoseCostHidesInReuseEndInTimeAndStopAtOnce)
+{
+    for (const vxtest::CostlyDrawing& c : vxtest::drawingsWhoseCostHidesInReuse()) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name) + QStringLiteral(".svg"), c.bytes);
+        QImage image;
+        QString text;
+        ASSERT_TRUE(endsPromptly(
+            [&] { text = imagetest::errorText([&] { image = ImageLoader::instance()->read(path, ReadOptions()); }); },
+            mPipe, kDrawingWaitSeconds + 30));
+        if (text.isEmpty())
+            EXPECT_EQ(image.size(), QSize(1, 1));
+        else
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
+                << qPrintable(text);
+
+        // Well past the check, into the drawing.
+        vxtest::DelayedStop stop(2000);
+        ReadOptions options;
+        options.abortCheck = &stop;
+        EXPECT_THROW(ImageLoader::instance()->read(path, options), AbortedError);
+        EXPECT_LT(stop.sinceStop(), 1500);
+    }
+}
+
+// Without the drawing program a drawing is refused with that cause, as any other it cannot draw.
+TEST_F(SvgDrawing, WithoutTheDrawingProgramADrawingIsRefusedWithTheCause)
+{
+    const QString path = write(QStringLiteral("plain.svg"), drawing("<rect width=\"8\" height=\"8\"/>"));
+    const QByteArray before = qgetenv(kDrawingProgramVariable);
+    qputenv(kDrawingProgramVariable, QFile::encodeName(mDir.filePath(QStringLiteral("missing-draw"))));
+    const QString text = imagetest::errorText([&] { ImageLoader::instance()->read(path, ReadOptions()); });
+    qputenv(kDrawingProgramVariable, before);
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": the drawing program ")))
+        << qPrintable(text);
 }
 
 } // namespace

@@ -283,7 +283,7 @@ TEST(GMessageBox, AFailureIsTitledError)
 }
 
 // A desktop where nothing can be started (no FileManager1 service, no launcher for the folder): the box
-// shows the folder to copy, over the window that asked.
+// says why and shows the folder to copy, over the window that asked.
 TEST(GMessageBox, AFileManagerThatCannotStartShowsTheFolderToCopy)
 {
     QTemporaryDir dir;
@@ -319,8 +319,13 @@ TEST(GMessageBox, AFileManagerThatCannotStartShowsTheFolderToCopy)
         });
         EXPECT_FALSE(GMessageBox::showInFileManager(c.path, &window));
         EXPECT_EQ(seen.text, QStringLiteral("No file manager could be opened."));
-        EXPECT_EQ(seen.informativeText,
-                  QStringLiteral("Open this folder in your file manager:\n\n") + folder + QStringLiteral("\n"));
+        // The cause that is known: nothing answered the call, and no opener (xdg-open) started.
+        EXPECT_TRUE(seen.informativeText.startsWith(
+            QStringLiteral("No file manager answered on the session bus, and xdg-open")))
+            << qPrintable(seen.informativeText);
+        EXPECT_TRUE(seen.informativeText.endsWith(QStringLiteral(".\n\nOpen this folder in your file manager:\n\n")
+                                                  + folder + QStringLiteral("\n")))
+            << qPrintable(seen.informativeText);
         EXPECT_TRUE(textsSelectable);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), folder);
         EXPECT_EQ(seen.parent, &window);

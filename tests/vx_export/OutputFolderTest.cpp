@@ -4,6 +4,7 @@
 
 #include "export/Exporter.h"
 #include "export/OutputFolder.h"
+#include "export/OutputKey.h"
 #include "export/OutputRecord.h"
 #include "export/PackerJob.h"
 #include "model/project/OutputSettings.h"
@@ -255,7 +256,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
                               + wrongDigest + "}]",
                           wrongDigest, "[]", 2);
          },
-         nullptr, nullptr, false},
+         nullptr, nullptr, true},
         {"journal whose record is in place removes user files and the lock",
          [&](const QString& out) {
              write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{}");
@@ -273,7 +274,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
              write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{}");
              plantJournal(out, "[]", digestOf("{}"), "[{\"name\": \"textures/mine.png\", " + wrongDigest + "}]", 0);
          },
-         nullptr, nullptr, false},
+         nullptr, nullptr, true},
         {"journal moves planted files onto the lock and the record",
          [&](const QString& out) {
              write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{}");
@@ -312,7 +313,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
                    "{\"models\": {\"blender_cube_png.fbx\": []}, \"files\": {\"blender_cube_png.fbx\": {" + wrongDigest
                        + "}}}");
          },
-         "/blender_cube_png.fbx, which has changed since a packing run wrote it", nullptr, false},
+         "/blender_cube_png.fbx, and nothing shows it is the file a packing run wrote there", nullptr, false},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
@@ -409,6 +410,198 @@ TEST(OutputFolder, RecordWithoutHashesCostsNoFile)
     EXPECT_TRUE(QFileInfo(texture).isFile()) << texture.toStdString();
     EXPECT_FALSE(earlier.contains(QStringLiteral("textures/") + QFileInfo(texture).fileName()))
         << texture.toStdString();
+}
+
+// The staging folder of the last run a CapturedMark was made for, and its mark, as they were when the
+// run wrote its first file there.
+QString gMarkOutput;
+QByteArray gMarkFolder;
+QByteArray gMarkBytes;
+
+void captureMark(const char*)
+{
+    if (!gMarkBytes.isEmpty())
+        return;
+    const QStringList folders = QDir(gMarkOutput).entryList({QStringLiteral(".vx-*")}, QDir::Dirs | QDir::Hidden);
+    for (const QString& folder : folders) {
+        QFile mark(gMarkOutput + QLatin1Char('/') + folder + QLatin1Char('/') + OutputFolder::stagingMarkName());
+        if (mark.open(QIODevice::ReadOnly)) {
+            gMarkFolder = folder.toLatin1();
+            gMarkBytes = mark.readAll();
+        }
+    }
+}
+
+// A run of the cube into a folder of its own, its staging folder's name and mark kept: what the user
+// may find copied or synced anywhere. `textures` are the names the run wrote in its textures folder.
+struct CapturedMark
+{
+    QByteArray folder;
+    QByteArray bytes;
+    QStringList textures;
+};
+
+CapturedMark captureRunMark()
+{
+    QTemporaryDir dir;
+    gMarkOutput = dir.path();
+    gMarkBytes.clear();
+    OutputFolder::setStepHook(&captureMark);
+    const QString error = runCube(dir.path());
+    OutputFolder::setStepHook(nullptr);
+    EXPECT_EQ(error, QString());
+    return {gMarkFolder, gMarkBytes, QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files)};
+}
+
+// Regression: state in the folder that gave a file's true size and hash was taken as the program's,
+// though the hash of an empty file or of a published texture is known to anyone. A planted record got
+// the user's files removed or replaced, a planted journal rolled "backups" over them or removed them,
+// and a copy of a run's mark in the user's own `.vx-` folder got it emptied. Only state this user's
+// runs signed is acted on; every file of the user's stays byte for byte.
+TEST(OutputFolder, StateNoRunOfThisUserWroteCostsNoFile)
+{
+    const CapturedMark mark = captureRunMark();
+    ASSERT_FALSE(mark.bytes.isEmpty());
+    ASSERT_FALSE(mark.textures.isEmpty());
+    const QString runTexture = QStringLiteral("textures/") + mark.textures.first();
+    const QByteArray picture = "my picture";
+    const QByteArray model = "my model";
+    const QByteArray staging = mark.folder;
+    const auto recordOf = [](const QByteArray& models, const QByteArray& files) {
+        return "{\"models\": {" + models + "}, \"files\": {" + files + "}}";
+    };
+    const auto journalWith = [&](const QString& out, const QByteArray& moves, const QByteArray& commit,
+                                 const QByteArray& remove) {
+        // The staging folder is one a run made, with its mark: only the journal is planted.
+        write(out + QLatin1Char('/') + QString::fromLatin1(staging) + QLatin1Char('/')
+                  + OutputFolder::stagingMarkName(),
+              mark.bytes);
+        write(out + QLatin1Char('/') + QString::fromLatin1(staging) + QStringLiteral("/b0"), "planted");
+        write(out + QLatin1Char('/') + QString::fromLatin1(staging) + QStringLiteral("/b1"), "planted");
+        write(out + QStringLiteral("/.vellumix3d-journal"),
+              "{\"staging\": \"" + staging + "\", \"texturesFolder\": false, \"moves\": " + moves
+                  + ", \"commit\": {\"from\": \"r\", \"to\": \".vellumix3d-outputs.json\", \"backup\": \"\", " + commit
+                  + "}, \"remove\": " + remove + "}");
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString& out)> prepare;
+        const char* refusal; // the text the run fails with; nullptr when it finishes
+    } cases[] = {
+        {"record claims a user texture with its true hash",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
+                   recordOf("\"gone.fbx\": [\"textures/mine.png\"]",
+                            "\"textures/mine.png\": {" + digestOf(picture) + "}"));
+         },
+         nullptr},
+        {"record claims an empty file, whose hash anyone knows",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
+                   recordOf("\"gone.fbx\": [\"textures/.gitkeep\"]", "\"textures/.gitkeep\": {" + digestOf("") + "}"));
+         },
+         nullptr},
+        {"record claims the name of the run's texture",
+         [&](const QString& out) {
+             write(out + QLatin1Char('/') + runTexture, picture);
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
+                   recordOf("\"blender_cube_png.fbx\": [\"" + runTexture.toUtf8() + "\"]",
+                            "\"" + runTexture.toUtf8() + "\": {" + digestOf(picture) + "}"));
+         },
+         nullptr},
+        {"record claims the user's model of the run's name",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/blender_cube_png.fbx"), model);
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"),
+                   recordOf("\"blender_cube_png.fbx\": []", "\"blender_cube_png.fbx\": {" + digestOf(model) + "}"));
+         },
+         "/blender_cube_png.fbx, and nothing shows it is the file a packing run wrote there"},
+        {"journal rolls planted backups over user files",
+         [&](const QString& out) {
+             journalWith(out,
+                         "[{\"from\": \"t0\", \"to\": \"textures/mine.png\", \"backup\": \"b0\", " + digestOf(picture)
+                             + "}, {\"from\": \"t1\", \"to\": \"user.fbx\", \"backup\": \"b1\", " + digestOf(model)
+                             + "}]",
+                         digestOf("not the record"), "[]");
+         },
+         nullptr},
+        {"journal whose commit matches the record in place removes user files",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vellumix3d-outputs.json"), "{}");
+             journalWith(out, "[]", digestOf("{}"),
+                         "[{\"name\": \"textures/mine.png\", " + digestOf(picture)
+                             + "}, {\"name\": \"textures/.gitkeep\", " + digestOf("") + "}]");
+         },
+         nullptr},
+        {"a run's mark copied into the user's own .vx- folder",
+         [&](const QString& out) {
+             write(out + QStringLiteral("/.vx-12345678/prefs.ini"), "mine");
+             write(out + QStringLiteral("/.vx-12345678/") + OutputFolder::stagingMarkName(), mark.bytes);
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString out = dir.path();
+        write(out + QStringLiteral("/user.fbx"), model);
+        write(out + QStringLiteral("/textures/mine.png"), picture);
+        write(out + QStringLiteral("/textures/.gitkeep"), "");
+        c.prepare(out);
+        QHash<QString, QByteArray> user = snapshot(out);
+        user.removeIf([&staging](const QHash<QString, QByteArray>::iterator& it) {
+            return it.key().startsWith(QLatin1String(".vellumix3d"))
+                   || it.key().startsWith(QString::fromLatin1(staging));
+        });
+
+        const QString error = runCube(out);
+        if (c.refusal)
+            EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << c.name << ": " << error.toStdString();
+        else
+            EXPECT_EQ(error, QString()) << c.name;
+        const QHash<QString, QByteArray> after = snapshot(out);
+        for (auto it = user.cbegin(); it != user.cend(); ++it)
+            EXPECT_EQ(after.value(it.key(), "<missing>"), it.value()) << c.name << ": " << it.key().toStdString();
+    }
+}
+
+// A folder the user's own runs wrote goes on as before: its record and a killed run's journal and
+// staging folder check out, and are acted on, while the key stays; with another key (another user, or
+// the folder moved to another machine) the same state shows nothing as the program's.
+TEST(OutputFolder, SignedStateIsTheKeyHoldersAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(runCube(dir.path()), QString());
+    ASSERT_EQ(runCube(dir.path()), QString());
+    const QHash<QString, QByteArray> ours = snapshot(dir.path());
+
+    QFile key(OutputKey::location());
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray keyBytes = key.readAll();
+    key.close();
+    ASSERT_EQ(keyBytes.size(), 32);
+    ASSERT_TRUE(QFile::remove(OutputKey::location()));
+    const QString error = runCube(dir.path());
+    // Restored before anything can fail, for the tests after.
+    write(OutputKey::location(), keyBytes);
+    QFile::setPermissions(OutputKey::location(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(error.contains(QLatin1String("nothing shows it is the file a packing run wrote there")))
+        << error.toStdString();
+    EXPECT_EQ(snapshot(dir.path()), ours);
+    EXPECT_EQ(runCube(dir.path()), QString());
+
+    // A key others may read is no key: nothing is signed or checks out, and the run says why.
+    QFile::setPermissions(OutputKey::location(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    QStringList warnings;
+    QTemporaryDir fresh;
+    const QString unkeyed = runCube(fresh.path(), &warnings);
+    QFile::setPermissions(OutputKey::location(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(unkeyed, QString());
+    EXPECT_TRUE(warnings.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("No key signs the output folder's own files (") + OutputKey::location()))
+        << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(OutputKey::forThisUser().problem(), QString());
 }
 
 // Regression: a model whose name leaves no room for a temporary file's ending failed with "File name
@@ -512,6 +705,8 @@ int runKilledAt(const QString& folder, int step, bool embedMedia)
     environment.insert(QStringLiteral("VX_KILL_FOLDER"), folder);
     environment.insert(QStringLiteral("VX_KILL_STEP"), QString::number(step));
     environment.insert(QStringLiteral("VX_KILL_EMBED"), QString::number(int(embedMedia)));
+    // One user with the parent: its key signs and checks the folder's state.
+    environment.insert(QStringLiteral("VX_TEST_HOME"), QDir::homePath());
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
@@ -525,13 +720,19 @@ int runKilledAt(const QString& folder, int step, bool embedMedia)
 
 // The snapshot of a run's output folder with the folder's own path, and the paths of the folders it was
 // copied from, left out: saved models name their textures by path. The record's hashes of the files,
-// which hold those paths, are told apart only by whether they match the files beside them.
+// which hold those paths, are told apart only by whether they match the files beside them, its
+// signature by whether it checks out.
 QHash<QString, QByteArray> outputIn(const QString& folder, const QStringList& copiedFrom)
 {
     QHash<QString, QByteArray> files = snapshot(folder);
     const auto record = files.find(OutputRecord::fileName());
     if (record != files.end()) {
         QJsonObject root = QJsonDocument::fromJson(*record).object();
+        // The signature covers the hashes, which differ from folder to folder: only whether it checks out
+        // is compared.
+        const bool signedByUser = OutputKey::forThisUser().checksJson("record", root);
+        root.insert(QStringLiteral("signature"),
+                    signedByUser ? QStringLiteral("<checks out>") : QStringLiteral("<does not>"));
         QJsonObject digests = root.value(QStringLiteral("files")).toObject();
         for (auto it = digests.begin(); it != digests.end(); ++it) {
             const QByteArray bytes = files.value(it.key());

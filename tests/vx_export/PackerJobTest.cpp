@@ -237,22 +237,43 @@ private:
     std::function<void()> mThrower;
 };
 
-// Regression: without an output folder the run loaded, merged and packed everything first.
-TEST(PackerJob, MissingOutputFolderEndsTheRunBeforeAnyWork)
+// Regression: without an output folder, or with a saved model in it that the user has edited since a
+// run wrote it, the run loaded, merged and packed everything first.
+TEST(PackerJob, UnusableOutputFolderEndsTheRunBeforeAnyWork)
 {
-    const QSharedPointer<Project> project = projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
-                                                        QString(), 2048);
-    bool prepared = false;
-    ThrowingJob job([&prepared] { prepared = true; });
-    QSignalSpy spy(&job, &PackerJob::progress);
-    try {
-        job.run(project);
-        ADD_FAILURE() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.toString(), QStringLiteral("No output directory is set"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    QTemporaryDir edited;
+    {
+        PackerJob job;
+        job.run(projectWith({cube}, edited.path(), 2048));
+        QFile saved(edited.filePath(QStringLiteral("blender_cube_png.fbx")));
+        ASSERT_TRUE(saved.open(QIODevice::Append));
+        saved.write("edited");
     }
-    EXPECT_FALSE(prepared);
-    EXPECT_TRUE(spy.isEmpty());
+    const struct
+    {
+        QString folder;
+        QString error;
+    } cases[] = {
+        {QString(), QStringLiteral("No output directory is set")},
+        {edited.path(), QStringLiteral("The output directory already holds %1, which has changed since a packing run "
+                                       "wrote it; move it away or choose another output directory")
+                            .arg(edited.filePath(QStringLiteral("blender_cube_png.fbx")))},
+    };
+    for (const auto& c : cases) {
+        const QSharedPointer<Project> project = projectWith({cube}, c.folder, 2048);
+        bool prepared = false;
+        ThrowingJob job([&prepared] { prepared = true; });
+        QSignalSpy spy(&job, &PackerJob::progress);
+        try {
+            job.run(project);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.toString(), c.error);
+        }
+        EXPECT_FALSE(prepared) << c.error.toStdString();
+        EXPECT_TRUE(spy.isEmpty()) << c.error.toStdString();
+    }
 }
 
 TEST(PackerJob, ForeignExceptionsFailTheRunAsErrors)

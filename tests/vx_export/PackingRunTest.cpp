@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace vx;
 
@@ -484,6 +485,50 @@ QHash<QString, QByteArray> snapshot(const QString& folder)
         files.insert(QDir(folder).relativeFilePath(file.fileName()), file.readAll());
     }
     return files;
+}
+
+// Regression: a folder held relative (as a project of an earlier version could hold it) was written
+// below the current folder while the saved models named "rel/textures/..." from their own folder, and
+// the record kept those names, so the same run again left the first run's atlases behind.
+TEST(PackingRun, AFolderHeldRelativeIsNamedFromWhereTheFilesAre)
+{
+    QTemporaryDir dir;
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const std::shared_ptr<void> restore(nullptr, [&current](void*) { QDir::setCurrent(current); });
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString out = dir.filePath(QStringLiteral("rel"));
+    QHash<QString, QByteArray> first;
+    QStringList firstNames;
+    for (int run = 0; run < 2; ++run) {
+        const QSharedPointer<Project> project = projectWith({cube}, QString(), 256);
+        project->outputSettings()->outputDirectoryProp()->setValueWithoutUndoAndAnnounceChange(
+            GFileName(QStringLiteral("rel")));
+        PackerJob job;
+        EXPECT_NO_THROW(job.run(project));
+        const QHash<QString, QByteArray> files = snapshot(out);
+        QStringList names = files.keys();
+        names.sort();
+        if (run == 0) {
+            first = files;
+            firstNames = names;
+        } else {
+            EXPECT_EQ(names, firstNames) << "the same run again replaces its own outputs";
+        }
+    }
+    const QByteArray record = first.value(QStringLiteral(".vellumix3d-outputs.json"));
+    EXPECT_TRUE(record.contains("\"textures/")) << record.toStdString();
+    EXPECT_FALSE(record.contains("rel/")) << record.toStdString();
+    // Every name the saved model holds leads from its folder to a file the run wrote.
+    QTemporaryDir media;
+    const fbxscene::ImportResult read = fbxscene::importScene(out + QStringLiteral("/blender_cube_png.fbx"), media.path());
+    ASSERT_TRUE(read.scene);
+    ASSERT_FALSE(read.scene->fileTextures().isEmpty());
+    for (const fbxscene::FileTexture* texture : read.scene->fileTextures()) {
+        for (const QString& named : {texture->storedFileName(), texture->relativeFileName()})
+            EXPECT_TRUE(first.contains(QDir(out).relativeFilePath(QDir(out).absoluteFilePath(named))))
+                << named.toStdString();
+    }
 }
 
 // Answers "stop" from the given question on.

@@ -134,6 +134,16 @@ TEST_F(RevealTest, TheSessionBusRoadFallsBackWhenNoBusAnswers)
 
     ASSERT_EQ(opener.urls.size(), 1);
     EXPECT_EQ(opener.urls.first().toLocalFile(), QDir(dir.path()).absolutePath());
+
+    // Without an opener either (the offscreen platform starts none), the bus's own words say why no file
+    // manager answered.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QString cause;
+    EXPECT_EQ(DesktopInteraction::revealInFinder(nullptr, path, &cause), DesktopInteraction::Reveal::NoFileManager);
+    EXPECT_TRUE(cause.startsWith(QStringLiteral("No file manager answered on the session bus (")))
+        << qPrintable(cause);
+    EXPECT_FALSE(cause.contains(QStringLiteral("()"))) << qPrintable(cause);
+    EXPECT_TRUE(cause.contains(QStringLiteral("), and xdg-open"))) << qPrintable(cause);
 }
 
 } // namespace

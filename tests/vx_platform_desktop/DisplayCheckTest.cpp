@@ -1,6 +1,17 @@
 #include "platform/desktop/DisplayCheck.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace vx;
 
@@ -34,5 +45,94 @@ TEST(DisplayCheck, OnlyPlatformsThatNeedAServerMissOne)
         EXPECT_EQ(DisplayCheck::displayMissing(QString::fromLatin1(c.platformSwitch), c.displaySwitch, environment),
                   c.missing)
             << c.platformSwitch << " | " << c.environment;
+    }
+}
+
+namespace {
+
+// A Unix socket that accepts connections as a compositor's would, for as long as it lives.
+class ListeningSocket
+{
+public:
+    explicit ListeningSocket(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        mFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        mListening = mFd >= 0 && ::bind(mFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0
+                     && ::listen(mFd, 4) == 0;
+    }
+    ~ListeningSocket()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+    bool listening() const { return mListening; }
+
+private:
+    int mFd = -1;
+    bool mListening = false;
+};
+
+} // namespace
+
+// A named display that does not answer would end in Qt's abort: each one is found before, and a display
+// that answers, or a platform that needs none, clears the way.
+TEST(DisplayCheck, NamedDisplaysThatDoNotAnswerAreNamed)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ListeningSocket compositor(runtime.filePath(QStringLiteral("vx-live-0")));
+    ASSERT_TRUE(compositor.listening());
+    const QString deadX = vxtest::unusedXDisplay();
+    const QString liveSocket = runtime.filePath(QStringLiteral("vx-live-0"));
+
+    const struct
+    {
+        const char* name;
+        QString platform;
+        QString display;
+        QStringList environment; // "NAME=value"
+        QStringList unreachable;
+    } cases[] = {
+        {"X display left from an earlier login", {}, {}, {QStringLiteral("DISPLAY=") + deadX}, {deadX}},
+        {"-display wins over DISPLAY", {}, deadX, {QStringLiteral("DISPLAY=:0")}, {deadX}},
+        {"Wayland socket without its compositor",
+         {},
+         {},
+         {QStringLiteral("WAYLAND_DISPLAY=vx-dead-0"), QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()},
+         {QStringLiteral("vx-dead-0")}},
+        {"Wayland without a runtime folder", QStringLiteral("wayland"), {}, {}, {QStringLiteral("wayland-0")}},
+        {"a compositor that answers",
+         {},
+         {},
+         {QStringLiteral("WAYLAND_DISPLAY=vx-live-0"), QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()},
+         {}},
+        {"a compositor named by its path", QStringLiteral("wayland-egl"), {}, {QStringLiteral("WAYLAND_DISPLAY=") + liveSocket}, {}},
+        {"both named, one answers",
+         {},
+         {},
+         {QStringLiteral("DISPLAY=") + deadX, QStringLiteral("WAYLAND_DISPLAY=") + liveSocket},
+         {}},
+        {"both named, none answers",
+         {},
+         {},
+         {QStringLiteral("DISPLAY=") + deadX, QStringLiteral("WAYLAND_DISPLAY=vx-dead-0"),
+          QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path()},
+         {deadX, QStringLiteral("vx-dead-0")}},
+        {"a fallback that draws without a server", QStringLiteral("xcb;offscreen"), {}, {QStringLiteral("DISPLAY=") + deadX}, {}},
+        {"offscreen chosen in the environment", {}, {}, {QStringLiteral("DISPLAY=") + deadX, QStringLiteral("QT_QPA_PLATFORM=offscreen")}, {}},
+        {"nothing named is the missing display's case", {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment;
+        for (const QString& pair : c.environment)
+            environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        const QStringList unreachable = DisplayCheck::unreachableDisplays(c.platform, c.display, environment);
+        EXPECT_EQ(unreachable, c.unreachable) << c.name << ": " << qPrintable(unreachable.join(QLatin1Char(' ')));
     }
 }

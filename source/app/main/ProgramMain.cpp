@@ -2,11 +2,13 @@
 
 #include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
+#include "platform/desktop/CrashHandler.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/DependencyRegistry.h"
+#include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/GLogServer.h"
@@ -22,6 +24,11 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace vx {
@@ -39,6 +46,26 @@ constexpr QLatin1String EnableTrackingOption("enable-tracking");
 constexpr QLatin1String DisableTrackingOption("disable-tracking");
 constexpr QLatin1String FlushSettingsOption("flushsettings");
 constexpr QLatin1String SelfCheckOption("self-check");
+constexpr QLatin1String LogOption("log");
+
+// The log file is kept across runs and emptied at a start once it has grown past this.
+constexpr qint64 LogSizeLimit = 4 * 1024 * 1024;
+
+// Set while the application object is being made: a fatal message of Qt then means its platform could
+// not start, which ends the program with this line (in the local encoding) in place of an abort.
+std::atomic<bool> gStartingWindowSystem{false};
+QByteArray gWindowSystemFailure;
+
+void startMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && gStartingWindowSystem.load()) {
+        GDebug::redirectQDebug(QtCriticalMsg, context, message);
+        std::fputs(gWindowSystemFailure.constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    GDebug::redirectQDebug(type, context, message);
+}
 
 void addProgramOptions(GCommandLine* commandLine)
 {
@@ -54,6 +81,37 @@ void addProgramOptions(GCommandLine* commandLine)
         SelfCheckOption,
         QCoreApplication::translate("ProgramMain", "Print the folder of the installed files, name any that is missing "
                                                    "and exit (status 1 when one is).")));
+    commandLine->addOption(QCommandLineOption(
+        LogOption,
+        QCoreApplication::translate("ProgramMain", "Write the diagnostic log to FILE (- for standard error) in place "
+                                                   "of the program's own log file."),
+        QStringLiteral("FILE")));
+}
+
+QString programName(char** argv)
+{
+    return QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+}
+
+// The diagnostic log goes to the program's own file in its state folder, to the file "--log" names, or
+// to standard error for "--log -". Returns the file, empty for standard error; throws when the file
+// cannot be written.
+QString startLog(const GCommandLine& commandLine)
+{
+    const QStringList asked = commandLine.values(LogOption);
+    if (!asked.isEmpty() && asked.last() == QLatin1String("-"))
+        return QString();
+    QString path;
+    if (asked.isEmpty()) {
+        const QString folder = CrashHandler::stateFolder(QCoreApplication::applicationName());
+        QDir().mkpath(folder);
+        path = folder + QStringLiteral("/vellumix3d.log");
+    } else {
+        path = QFileInfo(asked.last()).absoluteFilePath();
+    }
+    if (!theLogServer()->appendToFile(path, LogSizeLimit))
+        throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
+    return path;
 }
 
 QStringList argumentList(int argc, char** argv)
@@ -69,23 +127,29 @@ QStringList argumentList(int argc, char** argv)
 std::optional<FileError> refusalOf(const QString& file)
 {
     const QFileInfo info(file);
-    if (info.suffix().compare(QLatin1String("vx3d"), Qt::CaseInsensitive) == 0)
-        return std::nullopt;
+    if (info.suffix().compare(QLatin1String("vx3d"), Qt::CaseInsensitive) == 0) {
+        // A project that is not there is named with the rest, rather than in a box of its own.
+        if (info.isFile())
+            return std::nullopt;
+        return FileError(info.exists() ? QStringLiteral("not a project file: a folder or a device")
+                                       : QStringLiteral("File not found"),
+                         file, -1);
+    }
     if (info.isDir())
         return FileError(QStringLiteral("a folder, not a model file (give the .fbx files in it)"), file, -1);
     return FileError(QStringLiteral("not a model file: only .fbx models and .vx3d projects are read"), file, -1);
 }
 
 // Over the first project window, once it is shown: the models are added to it, and the files it cannot
-// take are named in one box.
+// take are named in one box, with the models that fail to load.
 void openInFirstWindow(const QStringList& modelFiles, const QList<FileError>& refused)
 {
     const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
     for (GMainWindow* window : windows) {
         if (auto* projectWindow = qobject_cast<MainWindow*>(window)) {
             if (!modelFiles.isEmpty())
-                projectWindow->addModels(modelFiles);
-            if (!refused.isEmpty())
+                projectWindow->addModelsNamingRefused(modelFiles, refused);
+            else if (!refused.isEmpty())
                 GMessageBox::showError(QCoreApplication::translate("ProgramMain", "Some files could not be opened."),
                                        FileErrorList(refused), QString(), projectWindow);
             return;
@@ -191,26 +255,67 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     case GCommandLine::Outcome::Error:
         QTextStream(stderr) << commandLine->errorText() << Qt::endl
                             << QCoreApplication::translate("ProgramMain", "Try '%1 --help'.")
-                                   .arg(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName())
+                                   .arg(programName(argv))
                             << Qt::endl;
         return 1;
     case GCommandLine::Outcome::Run:
         break;
     }
+    // The log is for developers: the terminal gets only the program's own lines unless "--log -" asks.
+    QString logFile;
+    try {
+        logFile = startLog(*commandLine);
+    } catch (const FileError& error) {
+        if (commandLine->isSet(LogOption)) {
+            QTextStream(stderr) << programName(argv) << ": " << error.toString() << Qt::endl;
+            return 1;
+        }
+        // A home that cannot be written keeps no log rather than filling the terminal with it.
+        theLogServer()->setGlobalLogLevel(0);
+    }
     if (needsNoWindow(*commandLine))
         return runWithoutWindow(argc, argv, *commandLine);
     // Qt would abort once the application object looks for the display; the packing program needs none.
     const QStringList platforms = commandLine->values(QStringLiteral("platform"));
-    if (DisplayCheck::displayMissing(platforms.isEmpty() ? QString() : platforms.last(),
-                                     commandLine->isSet(QStringLiteral("display")),
-                                     QProcessEnvironment::systemEnvironment())) {
+    const QString platform = platforms.isEmpty() ? QString() : platforms.last();
+    const QStringList displays = commandLine->values(QStringLiteral("display"));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (DisplayCheck::displayMissing(platform, !displays.isEmpty(), environment)) {
         QTextStream(stderr) << QCoreApplication::translate("ProgramMain",
                                                            "%1: no display to show a window on (neither DISPLAY nor "
                                                            "WAYLAND_DISPLAY is set); vellumix3d-pack packs without one")
-                                   .arg(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName())
+                                   .arg(programName(argv))
                             << Qt::endl;
         return 1;
     }
+    const QStringList unreachable =
+        DisplayCheck::unreachableDisplays(platform, displays.isEmpty() ? QString() : displays.last(), environment);
+    if (!unreachable.isEmpty()) {
+        const QString line =
+            unreachable.size() == 1
+                ? QCoreApplication::translate("ProgramMain",
+                                              "%1: the display %2 could not be reached; vellumix3d-pack packs "
+                                              "without one")
+                : QCoreApplication::translate("ProgramMain",
+                                              "%1: none of the displays %2 could be reached; vellumix3d-pack packs "
+                                              "without one");
+        QTextStream(stderr) << line.arg(programName(argv), unreachable.join(QStringLiteral(", "))) << Qt::endl;
+        return 1;
+    }
+    // A display that answers can still fail Qt's platform (a plugin or a library missing): said in one line
+    // too, with where the reason was logged.
+    const QString failure =
+        logFile.isEmpty()
+            ? QCoreApplication::translate("ProgramMain",
+                                          "%1: the window system could not be started; vellumix3d-pack packs "
+                                          "without one")
+                  .arg(programName(argv))
+            : QCoreApplication::translate("ProgramMain",
+                                          "%1: the window system could not be started (the log %2 says why); "
+                                          "vellumix3d-pack packs without one")
+                  .arg(programName(argv), logFile);
+    gWindowSystemFailure = (failure + QLatin1Char('\n')).toLocal8Bit();
+    qInstallMessageHandler(startMessage);
     // Model files go to the first window; the application object opens the projects as documents.
     const QStringList modelFiles = commandLine->takeFiles(
         [](const QString& file) { return !modelFileArguments({file}).isEmpty(); });
@@ -220,7 +325,9 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
 
     int status = 0;
     {
+        gStartingWindowSystem = true;
         Vellumix3DApplication application(argc, argv);
+        gStartingWindowSystem = false;
         GApplicationAddons::setResourcesDirectory(resourcesFolder(QCoreApplication::applicationDirPath()));
 
         Metrics::createInstance(QString::fromLatin1(MetricsServiceId));

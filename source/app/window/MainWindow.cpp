@@ -286,9 +286,34 @@ void MainWindow::addModels(const QStringList& filepaths)
         mController->startAddingModelFiles(filepaths);
         updateBusyCursor();
     } catch (const Error& error) {
-        GMessageBox::showError(tr("Some files could not be added."), error, QString(), this);
+        showAddFailures(error.toString());
         emit modelsAdded();
     }
+}
+
+void MainWindow::addModelsNamingRefused(const QStringList& filepaths, const QList<FileError>& refused)
+{
+    mRefusedBesideAdd = refused;
+    addModels(filepaths);
+}
+
+void MainWindow::showAddFailures(const QString& error)
+{
+    const std::optional<QList<FileError>> refused = std::exchange(mRefusedBesideAdd, std::nullopt);
+    if (!refused) {
+        if (!error.isEmpty())
+            GMessageBox::showError(tr("Some files could not be added."), Error(error), QString(), this);
+        return;
+    }
+    // Boxes at start-up stack on each other, hiding all but the last: every file that failed is in one.
+    QStringList lines;
+    if (!error.isEmpty())
+        lines.append(error);
+    if (!refused->isEmpty())
+        lines.append(FileErrorList(*refused).toString());
+    if (!lines.isEmpty())
+        GMessageBox::showError(tr("Some files could not be opened."), Error(lines.join(QLatin1Char('\n'))),
+                               QString(), this);
 }
 
 bool MainWindow::isAddingModels() const
@@ -299,10 +324,9 @@ bool MainWindow::isAddingModels() const
 void MainWindow::onModelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error)
 {
     updateBusyCursor();
-    if (!error.isEmpty()) {
-        // The files that loaded stay in the project; the message lists the others with their causes.
-        GMessageBox::showError(tr("Some files could not be added."), Error(error), QString(), this);
-    } else if (!added.isEmpty()) {
+    // The files that loaded stay in the project; the message lists the others with their causes.
+    showAddFailures(error);
+    if (error.isEmpty() && !added.isEmpty()) {
         // Whichever way models arrive (the dialog, a drop, the command line), the next Add dialog opens in
         // the folder of the last one.
         GlobalSettings().setLastModelFileImportPath(QFileInfo(added.last()->filename(false)).absolutePath());

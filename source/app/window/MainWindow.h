@@ -2,10 +2,14 @@
 
 #include "qel_tools/application/GMainWindow.h"
 
+#include "qel_tools/core/Error.h"
+
+#include <QList>
 #include <QSharedPointer>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QSplitter;
 
@@ -59,6 +63,9 @@ signals:
 public slots:
     void selectAndAddModels();
     void addModels(const QStringList& filepaths);
+    // Adds the models as addModels does, for files the user named all at once (the command line): the
+    // models that fail and the files refused before (each with its cause) are named in one box.
+    void addModelsNamingRefused(const QStringList& filepaths, const QList<FileError>& refused);
     void removeModels();
     void configureTextureTypes();
     void exportModels();
@@ -76,6 +83,8 @@ private:
     void createMenus();
     void createToolbars();
     void onModelFilesAdded(const QList<GraphicsModelFile*>& added, const QString& error);
+    // Names the files of an add that failed (the error's lines), with those refused beside it.
+    void showAddFailures(const QString& error);
     void onModelFileLoaded(int done, int total);
     void onProjectLoaded(const QString& error);
     // The panes and the commands that change the project take input only while no project loads.
@@ -99,6 +108,8 @@ private:
     OutputSidebar* mOutputSidebar = nullptr;
     QMetaObject::Connection mModifiedConnection;
     RunSummary* mRunSummary = nullptr;
+    // The files refused beside the models being added by addModelsNamingRefused, said with their failures.
+    std::optional<QList<FileError>> mRefusedBesideAdd;
 };
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "model/project/OutputSettings.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/property/GProject.h"
 #include "qel_tools/property/PropertyDescription.h"
 #include "qel_tools/property/PropertyEnum.h"
 #include "qel_tools/property/PropertyLeaves.h"
@@ -90,7 +91,8 @@ PropertyBool* OutputSettings::embedMediaProp() const
 
 void OutputSettings::setOutputDirectory(const QString& path)
 {
-    outputDirectoryProp()->setValue(GFileName(path), QStringLiteral("change output directory"));
+    outputDirectoryProp()->setValue(GFileName(GProject::absoluteEntry(project(), path)),
+                                    QStringLiteral("change output directory"));
 }
 
 void OutputSettings::setImageFormat(const QString& elementName)

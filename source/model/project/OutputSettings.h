@@ -45,7 +45,8 @@ public:
 
     // Each is one mergeable undo step; an unchanged value pushes nothing. Values outside what the
     // member's description allows throw Error and change nothing; an unknown format name throws
-    // ErrorDoesNotExist.
+    // ErrorDoesNotExist. A relative folder is made absolute as the user means it
+    // (GProject::absoluteEntry), so the run and the saved project find the same folder.
     void setOutputDirectory(const QString& path);
     void setImageFormat(const QString& elementName);
     void setImageQuality(int quality);

@@ -47,6 +47,12 @@ PropertyFilename* Project::filename() const
     return property<PropertyFilename>(kFilename);
 }
 
+QString Project::fileFolder() const
+{
+    const QString file = filename()->value();
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+}
+
 PropertyListT<GraphicsModelFile>* Project::graphicsModelFilesProp() const
 {
     return property<PropertyListT<GraphicsModelFile>>(kModelFiles);

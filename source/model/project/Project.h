@@ -29,6 +29,8 @@ public:
     ~Project() override;
 
     PropertyFilename* filename() const;
+    // The folder of the project file; empty while the project is untitled.
+    QString fileFolder() const override;
     PropertyListT<GraphicsModelFile>* graphicsModelFilesProp() const;
     TextureFileList* textureFiles() const;
     CustomTextureList* customTextures() const;

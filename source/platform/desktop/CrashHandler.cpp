@@ -66,12 +66,17 @@ void onFatalSignal(int signal)
 
 } // namespace
 
-QString CrashHandler::crashLogFolder(const QString& applicationName)
+QString CrashHandler::stateFolder(const QString& applicationName)
 {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QLatin1Char('/') + applicationName + QStringLiteral("/crashes");
+    return state + QLatin1Char('/') + applicationName;
+}
+
+QString CrashHandler::crashLogFolder(const QString& applicationName)
+{
+    return stateFolder(applicationName) + QStringLiteral("/crashes");
 }
 
 bool CrashHandler::install(const QString& applicationName)

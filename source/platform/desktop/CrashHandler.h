@@ -10,8 +10,11 @@ namespace vx {
 // signal afterwards so the process still ends as it would have.
 namespace CrashHandler {
 
-// The per-user folder of crash logs: "crashes" below the application's folder in the XDG state
-// location ($XDG_STATE_HOME, else ~/.local/state).
+// The application's per-user folder in the XDG state location ($XDG_STATE_HOME, else ~/.local/state),
+// which keeps its logs.
+QString stateFolder(const QString& applicationName);
+
+// The per-user folder of crash logs: "crashes" below the application's state folder.
 QString crashLogFolder(const QString& applicationName);
 
 // Creates the folder and installs the handler; the file name prefix is fixed now, since the handler

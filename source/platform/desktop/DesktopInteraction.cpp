@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace vx {
@@ -13,13 +15,36 @@ namespace {
 // Long enough for a file manager that has to start first, short enough not to hang the window for long.
 constexpr int ShowItemsTimeoutMs = 5000;
 
-bool sendOnSessionBus(const QDBusMessage& message)
+// False with the bus's own words for the failure in `failure`.
+bool sendOnSessionBus(const QDBusMessage& message, QString* failure)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
+        *failure = bus.lastError().message();
         return false;
+    }
     const QDBusMessage reply = bus.call(message, QDBus::Block, ShowItemsTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    *failure = reply.errorMessage();
+    return false;
+}
+
+// Qt's desktop services open a folder with xdg-open (or a browser); when that fails, xdg-open either is
+// not there or could not be started.
+QString whyNothingWasStarted(const QString& busFailure)
+{
+    const QString bus =
+        busFailure.isEmpty()
+            ? QCoreApplication::translate("DesktopInteraction", "No file manager answered on the session bus")
+            : QCoreApplication::translate("DesktopInteraction", "No file manager answered on the session bus (%1)")
+                  .arg(busFailure);
+    const QString opener =
+        QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+            ? QCoreApplication::translate("DesktopInteraction",
+                                          "xdg-open, which opens folders otherwise, is not installed")
+            : QCoreApplication::translate("DesktopInteraction", "xdg-open could not be started");
+    return QCoreApplication::translate("DesktopInteraction", "%1, and %2.").arg(bus, opener);
 }
 
 DesktopInteraction::ShowItemsCall& showItemsCall()
@@ -49,7 +74,7 @@ void DesktopInteraction::setShowItemsCall(ShowItemsCall call)
     showItemsCall() = std::move(call);
 }
 
-DesktopInteraction::Reveal DesktopInteraction::revealInFinder(QWidget*, QString path)
+DesktopInteraction::Reveal DesktopInteraction::revealInFinder(QWidget*, QString path, QString* cause)
 {
     QFileInfo info(path);
     if (!info.exists()) {
@@ -62,13 +87,18 @@ DesktopInteraction::Reveal DesktopInteraction::revealInFinder(QWidget*, QString 
     const QString uri = QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded);
     const QDBusMessage message = showItemsMessage({uri});
     const auto& call = showItemsCall();
-    if (call ? call(message) : sendOnSessionBus(message))
+    QString busFailure;
+    if (call ? call(message) : sendOnSessionBus(message, &busFailure))
         return Reveal::Shown;
     // The opener shows a folder's contents: the folder itself, or the one holding the file. Without a
-    // desktop that can start anything (a container, a bare window manager) this fails, and says so only
-    // on standard error.
+    // desktop that can start anything (a container, a bare window manager) this fails, and Qt says why
+    // only in the log.
     const QString folder = info.isDir() ? absolute : info.absolutePath();
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)) ? Reveal::Shown : Reveal::NoFileManager;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return Reveal::Shown;
+    if (cause)
+        *cause = whyNothingWasStarted(busFailure);
+    return Reveal::NoFileManager;
 }
 
 } // namespace vx

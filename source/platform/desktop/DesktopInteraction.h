@@ -29,8 +29,8 @@ public:
 
     static QString revealActionTextString();
     // Shows the file, or its folder when the file is gone; does nothing when both are gone. The parent
-    // widget is not used.
-    static Reveal revealInFinder(QWidget* parent, QString path);
+    // widget is not used. For NoFileManager, `cause` (when given) gets what is known of why, in a sentence.
+    static Reveal revealInFinder(QWidget* parent, QString path, QString* cause = nullptr);
 
     // The org.freedesktop.FileManager1.ShowItems call for the given URIs.
     static QDBusMessage showItemsMessage(const QStringList& uris, const QString& startupId = QString());

@@ -17,6 +17,15 @@ public:
     // (offscreen, minimal, vnc, eglfs, linuxfb, ...) needs none, and neither does a list that falls back
     // to one.
     static bool displayMissing(const QString& platform, bool displayArgument, const QProcessEnvironment& environment);
+
+    // The displays that are named but do not answer, in the order Qt would try them; empty when one of
+    // them answers, when the platform draws without a server, or when none is named at all (that is
+    // displayMissing's case). `display` is the value of "-display" (empty when not given). An X display
+    // is asked for a connection as Qt's X11 platform would ask; a Wayland display is a socket, the name
+    // in WAYLAND_DISPLAY ("wayland-0" when unset) below XDG_RUNTIME_DIR unless it is absolute, connected
+    // to once. With no platform chosen every display that is named counts, as Qt picks by the session.
+    static QStringList unreachableDisplays(const QString& platform, const QString& display,
+                                           const QProcessEnvironment& environment);
 };
 
 } // namespace vx

@@ -25,4 +25,13 @@ QString absoluteFileName(const QDir& baseDir, const QString& storedName)
     return QDir::cleanPath(baseDir.absoluteFilePath(storedName));
 }
 
+QString enteredFileName(const QString& baseFolder, const QString& typed)
+{
+    // Spaces around a typed name are slips of the keyboard; one of only spaces names nothing.
+    const QString entry = typed.trimmed();
+    if (entry == QLatin1String("~") || entry.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(QDir::homePath() + entry.mid(1));
+    return absoluteFileName(QDir(baseFolder), entry);
+}
+
 } // namespace vx

@@ -35,5 +35,10 @@ QString relativeFileName(const QDir& baseDir, const QString& fileName);
 // The inverse: empty stays empty, anything else is resolved against the folder and cleaned
 // (an absolute path stays absolute).
 QString absoluteFileName(const QDir& baseDir, const QString& storedName);
+// A name as a user types it, made absolute: "~" and a name starting "~/" are in the home folder, any
+// other relative name is taken against baseFolder; spaces around it are dropped, and a name of
+// only spaces is empty. A program started from a
+// desktop runs in a folder the user never sees, so its current folder is never the base.
+QString enteredFileName(const QString& baseFolder, const QString& entry);
 
 } // namespace vx

@@ -6,6 +6,12 @@
 #include <QMutexLocker>
 #include <QTime>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vx {
 
 GLogServer::GLogServer() = default;
@@ -78,6 +84,38 @@ bool GLogServer::setOutputFile(const QString& path)
         return true;
     mOutput = stderr;
     return false;
+}
+
+bool GLogServer::appendToFile(const QString& path, qint64 sizeLimit)
+{
+    // Several windows of the program may write at once: appending keeps each record whole.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    if (status.st_size > sizeLimit && ::ftruncate(fd, 0) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return false;
+    }
+    FILE* output = ::fdopen(fd, "a");
+    if (!output) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return false;
+    }
+    if (mOutput != stderr)
+        fclose(mOutput);
+    mOutput = output;
+    return true;
 }
 
 QString GLogServer::levelName(int level)

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/JpegEncoder.h"
 #include "qel_tools/image/StoppableBuffer.h"
@@ -90,30 +91,21 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& 
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The content, not the extension, tells Qt the format.
-    QByteArray format = QImageReader::imageFormat(&buffer);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
     if (format.isEmpty())
         throw Error(failed + QStringLiteral("not an image of a known format"));
-    const bool drawing = format == "svg" || format == "svgz";
-    if (drawing) {
-        buffer.close();
-        const CheckedDrawing checked = checkDrawing(bytes, failed, options.abortCheck);
-        bytes = checked.text;
-        if (checked.renderer) {
-            // Drawn by the renderer the check loaded (Qt's reader would load it again), in pieces a
-            // stop can end.
-            checkDecodedSize(fileName, checked.size, bytes.size(), true);
-            QImage image = drawCheckedDrawing(checked, options.abortCheck);
-            details.fileFormat = QFileInfo(fileName).suffix().toLower();
-            return image;
-        }
-        buffer.open(QIODevice::ReadOnly);
-        format = "svg";
+    if (format == "svg" || format == "svgz") {
+        // Checked here, where a stop reaches every step, and drawn where any drawing can be ended.
+        const QByteArray text = checkedDrawing(bytes, failed, options.abortCheck);
+        QImage image = drawInOwnProcess(text, fileName, failed, options.abortCheck);
+        details.fileFormat = QFileInfo(fileName).suffix().toLower();
+        return image;
     }
     QImageReader reader(&buffer, format);
     // What the header states counts against the budget before anything is decoded.
     const QSize size = reader.size();
     if (size.isValid())
-        checkDecodedSize(fileName, size, bytes.size(), drawing);
+        checkDecodedSize(fileName, size, bytes.size());
     if (format == "jpeg" && !jpegIsComplete(bytes))
         throw Error(failed
                     + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));

@@ -17,7 +17,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace vx {
@@ -32,9 +31,6 @@ constexpr int kMaxNestedDrawings = 4;
 // XML tokens read, chunks inflated and shapes counted between two questions to the stop check.
 constexpr int kTokensPerStopCheck = 4096;
 constexpr int kShapesPerStopCheck = 256;
-// Pixels painted in one band of a drawing drawn in bands: a few tens of milliseconds.
-constexpr qint64 kPixelsPerBand = qint64(64) << 20;
-constexpr int kMaxBands = 64;
 
 struct DrawingProblem
 {
@@ -439,10 +435,12 @@ private:
 class DrawingCheck
 {
 public:
-    DrawingCheck(Spent& spent, int nesting, const IAbortCheck* stop)
+    // Without countPaint the renderer never sees the drawing: only its text is checked.
+    DrawingCheck(Spent& spent, int nesting, const IAbortCheck* stop, bool countPaint)
         : mSpent(spent)
         , mNesting(nesting)
         , mStop(stop)
+        , mCountPaint(countPaint)
     {
     }
 
@@ -457,7 +455,8 @@ public:
         parse(checked.text);
         weigh();
         weighGradients();
-        countPaint(checked);
+        if (mCountPaint)
+            countPaint(checked);
         return checked;
     }
 
@@ -604,7 +603,7 @@ private:
             if (mNesting >= kMaxNestedDrawings)
                 throw DrawingProblem{
                     QStringLiteral("the drawing nests drawings more than %1 deep").arg(kMaxNestedDrawings)};
-            DrawingCheck(mSpent, mNesting + 1, mStop).check(data);
+            DrawingCheck(mSpent, mNesting + 1, mStop, mCountPaint).check(data);
             return;
         }
         QImageReader reader(&buffer, format);
@@ -763,6 +762,7 @@ private:
     Spent& mSpent;
     int mNesting;
     const IAbortCheck* mStop;
+    bool mCountPaint;
     std::vector<Element> mElements;
     QHash<QString, int> mIds;
     QHash<QString, int> mGradientIds;
@@ -775,7 +775,7 @@ CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, con
 {
     Spent spent;
     try {
-        return DrawingCheck(spent, 0, stop).check(bytes);
+        return DrawingCheck(spent, 0, stop, true).check(bytes);
     } catch (const DrawingProblem& problem) {
         throw Error(failure + problem.cause);
     }
@@ -783,45 +783,23 @@ CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, con
 
 QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)
 {
-    return checkDrawing(bytes, failure, stop).text;
+    Spent spent;
+    try {
+        return DrawingCheck(spent, 0, stop, false).check(bytes).text;
+    } catch (const DrawingProblem& problem) {
+        throw Error(failure + problem.cause);
+    }
 }
 
-QImage drawCheckedDrawing(const CheckedDrawing& drawing, const IAbortCheck* stop)
+QImage drawCheckedDrawing(const CheckedDrawing& drawing)
 {
-    const QSize size = drawing.size;
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(drawing.size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         throw OutOfMemoryError();
     image.fill(Qt::transparent);
-    const int bands = int(std::clamp<qint64>((drawing.paintedPixels + kPixelsPerBand - 1) / kPixelsPerBand, 1,
-                                             std::min(kMaxBands, size.height())));
-    const QRectF bounds(QPointF(0, 0), QSizeF(size));
-    if (bands == 1) {
-        throwIfAborted(stop);
-        QPainter painter(&image);
-        drawing.renderer->render(&painter, bounds);
-        painter.end();
-        throwIfAborted(stop);
-        return image;
-    }
-    // Each band drawn whole on an image of its own, shifted by whole rows: the same pixels as one
-    // drawing of the whole, whatever clipping the drawing sets itself.
-    for (int band = 0; band < bands; ++band) {
-        throwIfAborted(stop);
-        const int top = int(qint64(size.height()) * band / bands);
-        const int bottom = int(qint64(size.height()) * (band + 1) / bands);
-        QImage rows(size.width(), bottom - top, QImage::Format_ARGB32_Premultiplied);
-        if (rows.isNull())
-            throw OutOfMemoryError();
-        rows.fill(Qt::transparent);
-        QPainter painter(&rows);
-        painter.translate(0, -top);
-        drawing.renderer->render(&painter, bounds);
-        painter.end();
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(image.scanLine(y), rows.constScanLine(y - top), std::size_t(image.bytesPerLine()));
-    }
-    throwIfAborted(stop);
+    QPainter painter(&image);
+    drawing.renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(drawing.size)));
+    painter.end();
     return image;
 }
 

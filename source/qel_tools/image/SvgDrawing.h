@@ -40,9 +40,11 @@ constexpr int kMaxGradientStops = 1024;
 // The drawing's XML text, inflated when it is compressed, once it is known to refer to nothing
 // outside itself (no href other than a fragment "#id", or data: for an <image>; no style sheet, no
 // XML entities), to embed no drawing that does and no more than 64 MiB of decoded images, and to
-// stay within the bounds above (the painted pixels counted by drawing it onto a canvas that
-// only counts). Throws Error "<failure><cause>" otherwise; failure names the file. Once `stop`
-// answers (it is asked every few milliseconds), the check ends with AbortedError.
+// stay within the bounds above that its text shows; Qt's renderer never sees it here. Throws Error
+// "<failure><cause>" otherwise; failure names the file. Once `stop` answers (it is asked every few
+// milliseconds), the check ends with AbortedError. What the renderer then spends on the drawing,
+// which reuse can hide from any count of its text, is bounded by drawing it in a process of its own
+// (DrawingProcess.h).
 QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop = nullptr);
 
 // A drawing that passed the checks, with the renderer that loaded it to count its paint.
@@ -56,13 +58,13 @@ struct CheckedDrawing
     qint64 paintedPixels = 0;
 };
 
-// As checkedDrawing, keeping the renderer for the drawing.
+// As checkedDrawing, and the painted pixels counted by drawing it onto a canvas that only counts.
+// The renderer's work is not bounded here: only the drawing process calls it.
 CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop = nullptr);
 
 // The drawing drawn as Qt's image reader draws it (at its own size, on transparent
-// ARGB32_Premultiplied), by the renderer the check loaded. A drawing that paints many pixels is drawn
-// in bands of rows so that `stop` is asked between them: AbortedError.
-QImage drawCheckedDrawing(const CheckedDrawing& drawing, const IAbortCheck* stop = nullptr);
+// ARGB32_Premultiplied), by the renderer the check loaded, in one call no stop reaches.
+QImage drawCheckedDrawing(const CheckedDrawing& drawing);
 
 } // namespace QtUniversalImageLoader
 

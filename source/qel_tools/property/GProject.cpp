@@ -1,7 +1,10 @@
 #include "qel_tools/property/GProject.h"
 
+#include "qel_tools/core/GFileName.h"
 #include "qel_tools/property/PropertyDescription.h"
 #include "qel_tools/property/PropertyVisitor.h"
+
+#include <QDir>
 
 namespace vx {
 
@@ -70,6 +73,17 @@ GProject::GProject(const QString& name, const QList<PropertyDescription*>& descr
     , mUndoStack(new GUndoStack())
 {
     addProperty(new PresetCollectionList(this));
+}
+
+QString GProject::fileFolder() const
+{
+    return QString();
+}
+
+QString GProject::absoluteEntry(const GProject* project, const QString& entry)
+{
+    const QString folder = project ? project->fileFolder() : QString();
+    return enteredFileName(folder.isEmpty() ? QDir::homePath() : folder, entry);
 }
 
 GProject::~GProject()

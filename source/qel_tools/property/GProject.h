@@ -20,6 +20,13 @@ public:
     void acceptVisitor(PropertyVisitor* visitor) override;
 
     GUndoStack* undoStack() const { return mUndoStack; }
+    // The folder of the document's file, where a saved document resolves its relative file names;
+    // empty while the document has no file.
+    virtual QString fileFolder() const;
+    // A file name as the user entered it, made absolute where the saved document will find it again:
+    // against the project's fileFolder(), or the home folder while there is none (enteredFileName).
+    // The project may be null.
+    static QString absoluteEntry(const GProject* project, const QString& entry);
     PropertyListT<PropertyPresetCollection>* presetCollections() const;
     // Throws ErrorDoesNotExist.
     PropertyPresetCollection* presetCollectionByName(const QString& typeName) const;

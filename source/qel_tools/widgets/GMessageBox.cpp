@@ -158,7 +158,8 @@ bool GMessageBox::openWebPage(const QUrl& url, QWidget* parent)
 
 bool GMessageBox::showInFileManager(const QString& path, QWidget* parent)
 {
-    switch (DesktopInteraction::revealInFinder(parent, path)) {
+    QString cause;
+    switch (DesktopInteraction::revealInFinder(parent, path, &cause)) {
     case DesktopInteraction::Reveal::Shown:
         return true;
     case DesktopInteraction::Reveal::NothingToShow:
@@ -167,7 +168,8 @@ bool GMessageBox::showInFileManager(const QString& path, QWidget* parent)
         break;
     }
     const QFileInfo info(path);
-    showForCopying(parent, tr("No file manager could be opened."), tr("Open this folder in your file manager:"),
+    showForCopying(parent, tr("No file manager could be opened."),
+                   cause + QStringLiteral("\n\n") + tr("Open this folder in your file manager:"),
                    QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath() : info.absolutePath()),
                    tr("Copy Path"));
     return false;

@@ -87,8 +87,8 @@ TEST(PropertyFilenameEdit, ShowingMultipleValuesNeverWritesThemBack)
         // What the user types goes to both, as one step.
         paths.line()->setFocus();
         QTest::keyClicks(paths.line(), QStringLiteral("x"));
-        EXPECT_EQ(paths.a.value(), QStringLiteral("x"));
-        EXPECT_EQ(paths.b.value(), QStringLiteral("x"));
+        EXPECT_EQ(paths.a.value(), QDir::home().filePath(QStringLiteral("x")));
+        EXPECT_EQ(paths.b.value(), QDir::home().filePath(QStringLiteral("x")));
         EXPECT_EQ(paths.project.undoStack()->count(), 2);
         // Emptying the field afterwards is the user's choice and is written.
         QTest::keyClick(paths.line(), Qt::Key_Backspace);
@@ -96,6 +96,64 @@ TEST(PropertyFilenameEdit, ShowingMultipleValuesNeverWritesThemBack)
         EXPECT_EQ(paths.b.value(), QString());
         settle(paths.edit);
         EXPECT_EQ(paths.line()->placeholderText(), QString());
+    }
+}
+
+// A document whose file lies in a folder, or that has none yet.
+class FiledProject : public GProject
+{
+public:
+    explicit FiledProject(const QString& folder)
+        : GProject(QStringLiteral("doc"))
+        , mFolder(folder)
+    {
+    }
+    QString fileFolder() const override { return mFolder; }
+
+private:
+    QString mFolder;
+};
+
+// Regression: a typed relative folder was stored as typed, so the window's run took it against its
+// own current folder and the saved project against the project's folder; "~/x" made a folder "~".
+TEST(PropertyFilenameEdit, ATypedPathIsStoredAbsoluteWhereTheSavedDocumentFindsIt)
+{
+    const QString home = QDir::homePath();
+    const struct
+    {
+        const char* folder; // of the document's file; empty for an untitled one
+        const char* typed;
+        QString stored;
+    } cases[] = {
+        {"/data/projects", "rel_out", QStringLiteral("/data/projects/rel_out")},
+        {"/data/projects", "../out/./a/", QStringLiteral("/data/out/a")},
+        {"", "rel_out", home + QStringLiteral("/rel_out")},
+        {"/data/projects", "~/x", home + QStringLiteral("/x")},
+        {"/data/projects", "~", home},
+        {"/data/projects", "~x", QStringLiteral("/data/projects/~x")},
+        {"/data/projects", "/abs//out/", QStringLiteral("/abs/out")},
+        {"/data/projects", " out ", QStringLiteral("/data/projects/out")},
+        {"/data/projects", "   ", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " | " + c.typed);
+        Window w;
+        FiledProject project{QString::fromUtf8(c.folder)};
+        PropertyDescriptionFilename description(QStringLiteral("out"), QStringLiteral("Out"), QString(), true);
+        PropertyFilename property{&project, QStringLiteral("out"), QStringLiteral("/before")};
+        PropertyFilenameEdit edit{&w.widget, &description, &project};
+        edit.setProperties({&property});
+        w.add(edit);
+        GLineEdit* line = edit.pathEdit()->lineEdit();
+
+        typeOver(line, QString::fromUtf8(c.typed));
+        settle(edit);
+        EXPECT_EQ(property.value(), c.stored);
+        // The field keeps what the user types until they are done with it.
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.typed));
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_EQ(line->text(), c.stored);
+        EXPECT_EQ(property.value(), c.stored);
     }
 }
 

@@ -3,7 +3,8 @@
 // written atlas and saved model read back, the project saved, closed and opened again from the start
 // screen; a damaged model added; a run with a texture gone; a run into a folder that cannot be made; a
 // run the user tries to stop with Escape and a modified window closed with Cancel; a texture saved anew
-// between adding its model and a run; the window closed, or the program quit, during a run.
+// between adding its model and a run; the window closed, or the program quit, during a run; a typed
+// relative or home folder, run into twice.
 #include "TestSupport.h"
 #include "UserFlows.h"
 
@@ -21,6 +22,7 @@
 #include "model/scene/Texture.h"
 #include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/DesktopInteraction.h"
+#include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
@@ -125,8 +127,9 @@ QPushButton* buttonNamed(QWidget* within, const QString& objectName)
     return within ? within->findChild<QPushButton*>(objectName) : nullptr;
 }
 
-// Types the output folder into the side bar's folder field, as the user may instead of choosing one.
-void typeOutputFolder(MainWindow* window, const QString& path)
+// Types the output folder into the side bar's folder field, as the user may instead of choosing one;
+// the project then holds the folder stored (the path itself unless told otherwise).
+void typeOutputFolder(MainWindow* window, const QString& path, const QString& stored = QString())
 {
     auto* edit = window->findChild<GAbstractFilePathEdit*>(QStringLiteral("PropertyFilenameEdit(output_directory)"));
     ASSERT_NE(edit, nullptr);
@@ -138,7 +141,26 @@ void typeOutputFolder(MainWindow* window, const QString& path)
     QTest::keyClick(line, Qt::Key_Return);
     // Leaving the field takes the text too.
     window->findChild<QTreeView*>()->setFocus(Qt::MouseFocusReason);
-    ASSERT_EQ(window->project()->outputSettings()->outputDirectory(), path);
+    ASSERT_EQ(window->project()->outputSettings()->outputDirectory(), stored.isEmpty() ? path : stored);
+}
+
+// Every path a saved model names, FileName and RelativeFilename alike, leads from the model's own
+// folder to a file in the output folder's textures folder.
+void checkTexturePathsResolve(const QString& saved, const QString& out)
+{
+    QTemporaryDir media;
+    const fbxscene::ImportResult read = fbxscene::importScene(saved, media.path());
+    ASSERT_TRUE(read.scene) << saved.toStdString() << ": " << read.error.toStdString();
+    ASSERT_FALSE(read.scene->fileTextures().isEmpty()) << saved.toStdString();
+    const QDir modelFolder = QFileInfo(saved).absoluteDir();
+    const QString textures = QDir(out).absoluteFilePath(QStringLiteral("textures")) + QLatin1Char('/');
+    for (const fbxscene::FileTexture* texture : read.scene->fileTextures()) {
+        for (const QString& named : {texture->storedFileName(), texture->relativeFileName()}) {
+            const QString found = QDir::cleanPath(modelFolder.absoluteFilePath(named));
+            EXPECT_TRUE(found.startsWith(textures) && QFileInfo(found).isFile())
+                << saved.toStdString() << " names " << named.toStdString();
+        }
+    }
 }
 
 // Clicks the link of the start screen that names the file.
@@ -156,6 +178,23 @@ bool clickRecentLink(MainWindow* window, const QString& projectFile)
         return true;
     }
     return false;
+}
+
+// File > Close on a saved window; then a new window's start screen, which lists the project, opens it
+// with a click. The window becomes the one showing the project, or null when that failed.
+void closeAndReopenFromTheStartScreen(QPointer<MainWindow>& window, const QString& project)
+{
+    window->closeAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+    window = e2e::newProjectWindow();
+    ASSERT_NE(window, nullptr);
+    const bool clicked = clickRecentLink(window, project);
+    MainWindow* reopened = clicked ? e2e::windowShowing(project) : nullptr;
+    if (reopened != window.data())
+        window->close();
+    window = reopened;
+    ASSERT_TRUE(clicked);
+    ASSERT_NE(reopened, nullptr);
 }
 
 // Holds every packing run at its start (its "packer start" event, raised on the run's thread) until the
@@ -397,22 +436,80 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     }
     ASSERT_TRUE(QFileInfo::exists(project));
     EXPECT_FALSE(window->isModified());
-    window->closeAction()->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
-
-    // A new window's start screen lists the project; a click opens it as it was saved.
-    window = e2e::newProjectWindow();
+    closeAndReopenFromTheStartScreen(window, project);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(clickRecentLink(window, project));
-    MainWindow* reopened = e2e::windowShowing(project);
-    ASSERT_NE(reopened, nullptr);
-    if (reopened != window.data())
-        window->close();
-    window = reopened;
     EXPECT_EQ(e2e::treeRows(window),
               (QStringList{QStringLiteral("blender_cube_png.fbx"), QStringLiteral("blender_multi_material.fbx")}));
     EXPECT_EQ(e2e::comboText(window, format), QStringLiteral("PNG"));
     EXPECT_FALSE(window->isModified());
+}
+
+// Regression: a typed relative folder was written below the program's current folder (the home
+// folder) while the saved project found it below the project's; its models named their atlases by
+// paths that led nowhere, its record kept those paths, so the same run again left the first run's
+// atlases behind; and "~/x" made a folder named "~".
+TEST_F(AppEndToEnd, ATypedRelativeOrHomeFolderIsWhereTheRunWritesAndItsModelsFindTheirAtlases)
+{
+    const QString home = QDir::homePath();
+    const QString data = folder.filePath(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkpath(data));
+    const struct
+    {
+        const char* typed;
+        bool saved; // the project is saved in data/ before the folder is typed
+        QString out;
+    } cases[] = {
+        {"rel_out", false, home + QStringLiteral("/rel_out")},
+        {"rel_out", true, data + QStringLiteral("/rel_out")},
+        {"~/x", true, home + QStringLiteral("/x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.saved ? " in a saved project" : " in an untitled project"));
+        if (!window) {
+            window = e2e::newProjectWindow();
+            ASSERT_NE(window, nullptr);
+        }
+        e2e::addModelThroughDialog(window, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+        const QString project = data + QStringLiteral("/p.vx3d");
+        if (c.saved) {
+            vxtest::ModalScript script;
+            script.then(vxtest::typeIntoFileDialog(project));
+            window->saveAction()->trigger();
+            ASSERT_EQ(script.answered(), 1);
+        }
+        typeOutputFolder(window, QString::fromUtf8(c.typed), c.out);
+
+        QStringList firstRun;
+        for (int run = 0; run < 2; ++run) {
+            EXPECT_EQ(e2e::runPacker(window, QString(), {[](QWidget*) {}}), 1);
+            auto* summary = window->statusBar()->findChild<RunSummary*>();
+            ASSERT_NE(summary, nullptr);
+            EXPECT_TRUE(summary->headline().contains(QStringLiteral(" to %1; ").arg(c.out)))
+                << summary->headline().toStdString();
+            const QStringList written = filesBelow(c.out);
+            ASSERT_TRUE(written.contains(QStringLiteral("blender_cube_png.fbx"))) << written.join(QLatin1Char(' ')).toStdString();
+            checkTexturePathsResolve(c.out + QStringLiteral("/blender_cube_png.fbx"), c.out);
+            if (run == 0)
+                firstRun = written;
+            else
+                EXPECT_EQ(written, firstRun) << "the same run again replaces its own outputs";
+        }
+        EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/~"))) << "a folder named ~";
+
+        // The saved project, opened again, names the folder the run wrote.
+        if (c.saved) {
+            window->saveAction()->trigger();
+            ASSERT_FALSE(window->isModified());
+            closeAndReopenFromTheStartScreen(window, project);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->project()->outputSettings()->outputDirectory(), c.out);
+        }
+        vxtest::ModalScript script;
+        script.then(vxtest::clickMessageBox(QMessageBox::Discard));
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+        QFile::remove(project);
+    }
 }
 
 TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)

@@ -176,3 +176,54 @@ TEST(Installation, StartsThatShowAWindowSayWhenThereIsNoDisplay)
             << qPrintable(label);
     }
 }
+
+// A display that is named but does not answer (one left from an earlier login, a Wayland socket without
+// its compositor), or a platform Qt cannot start, would end in Qt's abort after a screenful of its
+// messages: the terminal gets one line instead, and the status is 1.
+TEST(Installation, StartsWhoseDisplayCannotBeReachedSayWhichInOneLine)
+{
+    const QString deadX = vxtest::unusedXDisplay();
+    const QString tail = QStringLiteral("; vellumix3d-pack packs without one\n");
+    const struct
+    {
+        QStringList arguments;
+        QStringList environment; // "NAME=value"
+        QString line;            // %1 the home folder
+        const char* inLog;       // what the log file holds of the cause
+    } starts[] = {
+        {{}, {QStringLiteral("DISPLAY=") + deadX}, QStringLiteral("vellumix3d: the display ") + deadX + QStringLiteral(" could not be reached") + tail, nullptr},
+        {{vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+         {QStringLiteral("WAYLAND_DISPLAY=vx-dead-0"), QStringLiteral("XDG_RUNTIME_DIR=%1")},
+         QStringLiteral("vellumix3d: the display vx-dead-0 could not be reached") + tail,
+         nullptr},
+        {{QStringLiteral("-platform"), QStringLiteral("vx-no-such-platform")},
+         {},
+         QStringLiteral("vellumix3d: the window system could not be started (the log "
+                        "%1/.local/state/Vellumix3D/vellumix3d.log says why)")
+             + tail,
+         "vx-no-such-platform"},
+    };
+    for (const auto& start : starts) {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VX_APP_CHILD"})
+            environment.remove(QString::fromLatin1(variable));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home.path() + QStringLiteral("/.local/state"));
+        for (const QString& pair : start.environment)
+            environment.insert(pair.section(QLatin1Char('='), 0, 0),
+                               pair.section(QLatin1Char('='), 1).replace(QStringLiteral("%1"), home.path()));
+        const QString label = start.arguments.join(QLatin1Char(' ')) + QLatin1Char(' ') + start.environment.join(QLatin1Char(' '));
+        const Finished run = ::run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), start.arguments, environment);
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(label + run.err);
+        EXPECT_EQ(run.out, QString()) << qPrintable(label);
+        EXPECT_EQ(run.err.toStdString(), QString(start.line).replace(QStringLiteral("%1"), home.path()).toStdString())
+            << qPrintable(label);
+        if (start.inLog) {
+            QFile log(home.path() + QStringLiteral("/.local/state/Vellumix3D/vellumix3d.log"));
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << qPrintable(label);
+            EXPECT_TRUE(log.readAll().contains(start.inLog)) << qPrintable(label);
+        }
+    }
+}

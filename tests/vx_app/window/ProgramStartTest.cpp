@@ -175,7 +175,8 @@ TEST(ProgramStart, CrashReportIsOfferedBeforeTheWindowOpens)
 }
 
 // Files on the command line that fail are said over the window they concern, once it is shown, modal to
-// it alone; a file that is neither a model nor a project is refused as such, not read as a project.
+// it alone, all in one box (a second box would hide under the first); a file that is neither a model nor
+// a project is refused as such, not read as a project.
 TEST(ProgramStart, FailuresOfTheFilesGivenAreShownOverTheShownWindow)
 {
     QTemporaryDir home;
@@ -183,24 +184,73 @@ TEST(ProgramStart, FailuresOfTheFilesGivenAreShownOverTheShownWindow)
     const QString broken = files.filePath(QStringLiteral("broken.fbx"));
     const QString readme = files.filePath(QStringLiteral("README.md"));
     const QString missing = files.filePath(QStringLiteral("missing.fbx"));
+    const QString missingProject = files.filePath(QStringLiteral("missing.vx3d"));
     for (const QString& path : {broken, readme}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# not a model\n");
     }
-    const ChildRun run = runProgram({broken, readme, missing}, home.path(), QStringLiteral("boxes"));
+    const ChildRun run =
+        runProgram({broken, readme, missing, missingProject}, home.path(), QStringLiteral("boxes"));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
     const QStringList boxes = run.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^box ")));
-    ASSERT_EQ(boxes.size(), 2) << qPrintable(run.out);
-    for (const QString& box : boxes)
-        EXPECT_TRUE(box.startsWith(QStringLiteral("box first shown window: "))) << qPrintable(box);
-    const QString all = boxes.join(QLatin1Char('\n'));
-    EXPECT_TRUE(all.contains(readme
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(run.out);
+    const QString box = boxes.first();
+    EXPECT_TRUE(box.startsWith(QStringLiteral("box first shown window: Some files could not be opened. | ")))
+        << qPrintable(box);
+    EXPECT_TRUE(box.contains(readme
                              + QStringLiteral(": not a model file: only .fbx models and .vx3d projects are "
                                               "read")))
-        << qPrintable(all);
-    EXPECT_FALSE(all.contains(QStringLiteral("XML"))) << qPrintable(all);
-    EXPECT_TRUE(all.contains(broken) && all.contains(missing + QStringLiteral(" /     File not found")))
-        << qPrintable(all);
+        << qPrintable(box);
+    EXPECT_FALSE(box.contains(QStringLiteral("XML"))) << qPrintable(box);
+    EXPECT_TRUE(box.contains(broken) && box.contains(missing + QStringLiteral(" /     File not found")))
+        << qPrintable(box);
+    EXPECT_TRUE(box.contains(missingProject + QStringLiteral(": File not found"))) << qPrintable(box);
+}
+
+// The program's log (its own notes and Qt's) goes to its file in the state folder; the terminal gets it
+// only when asked, and a log file that cannot be written stops the start.
+TEST(ProgramStart, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
+{
+    QTemporaryDir files;
+    const QString missing = files.filePath(QStringLiteral("missing.fbx"));
+    const QString asked = files.filePath(QStringLiteral("asked.log"));
+    const QString note = QStringLiteral("File not found: ") + missing;
+    const struct
+    {
+        QStringList switches;
+        bool onTerminal;
+        QString file; // where the log is written, "%1" the home folder; empty for none
+    } cases[] = {
+        {{}, false, QStringLiteral("%1/.local/state/Vellumix3D/vellumix3d.log")},
+        {{QStringLiteral("--log"), QStringLiteral("-")}, true, QString()},
+        {{QStringLiteral("--log"), asked}, false, asked},
+    };
+    for (const auto& c : cases) {
+        const QString label = c.switches.join(QLatin1Char(' '));
+        QTemporaryDir home;
+        const ChildRun run = runProgram(c.switches + QStringList{missing}, home.path(), QStringLiteral("boxes"));
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(label + run.err);
+        EXPECT_EQ(run.err.contains(note), c.onTerminal) << qPrintable(label + run.err);
+        if (!c.onTerminal) {
+            EXPECT_FALSE(run.err.contains(QStringLiteral(" | "))) << qPrintable(label + run.err);
+        }
+        const QString ownLog = home.path() + QStringLiteral("/.local/state/Vellumix3D/vellumix3d.log");
+        if (c.file.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(ownLog)) << qPrintable(label);
+            continue;
+        }
+        QFile log(QString(c.file).replace(QStringLiteral("%1"), home.path()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << qPrintable(label);
+        EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(note)) << qPrintable(label);
+    }
+
+    QTemporaryDir home;
+    const QString unwritable = files.filePath(QStringLiteral("no folder/vellumix3d.log"));
+    const ChildRun refused = runProgram({QStringLiteral("--log"), unwritable}, home.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(unwritable) && refused.err.contains(QStringLiteral("No such file or directory")))
+        << qPrintable(refused.err);
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << qPrintable(refused.err);
 }

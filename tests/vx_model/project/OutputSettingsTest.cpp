@@ -1,5 +1,6 @@
 #include "model/project/OutputSettings.h"
 
+#include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/property/GProject.h"
 #include "qel_tools/property/PropertyDescription.h"
@@ -7,6 +8,8 @@
 #include "qel_tools/property/PropertyLeaves.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 using namespace vx;
 
@@ -129,6 +132,21 @@ TEST(OutputSettings, SettersAreMergeableUndoStepsWithTheirTexts)
     doc.settings->setOutputDirectory(QStringLiteral("/out"));
     EXPECT_EQ(stack->text(stack->index() - 1), QStringLiteral("change output directory"));
     EXPECT_EQ(doc.settings->outputDirectory(), QStringLiteral("/out"));
+}
+
+// The packing program reads a saved project's folder against the project's folder; a folder set
+// relative must be the same one from the moment it is set, and an untitled project's is the home
+// folder's.
+TEST(OutputSettings, ARelativeOutputFolderIsTakenAgainstTheProjectFilesFolder)
+{
+    Project project;
+    project.outputSettings()->setOutputDirectory(QStringLiteral("rel_out"));
+    EXPECT_EQ(project.outputSettings()->outputDirectory(), QDir::homePath() + QStringLiteral("/rel_out"));
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(QStringLiteral("/data/p.vx3d")));
+    project.outputSettings()->setOutputDirectory(QStringLiteral("rel_out/"));
+    EXPECT_EQ(project.outputSettings()->outputDirectory(), QStringLiteral("/data/rel_out"));
+    project.outputSettings()->setOutputDirectory(QStringLiteral("~/x"));
+    EXPECT_EQ(project.outputSettings()->outputDirectory(), QDir::homePath() + QStringLiteral("/x"));
 }
 
 TEST(OutputSettings, DescriptionsAreSharedAndInMemberOrder)

@@ -1,5 +1,6 @@
 #include "qel_tools/widgets/editors/PropertyFilenameEdit.h"
 
+#include "qel_tools/property/GProject.h"
 #include "qel_tools/property/PropertyDescription.h"
 #include "qel_tools/widgets/WidgetHelper.h"
 #include "qel_tools/widgets/paths/GDirectoryEdit.h"
@@ -24,12 +25,20 @@ PropertyFilenameEdit::PropertyFilenameEdit(QWidget* parent, PropertyDescriptionF
     mPathEdit->setDialogTitle(
         QCoreApplication::translate("PropertyFilenameEdit", "Select %1").arg(description->displayName()));
     connect(mPathEdit, &GAbstractFilePathEdit::valueChanged, this, &PropertyFilenameEdit::valueChanged);
+    // Once the user is done typing, the field shows the absolute path the properties hold.
+    connect(mPathEdit->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!properties().isEmpty() && allValuesIdentical())
+            show(value(), QString(), true);
+    });
     setToolTip();
     disableWidget();
 }
 
 PropertyFilenameEdit::~PropertyFilenameEdit()
 {
+    // A field losing its focus as it goes would otherwise ask this half-destroyed editor to show a value.
+    if (mPathEdit)
+        disconnect(mPathEdit->lineEdit(), nullptr, this, nullptr);
     delete mPathEdit;
 }
 
@@ -43,7 +52,17 @@ void PropertyFilenameEdit::valueChanged(const GFileName& path)
     if (mRefreshing || (mShowsMultipleValues && path.isEmpty()))
         return;
     mShowsMultipleValues = false;
-    setValue(path);
+    QList<GFileName> values;
+    for (Property* property : properties())
+        values.append(GFileName(GProject::absoluteEntry(property->project(), path)));
+    setValues(values);
+}
+
+bool PropertyFilenameEdit::isBeingTyped(const GFileName& path) const
+{
+    if (!mPathEdit || !mPathEdit->lineEdit()->hasFocus() || properties().isEmpty())
+        return false;
+    return GProject::absoluteEntry(properties().constFirst()->project(), mPathEdit->lineEdit()->text()) == path;
 }
 
 void PropertyFilenameEdit::disableWidget()
@@ -61,6 +80,12 @@ void PropertyFilenameEdit::setMultiState()
 void PropertyFilenameEdit::displayValue()
 {
     mShowsMultipleValues = false;
+    // Rewritten while the user types, "~/x" would become a folder named "~" below the base folder.
+    if (isBeingTyped(value())) {
+        mPathEdit->lineEdit()->setPlaceholderText(QString());
+        mPathEdit->setEnabled(true);
+        return;
+    }
     show(value(), QString(), true);
 }
 

@@ -15,7 +15,8 @@ class PropertyDescriptionFilename;
 // The path edits announce every text they are given, the editor's own display updates included. Those
 // announcements never reach the properties: while the editor refreshes nothing is written, and while
 // it shows differing values the empty text it shows stands for "leave them as they are" until the
-// user writes a path of their own.
+// user writes a path of their own. A relative path is made absolute before it is stored; the field keeps
+// the user's text while they type and shows the stored path once they leave it.
 class PropertyFilenameEdit : public PropertyEditT<PropertyFilename, GFileName>
 {
 public:
@@ -28,10 +29,12 @@ public:
     void setMultiState() override;
     void displayValue() override;
 
-    // The path edit reported a path.
+    // The path edit reported a path: typed or chosen, it is stored absolute (GProject::absoluteEntry).
     void valueChanged(const GFileName& path);
 
 private:
+    // The field has the focus and its text is what the user is typing towards path.
+    bool isBeingTyped(const GFileName& path) const;
     // Shows path, marking the path edit's announcements of it as the editor's own.
     void show(const GFileName& path, const QString& placeholder, bool enabled);
 

@@ -1,0 +1,28 @@
+// Feeds arbitrary bytes to the reader of the output folder's journal, as they are and signed with a
+// fixed key, so that the checks after the signature's see every kind of object.
+#include "export/OutputJournal.h"
+#include "export/OutputKey.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace vx;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const OutputKey key = OutputKey::fromBytes(QByteArray(32, 'k'));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    volatile qsizetype total = 0;
+    for (const QByteArray& journal :
+         {bytes, key.signedJson("journal", QJsonDocument::fromJson(bytes).object(), true)}) {
+        if (const auto read = OutputJournal::read(journal, key)) {
+            total = total + read->moves.size() + read->removals.size() + read->staging.size();
+            if (OutputJournal::read(read->toBytes(key), key)->moves.size() != read->moves.size())
+                __builtin_trap();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace vx {
+
+// The key with which this user's packing runs sign the output folder's own files (the record, the
+// journal, a staging folder's mark). A size and a hash show only that a file is unchanged, and the
+// hash of an empty file or of a published texture is known to anyone; a signature shows that a run of
+// this user on this machine wrote the state that names the file. State that does not check out is
+// taken as showing no file as the program's.
+//
+// The key is 32 random bytes in a file of its own (see location), made once with owner-only access in
+// a folder with owner-only access, and moved under its name whole, so two programs starting at once
+// end up with one key. It is used only while the file is a plain file of this user that no one else
+// may read or write, of exactly the key's size, in a folder of this user that no one else may write;
+// otherwise, or when it cannot be made, there is no key, and nothing checks out.
+class OutputKey
+{
+public:
+    // Where the key file is: "vellumix3d/output-key" under $XDG_DATA_HOME when that is an absolute
+    // path, else under ~/.local/share.
+    static QString location();
+    OutputKey() = default;
+    // A key of the given bytes (32, else no key), for a format checked on its own, as a fuzzer does.
+    static OutputKey fromBytes(const QByteArray& key);
+    // This user's key, made when there is none yet.
+    static OutputKey forThisUser();
+
+    bool isUsable() const { return !mKey.isEmpty(); }
+    // Why there is no key: the key file and the cause.
+    QString problem() const { return mProblem; }
+
+    // The keyed BLAKE2b (32 bytes, in hex) of `bytes` signed for `purpose`, which keeps a signature made
+    // for one kind of file from counting for another; empty without a key.
+    QByteArray sign(const QByteArray& purpose, const QByteArray& bytes) const;
+    // True when `signature` is the one sign gives; never without a key.
+    bool checks(const QByteArray& purpose, const QByteArray& bytes, const QByteArray& signature) const;
+
+    // A JSON object signed as a whole: its members with "signature", the signature of the compact JSON
+    // of the object without it. Indented or compact.
+    QByteArray signedJson(const QByteArray& purpose, QJsonObject object, bool compact) const;
+    // True when the object's "signature" is that of the rest of it.
+    bool checksJson(const QByteArray& purpose, QJsonObject object) const;
+
+private:
+    QByteArray mKey;
+    QString mProblem;
+};
+
+} // namespace vx

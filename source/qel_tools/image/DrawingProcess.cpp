@@ -1,0 +1,427 @@
+#include "qel_tools/image/DrawingProcess.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/SvgDrawing.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vx {
+
+namespace QtUniversalImageLoader {
+
+namespace {
+
+constexpr char kMagic[8] = {'v', 'x', 'd', 'r', 'a', 'w', '1', '\n'};
+// How often the parent asks the stop check while the drawing program works.
+constexpr int kPollMilliseconds = 10;
+// The largest side the drawing program may answer; the image budget refuses far less.
+constexpr qint32 kMaxSide = 1 << 16;
+
+void putInteger(QByteArray& bytes, quint64 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xff));
+}
+
+quint64 integer(const char* bytes, int size)
+{
+    quint64 value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= quint64(uchar(bytes[i])) << (8 * i);
+    return value;
+}
+
+// The drawing program, started in a process group of its own (a Ctrl+C at the terminal is the parent's
+// to answer), killed and reaped when it goes out of scope before it ended.
+class DrawingChild
+{
+public:
+    DrawingChild(const QString& program, const QString& failure)
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw Error(failure
+                        + QStringLiteral("the drawing program cannot be started (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        mSocket = ends[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        // Qt's warnings about the drawing are not the program's output.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGINT, SIGTERM, SIGPIPE, SIGXCPU, SIGHUP})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        const QByteArray path = QFile::encodeName(program);
+        char* arguments[] = {const_cast<char*>(path.constData()), nullptr};
+        const int status = ::posix_spawn(&mPid, path.constData(), &actions, &attributes, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ::close(ends[1]);
+        if (status != 0) {
+            ::close(mSocket);
+            throw Error(failure
+                        + QStringLiteral("the drawing program %1 cannot be started (%2)")
+                              .arg(program, QString::fromLocal8Bit(std::strerror(status))));
+        }
+        ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL) | O_NONBLOCK);
+    }
+
+    ~DrawingChild()
+    {
+        if (mPid > 0) {
+            ::kill(mPid, SIGKILL);
+            reap();
+        }
+        ::close(mSocket);
+    }
+
+    DrawingChild(const DrawingChild&) = delete;
+    DrawingChild& operator=(const DrawingChild&) = delete;
+
+    int socket() const { return mSocket; }
+
+    // The child's end: its wait status once it has ended (after its answer broke off).
+    int reap()
+    {
+        int status = 0;
+        while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR) { }
+        mPid = -1;
+        return status;
+    }
+
+private:
+    pid_t mPid = -1;
+    int mSocket = -1;
+};
+
+QString tooLong(int seconds)
+{
+    return QStringLiteral("the drawing took more than %1 seconds to draw, more than a texture may take").arg(seconds);
+}
+
+// Reads the answer as it comes, never more than its records hold.
+class Answer
+{
+public:
+    Answer(const QString& fileName, qint64 fileBytes, const QString& failure)
+        : mFileName(fileName)
+        , mFileBytes(fileBytes)
+        , mFailure(failure)
+    {
+    }
+
+    bool done() const { return mDone; }
+    QImage image() const { return mImage; }
+
+    // Where the next bytes go, and how many are wanted.
+    char* target() { return mPixels ? reinterpret_cast<char*>(mImage.bits()) + mFilled : mHeader + mFilled; }
+    qint64 wanted() const { return mWanted - mFilled; }
+
+    // `count` bytes arrived at target().
+    void received(qint64 count)
+    {
+        mFilled += count;
+        if (mFilled < mWanted)
+            return;
+        if (mPixels) {
+            mDone = true;
+            return;
+        }
+        advance();
+    }
+
+private:
+    void expect(qint64 count)
+    {
+        mWanted = count;
+        mFilled = 0;
+    }
+
+    void advance()
+    {
+        switch (mState) {
+        case Kind:
+            switch (mHeader[0]) {
+            case 'S':
+                mState = Size;
+                expect(8);
+                return;
+            case 'P':
+                if (mImage.isNull())
+                    break;
+                mPixels = true;
+                expect(mImage.sizeInBytes());
+                return;
+            case 'E':
+                mState = CauseLength;
+                expect(4);
+                return;
+            }
+            throw Error(mFailure + QStringLiteral("the drawing program answered out of turn"));
+        case Size: {
+            const qint64 width = qint32(integer(mHeader, 4));
+            const qint64 height = qint32(integer(mHeader + 4, 4));
+            if (!mImage.isNull() || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+                throw Error(mFailure + QStringLiteral("the drawing program answered out of turn"));
+            checkDecodedSize(mFileName, QSize(int(width), int(height)), mFileBytes, true);
+            mImage = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+            if (mImage.isNull())
+                throw OutOfMemoryError();
+            mState = Kind;
+            expect(1);
+            return;
+        }
+        case CauseLength: {
+            const quint64 length = integer(mHeader, 4);
+            if (length > kMaxDrawingCauseBytes)
+                throw Error(mFailure + QStringLiteral("the drawing program answered out of turn"));
+            mState = Cause;
+            expect(qint64(length));
+            if (length > 0)
+                return;
+            [[fallthrough]];
+        }
+        case Cause:
+            throw Error(mFailure + QString::fromUtf8(mHeader, int(mFilled)));
+        }
+    }
+
+    enum State
+    {
+        Kind,
+        Size,
+        CauseLength,
+        Cause
+    };
+
+    QString mFileName;
+    qint64 mFileBytes;
+    QString mFailure;
+    State mState = Kind;
+    char mHeader[kMaxDrawingCauseBytes] = {};
+    qint64 mWanted = 1;
+    qint64 mFilled = 0;
+    bool mPixels = false;
+    bool mDone = false;
+    QImage mImage;
+};
+
+// Writes all of `bytes` to a blocking descriptor; false once the reader is gone.
+bool writeAll(int fd, const char* bytes, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, std::size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Reads exactly `size` bytes; false at the end of the input or on an error.
+bool readAll(int fd, char* bytes, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, std::size_t(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool sendCause(int output, const QString& cause)
+{
+    QByteArray text = cause.toUtf8().left(int(kMaxDrawingCauseBytes));
+    QByteArray record("E");
+    putInteger(record, quint64(text.size()), 4);
+    record += text;
+    return writeAll(output, record.constData(), record.size());
+}
+
+bool sendSize(int output, const QSize& size)
+{
+    QByteArray record("S");
+    putInteger(record, quint64(quint32(size.width())), 4);
+    putInteger(record, quint64(quint32(size.height())), 4);
+    return writeAll(output, record.constData(), record.size());
+}
+
+bool sendPixels(int output, const QImage& image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return writeAll(output, "P", 1)
+           && writeAll(output, reinterpret_cast<const char*>(pixels.constBits()), pixels.sizeInBytes());
+}
+
+// The drawing as the program draws it: by the renderer the check loaded, or, where that renderer
+// could not take it, by Qt's image reader, which then says why.
+bool draw(int output, const QByteArray& text)
+{
+    const CheckedDrawing checked = checkDrawing(text, QString());
+    if (checked.renderer) {
+        if (!sendSize(output, checked.size))
+            return false;
+        return sendPixels(output, drawCheckedDrawing(checked));
+    }
+    QByteArray bytes = checked.text;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
+    const QSize size = reader.size();
+    if (size.isValid() && !sendSize(output, size))
+        return false;
+    QImage image;
+    if (!reader.read(&image))
+        return sendCause(output, reader.errorString());
+    if (!size.isValid() && !sendSize(output, image.size()))
+        return false;
+    if (size.isValid() && image.size() != size)
+        return sendCause(output, QStringLiteral("the drawing was drawn at another size than it states"));
+    return sendPixels(output, image);
+}
+
+} // namespace
+
+QString drawingProgram()
+{
+    const QString named = qEnvironmentVariable(kDrawingProgramVariable);
+    if (!named.isEmpty())
+        return named;
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    for (const QString& relative :
+         {QStringLiteral("vellumix3d-draw"), QStringLiteral("../libexec/vellumix3d/vellumix3d-draw")}) {
+        const QFileInfo candidate(QDir(folder).filePath(relative));
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return QString();
+}
+
+QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const QString& failure,
+                        const IAbortCheck* stop)
+{
+    throwIfAborted(stop);
+    const QString program = drawingProgram();
+    if (program.isEmpty())
+        throw Error(failure
+                    + QStringLiteral("the drawing program vellumix3d-draw is not installed beside this program"));
+    QByteArray request(kMagic, sizeof kMagic);
+    putInteger(request, quint64(text.size()), 8);
+    request += text;
+
+    QElapsedTimer clock;
+    clock.start();
+    DrawingChild child(program, failure);
+    Answer answer(fileName, text.size(), failure);
+    qint64 sent = 0;
+    while (!answer.done()) {
+        throwIfAborted(stop);
+        if (clock.elapsed() > qint64(kDrawingWaitSeconds) * 1000)
+            throw Error(failure + tooLong(kDrawingWaitSeconds));
+        pollfd watched{child.socket(), short(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
+        const int ready = ::poll(&watched, 1, kPollMilliseconds);
+        if (ready < 0 && errno != EINTR)
+            throw Error(failure
+                        + QStringLiteral("the drawing program cannot be heard (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (ready <= 0)
+            continue;
+        if ((watched.revents & POLLOUT) != 0) {
+            const ssize_t written = ::send(child.socket(), request.constData() + sent,
+                                           std::size_t(request.size() - sent), MSG_NOSIGNAL);
+            if (written > 0)
+                sent += written;
+        }
+        if ((watched.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        const ssize_t got = ::read(child.socket(), answer.target(), std::size_t(answer.wanted()));
+        if (got > 0) {
+            answer.received(got);
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        // The answer broke off: the program ended without finishing it.
+        const int status = child.reap();
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+            throw Error(failure + tooLong(kDrawingCpuSeconds));
+        if (WIFSIGNALED(status))
+            throw Error(failure
+                        + QStringLiteral("the drawing program ended with signal %1 while drawing it (it may "
+                                         "take no more than %2 MiB of memory)")
+                              .arg(WTERMSIG(status))
+                              .arg(kDrawingMemoryBytes >> 20));
+        throw Error(failure
+                    + QStringLiteral("the drawing program ended with status %1 without drawing it")
+                          .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1));
+    }
+    return answer.image();
+}
+
+int serveDrawing(int input, int output)
+{
+    char header[16];
+    if (!readAll(input, header, sizeof header) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return 2;
+    const quint64 length = integer(header + 8, 8);
+    if (length > quint64(kMaxDrawingTextBytes))
+        return 2;
+    QByteArray text(qsizetype(length), Qt::Uninitialized);
+    if (!readAll(input, text.data(), text.size()))
+        return 2;
+    try {
+        return draw(output, text) ? 0 : 1;
+    } catch (const Error& error) {
+        return sendCause(output, error.toString()) ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        return sendCause(output, QStringLiteral("the drawing takes more than %1 MiB of memory to draw")
+                                     .arg(kDrawingMemoryBytes >> 20))
+                   ? 0
+                   : 1;
+    }
+}
+
+} // namespace QtUniversalImageLoader
+
+} // namespace vx

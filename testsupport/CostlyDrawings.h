@@ -1,0 +1,63 @@
+#pragma once
+
+// Drawings (SVG) whose cost hides in reuse: a small text, a few elements and a one-pixel canvas, yet
+// each <use> makes the renderer do all of the used element's work again, glyphs and segments
+// included, and a drawing embedded in an <image> is drawn while the outer one loads. Drawn whole they
+// take minutes or longer.
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace vxtest {
+
+struct CostlyDrawing
+{
+    const char* name;
+    QByteArray bytes;
+};
+
+// `defined` drawn `uses` times on a canvas of one pixel.
+inline QByteArray reusedDrawing(const QByteArray& defined, int uses)
+{
+    QByteArray text = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                      "width=\"1\" height=\"1\"><defs>"
+                      + defined + "</defs>";
+    text.reserve(text.size() + qsizetype(uses) * 24 + 8);
+    for (int i = 0; i < uses; ++i)
+        text += "<use xlink:href=\"#r\"/>";
+    return text + "</svg>";
+}
+
+inline std::vector<CostlyDrawing> drawingsWhoseCostHidesInReuse()
+{
+    constexpr int kUses = 45000;
+    // A text of 20,000 glyphs.
+    QByteArray glyphs = "<text id=\"r\" x=\"0\" y=\"1\" font-size=\"1\">";
+    for (int i = 0; i < 2000; ++i)
+        glyphs += "Lorem ipsu";
+    glyphs += "</text>";
+    // A path of 200,000 segments.
+    QByteArray segments = "<path id=\"r\" fill=\"none\" stroke=\"#000\" d=\"M0 0";
+    for (int i = 0; i < 100000; ++i)
+        segments += "l1 1l1-1";
+    segments += "\"/>";
+    // A drawing embedded in an <image>, itself a text used many times: Qt draws it as it loads the
+    // outer drawing.
+    QByteArray inner = "<text id=\"r\" x=\"0\" y=\"1\" font-size=\"1\">";
+    for (int i = 0; i < 200; ++i)
+        inner += "Lorem ipsu";
+    inner += "</text>";
+    const QByteArray embedded =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+        "width=\"1\" height=\"1\"><image "
+        "width=\"1\" height=\"1\" xlink:href=\"data:image/svg+xml;base64,"
+        + reusedDrawing(inner, 40000).toBase64() + "\"/></svg>";
+    return {
+        {"glyphs", reusedDrawing(glyphs, kUses)},
+        {"segments", reusedDrawing(segments, kUses)},
+        {"embedded", embedded},
+    };
+}
+
+} // namespace vxtest
