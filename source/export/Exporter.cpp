@@ -378,15 +378,23 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
     checkTextureOutputs(all);
 
     const OutputSettings* settings = mProject->outputSettings();
+    int atlas = 0;
     for (int i = 0; i < sheets.size(); ++i) {
         const PackerTextureTypes types = sheets.at(i).outputTextureTypes();
         for (int t = 0; t < types.size(); ++t) {
             throwIfStopped();
             const QString path = paths.at(i).at(t);
+            ++atlas;
             // One atlas in memory at a time: sheets of 8192 pixels take a quarter gigabyte each.
             QString reason;
             try {
-                PackedTextureImage image(PackedSheet::outputType(types.at(t)), mAbortCheck);
+                const auto progress = [this, atlas, atlases = int(all.size()),
+                                       name = QFileInfo(path).fileName()](double share) {
+                    if (mAtlasProgress)
+                        mAtlasProgress(atlas, atlases, name, share);
+                };
+                progress(0.0);
+                PackedTextureImage image(PackedSheet::outputType(types.at(t)), mAbortCheck, progress);
                 image.copyShapeImages(sheets.at(i));
                 const auto save = [&](int descriptor, QString*) {
                     image.saveTexture(descriptor, path, settings);

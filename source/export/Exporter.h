@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace vx {
@@ -86,6 +87,11 @@ public:
     static void checkModelNames(const QStringList& modelFiles);
     // The file name a model file is saved under in the output folder.
     static QString savedModelName(const QString& modelFile);
+
+    // Told while each atlas is made: its number among the run's atlases (from 1), their count, its file
+    // name and the share of it done (0 to 1). Called on the export's thread; may be empty.
+    using AtlasProgress = std::function<void(int atlas, int atlases, const QString& fileName, double share)>;
+    void setAtlasProgress(AtlasProgress progress) { mAtlasProgress = std::move(progress); }
 
     // Writes one atlas per output texture type of each sheet, then points every model file's textures
     // at them and moves its UVs to the shapes' places.
@@ -212,6 +218,7 @@ private:
     // folder may not exist yet when they are planned).
     QSet<QString> mOutputs;
     bool mCommitted = false;
+    AtlasProgress mAtlasProgress;
     QStringList mWarnings;
     // Texture files no copy is made of, as they are no image (normalised source, cause).
     QHash<QString, QString> mRefusedCopies;

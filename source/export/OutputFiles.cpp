@@ -169,7 +169,7 @@ QString pathKey(const QString& path)
 }
 
 bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality, QString* reason,
-                const IAbortCheck* abortCheck)
+                const IAbortCheck* abortCheck, const std::function<void(double share)>& progress)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
@@ -181,6 +181,7 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
         QtUniversalImageLoader::WriteOptions options;
         options.quality = quality;
         options.abortCheck = abortCheck;
+        options.progress = progress;
         QtUniversalImageLoader::ImageLoader::instance()->write(temporary, format, image, options);
     } catch (const AbortedError&) {
         QFile::remove(temporary);
@@ -214,13 +215,14 @@ bool writeAll(int descriptor, const QByteArray& bytes, QString* reason)
 }
 
 bool writeImage(const QImage& image, int descriptor, const QString& path, const QString& format, unsigned int quality,
-                QString* reason, const IAbortCheck* abortCheck)
+                QString* reason, const IAbortCheck* abortCheck, const std::function<void(double share)>& progress)
 {
     QByteArray bytes;
     try {
         QtUniversalImageLoader::WriteOptions options;
         options.quality = quality;
         options.abortCheck = abortCheck;
+        options.progress = progress;
         bytes = QtUniversalImageLoader::ImageLoader::instance()->encode(path, format, image, options);
     } catch (const AbortedError&) {
         throw;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vx {
@@ -48,14 +49,17 @@ QString pathKey(const QString& path);
 // Writes the image through the image loader to a temporary file beside the target and renames it
 // into place; false (and no file left behind) on any failure, with the system's reason (a full disk, a
 // missing permission) in `reason`. Creates missing folders. The encoder asks the abort check (may be
-// null) throughout; once it answers, AbortedError is thrown, and no file is left either.
+// null) throughout; once it answers, AbortedError is thrown, and no file is left either. The progress
+// function (may be empty) is told the share of the image encoded as its rows are encoded.
 bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality,
-                QString* reason = nullptr, const IAbortCheck* abortCheck = nullptr);
+                QString* reason = nullptr, const IAbortCheck* abortCheck = nullptr,
+                const std::function<void(double share)>& progress = {});
 // The forms that write into a file the caller opened (through a folder's descriptor) and syncs and
 // closes; `path` is where the file goes, for the texts. False with the reason on any failure.
 bool writeAll(int descriptor, const QByteArray& bytes, QString* reason);
 bool writeImage(const QImage& image, int descriptor, const QString& path, const QString& format, unsigned int quality,
-                QString* reason, const IAbortCheck* abortCheck = nullptr);
+                QString* reason, const IAbortCheck* abortCheck = nullptr,
+                const std::function<void(double share)>& progress = {});
 // One state of a file's contents: any write, truncation, rename over its name or change of mode gives
 // another (the change time cannot be set back by its owner), so a file checked once can be copied only
 // as it was checked.

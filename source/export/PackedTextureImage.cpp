@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vx {
 
@@ -23,6 +24,12 @@ const QRgb kNormalMapBackground = 0x007F7FFF; // red 127, green 127, blue 255, a
 constexpr QLatin1String kNormalMapType("NormalMap");
 // Rows of an atlas or a shape worked on between two questions to the abort check: a few milliseconds.
 constexpr int kRowsPerStopCheck = 256;
+// The shares of an atlas's time that its steps take, as measured on 8192-pixel atlases of noisy
+// textures written as PNG: clearing it, copying the shapes (half of it reading each texture),
+// extruding them, and the rest, the encoding.
+constexpr double kBlankShare = 0.05;
+constexpr double kCopyShare = 0.05;
+constexpr double kFillShare = 0.02;
 
 QImage asArgb32(const QImage& image)
 {
@@ -69,24 +76,39 @@ private:
     int mRowIndex = -1;
 };
 
-QImage blankImage(const QSize& size, QImage::Format format)
+// A cleared image, cleared a band at a time: the system makes the pages of an atlas of 8192 pixels as
+// they are first written, which takes a second or more on a busy machine. Asks the abort check between
+// the bands and tells `cleared` the share done.
+QImage blankImage(const QSize& size, QImage::Format format, const IAbortCheck* abortCheck,
+                  const std::function<void(double)>& cleared)
 {
     QImage image(size, format);
     if (image.isNull() && !size.isEmpty())
         throw OutOfMemoryError();
-    image.fill(0);
+    for (int y = 0; y < image.height(); y += kRowsPerStopCheck) {
+        throwIfAborted(abortCheck);
+        const int rows = std::min(kRowsPerStopCheck, image.height() - y);
+        std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()) * size_t(rows));
+        if (cleared)
+            cleared(double(y + rows) / double(image.height()));
+    }
     return image;
 }
 
 } // namespace
 
-PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize, const IAbortCheck* abortCheck)
+PackedTextureImage::PackedTextureImage(const TextureTypeSizeRatio& typeAndSize, const IAbortCheck* abortCheck,
+                                       std::function<void(double share)> progress)
     : mTypeAndSize(typeAndSize)
     , mAbortCheck(abortCheck)
-    , mTexture(blankImage(typeAndSize.size(), QImage::Format_ARGB32))
-    // Only its alpha is ever read: a quarter of the memory of a second ARGB32 atlas.
-    , mCoverage(blankImage(typeAndSize.size(), QImage::Format_Alpha8))
+    , mProgress(std::move(progress))
 {
+    // The texture has four fifths of the bytes to clear.
+    mTexture = blankImage(typeAndSize.size(), QImage::Format_ARGB32, mAbortCheck,
+                          [this](double share) { reportProgress(kBlankShare * 0.8 * share); });
+    // Only its alpha is ever read: a quarter of the memory of a second ARGB32 atlas.
+    mCoverage = blankImage(typeAndSize.size(), QImage::Format_Alpha8, mAbortCheck,
+                           [this](double share) { reportProgress(kBlankShare * (0.8 + 0.2 * share)); });
 }
 
 void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements)
@@ -99,6 +121,8 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     const QImage source = ImageCache::loadImage(fileName);
     if (source.isNull())
         throw Error(QStringLiteral("Failed to load texture file: ") + fileName);
+    const double shareOfSet = mSetShares.second - mSetShares.first;
+    reportProgress(mSetShares.first + shareOfSet / 2);
 
     const QSize atlas = mTypeAndSize.size();
     const QList<PolyShape> shapes = polygonSet->polyShapes();
@@ -109,6 +133,7 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
         const QPoint position(qRound(placement.uOffset() * atlas.width()),
                               qRound(placement.vOffset() * atlas.height()));
         copyShapeImage(source, shapes.at(k), position, placement.angle());
+        reportProgress(mSetShares.first + shareOfSet * (0.5 + 0.5 * double(k + 1) / double(count)));
     }
     if (!mSourceTransparency)
         mSourceTransparency = hasTransparentPixels(source);
@@ -116,8 +141,19 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
 
 void PackedTextureImage::copyShapeImages(const PackedTextureSet& sheet)
 {
-    for (const PolygonSetPtr& set : PackedSheet::polygonSets(sheet))
-        copyShapeImages(set, sheet.placement(set));
+    const QList<PolygonSetPtr> sets = PackedSheet::polygonSets(sheet);
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        mSetShares = {kBlankShare + kCopyShare * double(i) / double(sets.size()),
+                      kBlankShare + kCopyShare * double(i + 1) / double(sets.size())};
+        copyShapeImages(sets.at(i), sheet.placement(sets.at(i)));
+    }
+    mSetShares = {};
+}
+
+void PackedTextureImage::reportProgress(double share) const
+{
+    if (mProgress)
+        mProgress(share);
 }
 
 void PackedTextureImage::copyShapeImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle)
@@ -230,6 +266,7 @@ void PackedTextureImage::postprocessTexture(const OutputSettings* settings)
     throwIfAborted(mAbortCheck);
     if (!mSourceTransparency)
         mTexture = std::move(mTexture).convertToFormat(QImage::Format_RGB32);
+    reportProgress(kBlankShare + kCopyShare + kFillShare);
 }
 
 void PackedTextureImage::setTransparencyColor()
@@ -276,10 +313,14 @@ void PackedTextureImage::saveTexture(int descriptor, const QString& path, const 
     const QString format = settings->imageFormat();
     const unsigned int quality = format == QLatin1String("jpeg") ? unsigned(settings->imageQuality()) : 100u;
     QString reason;
+    const auto encoded = [this](double share) {
+        const double before = kBlankShare + kCopyShare + kFillShare;
+        reportProgress(before + (1.0 - before) * share);
+    };
     const bool written = descriptor >= 0
                              ? OutputFiles::writeImage(mTexture, descriptor, path, format, quality, &reason,
-                                                       mAbortCheck)
-                             : OutputFiles::writeImage(mTexture, path, format, quality, &reason, mAbortCheck);
+                                                       mAbortCheck, encoded)
+                             : OutputFiles::writeImage(mTexture, path, format, quality, &reason, mAbortCheck, encoded);
     if (!written)
         throw FileError(QStringLiteral("Failed to save texture file: ") + reason, path, -1);
 }

@@ -8,6 +8,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 namespace vx {
 
 class IAbortCheck;
@@ -27,7 +30,10 @@ class ShapePlacement;
 class PackedTextureImage
 {
 public:
-    explicit PackedTextureImage(const TextureTypeSizeRatio& typeAndSize, const IAbortCheck* abortCheck = nullptr);
+    // The progress function (may be empty) is told the share of the atlas done (0 to 1) as it is
+    // cleared, its shapes are copied, it is filled and its rows are encoded.
+    explicit PackedTextureImage(const TextureTypeSizeRatio& typeAndSize, const IAbortCheck* abortCheck = nullptr,
+                                std::function<void(double share)> progress = {});
 
     // Copies every shape of the polygon set to its place, from the set's texture of this type. A set
     // without a texture of this type is left out. Throws Error naming the file when the texture
@@ -71,11 +77,16 @@ public:
     bool hasSourceTransparency() const { return mSourceTransparency; }
 
 private:
+    void reportProgress(double share) const;
+
     TextureTypeSizeRatio mTypeAndSize;
     const IAbortCheck* mAbortCheck;
     QImage mTexture;
     QImage mCoverage;
     bool mSourceTransparency = false;
+    std::function<void(double share)> mProgress;
+    // The shares of the atlas before and after the polygon set whose shapes are being copied.
+    std::pair<double, double> mSetShares{0.0, 0.0};
 };
 
 } // namespace vx

@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -164,6 +165,19 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             // Until the exporter has moved the whole output into place, destroying it (on an error or
             // a stop) removes what it wrote.
             Exporter exporter(project, mModelFiles, mAbortCheck, folder);
+            // A large atlas takes seconds to make and encode: the progress moves with each whole
+            // percent of each atlas.
+            QString lastText;
+            exporter.setAtlasProgress([this, &lastText](int atlas, int atlases, const QString& name, double share) {
+                const int done = std::clamp(int(share * 100.0), 0, 100);
+                const QString text = QStringLiteral("Exporting textures... (%1/%2 %3, %4%)")
+                                         .arg(QString::number(atlas), QString::number(atlases), name,
+                                              QString::number(done));
+                if (text == lastText)
+                    return;
+                lastText = text;
+                emit progress(90 + std::min(9, int(9.0 * (atlas - 1 + share) / atlases)), text);
+            });
             exporter.exportPacked(sheets);
             exporter.exportUnpackable(list);
             exporter.saveUpdatedModelFiles();

@@ -27,7 +27,8 @@ class Scene;
 
 // One packing run over fresh clones of a project's loaded model files, on a thread of the global pool:
 // load and group, merge shapes and order the buckets, pack sheet by sheet, export. Progress goes out as
-// a percentage with a text.
+// a percentage with a text; through the export of the atlases (from 90 to 99 percent) the text names
+// each atlas and its own whole percent, "Exporting textures... (1/2 000-Diffuse.png, 40%)".
 class PackerJob : public QObject
 {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -474,9 +475,21 @@ TEST(PackingStopLargeModel, StoppedWhileAModelIsReadEndsAtOnce)
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
 
-// SIGINT while the export renders, extrudes and encodes an atlas of 4096 x 8192 pixels from a texture of
-// noise in few colours, which zlib at its strongest level takes many seconds to compress: the run ends
-// within a second or so, as a stop, and the earlier output is left as it was.
+// The share of its atlas that the last progress line of the export in `printed` gives, -1 without one.
+int lastAtlasShare(const QByteArray& printed)
+{
+    static const QRegularExpression line(QStringLiteral("Exporting textures\\.\\.\\. \\(\\d+/\\d+ [^,]+, (\\d+)%\\)"));
+    int share = -1;
+    auto matches = line.globalMatch(QString::fromUtf8(printed));
+    while (matches.hasNext())
+        share = matches.next().captured(1).toInt();
+    return share;
+}
+
+// SIGINT while the export encodes an atlas of 4096 x 8192 pixels from a texture of noise in few colours,
+// which zlib at its strongest level takes many seconds to compress: the run ends as a stop within a
+// row or two of the encoding, whatever the load on the machine, says so in its own words only, and
+// leaves the earlier output as it was.
 TEST(PackingStopAtlas, SigintWhileALargeAtlasIsWrittenEndsTheRunAtOnce)
 {
     QTemporaryDir models;
@@ -516,18 +529,31 @@ TEST(PackingStopAtlas, SigintWhileALargeAtlasIsWrittenEndsTheRunAtOnce)
     QByteArray printed = startUntil(process, temp.path(), runtime.path(), arguments(cube), "Exporting textures");
     ASSERT_TRUE(printed.contains("Exporting textures")) << printed.toStdString();
     // Past the shapes and the extrusion, well inside the encoding.
-    process.waitForFinished(1500);
+    while (lastAtlasShare(printed) < 40 && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        printed += process.readAllStandardOutput();
+    }
+    const int shareAtSignal = lastAtlasShare(printed);
+    ASSERT_GE(shareAtSignal, 40) << printed.right(300).toStdString();
+    ASSERT_LT(shareAtSignal, 90) << "the encoding was nearly done before the stop";
     ASSERT_EQ(process.state(), QProcess::Running) << "the export ended before it was stopped";
+    const qsizetype beforeSignal = printed.size();
     const Interrupted stopped = interrupt(process);
     ASSERT_GE(stopped.latency, 0);
     printed += stopped.printed;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 128 + SIGINT) << stopped.errors.toStdString();
-    EXPECT_TRUE(stopped.errors.contains("stopped; the output folder is as it was")) << stopped.errors.toStdString();
-    EXPECT_FALSE(stopped.errors.contains("Failed to save texture file")) << stopped.errors.toStdString();
-    EXPECT_FALSE(printed.contains("Done!"));
-    // Unstopped, the export takes well over ten seconds.
-    EXPECT_LT(stopped.latency, 2000);
+    // The program's own line only: a stop is no failure of a library.
+    EXPECT_EQ(stopped.errors, QByteArray("vellumix3d-pack: stopped; the output folder is as it was\n"));
+    static const QRegularExpression progressLine(QStringLiteral("^ *\\d+\\.\\d+ s +\\d+% Exporting textures"));
+    for (const QByteArray& line : printed.mid(beforeSignal).split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(progressLine.match(QString::fromUtf8(line)).hasMatch()) << line.toStdString();
+        }
+    }
+    // Only what was encoded before the signal, and the lines on their way then, were reported: the stop
+    // came within a few rows, not at the end of the atlas. Load slows the encoding as much as the stop.
+    EXPECT_LE(lastAtlasShare(printed), shareAtSignal + 20) << printed.right(600).toStdString();
     EXPECT_TRUE(snapshot(output.path()) == before);
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }

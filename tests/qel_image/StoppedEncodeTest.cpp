@@ -1,5 +1,6 @@
-// An encode whose abort check answers ends at once with AbortedError, in every format the export
-// writes; one whose check never answers gives the same bytes as without a check.
+// An encode whose abort check answers ends at once with AbortedError and prints nothing, in every
+// format the export writes; one whose check never answers gives the same bytes as without a check.
+// The PNG, JPEG and TIFF writers report their progress row by row.
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/IAbortCheck.h"
@@ -8,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryFile>
+
 #include <atomic>
+#include <cstdio>
+
+#include <unistd.h>
 
 using namespace vx;
 
@@ -39,6 +45,31 @@ private:
     int mGoOn;
     mutable std::atomic<int> mAsked{0};
 };
+
+// What an action printed on the standard error, where Qt's messages and the libraries' own go.
+QByteArray printedBy(const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return "cannot capture the standard error";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    struct Restore
+    {
+        int saved;
+        ~Restore()
+        {
+            std::fflush(stderr);
+            ::dup2(saved, 2);
+            ::close(saved);
+        }
+    } restore{saved};
+    action();
+    std::fflush(stderr);
+    file.seek(0);
+    return file.readAll();
+}
 
 struct Format
 {
@@ -71,8 +102,12 @@ TEST_P(StoppedEncode, EndsWithTheStopAtItsNextCheck)
     options.quality = GetParam().quality;
     options.abortCheck = &check;
     const QString format = QString::fromLatin1(GetParam().format);
-    EXPECT_THROW(ImageLoader::instance()->encode(QStringLiteral("atlas.") + format, format, image, options),
-                 AbortedError);
+    // A stop is no failure of the writer: nothing of it reaches the output.
+    const QByteArray printed = printedBy([&] {
+        EXPECT_THROW(ImageLoader::instance()->encode(QStringLiteral("atlas.") + format, format, image, options),
+                     AbortedError);
+    });
+    EXPECT_EQ(printed, QByteArray()) << GetParam().format;
     EXPECT_GT(check.asked(), 3) << GetParam().format;
     EXPECT_LE(check.askedAfterStop(), 8) << GetParam().format;
 }
@@ -96,6 +131,32 @@ INSTANTIATE_TEST_SUITE_P(WrittenFormats, StoppedEncode,
                          [](const ::testing::TestParamInfo<Format>& info) {
                              return std::string(info.param.format) + std::to_string(info.param.quality);
                          });
+
+// The share encoded rises with every row to the whole image; a stopped encode reports none of the rows
+// it did not encode.
+TEST(EncodeProgress, RisesRowByRowToTheWholeImage)
+{
+    const QImage image = noisyImage().copy(0, 0, 64, 40);
+    for (const char* format : {"png", "jpeg", "tiff"}) {
+        QList<double> shares;
+        WriteOptions options;
+        options.quality = 90;
+        options.progress = [&](double share) { shares.append(share); };
+        ImageLoader::instance()->encode(QStringLiteral("atlas"), QString::fromLatin1(format), image, options);
+        ASSERT_EQ(shares.size(), image.height()) << format;
+        for (int i = 0; i < shares.size(); ++i)
+            EXPECT_DOUBLE_EQ(shares.at(i), double(i + 1) / image.height()) << format << " row " << i;
+
+        shares.clear();
+        StopAfter check(11);
+        options.abortCheck = &check;
+        EXPECT_THROW(
+            ImageLoader::instance()->encode(QStringLiteral("atlas"), QString::fromLatin1(format), image, options),
+            AbortedError);
+        EXPECT_FALSE(shares.isEmpty()) << format;
+        EXPECT_LT(shares.size(), image.height()) << format;
+    }
+}
 
 // The extrusion of a large atlas takes a second: a stop at any of its checks ends it there.
 TEST(StoppedTransparencyFill, EndsWithTheStopAtItsNextCheck)

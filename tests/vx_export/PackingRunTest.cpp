@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -111,6 +112,12 @@ QPointF wrapped(const QPointF& uv)
     return QPointF(uv.x() - std::floor(uv.x()), uv.y() - std::floor(uv.y()));
 }
 
+const QRegularExpression& atlasName()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{3,}-"));
+    return pattern;
+}
+
 // Runs the packer on models into `output` and checks the progress it reports; false when the run
 // failed.
 bool runPacking(const QStringList& models, const QTemporaryDir& output, int maxSize, bool embedMedia)
@@ -132,18 +139,42 @@ bool runPacking(const QStringList& models, const QTemporaryDir& output, int maxS
         EXPECT_GE(spy.at(i).at(0).toInt(), spy.at(i - 1).at(0).toInt()) << i;
     EXPECT_EQ(spy.last().at(0).toInt(), 100);
     EXPECT_EQ(spy.last().at(1).toString(), QStringLiteral("Done!"));
+
+    // Through the export every atlas written is reported as it is made and encoded, in whole percents
+    // of its own that only rise, up to the whole atlas, within 90 to 99 percent of the run.
+    static const QRegularExpression atlasProgress(
+        QStringLiteral("^Exporting textures\\.\\.\\. \\((\\d+)/(\\d+) ([^,]+), (\\d+)%\\)$"));
+    QMap<QString, QList<int>> shares;
+    for (const QList<QVariant>& report : std::as_const(spy)) {
+        const QRegularExpressionMatch match = atlasProgress.match(report.at(1).toString());
+        if (!match.hasMatch())
+            continue;
+        EXPECT_GE(report.at(0).toInt(), 90);
+        EXPECT_LE(report.at(0).toInt(), 99);
+        shares[match.captured(3)].append(match.captured(4).toInt());
+    }
+    QStringList atlases;
+    for (const QString& file : job.writtenFiles()) {
+        const QString name = QFileInfo(file).fileName();
+        if (atlasName().match(name).hasMatch())
+            atlases.append(name);
+    }
+    atlases.sort();
+    EXPECT_EQ(QStringList(shares.keys()), atlases);
+    for (auto it = shares.cbegin(); it != shares.cend(); ++it) {
+        // The encoding moves the atlas's share with every row, up to a percent a row.
+        const int rows = QImageReader(output.filePath(QStringLiteral("textures/") + it.key())).size().height();
+        EXPECT_GE(it.value().size(), std::min(50, rows / 2)) << it.key().toStdString() << " of " << rows << " rows";
+        EXPECT_EQ(it.value().last(), 100) << it.key().toStdString();
+        for (int i = 1; i < it.value().size(); ++i)
+            EXPECT_GT(it.value().at(i), it.value().at(i - 1)) << it.key().toStdString();
+    }
     return true;
 }
 
 QString savedModelOf(const QString& model, const QTemporaryDir& output)
 {
     return output.filePath(QFileInfo(model).fileName());
-}
-
-const QRegularExpression& atlasName()
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\d{3,}-"));
-    return pattern;
 }
 
 const QRegularExpression& copyName()

@@ -5,30 +5,12 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/GTo8BitLossless.h"
 #include "qel_tools/image/ImageFile.h"
-#include "qel_tools/image/StoppableBuffer.h"
+#include "qel_tools/image/PngEncoder.h"
 #include "qel_tools/image/ZopfliPng.h"
-
-#include <QBuffer>
-#include <QImageWriter>
 
 namespace vx {
 
 namespace QtUniversalImageLoader {
-
-namespace {
-
-// Qt's PNG writer at its strongest compression; false when it fails or is stopped. zlib at level 9
-// takes minutes on some large noisy images: a stop fails the next write of the compressed data.
-bool encodeWithQt(const QImage& image, QByteArray& bytes, const IAbortCheck* abortCheck)
-{
-    StoppableBuffer buffer(&bytes, abortCheck);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    writer.setCompression(100);
-    return writer.write(image);
-}
-
-} // namespace
 
 PNGLoaderPlugin::PNGLoaderPlugin(ImageLoader* loader)
     : ImageLoaderPlugin(loader, {QStringLiteral("png")}, QStringLiteral("PNG"))
@@ -59,20 +41,15 @@ QByteArray PNGLoaderPlugin::encode(const QImage& image, const QString&, const Wr
         copy = GTo8BitLossless().convertTo8BitLossLess(copy);
     throwIfAborted(options.abortCheck);
 
-    QByteArray qtBytes;
-    const bool encoded = encodeWithQt(copy, qtBytes, options.abortCheck);
-    if (level <= 1) {
-        if (!encoded)
-            throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
-        return qtBytes;
-    }
+    const QByteArray encoded = encodePng(copy, fileName, options.abortCheck, options.progress);
+    if (level <= 1)
+        return encoded;
 
     throwIfAborted(options.abortCheck);
-    // An empty encoding fails here with ZopfliPNG's decoding error.
     QByteArray recompressed;
-    if (recompressPng(qtBytes, level, copy.format() == QImage::Format_Indexed8, recompressed) != 0)
+    if (recompressPng(encoded, level, copy.format() == QImage::Format_Indexed8, recompressed) != 0)
         throw Error(QStringLiteral("%1: PNG compression error").arg(fileName));
-    return recompressed.size() < qtBytes.size() ? recompressed : qtBytes;
+    return recompressed.size() < encoded.size() ? recompressed : encoded;
 }
 
 QMap<QString, QString> PNGLoaderPlugin::description() const

@@ -6,9 +6,9 @@ namespace vx {
 
 namespace QtUniversalImageLoader {
 
-// Writes PNG files at the optimisation level of the write options: 0 is Qt's writer at its strongest
-// compression; 1 first reduces images of at most 256 colours to a palette without loss; 2 and above
-// also recompress with ZopfliPNG and keep the smaller file. Reading is left to the Qt fallback.
+// Writes PNG files at the optimisation level of the write options: 0 is encodePng (zlib's strongest
+// level, a row at a time, stoppable between rows); 1 first reduces images of at most 256 colours to a palette without
+// loss; 2 and above also recompress with ZopfliPNG and keep the smaller file. Reading is left to the Qt fallback.
 class PNGLoaderPlugin : public ImageLoaderPlugin
 {
 public:

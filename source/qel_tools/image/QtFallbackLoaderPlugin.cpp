@@ -4,8 +4,10 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/JpegEncoder.h"
 #include "qel_tools/image/StoppableBuffer.h"
 #include "qel_tools/image/SvgDrawing.h"
+#include "qel_tools/image/TiffEncoder.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -123,8 +125,18 @@ void QtFallbackLoaderPlugin::write(const QString& fileName, const QImage& image,
 QByteArray QtFallbackLoaderPlugin::encode(const QImage& image, const QString& format, const WriteOptions& options,
                                           const QString& fileName)
 {
+    const auto is = [&format](const char* name) {
+        return format.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    // The formats the export writes are encoded a row at a time, so that a stop ends them between two
+    // rows and no library reports it as a failure.
+    if (is("jpeg") || is("jpg"))
+        return encodeJpeg(image, int(qMin<uint32_t>(options.quality, 100)), fileName, options.abortCheck,
+                          options.progress);
+    if (is("tiff") || is("tif"))
+        return encodeTiff(image, fileName, options.abortCheck, options.progress);
     QByteArray bytes;
-    // Qt's JPEG and TIFF writers give up at the first write that fails, which is how a stop ends them.
+    // Qt's other writers give up at the first write that fails, which is how a stop ends them.
     StoppableBuffer buffer(&bytes, options.abortCheck);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QByteArray());
@@ -132,13 +144,11 @@ QByteArray QtFallbackLoaderPlugin::encode(const QImage& image, const QString& fo
     if (format == QLatin1String("webp") && quality >= 100)
         quality = 100;
     writer.setQuality(quality);
-    if (format == QLatin1String("tiff"))
-        writer.setCompression(1); // LZW in Qt's TIFF writer
     writer.setFormat(format.toUtf8());
     if (!writer.write(image))
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
-    // Qt's TIFF writer may not notice a failed write: bytes made while a stop was asked for are not
-    // the image, whether they are handed back or written to a file.
+    // A writer may not notice a failed write: bytes made while a stop was asked for are not the image,
+    // whether they are handed back or written to a file.
     throwIfAborted(options.abortCheck);
     return bytes;
 }

@@ -9,9 +9,9 @@ class IAbortCheck;
 namespace QtUniversalImageLoader {
 
 // A memory buffer for encoders that write through a device: once the abort check (not owned, may be
-// null) answers that the work should stop, every write fails. Qt's PNG, JPEG and TIFF writers give up
-// on an image at its first failed write, so a long encode ends within one more buffer of output (a
-// few kilobytes) rather than after the whole image.
+// null) answers that the work should stop, every write fails. Qt's writers give up on an image at their
+// first failed write, so a long encode ends within one more buffer of output (a few kilobytes) rather
+// than after the whole image.
 class StoppableBuffer : public QBuffer
 {
 public:

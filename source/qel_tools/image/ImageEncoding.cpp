@@ -1,0 +1,24 @@
+#include "qel_tools/image/ImageEncoding.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
+
+namespace vx {
+
+namespace QtUniversalImageLoader {
+
+Error encodeFailure(const QString& fileName, const char* reason)
+{
+    return Error(QStringLiteral("%1: Failed to write file: %2").arg(fileName, QString::fromLatin1(reason)));
+}
+
+void checkBeforeEncode(const QImage& image, const QString& fileName, const IAbortCheck* abortCheck)
+{
+    if (image.isNull())
+        throw encodeFailure(fileName, "the image is empty");
+    throwIfAborted(abortCheck);
+}
+
+} // namespace QtUniversalImageLoader
+
+} // namespace vx
