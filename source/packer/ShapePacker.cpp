@@ -24,7 +24,48 @@ int atlasSide(int sheetSide, double sizeRatio)
     return sheetSide > 0 ? std::max(side, 1) : side;
 }
 
+void appendNew(QStringList& list, const QStringList& items)
+{
+    for (const QString& item : items) {
+        if (!list.contains(item))
+            list.append(item);
+    }
+}
+
+const QString kListItem = QStringLiteral("\n  - ");
+
+// The advice the window's own setting answers.
+const QString kRaiseTheMaximum = QStringLiteral("Try to increase maximum texture size.");
+
+QString tooLargeText(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
+                     const QString& advice)
+{
+    QString text = QStringLiteral("The following meshes can't be packed on one texture.\n") + advice
+                   + QStringLiteral("\n") + kListItem + meshNames.join(kListItem);
+    if (!textures.isEmpty()) {
+        text += QStringLiteral("\n\nTheir textures, on a maximum texture size of %1 x %2:")
+                    .arg(maximum.width())
+                    .arg(maximum.height())
+                + kListItem + textures.join(kListItem);
+    }
+    return text;
+}
+
 } // namespace
+
+PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const QStringList& textures,
+                                           const QSize& maximum)
+    : Error(tooLargeText(meshNames, textures, maximum, kRaiseTheMaximum))
+    , mMeshNames(meshNames)
+    , mTextures(textures)
+    , mMaximum(maximum)
+{
+}
+
+QString PackingTooLargeError::text(const QString& advice) const
+{
+    return tooLargeText(mMeshNames, mTextures, mMaximum, advice);
+}
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)
     : mMaximumSize(maxTextureSize, maxTextureSize)
@@ -85,19 +126,8 @@ PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGr
     mSheetTextureTypes = first->textureTypes();
 
     tryToPack(first, mMaximumSize);
-    if (!first->isPacked()) {
-        QString text = QStringLiteral("The following meshes can't be packed on one texture.\n"
-                                      "Try to increase maximum texture size.\n\n  - ")
-                       + first->meshNames().join(QStringLiteral("\n  - "));
-        const QStringList textures = first->textureDescriptions();
-        if (!textures.isEmpty()) {
-            text += QStringLiteral("\n\nTheir textures, on a maximum texture size of %1 x %2:\n  - ")
-                        .arg(mMaximumSize.width())
-                        .arg(mMaximumSize.height())
-                    + textures.join(QStringLiteral("\n  - "));
-        }
-        throw Error(text);
-    }
+    if (!first->isPacked())
+        throw tooLarge(first);
     for (const PackerBucketPtr& bucket : unpacked)
         tryToPack(bucket, mMaximumSize);
 
@@ -108,6 +138,33 @@ PackedTextureSet ShapePacker::packOneSheet(int group, const QList<int>& fillerGr
     }
     return PackedTextureSet(mPacker.results(), calculateOutputTextureSizes(mShapesToPack->textureTypes(group)),
                             mPacker.size());
+}
+
+bool ShapePacker::fitsAlone(const PackerBucketPtr& bucket)
+{
+    reset();
+    mSheetTextureTypes = bucket->textureTypes();
+    return runPacker(bucket->shapeSources(), bucket->largestTextureSize(), mMaximumSize);
+}
+
+PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
+{
+    // The run ends here, so every bucket still waiting is tried alone: the user learns at once of all the
+    // textures a larger maximum must take, not of one per attempt.
+    QStringList meshes;
+    QStringList textures;
+    const auto add = [&meshes, &textures](const PackerBucketPtr& bucket) {
+        appendNew(meshes, bucket->meshNames());
+        appendNew(textures, bucket->textureDescriptions());
+    };
+    add(first);
+    for (int group = 0; group < mShapesToPack->groupCount(); ++group) {
+        for (const PackerBucketPtr& bucket : mShapesToPack->unpackedBuckets(group)) {
+            if (bucket != first && !fitsAlone(bucket))
+                add(bucket);
+        }
+    }
+    return PackingTooLargeError(meshes, textures, mMaximumSize);
 }
 
 void ShapePacker::tryToPack(const PackerBucketPtr& bucket, const QSize& maximum)

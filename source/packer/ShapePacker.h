@@ -3,13 +3,32 @@
 #include "packer/PackerInputShape.h"
 #include "packer/PolyPacker.h"
 #include "packer/SheetPackerInput.h"
+#include "qel_tools/core/Error.h"
 
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
 #include <QSize>
+#include <QStringList>
 
 namespace vx {
+
+// The refusal of a run with buckets that do not fit on an empty sheet of the maximum texture size: every
+// such bucket's meshes and textures (with their sizes), so that a program can say how its user raises
+// the maximum. Its own text gives the advice that the window's setting answers.
+class PackingTooLargeError : public Error
+{
+public:
+    PackingTooLargeError(const QStringList& meshNames, const QStringList& textures, const QSize& maximum);
+
+    // The whole text with `advice` as its second line.
+    QString text(const QString& advice) const;
+
+private:
+    QStringList mMeshNames;
+    QStringList mTextures;
+    QSize mMaximum;
+};
 
 // Packs the ordered groups of buckets of a run onto power-of-two sheets no larger than the maximum
 // texture size. Each sheet starts with the first unpacked bucket of a group at the maximum size, takes
@@ -27,7 +46,8 @@ public:
     // answers true the packers stop placing shapes and the run ends with an Error (AbortedError while
     // shapes are made ready). Not owned, may be null.
     void setAbortCheck(const IAbortCheck* abortCheck);
-    // Throws Error when the first bucket of a sheet does not fit on an empty sheet of the maximum size.
+    // Throws PackingTooLargeError when the first bucket of a sheet does not fit on an empty sheet of the
+    // maximum size, naming it and every other bucket left that does not fit either.
     QList<PackedTextureSet> packShapes(const PackerBucketGroups& groups);
     PackedTextureSet packOneSheet(int group, const QList<int>& fillerGroups);
     void tryToPack(const PackerBucketPtr& bucket, const QSize& maximum);
@@ -49,6 +69,9 @@ signals:
 
 private:
     void configure(PolyPacker& packer);
+    // Leaves the packer holding the bucket alone when it fits.
+    bool fitsAlone(const PackerBucketPtr& bucket);
+    PackingTooLargeError tooLarge(const PackerBucketPtr& first);
 
     PolyPacker mPacker;
     PolyPacker mSavedPacker;

@@ -20,6 +20,7 @@
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
 #include "packer/PackerInputShape.h"
+#include "packer/ShapePacker.h"
 #include "packing_program/PackingArguments.h"
 #include "packing_report/PackingReport.h"
 #include "qel_tools/core/Error.h"
@@ -27,6 +28,7 @@
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/property/GUndoStack.h"
+#include "qel_tools/property/PropertyDescription.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -336,6 +338,12 @@ int main(int argc, char* argv[])
             job.run(project);
             phases = job.phaseMilliseconds();
             report = PackingReport(job, *project);
+        } catch (const PackingTooLargeError& error) {
+            const PropertyDescriptionInt* sizes = OutputSettings::maxTextureSizeDesc();
+            failure = error.text(QStringLiteral("Try to increase maximum texture size with --max-size N "
+                                                "(now %1, at most %2).")
+                                     .arg(project->outputSettings()->maxTextureSize())
+                                     .arg(sizes->maximum()));
         } catch (const Error& error) {
             failure = error.toString();
         } catch (const std::exception& error) {

@@ -617,6 +617,30 @@ TEST(PackingProgram, AMissingTextureIsNamedAsStoredOnce)
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
 }
 
+// Every texture the maximum is too small for is named with its size, and so is the option that raises it.
+TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
+{
+    QTemporaryDir temp;
+    const ProgramRun run = runProgram({QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"),
+                                       QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                                       vxtest::fixtureModel(QStringLiteral("blender_shared_material")),
+                                       vxtest::fixturePath(QStringLiteral("assimp_spider_7400_binary/spider.fbx"))},
+                                      temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("can't be packed on one texture.\nTry to increase maximum texture "
+                                                "size with --max-size N (now 128, at most 16384).\n")))
+        << run.err.toStdString();
+    for (const char* texture : {"blender_cube_png/textures/cube_basecolor.png (128 x 128)",
+                                "blender_shared_material/textures/shared_wood.png (128 x 64)",
+                                "assimp_spider_7400_binary/drkwood2.jpg (768 x 768)"}) {
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\n  - ") + vxtest::fixturePath(QString::fromUtf8(texture))))
+            << texture << "\n"
+            << run.err.toStdString();
+    }
+    // The spider's other textures fit.
+    EXPECT_FALSE(run.err.contains(QStringLiteral("SpiderTex.jpg"))) << run.err.toStdString();
+}
+
 // A texture missing from its stored place but found by the folder search is used, and the run says where.
 TEST(PackingProgram, TexturesFoundElsewhereAreReported)
 {

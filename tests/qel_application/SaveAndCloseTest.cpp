@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -124,6 +125,40 @@ TEST_F(SaveAndClose, SaveAsWritesTheDocumentAndTheWindowTakesItsName)
     again.then(vxtest::cancelFileDialog(&seen));
     other->saveAsAction()->trigger();
     EXPECT_EQ(seen.directory, QDir(folder.path()).absolutePath());
+}
+
+TEST_F(SaveAndClose, SaveAsUnderAModelsNameAsksOnlyAboutTheFileItWrites)
+{
+    // A model beside the project: its name typed without the document's extension.
+    const QString model = writeDocument(QStringLiteral("cube.fbx"), "the model");
+    const QString written = path(QStringLiteral("cube.fbx.vxtest"));
+    TestDocumentWindow* window = newWindow();
+    window->edit(QStringLiteral("first"));
+    // The name is typed from a timer of its own: a box that opens while Return is handled is answered
+    // by the script only once the step that typed has returned.
+    const ModalScript::Step typeModel = [step = vxtest::typeIntoFileDialog(model)](QWidget* dialog) {
+        QTimer::singleShot(0, dialog, [step, dialog] { step(dialog); });
+    };
+
+    // Nothing of that name yet: no question, and the model is left as it was.
+    ModalScript script;
+    script.then(typeModel);
+    window->saveAsAction()->trigger();
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_EQ(window->savedPaths, QStringList{written});
+    EXPECT_EQ(fileContent(model), QByteArray("the model"));
+
+    // Once the project is there, the question names it; No keeps the dialog open.
+    window->edit(QStringLiteral("second"));
+    SeenMessageBox seen;
+    ModalScript again;
+    again.then(typeModel).then(vxtest::clickMessageBox(QMessageBox::No, &seen)).then(vxtest::cancelFileDialog());
+    window->saveAsAction()->trigger();
+    EXPECT_EQ(again.answered(), 3);
+    EXPECT_EQ(seen.text, QStringLiteral("cube.fbx.vxtest already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(window->savedPaths, QStringList{written});
+    EXPECT_EQ(fileContent(written), QByteArray("first"));
+    EXPECT_EQ(fileContent(model), QByteArray("the model"));
 }
 
 TEST_F(SaveAndClose, AFailedSaveAsAsksAgainFromTheChosenNameAndKeepsTheOldName)

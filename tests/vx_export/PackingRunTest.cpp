@@ -850,9 +850,14 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
     ASSERT_FALSE(texture.isNull());
     ASSERT_TRUE(QDir(models.path()).mkpath(QStringLiteral("textures")));
     ASSERT_TRUE(texture.scaled(2048, 2048).save(models.filePath(QStringLiteral("textures/cube_basecolor.png"))));
+    // A second model whose texture is too large as well.
+    const QString second = models.filePath(QStringLiteral("wood/blender_shared_material.fbx"));
+    ASSERT_TRUE(QDir(models.path()).mkpath(QStringLiteral("wood/textures")));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_shared_material")), second));
+    ASSERT_TRUE(texture.scaled(1024, 512).save(models.filePath(QStringLiteral("wood/textures/shared_wood.png"))));
 
     QTemporaryDir out;
-    const QSharedPointer<Project> project = projectWith({model}, out.path(), 256);
+    const QSharedPointer<Project> project = projectWith({model, second}, out.path(), 256);
     PackerJob job;
     QString message;
     try {
@@ -861,11 +866,15 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
         message = error.toString();
     }
     EXPECT_TRUE(message.startsWith(QStringLiteral("The following meshes can't be packed on one texture.")));
-    // The message names the texture in the way and its size against the maximum.
-    EXPECT_TRUE(message.contains(QStringLiteral("on a maximum texture size of 256 x 256:\n  - ")
-                                 + models.filePath(QStringLiteral("textures/cube_basecolor.png"))
-                                 + QStringLiteral(" (2048 x 2048)")))
+    // The message names every texture in the way, each with its size against the maximum, and the advice
+    // is the one the window's setting answers.
+    EXPECT_TRUE(message.contains(QStringLiteral("\n\nTheir textures, on a maximum texture size of 256 x 256:\n  - ")))
         << message.toStdString();
+    for (const QString& texture :
+         {models.filePath(QStringLiteral("textures/cube_basecolor.png")) + QStringLiteral(" (2048 x 2048)"),
+          models.filePath(QStringLiteral("wood/textures/shared_wood.png")) + QStringLiteral(" (1024 x 512)")})
+        EXPECT_TRUE(message.contains(QStringLiteral("\n  - ") + texture)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\nTry to increase maximum texture size.\n"))) << message.toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << message.toStdString();
 }
 

@@ -120,6 +120,33 @@ TEST(ShapePacker, AFirstBucketTooLargeForTheMaximumSizeIsAnError)
     }
 }
 
+TEST(ShapePacker, EveryBucketTooLargeIsNamedAndTheAdviceIsTheCallersToGive)
+{
+    // Padded, a whole 256-pixel side needs more than the 256 x 256 sheet. The first bucket fails; of those
+    // still waiting, in its group and in a later one, the ones that would fail alone are named too (a
+    // mesh once), and the one that fits is not.
+    TestGroups groups;
+    const PackerTextureTypes other = types({{"albedo", 1.0}, {"normal", 1.0}});
+    groups.groups.append({{rectBucket({QRect(0, 0, 256, 256)}, {QStringLiteral("Body"), QStringLiteral("arm")}),
+                           rectBucket({QRect(0, 0, 50, 50)}, {QStringLiteral("leg")}),
+                           rectBucket({QRect(0, 0, 256, 10)}, {QStringLiteral("head"), QStringLiteral("arm")})},
+                          types({{"albedo", 1.0}}),
+                          {}});
+    groups.groups.append({{rectBucket({QRect(0, 0, 256, 256)}, {QStringLiteral("tail")}, other)}, other, {}});
+    ShapePacker packer(256, kDistance);
+    try {
+        packer.packShapes(groups);
+        FAIL() << "no error";
+    } catch (const PackingTooLargeError& error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("The following meshes can't be packed on one texture.\n"
+                                                   "Try to increase maximum texture size.\n\n"
+                                                   "  - Body\n  - arm\n  - head\n  - tail"));
+        EXPECT_TRUE(error.text(QStringLiteral("Use --max-size."))
+                        .startsWith(QStringLiteral(
+                            "The following meshes can't be packed on one texture.\nUse --max-size.\n\n  - Body\n")));
+    }
+}
+
 TEST(ShapePacker, EmptyInputAndUnpackableGroupsMakeNoSheetAndNoProgress)
 {
     TestGroups groups;

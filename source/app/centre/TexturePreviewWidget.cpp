@@ -10,6 +10,7 @@
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QtConcurrent>
 
@@ -74,9 +75,21 @@ void TexturePreviewWidget::showPreview(const std::optional<QImage>& image)
 {
     setInfoTexts(mTexture->fileName(true), image ? detailsText(mTextureType) : mTextureType, mTexture->fileName(false));
     mPreview.setTexture(mMaterial, image, mMeshes);
+    mFailure = mPreview.fileNotFound() ? whyNoPicture() : QString();
     update();
     if (image)
         emit previewShown();
+}
+
+QString TexturePreviewWidget::whyNoPicture() const
+{
+    const QString file = mTexture->fileName(false);
+    const std::optional<ImageCache::MetaData> record = file.isEmpty() ? std::nullopt : ImageCache::record(file);
+    // A file that is there but gives no picture (damaged, not an image, over the memory budget) shows
+    // the loader's cause; the card's title already names the file, so the cause names it without its folder.
+    if (!record || !record->lastModified.isValid() || record->failure.isEmpty())
+        return tr("File not found!");
+    return QString(record->failure).replace(file, QFileInfo(file).fileName());
 }
 
 QString TexturePreviewWidget::detailsText(const QString& textureType)
@@ -86,7 +99,7 @@ QString TexturePreviewWidget::detailsText(const QString& textureType)
         const QSize size = ImageCache::imageSize(mTexture->fileName(false));
         details.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     } catch (...) {
-        // An unreadable file shows as "File not found!" on the preview; the line keeps only the type.
+        // An unreadable file shows why on the preview; the line keeps only the type.
     }
     return details.join(QStringLiteral(", "));
 }
@@ -127,10 +140,12 @@ void TexturePreviewWidget::paintContent(QPainter* painter, bool hovered)
                           QIcon::Off);
     painter->save();
     painter->setPen(Qt::yellow);
-    const QString notFound = tr("File not found!");
-    const QRect bounds = painter->fontMetrics().boundingRect(notFound);
+    // A loader's cause may take several lines; the first baseline sits where a single line's would.
+    const QFontMetrics metrics = painter->fontMetrics();
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, previewSize() - 15, previewSize() - 15), Qt::TextWordWrap,
+                                              mFailure);
     painter->fillRect(QRect(0, 0, bounds.width() + 15, bounds.height() + 15), Qt::darkGray);
-    painter->drawText(QPoint(5, bounds.height() + 5), notFound);
+    painter->drawText(QRect(5, 5 + metrics.descent(), bounds.width(), bounds.height()), Qt::TextWordWrap, mFailure);
     painter->restore();
 }
 

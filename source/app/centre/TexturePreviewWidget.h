@@ -39,6 +39,9 @@ public:
     // One file points the texture at it once it is decoded (on the pool) and found to be an image.
     void handleDroppedFiles(const QStringList& files);
     Texture* texture() const { return mTexture; }
+    // The words over a texture that shows no picture: "File not found!" for a file that is not there,
+    // else the image loader's cause; empty while a picture shows or is being decoded.
+    QString failureText() const { return mFailure; }
 
 signals:
     void textureClicked(vx::Texture* texture);
@@ -51,6 +54,7 @@ protected:
 private:
     void showPreview(const std::optional<QImage>& image);
     void useDroppedFile(const QString& file, const QImage& image);
+    QString whyNoPicture() const;
 
     Material* mMaterial;
     Texture* mTexture;
@@ -58,6 +62,7 @@ private:
     QList<Mesh*> mMeshes;
     TexturePreviewImage mPreview;
     GIcon mSelectIcon;
+    QString mFailure;
     // The decode the preview waits for, if any: dropped with the card or by a newer one.
     QFutureWatcher<QImage>* mLoading = nullptr;
 };

@@ -177,6 +177,16 @@ QString ImageCache::failure(const QString& path)
     return cache->mMetaData.value(path).failure;
 }
 
+std::optional<ImageCache::MetaData> ImageCache::record(const QString& path)
+{
+    ImageCache* cache = instance();
+    std::unique_lock<std::mutex> lock(cache->mMutex);
+    const auto it = cache->mMetaData.constFind(path);
+    if (it == cache->mMetaData.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
 int ImageCache::loadImages(const QStringList& paths)
 {
     ImageCache* cache = instance();

@@ -58,6 +58,8 @@ public:
     // Why the last decode of path gave no image, as the image loader says it (naming the file), or an
     // empty text when it gave one or was not tried.
     static QString failure(const QString& path);
+    // The record of path's last decode, or nothing when there is none; never reads the file.
+    static std::optional<MetaData> record(const QString& path);
     // Loads every listed path that is not cached yet; returns how many of the paths are available.
     static int loadImages(const QStringList& paths);
     // File extensions of the image files the program can read.

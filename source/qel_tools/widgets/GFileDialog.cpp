@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QUrl>
 
 namespace vx {
@@ -21,6 +22,42 @@ struct DialogRequest
     QFileDialog::FileMode mode;
     QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
     QStringList supportedSchemes = {};
+    // A save dialog's types: the name it answers gets one of their extensions.
+    KeyValueList<QString> saveExtensions = {};
+};
+
+// Qt's own dialog asks before it replaces a file, but about the name as typed. The name is given its
+// extension first, so that the question is about the file that will be written and a file of the
+// typed name (a model beside its project) is neither asked about nor touched.
+class FileDialog : public QFileDialog
+{
+public:
+    FileDialog(const DialogRequest& request, const QString& start)
+        : QFileDialog(request.parent, request.caption, start, request.filter)
+        , mSaveExtensions(request.saveExtensions)
+    {
+    }
+
+    void accept() override
+    {
+        // Qt's name field (the desktop's own dialog has none and keeps the name as typed).
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QStringList chosen = selectedFiles();
+        // A typed folder is still opened, as Qt does.
+        if (acceptMode() == AcceptSave && edit && chosen.size() == 1 && !QFileInfo(chosen.constFirst()).isDir()) {
+            const QString written = GFileDialog::withListedExtension(chosen.constFirst(), mSaveExtensions);
+            if (written != chosen.constFirst()) {
+                // Qt takes a file its list shows selected (the model the typed name matched) before the
+                // name field: selecting the file to be written drops that selection.
+                selectFile(written);
+                edit->setText(QFileInfo(written).fileName());
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    KeyValueList<QString> mSaveExtensions;
 };
 
 // What Qt's static functions do, but modal to the parent's window alone (they run application-modal,
@@ -30,7 +67,7 @@ QList<QUrl> runDialog(const DialogRequest& request)
     // A local start goes in at construction, where Qt splits off a file name to preselect.
     const QUrl& start = request.directory;
     const bool local = start.isEmpty() || start.isLocalFile();
-    QFileDialog dialog(request.parent, request.caption, local ? start.toLocalFile() : QString(), request.filter);
+    FileDialog dialog(request, local ? start.toLocalFile() : QString());
     if (request.parent)
         dialog.setWindowModality(Qt::WindowModal);
     dialog.setFileMode(request.mode);
@@ -115,9 +152,11 @@ QString GFileDialog::getSaveFileName(QWidget* parent, const QString& caption, co
     QFileDialog::Options options;
     if (dontConfirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
-    const QString answer = firstLocalFile(
-        runDialog({parent, caption, localFolder(dir), buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr,
-                   withSeam(options), QFileDialog::AnyFile, QFileDialog::AcceptSave}));
+    DialogRequest request{
+        parent,  caption,           localFolder(dir),     buildFilterFromMap(filters, allFiles, allKnownTypes),
+        nullptr, withSeam(options), QFileDialog::AnyFile, QFileDialog::AcceptSave};
+    request.saveExtensions = filters;
+    const QString answer = firstLocalFile(runDialog(request));
     return withListedExtension(answer, filters);
 }
 

@@ -14,6 +14,7 @@
 #include "qel_tools/property/GUndoStack.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace vx;
@@ -138,6 +140,48 @@ TEST_F(TextureCardsTest, AMissingTextureShowsFileNotFoundAndTheSelectIconOnHover
             changed += hovered.pixelColor(x, y) != resting.pixelColor(x, y) ? 1 : 0;
     }
     EXPECT_GT(changed, 20) << "the select icon is drawn over the preview";
+}
+
+TEST_F(TextureCardsTest, ATextureThatIsThereButGivesNoPictureShowsTheLoadersCause)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        QString shown;
+    } cases[] = {
+        {"missing", [](const QString& texture) { ASSERT_TRUE(QFile::remove(texture)); },
+         QStringLiteral("File not found!")},
+        {"garbage",
+         [](const QString& texture) {
+             QFile file(texture);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("these bytes are no picture at all");
+         },
+         QStringLiteral("Failed to decode file: cube_basecolor.png: not an image of a known format")},
+        {"folder", [](const QString& texture) { ASSERT_TRUE(QFile::remove(texture) && QDir().mkpath(texture)); },
+         QStringLiteral("Failed to open file: cube_basecolor.png: a folder, not a file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureCopy copy(QStringLiteral("blender_cube_png"));
+        c.spoil(copy.path(QStringLiteral("textures/cube_basecolor.png")));
+        load(copy.path(QStringLiteral("blender_cube_png.fbx")));
+        const auto widget = card();
+        EXPECT_EQ(widget->failureText(), c.shown);
+        EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo"));
+        // The words are drawn in yellow over the grey preview, wrapped within it: the last of their lines
+        // is there too.
+        const QImage shown = widget->grab().toImage();
+        const QFontMetrics metrics(widget->font());
+        const QRect words = metrics.boundingRect(QRect(0, 0, 241, 241), Qt::TextWordWrap, c.shown);
+        int yellowInLastLine = 0;
+        for (int y = words.height() - metrics.height() + 5; y < words.height() + 10; ++y) {
+            for (int x = 5; x < words.width() + 5; ++x)
+                yellowInLastLine += distance(shown.pixelColor(x, y), Qt::yellow) < 120 ? 1 : 0;
+        }
+        EXPECT_GT(yellowInLastLine, 10);
+    }
 }
 
 TEST_F(TextureCardsTest, TheSelectedMeshsUvPolygonsAreOutlinedInYellow)
