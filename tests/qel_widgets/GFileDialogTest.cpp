@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -232,4 +233,42 @@ TEST_F(GFileDialogDialogs, EachDialogIsModalToItsWindowAlone)
         EXPECT_TRUE(otherUsable);
         EXPECT_EQ(seen.fileName, c.preselected);
     }
+}
+
+// The desktop's own dialog answers a typed name without its extension and asks, if at all, about that
+// name: before the file with the extension is replaced, the user is asked about it.
+TEST_F(GFileDialogDialogs, ANameGivenItsExtensionAfterTheDialogIsAskedAboutBeforeItIsReplaced)
+{
+    QFile existing(path(QStringLiteral("scene.fbx.vx3d")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const QString typed = path(QStringLiteral("scene.fbx"));
+
+    const struct
+    {
+        const char* what;
+        QString answer;
+        QString written;
+        int button; // 0: no box expected
+        QString expected;
+    } cases[] = {
+        {"the dialog answered the written name", existing.fileName(), existing.fileName(), 0, existing.fileName()},
+        {"the written name is free", path(QStringLiteral("new")), path(QStringLiteral("new.vx3d")), 0,
+         path(QStringLiteral("new.vx3d"))},
+        {"replace", typed, existing.fileName(), QMessageBox::Yes, existing.fileName()},
+        {"keep", typed, existing.fileName(), QMessageBox::No, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::SeenMessageBox seen;
+        ModalScript script;
+        if (c.button)
+            script.then(vxtest::clickMessageBox(c.button, &seen));
+        EXPECT_EQ(GFileDialog::confirmedSaveName(nullptr, c.answer, c.written), c.expected);
+        EXPECT_EQ(script.answered(), script.steps());
+        if (c.button) {
+            EXPECT_EQ(seen.text, QStringLiteral("scene.fbx.vx3d already exists."));
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(existing.fileName()));
 }

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/GFileDialog.h"
 
+#include "qel_tools/widgets/GMessageBox.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -157,7 +159,22 @@ QString GFileDialog::getSaveFileName(QWidget* parent, const QString& caption, co
         nullptr, withSeam(options), QFileDialog::AnyFile, QFileDialog::AcceptSave};
     request.saveExtensions = filters;
     const QString answer = firstLocalFile(runDialog(request));
-    return withListedExtension(answer, filters);
+    const QString written = withListedExtension(answer, filters);
+    if (dontConfirmOverwrite)
+        return written;
+    return confirmedSaveName(parent, answer, written);
+}
+
+QString GFileDialog::confirmedSaveName(QWidget* parent, const QString& answer, const QString& written)
+{
+    // Qt's own dialog answers the name that will be written and has asked about it; the desktop's own
+    // dialog answers the name as typed and asked, if at all, about that one.
+    if (written == answer || !QFileInfo::exists(written))
+        return written;
+    const int choice = GMessageBox::question(
+        QCoreApplication::translate("GFileDialog", "%1 already exists.").arg(QFileInfo(written).fileName()),
+        QCoreApplication::translate("GFileDialog", "Do you want to replace it?"), parent);
+    return choice == QMessageBox::Yes ? written : QString();
 }
 
 QString GFileDialog::withListedExtension(const QString& fileName, const KeyValueList<QString>& filters)

@@ -49,6 +49,10 @@ public:
     // The save dialog's rule: an answer that ends with none of the keys (case-sensitive) gets the first
     // key appended; an empty answer or an empty list leaves it as it is.
     static QString withListedExtension(const QString& fileName, const KeyValueList<QString>& filters);
+    // The name a save dialog's answer becomes (`written`, with its extension): when that is another file
+    // than the dialog answered and it exists, the user is asked whether to replace it, since the dialog
+    // asked about the name as typed. Empty when the user says no.
+    static QString confirmedSaveName(QWidget* parent, const QString& answer, const QString& written);
 
     static bool usesOverlayIcons();
     static QStringList listOfRegisteredOverlayIcons();
