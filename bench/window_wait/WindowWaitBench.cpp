@@ -75,7 +75,7 @@ QStringList makeModels(const QString& root, int count)
     const QStringList fixtures = fixtureModels();
     QStringList models;
     for (int i = 0; i < count && !fixtures.isEmpty(); ++i) {
-        const QString fixture = fixtures.at(i % fixtures.size());
+        const QString& fixture = fixtures.at(i % fixtures.size());
         const QString top = fixture.section(QLatin1Char('/'), 0, 0);
         const QString folder = root + QStringLiteral("/%1_%2").arg(i, 3, 10, QLatin1Char('0')).arg(top);
         if (!copyFolder(vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + top), folder))

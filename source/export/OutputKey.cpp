@@ -18,7 +18,7 @@ namespace vx {
 
 namespace {
 
-const QString kSignature = QStringLiteral("signature");
+constexpr QLatin1String kSignature("signature");
 const char kFolder[] = "vellumix3d";
 const char kKeyName[] = "output-key";
 constexpr int kKeyBytes = crypto_generichash_KEYBYTES;

@@ -32,10 +32,10 @@ void appendNew(QStringList& list, const QStringList& items)
     }
 }
 
-const QString kListItem = QStringLiteral("\n  - ");
+constexpr QLatin1String kListItem("\n  - ");
 
 // The advice the window's own setting answers.
-const QString kRaiseTheMaximum = QStringLiteral("Try to increase maximum texture size.");
+constexpr QLatin1String kRaiseTheMaximum("Try to increase maximum texture size.");
 
 QString tooLargeText(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
                      const QString& advice)

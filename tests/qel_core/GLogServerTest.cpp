@@ -164,8 +164,9 @@ TEST_F(LogLines, KeptLogFileIsAppendedToAndOnlyARegularFileIsWritten)
     EXPECT_EQ(fileLines(path).size(), 2);
     ASSERT_TRUE(server.appendToFile(path, 10));
     server.logMessage("f", WARN, QStringLiteral("past the limit"));
-    ASSERT_EQ(fileLines(path).size(), 1);
-    EXPECT_TRUE(fileLines(path).first().endsWith(QStringLiteral("past the limit")));
+    const QStringList lines = fileLines(path);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral("past the limit")));
 
     const QString target = dir.filePath(QStringLiteral("someone's file"));
     QFile planted(target);

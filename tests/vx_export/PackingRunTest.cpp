@@ -521,7 +521,8 @@ TEST(PackingRun, AFolderHeldRelativeIsNamedFromWhereTheFilesAre)
     EXPECT_FALSE(record.contains("rel/")) << record.toStdString();
     // Every name the saved model holds leads from its folder to a file the run wrote.
     QTemporaryDir media;
-    const fbxscene::ImportResult read = fbxscene::importScene(out + QStringLiteral("/blender_cube_png.fbx"), media.path());
+    const fbxscene::ImportResult read = fbxscene::importScene(out + QStringLiteral("/blender_cube_png.fbx"),
+                                                              media.path());
     ASSERT_TRUE(read.scene);
     ASSERT_FALSE(read.scene->fileTextures().isEmpty());
     for (const fbxscene::FileTexture* texture : read.scene->fileTextures()) {

@@ -140,8 +140,7 @@ TEST_F(RevealTest, TheSessionBusRoadFallsBackWhenNoBusAnswers)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QString cause;
     EXPECT_EQ(DesktopInteraction::revealInFinder(nullptr, path, &cause), DesktopInteraction::Reveal::NoFileManager);
-    EXPECT_TRUE(cause.startsWith(QStringLiteral("No file manager answered on the session bus (")))
-        << qPrintable(cause);
+    EXPECT_TRUE(cause.startsWith(QStringLiteral("No file manager answered on the session bus ("))) << qPrintable(cause);
     EXPECT_FALSE(cause.contains(QStringLiteral("()"))) << qPrintable(cause);
     EXPECT_TRUE(cause.contains(QStringLiteral("), and xdg-open"))) << qPrintable(cause);
 }

@@ -8,9 +8,9 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/DependencyRegistry.h"
-#include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GCommandLine.h"
+#include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
@@ -54,13 +54,17 @@ constexpr qint64 LogSizeLimit = 4 * 1024 * 1024;
 // Set while the application object is being made: a fatal message of Qt then means its platform could
 // not start, which ends the program with this line (in the local encoding) in place of an abort.
 std::atomic<bool> gStartingWindowSystem{false};
-QByteArray gWindowSystemFailure;
+QByteArray& windowSystemFailure()
+{
+    static QByteArray line;
+    return line;
+}
 
 void startMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg && gStartingWindowSystem.load()) {
         GDebug::redirectQDebug(QtCriticalMsg, context, message);
-        std::fputs(gWindowSystemFailure.constData(), stderr);
+        std::fputs(windowSystemFailure().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -254,8 +258,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         return 0;
     case GCommandLine::Outcome::Error:
         QTextStream(stderr) << commandLine->errorText() << Qt::endl
-                            << QCoreApplication::translate("ProgramMain", "Try '%1 --help'.")
-                                   .arg(programName(argv))
+                            << QCoreApplication::translate("ProgramMain", "Try '%1 --help'.").arg(programName(argv))
                             << Qt::endl;
         return 1;
     case GCommandLine::Outcome::Run:
@@ -288,8 +291,8 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
                             << Qt::endl;
         return 1;
     }
-    const QStringList unreachable =
-        DisplayCheck::unreachableDisplays(platform, displays.isEmpty() ? QString() : displays.last(), environment);
+    const QStringList unreachable = DisplayCheck::unreachableDisplays(
+        platform, displays.isEmpty() ? QString() : displays.last(), environment);
     if (!unreachable.isEmpty()) {
         const QString line =
             unreachable.size() == 1
@@ -314,7 +317,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
                                           "%1: the window system could not be started (the log %2 says why); "
                                           "vellumix3d-pack packs without one")
                   .arg(programName(argv), logFile);
-    gWindowSystemFailure = (failure + QLatin1Char('\n')).toLocal8Bit();
+    windowSystemFailure() = (failure + QLatin1Char('\n')).toLocal8Bit();
     qInstallMessageHandler(startMessage);
     // Model files go to the first window; the application object opens the projects as documents.
     const QStringList modelFiles = commandLine->takeFiles(

@@ -312,8 +312,8 @@ void MainWindow::showAddFailures(const QString& error)
     if (!refused->isEmpty())
         lines.append(FileErrorList(*refused).toString());
     if (!lines.isEmpty())
-        GMessageBox::showError(tr("Some files could not be opened."), Error(lines.join(QLatin1Char('\n'))),
-                               QString(), this);
+        GMessageBox::showError(tr("Some files could not be opened."), Error(lines.join(QLatin1Char('\n'))), QString(),
+                               this);
 }
 
 bool MainWindow::isAddingModels() const

@@ -65,7 +65,7 @@ public slots:
     void addModels(const QStringList& filepaths);
     // Adds the models as addModels does, for files the user named all at once (the command line): the
     // models that fail and the files refused before (each with its cause) are named in one box.
-    void addModelsNamingRefused(const QStringList& filepaths, const QList<FileError>& refused);
+    void addModelsNamingRefused(const QStringList& filepaths, const QList<vx::FileError>& refused);
     void removeModels();
     void configureTextureTypes();
     void exportModels();

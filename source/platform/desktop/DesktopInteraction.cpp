@@ -39,11 +39,10 @@ QString whyNothingWasStarted(const QString& busFailure)
             ? QCoreApplication::translate("DesktopInteraction", "No file manager answered on the session bus")
             : QCoreApplication::translate("DesktopInteraction", "No file manager answered on the session bus (%1)")
                   .arg(busFailure);
-    const QString opener =
-        QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
-            ? QCoreApplication::translate("DesktopInteraction",
-                                          "xdg-open, which opens folders otherwise, is not installed")
-            : QCoreApplication::translate("DesktopInteraction", "xdg-open could not be started");
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+                               ? QCoreApplication::translate(
+                                   "DesktopInteraction", "xdg-open, which opens folders otherwise, is not installed")
+                               : QCoreApplication::translate("DesktopInteraction", "xdg-open could not be started");
     return QCoreApplication::translate("DesktopInteraction", "%1, and %2.").arg(bus, opener);
 }
 

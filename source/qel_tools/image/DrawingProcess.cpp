@@ -386,12 +386,13 @@ QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const Q
         const int status = child.reap();
         if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
             throw Error(failure + tooLong(kDrawingCpuSeconds));
-        if (WIFSIGNALED(status))
+        if (WIFSIGNALED(status)) {
             throw Error(failure
                         + QStringLiteral("the drawing program ended with signal %1 while drawing it (it may "
                                          "take no more than %2 MiB of memory)")
                               .arg(WTERMSIG(status))
                               .arg(kDrawingMemoryBytes >> 20));
+        }
         throw Error(failure
                     + QStringLiteral("the drawing program ended with status %1 without drawing it")
                           .arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1));

@@ -487,7 +487,8 @@ TEST_F(AppEndToEnd, ATypedRelativeOrHomeFolderIsWhereTheRunWritesAndItsModelsFin
             EXPECT_TRUE(summary->headline().contains(QStringLiteral(" to %1; ").arg(c.out)))
                 << summary->headline().toStdString();
             const QStringList written = filesBelow(c.out);
-            ASSERT_TRUE(written.contains(QStringLiteral("blender_cube_png.fbx"))) << written.join(QLatin1Char(' ')).toStdString();
+            ASSERT_TRUE(written.contains(QStringLiteral("blender_cube_png.fbx")))
+                << written.join(QLatin1Char(' ')).toStdString();
             checkTexturePathsResolve(c.out + QStringLiteral("/blender_cube_png.fbx"), c.out);
             if (run == 0)
                 firstRun = written;

@@ -191,7 +191,10 @@ TEST(Installation, StartsWhoseDisplayCannotBeReachedSayWhichInOneLine)
         QString line;            // %1 the home folder
         const char* inLog;       // what the log file holds of the cause
     } starts[] = {
-        {{}, {QStringLiteral("DISPLAY=") + deadX}, QStringLiteral("vellumix3d: the display ") + deadX + QStringLiteral(" could not be reached") + tail, nullptr},
+        {{},
+         {QStringLiteral("DISPLAY=") + deadX},
+         QStringLiteral("vellumix3d: the display ") + deadX + QStringLiteral(" could not be reached") + tail,
+         nullptr},
         {{vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
          {QStringLiteral("WAYLAND_DISPLAY=vx-dead-0"), QStringLiteral("XDG_RUNTIME_DIR=%1")},
          QStringLiteral("vellumix3d: the display vx-dead-0 could not be reached") + tail,
@@ -214,7 +217,8 @@ TEST(Installation, StartsWhoseDisplayCannotBeReachedSayWhichInOneLine)
         for (const QString& pair : start.environment)
             environment.insert(pair.section(QLatin1Char('='), 0, 0),
                                pair.section(QLatin1Char('='), 1).replace(QStringLiteral("%1"), home.path()));
-        const QString label = start.arguments.join(QLatin1Char(' ')) + QLatin1Char(' ') + start.environment.join(QLatin1Char(' '));
+        const QString label = start.arguments.join(QLatin1Char(' ')) + QLatin1Char(' ')
+                              + start.environment.join(QLatin1Char(' '));
         const Finished run = ::run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), start.arguments, environment);
         EXPECT_EQ(run.exitCode, 1) << qPrintable(label + run.err);
         EXPECT_EQ(run.out, QString()) << qPrintable(label);

@@ -190,13 +190,12 @@ TEST(ProgramStart, FailuresOfTheFilesGivenAreShownOverTheShownWindow)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# not a model\n");
     }
-    const ChildRun run =
-        runProgram({broken, readme, missing, missingProject}, home.path(), QStringLiteral("boxes"));
+    const ChildRun run = runProgram({broken, readme, missing, missingProject}, home.path(), QStringLiteral("boxes"));
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
     const QStringList boxes = run.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^box ")));
     ASSERT_EQ(boxes.size(), 1) << qPrintable(run.out);
-    const QString box = boxes.first();
+    const QString& box = boxes.first();
     EXPECT_TRUE(box.startsWith(QStringLiteral("box first shown window: Some files could not be opened. | ")))
         << qPrintable(box);
     EXPECT_TRUE(box.contains(readme
