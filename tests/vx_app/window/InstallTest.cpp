@@ -34,6 +34,17 @@ Finished run(const QString& program, const QStringList& arguments, const QProces
     return finished;
 }
 
+// This environment without any display named, and a home of its own.
+QProcessEnvironment withoutADisplay(const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VX_APP_CHILD"})
+        environment.remove(QString::fromLatin1(variable));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    return environment;
+}
+
 } // namespace
 
 TEST(Installation, InstalledProgramStartsFromItsPrefixAndFindsItsFiles)
@@ -163,11 +174,7 @@ TEST(Installation, StartsThatShowAWindowSayWhenThereIsNoDisplay)
     for (const QStringList& arguments : starts) {
         const QString label = arguments.join(QLatin1Char(' '));
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VX_APP_CHILD"})
-            environment.remove(QString::fromLatin1(variable));
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        QProcessEnvironment environment = withoutADisplay(home.path());
         const Finished start = run(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), arguments, environment);
         EXPECT_EQ(start.exitCode, 1) << qPrintable(label + start.err);
         EXPECT_EQ(start.out, QString()) << qPrintable(label);
@@ -208,11 +215,7 @@ TEST(Installation, StartsWhoseDisplayCannotBeReachedSayWhichInOneLine)
     };
     for (const auto& start : starts) {
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VX_APP_CHILD"})
-            environment.remove(QString::fromLatin1(variable));
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        QProcessEnvironment environment = withoutADisplay(home.path());
         environment.insert(QStringLiteral("XDG_STATE_HOME"), home.path() + QStringLiteral("/.local/state"));
         for (const QString& pair : start.environment)
             environment.insert(pair.section(QLatin1Char('='), 0, 0),
