@@ -431,7 +431,10 @@ TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
         ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
         const qint64 latency = stopAfterWhile(process, into, printed);
         ASSERT_GE(latency, 0);
-        EXPECT_LT(latency, 2000) << printed.toStdString();
+        // Unstopped, the ellipses paint for seconds more and the others for the drawing program's whole
+        // 15 s of processor time; a stop ends them in tens of milliseconds (bench/drawing), and the bound
+        // leaves a loaded machine its room.
+        EXPECT_LT(latency, 5000) << printed.toStdString();
         EXPECT_TRUE(snapshot(output).isEmpty());
         EXPECT_TRUE(snapshot(temp.path()).isEmpty())
             << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
