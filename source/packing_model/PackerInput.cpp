@@ -1,5 +1,7 @@
 #include "packing_model/PackerInput.h"
 
+#include "model/scene/GraphicsModelFileFbx.h"
+
 namespace vx {
 
 PackerTextureTypes packerTextureTypes(const TextureTypeSizeRatioList& types)
@@ -26,8 +28,11 @@ QStringList PackerBucketView::textureDescriptions() const
     QStringList texts;
     for (const TextureSet& set : mBucket->textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
+            const auto [model, media] = GraphicsModelFileFbx::extractedFrom(file.fileName());
+            const QString name = model.isEmpty() ? file.fileName()
+                                                 : QStringLiteral("%1 embedded in %2").arg(media, model);
             const QString text =
-                QStringLiteral("%1 (%2 x %3)").arg(file.fileName()).arg(file.size().width()).arg(file.size().height());
+                QStringLiteral("%1 (%2 x %3)").arg(name).arg(file.size().width()).arg(file.size().height());
             if (!texts.contains(text))
                 texts.append(text);
         }

@@ -624,7 +624,8 @@ TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
     const ProgramRun run = runProgram({QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"),
                                        QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
                                        vxtest::fixtureModel(QStringLiteral("blender_shared_material")),
-                                       vxtest::fixturePath(QStringLiteral("assimp_spider_7400_binary/spider.fbx"))},
+                                       vxtest::fixturePath(QStringLiteral("assimp_spider_7400_binary/spider.fbx")),
+                                       vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))},
                                       temp.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("can't be packed on one texture.\nTry to increase maximum texture "
@@ -639,6 +640,11 @@ TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
     }
     // The spider's other textures fit.
     EXPECT_FALSE(run.err.contains(QStringLiteral("SpiderTex.jpg"))) << run.err.toStdString();
+    // A texture the model embeds is named by its model, not by where the run unpacked it.
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("\n  - sphere_albedo.jpg embedded in blender_embedded_jpg.fbx (256 x 128)")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("fbx-embedded-media"))) << run.err.toStdString();
 }
 
 // A texture missing from its stored place but found by the folder search is used, and the run says where.

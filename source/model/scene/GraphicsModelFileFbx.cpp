@@ -184,6 +184,24 @@ QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
     return folder;
 }
 
+std::pair<QString, QString> GraphicsModelFileFbx::extractedFrom(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    if (!gTempDir || !gTempDir->isValid())
+        return {};
+    const QString area = gTempDir->path() + QStringLiteral("/fbx-embedded-media/");
+    if (!path.startsWith(area))
+        return {};
+    // "<n>-<model file name>/<media name>", as setTempDirectory names its folders.
+    const QString rest = path.mid(area.size());
+    const QString folder = rest.section(QLatin1Char('/'), 0, 0);
+    const QString media = rest.section(QLatin1Char('/'), 1);
+    const qsizetype dash = folder.indexOf(QLatin1Char('-'));
+    if (dash < 0 || media.isEmpty())
+        return {};
+    return {folder.mid(dash + 1), media};
+}
+
 void GraphicsModelFileFbx::clearTempDirectory()
 {
     std::lock_guard<std::mutex> lock(gTempMutex);

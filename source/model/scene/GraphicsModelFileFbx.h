@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -71,6 +72,10 @@ public:
     static QString setTempDirectory(const QString& path);
     // This process's extraction area ("fbx-embedded-media" inside its private folder).
     static QString tempDirectory();
+    // For a file of this process's extraction area, the name of the model file its media came from and
+    // the media's name in that model; empty names for any other file. The area's path says nothing to
+    // a user, and is gone after the run.
+    static std::pair<QString, QString> extractedFrom(const QString& path);
     // Removes this process's private folder with everything in it.
     static void clearTempDirectory();
 
