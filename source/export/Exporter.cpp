@@ -141,7 +141,7 @@ Exporter::~Exporter()
 std::shared_ptr<OutputFolder> Exporter::openOutputFolder(const QString& directory, const QStringList& modelFiles)
 {
     checkOutputFolder(directory, modelFiles);
-    auto folder = std::make_shared<OutputFolder>(QDir::cleanPath(directory.trimmed()));
+    auto folder = std::make_shared<OutputFolder>(outputFolderPath(directory));
     checkSavedModels(*folder, OutputRecord::read(*folder), modelFiles, nullptr);
     return folder;
 }

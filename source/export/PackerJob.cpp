@@ -129,9 +129,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         for (GraphicsModelFile* file : project->graphicsModelFiles(false))
             modelPaths.append(file->filename(false));
         std::shared_ptr<OutputFolder> folder = std::exchange(mOutputFolder, {});
-        const QString directory = QDir::cleanPath(settings->outputDirectory().trimmed());
-        if (!folder || directory.isEmpty()
-            || folder->path() != QDir::cleanPath(QFileInfo(directory).absoluteFilePath()))
+        if (!folder || folder->path() != Exporter::outputFolderPath(settings->outputDirectory()))
             folder = Exporter::openOutputFolder(settings->outputDirectory(), modelPaths);
 
         QElapsedTimer timer;

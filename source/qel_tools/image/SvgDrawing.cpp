@@ -769,26 +769,26 @@ private:
     StyleCost mStyle;
 };
 
-} // namespace
-
-CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)
+CheckedDrawing runCheck(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop, bool countPaint)
 {
     Spent spent;
     try {
-        return DrawingCheck(spent, 0, stop, true).check(bytes);
+        return DrawingCheck(spent, 0, stop, countPaint).check(bytes);
     } catch (const DrawingProblem& problem) {
         throw Error(failure + problem.cause);
     }
 }
 
+} // namespace
+
+CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)
+{
+    return runCheck(bytes, failure, stop, true);
+}
+
 QByteArray checkedDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)
 {
-    Spent spent;
-    try {
-        return DrawingCheck(spent, 0, stop, false).check(bytes).text;
-    } catch (const DrawingProblem& problem) {
-        throw Error(failure + problem.cause);
-    }
+    return runCheck(bytes, failure, stop, false).text;
 }
 
 QImage drawCheckedDrawing(const CheckedDrawing& drawing)
