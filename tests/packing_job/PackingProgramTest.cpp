@@ -1,6 +1,7 @@
 // The packing program as a user meets it, run as a process: paths from the caller's folder, arguments
 // refused before anything loads, every failure with its file and cause, and what the run did with
 // textures it could not pack.
+#include "DrawnTextureModel.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -31,12 +33,20 @@ struct ProgramRun
 };
 
 // Runs the program in `folder`; `fileSizeLimit` bytes (when set) makes writes fail as on a full disk.
-ProgramRun runProgram(const QStringList& arguments, const QString& folder, long fileSizeLimit = 0)
+// The environment variables named in `unset` are taken from the program's environment.
+ProgramRun runProgram(const QStringList& arguments, const QString& folder, long fileSizeLimit = 0,
+                      const QStringList& unset = {})
 {
     QProcess process;
     process.setProgram(QStringLiteral(VX_PACKING_JOB));
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
+    if (!unset.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : unset)
+            environment.remove(variable);
+        process.setProcessEnvironment(environment);
+    }
     if (fileSizeLimit > 0) {
         process.setChildProcessModifier([fileSizeLimit] {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -117,6 +127,23 @@ TEST(PackingProgram, OutputsListedAreTheFilesTheRunWrote)
     const QStringList lines = run.out.mid(start).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" (2 files):"))) << lines.first().toStdString();
     EXPECT_EQ(lines.mid(1, 2).join(QLatin1Char('|')).toStdString(), "  model.fbx|  textures/000-Albedo.png");
+}
+
+// A texture drawing is drawn by the drawing program of the same build, found beside the program as the
+// build leaves it: no variable names it there (the tests and scripts name it elsewhere).
+TEST(PackingProgram, DrawsATextureDrawingWithTheDrawingProgramOfItsBuild)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_FALSE(vxtest::placeCubeWithDrawnTexture(temp.path()).isEmpty());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cube.fbx")},
+                                      temp.path(), 0, {QStringLiteral("VX_DRAW_PROGRAM")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("drawing program"))) << run.err.toStdString();
+    const QImage atlas(temp.filePath(QStringLiteral("out/textures/000-Albedo.png")));
+    ASSERT_FALSE(atlas.isNull()) << run.out.toStdString();
+    // The islands cut from the drawing hold its colour.
+    EXPECT_GT(vxtest::drawnPixels(atlas), 0);
 }
 
 TEST(PackingProgram, HelpNamesTheProgramTheDefaultsAndTheRequiredFolder)
