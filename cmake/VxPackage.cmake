@@ -4,8 +4,9 @@
 # their files and manual pages, the desktop entry, the icon, the mime
 # type, and the copyright and changelog Debian policy asks for), installed below /usr. dpkg-shlibdeps
 # (package dpkg-dev) reads the libraries the programs link and declares the Debian packages that hold
-# them. The desktop's mime, desktop-entry and icon caches are brought up to date by the triggers of the
-# packages that own them, so the package needs no scripts of its own.
+# them; the package of the image plug-ins Qt loads at run time is named here. The desktop's mime,
+# desktop-entry and icon caches are brought up to date by the triggers of the packages that own them, so
+# the package needs no scripts of its own.
 # cpack packs what is built already: its install step must not build the ALL target again, which would
 # relink executables while ctest runs them (the package's own test calls cpack).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
@@ -26,6 +27,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt reads some texture formats through image plug-ins it loads at run time, which dpkg-shlibdeps cannot
+# see: TIFF (and TGA or WebP data under another file name) through qt6-image-formats-plugins. The
+# plug-ins for SVG (libqt6svg6) and for JPEG, GIF and BMP and the window's X11 platform (libqt6gui6) come
+# with libraries the programs link, which dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 # The packages whose triggers register the desktop entry and the mime type.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
 include(CPack)
