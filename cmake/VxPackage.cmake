@@ -58,7 +58,15 @@ foreach(pair IN ITEMS "resources/linux/changelog|${vx_package_doc_dir}/changelog
   install(FILES ${CMAKE_BINARY_DIR}/${target} DESTINATION ${folder})
   list(APPEND vx_compressed ${CMAKE_BINARY_DIR}/${target})
 endforeach()
-# Everything the package holds, for building it without the tests: cpack itself builds nothing.
+# Everything the package holds, for building it without the tests: cpack itself builds nothing, nor does
+# `cmake --install` (scripts/install builds this target first).
+set(vx_made_programs vellumix3d packing_job vellumix3d_draw)
 add_custom_target(vx_package_contents ALL DEPENDS ${vx_compressed})
-add_dependencies(vx_package_contents vellumix3d packing_job vellumix3d_draw)
+add_dependencies(vx_package_contents ${vx_made_programs})
+# The files it makes, which the first install rule (CMakeLists.txt) finds before anything is copied.
+set(vx_made ${vx_compressed})
+foreach(program IN LISTS vx_made_programs)
+  list(APPEND vx_made "$<TARGET_FILE:${program}>")
+endforeach()
+set_target_properties(vx_package_contents PROPERTIES VX_MADE_FILES "${vx_made}")
 install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/copyright DESTINATION ${vx_package_doc_dir})
