@@ -889,6 +889,25 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << message.toStdString();
 }
 
+// Where the mesh distance alone keeps a texture from fitting, the window's text names its own setting.
+TEST(PackingRun, TheMeshDistanceInTheWayIsNamedByTheWindowsSetting)
+{
+    QTemporaryDir out;
+    const QString model = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    PackerJob job;
+    QString message;
+    try {
+        job.run(projectWith({model}, out.path(), 128));
+    } catch (const Error& error) {
+        message = error.toString();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("\nTry to increase maximum texture size.\nOr lower the mesh distance "
+                                                "kept around the islands to 0 in \"Mesh distance\" (now 8).\n\n"
+                                                "  - Cube in %1\n")
+                                     .arg(model)))
+        << message.toStdString();
+}
+
 TEST(PackingRun, NothingToPackStillSavesTheModelsAndReportsNoRatio)
 {
     // No texture at all: no sheets, no copies; the run still finishes.
