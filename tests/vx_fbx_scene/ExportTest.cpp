@@ -2,6 +2,7 @@
 // changed UVs and texture names (and, on request, the media) into a file that imports to the same scene.
 #include "SceneDump.h"
 #include "TestSupport.h"
+#include "platform/fbxscene/DocumentView.h"
 #include "platform/fbxscene/SceneGraph.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,14 @@ TEST(SceneExport, TexturesRenamedToOneFileEmbedItOnce)
         for (const Video* video : again.scene->videos())
             copies += video->hasContent() ? 1 : 0;
         EXPECT_EQ(copies, 1);
+        // The document's definitions count the videos it now holds.
+        const doc::Node* definitions = doc::findTop(again.scene->document(), "Definitions");
+        for (int d = 0; definitions && d < doc::childCount(*definitions); ++d) {
+            const doc::Node& type = doc::childAt(*definitions, d);
+            if (doc::name(type) == QLatin1String("ObjectType") && doc::string(type, 0) == QLatin1String("Video")) {
+                EXPECT_EQ(doc::integer(*doc::findChild(type, "Count"), 0), again.scene->videos().size());
+            }
+        }
         ASSERT_EQ(again.scene->fileTextures().size(), imported.scene->fileTextures().size());
         for (const FileTexture* texture : again.scene->fileTextures()) {
             ASSERT_TRUE(texture->video() && texture->video()->hasContent()) << texture->name().toStdString();

@@ -68,7 +68,7 @@ private:
     bool removeVideo(doc::Node& objects, const Video& video);
     int addVideos(doc::Node& objects, int64_t& largestId);
     void connectVideo(int64_t videoId, int64_t textureId);
-    void countVideos(int added);
+    void countVideos(const doc::Node& objects);
     void warn(const QString& text)
     {
         if (mWarnings)
@@ -265,7 +265,8 @@ void SceneWriter::apply()
         removed += removeVideo(*objects, *video) ? 1 : 0;
     renameMedia(*objects);
     const int added = mOptions.embedMedia ? addVideos(*objects, largestId) : 0;
-    countVideos(copies + added - removed);
+    if (copies + added + removed > 0)
+        countVideos(*objects);
 }
 
 QString SceneWriter::mediaKey(const QString& readFrom, const QString& fileName, const QString& relativeFileName)
@@ -374,26 +375,29 @@ int SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
     return added;
 }
 
-void SceneWriter::countVideos(int added)
+void SceneWriter::countVideos(const doc::Node& objects)
 {
-    // Keeps the object counts of the document's definitions true; `added` is negative when more videos
-    // went than came.
+    // Keeps the object counts of the document's definitions true once videos came or went: counted, as
+    // a count the file held need not have been.
     doc::Node* definitions = doc::findTop(mOut, "Definitions");
-    if (added == 0 || !definitions)
+    if (!definitions)
         return;
+    int videos = 0;
+    for (int i = 0; i < doc::childCount(objects); ++i)
+        videos += doc::name(doc::childAt(objects, i)) == QLatin1String("Video") ? 1 : 0;
     for (int i = 0; i < doc::childCount(*definitions); ++i) {
         doc::Node& type = doc::childAt(*definitions, i);
         if (doc::name(type) != QLatin1String("ObjectType") || doc::string(type, 0) != QLatin1String("Video"))
             continue;
         if (doc::Node* count = doc::findChild(type, "Count"))
-            doc::setInteger(*count, 0, doc::integer(*count, 0) + added);
+            doc::setInteger(*count, 0, videos);
         return;
     }
-    if (added < 0)
+    if (videos == 0)
         return;
     doc::Node& type = doc::appendChild(*definitions, QStringLiteral("ObjectType"));
     doc::appendString(type, QStringLiteral("Video"));
-    doc::setIntegers(doc::appendChild(type, QStringLiteral("Count")), {added}, false);
+    doc::setIntegers(doc::appendChild(type, QStringLiteral("Count")), {videos}, false);
     if (doc::Node* count = doc::findChild(*definitions, "Count"))
         doc::setInteger(*count, 0, doc::integer(*count, 0) + 1);
 }
