@@ -343,7 +343,8 @@ int main(int argc, char* argv[])
             failure = error.text(QStringLiteral("Try to increase maximum texture size with --max-size N "
                                                 "(now %1, at most %2).")
                                      .arg(project->outputSettings()->maxTextureSize())
-                                     .arg(sizes->maximum()));
+                                     .arg(sizes->maximum()),
+                                 QStringLiteral("with --mesh-distance N"));
         } catch (const Error& error) {
             failure = error.toString();
         } catch (const std::exception& error) {

@@ -674,6 +674,43 @@ TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
     EXPECT_FALSE(run.err.contains(QStringLiteral("fbx-embedded-media"))) << run.err.toStdString();
 }
 
+// Two models' cubes whose islands fill textures as large as the maximum: the refusal names each mesh
+// with its model, says what each texture needs with the mesh distance kept around the islands and how
+// far to lower that distance; lowered so, the same run packs.
+TEST(PackingProgram, TheMeshDistanceInTheWayIsNamedWithWhatEachTextureNeeds)
+{
+    QTemporaryDir temp;
+    QStringList models;
+    const QStringList folders{QStringLiteral("a"), QStringLiteral("b")};
+    for (const QString& folder : folders) {
+        models.append(temp.filePath(folder + QStringLiteral("/cube_") + folder + QStringLiteral(".fbx")));
+        copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), models.last());
+        copyTo(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+               temp.filePath(folder + QStringLiteral("/textures/cube_basecolor.png")));
+    }
+    const QStringList options{QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"),
+                              QStringLiteral("out")};
+    const ProgramRun run = runProgram(options + models, temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("can't be packed on one texture.\nTry to increase maximum texture "
+                                                "size with --max-size N (now 128, at most 16384).\nOr lower the mesh "
+                                                "distance kept around the islands to 0 with --mesh-distance N (now "
+                                                "8).\n\n")))
+        << run.err.toStdString();
+    for (const QString& model : models)
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\n  - Cube in %1\n").arg(model))) << run.err.toStdString();
+    for (const QString& folder : folders) {
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\n  - %1 (128 x 128), which needs 112 x 144 with the mesh "
+                                                    "distance of 8 px")
+                                         .arg(temp.filePath(folder + QStringLiteral("/textures/cube_basecolor.png")))))
+            << run.err.toStdString();
+    }
+
+    const ProgramRun lowered = runProgram(
+        options + QStringList{QStringLiteral("--mesh-distance"), QStringLiteral("0")} + models, temp.path());
+    EXPECT_EQ(lowered.exitCode, 0) << lowered.err.toStdString();
+}
+
 // A texture missing from its stored place but found by the folder search is used, and the run says where.
 TEST(PackingProgram, TexturesFoundElsewhereAreReported)
 {
