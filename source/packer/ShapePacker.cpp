@@ -64,7 +64,7 @@ PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const Q
 
 QString PackingTooLargeError::text(const QString& advice) const
 {
-    return tooLargeText(mMeshNames, mTextures, mMaximum, advice);
+    return withNotes(tooLargeText(mMeshNames, mTextures, mMaximum, advice));
 }
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)
