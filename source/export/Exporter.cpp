@@ -39,6 +39,14 @@ QString collisionKey(const QString& path)
     return OutputFiles::normalizedPath(path).toCaseFolded();
 }
 
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& items)
+{
+    return items.size() < 2 ? items.join(QString())
+                            : QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", "))
+                                  + QStringLiteral(" and ") + items.last();
+}
+
 // The record's name in the staging folder until the commit moves it into place.
 QString stagedRecordName()
 {
@@ -96,7 +104,7 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     mWarnings += mFolder->takeWarnings();
     mRecord = OutputRecord::read(*mFolder);
     // Checked again: the files may have changed while the run loaded and packed.
-    checkSavedModels(*mFolder, mRecord, modelPaths, mAbortCheck);
+    checkSavedModels(*mFolder, mRecord, modelPaths, mAbortCheck, &mWarnings);
 
     // The earlier outputs this run may replace under their own names.
     QSet<QString> released;
@@ -121,7 +129,7 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     }
     leftInPlace.sort();
     for (const QString& name : std::as_const(leftInPlace))
-        mWarnings.append(mFolder->leftInPlace(name));
+        mWarnings.append(mFolder->leftInPlace(name, mRecord.digestOf(name).isKnown()));
     for (const QString& name : mFolder->textureNames()) {
         if (!mReplaceable.contains(OutputFolder::texturesFolderName() + QLatin1Char('/') + name))
             mTakenNames.insert(name.toCaseFolded());
@@ -142,13 +150,35 @@ std::shared_ptr<OutputFolder> Exporter::openOutputFolder(const QString& director
 {
     checkOutputFolder(directory, modelFiles);
     auto folder = std::make_shared<OutputFolder>(outputFolderPath(directory));
-    checkSavedModels(*folder, OutputRecord::read(*folder), modelFiles, nullptr);
+    checkSavedModels(*folder, OutputRecord::read(*folder), modelFiles, nullptr, nullptr);
     return folder;
 }
 
-void Exporter::checkSavedModels(const OutputFolder& folder, const OutputRecord& record, const QStringList& modelFiles,
-                                const IAbortCheck* abortCheck)
+QStringList Exporter::warningLines(const QStringList& warnings)
 {
+    QStringList lines;
+    for (const QString& warning : warnings)
+        lines.append(QStringLiteral("warning: ") + warning);
+    return lines;
+}
+
+void Exporter::noteFolderWarnings(Error& error, const OutputFolder& folder, QStringList warnings)
+{
+    // The key's warning only when the failure has not named the key already.
+    const QString keyFault = folder.keyFault();
+    if (!keyFault.isEmpty() && error.toString().contains(keyFault))
+        warnings.removeAll(folder.keyWarning());
+    error.addNotes(warningLines(warnings));
+}
+
+void Exporter::checkSavedModels(OutputFolder& folder, const OutputRecord& record, const QStringList& modelFiles,
+                                const IAbortCheck* abortCheck, const QStringList* warnings)
+{
+    // Every model in the way at once: a user who moves one should not meet the next on the following try.
+    QStringList strangers;     // no run wrote them
+    QStringList unshown;       // nothing shows a run wrote them
+    QStringList changed;       // changed since a run wrote them
+    QList<FileError> inTheWay; // links and folders
     for (const QString& modelFile : modelFiles) {
         if (abortCheck && abortCheck->shouldAbort())
             throw RunStopped();
@@ -158,34 +188,71 @@ void Exporter::checkSavedModels(const OutputFolder& folder, const OutputRecord& 
         case OutputFolder::Kind::Missing:
             break;
         case OutputFolder::Kind::File: {
-            if (!record.hasModel(name))
-                throw Error(QStringLiteral("The output directory already holds %1, which no packing run wrote; move "
-                                           "it away or choose another output directory")
-                                .arg(output));
             // A record that keeps no size and hash for the model (one of an older version, one put there
             // by hand, or one this user's runs did not sign) cannot show that the file is still the one a
             // run wrote, so it is not replaced.
             const FileDigest recorded = record.digestOf(name);
-            if (!recorded.isKnown())
-                throw Error(QStringLiteral("The output directory already holds %1, and nothing shows it is the file a "
-                                           "packing run wrote there; move it away or choose another output directory")
-                                .arg(output));
-            if (folder.digest(name, recorded) != recorded)
-                throw Error(QStringLiteral("The output directory already holds %1, which has changed since a packing "
-                                           "run wrote it; move it away or choose another output directory")
-                                .arg(output));
+            if (!record.hasModel(name))
+                strangers.append(output);
+            else if (!recorded.isKnown())
+                unshown.append(output);
+            else if (folder.digest(name, recorded) != recorded)
+                changed.append(output);
             break;
         }
         case OutputFolder::Kind::Link:
-            throw FileError(QStringLiteral("Failed to save model file: a symbolic link of that name is in the way; "
-                                           "move it away or choose another output folder"),
-                            output, -1);
+            inTheWay.append(FileError(QStringLiteral("Failed to save model file: a symbolic link of that name is in "
+                                                     "the way; move it away or choose another output folder"),
+                                      output, -1));
+            break;
         default:
-            throw FileError(QStringLiteral("Failed to save model file: a folder of that name is in the way; move it "
-                                           "away or choose another output folder"),
-                            output, -1);
+            inTheWay.append(FileError(QStringLiteral("Failed to save model file: a folder of that name is in the way; "
+                                                     "move it away or choose another output folder"),
+                                      output, -1));
+            break;
         }
     }
+    const auto advice = [](const QStringList& files) {
+        return QStringLiteral("move %1 away or choose another output directory")
+            .arg(files.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    };
+    QStringList refusals;
+    if (!strangers.isEmpty())
+        refusals.append(QStringLiteral("The output directory already holds %1, which no packing run wrote; %2")
+                            .arg(listed(strangers), advice(strangers)));
+    if (!unshown.isEmpty()) {
+        // Where the key is at fault, mending it is the whole fix.
+        const QString keyFault = folder.keyFault();
+        refusals.append(
+            QStringLiteral("The output directory already holds %1, and nothing shows %2 a packing run wrote "
+                           "there%3")
+                .arg(listed(unshown),
+                     unshown.size() == 1 ? QStringLiteral("it is the file") : QStringLiteral("they are the files"),
+                     keyFault.isEmpty() ? QStringLiteral("; ") + advice(unshown)
+                                        : QStringLiteral(": %1; or %2").arg(keyFault, advice(unshown))));
+    }
+    if (!changed.isEmpty()) {
+        refusals.append(
+            QStringLiteral("The output directory already holds %1, which %2 since a packing run wrote %3; %4")
+                .arg(listed(changed),
+                     changed.size() == 1 ? QStringLiteral("has changed") : QStringLiteral("have changed"),
+                     changed.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"), advice(changed)));
+    }
+    if (refusals.isEmpty() && inTheWay.isEmpty())
+        return;
+    // What opening the folder did (a journal set aside, its staging folder left) is told with the
+    // refusal, or the user would never learn it.
+    const QStringList notes = warnings ? *warnings : folder.takeWarnings();
+    if (refusals.isEmpty() && inTheWay.size() == 1) {
+        FileError error = inTheWay.constFirst();
+        noteFolderWarnings(error, folder, notes);
+        throw error;
+    }
+    for (const FileError& error : std::as_const(inTheWay))
+        refusals.append(error.toString());
+    Error error(refusals.join(QLatin1Char('\n')));
+    noteFolderWarnings(error, folder, notes);
+    throw error;
 }
 
 bool Exporter::isUnchanged(const QString& name) const
@@ -245,11 +312,6 @@ void Exporter::checkModelNames(const QStringList& modelFiles)
         else if (!twice.contains(model))
             twice.append(model);
     }
-    const auto listed = [](const QStringList& items) {
-        return items.size() < 2 ? items.join(QString())
-                                : QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", "))
-                                      + QStringLiteral(" and ") + items.last();
-    };
     QStringList clashes;
     for (const QString& key : std::as_const(names)) {
         const QStringList& models = byName.value(key);
@@ -415,6 +477,13 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
 void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
 {
     const QList<QStringList> paths = exportTextures(sheets);
+    mSheetFiles.clear();
+    for (const QStringList& sheetPaths : paths) {
+        QStringList names;
+        for (const QString& path : sheetPaths)
+            names.append(relativeName(path));
+        mSheetFiles.append(names);
+    }
     for (int i = 0; i < sheets.size(); ++i) {
         QStringList types;
         for (const PackerTextureType& type : sheets.at(i).outputTextureTypes())

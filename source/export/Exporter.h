@@ -6,6 +6,7 @@
 #include "packer/PackerInputShape.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
+#include "qel_tools/core/Error.h"
 
 #include <QHash>
 #include <QList>
@@ -77,9 +78,10 @@ public:
     // The checks that need no file read: checkOutputDirectory, an Error when the output folder is the
     // folder of one of the model files (the saved model would replace its source), and checkModelNames.
     static void checkOutputFolder(const QString& directory, const QStringList& modelFiles);
-    // checkOutputFolder, then opens and locks the output folder (OutputFolder) and refuses a file in the
-    // way of a saved model as the constructor does: a run checks what the folder holds before it loads
-    // or packs anything. The constructor takes the folder and checks it again.
+    // checkOutputFolder, then opens and locks the output folder (OutputFolder) and refuses the files in
+    // the way of saved models as the constructor does: a run checks what the folder holds before it
+    // loads or packs anything. The constructor takes the folder and checks it again. A refusal carries
+    // the warnings of opening the folder as its notes (Error::addNotes).
     static std::shared_ptr<OutputFolder> openOutputFolder(const QString& directory, const QStringList& modelFiles);
     // Throws one Error naming every file given more than once and every group of model files that would
     // be saved under one name (as a case-insensitive file system sees it); needs neither the models
@@ -141,6 +143,14 @@ public:
     QStringList writtenFiles() const;
     // Textures left as they were (no file to copy), one text each.
     QStringList warnings() const { return mWarnings; }
+    // Warnings as a failure's notes, each after "warning: ".
+    static QStringList warningLines(const QStringList& warnings);
+    // Adds the warnings of opening the folder to a failure after it as notes; the key's warning only
+    // when the failure's text does not name the key's fault already.
+    static void noteFolderWarnings(Error& error, const OutputFolder& folder, QStringList warnings);
+    // Per sheet, the atlases the run wrote for it, relative to the output folder ("textures/NAME"), in
+    // output type order; empty until saveUpdatedModelFiles has moved them into place.
+    QList<QStringList> sheetFiles() const { return mCommitted ? mSheetFiles : QList<QStringList>(); }
 
     // Throws Error when a planned output is outside the textures folder, replaces a source texture of
     // the run, or two planned outputs name one file (as a case-insensitive file system would see it).
@@ -187,10 +197,14 @@ private:
     // The name of an output path relative to the output folder ("NAME" or "textures/NAME").
     QString relativeName(const QString& path) const;
     void rollBack();
-    // Throws the Error of the first model file whose saved model's name in the folder holds anything but
-    // nothing or a model the record shows as written by a run and unchanged since.
-    static void checkSavedModels(const OutputFolder& folder, const OutputRecord& record, const QStringList& modelFiles,
-                                 const IAbortCheck* abortCheck);
+    // Throws one Error naming every model file whose saved model's name in the folder holds anything
+    // but nothing or a model the record shows as written by a run and unchanged since, a line per cause
+    // (a FileError when one link or folder is all), with the folder's warnings as its notes: `warnings`
+    // when given (taken already), else those the folder still holds. Throws RunStopped when the abort
+    // check asks to stop.
+    static void checkSavedModels(OutputFolder& folder, const OutputRecord& record, const QStringList& modelFiles,
+                                 const IAbortCheck* abortCheck, const QStringList* warnings);
+
     // True when a file of the folder is the size and hash the record gives for it.
     bool isUnchanged(const QString& name) const;
 
@@ -214,6 +228,7 @@ private:
     int mNextCopyNumber = 0;
     // Textures written into the staging folder: staged name, final path.
     QList<QPair<QString, QString>> mStagedTextures;
+    QList<QStringList> mSheetFiles;
     // The final paths of every texture output of this run, as written and normalised (the textures
     // folder may not exist yet when they are planned).
     QSet<QString> mOutputs;

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,6 +35,11 @@ const char kJournalAside[] = ".vellumix3d-journal-set-aside";
 const char kMarkName[] = ".vellumix3d-staging";
 const char kMark[] = "A folder of a Vellumix3D packing run; removed when the run ends.\n";
 const char kMarkPurpose[] = "staging mark";
+// A staging folder's name is ".vx-", four random letters or digits, and four made from their keyed
+// hash: an empty folder that a kill left before its mark was written, or after it was removed, is
+// shown by its name alone to be a run's of this user.
+const char kNamePurpose[] = "staging name";
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 // Far above the journal of a run of thousands of models.
 constexpr qint64 kMaxJournalSize = 256 * 1024 * 1024;
 
@@ -59,43 +63,20 @@ FileError linkInTheWay(const QString& path)
                      path, -1);
 }
 
-// A short random name for a file or folder of the run: ".vx-" and eight letters or digits.
-QByteArray randomName()
+// Letters or digits drawn at random.
+QByteArray randomLetters(int count)
 {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name(".vx-");
-    for (int i = 0; i < 8; ++i)
-        name.append(kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))]);
-    return name;
-}
-
-// The names of a folder given by its descriptor, "." and ".." left out.
-QList<QByteArray> entriesOf(int folder)
-{
-    QList<QByteArray> names;
-    const int copy = ::dup(folder);
-    if (copy < 0)
-        return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
+    QByteArray letters;
+    for (int i = 0; i < count; ++i)
+        letters.append(kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters) - 1))]);
+    return letters;
 }
 
 // Removes the files of a run's folder, its mark last: a folder left half emptied by a kill is still
 // known as the run's.
 void emptyRunFolder(int folder)
 {
-    for (const QByteArray& name : entriesOf(folder)) {
+    for (const QByteArray& name : OutputFiles::entriesAt(folder)) {
         if (name != kMarkName && ::unlinkat(folder, name.constData(), 0) != 0)
             ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
     }
@@ -125,12 +106,14 @@ bool moveToFreeName(int fromFolder, const char* from, int toFolder, const char* 
 
 OutputFolder::OutputFolder(const QString& path)
     : mPath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
-    , mKey(OutputKey::forThisUser())
+    , mKey(OutputKey::forThisUser(mPath))
 {
-    if (!mKey.isUsable())
-        mWarnings.append(QStringLiteral("No key signs the output folder's own files (%1): nothing in the folder is "
-                                        "taken as written by a packing run")
-                             .arg(mKey.problem()));
+    if (!mKey.isUsable()) {
+        mKeyWarning = QStringLiteral("No key signs the output folder's own files (%1): nothing in the folder is taken "
+                                     "as written by a packing run%2")
+                          .arg(mKey.problem(),
+                               mKey.mend().isEmpty() ? QString() : QStringLiteral("; to mend the key, ") + mKey.mend());
+    }
     // The missing folders of the path, outermost first; each made here is removed again when the run
     // does not finish.
     QStringList missing;
@@ -182,11 +165,24 @@ OutputFolder::OutputFolder(const QString& path)
             }
         }
 
-        struct stat textures
+        struct stat info
         {
         };
-        if (::fstatat(mFolder, kTextures, &textures, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(mFolder, kTextures, &info, AT_SYMLINK_NOFOLLOW) == 0)
             openTextures();
+        // A key made just now checks nothing an earlier key signed: said where the folder holds such state.
+        if (mKey.isNew()
+            && (::fstatat(mFolder, kJournalName, &info, AT_SYMLINK_NOFOLLOW) == 0
+                || ::fstatat(mFolder, QFile::encodeName(OutputRecord::fileName()).constData(), &info,
+                             AT_SYMLINK_NOFOLLOW)
+                       == 0)) {
+            mKeyWarning = QStringLiteral("The key that signs the output folder's own files, %1, was made by this run: "
+                                         "nothing in the folder that a run signed with an earlier key is taken as "
+                                         "written by a packing run; if that key is kept elsewhere, put it back at %1")
+                              .arg(OutputKey::location());
+        }
+        if (!mKeyWarning.isEmpty())
+            mWarnings.append(mKeyWarning);
         recover();
         if (!holdsLock())
             throw FileError(QStringLiteral("Failed to lock the folder"), mPath, -1);
@@ -363,7 +359,7 @@ QStringList OutputFolder::textureNames() const
     QStringList names;
     if (mTextures < 0)
         return names;
-    for (const QByteArray& name : entriesOf(mTextures))
+    for (const QByteArray& name : OutputFiles::entriesAt(mTextures))
         names.append(QFile::decodeName(name));
     return names;
 }
@@ -455,12 +451,13 @@ bool OutputFolder::removeFile(const QString& name)
 int OutputFolder::stagingFolder()
 {
     for (int attempt = 0; mStaging < 0; ++attempt) {
-        const QByteArray name = randomName();
+        const QByteArray name = newStagingName();
         if (::mkdirat(mFolder, name.constData(), 0700) != 0) {
             if (errno == EEXIST && attempt < 100)
                 continue;
             throw FileError(QStringLiteral("Failed to write into the folder: ") + reasonOf(errno), mPath, -1);
         }
+        step("mark");
         const int staging = ::openat(mFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int mark = staging < 0
                              ? -1
@@ -527,6 +524,8 @@ void OutputFolder::removeStagingFolder()
     emptyRunFolder(mStaging);
     ::close(mStaging);
     mStaging = -1;
+    // A kill here leaves the folder empty and unmarked: its name shows the next run that it is a run's.
+    step("clean");
     ::unlinkat(mFolder, mStagingName.constData(), AT_REMOVEDIR);
     mStagingName.clear();
 }
@@ -556,10 +555,48 @@ QStringList OutputFolder::takeWarnings()
     return std::exchange(mWarnings, {});
 }
 
-QString OutputFolder::leftInPlace(const QString& name) const
+QString OutputFolder::leftInPlace(const QString& name, bool changed) const
 {
-    return QStringLiteral("%1 was left in place: nothing shows it is the file a packing run wrote there")
-        .arg(filePath(name));
+    return changed
+               ? QStringLiteral("%1 was left in place: it has changed since a packing run wrote it").arg(filePath(name))
+               : QStringLiteral("%1 was left in place: nothing shows it is the file a packing run wrote there")
+                     .arg(filePath(name));
+}
+
+QString OutputFolder::keyFault() const
+{
+    if (!mKey.isUsable()) {
+        return QStringLiteral("no key checks the folder's record (%1)%2")
+            .arg(mKey.problem(), mKey.mend().isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(". To mend the key, %1, then run again").arg(mKey.mend()));
+    }
+    if (mKey.isNew()) {
+        return QStringLiteral("the key %1 was made by this run, so nothing signed with an earlier key checks out. If "
+                              "that key is kept elsewhere, put it back at %1 and run again")
+            .arg(OutputKey::location());
+    }
+    return QString();
+}
+
+QByteArray OutputFolder::nameSignature(const QByteArray& letters) const
+{
+    const QByteArray hash = QByteArray::fromHex(mKey.sign(kNamePurpose, letters));
+    QByteArray signature;
+    for (int i = 0; i < 4 && i < hash.size(); ++i)
+        signature.append(kLetters[quint8(hash.at(i)) % (sizeof(kLetters) - 1)]);
+    return signature;
+}
+
+QByteArray OutputFolder::newStagingName() const
+{
+    const QByteArray letters = randomLetters(4);
+    return ".vx-" + letters + (mKey.isUsable() ? nameSignature(letters) : randomLetters(4));
+}
+
+bool OutputFolder::isSignedName(const QByteArray& name) const
+{
+    return mKey.isUsable() && OutputJournal::isRunName(name) && name.mid(8) == nameSignature(name.mid(4, 4));
 }
 
 bool OutputFolder::noteDigests()
@@ -630,24 +667,37 @@ void OutputFolder::removeJournal()
     sync(mFolder);
 }
 
-void OutputFolder::setJournalAside()
+void OutputFolder::setJournalAside(const QByteArray& bytes)
 {
+    const QString why = OutputJournal::isSignedBy(bytes, mKey)
+                            ? QStringLiteral("it names files that are not the outputs of a packing run, or not as a "
+                                             "run wrote them")
+                            : QStringLiteral("nothing shows that a packing run of this user wrote it");
+    // The staging folder it names stays as it is: after a kill it may hold the only copies of the
+    // earlier outputs the placement had replaced.
+    QString staging;
+    const QByteArray stagingName = OutputJournal::stagingNamed(bytes);
+    struct stat info
+    {
+    };
+    if (!stagingName.isEmpty() && ::fstatat(mFolder, stagingName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(info.st_mode))
+        staging = QStringLiteral("; the staging folder it names, %1, is left as it is: it may hold the earlier outputs "
+                                 "that the interrupted run had moved aside")
+                      .arg(filePath(QString::fromLatin1(stagingName)));
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QByteArray aside = attempt == 1 ? QByteArray(kJournalAside)
                                               : kJournalAside + ("-" + QByteArray::number(attempt));
         if (moveToFreeName(mFolder, kJournalName, mFolder, aside.constData())) {
             sync(mFolder);
-            mWarnings.append(QStringLiteral("%1 was not followed: it names files that are not the outputs of a "
-                                            "packing run, or not as a run wrote them; it is kept as %2")
-                                 .arg(filePath(journalFileName()), filePath(QString::fromLatin1(aside))));
+            mWarnings.append(QStringLiteral("%1 was not followed: %2; it is kept as %3%4")
+                                 .arg(filePath(journalFileName()), why, filePath(QString::fromLatin1(aside)), staging));
             return;
         }
         if (errno != EEXIST)
             break;
     }
-    mWarnings.append(QStringLiteral("%1 was not followed: it names files that are not the outputs of a packing run, "
-                                    "or not as a run wrote them")
-                         .arg(filePath(journalFileName())));
+    mWarnings.append(QStringLiteral("%1 was not followed: %2%3").arg(filePath(journalFileName()), why, staging));
 }
 
 void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, const QList<Removal>& removals)
@@ -806,7 +856,7 @@ void OutputFolder::removeIfUnchanged(const QString& name, const FileDigest& dige
     if (holds(folder, leaf, digest))
         ::unlinkat(folder, leaf.constData(), 0);
     else
-        mWarnings.append(leftInPlace(name));
+        mWarnings.append(leftInPlace(name, true));
 }
 
 void OutputFolder::undo(const Placement& placement)
@@ -910,7 +960,7 @@ void OutputFolder::recover()
             }
             removeStagingFolder();
         } else {
-            setJournalAside();
+            setJournalAside(bytes);
         }
         removeJournal();
     }
@@ -922,7 +972,7 @@ void OutputFolder::recover()
 
     // What killed runs left: their staging folders, known by the mark each holds from its start.
     bool removed = false;
-    for (const QByteArray& name : entriesOf(mFolder)) {
+    for (const QByteArray& name : OutputFiles::entriesAt(mFolder)) {
         if (!OutputJournal::isRunName(name) || ::fstatat(mFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
             || info.st_uid != ::geteuid() || !S_ISDIR(info.st_mode))
             continue;
@@ -931,6 +981,9 @@ void OutputFolder::recover()
             continue;
         if (isMarked(folder, name)) {
             emptyRunFolder(folder);
+            removed = ::unlinkat(mFolder, name.constData(), AT_REMOVEDIR) == 0 || removed;
+        } else if (isSignedName(name)) {
+            // Empty, unless the user put something there: rmdir removes nothing else.
             removed = ::unlinkat(mFolder, name.constData(), AT_REMOVEDIR) == 0 || removed;
         }
         ::close(folder);

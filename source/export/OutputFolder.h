@@ -53,8 +53,14 @@ public:
     static QString stagingMarkName();
 
     QString path() const { return mPath; }
-    // This user's key, read when the folder was opened; it signs the folder's own files.
+    // This user's key, read when the folder was opened; it signs the folder's own files. Never one kept
+    // inside the folder.
     const OutputKey& key() const { return mKey; }
+    // Why state a run of this user signed may not check out here: the key's path, its fault and how to
+    // mend it, when there is no key or it was made by this run; else empty.
+    QString keyFault() const;
+    // The warning about the key among takeWarnings, empty when there is none.
+    QString keyWarning() const { return mKeyWarning; }
     // The absolute path of a name of the folder.
     QString filePath(const QString& name) const;
 
@@ -130,11 +136,14 @@ public:
 
     // The digest of a plain file of the folder (see OutputFiles::digestAt).
     FileDigest digest(const QString& name, const FileDigest& expected = FileDigest()) const;
-    // What the user should know that the folder did on its own: a journal set aside, a file left in
-    // place because it is not the one expected. Each is given once.
+    // What the user should know that the folder did on its own: no usable key, a journal set aside
+    // (naming the staging folder it names), a file left in place because it is not the one expected.
+    // Each is given once.
     QStringList takeWarnings();
-    // The text of a warning about a file of the folder left where it is.
-    QString leftInPlace(const QString& name) const;
+    // The text of a warning about a file of the folder left where it is: `changed` when the folder's
+    // state gives the file's size and hash and the file no longer has them, else as a file nothing shows
+    // to be the program's.
+    QString leftInPlace(const QString& name, bool changed = false) const;
 
     // Called with a short name of the step when a staged file is created and before each change a
     // placement makes to the folder's entries (and each sync that orders them); tests end the process
@@ -164,8 +173,13 @@ private:
     QByteArray markOf(const QByteArray& folderName) const;
     bool isMarked(int folder, const QByteArray& folderName) const;
     void removeJournal();
-    // Keeps a journal that is not followed under another name, with a warning naming both.
-    void setJournalAside();
+    // Keeps a journal (its bytes) that is not followed under another name, with a warning naming both
+    // and the staging folder it names.
+    void setJournalAside(const QByteArray& bytes);
+    // A new staging folder's name, and whether a name is one this user's key made (see kNamePurpose).
+    QByteArray newStagingName() const;
+    QByteArray nameSignature(const QByteArray& letters) const;
+    bool isSignedName(const QByteArray& name) const;
     // Removes a file only while it is `digest`; one that is not stays, with a warning.
     void removeIfUnchanged(const QString& name, const FileDigest& digest);
     // Undoes one move as far as it was made.
@@ -195,6 +209,7 @@ private:
     Placement mCommit;
     QList<Removal> mRemovals;
     QStringList mWarnings;
+    QString mKeyWarning;
     bool mPlanMakesTextures = false;
     bool mKeep = false;
 };

@@ -93,6 +93,18 @@ std::optional<OutputJournal> OutputJournal::read(const QByteArray& bytes, const 
     return journal;
 }
 
+bool OutputJournal::isSignedBy(const QByteArray& bytes, const OutputKey& key)
+{
+    return key.checksJson(kPurpose, QJsonDocument::fromJson(bytes).object());
+}
+
+QByteArray OutputJournal::stagingNamed(const QByteArray& bytes)
+{
+    const QByteArray staging =
+        QJsonDocument::fromJson(bytes).object().value(QStringLiteral("staging")).toString().toLatin1();
+    return isRunName(staging) ? staging : QByteArray();
+}
+
 bool OutputJournal::isPlainComponent(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")

@@ -52,6 +52,10 @@ struct OutputJournal
     QByteArray toBytes(const OutputKey& key) const;
     // The journal the bytes hold when it checks out, else nothing.
     static std::optional<OutputJournal> read(const QByteArray& bytes, const OutputKey& key);
+    // What may be told of a journal that does not check out: whether its signature does, and the run's
+    // folder it names (empty unless of that form).
+    static bool isSignedBy(const QByteArray& bytes, const OutputKey& key);
+    static QByteArray stagingNamed(const QByteArray& bytes);
 
     // The names of the output folder: one component that is not "." or ".."; a name of a run's own
     // folder or file (".vx-" and eight letters or digits); "textures/NAME"; a name of the program's

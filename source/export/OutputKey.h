@@ -15,23 +15,34 @@ namespace vx {
 // The key is 32 random bytes in a file of its own (see location), made once with owner-only access in
 // a folder with owner-only access, and moved under its name whole, so two programs starting at once
 // end up with one key. It is used only while the file is a plain file of this user that no one else
-// may read or write, of exactly the key's size, in a folder of this user that no one else may write;
-// otherwise, or when it cannot be made, there is no key, and nothing checks out.
+// may read or write, of exactly the key's size, in a folder of this user that no one else may write,
+// and outside the output folder it signs; otherwise, or when it cannot be made, there is no key, and
+// nothing checks out.
+//
+// A program makes the key under a temporary name ("output-key.new-" and 16 hex digits) while it holds
+// an flock on the key's folder, and the next one to take that lock removes the temporary files a
+// killed program left: no living program is between writing one and moving it then.
 class OutputKey
 {
 public:
     // Where the key file is: "vellumix3d/output-key" under $XDG_DATA_HOME when that is an absolute
-    // path, else under ~/.local/share.
+    // path, else under ".local/share" in the home folder ($HOME when absolute, else the one the
+    // password database gives this user); empty when there is no home folder.
     static QString location();
     OutputKey() = default;
     // A key of the given bytes (32, else no key), for a format checked on its own, as a fuzzer does.
     static OutputKey fromBytes(const QByteArray& key);
-    // This user's key, made when there is none yet.
-    static OutputKey forThisUser();
+    // This user's key, made when there is none yet; none when the key's place lies inside
+    // `outputFolder` (a path; empty for none), which would carry the key along wherever it is copied.
+    static OutputKey forThisUser(const QString& outputFolder = QString());
 
     bool isUsable() const { return !mKey.isEmpty(); }
+    // True when this call made the key: whatever a run signed before it checks out with no key now.
+    bool isNew() const { return mNew; }
     // Why there is no key: the key file and the cause.
     QString problem() const { return mProblem; }
+    // How the user mends what problem names, as an instruction.
+    QString mend() const { return mMend; }
 
     // The keyed BLAKE2b (32 bytes, in hex) of `bytes` signed for `purpose`, which keeps a signature made
     // for one kind of file from counting for another; empty without a key.
@@ -48,6 +59,8 @@ public:
 private:
     QByteArray mKey;
     QString mProblem;
+    QString mMend;
+    bool mNew = false;
 };
 
 } // namespace vx

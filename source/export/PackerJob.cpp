@@ -109,9 +109,18 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mPhaseMilliseconds.clear();
     mSheets.clear();
     mWrittenFiles.clear();
+    mSheetFiles.clear();
     mPackRatio = 0.0;
     mPackableRatio = 0.0;
     mPackAreas = {};
+    // What opening the output folder did is told whatever becomes of the run: with its warnings when it
+    // finishes, else as notes of its failure.
+    std::shared_ptr<OutputFolder> folder;
+    QStringList folderWarnings;
+    const auto noted = [&](Error& error) {
+        if (folder)
+            Exporter::noteFolderWarnings(error, *folder, folderWarnings);
+    };
     try {
         const OutputSettings* settings = project->outputSettings();
         UsageEvents::submit(
@@ -129,9 +138,10 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         QStringList modelPaths;
         for (GraphicsModelFile* file : project->graphicsModelFiles(false))
             modelPaths.append(file->filename(false));
-        std::shared_ptr<OutputFolder> folder = std::exchange(mOutputFolder, {});
+        folder = std::exchange(mOutputFolder, {});
         if (!folder || folder->path() != Exporter::outputFolderPath(settings->outputDirectory()))
             folder = Exporter::openOutputFolder(settings->outputDirectory(), modelPaths);
+        folderWarnings = folder->takeWarnings();
 
         QElapsedTimer timer;
         timer.start();
@@ -185,8 +195,9 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             exporter.exportPacked(sheets);
             exporter.exportUnpackable(list);
             exporter.saveUpdatedModelFiles();
-            mWarnings += exporter.warnings();
+            mWarnings = folderWarnings + mWarnings + exporter.warnings();
             mWrittenFiles = exporter.writtenFiles();
+            mSheetFiles = exporter.sheetFiles();
         }
         const int exportMs = int(timer.restart());
 
@@ -214,18 +225,25 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     } catch (const RunStopped&) {
         recordFailure(project, largestCachedTexture(project));
         throw;
-    } catch (const Error&) {
+    } catch (Error& error) {
         recordFailure(project);
+        noted(error);
         throw;
     } catch (const std::bad_alloc&) {
         recordFailure(project);
-        throw OutOfMemoryError();
+        OutOfMemoryError error;
+        noted(error);
+        throw error;
     } catch (const std::exception& e) {
         recordFailure(project);
-        throw Error(QStringLiteral("Packing failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        Error error(QStringLiteral("Packing failed: %1").arg(QString::fromLocal8Bit(e.what())));
+        noted(error);
+        throw error;
     } catch (...) {
         recordFailure(project);
-        throw Error(QStringLiteral("Packing failed for an unknown reason"));
+        Error error(QStringLiteral("Packing failed for an unknown reason"));
+        noted(error);
+        throw error;
     }
 }
 

@@ -52,7 +52,8 @@ public:
     // is in the way (Exporter::openOutputFolder), is refused at once. Throws
     // Error (RunStopped when the abort check asked to stop; the output folder is then as it was); any
     // other exception (from a library, or out of memory) is recorded as a failure and thrown on as an
-    // Error with its text, so that no failed run can look like a finished one.
+    // Error with its text, so that no failed run can look like a finished one. The warnings of opening
+    // the output folder come first among warnings(), or with a failure as its notes.
     void run(const QSharedPointer<Project>& project);
     // Seconds of each phase of the last finished run, rounded for the usage event.
     QList<int> phaseSeconds() const { return mPhaseSeconds; }
@@ -76,6 +77,8 @@ public:
     void decodeTextures(Material* material) const;
     // The files the last finished run wrote, relative to the output folder, in name order.
     QStringList writtenFiles() const { return mWrittenFiles; }
+    // Per sheet of the last finished run, the atlases written for it (Exporter::sheetFiles).
+    QList<QStringList> sheetFiles() const { return mSheetFiles; }
     // What the last run left as it was without failing, one text each (textures without a file).
     QStringList warnings() const { return mWarnings; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
@@ -120,6 +123,7 @@ private:
     Exporter::PackAreas mPackAreas;
     QStringList mWarnings;
     QStringList mWrittenFiles;
+    QList<QStringList> mSheetFiles;
     const IAbortCheck* mAbortCheck = nullptr;
     std::shared_ptr<OutputFolder> mOutputFolder;
     QSet<Texture*> mTexturesWithoutFile;

@@ -77,8 +77,8 @@ PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const Q
 
 QString PackingTooLargeError::text(const QString& advice, const QString& distanceSetting) const
 {
-    return tooLargeText(mMeshNames, mTextures, mMaximum, advice,
-                        distanceAdvice(mMeshDistance, mFittingDistance, distanceSetting));
+    return withNotes(tooLargeText(mMeshNames, mTextures, mMaximum, advice,
+                                  distanceAdvice(mMeshDistance, mFittingDistance, distanceSetting)));
 }
 
 QString PackingTooLargeError::toString() const

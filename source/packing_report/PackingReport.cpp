@@ -49,7 +49,7 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
         mSheetSizes.append(PackedSheet::sheetSize(sheet));
         mAtlasCount += int(sheet.outputTextureTypes().size());
     }
-    mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance());
+    mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance(), job.sheetFiles());
     mOutputFiles = job.writtenFiles();
 }
 
@@ -159,7 +159,8 @@ QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& 
     return lines;
 }
 
-QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance)
+QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance,
+                                      const QList<QStringList>& files)
 {
     QStringList lines;
     for (int i = 0; i < sheets.size(); ++i) {
@@ -169,13 +170,18 @@ QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int
         const QSet<QString> sources = PackedSheet::sourceFiles(sheet);
         const qsizetype atlases = sheet.outputTextureTypes().size();
         const PackedSheet::IslandUse islands = PackedSheet::islandUse(sheet, meshDistance);
+        // The atlases by the names they were written under: a number an earlier file kept is skipped, so
+        // sheet 000 may be written as 001-….
+        const QString written = i < files.size() && !files.at(i).isEmpty()
+                                    ? QStringLiteral(" (") + files.at(i).join(QStringLiteral(", ")) + QLatin1Char(')')
+                                    : QString();
         QString line = QStringLiteral("  sheet %1: %2x%3, %4 %5, %6 px for %7 source %8 of %9 px (%10); its islands "
                                       "cover %11 px within %12x%13 px and need %14x%15 px")
                            .arg(i, 3, 10, QLatin1Char('0'))
                            .arg(size.width())
                            .arg(size.height())
                            .arg(atlases)
-                           .arg(atlases == 1 ? QStringLiteral("atlas") : QStringLiteral("atlases"))
+                           .arg((atlases == 1 ? QStringLiteral("atlas") : QStringLiteral("atlases")) + written)
                            .arg(areas.atlas)
                            .arg(sources.size())
                            .arg(sources.size() == 1 ? QStringLiteral("texture") : QStringLiteral("textures"))

@@ -64,8 +64,10 @@ public:
     // One line per sheet, for seeing why atlases come out larger than their sources: the sheet's size, its
     // atlases' area against that of the distinct source textures on it, the area of its islands, the box
     // they span and the box they take with the mesh distance kept between them and to the edges, which
-    // the sheet's sides are the powers of two just above.
-    static QStringList sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance);
+    // the sheet's sides are the powers of two just above. `files` names the atlases written for each
+    // sheet (PackerJob::sheetFiles), after their count.
+    static QStringList sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance,
+                                  const QList<QStringList>& files = {});
 
     // The lines printed after a run.
     static void printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,

@@ -475,6 +475,38 @@ TEST(PackingProgram, EditedSavedModelIsRefusedBeforeLoading)
     EXPECT_FALSE(run.out.contains(QStringLiteral("loading "))) << run.out.toStdString();
 }
 
+// Regression: an atlas the user had edited was left in place as one "nothing shows" a run wrote,
+// though the record showed a run wrote it, and the report then spoke of sheet 000 while the run wrote
+// its atlas as 001-…. The warning says the atlas has changed, and each sheet names the atlases written.
+TEST(PackingProgram, EditedAtlasIsNamedAsChangedAndEachSheetNamesItsAtlases)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QStringList arguments = {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")};
+    const ProgramRun first = runProgram(arguments, temp.path());
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QString textures = temp.filePath(QStringLiteral("out/textures"));
+    const QStringList atlases = QDir(textures).entryList({QStringLiteral("000-*")}, QDir::Files);
+    ASSERT_EQ(atlases.size(), 1);
+    EXPECT_TRUE(
+        first.out.contains(QStringLiteral("  sheet 000: 128x256, 1 atlas (textures/%1), ").arg(atlases.first())))
+        << first.out.toStdString();
+    QImage atlas(textures + QLatin1Char('/') + atlases.first());
+    atlas.invertPixels();
+    ASSERT_TRUE(atlas.save(textures + QLatin1Char('/') + atlases.first()));
+
+    const ProgramRun run = runProgram(arguments, temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString renamed = QString(atlases.first()).replace(0, 3, QStringLiteral("001"));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("warning: %1/%2 was left in place: it has changed since a packing run "
+                                                "wrote it\n")
+                                     .arg(textures, atlases.first())))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("  sheet 000: 128x256, 1 atlas (textures/%1), ").arg(renamed)))
+        << run.out.toStdString();
+    EXPECT_TRUE(QFileInfo(textures + QLatin1Char('/') + renamed).isFile());
+}
+
 TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
 {
     QTemporaryDir temp;
@@ -726,7 +758,7 @@ TEST(PackingProgram, TexturesFoundElsewhereAreReported)
         << run.out.toStdString();
 }
 
-// Each sheet is explained: its atlases against the sources they replace, and what its islands need with
+// Each sheet is explained: its atlases by name and against the sources they replace, and what its islands need with
 // the mesh distance, so that a user sees why the atlas of a cube whose cross is as high as its texture
 // takes twice the texture's area, and the same size without the distance.
 TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
@@ -738,7 +770,8 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral(
         "sheets: 1 (128x256)\n"
-        "  sheet 000: 128x256, 1 atlas, 32768 px for 1 source texture of 16384 px (2.000); its islands cover 6144 px "
+        "  sheet 000: 128x256, 1 atlas (textures/000-Albedo.png), 32768 px for 1 source texture of 16384 px (2.000); "
+        "its islands cover 6144 px "
         "within 96x128 px and need 112x144 px with 8 px kept between them and to the edges, rounded up to powers of "
         "two\n")))
         << run.out.toStdString();
@@ -748,9 +781,10 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
                                          vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
                                         temp.path());
     ASSERT_EQ(close.exitCode, 0) << close.err.toStdString();
-    EXPECT_TRUE(close.out.contains(QStringLiteral(
-        "  sheet 000: 128x128, 1 atlas, 16384 px for 1 source texture of 16384 px (1.000); its islands cover 6144 px "
-        "within 96x128 px and need 96x128 px, rounded up to powers of two\n")))
+    EXPECT_TRUE(close.out.contains(
+        QStringLiteral("  sheet 000: 128x128, 1 atlas (textures/000-Albedo.png), 16384 px for 1 source texture of "
+                       "16384 px (1.000); its "
+                       "islands cover 6144 px within 96x128 px and need 96x128 px, rounded up to powers of two\n")))
         << close.out.toStdString();
 
     // Several atlases and sources on one sheet.
@@ -759,6 +793,7 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
         temp.path());
     ASSERT_EQ(pbr.exitCode, 0) << pbr.err.toStdString();
     EXPECT_TRUE(pbr.out.contains(
-        QStringLiteral("  sheet 000: 128x256, 3 atlases, 98304 px for 3 source textures of 49152 px (2.000)")))
+        QStringLiteral("  sheet 000: 128x256, 3 atlases (textures/000-Albedo.png, textures/000-NormalMap.png, "
+                       "textures/000-ShininessExponent.png), 98304 px for 3 source textures of 49152 px (2.000)")))
         << pbr.out.toStdString();
 }

@@ -65,6 +65,36 @@ inline QString cubeWithoutTextures(const QTemporaryDir& folder)
     return model;
 }
 
+// Sets an environment variable (or unsets it, for a null value) for the life of the object.
+class EnvironmentValue
+{
+public:
+    EnvironmentValue(const char* name, const char* value)
+        : mName(name)
+        , mWasSet(qEnvironmentVariableIsSet(name))
+        , mEarlier(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentValue()
+    {
+        if (mWasSet)
+            qputenv(mName, mEarlier);
+        else
+            qunsetenv(mName);
+    }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    const char* mName;
+    bool mWasSet;
+    QByteArray mEarlier;
+};
+
 // The usage events a run records, in order, with their properties.
 using RecordedEvents = vxtest::UsageEventRecorder;
 

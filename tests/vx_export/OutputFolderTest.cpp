@@ -291,6 +291,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
              write(out + QStringLiteral("/.vx-previews/cube.png"), "mine");
              write(out + QStringLiteral("/.vx-abcdefgh/b0"), "mine");
              write(out + QStringLiteral("/.vx-12345678"), "mine");
+             QDir().mkpath(out + QStringLiteral("/.vx-abcd1234"));
          },
          nullptr, nullptr, false},
         {"record of the earlier form claims a user texture for a model that is gone",
@@ -675,35 +676,39 @@ QSharedPointer<Project> interruptedRun(const QString& output, bool embedMedia)
 }
 
 int gStepsLeft = 0;
+QByteArray gKillBefore;
 
-void endProcessAtStep(const char*)
+void endProcessAtStep(const char* step)
 {
-    if (--gStepsLeft == 0)
+    if (--gStepsLeft == 0 || (!gKillBefore.isEmpty() && gKillBefore == step))
         ::_exit(86);
 }
 
 // Run in a child process by KilledPlacementLeavesTheEarlierOrTheNewOutput: the interrupted run into
 // VX_KILL_FOLDER (embedding media when VX_KILL_EMBED is 1), ended like a SIGKILL (no clean-up of any
-// kind) at step VX_KILL_STEP of its writes and placement; it finishes when the run has fewer steps.
+// kind) at step VX_KILL_STEP of its writes and placement, or at its first step of the name
+// VX_KILL_BEFORE; it finishes when the run has fewer steps.
 TEST(OutputFolder, DISABLED_RunKilledAtAStep)
 {
     const QString folder = qEnvironmentVariable("VX_KILL_FOLDER");
     ASSERT_FALSE(folder.isEmpty());
     gStepsLeft = qEnvironmentVariableIntValue("VX_KILL_STEP");
+    gKillBefore = qgetenv("VX_KILL_BEFORE");
     OutputFolder::setStepHook(&endProcessAtStep);
     PackerJob job;
     job.run(interruptedRun(folder, qEnvironmentVariableIntValue("VX_KILL_EMBED") == 1));
     OutputFolder::setStepHook(nullptr);
 }
 
-// The exit code of the child run into `folder` killed at `step` (0: not killed): 86 when it was
-// killed, 0 when it finished.
-int runKilledAt(const QString& folder, int step, bool embedMedia)
+// The exit code of the child run into `folder` killed at `step` (0: not killed), or before its first
+// step named `before`: 86 when it was killed, 0 when it finished.
+int runKilledAt(const QString& folder, int step, bool embedMedia, const char* before = "")
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VX_KILL_FOLDER"), folder);
     environment.insert(QStringLiteral("VX_KILL_STEP"), QString::number(step));
+    environment.insert(QStringLiteral("VX_KILL_BEFORE"), QString::fromLatin1(before));
     environment.insert(QStringLiteral("VX_KILL_EMBED"), QString::number(int(embedMedia)));
     // One user with the parent: its key signs and checks the folder's state.
     environment.insert(QStringLiteral("VX_TEST_HOME"), QDir::homePath());
@@ -914,6 +919,182 @@ TEST(OutputFolder, CopyIsNeverMoreReadableThanItsSource)
     ASSERT_EQ(::stat(QFile::encodeName(out.filePath(QStringLiteral("textures/") + copies.first())).constData(), &info),
               0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The key's bytes, taken away for a test and put back at its end.
+class KeyAway
+{
+public:
+    KeyAway()
+    {
+        QFile key(OutputKey::location());
+        EXPECT_TRUE(key.open(QIODevice::ReadOnly));
+        mBytes = key.readAll();
+        key.close();
+        EXPECT_EQ(mBytes.size(), 32);
+        EXPECT_TRUE(QFile::remove(OutputKey::location()));
+    }
+    ~KeyAway()
+    {
+        write(OutputKey::location(), mBytes);
+        QFile::setPermissions(OutputKey::location(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    KeyAway(const KeyAway&) = delete;
+    KeyAway& operator=(const KeyAway&) = delete;
+
+private:
+    QByteArray mBytes;
+};
+
+// Regression: a key others may read (as a restore with umask 022 leaves it), or one whose folder cannot
+// be made, was named only by runs that went ahead: a run refused over its saved model said only to move
+// the model away, and a user who did so left every earlier atlas beside the new ones, where mending the
+// key was the whole fix. The refusal names the key, its fault and how to mend it; mended, the same run
+// goes ahead and replaces its earlier outputs.
+TEST(OutputFolder, KeyThatDoesNotCheckOutIsNamedWithTheRefusal)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(runCube(dir.path()), QString());
+    const QHash<QString, QByteArray> earlier = snapshot(dir.path());
+    const QString model = dir.filePath(QStringLiteral("blender_cube_png.fbx"));
+    const QString key = OutputKey::location();
+    QTemporaryDir elsewhere;
+    const QString notAFolder = elsewhere.filePath(QStringLiteral("file"));
+    write(notAFolder, "a file");
+    const struct
+    {
+        const char* name;
+        const char* dataHome; // XDG_DATA_HOME below the temporary folder while the key is broken, or none
+        QFileDevice::Permissions permissions;
+        QString fault;
+        QString mend;
+    } cases[] = {
+        {"readable by others", nullptr,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
+         key + QStringLiteral(": others may read or write it"),
+         QStringLiteral("make it readable by its owner alone (chmod 600 %1)").arg(key)},
+        {"its folder cannot be made", "/file/data", QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+         notAFolder + QStringLiteral("/data/vellumix3d/output-key: Not a directory"),
+         QStringLiteral("set XDG_DATA_HOME to a folder of this user's outside the output folder")},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        {
+            const QByteArray dataHome = c.dataHome ? QFile::encodeName(elsewhere.path()) + c.dataHome : QByteArray();
+            const EnvironmentValue data("XDG_DATA_HOME",
+                                        c.dataHome ? dataHome.constData() : qgetenv("XDG_DATA_HOME").constData());
+            QFile::setPermissions(key, c.permissions);
+            error = runCube(dir.path());
+            QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        EXPECT_EQ(error, QStringLiteral("The output directory already holds %1, and nothing shows it is the file a "
+                                        "packing run wrote there: no key checks the folder's record (%2). To mend the "
+                                        "key, %3, then run again; or move it away or choose another output directory")
+                             .arg(model, c.fault, c.mend))
+            << c.name;
+        EXPECT_EQ(snapshot(dir.path()), earlier) << c.name;
+        // Mended, the run goes ahead and replaces what it wrote before: no earlier atlas stays beside.
+        EXPECT_EQ(runCube(dir.path()), QString()) << c.name;
+        EXPECT_EQ(namesOf(snapshot(dir.path())), namesOf(earlier)) << c.name;
+    }
+}
+
+// Regression: a run killed just before its commit, then the key lost. The next run set the journal
+// aside and left the staging folder, which alone held the earlier outputs, but was then refused over
+// the saved models and said nothing of either. Both are named with the refusal, and the new key too.
+TEST(OutputFolder, WhatOpeningTheFolderDidIsToldWithTheRefusal)
+{
+    QTemporaryDir dir;
+    {
+        PackerJob job;
+        job.run(projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                             vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))},
+                            dir.path(), 1024));
+    }
+    ASSERT_EQ(runKilledAt(dir.path(), 0, false, "commit"), 86);
+    const QStringList staging = QDir(dir.path()).entryList({QStringLiteral(".vx-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(staging.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(staging.first() + QStringLiteral("/b0"))));
+
+    QString error;
+    {
+        const KeyAway lost;
+        PackerJob job;
+        try {
+            job.run(interruptedRun(dir.path(), false));
+        } catch (const Error& e) {
+            error = e.toString();
+        }
+    }
+    const QStringList lines = error.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << error.toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("The output directory already holds "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral(": the key %1 was made by this run").arg(OutputKey::location())))
+        << error.toStdString();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("warning: %1 was not followed: nothing shows that a packing run of this user wrote it; it is "
+                       "kept as %2; the staging folder it names, %3, is left as it is: it may hold the earlier outputs "
+                       "that the interrupted run had moved aside")
+            .arg(dir.filePath(OutputFolder::journalFileName()),
+                 dir.filePath(OutputFolder::journalFileName() + QStringLiteral("-set-aside")),
+                 dir.filePath(staging.first()))))
+        << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(staging.first() + QStringLiteral("/b0"))));
+}
+
+// Regression: the saved-model refusal named only the first model in the way; the user met the next one
+// on the next try. Every one is named at once.
+TEST(OutputFolder, EverySavedModelInTheWayIsNamed)
+{
+    QTemporaryDir dir;
+    const QStringList models = {vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                                vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))};
+    {
+        PackerJob job;
+        job.run(projectWith(models, dir.path(), 1024));
+    }
+    for (const QString& name : {QStringLiteral("blender_cube_png.fbx"), QStringLiteral("blender_tiling_uv.fbx")}) {
+        QFile model(dir.filePath(name));
+        ASSERT_TRUE(model.open(QIODevice::Append));
+        model.write("edited");
+    }
+    PackerJob job;
+    QString error;
+    try {
+        job.run(projectWith(models, dir.path(), 1024));
+    } catch (const Error& e) {
+        error = e.toString();
+    }
+    EXPECT_EQ(error, QStringLiteral("The output directory already holds %1 and %2, which have changed since a packing "
+                                    "run wrote them; move them away or choose another output directory")
+                         .arg(dir.filePath(QStringLiteral("blender_cube_png.fbx")),
+                              dir.filePath(QStringLiteral("blender_tiling_uv.fbx"))));
+}
+
+// Regression: an XDG_DATA_HOME inside the output folder put the key there, so copying or sharing the
+// folder carried the key along. No key is kept inside the folder it signs, however the path is spelt:
+// the run goes ahead without one and says why.
+TEST(OutputFolder, NoKeyIsKeptInsideTheOutputFolder)
+{
+    for (const char* spelling : {"out/data", "link/data", "out/missing/../data"}) {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QDir().mkpath(out));
+        ASSERT_TRUE(QFile::link(out, dir.filePath(QStringLiteral("link"))));
+        const EnvironmentValue dataHome("XDG_DATA_HOME",
+                                        QFile::encodeName(dir.filePath(QString::fromLatin1(spelling))).constData());
+        QStringList warnings;
+        EXPECT_EQ(runCube(out, &warnings), QString()) << spelling;
+        EXPECT_TRUE(
+            warnings.contains(QStringLiteral("No key signs the output folder's own files (%1: it lies inside "
+                                             "the output folder, which would carry it along wherever the folder "
+                                             "is copied or shared): nothing in the folder is taken as written by "
+                                             "a packing run; to mend the key, set XDG_DATA_HOME to a folder of "
+                                             "this user's outside the output folder")
+                                  .arg(OutputKey::location())))
+            << spelling << ": " << warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/data"))) << spelling;
+    }
 }
 
 } // namespace

@@ -11,7 +11,12 @@ Error::~Error() = default;
 
 QString Error::toString() const
 {
-    return mMessage;
+    return withNotes(mMessage);
+}
+
+QString Error::withNotes(const QString& text) const
+{
+    return mNotes.isEmpty() ? text : text + QLatin1Char('\n') + mNotes.join(QLatin1Char('\n'));
 }
 
 const QString OutOfMemoryError::mOutOfMemory = QStringLiteral("Out of memory");
@@ -85,7 +90,7 @@ QString FileErrorList::toString() const
     lines.reserve(mErrors.size());
     for (const FileError& error : mErrors)
         lines.append(error.toString());
-    return lines.join(QLatin1Char('\n'));
+    return withNotes(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -17,8 +18,18 @@ public:
 
     virtual QString toString() const;
 
+    // Lines told after the failure's own text, each on a line of its own: what was done or found before
+    // the failure that the user should know all the same.
+    void addNotes(const QStringList& notes) { mNotes += notes; }
+    QStringList notes() const { return mNotes; }
+
+protected:
+    // The text followed by the notes.
+    QString withNotes(const QString& text) const;
+
 private:
     QString mMessage;
+    QStringList mNotes;
 };
 
 class OutOfMemoryError : public Error

@@ -1,0 +1,121 @@
+// Where this user's key for the output folder's own files lives, what a killed program leaves while it
+// makes it, and what the user is told when it cannot be made.
+#include "ExportTestSupport.h"
+
+#include "export/OutputKey.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cerrno>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace vx;
+
+using namespace exporttest;
+
+namespace {
+
+// While set, the process's file system has neither RENAME_NOREPLACE nor hard links, as vfat has.
+std::atomic<bool> gNoLinksNorNoReplace{false};
+
+} // namespace
+
+// The calls the key is made with, taken over for the whole test program: they go on to the C library's
+// own unless gNoLinksNorNoReplace is set.
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept
+{
+    if (gNoLinksNorNoReplace && flags == RENAME_NOREPLACE) {
+        errno = EINVAL;
+        return -1;
+    }
+    using Call = int (*)(int, const char*, int, const char*, unsigned int);
+    static const auto next = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "renameat2"));
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept
+{
+    if (gNoLinksNorNoReplace) {
+        errno = EPERM;
+        return -1;
+    }
+    using Call = int (*)(int, const char*, int, const char*, int);
+    static const auto next = reinterpret_cast<Call>(::dlsym(RTLD_NEXT, "linkat"));
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+namespace {
+
+// Regression: a service or a cron job runs without HOME or XDG_DATA_HOME, and the key was made at
+// "/.local/share/vellumix3d/output-key". The home folder comes from the password database then.
+TEST(OutputKey, WithoutHomeTheKeyIsInTheHomeThePasswordDatabaseGives)
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const QString home = QDir::cleanPath(QFile::decodeName(user->pw_dir));
+    ASSERT_NE(home, QStringLiteral("/"));
+    const EnvironmentValue noHome("HOME", nullptr);
+    const EnvironmentValue noData("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(OutputKey::location(), home + QStringLiteral("/.local/share/vellumix3d/output-key"));
+}
+
+// Regression: a kill between writing the temporary key file and moving it onto its name left
+// "output-key.new-…" in the key's folder for good. The next program to read the key removes what a
+// killed one left, but never a temporary file while a living program holds the folder to make the key.
+TEST(OutputKey, TemporaryKeyFileOfAKilledProgramIsRemoved)
+{
+    ASSERT_TRUE(OutputKey::forThisUser().isUsable());
+    const QString folder = QFileInfo(OutputKey::location()).path();
+    const QString left = folder + QStringLiteral("/output-key.new-0123456789abcdef");
+    QFile file(left);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(32, 'k'));
+    file.close();
+
+    {
+        // A living program making the key holds the folder.
+        const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        EXPECT_TRUE(OutputKey::forThisUser().isUsable());
+        EXPECT_TRUE(QFileInfo::exists(left));
+        ::close(held);
+    }
+    EXPECT_TRUE(OutputKey::forThisUser().isUsable());
+    EXPECT_FALSE(QFileInfo::exists(left));
+}
+
+// Regression: on a file system with neither hard links nor RENAME_NOREPLACE the key could never be
+// made, and the cause given was "No such file or directory". The real cause is named.
+TEST(OutputKey, KeyThatCannotBeMadeIsRefusedWithTheRealCause)
+{
+    QTemporaryDir data;
+    const EnvironmentValue dataHome("XDG_DATA_HOME", QFile::encodeName(data.path()).constData());
+    gNoLinksNorNoReplace = true;
+    const OutputKey key = OutputKey::forThisUser();
+    gNoLinksNorNoReplace = false;
+    EXPECT_FALSE(key.isUsable());
+    EXPECT_EQ(key.problem(),
+              OutputKey::location()
+                  + QStringLiteral(": its file system can neither move a file onto a name only while the "
+                                   "name is free nor make a hard link (Operation not permitted)"));
+    // Nothing of the attempt stays in the key's folder.
+    EXPECT_EQ(
+        QDir(QFileInfo(OutputKey::location()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+    EXPECT_TRUE(OutputKey::forThisUser().isUsable());
+}
+
+} // namespace
