@@ -294,7 +294,12 @@ int main(int argc, char* argv[])
     } catch (const LoadStopped&) {
         return stopped(&outputFolder);
     } catch (const Error& error) {
-        return fail(error.toString());
+        if (!outputFolder)
+            return fail(error.toString());
+        // The folder was opened before the failure: what opening it did is told all the same.
+        Error told(error.toString());
+        Exporter::noteFolderWarnings(told, *outputFolder, outputFolder->takeWarnings());
+        return fail(told.toString());
     }
     if (gStopSignal.load() != 0)
         return stopped(&outputFolder);

@@ -507,6 +507,27 @@ TEST(PackingProgram, EditedAtlasIsNamedAsChangedAndEachSheetNamesItsAtlases)
     EXPECT_TRUE(QFileInfo(textures + QLatin1Char('/') + renamed).isFile());
 }
 
+// Regression: a model that failed to load after the output folder was opened ended the run with its
+// failure alone, and what opening the folder did (here: that no key signs the folder's own files) was lost.
+TEST(PackingProgram, AModelThatFailsToLoadIsToldWithWhatOpeningTheFolderDid)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    placeCutCube(temp.path());
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", temp.filePath(QStringLiteral("out/data")).toLocal8Bit());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cut.fbx")},
+                                      temp.path(), 0, {QStringLiteral("VX_UNUSED")});
+    if (dataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", dataHome);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(temp.filePath(QStringLiteral("cut.fbx")))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\nwarning: No key signs the output folder's own files (")))
+        << run.err.toStdString();
+}
+
 TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
 {
     QTemporaryDir temp;
