@@ -315,8 +315,8 @@ std::string le32(std::uint32_t v)
 }
 
 // Models, textures and projects prepared by a stranger: a pipe or a device in place of a file, a
-// texture cut short or whose header claims a huge image, an array that claims 2 GiB in a 2 MiB file.
-// Each run ends at once with the file and the cause.
+// texture cut short, damaged or whose header claims a huge image, an array that claims 2 GiB in a 2 MiB
+// file. Each run ends at once with the file and the cause, in the program's own lines.
 TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 {
     QTemporaryDir temp;
@@ -343,6 +343,14 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
     header[frame + 6] = header[frame + 8] = char(0);
     const QString headerTexture = cubeWithTexture(QStringLiteral("header"));
     writeBytes(headerTexture, header.left(header.indexOf(QByteArray("\xff\xda", 2)) + 30));
+    // The cube's own PNG cut to half its length, and with the type of its image data chunk broken.
+    QFile png(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = png.readAll();
+    const QString halfTexture = cubeWithTexture(QStringLiteral("half"));
+    writeBytes(halfTexture, pngBytes.left(pngBytes.size() / 2));
+    const QString brokenTexture = cubeWithTexture(QStringLiteral("broken"));
+    writeBytes(brokenTexture, QByteArray(pngBytes).replace(40, 20, QByteArray(20, '\0')));
     // An ASCII model whose texture's absolute name is a pipe.
     QFile tile(vxtest::fixturePath(QStringLiteral("kenney_space_kit_metalTile_7300_ascii/metalTile.fbx")));
     ASSERT_TRUE(tile.open(QIODevice::ReadOnly));
@@ -370,6 +378,13 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
         {QStringLiteral("zero/model.fbx"), zeroTexture + QStringLiteral(" (not a regular file (a device))")},
         {QStringLiteral("named/tile.fbx"), namedPipe + QStringLiteral(" (not a regular file (a pipe))")},
         {QStringLiteral("cut/model.fbx"), cutTexture + QStringLiteral(" (the JPEG data is cut short or damaged")},
+        {QStringLiteral("half/model.fbx"),
+         halfTexture
+             + QStringLiteral(" (the PNG data is cut short: the file ends at byte 361, inside its IDAT chunk that "
+                              "begins at byte 33)")},
+        {QStringLiteral("broken/model.fbx"),
+         brokenTexture
+             + QStringLiteral(" (the PNG data is damaged in the chunk at byte 33: IDA[00]: invalid chunk type)")},
         {QStringLiteral("header/model.fbx"),
          headerTexture
              + QStringLiteral(" (an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its ")},
@@ -384,6 +399,10 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
                                           temp.path());
         EXPECT_EQ(run.exitCode, 1) << c.model.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << c.message.toStdString() << "\n" << run.err.toStdString();
+        // The program's own lines only: no library's.
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("vellumix3d-pack: "))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("libpng")) || run.out.contains(QStringLiteral("libpng")))
+            << run.err.toStdString();
     }
 
     // A saved project whose model has since become a link to a device.

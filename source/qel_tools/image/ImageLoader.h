@@ -37,8 +37,8 @@ struct WriteOptions
 
 struct ReadOptions
 {
-    // Asked while a drawing (SVG) is checked and drawn (not owned, may be null); once it answers, the
-    // read ends with AbortedError.
+    // Asked while a drawing (SVG) is checked and drawn and between the rows of a PNG (not owned, may be
+    // null); once it answers, the read ends with AbortedError.
     const IAbortCheck* abortCheck = nullptr;
 };
 
