@@ -99,6 +99,36 @@ TEST(PackingProgram, RelativePathsAreTakenFromTheCallersFolder)
         << run.out.toStdString();
 }
 
+// The job reports each percent of each atlas; the program prints each step's first and last report and
+// a few lines a second between them, so a small atlas written in a moment takes a couple of lines.
+TEST(PackingProgram, ProgressPrintsAFewLinesASecond)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+                                      temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    static const QRegularExpression atlasLine(
+        QStringLiteral("^ *(\\d+\\.\\d+) s +\\d+% Exporting textures\\.\\.\\. \\(1/1 000-Albedo\\.png, (\\d+)%\\)$"));
+    QList<double> times;
+    QList<int> shares;
+    for (const QString& line : run.out.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = atlasLine.match(line);
+        if (match.hasMatch()) {
+            times.append(match.captured(1).toDouble());
+            shares.append(match.captured(2).toInt());
+        }
+    }
+    ASSERT_GE(shares.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(shares.first(), 0) << run.out.toStdString();
+    EXPECT_EQ(shares.last(), 100) << run.out.toStdString();
+    EXPECT_LE(shares.size(), 3 + int(8 * (times.last() - times.first()))) << run.out.toStdString();
+    // Steps of their own keep their lines: the model, the merging, the end.
+    for (const char* step :
+         {"Loading 3D model files... (1/1 model.fbx)", "Analysing polygon meshes... (1/1 texture sets)", "100% Done!"})
+        EXPECT_TRUE(run.out.contains(QLatin1String(step))) << step << "\n" << run.out.toStdString();
+}
+
 // The outputs listed are what the run wrote, not whatever else the output folder holds.
 TEST(PackingProgram, OutputsListedAreTheFilesTheRunWrote)
 {

@@ -12,7 +12,7 @@ class IAbortCheck;
 
 namespace QtUniversalImageLoader {
 
-// What the encoders that work a row at a time (PNG, JPEG, TIFF) share.
+// What the encoders that work a row at a time (PNG, JPEG, TIFF, TGA) share.
 
 // Told the share of an image encoded so far, from 0 to 1, as its rows are encoded.
 using EncodeProgress = std::function<void(double share)>;

@@ -30,8 +30,8 @@ struct WriteOptions
     // Asked while the image is encoded (not owned, may be null); once it answers, the write ends with
     // AbortedError and leaves no file. An encode that is not stopped gives the same bytes as without it.
     const IAbortCheck* abortCheck = nullptr;
-    // Told the share of the image encoded so far (0 to 1) while the PNG, JPEG and TIFF writers encode
-    // its rows; may be empty.
+    // Told the share of the image encoded so far (0 to 1) while the PNG, JPEG, TIFF and TGA writers
+    // encode its rows; may be empty.
     std::function<void(double share)> progress;
 };
 

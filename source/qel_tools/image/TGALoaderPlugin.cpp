@@ -33,7 +33,7 @@ void TGALoaderPlugin::write(const QString& fileName, const QImage& image, const 
 QByteArray TGALoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions& options,
                                    const QString& fileName)
 {
-    const QByteArray bytes = TgaCodec::encode(QImageToUilImage(image), options.abortCheck);
+    const QByteArray bytes = TgaCodec::encode(image, options.abortCheck, options.progress);
     if (bytes.isEmpty())
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
     return bytes;

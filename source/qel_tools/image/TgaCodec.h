@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel_tools/image/ImageEncoding.h"
 #include "qel_tools/image/UilImage.h"
 
 #include <QByteArray>
@@ -18,10 +19,12 @@ public:
     // False when the bytes are not a complete TGA image of a supported kind, or too large to decode.
     static bool decode(const QByteArray& bytes, UilImage& image);
 
-    // An uncompressed, top-left-origin image: 32-bit BGRA with 8 alpha bits for an ARGB image, 24-bit
-    // BGR otherwise. Empty when the image has no pixels or a side above 65535. Throws AbortedError once
-    // the abort check (may be null) answers.
-    static QByteArray encode(const UilImage& image, const IAbortCheck* abortCheck = nullptr);
+    // An uncompressed, top-left-origin image, written a row at a time: 32-bit BGRA with 8 alpha bits
+    // (not premultiplied) for an image with an alpha channel, 24-bit BGR otherwise. Empty when the image
+    // has no pixels or a side above 65535. The abort check (may be null) is asked before every row: once
+    // it answers, the encode ends there with AbortedError. `progress` is told the share of rows written.
+    static QByteArray encode(const QImage& image, const IAbortCheck* abortCheck = nullptr,
+                             const EncodeProgress& progress = {});
 };
 
 } // namespace QtUniversalImageLoader
