@@ -1,6 +1,7 @@
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageLoader.h"
 #include "qel_tools/image/TgaCodec.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,33 @@ TEST(TgaCodec, WritesThePlainColoursOfEveryFormatRowByRow)
         for (int i = 0; i < shares.size(); ++i)
             EXPECT_DOUBLE_EQ(shares.at(i), double(i + 1) / image.height()) << i;
     }
+}
+
+// A quarter-gigabyte atlas need not be gathered before it is written: an output gets the same bytes in
+// bands of a few megabytes as they are made, and a failed write of one ends the encode with its reason.
+TEST(TgaCodec, AnOutputGetsTheFileInBands)
+{
+    const QImage image = imagetest::randomImage(700, 1600, 50, 3);
+    QList<QByteArray> bands;
+    EXPECT_EQ(
+        TgaCodec::encode(image, nullptr, {},
+                         [&](const QByteArray& band) { bands.append(QByteArray(band.constData(), band.size())); }),
+        QByteArray());
+    EXPECT_GE(bands.size(), 2);
+    EXPECT_LE(bands.constFirst().size(), 4 << 20);
+    EXPECT_EQ(bands.join(), TgaCodec::encode(image));
+
+    WriteOptions options;
+    int written = 0;
+    options.output = [&](const QByteArray&, QString* reason) {
+        *reason = QStringLiteral("No space left on device");
+        return ++written < 2;
+    };
+    EXPECT_EQ(imagetest::errorText([&] {
+                  ImageLoader::instance()->encode(QStringLiteral("atlas.tga"), QStringLiteral("tga"), image, options);
+              }),
+              QStringLiteral("atlas.tga: Failed to write file: No space left on device"));
+    EXPECT_EQ(written, 2);
 }
 
 TEST(TgaCodec, RefusesImagesItCannotStore)

@@ -19,6 +19,7 @@ using EncodeProgress = std::function<void(double share)>;
 
 // The Error of an encode that failed: "`fileName`: Failed to write file: " and the reason.
 Error encodeFailure(const QString& fileName, const char* reason);
+Error encodeFailure(const QString& fileName, const QString& reason);
 
 // Before an encode: throws encodeFailure for a null image, AbortedError once the check (may be null)
 // answers.

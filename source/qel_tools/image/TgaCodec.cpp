@@ -11,6 +11,7 @@
 #define STBI_MAX_DIMENSIONS 65535
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -21,6 +22,8 @@ namespace QtUniversalImageLoader {
 namespace {
 
 constexpr int headerSize = 18;
+// The bytes handed to an output at a time: a band of rows.
+constexpr qsizetype kBandBytes = qsizetype(4) << 20;
 
 int byteAt(const QByteArray& bytes, int index)
 {
@@ -104,7 +107,8 @@ bool TgaCodec::decode(const QByteArray& bytes, UilImage& image)
     return true;
 }
 
-QByteArray TgaCodec::encode(const QImage& image, const IAbortCheck* abortCheck, const EncodeProgress& progress)
+QByteArray TgaCodec::encode(const QImage& image, const IAbortCheck* abortCheck, const EncodeProgress& progress,
+                            const std::function<void(const QByteArray& bytes)>& output)
 {
     const int width = image.width();
     const int height = image.height();
@@ -118,7 +122,9 @@ QByteArray TgaCodec::encode(const QImage& image, const IAbortCheck* abortCheck, 
     if (pixels.isNull())
         throw OutOfMemoryError();
 
-    QByteArray out(headerSize + qsizetype(width) * height * bytesPerPixel, Qt::Uninitialized);
+    const qsizetype rowBytes = qsizetype(width) * bytesPerPixel;
+    const qsizetype bandRows = output ? std::clamp<qsizetype>(kBandBytes / rowBytes, 1, height) : height;
+    QByteArray out(headerSize + bandRows * rowBytes, Qt::Uninitialized);
     const char header[headerSize] = {
         0, // no image id
         0, // no colour map
@@ -140,9 +146,10 @@ QByteArray TgaCodec::encode(const QImage& image, const IAbortCheck* abortCheck, 
         char(0x20 | (alpha ? 8 : 0)), // top-left origin, alpha bits
     };
     std::memcpy(out.data(), header, headerSize);
-    char* target = out.data() + headerSize;
+    qsizetype used = headerSize;
     for (int y = 0; y < height; ++y) {
         throwIfAborted(abortCheck);
+        char* target = out.data() + used;
         const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             const QRgb pixel = line[x];
@@ -152,10 +159,15 @@ QByteArray TgaCodec::encode(const QImage& image, const IAbortCheck* abortCheck, 
             if (alpha)
                 *target++ = char(pixel >> 24);
         }
+        used += rowBytes;
+        if (output && (used + rowBytes > out.size() || y + 1 == height)) {
+            output(QByteArray::fromRawData(out.constData(), used));
+            used = 0;
+        }
         if (progress)
             progress(double(y + 1) / double(height));
     }
-    return out;
+    return output ? QByteArray() : out;
 }
 
 } // namespace QtUniversalImageLoader

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace vx {
 
 class IAbortCheck;
@@ -23,8 +25,12 @@ public:
     // (not premultiplied) for an image with an alpha channel, 24-bit BGR otherwise. Empty when the image
     // has no pixels or a side above 65535. The abort check (may be null) is asked before every row: once
     // it answers, the encode ends there with AbortedError. `progress` is told the share of rows written.
+    // With an `output`, the file's bytes go there in bands of a few megabytes as they are made (each
+    // band's bytes live only while the output runs; what it throws ends the encode), and the result is
+    // empty.
     static QByteArray encode(const QImage& image, const IAbortCheck* abortCheck = nullptr,
-                             const EncodeProgress& progress = {});
+                             const EncodeProgress& progress = {},
+                             const std::function<void(const QByteArray& bytes)>& output = {});
 };
 
 } // namespace QtUniversalImageLoader
