@@ -201,15 +201,15 @@ QByteArray pngOf(const Kind& kind, int width, int height, const QByteArray& colo
                 b = png_byte(b % (kind.paletteSize + 2));
         } else if (kind.colorType != PNG_COLOR_TYPE_PALETTE) {
             // The first pixel's samples all 1, the value a transparent colour names.
-            const int samples = (kind.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+            const size_t samples = (kind.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1;
             if (kind.bitDepth == 16) {
-                for (int i = 0; i < samples; ++i) {
-                    row[size_t(2 * i)] = 0;
-                    row[size_t(2 * i + 1)] = 1;
+                for (size_t i = 0; i < samples; ++i) {
+                    row[2 * i] = 0;
+                    row[2 * i + 1] = 1;
                 }
             } else if (kind.bitDepth == 8) {
-                for (int i = 0; i < samples; ++i)
-                    row[size_t(i)] = 1;
+                for (size_t i = 0; i < samples; ++i)
+                    row[i] = 1;
             } else {
                 const int shift = 8 - kind.bitDepth;
                 row[0] = png_byte((row[0] & ~(((1 << kind.bitDepth) - 1) << shift)) | (1 << shift));
