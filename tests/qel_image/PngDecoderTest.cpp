@@ -318,6 +318,9 @@ TEST(PngDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
         {"signature only", whole.left(8), "the PNG data is cut short: the file ends at byte 8, where its next chunk"},
         {"no end", whole.left(whole.size() - 12), "the file ends at byte 711, where its next chunk should begin"},
         {"header cut", whole.left(20), "the file ends at byte 20, inside its IHDR chunk that begins at byte 8"},
+        // A text chunk that states 654 MB: refused as it is, not once libpng has taken the memory.
+        {"chunk past the end", whole.left(33) + QByteArray("\x27\0\0\x0ftEXtTitle\0a texture", 23),
+         "the file ends at byte 56, inside its tEXt chunk that begins at byte 33"},
         {"end without its checksum", whole.left(whole.size() - 4), nullptr},
         {"whole", whole, nullptr},
     };

@@ -30,15 +30,22 @@ struct PngInput
     qsizetype chunkStart = -1;
     // Set once the rows are read and only the chunks after them are left.
     bool readingEnd = false;
-    // The file ended before a read could be served.
+    // The file ended before a read could be served, or before the end of the chunk whose header was
+    // just read (its type in statedType).
     bool cutShort = false;
+    bool chunkPastEnd = false;
+    png_uint_32 statedType = 0;
     char message[200] = {};
 };
+
+// The end chunk's type, the only chunk that may come without its checksum.
+constexpr png_byte kEndType[4] = {'I', 'E', 'N', 'D'};
 
 void readBytes(png_structp png, png_bytep data, size_t length)
 {
     auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-    if ((png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR)
+    const bool header = (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR;
+    if (header)
         input->chunkStart = input->position;
     const qsizetype left = input->bytes->size() - input->position;
     if (input->readingEnd && left < 4 && length == 4) {
@@ -55,6 +62,18 @@ void readBytes(png_structp png, png_bytep data, size_t length)
     }
     std::memcpy(data, input->bytes->constData() + input->position, length);
     input->position += qsizetype(length);
+    // libpng takes the memory a chunk states before it reads the chunk: a length past the end of the
+    // file is refused here, as the file cut short it is, before gigabytes are asked for.
+    if (header && length == 8) {
+        const qint64 stated = (qint64(data[0]) << 24) | (data[1] << 16) | (data[2] << 8) | data[3];
+        const bool endWithoutChecksum = stated == 0 && std::memcmp(data + 4, kEndType, 4) == 0;
+        if (stated + 4 > input->bytes->size() - input->position && !endWithoutChecksum) {
+            input->cutShort = true;
+            input->chunkPastEnd = true;
+            input->statedType = png_uint_32((data[4] << 24) | (data[5] << 16) | (data[6] << 8) | data[7]);
+            png_error(png, "the file ends early");
+        }
+    }
 }
 
 // libpng's own handlers print to the standard error; here a failure becomes the decode's Error and a
@@ -68,10 +87,9 @@ void readBytes(png_structp png, png_bytep data, size_t length)
 
 void dropWarning(png_structp, png_const_charp) { }
 
-// The chunk type being read, as the PNG specification spells it; empty before the first chunk.
-QString chunkName(png_structp png)
+// A chunk type as the PNG specification spells it, other bytes in hexadecimal; empty for none.
+QString chunkName(png_uint_32 type)
 {
-    const png_uint_32 type = png_get_io_chunk_type(png);
     QString name;
     for (int shift = 24; shift >= 0; shift -= 8) {
         const char c = char((type >> shift) & 0xff);
@@ -91,6 +109,12 @@ QString causeOf(png_structp png, const PngInput& input)
         const QString ends =
             QStringLiteral("the PNG data is cut short: the file ends at byte %1").arg(input.bytes->size());
         const png_uint_32 where = png_get_io_state(png) & PNG_IO_MASK_LOC;
+        if (input.chunkPastEnd) {
+            return ends
+                   + QStringLiteral(", inside its %1 chunk that begins at byte %2")
+                         .arg(chunkName(input.statedType))
+                         .arg(input.chunkStart);
+        }
         if (where == PNG_IO_SIGNATURE)
             return ends + QStringLiteral(", inside its signature");
         if (where == PNG_IO_CHUNK_HDR && input.position < input.bytes->size())
@@ -99,7 +123,7 @@ QString causeOf(png_structp png, const PngInput& input)
             return ends + QStringLiteral(", where its next chunk should begin");
         return ends
                + QStringLiteral(", inside its %1 chunk that begins at byte %2")
-                     .arg(chunkName(png))
+                     .arg(chunkName(png_get_io_chunk_type(png)))
                      .arg(input.chunkStart);
     }
     const QString message = QString::fromLatin1(input.message);
