@@ -224,6 +224,9 @@ bool writeImage(const QImage& image, int descriptor, const QString& path, const 
         options.quality = quality;
         options.abortCheck = abortCheck;
         options.progress = progress;
+        // A writer that can hands its bytes over as it makes them: an uncompressed atlas of 8192 pixels
+        // is a quarter gigabyte, and its progress then counts the writing too.
+        options.output = [descriptor](const QByteArray& part, QString* why) { return writeAll(descriptor, part, why); };
         bytes = QtUniversalImageLoader::ImageLoader::instance()->encode(path, format, image, options);
     } catch (const AbortedError&) {
         throw;

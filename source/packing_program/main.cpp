@@ -22,6 +22,7 @@
 #include "packer/PackerInputShape.h"
 #include "packer/ShapePacker.h"
 #include "packing_program/PackingArguments.h"
+#include "packing_program/ProgressLines.h"
 #include "packing_report/PackingReport.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
@@ -40,6 +41,7 @@
 #include <QSharedPointer>
 #include <QTextStream>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sys/resource.h>
@@ -321,14 +323,19 @@ int main(int argc, char* argv[])
     QList<qint64> phases;
     PackingReport report;
     QObject receiver;
+    ProgressLines lines(out());
+    QTimer tick;
+    tick.setInterval(int(ProgressLines::kIntervalMs));
+    QObject::connect(&tick, &QTimer::timeout, &receiver, [&wall, &lines] { lines.tick(wall.elapsed()); });
+    tick.start();
     QFutureWatcher<void> watcher;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &app, &QCoreApplication::quit);
     watcher.setFuture(QtConcurrent::run([&]() {
         PackerJob job;
         job.setAbortCheck(&stopRequested);
         job.setOutputFolder(std::exchange(outputFolder, {}));
-        QObject::connect(&job, &PackerJob::progress, &receiver, [&wall](int percent, const QString& text) {
-            out() << QStringLiteral("%1 s %2% ").arg(seconds(wall.elapsed()), 7).arg(percent, 3) << text << Qt::endl;
+        QObject::connect(&job, &PackerJob::progress, &receiver, [&wall, &lines](int percent, const QString& text) {
+            lines.report(wall.elapsed(), percent, text);
         });
         try {
             job.run(project);
@@ -348,8 +355,10 @@ int main(int argc, char* argv[])
         }
     }));
     app.exec();
-    // Progress still queued behind the finish.
+    // Progress still queued behind the finish, and the last report of the last step.
     QCoreApplication::processEvents();
+    tick.stop();
+    lines.flush();
 
     if (gStopSignal.load() != 0 && !failure.isEmpty())
         return stopped();

@@ -109,6 +109,36 @@ TEST(PackingProgram, RelativePathsAreTakenFromTheCallersFolder)
         << run.out.toStdString();
 }
 
+// The job reports each percent of each atlas; the program prints each step's first and last report and
+// a few lines a second between them, so a small atlas written in a moment takes a couple of lines.
+TEST(PackingProgram, ProgressPrintsAFewLinesASecond)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+                                      temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    static const QRegularExpression atlasLine(
+        QStringLiteral("^ *(\\d+\\.\\d+) s +\\d+% Exporting textures\\.\\.\\. \\(1/1 000-Albedo\\.png, (\\d+)%\\)$"));
+    QList<double> times;
+    QList<int> shares;
+    for (const QString& line : run.out.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = atlasLine.match(line);
+        if (match.hasMatch()) {
+            times.append(match.captured(1).toDouble());
+            shares.append(match.captured(2).toInt());
+        }
+    }
+    ASSERT_GE(shares.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(shares.first(), 0) << run.out.toStdString();
+    EXPECT_EQ(shares.last(), 100) << run.out.toStdString();
+    EXPECT_LE(shares.size(), 3 + int(8 * (times.last() - times.first()))) << run.out.toStdString();
+    // Steps of their own keep their lines: the model, the merging, the end.
+    for (const char* step :
+         {"Loading 3D model files... (1/1 model.fbx)", "Analysing polygon meshes... (1/1 texture sets)", "100% Done!"})
+        EXPECT_TRUE(run.out.contains(QLatin1String(step))) << step << "\n" << run.out.toStdString();
+}
+
 // The outputs listed are what the run wrote, not whatever else the output folder holds.
 TEST(PackingProgram, OutputsListedAreTheFilesTheRunWrote)
 {
@@ -342,8 +372,8 @@ std::string le32(std::uint32_t v)
 }
 
 // Models, textures and projects prepared by a stranger: a pipe or a device in place of a file, a
-// texture cut short or whose header claims a huge image, an array that claims 2 GiB in a 2 MiB file.
-// Each run ends at once with the file and the cause.
+// texture cut short, damaged or whose header claims a huge image, an array that claims 2 GiB in a 2 MiB
+// file. Each run ends at once with the file and the cause, in the program's own lines.
 TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 {
     QTemporaryDir temp;
@@ -370,6 +400,14 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
     header[frame + 6] = header[frame + 8] = char(0);
     const QString headerTexture = cubeWithTexture(QStringLiteral("header"));
     writeBytes(headerTexture, header.left(header.indexOf(QByteArray("\xff\xda", 2)) + 30));
+    // The cube's own PNG cut to half its length, and with the type of its image data chunk broken.
+    QFile png(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = png.readAll();
+    const QString halfTexture = cubeWithTexture(QStringLiteral("half"));
+    writeBytes(halfTexture, pngBytes.left(pngBytes.size() / 2));
+    const QString brokenTexture = cubeWithTexture(QStringLiteral("broken"));
+    writeBytes(brokenTexture, QByteArray(pngBytes).replace(40, 20, QByteArray(20, '\0')));
     // An ASCII model whose texture's absolute name is a pipe.
     QFile tile(vxtest::fixturePath(QStringLiteral("kenney_space_kit_metalTile_7300_ascii/metalTile.fbx")));
     ASSERT_TRUE(tile.open(QIODevice::ReadOnly));
@@ -397,6 +435,13 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
         {QStringLiteral("zero/model.fbx"), zeroTexture + QStringLiteral(" (not a regular file (a device))")},
         {QStringLiteral("named/tile.fbx"), namedPipe + QStringLiteral(" (not a regular file (a pipe))")},
         {QStringLiteral("cut/model.fbx"), cutTexture + QStringLiteral(" (the JPEG data is cut short or damaged")},
+        {QStringLiteral("half/model.fbx"),
+         halfTexture
+             + QStringLiteral(" (the PNG data is cut short: the file ends at byte 361, inside its IDAT chunk that "
+                              "begins at byte 33)")},
+        {QStringLiteral("broken/model.fbx"),
+         brokenTexture
+             + QStringLiteral(" (the PNG data is damaged in the chunk at byte 33: IDA[00]: invalid chunk type)")},
         {QStringLiteral("header/model.fbx"),
          headerTexture
              + QStringLiteral(" (an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its ")},
@@ -411,6 +456,10 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
                                           temp.path());
         EXPECT_EQ(run.exitCode, 1) << c.model.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << c.message.toStdString() << "\n" << run.err.toStdString();
+        // The program's own lines only: no library's.
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("vellumix3d-pack: "))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("libpng")) || run.out.contains(QStringLiteral("libpng")))
+            << run.err.toStdString();
     }
 
     // A saved project whose model has since become a link to a device.

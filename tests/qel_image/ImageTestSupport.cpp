@@ -3,10 +3,13 @@
 #include "qel_tools/core/Error.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <csignal>
+#include <cstdio>
 #include <random>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -33,6 +36,30 @@ QString errorText(const std::function<void()>& action)
         return e.toString();
     }
     return QString();
+}
+
+QByteArray printedBy(const std::function<void()>& action)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return "cannot capture the standard error";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    struct Restore
+    {
+        int saved;
+        ~Restore()
+        {
+            std::fflush(stderr);
+            ::dup2(saved, 2);
+            ::close(saved);
+        }
+    } restore{saved};
+    action();
+    std::fflush(stderr);
+    file.seek(0);
+    return file.readAll();
 }
 
 QList<QRgb> pixels(const QImage& image)

@@ -18,6 +18,9 @@ QByteArray fileBytes(const QString& path);
 // The text of the Error the action throws; empty when it throws none.
 QString errorText(const std::function<void()>& action);
 
+// What an action printed on the standard error, where Qt's messages and the libraries' own go.
+QByteArray printedBy(const std::function<void()>& action);
+
 // Every pixel as QImage::pixel returns it; an empty list for a null image.
 QList<QRgb> pixels(const QImage& image);
 

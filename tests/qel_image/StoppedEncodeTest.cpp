@@ -1,6 +1,6 @@
 // An encode whose abort check answers ends at once with AbortedError and prints nothing, in every
 // format the export writes; one whose check never answers gives the same bytes as without a check.
-// The PNG, JPEG and TIFF writers report their progress row by row.
+// The PNG, JPEG, TIFF and TGA writers report their progress row by row.
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/IAbortCheck.h"
@@ -9,12 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryFile>
-
 #include <atomic>
-#include <cstdio>
-
-#include <unistd.h>
 
 using namespace vx;
 
@@ -45,31 +40,6 @@ private:
     int mGoOn;
     mutable std::atomic<int> mAsked{0};
 };
-
-// What an action printed on the standard error, where Qt's messages and the libraries' own go.
-QByteArray printedBy(const std::function<void()>& action)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        return "cannot capture the standard error";
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    ::dup2(file.handle(), 2);
-    struct Restore
-    {
-        int saved;
-        ~Restore()
-        {
-            std::fflush(stderr);
-            ::dup2(saved, 2);
-            ::close(saved);
-        }
-    } restore{saved};
-    action();
-    std::fflush(stderr);
-    file.seek(0);
-    return file.readAll();
-}
 
 struct Format
 {
@@ -103,7 +73,7 @@ TEST_P(StoppedEncode, EndsWithTheStopAtItsNextCheck)
     options.abortCheck = &check;
     const QString format = QString::fromLatin1(GetParam().format);
     // A stop is no failure of the writer: nothing of it reaches the output.
-    const QByteArray printed = printedBy([&] {
+    const QByteArray printed = imagetest::printedBy([&] {
         EXPECT_THROW(ImageLoader::instance()->encode(QStringLiteral("atlas.") + format, format, image, options),
                      AbortedError);
     });
@@ -137,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(WrittenFormats, StoppedEncode,
 TEST(EncodeProgress, RisesRowByRowToTheWholeImage)
 {
     const QImage image = noisyImage().copy(0, 0, 64, 40);
-    for (const char* format : {"png", "jpeg", "tiff"}) {
+    for (const char* format : {"png", "jpeg", "tiff", "tga"}) {
         QList<double> shares;
         WriteOptions options;
         options.quality = 90;

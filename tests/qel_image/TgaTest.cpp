@@ -1,6 +1,7 @@
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageLoader.h"
 #include "qel_tools/image/TgaCodec.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST(TgaCodec, EncodedImagesDecodeToTheSamePixels)
         std::mt19937 random(7);
         for (int i = 0; i < 28; ++i)
             image.pixels.push_back(alpha ? uint32_t(random()) : (uint32_t(random()) | 0xff000000u));
-        const QByteArray bytes = TgaCodec::encode(image);
+        const QByteArray bytes = TgaCodec::encode(uilImageToQImage(image));
         EXPECT_EQ(bytes.size(), 18 + 28 * (alpha ? 4 : 3));
         UilImage decoded;
         ASSERT_TRUE(TgaCodec::decode(bytes, decoded));
@@ -110,14 +111,70 @@ TEST(TgaCodec, EncodedImagesDecodeToTheSamePixels)
     }
 }
 
+// Whatever the image's format, the file holds its plain (not premultiplied) colours as BGR or BGRA, each
+// row as it comes, and the share written rises with every row.
+TEST(TgaCodec, WritesThePlainColoursOfEveryFormatRowByRow)
+{
+    const QImage source = imagetest::randomImage(37, 23, 40, 5);
+    QImage indexed = source.convertToFormat(QImage::Format_Indexed8);
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB888,
+          QImage::Format_Grayscale8, QImage::Format_RGBA64, QImage::Format_Indexed8}) {
+        SCOPED_TRACE(int(format));
+        const QImage image = format == QImage::Format_Indexed8 ? indexed : source.convertToFormat(format);
+        const bool alpha = image.hasAlphaChannel();
+        const QImage plain = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        QByteArray expected("\0\0\x02\0\0\0\0\0\0\0\0\0\x25\0\x17\0", 16);
+        expected += alpha ? QByteArray("\x20\x28", 2) : QByteArray("\x18\x20", 2);
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb pixel = plain.pixel(x, y);
+                expected += char(qBlue(pixel));
+                expected += char(qGreen(pixel));
+                expected += char(qRed(pixel));
+                if (alpha)
+                    expected += char(qAlpha(pixel));
+            }
+        }
+        QList<double> shares;
+        EXPECT_EQ(TgaCodec::encode(image, nullptr, [&](double share) { shares.append(share); }), expected);
+        ASSERT_EQ(shares.size(), image.height());
+        for (int i = 0; i < shares.size(); ++i)
+            EXPECT_DOUBLE_EQ(shares.at(i), double(i + 1) / image.height()) << i;
+    }
+}
+
+// A quarter-gigabyte atlas need not be gathered before it is written: an output gets the same bytes in
+// bands of a few megabytes as they are made, and a failed write of one ends the encode with its reason.
+TEST(TgaCodec, AnOutputGetsTheFileInBands)
+{
+    const QImage image = imagetest::randomImage(700, 1600, 50, 3);
+    QList<QByteArray> bands;
+    EXPECT_EQ(
+        TgaCodec::encode(image, nullptr, {},
+                         [&](const QByteArray& band) { bands.append(QByteArray(band.constData(), band.size())); }),
+        QByteArray());
+    EXPECT_GE(bands.size(), 2);
+    EXPECT_LE(bands.constFirst().size(), 4 << 20);
+    EXPECT_EQ(bands.join(), TgaCodec::encode(image));
+
+    WriteOptions options;
+    int written = 0;
+    options.output = [&](const QByteArray&, QString* reason) {
+        *reason = QStringLiteral("No space left on device");
+        return ++written < 2;
+    };
+    EXPECT_EQ(imagetest::errorText([&] {
+                  ImageLoader::instance()->encode(QStringLiteral("atlas.tga"), QStringLiteral("tga"), image, options);
+              }),
+              QStringLiteral("atlas.tga: Failed to write file: No space left on device"));
+    EXPECT_EQ(written, 2);
+}
+
 TEST(TgaCodec, RefusesImagesItCannotStore)
 {
-    UilImage image;
-    EXPECT_TRUE(TgaCodec::encode(image).isEmpty());
-    image.width = 70000;
-    image.height = 1;
-    image.pixels.resize(70000);
-    EXPECT_TRUE(TgaCodec::encode(image).isEmpty());
+    EXPECT_TRUE(TgaCodec::encode(QImage()).isEmpty());
+    EXPECT_TRUE(TgaCodec::encode(QImage(70000, 1, QImage::Format_ARGB32)).isEmpty());
 }
 
 TEST(TgaCodec, HeaderAloneCannotAskForAHugeImage)

@@ -9,7 +9,12 @@ namespace QtUniversalImageLoader {
 
 Error encodeFailure(const QString& fileName, const char* reason)
 {
-    return Error(QStringLiteral("%1: Failed to write file: %2").arg(fileName, QString::fromLatin1(reason)));
+    return encodeFailure(fileName, QString::fromLatin1(reason));
+}
+
+Error encodeFailure(const QString& fileName, const QString& reason)
+{
+    return Error(QStringLiteral("%1: Failed to write file: %2").arg(fileName, reason));
 }
 
 void checkBeforeEncode(const QImage& image, const QString& fileName, const IAbortCheck* abortCheck)

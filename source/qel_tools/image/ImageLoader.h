@@ -30,15 +30,19 @@ struct WriteOptions
     // Asked while the image is encoded (not owned, may be null); once it answers, the write ends with
     // AbortedError and leaves no file. An encode that is not stopped gives the same bytes as without it.
     const IAbortCheck* abortCheck = nullptr;
-    // Told the share of the image encoded so far (0 to 1) while the PNG, JPEG and TIFF writers encode
-    // its rows; may be empty.
+    // Told the share of the image encoded so far (0 to 1) while the PNG, JPEG, TIFF and TGA writers
+    // encode its rows; may be empty.
     std::function<void(double share)> progress;
+    // Where the TGA writer puts its bytes, a band of rows at a time as it makes them (the bytes live only
+    // during the call), instead of gathering the whole file in memory; may be empty. The output's false
+    // ends the write with Error "<file>: Failed to write file: " and the reason it gave.
+    std::function<bool(const QByteArray& bytes, QString* reason)> output;
 };
 
 struct ReadOptions
 {
-    // Asked while a drawing (SVG) is checked and drawn (not owned, may be null); once it answers, the
-    // read ends with AbortedError.
+    // Asked while a drawing (SVG) is checked and drawn and between the rows of a PNG (not owned, may be
+    // null); once it answers, the read ends with AbortedError.
     const IAbortCheck* abortCheck = nullptr;
 };
 
@@ -103,8 +107,8 @@ public:
     // The format, not the file name, chooses the plug-in. A write or an encode that fails once the
     // options' abort check answers ends with AbortedError rather than the plug-in's failure.
     void write(const QString& fileName, const QString& format, const QImage& image, const WriteOptions& options) const;
-    // The bytes write would put into a file; errors name `fileName`. For writers that open the file
-    // themselves (through a folder's descriptor).
+    // The bytes write would put into a file, less those handed to the options' output; errors name
+    // `fileName`. For writers that open the file themselves (through a folder's descriptor).
     QByteArray encode(const QString& fileName, const QString& format, const QImage& image,
                       const WriteOptions& options) const;
 

@@ -5,6 +5,7 @@
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/JpegEncoder.h"
+#include "qel_tools/image/PngDecoder.h"
 #include "qel_tools/image/StoppableBuffer.h"
 #include "qel_tools/image/SvgDrawing.h"
 #include "qel_tools/image/TiffEncoder.h"
@@ -98,6 +99,13 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& 
         // Checked here, where a stop reaches every step, and drawn where any drawing can be ended.
         const QByteArray text = checkedDrawing(bytes, failed, options.abortCheck);
         QImage image = drawInOwnProcess(text, fileName, failed, options.abortCheck);
+        details.fileFormat = QFileInfo(fileName).suffix().toLower();
+        return image;
+    }
+    if (format == "png") {
+        // Read here rather than by Qt's reader, whose libpng prints its complaints and whose own text
+        // hides them.
+        QImage image = decodePng(bytes, fileName, failed, options.abortCheck);
         details.fileFormat = QFileInfo(fileName).suffix().toLower();
         return image;
     }

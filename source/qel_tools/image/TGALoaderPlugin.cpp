@@ -1,6 +1,7 @@
 #include "qel_tools/image/TGALoaderPlugin.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageEncoding.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/TgaCodec.h"
 
@@ -33,8 +34,18 @@ void TGALoaderPlugin::write(const QString& fileName, const QImage& image, const 
 QByteArray TGALoaderPlugin::encode(const QImage& image, const QString&, const WriteOptions& options,
                                    const QString& fileName)
 {
-    const QByteArray bytes = TgaCodec::encode(QImageToUilImage(image), options.abortCheck);
-    if (bytes.isEmpty())
+    bool handedOver = false;
+    std::function<void(const QByteArray&)> output;
+    if (options.output) {
+        output = [&](const QByteArray& bytes) {
+            handedOver = true;
+            QString reason;
+            if (!options.output(bytes, &reason))
+                throw encodeFailure(fileName, reason);
+        };
+    }
+    const QByteArray bytes = TgaCodec::encode(image, options.abortCheck, options.progress, output);
+    if (bytes.isEmpty() && !handedOver)
         throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
     return bytes;
 }

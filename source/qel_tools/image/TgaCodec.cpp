@@ -11,6 +11,7 @@
 #define STBI_MAX_DIMENSIONS 65535
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -21,8 +22,8 @@ namespace QtUniversalImageLoader {
 namespace {
 
 constexpr int headerSize = 18;
-// Rows of a large image written between two questions to the abort check: a few milliseconds.
-constexpr int kRowsPerStopCheck = 256;
+// The bytes handed to an output at a time: a band of rows.
+constexpr qsizetype kBandBytes = qsizetype(4) << 20;
 
 int byteAt(const QByteArray& bytes, int index)
 {
@@ -106,15 +107,24 @@ bool TgaCodec::decode(const QByteArray& bytes, UilImage& image)
     return true;
 }
 
-QByteArray TgaCodec::encode(const UilImage& image, const IAbortCheck* abortCheck)
+QByteArray TgaCodec::encode(const QImage& image, const IAbortCheck* abortCheck, const EncodeProgress& progress,
+                            const std::function<void(const QByteArray& bytes)>& output)
 {
-    if (image.width <= 0 || image.height <= 0 || image.width > 0xffff || image.height > 0xffff
-        || image.pixels.size() != size_t(image.width) * size_t(image.height))
+    const int width = image.width();
+    const int height = image.height();
+    if (image.isNull() || width > 0xffff || height > 0xffff)
         return QByteArray();
-    const bool alpha = image.format == UilImage::Format::ARGB;
+    const bool alpha = image.hasAlphaChannel();
     const int bytesPerPixel = alpha ? 4 : 3;
+    // Scan lines of 0xAARRGGBB values whose colour is not premultiplied.
+    const QImage::Format plain = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QImage pixels = image.format() == plain ? image : image.convertToFormat(plain);
+    if (pixels.isNull())
+        throw OutOfMemoryError();
 
-    QByteArray out(headerSize + qsizetype(image.pixels.size()) * bytesPerPixel, Qt::Uninitialized);
+    const qsizetype rowBytes = qsizetype(width) * bytesPerPixel;
+    const qsizetype bandRows = output ? std::clamp<qsizetype>(kBandBytes / rowBytes, 1, height) : height;
+    QByteArray out(headerSize + bandRows * rowBytes, Qt::Uninitialized);
     const char header[headerSize] = {
         0, // no image id
         0, // no colour map
@@ -128,28 +138,36 @@ QByteArray TgaCodec::encode(const UilImage& image, const IAbortCheck* abortCheck
         0,
         0,
         0, // x and y origin
-        char(image.width & 0xff),
-        char(image.width >> 8),
-        char(image.height & 0xff),
-        char(image.height >> 8),
+        char(width & 0xff),
+        char(width >> 8),
+        char(height & 0xff),
+        char(height >> 8),
         char(bytesPerPixel * 8),
         char(0x20 | (alpha ? 8 : 0)), // top-left origin, alpha bits
     };
     std::memcpy(out.data(), header, headerSize);
-    char* target = out.data() + headerSize;
-    const uint32_t* pixel = image.pixels.data();
-    for (int y = 0; y < image.height; ++y) {
-        if (y % kRowsPerStopCheck == 0)
-            throwIfAborted(abortCheck);
-        for (int x = 0; x < image.width; ++x, ++pixel) {
-            *target++ = char(*pixel & 0xff);
-            *target++ = char((*pixel >> 8) & 0xff);
-            *target++ = char((*pixel >> 16) & 0xff);
+    qsizetype used = headerSize;
+    for (int y = 0; y < height; ++y) {
+        throwIfAborted(abortCheck);
+        char* target = out.data() + used;
+        const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            *target++ = char(pixel & 0xff);
+            *target++ = char((pixel >> 8) & 0xff);
+            *target++ = char((pixel >> 16) & 0xff);
             if (alpha)
-                *target++ = char(*pixel >> 24);
+                *target++ = char(pixel >> 24);
         }
+        used += rowBytes;
+        if (output && (used + rowBytes > out.size() || y + 1 == height)) {
+            output(QByteArray::fromRawData(out.constData(), used));
+            used = 0;
+        }
+        if (progress)
+            progress(double(y + 1) / double(height));
     }
-    return out;
+    return output ? QByteArray() : out;
 }
 
 } // namespace QtUniversalImageLoader

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "qel_tools/image/ImageEncoding.h"
 #include "qel_tools/image/UilImage.h"
 
 #include <QByteArray>
+
+#include <functional>
 
 namespace vx {
 
@@ -18,10 +21,16 @@ public:
     // False when the bytes are not a complete TGA image of a supported kind, or too large to decode.
     static bool decode(const QByteArray& bytes, UilImage& image);
 
-    // An uncompressed, top-left-origin image: 32-bit BGRA with 8 alpha bits for an ARGB image, 24-bit
-    // BGR otherwise. Empty when the image has no pixels or a side above 65535. Throws AbortedError once
-    // the abort check (may be null) answers.
-    static QByteArray encode(const UilImage& image, const IAbortCheck* abortCheck = nullptr);
+    // An uncompressed, top-left-origin image, written a row at a time: 32-bit BGRA with 8 alpha bits
+    // (not premultiplied) for an image with an alpha channel, 24-bit BGR otherwise. Empty when the image
+    // has no pixels or a side above 65535. The abort check (may be null) is asked before every row: once
+    // it answers, the encode ends there with AbortedError. `progress` is told the share of rows written.
+    // With an `output`, the file's bytes go there in bands of a few megabytes as they are made (each
+    // band's bytes live only while the output runs; what it throws ends the encode), and the result is
+    // empty.
+    static QByteArray encode(const QImage& image, const IAbortCheck* abortCheck = nullptr,
+                             const EncodeProgress& progress = {},
+                             const std::function<void(const QByteArray& bytes)>& output = {});
 };
 
 } // namespace QtUniversalImageLoader

@@ -159,6 +159,23 @@ TEST_F(TextureCardsTest, ATextureThatIsThereButGivesNoPictureShowsTheLoadersCaus
              file.write("these bytes are no picture at all");
          },
          QStringLiteral("Failed to decode file: cube_basecolor.png: not an image of a known format")},
+        {"cut to half its length",
+         [](const QString& texture) {
+             QFile file(texture);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         QStringLiteral("Failed to decode file: cube_basecolor.png: the PNG data is cut short: the file ends at byte "
+                        "361, inside its IDAT chunk that begins at byte 33")},
+        {"a chunk broken",
+         [](const QString& texture) {
+             QFile file(texture);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.seek(40));
+             file.write(QByteArray(20, '\0'));
+         },
+         QStringLiteral("Failed to decode file: cube_basecolor.png: the PNG data is damaged in the chunk at byte 33: "
+                        "IDA[00]: invalid chunk type")},
         {"folder", [](const QString& texture) { ASSERT_TRUE(QFile::remove(texture) && QDir().mkpath(texture)); },
          QStringLiteral("Failed to open file: cube_basecolor.png: a folder, not a file")},
     };
