@@ -81,7 +81,7 @@ Outcome run(const QString& program, const QStringList& models, const QString& ou
     if (!process.waitForStarted())
         return outcome;
     QElapsedTimer sinceSignal;
-    while (!process.waitForFinished(5)) {
+    while (!process.waitForFinished(50)) {
         const QList<pid_t> alive = vxtest::childProcesses(pid_t(process.processId()),
                                                           kDrawingProgramName.toByteArray());
         outcome.mostAlive = std::max(outcome.mostAlive, int(alive.size()));

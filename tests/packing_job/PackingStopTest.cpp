@@ -429,7 +429,7 @@ TEST(PackingStopDrawing, TextureDrawingsAreDrawnSideBySideAndSigintEndsThemAll)
         mostAtOnce = std::max(mostAtOnce, int(alive.size()));
         for (const pid_t pid : alive)
             seen.insert(pid);
-        process.waitForFinished(5);
+        process.waitForFinished(20);
     }
     EXPECT_GE(mostAtOnce, 2);
     const qint64 latency = stopAfterWhile(process, 0, printed);
