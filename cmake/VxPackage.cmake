@@ -4,8 +4,9 @@
 # their files and manual pages, the desktop entry, the icon, the mime
 # type, and the copyright and changelog Debian policy asks for), installed below /usr. dpkg-shlibdeps
 # (package dpkg-dev) reads the libraries the programs link and declares the Debian packages that hold
-# them. The desktop's mime, desktop-entry and icon caches are brought up to date by the triggers of the
-# packages that own them, so the package needs no scripts of its own.
+# them; the package of the image plug-ins Qt loads at run time is named here. The desktop's mime,
+# desktop-entry and icon caches are brought up to date by the triggers of the packages that own them, so
+# the package needs no scripts of its own.
 # cpack packs what is built already: its install step must not build the ALL target again, which would
 # relink executables while ctest runs them (the package's own test calls cpack).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
@@ -26,6 +27,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "graphics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt reads some texture formats through image plug-ins it loads at run time, which dpkg-shlibdeps cannot
+# see: TIFF (and TGA or WebP data under another file name) through qt6-image-formats-plugins. The
+# plug-ins for SVG (libqt6svg6) and for JPEG, GIF and BMP and the window's X11 platform (libqt6gui6) come
+# with libraries the programs link, which dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins")
 # The packages whose triggers register the desktop entry and the mime type.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
 include(CPack)
@@ -52,7 +58,15 @@ foreach(pair IN ITEMS "resources/linux/changelog|${vx_package_doc_dir}/changelog
   install(FILES ${CMAKE_BINARY_DIR}/${target} DESTINATION ${folder})
   list(APPEND vx_compressed ${CMAKE_BINARY_DIR}/${target})
 endforeach()
-# Everything the package holds, for building it without the tests: cpack itself builds nothing.
+# Everything the package holds, for building it without the tests: cpack itself builds nothing, nor does
+# `cmake --install` (scripts/install builds this target first).
+set(vx_made_programs vellumix3d packing_job vellumix3d_draw)
 add_custom_target(vx_package_contents ALL DEPENDS ${vx_compressed})
-add_dependencies(vx_package_contents vellumix3d packing_job vellumix3d_draw)
+add_dependencies(vx_package_contents ${vx_made_programs})
+# The files it makes, which the first install rule (CMakeLists.txt) finds before anything is copied.
+set(vx_made ${vx_compressed})
+foreach(program IN LISTS vx_made_programs)
+  list(APPEND vx_made "$<TARGET_FILE:${program}>")
+endforeach()
+set_target_properties(vx_package_contents PROPERTIES VX_MADE_FILES "${vx_made}")
 install(FILES ${CMAKE_SOURCE_DIR}/resources/linux/copyright DESTINATION ${vx_package_doc_dir})

@@ -19,6 +19,7 @@
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/property/PropertyDescription.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -152,6 +153,11 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             packer.setAbortCheck(mAbortCheck);
             connect(&packer, &ShapePacker::progress, this, &PackerJob::packerProgress);
             sheets = packer.packShapes(PackerGroupsView(list));
+        } catch (PackingTooLargeError& error) {
+            throwIfStopped();
+            error.setDistanceSetting(
+                QStringLiteral("in \"%1\"").arg(OutputSettings::meshDistanceDesc()->displayName()));
+            throw;
         } catch (const Error&) {
             // A packer told to stop gives up on the sheet it was filling.
             throwIfStopped();

@@ -18,21 +18,29 @@ qint64 ceilMulDiv(qint64 a, qint64 b, qint64 c)
     return -floorMulDiv(-a, b, c);
 }
 
-// The pixels a shape too small to survive rendering lies on, at least one: it still needs a place on the
-// sheet, or its bucket could never be packed and the run would blame the maximum texture size.
+// The box a shape too small to survive rendering is given: it still needs a place on the sheet, or its
+// bucket could never be packed and the run would blame the maximum texture size.
 ShapeWithHoles pixelBoxShape(const QRect& gridBounds, int gridSize, const QSize& textureSize)
+{
+    const QRect box = pixelBox(gridBounds, gridSize, textureSize);
+    const int right = box.left() + box.width();
+    const int bottom = box.top() + box.height();
+    const GPolygon outline{QPoint(box.left(), box.top()), QPoint(right, box.top()), QPoint(right, bottom),
+                           QPoint(box.left(), bottom)};
+    return ShapeWithHoles(outline, {}, textureSize);
+}
+
+} // namespace
+
+QRect pixelBox(const QRect& gridBounds, int gridSize, const QSize& textureSize)
 {
     const qint64 grid = qMax(1, gridSize);
     const qint64 left = floorMulDiv(gridBounds.left(), textureSize.width(), grid);
     const qint64 top = floorMulDiv(gridBounds.top(), textureSize.height(), grid);
     const qint64 right = qMax(left + 1, ceilMulDiv(gridBounds.right(), textureSize.width(), grid));
     const qint64 bottom = qMax(top + 1, ceilMulDiv(gridBounds.bottom(), textureSize.height(), grid));
-    const GPolygon outline{QPoint(int(left), int(top)), QPoint(int(right), int(top)), QPoint(int(right), int(bottom)),
-                           QPoint(int(left), int(bottom))};
-    return ShapeWithHoles(outline, {}, textureSize);
+    return QRect(int(left), int(top), int(right - left), int(bottom - top));
 }
-
-} // namespace
 
 PackerInputShape::PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize)
     : mPolygonSet(polygonSet)

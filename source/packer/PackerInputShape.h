@@ -37,6 +37,10 @@ private:
     QSize mTextureSize;
 };
 
+// The pixels of a texture of `textureSize` that a shape with the given extent in the UV grid (of
+// `gridSize` units per texture side) lies on, at least one.
+QRect pixelBox(const QRect& gridBounds, int gridSize, const QSize& textureSize);
+
 // Where one placed shape landed on its sheet, in sheet coordinates from 0 to 1: a UV point (u, v) goes to
 // (uOffset + uScale * a, vOffset + vScale * b), with (a, b) = (u, v) turned about the origin by the angle
 // ((u, v), (-v, u), (-u, -v), (v, -u) for 0, 90, 180, 270 degrees).

@@ -37,11 +37,21 @@ constexpr QLatin1String kListItem("\n  - ");
 // The advice the window's own setting answers.
 constexpr QLatin1String kRaiseTheMaximum("Try to increase maximum texture size.");
 
+QString distanceAdvice(int meshDistance, int fittingDistance, const QString& distanceSetting)
+{
+    if (fittingDistance < 0 || fittingDistance >= meshDistance)
+        return {};
+    const QString to = fittingDistance == 0 ? QStringLiteral("0") : QStringLiteral("%1 or less").arg(fittingDistance);
+    return QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3).\n")
+        .arg(to, distanceSetting)
+        .arg(meshDistance);
+}
+
 QString tooLargeText(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
-                     const QString& advice)
+                     const QString& advice, const QString& distance)
 {
     QString text = QStringLiteral("The following meshes can't be packed on one texture.\n") + advice
-                   + QStringLiteral("\n") + kListItem + meshNames.join(kListItem);
+                   + QStringLiteral("\n") + distance + kListItem + meshNames.join(kListItem);
     if (!textures.isEmpty()) {
         text += QStringLiteral("\n\nTheir textures, on a maximum texture size of %1 x %2:")
                     .arg(maximum.width())
@@ -54,17 +64,26 @@ QString tooLargeText(const QStringList& meshNames, const QStringList& textures, 
 } // namespace
 
 PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const QStringList& textures,
-                                           const QSize& maximum)
-    : Error(tooLargeText(meshNames, textures, maximum, kRaiseTheMaximum))
+                                           const QSize& maximum, int meshDistance, int fittingDistance)
+    : Error(QString())
     , mMeshNames(meshNames)
     , mTextures(textures)
     , mMaximum(maximum)
+    , mMeshDistance(meshDistance)
+    , mFittingDistance(fittingDistance)
+    , mDistanceSetting(QStringLiteral("in the mesh distance setting"))
 {
 }
 
-QString PackingTooLargeError::text(const QString& advice) const
+QString PackingTooLargeError::text(const QString& advice, const QString& distanceSetting) const
 {
-    return tooLargeText(mMeshNames, mTextures, mMaximum, advice);
+    return tooLargeText(mMeshNames, mTextures, mMaximum, advice,
+                        distanceAdvice(mMeshDistance, mFittingDistance, distanceSetting));
+}
+
+QString PackingTooLargeError::toString() const
+{
+    return text(kRaiseTheMaximum, mDistanceSetting);
 }
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)
@@ -153,9 +172,32 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
     // textures a larger maximum must take, not of one per attempt.
     QStringList meshes;
     QStringList textures;
-    const auto add = [&meshes, &textures](const PackerBucketPtr& bucket) {
+    // Lowered by each bucket whose islands fit without the distance but not with it; -1 once one does
+    // not fit without it either, or fails for want of room between its islands.
+    int fittingDistance = mMeshDistance;
+    const auto add = [&](const PackerBucketPtr& bucket) {
         appendNew(meshes, bucket->meshNames());
-        appendNew(textures, bucket->textureDescriptions());
+        const QSize extent = shapeExtent(bucket);
+        const QSize needed = extent + QSize(2 * mMeshDistance, 2 * mMeshDistance);
+        const bool neededAlone = needed.width() > mMaximumSize.width() || needed.height() > mMaximumSize.height();
+        QStringList texts;
+        for (const PackerTextureFile& file : bucket->textureFiles()) {
+            QString text = QStringLiteral("%1 (%2 x %3)").arg(file.name).arg(file.size.width()).arg(file.size.height());
+            // The sheet's pixels are those of the bucket's largest textures.
+            if (neededAlone && file.size == bucket->largestTextureSize()) {
+                text += QStringLiteral(", which needs %1 x %2 with the mesh distance of %3 px")
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(mMeshDistance);
+            }
+            texts.append(text);
+        }
+        appendNew(textures, texts);
+        const QSize room = mMaximumSize - extent;
+        if (neededAlone && room.width() >= 0 && room.height() >= 0)
+            fittingDistance = std::min(fittingDistance, std::min(room.width(), room.height()) / 2);
+        else
+            fittingDistance = -1;
     };
     add(first);
     for (int group = 0; group < mShapesToPack->groupCount(); ++group) {
@@ -164,7 +206,18 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
                 add(bucket);
         }
     }
-    return PackingTooLargeError(meshes, textures, mMaximumSize);
+    return PackingTooLargeError(meshes, textures, mMaximumSize, mMeshDistance, fittingDistance);
+}
+
+QSize ShapePacker::shapeExtent(const PackerBucketPtr& bucket) const
+{
+    QSize extent(0, 0);
+    for (const PackerShapeSourcePtr& set : bucket->shapeSources()) {
+        for (int i = 0; i < set->shapeCount(); ++i)
+            extent = extent.expandedTo(
+                pixelBox(set->gridBounds(i), set->gridSize(), bucket->largestTextureSize()).size());
+    }
+    return extent;
 }
 
 void ShapePacker::tryToPack(const PackerBucketPtr& bucket, const QSize& maximum)

@@ -14,20 +14,34 @@
 namespace vx {
 
 // The refusal of a run with buckets that do not fit on an empty sheet of the maximum texture size: every
-// such bucket's meshes and textures (with their sizes), so that a program can say how its user raises
-// the maximum. Its own text gives the advice that the window's setting answers.
+// such bucket's meshes and textures (with their sizes, and where a bucket's islands alone need more than
+// the maximum, what they need with the mesh distance kept around them), so that a program can say how
+// its user raises the maximum, or lowers the distance where that alone is in the way. Its own text
+// gives the advice that the window's settings answer.
 class PackingTooLargeError : public Error
 {
 public:
-    PackingTooLargeError(const QStringList& meshNames, const QStringList& textures, const QSize& maximum);
+    // `fittingDistance`: the largest mesh distance at which the islands of every bucket named fit the
+    // maximum, when a smaller distance than `meshDistance` is one; -1 when only a larger maximum helps.
+    PackingTooLargeError(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
+                         int meshDistance, int fittingDistance);
 
-    // The whole text with `advice` as its second line.
-    QString text(const QString& advice) const;
+    // The whole text with `advice` as its second line and, where a smaller mesh distance lets the islands
+    // fit, a third line that says how much smaller, naming the setting as `distanceSetting` does
+    // ("with --mesh-distance N").
+    QString text(const QString& advice, const QString& distanceSetting) const;
+    // The window's text.
+    QString toString() const override;
+    // How the window names the mesh distance setting, e.g. `in "Mesh distance"`.
+    void setDistanceSetting(const QString& distanceSetting) { mDistanceSetting = distanceSetting; }
 
 private:
     QStringList mMeshNames;
     QStringList mTextures;
     QSize mMaximum;
+    int mMeshDistance;
+    int mFittingDistance;
+    QString mDistanceSetting;
 };
 
 // Packs the ordered groups of buckets of a run onto power-of-two sheets no larger than the maximum
@@ -72,6 +86,9 @@ private:
     // Leaves the packer holding the bucket alone when it fits.
     bool fitsAlone(const PackerBucketPtr& bucket);
     PackingTooLargeError tooLarge(const PackerBucketPtr& first);
+    // The extent of the bucket's widest and tallest shape in pixels of its largest texture, before the
+    // mesh distance.
+    QSize shapeExtent(const PackerBucketPtr& bucket) const;
 
     PolyPacker mPacker;
     PolyPacker mSavedPacker;

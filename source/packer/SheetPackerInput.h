@@ -47,6 +47,15 @@ struct PackerTextureType
 
 using PackerTextureTypes = QList<PackerTextureType>;
 
+// A texture file of a bucket as its user knows it, with its pixel size.
+struct PackerTextureFile
+{
+    QString name;
+    QSize size;
+
+    bool operator==(const PackerTextureFile& other) const { return name == other.name && size == other.size; }
+};
+
 // The factor by which the textures of `other` are scaled on a sheet whose types are `sheet`: 1 for equal
 // lists; otherwise other's ratio over sheet's ratio for the first type of sheet that other also has
 // (1 when they share none).
@@ -61,10 +70,11 @@ public:
     virtual QList<PackerShapeSourcePtr> shapeSources() const = 0;
     virtual PackerTextureTypes textureTypes() const = 0;
     virtual QSize largestTextureSize() const = 0;
+    // The bucket's meshes, each once, named so that the user finds them, for the message that says why
+    // the bucket cannot be packed.
     virtual QStringList meshNames() const = 0;
-    // The bucket's texture files with their sizes, one text each ("wall.png (4096 x 4096)"), for the
-    // message that says why it cannot be packed; empty when unknown.
-    virtual QStringList textureDescriptions() const { return {}; }
+    // The bucket's texture files, each once, for the same message; empty when unknown.
+    virtual QList<PackerTextureFile> textureFiles() const { return {}; }
     virtual bool isPackable() const = 0;
     virtual bool isPacked() const = 0;
     virtual void setPacked(bool packed) = 0;

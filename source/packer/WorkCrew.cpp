@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -32,8 +33,6 @@ constexpr std::chrono::microseconds kPosterLooks{100};
 // moment it is posted and the sleepers wake for the rest; more would only take cores from the threads
 // that work, the packer's own thread first, on a machine with more threads than free cores.
 constexpr int kMostLookers = 2;
-// How long after a crew has ended a new one waits for the pool threads its workers held.
-constexpr std::chrono::milliseconds kHandBackThreads{20};
 
 void relax()
 {
@@ -93,8 +92,14 @@ struct Crew
     bool ending = false;
     // Where the thread that opened the crew ran then (-1: not known).
     int openerCore = -1;
-    // When the last crew's workers had all left it.
-    Clock::time_point endedAt;
+    // Workers handed to the pool's queue that no thread has taken yet (they count in `workers`).
+    std::vector<QRunnable*> queued;
+    // Pool threads this crew's workers have taken, and those that may still be on their way back to the
+    // pool when the next crew opens: the ones the last crew's workers took, and the ones its workers that
+    // were taken back from the queue unstarted waited for. A thread is the pool's again only once its task
+    // has returned, a moment after its worker left the crew.
+    int threadsTaken = 0;
+    int threadsHandedBack = 0;
 };
 
 Crew& crew()
@@ -139,10 +144,14 @@ void workOn(Crew& c, WorkCrew::Job& job)
     }
 }
 
-void workerMain()
+void workerMain(QRunnable* task)
 {
     Crew& c = crew();
     std::unique_lock<std::mutex> locked(c.lock);
+    const auto waiting = std::find(c.queued.begin(), c.queued.end(), task);
+    if (waiting != c.queued.end())
+        c.queued.erase(waiting);
+    ++c.threadsTaken;
     const int openerCore = c.openerCore;
     locked.unlock();
     moveOffCore(openerCore);
@@ -196,6 +205,14 @@ void workerMain()
     c.workDone.notify_all();
 }
 
+// A worker's pool task. It is counted in the crew's workers from the moment it is handed to the pool, and
+// leaves the count when it leaves the crew or is taken back from the pool's queue unstarted.
+class WorkerTask : public QRunnable
+{
+public:
+    void run() override { workerMain(this); }
+};
+
 void raiseGeneration(Crew& c)
 {
     c.generation.fetch_add(1);
@@ -216,18 +233,23 @@ WorkCrew::Scope::Scope(int mostWorkers)
     QThreadPool* pool = QThreadPool::globalInstance();
     c.openerCore = currentCore();
     const int wanted = std::min(pool->maxThreadCount() - 1, mostWorkers);
-    // The workers of a crew that has just ended hold their pool threads until their tasks have returned,
-    // a moment after they left the crew: a crew opened then (the next packing of a job) would find no
-    // idle thread and run on its own thread alone. They are waited for that long.
-    const Clock::time_point handedBack = c.endedAt + kHandBackThreads;
+    // The workers of the crew that ended last hold their pool threads until their tasks have returned and
+    // the pool has taken the threads back, a moment after they left the crew; on a busy machine that moment
+    // can last long. A crew opened meanwhile (the next packing of a job) would find no idle thread, so it
+    // queues as many workers on the pool as those threads: a pool thread whose task returns takes the
+    // first task waiting before it goes idle. Nothing waits for them here.
+    int toQueue = c.threadsHandedBack;
     for (int i = 0; i < wanted; ++i) {
-        bool started = pool->tryStart(workerMain);
-        while (!started && Clock::now() < handedBack) {
-            std::this_thread::yield();
-            started = pool->tryStart(workerMain);
+        auto* task = new WorkerTask;
+        if (!pool->tryStart(task)) {
+            if (toQueue == 0) {
+                delete task;
+                break;
+            }
+            --toQueue;
+            c.queued.push_back(task);
+            pool->start(task);
         }
-        if (!started)
-            break;
         ++c.workers;
     }
     gActive.store(c.workers > 0);
@@ -242,10 +264,26 @@ WorkCrew::Scope::~Scope()
     gActive.store(false);
     c.ending = true;
     raiseGeneration(c);
+    // Workers still in the pool's queue are taken back; one that a thread has taken already comes, finds
+    // the crew ending and leaves.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    int takenBack = 0;
+    for (QRunnable* task : c.queued) {
+        if (pool->tryTake(task)) {
+            delete task;
+            --c.workers;
+            ++takenBack;
+        }
+    }
+    c.queued.clear();
     c.workDone.wait(locked, [&c] { return c.workers == 0; });
-    c.endedAt = Clock::now();
+    // Idle tasks are left only when no worker ever came; they are dropped (outside the lock).
+    const std::deque<std::function<void()>> dropped = std::move(c.idleTasks);
+    c.idleTasks.clear();
+    c.threadsHandedBack = std::exchange(c.threadsTaken, 0) + takenBack;
     c.ending = false;
     c.workDone.notify_all();
+    locked.unlock();
 }
 
 bool WorkCrew::active()

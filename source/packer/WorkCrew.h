@@ -15,10 +15,12 @@ namespace vx {
 // look for work for a moment before they sleep, so the next list finds them awake; the others wake to it.
 //
 // The workers are pool tasks, so they count against the pool's thread limit like any other work: a
-// scope takes the threads that are idle when it starts (and those the workers of a crew that has just
-// ended are handing back), at most one fewer than the limit (the thread that opened the scope works too)
-// and at most as many as the scope asks for. Scopes nest and may overlap; the first one takes the
-// workers, and the last one to end sends them back to the pool and waits until they have left.
+// scope takes the threads that are idle when it starts, at most one fewer than the limit (the thread that
+// opened the scope works too) and at most as many as the scope asks for. Where those are too few, it
+// queues as many workers on the pool as the last crew's workers held threads: those threads take them the
+// moment their tasks have returned, so a crew opened right after another gets its workers however long
+// the handing back takes. Scopes nest and may overlap; the first one takes the workers, and the last one
+// to end takes back those still queued, sends the others back to the pool and waits until they have left.
 class WorkCrew
 {
 public:
@@ -53,7 +55,8 @@ public:
     // idle task should end (and start itself again) to make way for it.
     static bool makeWay();
     // Runs task (copies times, side by side) on workers when no job has items left to start. False when
-    // no crew is active. The task hands its errors over by itself: what escapes it is dropped.
+    // no crew is active. The task hands its errors over by itself: what escapes it is dropped. Tasks wait
+    // for a worker still queued on the pool, and are dropped when none came before the crew ended.
     static bool startIdle(std::function<void()> task, int copies = 1);
 };
 

@@ -23,21 +23,19 @@ QList<PackerShapeSourcePtr> PackerBucketView::shapeSources() const
     return sources;
 }
 
-QStringList PackerBucketView::textureDescriptions() const
+QList<PackerTextureFile> PackerBucketView::textureFiles() const
 {
-    QStringList texts;
+    QList<PackerTextureFile> files;
     for (const TextureSet& set : mBucket->textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
             const auto [model, media] = GraphicsModelFileFbx::extractedFrom(file.fileName());
-            const QString name = model.isEmpty() ? file.fileName()
-                                                 : QStringLiteral("%1 embedded in %2").arg(media, model);
-            const QString text =
-                QStringLiteral("%1 (%2 x %3)").arg(name).arg(file.size().width()).arg(file.size().height());
-            if (!texts.contains(text))
-                texts.append(text);
+            const PackerTextureFile entry{
+                model.isEmpty() ? file.fileName() : QStringLiteral("%1 embedded in %2").arg(media, model), file.size()};
+            if (!files.contains(entry))
+                files.append(entry);
         }
     }
-    return texts;
+    return files;
 }
 
 PackerGroupsView::PackerGroupsView(const ShapesToPackList& groups)

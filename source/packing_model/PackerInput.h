@@ -24,8 +24,8 @@ public:
     QList<PackerShapeSourcePtr> shapeSources() const override;
     PackerTextureTypes textureTypes() const override { return packerTextureTypes(mBucket->textureTypes()); }
     QSize largestTextureSize() const override { return mBucket->largestTextureSize(); }
-    QStringList meshNames() const override { return mBucket->meshNames(); }
-    QStringList textureDescriptions() const override;
+    QStringList meshNames() const override { return mBucket->meshNamesInModels(); }
+    QList<PackerTextureFile> textureFiles() const override;
     bool isPackable() const override { return mBucket->isPackable(); }
     bool isPacked() const override { return mBucket->isPacked(); }
     void setPacked(bool packed) override { mBucket->setPacked(packed); }

@@ -1,5 +1,6 @@
 #include "packing_model/ShapesToPackTogether.h"
 
+#include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "qel_tools/core/Error.h"
@@ -112,7 +113,7 @@ quint64 ShapesToPackTogether::area() const
     return sum;
 }
 
-QStringList ShapesToPackTogether::meshNames() const
+QList<Mesh*> ShapesToPackTogether::meshes() const
 {
     QList<Mesh*> meshes;
     QSet<Mesh*> seen;
@@ -126,9 +127,25 @@ QStringList ShapesToPackTogether::meshNames() const
             }
         }
     }
+    return meshes;
+}
+
+QStringList ShapesToPackTogether::meshNames() const
+{
     QStringList names;
-    for (Mesh* mesh : std::as_const(meshes))
+    for (Mesh* mesh : meshes())
         names.append(mesh->name());
+    names.sort(Qt::CaseSensitive);
+    return names;
+}
+
+QStringList ShapesToPackTogether::meshNamesInModels() const
+{
+    QStringList names;
+    for (Mesh* mesh : meshes()) {
+        const GraphicsModelFile* model = mesh->modelFile();
+        names.append(model ? QStringLiteral("%1 in %2").arg(mesh->name(), model->filename(false)) : mesh->name());
+    }
     names.sort(Qt::CaseSensitive);
     return names;
 }

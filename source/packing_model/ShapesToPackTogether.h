@@ -10,6 +10,8 @@
 
 namespace vx {
 
+class Mesh;
+
 // A bucket: the polygon sets whose texture sets are linked by shared texture files, directly or through
 // other sets. A bucket goes onto one sheet whole or not at all. It knows the texture types its sheet
 // needs, each with its size relative to the bucket's largest texture, and refuses textures whose sizes
@@ -40,8 +42,13 @@ public:
     quint64 area() const;
     // The names of the bucket's meshes, each mesh once, sorted; equal names of different meshes repeat.
     QStringList meshNames() const;
+    // The same meshes, each named with its model file ("Cube in /models/chair.fbx"), sorted: meshes of
+    // one name in several models are told apart.
+    QStringList meshNamesInModels() const;
 
 private:
+    QList<Mesh*> meshes() const;
+
     void initPolygonAndTextureSets(const QList<PolygonSetPtr>& polygonSets);
     void initFileNamesAndTypeRatios();
 

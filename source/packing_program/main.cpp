@@ -27,6 +27,7 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StopSignals.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/property/PropertyDescription.h"
 
@@ -41,7 +42,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -58,26 +58,15 @@ namespace vx {
 
 namespace {
 
-// The signal (SIGINT, SIGTERM) that asked the program to stop, 0 while none has. The handler only
-// sets it; the run asks it between its steps and removes what it wrote before it ends.
+// The signal (SIGINT, SIGTERM, or SIGHUP when the terminal closes) that asked the program to stop, 0
+// while none has. The handler only sets it; the run asks it between its steps and removes what it
+// wrote before it ends.
 std::atomic<int> gStopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set from a signal handler");
 
 extern "C" void requestStop(int signal)
 {
     gStopSignal.store(signal);
-}
-
-void installStopHandlers()
-{
-    struct sigaction action
-    {
-    };
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 class StopRequested : public IAbortCheck
@@ -241,7 +230,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    installStopHandlers();
+    handleStopSignals(requestStop);
     QCoreApplication::setApplicationName(PackingArguments::programName());
     // Textures of 8k and more exceed Qt's default guard against huge images; memory is checked
     // where images are allocated.
@@ -267,6 +256,8 @@ int main(int argc, char* argv[])
             return fail(FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1).toString());
         theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
     }
+    // What runs killed earlier (SIGKILL, a crash) left of their own under the temporary folder.
+    GraphicsModelFileFbx::removeLeftoverTempDirectories();
 
     QElapsedTimer wall;
     wall.start();
@@ -343,7 +334,8 @@ int main(int argc, char* argv[])
             failure = error.text(QStringLiteral("Try to increase maximum texture size with --max-size N "
                                                 "(now %1, at most %2).")
                                      .arg(project->outputSettings()->maxTextureSize())
-                                     .arg(sizes->maximum()));
+                                     .arg(sizes->maximum()),
+                                 QStringLiteral("with --mesh-distance N"));
         } catch (const Error& error) {
             failure = error.toString();
         } catch (const std::exception& error) {

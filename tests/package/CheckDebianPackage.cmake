@@ -1,5 +1,7 @@
-# cmake -DBINARY_DIR=<build> -DCPACK_COMMAND=<cpack> -DWORK_DIR=<scratch> -P CheckDebianPackage.cmake
-# Makes the .deb of the build, checks what it installs and what it depends on, unpacks it and runs the
+# cmake -DBINARY_DIR=<build> -DCPACK_COMMAND=<cpack> -DWORK_DIR=<scratch> -DQT_PLUGINS_DIR=<Qt's plug-ins>
+#       -P CheckDebianPackage.cmake
+# Makes the .deb of the build, checks what it installs and what it depends on (the libraries it links and
+# the packages of the Qt plug-ins it loads at run time), unpacks it and runs the
 # packaged programs from there (the desktop program's --self-check, both programs' --version). lintian
 # (installed by scripts/setup) then checks it against Debian policy: any error fails. Prints "package
 # test skipped: ..." (the test's skip expression) where dpkg-deb or dpkg-shlibdeps is missing, and after
@@ -66,12 +68,38 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 
-# The declared dependencies: what dpkg-shlibdeps found for the Qt libraries the program links.
+# The declared dependencies: what dpkg-shlibdeps found for the Qt libraries the program links, and the
+# package of the image plug-ins Qt loads at run time to read TIFF textures.
 execute_process(COMMAND "${DPKG_DEB}" --field "${package}" Package Version Depends Description OUTPUT_VARIABLE fields)
-foreach(wanted IN ITEMS "Package: vellumix3d" "Version: " "libqt6widgets6" "libqt6gui6" "libqt6svg6" "libc6")
+foreach(wanted IN ITEMS "Package: vellumix3d" "Version: " "libqt6widgets6" "libqt6gui6" "libqt6svg6" "libc6"
+                        "qt6-image-formats-plugins")
   string(FIND "${fields}" "${wanted}" at)
   if(at EQUAL -1)
     fail("the package's control fields lack \"${wanted}\":\n${fields}")
+  endif()
+endforeach()
+# Every Qt plug-in the programs load to read a texture format or to open the window is in a package the
+# package depends on, whichever package of this system holds it.
+execute_process(COMMAND "${DPKG_DEB}" --field "${package}" Depends OUTPUT_VARIABLE depends)
+string(REGEX REPLACE " *\\([^)]*\\)" "" depends "${depends}")
+string(REGEX REPLACE "[ \n]" "" depends "${depends}")
+string(REPLACE "," ";" depends "${depends}")
+foreach(plugin IN ITEMS "imageformats/libqtiff.so|TIFF textures" "imageformats/libqsvg.so|SVG textures"
+                        "imageformats/libqjpeg.so|JPEG textures" "imageformats/libqgif.so|GIF textures"
+                        "platforms/libqxcb.so|the window on X11")
+  string(REPLACE "|" ";" plugin "${plugin}")
+  list(GET plugin 0 file)
+  list(GET plugin 1 use)
+  execute_process(COMMAND dpkg-query --search "${QT_PLUGINS_DIR}/${file}" RESULT_VARIABLE status OUTPUT_VARIABLE owner
+                  ERROR_QUIET)
+  if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^:,]+)")
+    fail("no Debian package of this system holds Qt's plug-in for ${use} (${QT_PLUGINS_DIR}/${file})")
+  endif()
+  set(holder "${CMAKE_MATCH_1}")
+  list(FIND depends "${holder}" at)
+  if(at EQUAL -1)
+    fail("the package does not depend on ${holder}, which holds Qt's plug-in for ${use} (${file}): "
+         "Depends: ${depends}")
   endif()
 endforeach()
 if(NOT fields MATCHES "\nVersion: ([^\n]+)\n")

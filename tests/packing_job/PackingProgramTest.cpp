@@ -1,6 +1,7 @@
 // The packing program as a user meets it, run as a process: paths from the caller's folder, arguments
 // refused before anything loads, every failure with its file and cause, and what the run did with
 // textures it could not pack.
+#include "DrawnTextureModel.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -31,12 +33,20 @@ struct ProgramRun
 };
 
 // Runs the program in `folder`; `fileSizeLimit` bytes (when set) makes writes fail as on a full disk.
-ProgramRun runProgram(const QStringList& arguments, const QString& folder, long fileSizeLimit = 0)
+// The environment variables named in `unset` are taken from the program's environment.
+ProgramRun runProgram(const QStringList& arguments, const QString& folder, long fileSizeLimit = 0,
+                      const QStringList& unset = {})
 {
     QProcess process;
     process.setProgram(QStringLiteral(VX_PACKING_JOB));
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
+    if (!unset.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : unset)
+            environment.remove(variable);
+        process.setProcessEnvironment(environment);
+    }
     if (fileSizeLimit > 0) {
         process.setChildProcessModifier([fileSizeLimit] {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -117,6 +127,23 @@ TEST(PackingProgram, OutputsListedAreTheFilesTheRunWrote)
     const QStringList lines = run.out.mid(start).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" (2 files):"))) << lines.first().toStdString();
     EXPECT_EQ(lines.mid(1, 2).join(QLatin1Char('|')).toStdString(), "  model.fbx|  textures/000-Albedo.png");
+}
+
+// A texture drawing is drawn by the drawing program of the same build, found beside the program as the
+// build leaves it: no variable names it there (the tests and scripts name it elsewhere).
+TEST(PackingProgram, DrawsATextureDrawingWithTheDrawingProgramOfItsBuild)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_FALSE(vxtest::placeCubeWithDrawnTexture(temp.path()).isEmpty());
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cube.fbx")},
+                                      temp.path(), 0, {QStringLiteral("VX_DRAW_PROGRAM")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("drawing program"))) << run.err.toStdString();
+    const QImage atlas(temp.filePath(QStringLiteral("out/textures/000-Albedo.png")));
+    ASSERT_FALSE(atlas.isNull()) << run.out.toStdString();
+    // The islands cut from the drawing hold its colour.
+    EXPECT_GT(vxtest::drawnPixels(atlas), 0);
 }
 
 TEST(PackingProgram, HelpNamesTheProgramTheDefaultsAndTheRequiredFolder)
@@ -645,6 +672,43 @@ TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
         run.err.contains(QStringLiteral("\n  - sphere_albedo.jpg embedded in blender_embedded_jpg.fbx (256 x 128)")))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("fbx-embedded-media"))) << run.err.toStdString();
+}
+
+// Two models' cubes whose islands fill textures as large as the maximum: the refusal names each mesh
+// with its model, says what each texture needs with the mesh distance kept around the islands and how
+// far to lower that distance; lowered so, the same run packs.
+TEST(PackingProgram, TheMeshDistanceInTheWayIsNamedWithWhatEachTextureNeeds)
+{
+    QTemporaryDir temp;
+    QStringList models;
+    const QStringList folders{QStringLiteral("a"), QStringLiteral("b")};
+    for (const QString& folder : folders) {
+        models.append(temp.filePath(folder + QStringLiteral("/cube_") + folder + QStringLiteral(".fbx")));
+        copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), models.last());
+        copyTo(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+               temp.filePath(folder + QStringLiteral("/textures/cube_basecolor.png")));
+    }
+    const QStringList options{QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"),
+                              QStringLiteral("out")};
+    const ProgramRun run = runProgram(options + models, temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("can't be packed on one texture.\nTry to increase maximum texture "
+                                                "size with --max-size N (now 128, at most 16384).\nOr lower the mesh "
+                                                "distance kept around the islands to 0 with --mesh-distance N (now "
+                                                "8).\n\n")))
+        << run.err.toStdString();
+    for (const QString& model : models)
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\n  - Cube in %1\n").arg(model))) << run.err.toStdString();
+    for (const QString& folder : folders) {
+        EXPECT_TRUE(run.err.contains(QStringLiteral("\n  - %1 (128 x 128), which needs 112 x 144 with the mesh "
+                                                    "distance of 8 px")
+                                         .arg(temp.filePath(folder + QStringLiteral("/textures/cube_basecolor.png")))))
+            << run.err.toStdString();
+    }
+
+    const ProgramRun lowered = runProgram(
+        options + QStringList{QStringLiteral("--mesh-distance"), QStringLiteral("0")} + models, temp.path());
+    EXPECT_EQ(lowered.exitCode, 0) << lowered.err.toStdString();
 }
 
 // A texture missing from its stored place but found by the folder search is used, and the run says where.

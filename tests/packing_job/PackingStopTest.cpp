@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -83,7 +84,7 @@ protected:
 
     // Starts the program on the models into the output folder, with its own temporary folder; with a
     // file size limit (bytes) writes past it fail as on a full disk.
-    void start(QProcess& process, long fileSizeLimit)
+    void start(QProcess& process, long fileSizeLimit, const QString& outputFolder = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), mTemp.path());
@@ -101,7 +102,7 @@ protected:
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             });
         }
-        QStringList arguments = {QStringLiteral("-o"), output()};
+        QStringList arguments = {QStringLiteral("-o"), outputFolder.isEmpty() ? output() : outputFolder};
         arguments += models();
         process.start(QStringLiteral(VX_PACKING_JOB), arguments);
         ASSERT_TRUE(process.waitForStarted());
@@ -159,12 +160,80 @@ TEST_F(PackingStop, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
                  {SIGINT, "Packing shape"},
                  {SIGTERM, "Packing shape"},
                  {SIGINT, "Exporting textures"},
-                 {SIGTERM, "Exporting textures"}};
+                 {SIGTERM, "Exporting textures"},
+                 {SIGHUP, "Loading 3D model files"},
+                 {SIGHUP, "Exporting textures"}};
     for (const auto& c : cases) {
-        const std::string what = std::string(c.phase) + (c.signal == SIGINT ? " SIGINT" : " SIGTERM");
+        const std::string what = std::string(c.phase) + " SIG" + sigabbrev_np(c.signal);
         EXPECT_EQ(stopAfter(c.phase, c.signal, what).first, 128 + c.signal) << what;
         expectNothingLeft(what);
     }
+}
+
+// Waits until the run's temporary folder holds a medium it extracted from a model; false when the run
+// ends first.
+bool waitForExtractedMedia(QProcess& process, const QString& temp)
+{
+    while (process.state() == QProcess::Running) {
+        QDirIterator it(temp, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            if (it.next().contains(QStringLiteral("/fbx-embedded-media/")))
+                return process.state() == QProcess::Running;
+        }
+        process.waitForFinished(5);
+    }
+    return false;
+}
+
+// A run stopped by the closing of its terminal while it extracts embedded media removes its temporary
+// folder as Ctrl+C does; a run killed then cannot, and the next run removes what it left.
+TEST_F(PackingStop, SighupOrSigkillDuringExtractionAndThenARunLeaveNoTemporaryFolder)
+{
+    QProcess hungUp;
+    start(hungUp, 0);
+    ASSERT_TRUE(waitForExtractedMedia(hungUp, mTemp.path()));
+    ::kill(pid_t(hungUp.processId()), SIGHUP);
+    ASSERT_TRUE(hungUp.waitForFinished(600000));
+    EXPECT_EQ(hungUp.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(hungUp.exitCode(), 128 + SIGHUP) << hungUp.readAllStandardError().toStdString();
+    expectNothingLeft("SIGHUP during extraction");
+
+    QProcess killed;
+    start(killed, 0);
+    ASSERT_TRUE(waitForExtractedMedia(killed, mTemp.path()));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(600000));
+    EXPECT_FALSE(snapshot(mTemp.path()).isEmpty());
+
+    QProcess next;
+    start(next, 0);
+    ASSERT_TRUE(next.waitForFinished(600000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_TRUE(snapshot(mTemp.path()).isEmpty()) << snapshot(mTemp.path()).keys().join(QLatin1Char(' ')).toStdString();
+}
+
+// A run that starts while another is still at work leaves the other's temporary folder as it is.
+TEST_F(PackingStop, ARunLeavesTheTemporaryFolderOfALivingRunAlone)
+{
+    QProcess living;
+    start(living, 0);
+    ASSERT_TRUE(waitForExtractedMedia(living, mTemp.path()));
+    // Held still, so that its folder cannot change meanwhile.
+    ::kill(pid_t(living.processId()), SIGSTOP);
+    const QHash<QString, QByteArray> held = snapshot(mTemp.path());
+
+    QTemporaryDir otherOutput;
+    ASSERT_TRUE(otherOutput.isValid());
+    QProcess second;
+    start(second, 0, otherOutput.path());
+    ASSERT_TRUE(second.waitForFinished(600000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(snapshot(mTemp.path()) == held);
+
+    ::kill(pid_t(living.processId()), SIGCONT);
+    ASSERT_TRUE(living.waitForFinished(600000));
+    EXPECT_EQ(living.exitCode(), 0) << living.readAllStandardError().toStdString();
+    EXPECT_TRUE(snapshot(mTemp.path()).isEmpty());
 }
 
 // A disk that fills up while the run writes: files the process writes are limited to 1 MB, which

@@ -591,8 +591,9 @@ class EmbeddedPackingRun : public PackingRun
 {
 };
 
-// With media embedded, every atlas and copy the saved model names travels inside it: our layer reads
-// each one back from the file (not from the textures folder), and assimp counts them.
+// With media embedded, every atlas and copy the saved model names travels inside it, once however many
+// textures name it: our layer reads each one back from the file (not from the textures folder), and
+// assimp counts them.
 TEST_P(EmbeddedPackingRun, SavedModelsCarryTheirAtlases)
 {
     const RunCase& c = GetParam();
@@ -609,6 +610,7 @@ TEST_P(EmbeddedPackingRun, SavedModelsCarryTheirAtlases)
 
     Images images;
     QSet<QString> outputs;
+    QHash<QString, QSet<const fbxscene::Video*>> copies; // the videos that carry each output
     for (Texture* texture : scene->allTextures()) {
         auto* fbx = dynamic_cast<TextureFbx*>(texture);
         ASSERT_TRUE(fbx);
@@ -616,6 +618,8 @@ TEST_P(EmbeddedPackingRun, SavedModelsCarryTheirAtlases)
         if (!OutputFiles::isInsideFolder(named, texturesFolder))
             continue;
         outputs.insert(named);
+        if (const fbxscene::Video* video = fbx->fbxTexture()->video(); video && video->hasContent())
+            copies[named].insert(video);
         // Read from the media the file embeds, and the same image as the output it names.
         const QString readFrom = texture->fileName(false);
         EXPECT_FALSE(OutputFiles::samePath(readFrom, named)) << readFrom.toStdString();
@@ -624,6 +628,8 @@ TEST_P(EmbeddedPackingRun, SavedModelsCarryTheirAtlases)
         EXPECT_TRUE(embedded == images[named]) << named.toStdString();
     }
     ASSERT_FALSE(outputs.isEmpty());
+    for (const QString& output : std::as_const(outputs))
+        EXPECT_EQ(copies.value(output).size(), 1) << output.toStdString();
 
     int embedded = 0;
     for (const fbxscene::Video* video : scene->fbxScene()->videos())
@@ -649,6 +655,10 @@ const RunCase kEmbeddedRuns[] = {
     {"assimp_spider_binary", "assimp_spider_7400_binary", "spider.fbx", 2048},
     {"ufbx_maya_material_chart_binary", "ufbx_maya_material_chart_7700_binary", "maya_material_chart_7700_binary.fbx",
      1024},
+    // Several textures of one atlas, each with a video of its own in the file.
+    {"blender_multi_material", "blender_multi_material", "blender_multi_material.fbx", 1024},
+    {"ufbx_blender_293_barbarian_binary", "ufbx_blender_293_barbarian_7400_binary",
+     "blender_293_barbarian_7400_binary.fbx", 2048},
     // Written without any video object: the media to embed need new ones.
     {"kenney_metalTile_ascii", "kenney_space_kit_metalTile_7300_ascii", "metalTile.fbx", 1024},
 };
@@ -877,6 +887,25 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
         EXPECT_TRUE(message.contains(QStringLiteral("\n  - ") + texture)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("\nTry to increase maximum texture size.\n"))) << message.toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << message.toStdString();
+}
+
+// Where the mesh distance alone keeps a texture from fitting, the window's text names its own setting.
+TEST(PackingRun, TheMeshDistanceInTheWayIsNamedByTheWindowsSetting)
+{
+    QTemporaryDir out;
+    const QString model = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    PackerJob job;
+    QString message;
+    try {
+        job.run(projectWith({model}, out.path(), 128));
+    } catch (const Error& error) {
+        message = error.toString();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("\nTry to increase maximum texture size.\nOr lower the mesh distance "
+                                                "kept around the islands to 0 in \"Mesh distance\" (now 8).\n\n"
+                                                "  - Cube in %1\n")
+                                     .arg(model)))
+        << message.toStdString();
 }
 
 TEST(PackingRun, NothingToPackStillSavesTheModelsAndReportsNoRatio)

@@ -360,6 +360,31 @@ TEST(MediaExtraction, SameNameTwiceGetsTwoFiles)
     EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("wood-1.png"));
 }
 
+// A second import of a model into its folder takes what the first one extracted where the bytes are
+// the same, and writes only what differs; one import never takes a file twice, nor a link.
+TEST(MediaExtraction, AnotherImportTakesTheFileOfTheSameBytes)
+{
+    QTemporaryDir dir;
+    QString error;
+    QSet<QString> first;
+    const QString wood = writeMediaFile(dir.path(), QStringLiteral("wood.png"), "wood", &error, &first);
+    const QString stone = writeMediaFile(dir.path(), QStringLiteral("stone.png"), "stone", &error, &first);
+    ASSERT_TRUE(QFile::link(wood, dir.filePath(QStringLiteral("link.png"))));
+
+    QSet<QString> second;
+    EXPECT_EQ(writeMediaFile(dir.path(), QStringLiteral("wood.png"), "wood", &error, &second), wood);
+    EXPECT_EQ(QFileInfo(writeMediaFile(dir.path(), QStringLiteral("wood.png"), "wood", &error, &second)).fileName(),
+              QStringLiteral("wood-1.png"));
+    EXPECT_EQ(QFileInfo(writeMediaFile(dir.path(), QStringLiteral("stone.png"), "changed", &error, &second)).fileName(),
+              QStringLiteral("stone-1.png"));
+    EXPECT_EQ(QFileInfo(writeMediaFile(dir.path(), QStringLiteral("link.png"), "wood", &error, &second)).fileName(),
+              QStringLiteral("link-1.png"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 6);
+    QFile kept(stone);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("stone"));
+}
+
 } // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // changed UVs and texture names (and, on request, the media) into a file that imports to the same scene.
 #include "SceneDump.h"
 #include "TestSupport.h"
+#include "platform/fbxscene/DocumentView.h"
 #include "platform/fbxscene/SceneGraph.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,63 @@ TEST(SceneExport, WithheldMediaReadNoFile)
         for (FileTexture* texture : imported.scene->fileTextures())
             texture->withholdMedia();
         EXPECT_EQ(embeddedMedia(QStringLiteral("withheld.fbx")), own);
+    }
+}
+
+// Textures renamed to one file, as the packer names every texture of a sheet by its atlas, carry the
+// file's bytes once: one video holds them, every texture reads them from it, and assimp finds one image.
+TEST(SceneExport, TexturesRenamedToOneFileEmbedItOnce)
+{
+    for (int i = 0; i < fixtureCount; ++i) {
+        const FixtureFacts& facts = fixtureFacts[i];
+        if (facts.textures < 2)
+            continue;
+        SCOPED_TRACE(facts.file);
+        QTemporaryDir dir;
+        const ImportResult imported = importScene(vxtest::fixturePath(QString::fromUtf8(facts.file)),
+                                                  dir.filePath(QStringLiteral("media")));
+        ASSERT_TRUE(imported.scene) << imported.error.toStdString();
+        const QString atlas = dir.filePath(QStringLiteral("out/textures/000-albedo.png"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(atlas).absolutePath()));
+        QFile file(atlas);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("atlas bytes");
+        file.close();
+        for (FileTexture* texture : imported.scene->fileTextures()) {
+            texture->setFileName(atlas);
+            texture->setRelativeFileName(QStringLiteral("textures/000-albedo.png"));
+        }
+        ExportOptions embed;
+        embed.embedMedia = true;
+        const QString out = dir.filePath(QStringLiteral("out/model.fbx"));
+        QString error;
+        ASSERT_TRUE(exportScene(*imported.scene, out, embed, &error)) << error.toStdString();
+
+        const ImportResult again = importScene(out, dir.filePath(QStringLiteral("again")));
+        ASSERT_TRUE(again.scene) << again.error.toStdString();
+        int copies = 0;
+        for (const Video* video : again.scene->videos())
+            copies += video->hasContent() ? 1 : 0;
+        EXPECT_EQ(copies, 1);
+        // The document's definitions count the videos it now holds.
+        const doc::Node* definitions = doc::findTop(again.scene->document(), "Definitions");
+        for (int d = 0; definitions && d < doc::childCount(*definitions); ++d) {
+            const doc::Node& type = doc::childAt(*definitions, d);
+            if (doc::name(type) == QLatin1String("ObjectType") && doc::string(type, 0) == QLatin1String("Video")) {
+                EXPECT_EQ(doc::integer(*doc::findChild(type, "Count"), 0), again.scene->videos().size());
+            }
+        }
+        ASSERT_EQ(again.scene->fileTextures().size(), imported.scene->fileTextures().size());
+        for (const FileTexture* texture : again.scene->fileTextures()) {
+            ASSERT_TRUE(texture->video() && texture->video()->hasContent()) << texture->name().toStdString();
+            EXPECT_EQ(fileBytes(texture->fileName()), fileBytes(atlas)) << texture->name().toStdString();
+            EXPECT_EQ(texture->storedFileName(), atlas);
+        }
+        if (facts.version >= 7000) {
+            const vxtest::AssimpInfo info = vxtest::assimpInfo(out);
+            EXPECT_TRUE(info.ok) << info.output.right(600).toStdString();
+            EXPECT_EQ(info.embeddedTextures, 1) << info.output.right(600).toStdString();
+        }
     }
 }
 

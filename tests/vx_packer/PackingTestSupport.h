@@ -85,11 +85,12 @@ class TestBucket : public PackerBucket
 {
 public:
     TestBucket(const QList<PackerShapeSourcePtr>& sources, const PackerTextureTypes& types, const QSize& largest,
-               const QStringList& meshes = {}, bool packable = true)
+               const QStringList& meshes = {}, bool packable = true, const QList<PackerTextureFile>& textures = {})
         : mSources(sources)
         , mTypes(types)
         , mLargest(largest)
         , mMeshes(meshes)
+        , mTextures(textures)
         , mPackable(packable)
     {
     }
@@ -97,6 +98,7 @@ public:
     PackerTextureTypes textureTypes() const override { return mTypes; }
     QSize largestTextureSize() const override { return mLargest; }
     QStringList meshNames() const override { return mMeshes; }
+    QList<PackerTextureFile> textureFiles() const override { return mTextures; }
     bool isPackable() const override { return mPackable; }
     bool isPacked() const override { return mPacked; }
     void setPacked(bool packed) override { mPacked = packed; }
@@ -106,6 +108,7 @@ private:
     PackerTextureTypes mTypes;
     QSize mLargest;
     QStringList mMeshes;
+    QList<PackerTextureFile> mTextures;
     bool mPackable;
     bool mPacked = false;
 };

@@ -139,11 +139,84 @@ TEST(ShapePacker, EveryBucketTooLargeIsNamedAndTheAdviceIsTheCallersToGive)
         FAIL() << "no error";
     } catch (const PackingTooLargeError& error) {
         EXPECT_EQ(error.toString(), QStringLiteral("The following meshes can't be packed on one texture.\n"
-                                                   "Try to increase maximum texture size.\n\n"
+                                                   "Try to increase maximum texture size.\n"
+                                                   "Or lower the mesh distance kept around the islands to 0 in the "
+                                                   "mesh distance setting (now 2).\n\n"
                                                    "  - Body\n  - arm\n  - head\n  - tail"));
-        EXPECT_TRUE(error.text(QStringLiteral("Use --max-size."))
-                        .startsWith(QStringLiteral(
-                            "The following meshes can't be packed on one texture.\nUse --max-size.\n\n  - Body\n")));
+        EXPECT_TRUE(error.text(QStringLiteral("Use --max-size."), QStringLiteral("with --mesh-distance N"))
+                        .startsWith(QStringLiteral("The following meshes can't be packed on one texture.\nUse "
+                                                   "--max-size.\nOr lower the mesh distance kept around the islands "
+                                                   "to 0 with --mesh-distance N (now 2).\n\n  - Body\n")));
+    }
+}
+
+// Where the islands of a bucket alone need more than the maximum, its largest textures say what they
+// need with the mesh distance kept around them; where that distance alone is in the way of every
+// bucket named, the advice says how far to lower it.
+TEST(ShapePacker, TheRefusalSaysWhatTheIslandsNeedWithTheMeshDistance)
+{
+    struct Island
+    {
+        int texture; // side of the bucket's largest texture, in pixels
+        QRect rect;  // the island, in pixels of that texture
+    };
+    struct Case
+    {
+        const char* name;
+        QList<Island> buckets;
+        QStringList textureLines;
+        QString distanceLine; // empty: none
+    };
+    const QString need = QStringLiteral(", which needs %1 x %2 with the mesh distance of 8 px");
+    const Case cases[] = {
+        {"a whole texture as large as the maximum",
+         {{256, QRect(0, 0, 256, 256)}},
+         {QStringLiteral("t0.png (256 x 256)") + need.arg(272).arg(272), QStringLiteral("t0_normal.png (128 x 128)")},
+         QStringLiteral(
+             "Or lower the mesh distance kept around the islands to 0 in the mesh distance setting (now 8).")},
+        {"an island that leaves 6 px of the maximum",
+         {{256, QRect(3, 20, 250, 100)}},
+         {QStringLiteral("t0.png (256 x 256)") + need.arg(266).arg(116), QStringLiteral("t0_normal.png (128 x 128)")},
+         QStringLiteral("Or lower the mesh distance kept around the islands to 3 or less in the mesh distance setting "
+                        "(now 8).")},
+        {"an island larger than the maximum",
+         {{512, QRect(0, 0, 300, 200)}},
+         {QStringLiteral("t0.png (512 x 512)") + need.arg(316).arg(216), QStringLiteral("t0_normal.png (256 x 256)")},
+         {}},
+        {"one of each: only a larger maximum lets both fit",
+         {{256, QRect(0, 0, 256, 256)}, {512, QRect(0, 0, 300, 200)}},
+         {QStringLiteral("t0.png (256 x 256)") + need.arg(272).arg(272),
+          QStringLiteral("t1.png (512 x 512)") + need.arg(316).arg(216)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGroups groups;
+        for (int b = 0; b < c.buckets.size(); ++b) {
+            const Island& island = c.buckets.at(b);
+            const QRect& r = island.rect;
+            const QList<PackerTextureFile> textures{
+                {QStringLiteral("t%1.png").arg(b), QSize(island.texture, island.texture)},
+                {QStringLiteral("t%1_normal.png").arg(b), QSize(island.texture / 2, island.texture / 2)}};
+            const PackerTextureTypes t = types({{"albedo", 1.0}, {"normal", 0.5}});
+            const PackerBucketPtr bucket(new TestBucket(
+                {PackerShapeSourcePtr(new TestShapeSource(
+                    {TestShapeSource::pixelRect(island.texture, r.x(), r.y(), r.width(), r.height())}))},
+                t, QSize(island.texture, island.texture), {QStringLiteral("mesh%1").arg(b)}, true, textures));
+            groups.groups.append({{bucket}, t, {}});
+        }
+        ShapePacker packer(256, 8);
+        try {
+            packer.packShapes(groups);
+            FAIL() << "no error";
+        } catch (const PackingTooLargeError& error) {
+            const QStringList lines = error.toString().split(QLatin1Char('\n'));
+            for (const QString& line : c.textureLines)
+                EXPECT_TRUE(lines.contains(QStringLiteral("  - ") + line)) << line.toStdString() << "\n"
+                                                                           << error.toString().toStdString();
+            EXPECT_EQ(lines.at(2), c.distanceLine.isEmpty() ? QString() : c.distanceLine)
+                << error.toString().toStdString();
+        }
     }
 }
 

@@ -48,6 +48,28 @@ void resetPool()
     QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
 }
 
+// Waits until `done` holds, at most 20 s (room for a loaded machine); its last answer.
+bool waitFor(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    return done();
+}
+
+// Two copies of an idle task that count their starts and run until released: both start only when the
+// crew has two workers.
+bool startTwoCopies(std::atomic<int>& started, const std::atomic<bool>& release)
+{
+    return WorkCrew::startIdle(
+        [&started, &release]() {
+            ++started;
+            while (!release.load())
+                std::this_thread::yield();
+        },
+        2);
+}
+
 } // namespace
 
 TEST(WorkCrew, HoldsThePoolsIdleThreadsWhileAScopeLastsAndGivesThemBack)
@@ -181,12 +203,6 @@ TEST(WorkCrew, IdleTasksRunSideBySideAndAreToldToMakeWayForAJob)
         std::atomic<int> started{0};
         std::atomic<int> toldAtStart{0};
         std::atomic<int> toldLater{0};
-        const auto waitFor = [](const std::function<bool()>& done) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!done() && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            return done();
-        };
         ASSERT_TRUE(WorkCrew::startIdle(
             [&]() {
                 toldAtStart += WorkCrew::makeWay() ? 1 : 0;
@@ -207,7 +223,8 @@ TEST(WorkCrew, IdleTasksRunSideBySideAndAreToldToMakeWayForAJob)
 }
 
 // A crew opened right after another one ended (the packings of a job, sheet after sheet) gets its workers:
-// the threads the last crew's workers held are idle again a moment after they left it.
+// the threads the last crew's workers held take them as soon as they are back, however long the handing
+// back takes on a busy machine.
 TEST(WorkCrew, ACrewOpenedRightAfterAnotherGetsItsWorkers)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -223,21 +240,69 @@ TEST(WorkCrew, ACrewOpenedRightAfterAnotherGetsItsWorkers)
                 const WorkCrew::Scope first;
             }
             const WorkCrew::Scope next;
-            // Both copies start only when the crew has both of its workers.
-            ASSERT_TRUE(WorkCrew::startIdle(
-                [&]() {
-                    ++started;
-                    while (!release.load())
-                        std::this_thread::yield();
-                },
-                2));
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (started.load() < 2 && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            EXPECT_EQ(started.load(), 2);
+            ASSERT_TRUE(startTwoCopies(started, release));
+            EXPECT_TRUE(waitFor([&]() { return started.load() == 2; }));
             release = true;
         }
     }).waitForFinished();
+    resetPool();
+}
+
+// The threads the last crew's workers held come back late when other pool work takes them first: a crew
+// opened meanwhile gets them when that work is done, and ends without waiting for them while it lasts.
+TEST(WorkCrew, ACrewWhoseThreadsComeBackLateGetsThemThenAndEndsWithoutThem)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    pool->setMaxThreadCount(3);
+    std::atomic<int> holding{0};
+    std::atomic<int> heldDone{0};
+    std::atomic<bool> letGo{false};
+    // Two tasks of another pool user hold the two threads besides the test's own until they are let go
+    // (or, should a crew wait for them, long after).
+    const auto holdThreads = [&]() {
+        holding = 0;
+        heldDone = 0;
+        letGo = false;
+        for (int i = 0; i < 2; ++i) {
+            pool->start([&]() {
+                ++holding;
+                waitFor([&]() { return letGo.load(); });
+                ++heldDone;
+            });
+        }
+        return waitFor([&]() { return holding.load() == 2; });
+    };
+    QtConcurrent::run([&]() {
+        {
+            const WorkCrew::Scope first;
+        }
+        ASSERT_TRUE(holdThreads());
+        {
+            std::atomic<int> started{0};
+            std::atomic<bool> release{false};
+            const WorkCrew::Scope crew;
+            ASSERT_TRUE(startTwoCopies(started, release));
+            EXPECT_EQ(started.load(), 0);
+            letGo = true;
+            EXPECT_TRUE(waitFor([&]() { return started.load() == 2; }));
+            release = true;
+        }
+        ASSERT_TRUE(holdThreads());
+        std::atomic<int> ranLate{0};
+        {
+            const WorkCrew::Scope crew;
+            EXPECT_TRUE(WorkCrew::active());
+            ASSERT_TRUE(WorkCrew::startIdle([&]() { ++ranLate; }));
+        }
+        EXPECT_EQ(heldDone.load(), 0);
+        letGo = true;
+        EXPECT_TRUE(waitFor([&]() { return heldDone.load() == 2; }));
+        EXPECT_EQ(ranLate.load(), 0);
+    }).waitForFinished();
+    letGo = true; // when a check above gave up
+    // Nothing of the crew's is left in the pool's queue.
+    EXPECT_TRUE(pool->waitForDone(20000));
     resetPool();
 }
 

@@ -80,9 +80,9 @@ QString bucketsOf(const QList<QSharedPointer<GraphicsModelFile>>& files)
 
 TEST(FixtureBuckets, ModelsSharingTexturesShareBuckets)
 {
-    // The shared-textures model twice: its materials use embedded copies, which each load extracts into
-    // a folder of its own, and one external file (checkerboard_ambient.png) that both loads name; that
-    // file joins the sets of both models into one bucket. The chart model's external chart_blue_srgb.png
+    // The shared-textures model twice: its materials use embedded copies, which the second load takes
+    // from where the first extracted them, and one external file (checkerboard_ambient.png); both
+    // loads name the same files, so their lists form one set. The chart model's external chart_blue_srgb.png
     // joins three materials with different types; its embedded copy is another file. Sets with the same
     // types at the same ratios form one group, larger area times width first. The tiling model
     // is kept, unpackable.
@@ -99,10 +99,7 @@ TEST(FixtureBuckets, ModelsSharingTexturesShareBuckets)
     const QString expected = QStringLiteral(
         "group\n"
         " bucket 128x128 AmbientColor=1 Bump=1 DiffuseColor=1 DiffuseFactor=1 EmissiveColor=1 TransparentColor=1\n"
-        "  set lists=2 shapes=1 AmbientColor:checkerboard_ambient.png Bump:checkerboard_bump.png "
-        "DiffuseColor:checkerboard_ambient.png DiffuseFactor:checkerboard_diffuse.png "
-        "EmissiveColor:checkerboard_emissive.png TransparentColor:checkerboard_transparency.png\n"
-        "  set lists=2 shapes=1 AmbientColor:checkerboard_ambient.png Bump:checkerboard_bump.png "
+        "  set lists=4 shapes=1 AmbientColor:checkerboard_ambient.png Bump:checkerboard_bump.png "
         "DiffuseColor:checkerboard_ambient.png DiffuseFactor:checkerboard_diffuse.png "
         "EmissiveColor:checkerboard_emissive.png TransparentColor:checkerboard_transparency.png\n"
         "  meshes A,A,B,B\n"
@@ -117,11 +114,8 @@ TEST(FixtureBuckets, ModelsSharingTexturesShareBuckets)
         "  set lists=2 shapes=2 DiffuseColor:tile_brick.png\n"
         "  meshes ShiftedCube,TiledGrid\n"
         " bucket 32x32 DiffuseColor=1\n"
-        "  set lists=1 shapes=1 DiffuseColor:tiny_clouds.png\n"
-        "  meshes A\n"
-        " bucket 32x32 DiffuseColor=1\n"
-        "  set lists=1 shapes=1 DiffuseColor:tiny_clouds.png\n"
-        "  meshes A\n"
+        "  set lists=2 shapes=1 DiffuseColor:tiny_clouds.png\n"
+        "  meshes A,A\n"
         " bucket 4x4 DiffuseColor=1\n"
         "  set lists=1 shapes=1 DiffuseColor:chart_blue_srgb.png\n"
         "  meshes FBX_DiffuseTexture\n"

@@ -13,6 +13,7 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/StopSignals.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/updates/WindowsUpdater.h"
@@ -21,8 +22,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -69,6 +74,34 @@ void startMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         std::_Exit(1);
     }
     GDebug::redirectQDebug(type, context, message);
+}
+
+// The pipe through which a stop signal reaches the GUI thread: the handler writes the signal's number.
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void onStopSignal(int signal)
+{
+    const int savedErrno = errno;
+    const auto number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &number, 1);
+    errno = savedErrno;
+}
+
+// SIGINT, SIGTERM and SIGHUP (the terminal the program was started from closing) end the program at
+// once, as they did before, but through its own way out: the event loops return with 128 + the
+// signal, a packing run still going is stopped, and the application object removes the program's
+// temporary folder as it goes. Nothing is asked: no one may be there to answer.
+void endOnStopSignals(QCoreApplication* application)
+{
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, application);
+    QObject::connect(notifier, &QSocketNotifier::activated, application, [] {
+        unsigned char number = 0;
+        if (::read(gSignalPipe[0], &number, 1) == 1)
+            QCoreApplication::exit(128 + number);
+    });
+    handleStopSignals(onStopSignal);
 }
 
 void addProgramOptions(GCommandLine* commandLine)
@@ -331,6 +364,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         gStartingWindowSystem = true;
         Vellumix3DApplication application(argc, argv);
         gStartingWindowSystem = false;
+        endOnStopSignals(&application);
         GApplicationAddons::setResourcesDirectory(resourcesFolder(QCoreApplication::applicationDirPath()));
 
         Metrics::createInstance(QString::fromLatin1(MetricsServiceId));

@@ -23,6 +23,8 @@ namespace vx {
 Vellumix3DApplication::Vellumix3DApplication(int& argc, char** argv)
     : GApplication(argc, argv, Name, OrganizationName, QStringLiteral("vx3d"), false)
 {
+    // What instances killed earlier left of their own under the temporary folder.
+    Project::removeLeftoverTempDirectories();
     WidgetStyles::init();
     theFileTypeRegistry()->registerType(QStringLiteral("Vellumix3D.Project"), QStringLiteral("Vellumix3D Project"),
                                         QStringLiteral(".vx3d"), QStringLiteral("document.ico"), true, true, true,

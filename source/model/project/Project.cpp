@@ -197,4 +197,9 @@ void Project::clearTempDirectory()
     GraphicsModelFileFbx::clearTempDirectory();
 }
 
+int Project::removeLeftoverTempDirectories()
+{
+    return GraphicsModelFileFbx::removeLeftoverTempDirectories();
+}
+
 } // namespace vx

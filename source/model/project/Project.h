@@ -57,6 +57,8 @@ public:
 
     // Removes this process's folder of extracted embedded media.
     static void clearTempDirectory();
+    // Removes the folders of extracted media that ended processes of this program left; how many.
+    static int removeLeftoverTempDirectories();
 
     // The project's polygon table, rebuilt from the loaded model files on each call.
     PolyTable& polyTable();

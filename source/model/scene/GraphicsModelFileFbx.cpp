@@ -6,14 +6,14 @@
 #include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/OwnedTempFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
-#include <atomic>
 #include <mutex>
 
 namespace vx {
@@ -22,15 +22,34 @@ namespace {
 
 constexpr QLatin1String kFacility("GraphicsModelFileFbx");
 
-std::atomic<int> gExtractionCounter{0};
 std::mutex gTempMutex;
 // Made empty without running code; its destructor removes the folder when the program ends.
-std::unique_ptr<QTemporaryDir> gTempDir; // clazy:exclude=non-pod-global-static
+std::unique_ptr<OwnedTempFolder> gTempDir; // clazy:exclude=non-pod-global-static
+// The extraction folder of each model file (by its absolute path) and the number of the next one.
+QHash<QString, QString> gModelFolders; // clazy:exclude=non-pod-global-static
+int gModelFolderCount = 0;
 
 QString applicationIdentifier()
 {
     const QString name = QCoreApplication::applicationName();
     return name.isEmpty() ? QStringLiteral("vellumix3d") : name;
+}
+
+QString temporaryBase()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
+
+// The extraction area; the caller holds gTempMutex.
+QString lockedTempDirectory()
+{
+    if (!gTempDir || !gTempDir->isValid()) {
+        gModelFolders.clear();
+        gTempDir = std::make_unique<OwnedTempFolder>(temporaryBase(), applicationIdentifier());
+        if (!gTempDir->isValid())
+            return QString();
+    }
+    return gTempDir->path() + QStringLiteral("/fbx-embedded-media");
 }
 
 } // namespace
@@ -161,25 +180,20 @@ void GraphicsModelFileFbx::clear()
 QString GraphicsModelFileFbx::tempDirectory()
 {
     std::lock_guard<std::mutex> lock(gTempMutex);
-    if (!gTempDir || !gTempDir->isValid()) {
-        // mkdtemp: a new folder with a random name and owner-only access, made for this process.
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-        gTempDir = std::make_unique<QTemporaryDir>(base + QLatin1Char('/') + applicationIdentifier()
-                                                   + QStringLiteral("-XXXXXX"));
-        if (!gTempDir->isValid())
-            return QString();
-    }
-    return gTempDir->path() + QStringLiteral("/fbx-embedded-media");
+    return lockedTempDirectory();
 }
 
 QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
 {
-    const int n = gExtractionCounter++;
-    const QString area = tempDirectory();
+    std::lock_guard<std::mutex> lock(gTempMutex);
+    const QString area = lockedTempDirectory();
     // Without an extraction area, media are not extracted: nothing lands in a shared folder.
     if (area.isEmpty())
         return QString();
-    const QString folder = area + QLatin1Char('/') + QString::number(n) + QLatin1Char('-') + QFileInfo(path).fileName();
+    const QFileInfo model(path);
+    QString& folder = gModelFolders[model.absoluteFilePath()];
+    if (folder.isEmpty())
+        folder = area + QLatin1Char('/') + QString::number(gModelFolderCount++) + QLatin1Char('-') + model.fileName();
     QDir().mkpath(folder);
     return folder;
 }
@@ -205,9 +219,13 @@ std::pair<QString, QString> GraphicsModelFileFbx::extractedFrom(const QString& p
 void GraphicsModelFileFbx::clearTempDirectory()
 {
     std::lock_guard<std::mutex> lock(gTempMutex);
-    if (gTempDir)
-        gTempDir->remove();
     gTempDir.reset();
+    gModelFolders.clear();
+}
+
+int GraphicsModelFileFbx::removeLeftoverTempDirectories()
+{
+    return OwnedTempFolder::removeEnded(temporaryBase(), applicationIdentifier()).folders;
 }
 
 } // namespace vx

@@ -23,9 +23,12 @@ class SceneFbx;
 // an FBX scene, wraps that in a SceneFbx and exports the scene again with the UVs and texture names
 // the packer wrote into it.
 //
-// Embedded media are extracted into a folder of their own per import, inside an extraction area that
-// belongs to this process alone (created with owner-only access under the temporary folder), so that
-// two running instances neither share nor remove each other's media.
+// Embedded media are extracted into a folder of their own per model file, inside an extraction area
+// that belongs to this process alone (created with owner-only access under the temporary folder and
+// locked while the process lives, `OwnedTempFolder`), so that two running instances neither share nor
+// remove each other's media, and a later instance removes what a killed one left. A later import of
+// the same file (a packing run's clone, a reload) takes the media an earlier one extracted where their
+// bytes are the same, so each medium is written once.
 class GraphicsModelFileFbx : public SceneNode
 {
 public:
@@ -68,7 +71,7 @@ public:
     QString filePath() const { return mFilePath; }
     void clear();
 
-    // A fresh extraction folder for one import of `path`: "<area>/<n>-<file name>".
+    // The extraction folder of the imports of `path`: "<area>/<n>-<file name>", one per model file.
     static QString setTempDirectory(const QString& path);
     // This process's extraction area ("fbx-embedded-media" inside its private folder).
     static QString tempDirectory();
@@ -78,6 +81,10 @@ public:
     static std::pair<QString, QString> extractedFrom(const QString& path);
     // Removes this process's private folder with everything in it.
     static void clearTempDirectory();
+    // Removes the private folders that ended processes of this program's name left under the
+    // temporary folder (a kill leaves its own), never one a living process still holds; returns how
+    // many.
+    static int removeLeftoverTempDirectories();
 
 private:
     // saveAs into `path`, or saveTo into `descriptor` when it is not -1.

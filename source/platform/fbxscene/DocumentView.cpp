@@ -237,6 +237,11 @@ void removeChildren(Node& parent, const char* childName)
             parent.removeChild(i);
 }
 
+void removeChild(Node& parent, int index)
+{
+    parent.removeChild(std::size_t(index));
+}
+
 Node& duplicateChild(Node& parent, int index)
 {
     fbx::Node copy = parent.child(std::size_t(index));

@@ -70,6 +70,7 @@ void appendString(Node& node, const QString& value);
 // Appends a 64-bit integer value (object ids of 7.x documents).
 void appendInteger(Node& node, int64_t value);
 void removeChildren(Node& parent, const char* childName);
+void removeChild(Node& parent, int index);
 // Inserts a deep copy of parent's child at `index` right after it and returns the copy.
 Node& duplicateChild(Node& parent, int index);
 

@@ -1,11 +1,14 @@
 #include "platform/fbxscene/MediaFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx {
@@ -32,6 +35,28 @@ bool writeAll(int fd, const QByteArray& data)
         left -= written;
     }
     return true;
+}
+
+// Whether `path` names a plain file (not a link) that holds exactly `data`.
+bool holdsExactly(const QString& path, const QByteArray& data)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == data.size();
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    for (qint64 offset = 0; same && offset < data.size();) {
+        const ssize_t got = ::read(fd, chunk.data(), size_t(std::min<qint64>(chunk.size(), data.size() - offset)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        same = got > 0 && std::memcmp(chunk.constData(), data.constData() + offset, size_t(got)) == 0;
+        offset += got;
+    }
+    ::close(fd);
+    return same;
 }
 
 } // namespace
@@ -62,7 +87,8 @@ QString safeMediaFileName(const QString& storedName, const QString& fallback)
     return clean.isEmpty() ? fallback : clean;
 }
 
-QString writeMediaFile(const QString& folder, const QString& fileName, const QByteArray& data, QString* error)
+QString writeMediaFile(const QString& folder, const QString& fileName, const QByteArray& data, QString* error,
+                       QSet<QString>* taken)
 {
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot create folder %1").arg(folder);
@@ -75,14 +101,21 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
         const QString candidate = attempt == 0 ? fileName
                                                : QStringLiteral("%1-%2%3").arg(stem).arg(attempt).arg(suffix);
         const QString path = QDir(folder).filePath(candidate);
+        if (taken && taken->contains(path))
+            continue;
         const QByteArray native = QFile::encodeName(path);
         // O_EXCL refuses any existing entry, a link included, so nothing outside the folder is touched.
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-            return QString();
+            if (errno != EEXIST) {
+                *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                return QString();
+            }
+            if (taken && holdsExactly(path, data)) {
+                taken->insert(path);
+                return path;
+            }
+            continue;
         }
         const bool ok = writeAll(fd, data);
         const int savedErrno = errno;
@@ -92,6 +125,8 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
                          .arg(path, QString::fromLocal8Bit(std::strerror(ok ? errno : savedErrno)));
             return QString();
         }
+        if (taken)
+            taken->insert(path);
         return path;
     }
     *error = QStringLiteral("no free file name for %1 in %2").arg(fileName, folder);

@@ -4,6 +4,7 @@
 // is used: no folder, drive, "..", or control characters can steer where the bytes land.
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 namespace vx {
@@ -17,7 +18,12 @@ QString safeMediaFileName(const QString& storedName, const QString& fallback);
 // Creates a new file in `folder` named `fileName`, or "stem-N.ext" when that exists, never through a
 // link and never over an existing file, and writes `data` into it. Returns its path, or an empty
 // string with the reason in `error`.
-QString writeMediaFile(const QString& folder, const QString& fileName, const QByteArray& data, QString* error);
+//
+// Given `taken`, the files one import has written so far (to which the path is added), a plain file
+// of those names that an earlier import wrote with the same bytes is taken as it is and not written
+// again, so that importing a file again extracts nothing new.
+QString writeMediaFile(const QString& folder, const QString& fileName, const QByteArray& data, QString* error,
+                       QSet<QString>* taken = nullptr);
 
 } // namespace fbxscene
 

@@ -158,6 +158,9 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
 
 void SceneBuilder::buildVideos(const QString& mediaFolder)
 {
+    // The files this import extracted; what an earlier import of the same file left in the folder
+    // with the same bytes is taken as it is.
+    QSet<QString> extracted;
     for (const GraphObject* object : mGraph.objects()) {
         mPoll.step();
         if (object->className != QLatin1String("Video"))
@@ -190,7 +193,7 @@ void SceneBuilder::buildVideos(const QString& mediaFolder)
                 const QString name = safeMediaFileName(stored,
                                                        QStringLiteral("embedded-%1").arg(mScene.mVideos.size()));
                 QString error;
-                video->mExtractedFile = writeMediaFile(mediaFolder, name, data, &error);
+                video->mExtractedFile = writeMediaFile(mediaFolder, name, data, &error, &extracted);
                 if (video->mExtractedFile.isEmpty())
                     mScene.mWarnings.append(
                         QStringLiteral("Embedded media of video %1 not extracted: %2").arg(object->name, error));

@@ -416,7 +416,8 @@ struct ImportResult
 
 // Reads the FBX file at `path` (binary or ASCII, detected from its bytes) into a scene. Embedded media
 // are written into `mediaFolder` (created when missing) under safe, unique names, and the textures
-// that use them point at those files; with an empty folder nothing is extracted. The stop check (may
+// that use them point at those files; a file an earlier import left there with a medium's name and
+// bytes is taken for that medium as it is. With an empty folder nothing is extracted. The stop check (may
 // be null) is asked every few thousand records, objects and polygon vertices and every few MiB of
 // bytes read or decoded, so that a large file's import ends within moments of a stop request.
 ImportResult importScene(const QString& path, const QString& mediaFolder, const IAbortCheck* stop = nullptr);

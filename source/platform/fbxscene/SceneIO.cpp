@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -45,6 +46,17 @@ private:
         bool renamed = false;
         QList<const FileTexture*> textures;
     };
+    // The video that carries one file's bytes for every texture that names that file.
+    struct SharedVideo
+    {
+        int64_t id = 0;
+        QByteArray key; // 6.x: the video's name as its object and the connections hold it
+    };
+
+    // The identity of embedded media: the file read, under the names written for it.
+    static QString mediaKey(const QString& readFrom, const QString& fileName, const QString& relativeFileName);
+    // Empty for a use whose media are not read from its file: untouched or withheld.
+    static QString sharedKey(const VideoUse& use);
 
     void writeUvs(doc::Node& objects);
     void writeUvLayout(doc::Node& layerElement, const UvElement& element);
@@ -53,8 +65,10 @@ private:
     void writeContent(doc::Node& video, const Video& source, const VideoUse& use, bool hadContent);
     void reconnect(const Video& video, const FileTexture& texture, int64_t newId, const QByteArray& newKey);
     void renameMedia(doc::Node& objects);
-    void addVideos(doc::Node& objects, int64_t& largestId);
-    void countVideos(int added);
+    bool removeVideo(doc::Node& objects, const Video& video);
+    int addVideos(doc::Node& objects, int64_t& largestId);
+    void connectVideo(int64_t videoId, int64_t textureId);
+    void countVideos(const doc::Node& objects);
     void warn(const QString& text)
     {
         if (mWarnings)
@@ -67,6 +81,7 @@ private:
     QStringList* mWarnings;
     bool mLegacy;
     QList<std::pair<const FileTexture*, QByteArray>> mMediaRenames; // 6.x textures name their video
+    QHash<QString, SharedVideo> mShared;                            // by mediaKey
 };
 
 namespace {
@@ -167,11 +182,45 @@ void SceneWriter::apply()
         it->textures.append(texture);
     }
 
+    // Embedded, a file's bytes go into the document once. Textures renamed to one file (an atlas that
+    // every texture of a sheet names, each through a video of its own) share the first video that
+    // names it; the others are connected to that one, and a video left without textures goes.
+    struct Moved
+    {
+        const Video* from;
+        const FileTexture* texture;
+        QString key;
+    };
+    QList<Moved> moved;
+    QList<const Video*> unused;
+    if (mOptions.embedMedia) {
+        for (auto& [objectIndex, plan] : plans) {
+            QList<VideoUse>& uses = plan.second;
+            if (objectIndex < 0 || objectIndex >= doc::childCount(*objects))
+                continue;
+            for (qsizetype k = 0; k < uses.size();) {
+                const QString key = sharedKey(uses.at(k));
+                if (key.isEmpty() || !mShared.contains(key)) {
+                    if (!key.isEmpty())
+                        mShared.insert(key, {});
+                    ++k;
+                    continue;
+                }
+                for (const FileTexture* texture : uses.at(k).textures)
+                    moved.append({plan.first, texture, key});
+                uses.removeAt(k);
+            }
+            if (uses.isEmpty())
+                unused.append(plan.first);
+        }
+    }
+
+    int copies = 0;
     for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
         const int objectIndex = plan->first;
         const Video& video = *plan->second.first;
         const QList<VideoUse>& uses = plan->second.second;
-        if (objectIndex < 0 || objectIndex >= doc::childCount(*objects))
+        if (objectIndex < 0 || objectIndex >= doc::childCount(*objects) || uses.isEmpty())
             continue;
         const bool hadContent = video.hasContent();
         // Copies first (inserted right after the original, which keeps its place and index).
@@ -198,15 +247,81 @@ void SceneWriter::apply()
             writeVideo(copy, video, uses.at(k), hadContent);
             for (const FileTexture* texture : uses.at(k).textures)
                 reconnect(video, *texture, newId, newKey);
+            if (const QString key = sharedKey(uses.at(k)); mShared.contains(key))
+                mShared[key] = {newId, newKey};
+            ++copies;
         }
-        writeVideo(doc::childAt(*objects, objectIndex), video, uses.first(), hadContent);
+        doc::Node& original = doc::childAt(*objects, objectIndex);
+        writeVideo(original, video, uses.first(), hadContent);
+        if (const QString key = sharedKey(uses.first()); mShared.contains(key))
+            mShared[key] = {video.id(), doc::rawString(original, 0)};
     }
+    for (const Moved& m : std::as_const(moved)) {
+        const SharedVideo shared = mShared.value(m.key);
+        reconnect(*m.from, *m.texture, shared.id, shared.key);
+    }
+    int removed = 0;
+    for (const Video* video : std::as_const(unused))
+        removed += removeVideo(*objects, *video) ? 1 : 0;
     renameMedia(*objects);
-    if (mOptions.embedMedia)
-        addVideos(*objects, largestId);
+    const int added = mOptions.embedMedia ? addVideos(*objects, largestId) : 0;
+    if (copies + added + removed > 0)
+        countVideos(*objects);
 }
 
-void SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
+QString SceneWriter::mediaKey(const QString& readFrom, const QString& fileName, const QString& relativeFileName)
+{
+    return QFileInfo(readFrom).absoluteFilePath() + QLatin1Char('\n') + fileName + QLatin1Char('\n') + relativeFileName;
+}
+
+QString SceneWriter::sharedKey(const VideoUse& use)
+{
+    if (!use.renamed || std::any_of(use.textures.cbegin(), use.textures.cend(), [](const FileTexture* texture) {
+            return texture->isMediaWithheld();
+        }))
+        return {};
+    return mediaKey(use.readFrom, use.fileName, use.relativeFileName);
+}
+
+bool SceneWriter::removeVideo(doc::Node& objects, const Video& video)
+{
+    // Found by id, or in 6.x by name: copies inserted before it have moved it.
+    const auto isVideo = [this, &video](const QByteArray& raw, int64_t id) {
+        if (!mLegacy)
+            return id == video.id();
+        QString name, className;
+        ObjectGraph::splitName(raw, &name, &className);
+        return className == QLatin1String("Video") && name == video.name();
+    };
+    bool found = false;
+    for (int i = 0; i < doc::childCount(objects) && !found; ++i) {
+        const doc::Node& node = doc::childAt(objects, i);
+        if (doc::name(node) == QLatin1String("Video") && isVideo(doc::rawString(node, 0), doc::integer(node, 0, -1))) {
+            doc::removeChild(objects, i);
+            found = true;
+        }
+    }
+    if (doc::Node* connections = doc::findTop(mOut, "Connections")) {
+        for (int i = doc::childCount(*connections); i-- > 0;) {
+            const doc::Node& connection = doc::childAt(*connections, i);
+            if (isVideo(doc::rawString(connection, 1), doc::integer(connection, 1, -1))
+                || isVideo(doc::rawString(connection, 2), doc::integer(connection, 2, -1)))
+                doc::removeChild(*connections, i);
+        }
+    }
+    return found;
+}
+
+void SceneWriter::connectVideo(int64_t videoId, int64_t textureId)
+{
+    doc::Node* connections = doc::findTop(mOut, "Connections");
+    doc::Node& connection = doc::appendChild(*connections, QStringLiteral("C"));
+    doc::appendString(connection, QStringLiteral("OO"));
+    doc::appendInteger(connection, videoId);
+    doc::appendInteger(connection, textureId);
+}
+
+int SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
 {
     // Some exporters (Asset Forge) write textures without a video: media to embed need one, connected
     // to the texture, as FBX SDK files have it.
@@ -221,6 +336,12 @@ void SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
             warn(QStringLiteral("Media of texture %1 not embedded: the file has no video for it").arg(texture->name()));
             continue;
         }
+        const QString file = texture->storedFileName().isEmpty() ? texture->fileName() : texture->storedFileName();
+        const QString key = mediaKey(texture->fileName(), file, texture->relativeFileName());
+        if (const SharedVideo shared = mShared.value(key); shared.id != 0) {
+            connectVideo(shared.id, texture->id());
+            continue;
+        }
         const QByteArray data = readFile(texture->fileName());
         if (data.isEmpty()) {
             warn(QStringLiteral("Media of texture %1 not embedded: cannot read %2")
@@ -232,8 +353,8 @@ void SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
         const bool binaryForm = textureKey.contains(QByteArray("\x00\x01", 2));
         const QString name = binaryForm ? QString::fromUtf8(texture->name().toUtf8() + QByteArray("\x00\x01Video", 7))
                                         : QStringLiteral("Video::") + texture->name();
-        const QString file = texture->storedFileName().isEmpty() ? texture->fileName() : texture->storedFileName();
         const int64_t id = ++largestId;
+        mShared.insert(key, {id, {}});
 
         doc::Node& video = doc::appendChild(objects, QStringLiteral("Video"));
         doc::appendInteger(video, id);
@@ -248,33 +369,35 @@ void SceneWriter::addVideos(doc::Node& objects, int64_t& largestId)
         setChildString(video, "Filename", file);
         setChildString(video, "RelativeFilename", texture->relativeFileName());
         doc::setBytes(doc::appendChild(video, QStringLiteral("Content")), data);
-
-        doc::Node& connection = doc::appendChild(*connections, QStringLiteral("C"));
-        doc::appendString(connection, QStringLiteral("OO"));
-        doc::appendInteger(connection, id);
-        doc::appendInteger(connection, texture->id());
+        connectVideo(id, texture->id());
         ++added;
     }
-    countVideos(added);
+    return added;
 }
 
-void SceneWriter::countVideos(int added)
+void SceneWriter::countVideos(const doc::Node& objects)
 {
-    // Keeps the object counts of the document's definitions true.
+    // Keeps the object counts of the document's definitions true once videos came or went: counted, as
+    // a count the file held need not have been.
     doc::Node* definitions = doc::findTop(mOut, "Definitions");
-    if (added == 0 || !definitions)
+    if (!definitions)
         return;
+    int videos = 0;
+    for (int i = 0; i < doc::childCount(objects); ++i)
+        videos += doc::name(doc::childAt(objects, i)) == QLatin1String("Video") ? 1 : 0;
     for (int i = 0; i < doc::childCount(*definitions); ++i) {
         doc::Node& type = doc::childAt(*definitions, i);
         if (doc::name(type) != QLatin1String("ObjectType") || doc::string(type, 0) != QLatin1String("Video"))
             continue;
         if (doc::Node* count = doc::findChild(type, "Count"))
-            doc::setInteger(*count, 0, doc::integer(*count, 0) + added);
+            doc::setInteger(*count, 0, videos);
         return;
     }
+    if (videos == 0)
+        return;
     doc::Node& type = doc::appendChild(*definitions, QStringLiteral("ObjectType"));
     doc::appendString(type, QStringLiteral("Video"));
-    doc::setIntegers(doc::appendChild(type, QStringLiteral("Count")), {added}, false);
+    doc::setIntegers(doc::appendChild(type, QStringLiteral("Count")), {videos}, false);
     if (doc::Node* count = doc::findChild(*definitions, "Count"))
         doc::setInteger(*count, 0, doc::integer(*count, 0) + 1);
 }

@@ -129,6 +129,9 @@ int childEventLoop(Vellumix3DApplication& application)
                          if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
                              out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
                          out << "settings " << QSettings().fileName() << Qt::endl;
+                         // Left running for the test to end it with a signal.
+                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("signal"))
+                             return;
                          // A window with models added asks whether to save them: the answer is no.
                          auto* discard = new QTimer(&application);
                          QObject::connect(discard, &QTimer::timeout, &application, [] {
@@ -176,7 +179,7 @@ QString ChildRun::value(const QString& key) const
     return QString();
 }
 
-ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode)
+QProcessEnvironment childEnvironment(const QString& home, const QString& mode)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VX_APP_CHILD"), mode);
@@ -186,9 +189,13 @@ ChildRun runProgram(const QStringList& arguments, const QString& home, const QSt
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    return environment;
+}
 
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode)
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(childEnvironment(home, mode));
     process.start(QCoreApplication::applicationFilePath(), arguments);
     ChildRun run;
     // The event loop keeps turning meanwhile, so a server of the test can answer the program.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,9 @@ struct ChildRun
 // In the mode "boxes" each message box is answered as it is shown, after a line that says which window
 // it is over, whether that window was shown then, its modality and its texts, and the program ends only
 // once no box is open.
+// In the mode "signal" the program prints its lines and goes on running until a signal ends it.
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
+// The environment runProgram starts the program with.
+QProcessEnvironment childEnvironment(const QString& home, const QString& mode);
 
 } // namespace vxapptest

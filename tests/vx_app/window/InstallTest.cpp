@@ -1,9 +1,11 @@
+#include "DrawnTextureModel.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -47,20 +49,22 @@ QProcessEnvironment withoutADisplay(const QString& home)
 
 } // namespace
 
+// Installed as the README says, by scripts/install, which builds what it installs first (here in the
+// tests' own build, where that is done already).
 TEST(Installation, InstalledProgramStartsFromItsPrefixAndFindsItsFiles)
 {
     QTemporaryDir prefix;
     QTemporaryDir home;
     ASSERT_TRUE(prefix.isValid() && home.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const Finished install = run(
-        QStringLiteral(VX_CMAKE_COMMAND),
-        {QStringLiteral("--install"), QStringLiteral(VX_BINARY_DIR), QStringLiteral("--prefix"), prefix.path()},
-        environment);
+    environment.insert(QStringLiteral("VX_BUILD_DIR"), QStringLiteral(VX_BINARY_DIR));
+    const Finished install = run(QStringLiteral(VX_SOURCE_DIR "/scripts/install"), {prefix.path()}, environment);
     ASSERT_EQ(install.exitCode, 0) << qPrintable(install.out + install.err);
 
     const QDir root(prefix.path());
-    for (const char* file : {"share/applications/vellumix3d.desktop", "share/mime/packages/vellumix3d.xml",
+    for (const char* file : {"bin/vellumix3d", "bin/vellumix3d-pack", "libexec/vellumix3d/vellumix3d-draw",
+                             "share/man/man1/vellumix3d.1.gz", "share/man/man1/vellumix3d-pack.1.gz",
+                             "share/applications/vellumix3d.desktop", "share/mime/packages/vellumix3d.xml",
                              "share/icons/hicolor/scalable/apps/vellumix3d.svg"})
         EXPECT_TRUE(QFile::exists(root.filePath(QString::fromLatin1(file)))) << file;
     QFile desktop(root.filePath(QStringLiteral("share/applications/vellumix3d.desktop")));
@@ -86,6 +90,18 @@ TEST(Installation, InstalledProgramStartsFromItsPrefixAndFindsItsFiles)
     const Finished flush = run(program, {QStringLiteral("--flushsettings")}, environment);
     EXPECT_EQ(flush.exitCode, 0) << qPrintable(flush.err);
     EXPECT_EQ(flush.out, QStringLiteral("Flushing all settings\n"));
+
+    // The installed packing program draws a texture drawing with the installed drawing program.
+    QTemporaryDir models;
+    ASSERT_TRUE(models.isValid());
+    const QString model = vxtest::placeCubeWithDrawnTexture(models.path());
+    ASSERT_FALSE(model.isEmpty());
+    environment.remove(QStringLiteral("VX_DRAW_PROGRAM"));
+    const Finished pack = run(root.filePath(QStringLiteral("bin/vellumix3d-pack")),
+                              {QStringLiteral("-o"), models.filePath(QStringLiteral("out")), model}, environment);
+    ASSERT_EQ(pack.exitCode, 0) << qPrintable(pack.err);
+    const QImage atlas(models.filePath(QStringLiteral("out/textures/000-Albedo.png")));
+    EXPECT_GT(vxtest::drawnPixels(atlas), 0) << qPrintable(pack.out);
 }
 
 TEST(Installation, SelfCheckNamesWhatIsMissing)

@@ -6,12 +6,19 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+#include <signal.h>
 
 using vxapptest::ChildRun;
 using vxapptest::runProgram;
@@ -252,4 +259,48 @@ TEST(ProgramStart, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
     EXPECT_TRUE(refused.err.contains(unwritable) && refused.err.contains(QStringLiteral("No such file or directory")))
         << qPrintable(refused.err);
     EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << qPrintable(refused.err);
+}
+
+// SIGTERM, SIGINT, and SIGHUP when the terminal it was started from closes, end the program through its
+// own way out, asking nothing: status 128 + the signal, and the folder of the media it extracted from
+// its models removed. By default each signal ended it on the spot and left that folder behind.
+TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string what = sigabbrev_np(signal);
+        QTemporaryDir home;
+        QTemporaryDir temp;
+        ASSERT_TRUE(home.isValid() && temp.isValid());
+        QProcessEnvironment environment = vxapptest::childEnvironment(home.path(), QStringLiteral("signal"));
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))});
+        QByteArray printed;
+        const bool added = QTest::qWaitFor(
+            [&] {
+                printed += process.readAllStandardOutput();
+                return printed.contains("models 1\n") || process.state() == QProcess::NotRunning;
+            },
+            60000);
+        ASSERT_TRUE(added && printed.contains("models 1\n")) << what << printed.toStdString();
+        // The window's model holds its embedded texture in the program's temporary folder.
+        const auto ownFolders = [&temp] {
+            return QDir(temp.path()).entryList({QStringLiteral("Vellumix3D-*")}, QDir::AllEntries | QDir::Hidden);
+        };
+        const QStringList made = ownFolders();
+        ASSERT_EQ(made.size(), 1) << what;
+        EXPECT_TRUE(QDirIterator(temp.filePath(made.constFirst()), {QStringLiteral("*.jpg")}, QDir::Files,
+                                 QDirIterator::Subdirectories)
+                        .hasNext())
+            << what;
+
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000)) << what;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(process.exitCode(), 128 + signal) << what << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(ownFolders().isEmpty()) << what;
+    }
 }

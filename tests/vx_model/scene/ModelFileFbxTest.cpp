@@ -1,12 +1,15 @@
 // The FBX model file: failed imports, name path, and the private extraction area of embedded media.
 #include "SceneTestSupport.h"
 
+#include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -59,14 +62,19 @@ TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
                      | QFile::ExeOther),
               QFile::Permissions());
 
-    // Two loads of one file extract into two folders, numbered by the import counter.
+    // Every load of one file extracts into its one folder, numbered per model file; a file of the
+    // same name elsewhere has a folder of its own.
     const QString path = vxtest::fixturePath(QStringLiteral("blender_embedded_jpg/blender_embedded_jpg.fbx"));
+    QTemporaryDir elsewhere;
     const QString first = GraphicsModelFileFbx::setTempDirectory(path);
     const QString second = GraphicsModelFileFbx::setTempDirectory(path);
+    const QString third = GraphicsModelFileFbx::setTempDirectory(elsewhere.filePath(QFileInfo(path).fileName()));
     EXPECT_TRUE(first.startsWith(area + QLatin1Char('/')));
     const int n = QFileInfo(first).fileName().section(QLatin1Char('-'), 0, 0).toInt();
     EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("%1-blender_embedded_jpg.fbx").arg(n));
-    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("%1-blender_embedded_jpg.fbx").arg(n + 1));
+    EXPECT_EQ(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_TRUE(QFileInfo(third).fileName().endsWith(QStringLiteral("-blender_embedded_jpg.fbx")));
 
     // Clearing removes this process's folder and nothing beside it.
     QTemporaryDir neighbour(temp + QStringLiteral("/vellumix3d-neighbour-XXXXXX"));
@@ -81,4 +89,31 @@ TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
     const QString again = GraphicsModelFileFbx::tempDirectory();
     EXPECT_NE(again, area);
     EXPECT_TRUE(QFileInfo::exists(again));
+}
+
+// Regression: a packing run's clone of a model extracted every medium again into a folder of its own,
+// so the run's temporary folder held each embedded texture twice.
+TEST(ModelFileFbx, ALaterLoadOfTheSameFileExtractsNothingAgain)
+{
+    GraphicsModelFileFbx::clearTempDirectory();
+    const auto filesBelow = [](const QString& folder) {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        files.sort();
+        return files;
+    };
+    LoadedModel model = loadModel(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg")));
+    ASSERT_TRUE(model.file);
+    const QString area = GraphicsModelFileFbx::tempDirectory();
+    const QStringList extracted = filesBelow(area);
+    ASSERT_EQ(extracted.size(), 1);
+
+    const QSharedPointer<GraphicsModelFile> clone = model.file->clone();
+    ASSERT_TRUE(clone->scene());
+    EXPECT_EQ(filesBelow(area), extracted);
+    const QList<Texture*> textures = clone->scene()->allTextures();
+    ASSERT_EQ(textures.size(), 1);
+    EXPECT_EQ(textures.first()->fileName(false), extracted.first());
 }
