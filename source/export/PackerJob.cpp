@@ -17,6 +17,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/UsageEvents.h"
+#include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/property/PropertyDescription.h"
 
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
+#include <QThreadPool>
 #include <QVariant>
 
 #include <algorithm>
@@ -278,24 +280,19 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
         }
     }
     refreshChangedTextures();
+    decodeTextures();
     mPolygonsByTextureSet.clear();
     for (const QSharedPointer<GraphicsModelFile>& clone : std::as_const(mModelFiles))
         collectPolygonSets(clone->scene());
     checkTexturesLoaded();
 }
 
-void PackerJob::refreshChangedTextures() const
+QStringList PackerJob::materialTextureFiles() const
 {
-    // The window decoded these textures when their models were added, and checks them against the
-    // disk only when the program is activated again; an editor may have saved one meanwhile. The
-    // run packs the files as they are when it starts, so their sizes and times are compared here,
-    // before anything reads a size or a texel, and the window's cards follow the same signal.
     QStringList paths;
     for (const QSharedPointer<GraphicsModelFile>& clone : mModelFiles) {
         if (!clone->scene())
             continue;
-        for (Texture* texture : clone->scene()->allTextures())
-            paths.append(texture->fileName(false));
         for (Mesh* mesh : clone->scene()->meshes()) {
             for (PolygonList* list : mesh->polygonLists()) {
                 Material* material = list->material();
@@ -310,6 +307,24 @@ void PackerJob::refreshChangedTextures() const
     }
     paths.removeAll(QString());
     paths.removeDuplicates();
+    return paths;
+}
+
+void PackerJob::refreshChangedTextures() const
+{
+    // The window decoded these textures when their models were added, and checks them against the
+    // disk only when the program is activated again; an editor may have saved one meanwhile. The
+    // run packs the files as they are when it starts, so their sizes and times are compared here,
+    // before anything reads a size or a texel, and the window's cards follow the same signal.
+    QStringList paths = materialTextureFiles();
+    for (const QSharedPointer<GraphicsModelFile>& clone : mModelFiles) {
+        if (clone->scene()) {
+            for (Texture* texture : clone->scene()->allTextures())
+                paths.append(texture->fileName(false));
+        }
+    }
+    paths.removeAll(QString());
+    paths.removeDuplicates();
     ImageCache::instance()->validateImages(paths);
 }
 
@@ -319,30 +334,27 @@ void PackerJob::collectPolygonSets(Scene* scene)
         return;
     for (Mesh* mesh : scene->meshes()) {
         for (PolygonList* list : mesh->polygonLists()) {
-            decodeTextures(list->material());
             mPolygonsByTextureSet.addPolygonList(list);
             warnAboutTexturesWithoutFile(list->material());
         }
     }
 }
 
-void PackerJob::decodeTextures(Material* material) const
+void PackerJob::decodeTextures() const
 {
-    if (!material)
-        return;
-    // Decoded with the run's stop check, which can end a long decode (a drawing may take seconds);
-    // the texture set then finds the size in the image cache, or the file's failure.
-    for (const QString& type : material->textureTypes()) {
-        const Texture* texture = material->textureByType(type);
-        if (!texture || texture->fileName(false).isEmpty())
-            continue;
-        try {
-            ImageCache::imageSize(texture->fileName(false), mAbortCheck);
-        } catch (const AbortedError&) {
-            throw RunStopped();
-        } catch (const Error&) {
-            // The texture set records the file as unreadable, and the run names it with the cause.
-        }
+    // Decoded with the run's stop check, which can end a long decode (a drawing may take seconds),
+    // side by side on as many threads as the run may use: each drawing waits for a program of its
+    // own. The texture sets then find each size in the image cache, or the file's failure, which the
+    // run names with its cause.
+    QtUniversalImageLoader::DrawingAccount drawings;
+    QtUniversalImageLoader::ReadOptions options;
+    options.abortCheck = mAbortCheck;
+    options.drawings = &drawings;
+    const int threads = std::min(QThreadPool::globalInstance()->maxThreadCount(), QThread::idealThreadCount());
+    try {
+        ImageCache::decodeSideBySide(materialTextureFiles(), options, std::max(1, threads));
+    } catch (const AbortedError&) {
+        throw RunStopped();
     }
 }
 

@@ -73,8 +73,10 @@ public:
     // Drops from the image cache the textures of the cloned models that changed on disk since they
     // were decoded, so that the run reads them anew.
     void refreshChangedTextures() const;
-    // Decodes the material's texture files into the image cache; a stop ends it with RunStopped.
-    void decodeTextures(Material* material) const;
+    // Decodes the texture files of the clones' materials into the image cache, side by side (with at
+    // most kRunDrawingCpuSeconds of processor time for the run's drawings together, past which it throws
+    // their refusal); a stop ends it with RunStopped.
+    void decodeTextures() const;
     // The files the last finished run wrote, relative to the output folder, in name order.
     QStringList writtenFiles() const { return mWrittenFiles; }
     // Per sheet of the last finished run, the atlases written for it (Exporter::sheetFiles).
@@ -109,6 +111,8 @@ public slots:
     void packerProgress(int percent, const QString& text);
 
 private:
+    // The files of the textures the clones' polygon lists use through their materials.
+    QStringList materialTextureFiles() const;
     void warnAboutTexturesWithoutFile(Material* material);
     void throwIfStopped() const;
 

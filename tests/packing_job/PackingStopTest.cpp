@@ -2,9 +2,12 @@
 // phase, or failing on a full disk, it leaves an earlier output in its folder byte for byte as it was
 // and no staging folder or temporary file anywhere; a stop takes effect soon in every phase, also on
 // a model of many islands whose merge and packing set-up take seconds.
+#include "ChildProcesses.h"
 #include "CostlyDrawings.h"
+#include "IslandModel.h"
 #include "LargeModel.h"
 #include "TestSupport.h"
+#include "qel_tools/image/DrawingProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -250,68 +256,7 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
 // One mesh of many single-triangle islands in a grid over a small texture, as ASCII FBX beside its
 // texture: every island is smaller than a texel, so the placeholders that keep them alive overlap and
 // their union is one long piece of work; each island is then a shape of its own to trace and pack.
-// Given a drawing, the texture is that drawing (islands.svg).
-QString writeIslandModel(const QString& folder, int islands, int textureSide, const QByteArray& drawing = {})
-{
-    const QByteArray textureName = drawing.isEmpty() ? "islands.png" : "islands.svg";
-    if (drawing.isEmpty()) {
-        QImage texture(textureSide, textureSide, QImage::Format_RGB32);
-        texture.fill(QColor(200, 120, 40));
-        EXPECT_TRUE(texture.save(folder + QStringLiteral("/islands.png")));
-    } else {
-        QFile texture(folder + QStringLiteral("/islands.svg"));
-        EXPECT_TRUE(texture.open(QIODevice::WriteOnly) && texture.write(drawing) == drawing.size());
-    }
-    const int columns = int(std::ceil(std::sqrt(double(islands))));
-    QByteArray vertices;
-    QByteArray indices;
-    QByteArray uvs;
-    QByteArray uvIndices;
-    for (int i = 0; i < islands; ++i) {
-        const int row = i / columns;
-        const int column = i % columns;
-        const QByteArray separator = i == 0 ? "" : ",";
-        vertices += separator + QByteArray::number(column) + ",0," + QByteArray::number(row) + ","
-                    + QByteArray::number(column + 1) + ",0," + QByteArray::number(row) + ","
-                    + QByteArray::number(column) + ",0," + QByteArray::number(row + 1);
-        indices += separator + QByteArray::number(3 * i) + "," + QByteArray::number(3 * i + 1) + ","
-                   + QByteArray::number(-(3 * i + 2) - 1);
-        const double u = (column + 0.1) / columns;
-        const double v = (row + 0.1) / columns;
-        const double side = 0.7 / columns;
-        uvs += separator + QByteArray::number(u) + "," + QByteArray::number(v) + "," + QByteArray::number(u + side)
-               + "," + QByteArray::number(v) + "," + QByteArray::number(u) + "," + QByteArray::number(v + side);
-        uvIndices += separator + QByteArray::number(3 * i) + "," + QByteArray::number(3 * i + 1) + ","
-                     + QByteArray::number(3 * i + 2);
-    }
-    const QByteArray count = QByteArray::number(3 * islands);
-    QByteArray model = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tFBXVersion: 7400\n}\nObjects:  {\n"
-                       "\tModel: 100, \"Model::islands\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
-                       "\tGeometry: 200, \"Geometry::\", \"Mesh\" {\n";
-    model += "\t\tVertices: *" + QByteArray::number(9 * islands) + " {\n\t\t\ta: " + vertices + "\n\t\t}\n";
-    model += "\t\tPolygonVertexIndex: *" + count + " {\n\t\t\ta: " + indices + "\n\t\t}\n";
-    model += "\t\tLayerElementUV: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"map1\"\n"
-             "\t\t\tMappingInformationType: \"ByPolygonVertex\"\n\t\t\tReferenceInformationType: \"IndexToDirect\"\n";
-    model += "\t\t\tUV: *" + QByteArray::number(6 * islands) + " {\n\t\t\t\ta: " + uvs + "\n\t\t\t}\n";
-    model += "\t\t\tUVIndex: *" + count + " {\n\t\t\t\ta: " + uvIndices + "\n\t\t\t}\n\t\t}\n";
-    model += "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"AllSame\"\n"
-             "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tMaterials: *1 {\n\t\t\t\ta: 0\n\t\t\t}\n\t\t}\n"
-             "\t\tLayer: 0 {\n\t\t\tVersion: 100\n"
-             "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementUV\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
-             "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
-             "\t\t}\n\t}\n"
-             "\tMaterial: 300, \"Material::islands\", \"\" {\n\t\tVersion: 102\n\t\tShadingModel: \"phong\"\n\t}\n"
-             "\tTexture: 400, \"Texture::islands\", \"\" {\n\t\tType: \"TextureVideoClip\"\n\t\tVersion: 202\n"
-             "\t\tFileName: \""
-             + textureName + "\"\n\t\tRelativeFilename: \"" + textureName
-             + "\"\n\t}\n}\n"
-               "Connections:  {\n\tC: \"OO\",100,0\n\tC: \"OO\",200,100\n\tC: \"OO\",300,100\n"
-               "\tC: \"OP\",400,300, \"DiffuseColor\"\n}\n";
-    const QString path = folder + QStringLiteral("/islands.fbx");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(model) == model.size());
-    return path;
-}
+using vxtest::writeIslandModel;
 
 // Runs on models of many islands after an earlier run of one fixture into the same folder.
 class PackingStopOnManyIslands : public PackingStop
@@ -351,6 +296,7 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsTheRunAtOn
         const QString folder = mModels.path() + QLatin1Char('/') + QString::number(c.textureSide);
         ASSERT_TRUE(QDir().mkpath(folder));
         mIslands = writeIslandModel(folder, c.islands, c.textureSide);
+        ASSERT_FALSE(mIslands.isEmpty());
         const auto [exitCode, latency] = stopAfter(c.phase, SIGINT, c.phase, c.into);
         EXPECT_EQ(exitCode, 128 + SIGINT) << c.phase;
         EXPECT_LT(latency, 3000) << c.phase;
@@ -491,6 +437,7 @@ TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
         QTemporaryDir runtime;
         ASSERT_TRUE(folder.isValid() && temp.isValid() && runtime.isValid());
         const QString model = writeIslandModel(folder.path(), 4, 0, drawing.bytes);
+        ASSERT_FALSE(model.isEmpty());
         const QString output = folder.filePath(QStringLiteral("out"));
         ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
 
@@ -508,6 +455,60 @@ TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
         EXPECT_TRUE(snapshot(temp.path()).isEmpty())
             << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// A run of models that each have a drawing of their own draws them side by side: several drawing
+// programs are alive at once (one after the other, the eight here took two minutes). SIGINT while they
+// draw ends the run at once, and none of them is left.
+TEST(PackingStopDrawing, TextureDrawingsAreDrawnSideBySideAndSigintEndsThemAll)
+{
+    if (QThread::idealThreadCount() < 2 || vx::QtUniversalImageLoader::maxDrawingsAtOnce() < 2)
+        GTEST_SKIP() << "this machine draws one drawing at a time";
+    QByteArray glyphs;
+    for (const vxtest::CostlyDrawing& drawing : vxtest::drawingsWhoseCostHidesInReuse()) {
+        if (QByteArrayView(drawing.name) == "glyphs")
+            glyphs = drawing.bytes;
+    }
+    QTemporaryDir folder;
+    QTemporaryDir temp;
+    QTemporaryDir runtime;
+    ASSERT_TRUE(folder.isValid() && temp.isValid() && runtime.isValid());
+    const QString output = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("out")));
+    QStringList arguments = {QStringLiteral("-o"), output};
+    for (int i = 0; i < 8; ++i) {
+        const QString own = folder.filePath(QStringLiteral("m%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(own));
+        // Each under a name of its own: a run saves every model in one folder.
+        const QString model = own + QStringLiteral("/m%1.fbx").arg(i);
+        ASSERT_TRUE(QFile::rename(writeIslandModel(own, 4, 0, glyphs), model));
+        arguments.append(model);
+    }
+
+    QProcess process;
+    QByteArray printed = startUntil(process, temp.path(), runtime.path(), arguments, "Loading 3D model files");
+    ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
+    // Each drawing takes its 15 s of processor time: a minute without two at once is one at a time.
+    QSet<pid_t> seen;
+    int mostAtOnce = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (mostAtOnce < 2 && process.state() == QProcess::Running && waited.elapsed() < 60000) {
+        const QList<pid_t> alive = vxtest::childProcesses(pid_t(process.processId()), "vellumix3d-draw");
+        mostAtOnce = std::max(mostAtOnce, int(alive.size()));
+        for (const pid_t pid : alive)
+            seen.insert(pid);
+        process.waitForFinished(20);
+    }
+    EXPECT_GE(mostAtOnce, 2);
+    const qint64 latency = stopAfterWhile(process, 0, printed);
+    ASSERT_GE(latency, 0);
+    // A stop ends each drawing in tens of milliseconds (bench/drawing_run); the bound leaves a loaded
+    // machine its room.
+    EXPECT_LT(latency, 5000) << printed.toStdString();
+    for (const pid_t pid : std::as_const(seen))
+        EXPECT_FALSE(vxtest::processExists(pid)) << "drawing program " << pid << " is left";
+    EXPECT_TRUE(snapshot(output).isEmpty());
 }
 
 using vxtest::writeLargeModel;

@@ -1,7 +1,9 @@
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -187,6 +190,58 @@ TEST_F(ImageCacheTest, BulkLoadCountsAvailablePaths)
     EXPECT_EQ(ImageCache::loadImages({missing, missing}), 1);
     EXPECT_EQ(ImageCache::loadImages({good, missing}), 1 + 1); // good loads, missing is cached by now
     EXPECT_EQ(ImageCache::loadImages({}), 0);
+}
+
+// Decoded side by side, each file is read once and recorded as a decode one at a time records it.
+TEST_F(ImageCacheTest, DecodesSideBySideEachFileOnceWithItsRecord)
+{
+    QStringList paths;
+    for (int i = 0; i < 24; ++i)
+        paths.append(writeImage(QStringLiteral("%1.vxcount").arg(i), 2 + i, 2, 0xff0000ff));
+    const QString missing = path(QStringLiteral("missing.vxcount"));
+    ImageCache::decodeSideBySide(paths + paths + QStringList{missing}, ReadOptions(), 4);
+    for (int i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(mPlugin->reads(paths.at(i)), 1);
+        ASSERT_TRUE(ImageCache::cachedImage(paths.at(i)).has_value());
+        EXPECT_EQ(ImageCache::cachedImage(paths.at(i))->size(), QSize(2 + i, 2));
+    }
+    EXPECT_FALSE(ImageCache::failure(missing).isEmpty());
+    // Recorded files are not read again.
+    ImageCache::decodeSideBySide(paths, ReadOptions(), 4);
+    EXPECT_EQ(mPlugin->reads(paths.constFirst()), 1);
+}
+
+// Decodes side by side hold their budget of pixels together: one that does not fit beside the others
+// waits for them (and a stop ends its wait), one alone always goes ahead.
+TEST(SideBySideDecode, ADecodeWaitsForTheBudgetOnlyBesideOthers)
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    {
+        SideBySideDecode alone(nullptr);
+        alone.reserve(2 * kSideBySideDecodeBytes);
+    }
+    auto first = std::make_unique<SideBySideDecode>(nullptr);
+    first->reserve(kSideBySideDecodeBytes - 32 * kMiB);
+    class Stopped : public IAbortCheck
+    {
+    public:
+        int shouldAbort() const override { return 1; }
+    } stopped;
+    std::thread([&] {
+        SideBySideDecode small(&stopped);
+        EXPECT_NO_THROW(small.reserve(16 * kMiB));
+        SideBySideDecode large(&stopped);
+        EXPECT_THROW(large.reserve(64 * kMiB), AbortedError);
+    }).join();
+    std::atomic<bool> reserved{false};
+    std::thread waiting([&] {
+        SideBySideDecode large(nullptr);
+        large.reserve(64 * kMiB);
+        reserved = true;
+    });
+    first.reset();
+    waiting.join();
+    EXPECT_TRUE(reserved);
 }
 
 TEST_F(ImageCacheTest, PsdTextureLoadsAfterABulkLoad)

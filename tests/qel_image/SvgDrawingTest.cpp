@@ -388,4 +388,78 @@ TEST_F(SvgDrawing, WithoutTheDrawingProgramADrawingIsRefusedWithTheCause)
         << qPrintable(text);
 }
 
+// The drawings of one run share its drawing time: once they have taken it, a further drawing is
+// refused for the run, and no record blames its file.
+TEST_F(SvgDrawing, OnceARunsDrawingsTookTheirTimeItDrawsNoMoreAndBlamesNoFile)
+{
+    const QString first = write(QStringLiteral("first.svg"), drawing("<rect width=\"8\" height=\"8\"/>"));
+    const QString second = write(QStringLiteral("second.svg"), drawing("<rect width=\"8\" height=\"8\"/>"));
+    DrawingAccount drawings;
+    ReadOptions options;
+    options.drawings = &drawings;
+    ImageCache::decodeSideBySide({first}, options, 2);
+    EXPECT_EQ(ImageCache::imageSize(first), QSize(8, 8));
+    drawings.add(qint64(kRunDrawingCpuSeconds) * 1000000);
+    try {
+        ImageCache::decodeSideBySide({first, second}, options, 2);
+        ADD_FAILURE() << "drawn after the run's drawing time was spent";
+    } catch (const DrawingTimeSpent& error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("Failed to decode file: ") + second
+                                                + QStringLiteral(": the drawings of this run took more than")))
+            << qPrintable(error.toString());
+    }
+    EXPECT_FALSE(ImageCache::record(second).has_value());
+    EXPECT_EQ(ImageCache::imageSize(second), QSize(8, 8));
+}
+
+// A drawing program that answers what it likes gets none of its bytes into the refusal: the cause
+// is the parent's own text, and its numbers are printed as numbers. Before, a stand-in's 'E' text,
+// terminal escapes included, reached the message as it came.
+TEST_F(SvgDrawing, ARefusalSaysOnlyTheParentsOwnTextsWhateverTheProgramAnswers)
+{
+    const auto integer = [](quint64 value, int size) {
+        QByteArray bytes;
+        for (int i = 0; i < size; ++i)
+            bytes.append(char((value >> (8 * i)) & 0xff));
+        return bytes;
+    };
+    const QByteArray escapes = "\x1b]2;owned\x07\x1b[2J\x1b[31mowned\r\n\x9b"
+                               "31m";
+    const struct
+    {
+        const char* name;
+        QByteArray answer;
+        const char* cause;
+    } cases[] = {
+        {"text", "E" + integer(quint64(escapes.size()), 4) + escapes, "answered out of turn"},
+        {"text after the size",
+         "S" + integer(1, 4) + integer(1, 4) + "E" + integer(quint64(escapes.size()), 4) + escapes,
+         "answered out of turn"},
+        {"escapes alone", escapes, "answered out of turn"},
+        {"unknown cause", "E" + integer(27, 1) + integer(0, 8), "answered out of turn"},
+        {"painted", "E" + integer(1, 1) + integer(5000000000, 8), "paints 5000 million pixels"},
+        {"refused", "E" + integer(1, 1) + integer(0, 8), "refused the drawing on its own check"},
+        {"memory", "E" + integer(2, 1) + integer(0, 8), "more than 2048 MiB of memory"},
+    };
+    const QString path = write(QStringLiteral("plain.svg"), drawing("<rect width=\"8\" height=\"8\"/>"));
+    const QString answer = mDir.filePath(QStringLiteral("answer"));
+    const QString program = write(QStringLiteral("stand-in"), "#!/bin/sh\nexec cat '" + answer.toUtf8() + "'\n");
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray before = qgetenv(kDrawingProgramVariable);
+    qputenv(kDrawingProgramVariable, QFile::encodeName(program));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(answer);
+        write(QStringLiteral("answer"), c.answer);
+        const QString text = imagetest::errorText([&] { ImageLoader::instance()->read(path, ReadOptions()); });
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.cause))) << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("owned"))) << qPrintable(text);
+        for (const QChar character : text)
+            EXPECT_TRUE(character.isPrint()) << "U+" << std::hex << character.unicode();
+    }
+    qputenv(kDrawingProgramVariable, before);
+}
+
 } // namespace

@@ -13,14 +13,20 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <new>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +39,7 @@ namespace QtUniversalImageLoader {
 
 namespace {
 
-constexpr char kMagic[8] = {'v', 'x', 'd', 'r', 'a', 'w', '1', '\n'};
+constexpr char kMagic[8] = {'v', 'x', 'd', 'r', 'a', 'w', '2', '\n'};
 // How often the parent asks the stop check while the drawing program works.
 constexpr int kPollMilliseconds = 10;
 // The largest side the drawing program may answer; the image budget refuses far less.
@@ -53,12 +59,59 @@ quint64 integer(const char* bytes, int size)
     return value;
 }
 
+// The drawing programs running in this process, at most maxDrawingsAtOnce(); a drawing holds its
+// turn from before its program starts until it has been reaped.
+class DrawingTurn
+{
+public:
+    // Waits for a turn, asking the stop check every poll.
+    explicit DrawingTurn(const IAbortCheck* stop)
+    {
+        std::unique_lock<std::mutex> lock(mutex());
+        while (running() >= maxDrawingsAtOnce()) {
+            ended().wait_for(lock, std::chrono::milliseconds(kPollMilliseconds));
+            if (stop && stop->shouldAbort() != 0)
+                throw AbortedError();
+        }
+        ++running();
+    }
+
+    ~DrawingTurn()
+    {
+        std::unique_lock<std::mutex> lock(mutex());
+        --running();
+        ended().notify_one();
+    }
+
+    DrawingTurn(const DrawingTurn&) = delete;
+    DrawingTurn& operator=(const DrawingTurn&) = delete;
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex theMutex;
+        return theMutex;
+    }
+    static std::condition_variable& ended()
+    {
+        static std::condition_variable theCondition;
+        return theCondition;
+    }
+    static int& running()
+    {
+        static int theCount = 0;
+        return theCount;
+    }
+};
+
 // The drawing program, started in a process group of its own (a Ctrl+C at the terminal is the parent's
-// to answer), killed and reaped when it goes out of scope before it ended.
+// to answer), killed and reaped when it goes out of scope before it ended; its processor time is added
+// to the account, when there is one, as it is reaped.
 class DrawingChild
 {
 public:
-    DrawingChild(const QString& program, const QString& failure)
+    DrawingChild(const QString& program, const QString& failure, DrawingAccount* account)
+        : mAccount(account)
     {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -117,12 +170,18 @@ public:
     int reap()
     {
         int status = 0;
-        while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR) { }
+        rusage usage{};
+        while (::wait4(mPid, &status, 0, &usage) < 0 && errno == EINTR) { }
         mPid = -1;
+        if (mAccount) {
+            const auto microseconds = [](const timeval& time) { return qint64(time.tv_sec) * 1000000 + time.tv_usec; };
+            mAccount->add(microseconds(usage.ru_utime) + microseconds(usage.ru_stime));
+        }
         return status;
     }
 
 private:
+    DrawingAccount* mAccount;
     pid_t mPid = -1;
     int mSocket = -1;
 };
@@ -130,6 +189,11 @@ private:
 QString tooLong(int seconds)
 {
     return QStringLiteral("the drawing took more than %1 seconds to draw, more than a texture may take").arg(seconds);
+}
+
+QString tooMuchMemory()
+{
+    return QStringLiteral("the drawing takes more than %1 MiB of memory to draw").arg(kDrawingMemoryBytes >> 20);
 }
 
 // Reads the answer as it comes, never more than its records hold.
@@ -186,8 +250,8 @@ private:
                 expect(mImage.sizeInBytes());
                 return;
             case 'E':
-                mState = CauseLength;
-                expect(4);
+                mState = Cause;
+                expect(9);
                 return;
             }
             throw Error(mFailure + QStringLiteral("the drawing program answered out of turn"));
@@ -204,26 +268,33 @@ private:
             expect(1);
             return;
         }
-        case CauseLength: {
-            const quint64 length = integer(mHeader, 4);
-            if (length > kMaxDrawingCauseBytes)
-                throw Error(mFailure + QStringLiteral("the drawing program answered out of turn"));
-            mState = Cause;
-            expect(qint64(length));
-            if (length > 0)
-                return;
-            [[fallthrough]];
-        }
         case Cause:
-            throw Error(mFailure + QString::fromUtf8(mHeader, int(mFilled)));
+            throw Error(mFailure + causeText(uchar(mHeader[0]), integer(mHeader + 1, 8)));
         }
+    }
+
+    // The parent's own words for a cause the program answered; its count is only ever printed as a number.
+    QString causeText(uchar cause, quint64 count) const
+    {
+        switch (DrawingCause(cause)) {
+        case DrawingCause::Refused:
+            if (count > quint64(kMaxDrawingPaintedPixels) && count <= quint64(std::numeric_limits<qint64>::max()))
+                return overPaintCause(qint64(count));
+            return QStringLiteral("the drawing program refused the drawing on its own check");
+        case DrawingCause::Memory:
+            return tooMuchMemory();
+        case DrawingCause::Unreadable:
+            return QStringLiteral("Qt's renderer cannot read the drawing");
+        case DrawingCause::OtherSize:
+            return QStringLiteral("the drawing was drawn at another size than it states");
+        }
+        throw Error(mFailure + QStringLiteral("the drawing program answered out of turn"));
     }
 
     enum State
     {
         Kind,
         Size,
-        CauseLength,
         Cause
     };
 
@@ -231,7 +302,7 @@ private:
     qint64 mFileBytes;
     QString mFailure;
     State mState = Kind;
-    char mHeader[kMaxDrawingCauseBytes] = {};
+    char mHeader[9] = {};
     qint64 mWanted = 1;
     qint64 mFilled = 0;
     bool mPixels = false;
@@ -269,12 +340,11 @@ bool readAll(int fd, char* bytes, qint64 size)
     return true;
 }
 
-bool sendCause(int output, const QString& cause)
+bool sendCause(int output, DrawingCause cause, qint64 count = 0)
 {
-    QByteArray text = cause.toUtf8().left(int(kMaxDrawingCauseBytes));
     QByteArray record("E");
-    putInteger(record, quint64(text.size()), 4);
-    record += text;
+    putInteger(record, quint64(cause), 1);
+    putInteger(record, quint64(count), 8);
     return writeAll(output, record.constData(), record.size());
 }
 
@@ -312,11 +382,11 @@ bool draw(int output, const QByteArray& text)
         return false;
     QImage image;
     if (!reader.read(&image))
-        return sendCause(output, reader.errorString());
+        return sendCause(output, DrawingCause::Unreadable);
     if (!size.isValid() && !sendSize(output, image.size()))
         return false;
     if (size.isValid() && image.size() != size)
-        return sendCause(output, QStringLiteral("the drawing was drawn at another size than it states"));
+        return sendCause(output, DrawingCause::OtherSize);
     return sendPixels(output, image);
 }
 
@@ -338,8 +408,17 @@ QString drawingProgram()
     return QString();
 }
 
+int maxDrawingsAtOnce()
+{
+    static const int count = [] {
+        const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+        return int(std::clamp<qint64>(memory / 2 / kDrawingMemoryBytes, 1, 1024));
+    }();
+    return count;
+}
+
 QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const QString& failure,
-                        const IAbortCheck* stop)
+                        const IAbortCheck* stop, DrawingAccount* account)
 {
     throwIfAborted(stop);
     const QString program = drawingProgram();
@@ -350,9 +429,21 @@ QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const Q
     putInteger(request, quint64(text.size()), 8);
     request += text;
 
+    const auto spent = [&] {
+        if (account && account->spent()) {
+            throw DrawingTimeSpent(failure
+                                   + QStringLiteral("the drawings of this run took more than %1 seconds of processor "
+                                                    "time together, more than a run may take")
+                                         .arg(kRunDrawingCpuSeconds));
+        }
+    };
+    spent();
+    const DrawingTurn turn(stop);
+    // The drawings drawn while this one waited may have spent the run's time.
+    spent();
     QElapsedTimer clock;
     clock.start();
-    DrawingChild child(program, failure);
+    DrawingChild child(program, failure, account);
     Answer answer(fileName, text.size(), failure);
     qint64 sent = 0;
     while (!answer.done()) {
@@ -413,13 +504,12 @@ int serveDrawing(int input, int output)
         return 2;
     try {
         return draw(output, text) ? 0 : 1;
-    } catch (const Error& error) {
-        return sendCause(output, error.toString()) ? 0 : 1;
+    } catch (const DrawingPaintsTooMuch& error) {
+        return sendCause(output, DrawingCause::Refused, error.paintedPixels()) ? 0 : 1;
+    } catch (const Error&) {
+        return sendCause(output, DrawingCause::Refused) ? 0 : 1;
     } catch (const std::bad_alloc&) {
-        return sendCause(output, QStringLiteral("the drawing takes more than %1 MiB of memory to draw")
-                                     .arg(kDrawingMemoryBytes >> 20))
-                   ? 0
-                   : 1;
+        return sendCause(output, DrawingCause::Memory) ? 0 : 1;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/DrawingProcess.h"
+#include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QCoreApplication>
@@ -9,6 +11,12 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace vx {
 
@@ -79,7 +87,7 @@ void ImageCache::addToCache(const QString& path, QImage* image)
     insertLocked(path, image, metaData);
 }
 
-QImage ImageCache::fetch(const QString& path, const IAbortCheck* stop)
+QImage ImageCache::fetch(const QString& path, const QtUniversalImageLoader::ReadOptions& options)
 {
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
@@ -98,12 +106,12 @@ QImage ImageCache::fetch(const QString& path, const IAbortCheck* stop)
     QImage image;
     try {
         metaData = fileMetaData(path);
-        QtUniversalImageLoader::ReadOptions options;
-        options.abortCheck = stop;
         try {
             image = QtUniversalImageLoader::ImageLoader::instance()->read(path, options);
         } catch (const AbortedError&) {
             throw; // not the file's fault: nothing is recorded
+        } catch (const QtUniversalImageLoader::DrawingTimeSpent&) {
+            throw; // the run's, not the file's
         } catch (const Error& error) {
             metaData.failure = error.toString();
         } catch (const std::bad_alloc&) {
@@ -160,8 +168,11 @@ QSize ImageCache::imageSize(const QString& path, const IAbortCheck* stop)
             known = true;
         }
     }
-    if (!known)
-        size = cache->fetch(path, stop).size();
+    if (!known) {
+        QtUniversalImageLoader::ReadOptions options;
+        options.abortCheck = stop;
+        size = cache->fetch(path, options).size();
+    }
     if (size.width() == 0 && size.height() == 0) {
         const QString cause = failure(path);
         throw Error(QStringLiteral("Failed to read image data from ") + path
@@ -211,6 +222,79 @@ int ImageCache::loadImages(const QStringList& paths)
             ++available;
     }
     return available;
+}
+
+void ImageCache::decodeSideBySide(const QStringList& paths, const QtUniversalImageLoader::ReadOptions& options,
+                                  int atOnce)
+{
+    ImageCache* cache = instance();
+    QStringList wanted;
+    {
+        QSet<QString> seen;
+        std::unique_lock<std::mutex> lock(cache->mMutex);
+        for (const QString& path : paths) {
+            if (!cache->mMetaData.contains(path) && !seen.contains(path)) {
+                seen.insert(path);
+                wanted.append(path);
+            }
+        }
+    }
+    // What the decoding threads share; the pool's threads hold it until they have said they are done.
+    struct Shared
+    {
+        QStringList paths;
+        QtUniversalImageLoader::ReadOptions options;
+        std::atomic<int> next{0};
+        std::atomic<bool> ended{false};
+        std::mutex mutex;
+        std::condition_variable done;
+        int running = 0;
+        std::exception_ptr error;
+
+        void decode(ImageCache* cache)
+        {
+            for (int i = 0; !ended.load() && (i = next.fetch_add(1)) < paths.size();) {
+                try {
+                    const QtUniversalImageLoader::SideBySideDecode memory(options.abortCheck);
+                    cache->fetch(paths.at(i), options);
+                } catch (...) {
+                    // Only a stop and the run's drawing time end a decode here; a file's failure is
+                    // recorded.
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (!error)
+                        error = std::current_exception();
+                    ended.store(true);
+                }
+            }
+        }
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->paths = wanted;
+    shared->options = options;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (int i = 1; i < std::min<qsizetype>(atOnce, wanted.size()); ++i) {
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            ++shared->running;
+        }
+        // Only threads free now: queued behind other work, a helper would come when the work is done.
+        const bool started = pool->tryStart([shared, cache] {
+            shared->decode(cache);
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            --shared->running;
+            shared->done.notify_all();
+        });
+        if (!started) {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            --shared->running;
+            break;
+        }
+    }
+    shared->decode(cache);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->done.wait(lock, [&shared] { return shared->running == 0; });
+    if (shared->error)
+        std::rethrow_exception(shared->error);
 }
 
 QStringList ImageCache::supportedFileExtensions()

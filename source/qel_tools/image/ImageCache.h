@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/image/ImageLoader.h"
+
 #include <QCache>
 #include <QDateTime>
 #include <QHash>
@@ -62,6 +64,16 @@ public:
     static std::optional<MetaData> record(const QString& path);
     // Loads every listed path that is not cached yet; returns how many of the paths are available.
     static int loadImages(const QStringList& paths);
+    // Decodes each listed path the cache holds no record of, up to `atOnce` at a time: on the calling
+    // thread and on threads of the global pool that are free, each decode as imageSize does it with
+    // the options (a failure is recorded). A run that reads many files, drawings above all (each waits
+    // for its drawing program), reads them side by side so; their decoded pixels in flight stay within
+    // kSideBySideDecodeBytes (SideBySideDecode). Once the options' stop answers, or a drawing finds
+    // the run's drawing time spent, no further decode starts, and the first of AbortedError and
+    // DrawingTimeSpent is thrown once the decodes under way have ended (a stop ends each within a few
+    // milliseconds); neither leaves a record.
+    static void decodeSideBySide(const QStringList& paths, const QtUniversalImageLoader::ReadOptions& options,
+                                 int atOnce);
     // File extensions of the image files the program can read.
     static QStringList supportedFileExtensions();
     static void clear();
@@ -90,7 +102,8 @@ protected:
 
 private:
     static MetaData fileMetaData(const QString& path);
-    QImage fetch(const QString& path, const IAbortCheck* stop = nullptr);
+    QImage fetch(const QString& path,
+                 const QtUniversalImageLoader::ReadOptions& options = QtUniversalImageLoader::ReadOptions());
     void insertLocked(const QString& path, QImage* image, const MetaData& metaData);
     // Drops each recorded image whose file no longer matches its record, then signals once.
     void dropChanged(const QHash<QString, MetaData>& recorded);

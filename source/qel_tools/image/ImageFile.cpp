@@ -2,14 +2,76 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QImageReader>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace vx {
 
 namespace QtUniversalImageLoader {
+
+namespace {
+
+// The pixels the decodes run side by side hold, and the decode of this thread.
+struct SideBySideBudget
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    qint64 held = 0;
+};
+
+SideBySideBudget& sideBySideBudget()
+{
+    static SideBySideBudget budget;
+    return budget;
+}
+
+thread_local SideBySideDecode* tDecode = nullptr;
+
+} // namespace
+
+SideBySideDecode::SideBySideDecode(const IAbortCheck* stop)
+    : mStop(stop)
+    , mOuter(tDecode)
+{
+    tDecode = this;
+}
+
+SideBySideDecode::~SideBySideDecode()
+{
+    tDecode = mOuter;
+    if (mHeld == 0)
+        return;
+    SideBySideBudget& budget = sideBySideBudget();
+    std::unique_lock<std::mutex> lock(budget.mutex);
+    budget.held -= mHeld;
+    budget.released.notify_all();
+}
+
+void SideBySideDecode::reserve(qint64 bytes)
+{
+    SideBySideBudget& budget = sideBySideBudget();
+    std::unique_lock<std::mutex> lock(budget.mutex);
+    // Only a decode that holds nothing waits: one that holds pixels always ends and gives them back.
+    while (mHeld == 0 && budget.held > 0 && budget.held + bytes > kSideBySideDecodeBytes) {
+        budget.released.wait_for(lock, std::chrono::milliseconds(10));
+        if (mStop && mStop->shouldAbort() != 0)
+            throw AbortedError();
+    }
+    budget.held += bytes;
+    mHeld += bytes;
+}
+
+void reserveDecodedBytes(qint64 bytes)
+{
+    if (tDecode)
+        tDecode->reserve(bytes);
+}
 
 QByteArray readImageFile(const QString& fileName, const QString& failure)
 {
@@ -47,6 +109,7 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
                               .arg(mib(needed))
                               .arg(kImageBudgetFloor >> 20));
         }
+        reserveDecodedBytes(needed);
         return;
     }
     const qint64 working = pixels * kWorkingBytesPerPixel;
@@ -58,6 +121,7 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
                           .arg(fileBytes)
                           .arg(backed >> 20));
     }
+    reserveDecodedBytes(needed);
 }
 
 void writeImageFile(const QString& fileName, const QByteArray& bytes)

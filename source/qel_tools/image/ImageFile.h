@@ -6,6 +6,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 namespace QtUniversalImageLoader {
 
 // Image files are read whole, and only regular files are read: texture names come from model files
@@ -30,8 +32,38 @@ constexpr qint64 kWorkingBytesPerPixel = 12;
 QByteArray readImageFile(const QString& fileName, const QString& failure);
 
 // Throws Error "<file>: <cause>" when an image of that size, read from a file of fileBytes bytes,
-// would take more than its budget.
+// would take more than its budget; otherwise reserves its pixels (reserveDecodedBytes).
 void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileBytes, bool drawing = false);
+
+// Decodes run side by side (ImageCache::decodeSideBySide) hold together at most this many bytes of
+// decoded pixels, as much as the image cache holds, so that reading several images at once takes no
+// more memory than the cache and one image of its largest size.
+constexpr qint64 kSideBySideDecodeBytes = qint64(1) << 30;
+
+// One decode among others run side by side, on the thread that decodes it: while it lives, the
+// pixels that checkDecodedSize (and the TGA and PSD readers, through reserveDecodedBytes) lets the
+// decode allocate count against kSideBySideDecodeBytes, and a decode whose pixels do not fit beside
+// those of the decodes under way waits for them, asking `stop` every few milliseconds (AbortedError).
+// A decode alone always goes ahead, and so does a decode's second image once it holds its first.
+class SideBySideDecode
+{
+public:
+    explicit SideBySideDecode(const IAbortCheck* stop);
+    ~SideBySideDecode();
+    SideBySideDecode(const SideBySideDecode&) = delete;
+    SideBySideDecode& operator=(const SideBySideDecode&) = delete;
+
+    void reserve(qint64 bytes);
+
+private:
+    const IAbortCheck* mStop;
+    SideBySideDecode* mOuter;
+    qint64 mHeld = 0;
+};
+
+// Counts the decoded pixels of an image about to be allocated against the side-by-side budget when
+// this thread decodes side by side (SideBySideDecode); does nothing otherwise.
+void reserveDecodedBytes(qint64 bytes);
 
 // Replaces the file atomically (FileTools::writeAll: a failed write leaves no half-written image
 // under the final name, and an existing file as it was). Any failure is the writers' common

@@ -18,6 +18,7 @@ class IAbortCheck;
 // the end are what the rest of the program calls, and they swallow failures.
 namespace QtUniversalImageLoader {
 
+class DrawingAccount;
 class ImageLoader;
 
 struct WriteOptions
@@ -44,6 +45,9 @@ struct ReadOptions
     // Asked while a drawing (SVG) is checked and drawn and between the rows of a PNG (not owned, may be
     // null); once it answers, the read ends with AbortedError.
     const IAbortCheck* abortCheck = nullptr;
+    // The processor time of the run's drawings, which a drawing adds to and is refused once it is
+    // spent (DrawingProcess.h; not owned, may be null).
+    DrawingAccount* drawings = nullptr;
 };
 
 struct FileDetails

@@ -1,5 +1,7 @@
 #include "qel_tools/image/PsdCodec.h"
 
+#include "qel_tools/image/ImageFile.h"
+
 #include <algorithm>
 
 namespace vx {
@@ -124,6 +126,7 @@ bool PsdCodec::decode(const QByteArray& bytes, UilImage& image)
         return false;
     if (!fitsAllocationLimit(width, height))
         return false;
+    reserveDecodedBytes(int64_t(width) * height * 4);
 
     // Planes of the used channels, one byte per sample (the high byte of 16-bit samples).
     std::vector<unsigned char> planes(size_t(usedChannels) * width * height);

@@ -98,7 +98,7 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& 
     if (format == "svg" || format == "svgz") {
         // Checked here, where a stop reaches every step, and drawn where any drawing can be ended.
         const QByteArray text = checkedDrawing(bytes, failed, options.abortCheck);
-        QImage image = drawInOwnProcess(text, fileName, failed, options.abortCheck);
+        QImage image = drawInOwnProcess(text, fileName, failed, options.abortCheck, options.drawings);
         details.fileFormat = QFileInfo(fileName).suffix().toLower();
         return image;
     }

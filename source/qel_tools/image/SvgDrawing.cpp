@@ -35,6 +35,8 @@ constexpr int kShapesPerStopCheck = 256;
 struct DrawingProblem
 {
     QString cause;
+    // The pixels the drawing paints, when that is why it is refused.
+    qint64 paintedPixels = 0;
 };
 
 bool isCompressed(const QByteArray& bytes)
@@ -636,10 +638,7 @@ private:
         throwIfAborted(mStop);
         mSpent.paintedPixels += canvas.pixels();
         if (mSpent.paintedPixels > kMaxDrawingPaintedPixels) {
-            throw DrawingProblem{QStringLiteral("the drawing paints %1 million pixels, more than the %2 million a "
-                                                "texture may take to draw")
-                                     .arg(mSpent.paintedPixels / 1000000)
-                                     .arg(kMaxDrawingPaintedPixels / 1000000)};
+            throw DrawingProblem{overPaintCause(mSpent.paintedPixels), mSpent.paintedPixels};
         }
         checked.renderer = std::move(renderer);
         checked.size = size;
@@ -775,11 +774,20 @@ CheckedDrawing runCheck(const QByteArray& bytes, const QString& failure, const I
     try {
         return DrawingCheck(spent, 0, stop, countPaint).check(bytes);
     } catch (const DrawingProblem& problem) {
+        if (problem.paintedPixels > kMaxDrawingPaintedPixels)
+            throw DrawingPaintsTooMuch(failure + problem.cause, problem.paintedPixels);
         throw Error(failure + problem.cause);
     }
 }
 
 } // namespace
+
+QString overPaintCause(qint64 paintedPixels)
+{
+    return QStringLiteral("the drawing paints %1 million pixels, more than the %2 million a texture may take to draw")
+        .arg(paintedPixels / 1000000)
+        .arg(kMaxDrawingPaintedPixels / 1000000);
+}
 
 CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/core/Error.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -58,8 +60,27 @@ struct CheckedDrawing
     qint64 paintedPixels = 0;
 };
 
-// As checkedDrawing, and the painted pixels counted by drawing it onto a canvas that only counts.
-// The renderer's work is not bounded here: only the drawing process calls it.
+// The cause of a refusal of a drawing that paints that many pixels, past kMaxDrawingPaintedPixels.
+QString overPaintCause(qint64 paintedPixels);
+
+// checkDrawing's refusal of a drawing that paints more than kMaxDrawingPaintedPixels.
+class DrawingPaintsTooMuch : public Error
+{
+public:
+    DrawingPaintsTooMuch(const QString& text, qint64 paintedPixels)
+        : Error(text)
+        , mPaintedPixels(paintedPixels)
+    {
+    }
+    qint64 paintedPixels() const { return mPaintedPixels; }
+
+private:
+    qint64 mPaintedPixels;
+};
+
+// As checkedDrawing, and the painted pixels counted by drawing it onto a canvas that only counts
+// (DrawingPaintsTooMuch when they are too many). The renderer's work is not bounded here: only the
+// drawing process calls it.
 CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop = nullptr);
 
 // The drawing drawn as Qt's image reader draws it (at its own size, on transparent

@@ -1,6 +1,7 @@
 #include "qel_tools/image/TgaCodec.h"
 
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/ImageFile.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -53,6 +54,7 @@ bool pixelDataComplete(const QByteArray& bytes)
     const int64_t bytesPerPixel = (byteAt(bytes, 16) + 7) / 8;
     if (width == 0 || height == 0 || bytesPerPixel == 0 || !fitsAllocationLimit(width, height))
         return false;
+    reserveDecodedBytes(width * height * 4);
 
     int64_t offset = headerSize + idLength;
     if (colorMapType == 1)
