@@ -1,21 +1,22 @@
 #pragma once
 
+#include "ModalWindowWatch.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
-// Watches for modal dialogs as a user would see them, records what each showed, and answers them in
-// turn: a message box by the text of the button to press, an input dialog by the text to enter
-// ("" cancels it). A box without an answer left is closed with its escape button; other modal
-// windows (the dialog under test) are left alone.
+// Watches for modal dialogs as a user would see them (each as it comes on top, see
+// vxtest::ModalWindowWatch), records what each showed, and answers them in turn: a message box by the
+// text of the button to press, an input dialog by the text to enter ("" cancels it). A box without an
+// answer left is closed with its escape button; other modal windows (the dialog under test) are left
+// alone and take no answer.
 class ModalAnswerer
 {
 public:
@@ -33,22 +34,21 @@ public:
     };
 
     ModalAnswerer()
+        : mWatch([this](QWidget* modal) {
+            handle(modal);
+            return true;
+        })
     {
-        mTimer.setInterval(10);
-        QObject::connect(&mTimer, &QTimer::timeout, &mTimer, [this] { poll(); });
-        mTimer.start();
     }
 
     void answer(const QString& reply) { mAnswers.append(reply); }
     const QList<Seen>& seen() const { return mSeen; }
 
 private:
-    void poll()
+    void handle(QWidget* modal)
     {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == mHandled)
+        if (!qobject_cast<QMessageBox*>(modal) && !qobject_cast<QInputDialog*>(modal))
             return;
-        mHandled = modal;
         const QString reply = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
         Seen seen;
         seen.title = modal->windowTitle();
@@ -86,8 +86,7 @@ private:
         }
     }
 
-    QTimer mTimer;
-    QPointer<QWidget> mHandled;
     QStringList mAnswers;
     QList<Seen> mSeen;
+    vxtest::ModalWindowWatch mWatch;
 };

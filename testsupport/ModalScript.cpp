@@ -32,11 +32,9 @@ void closeUnexpected(QWidget* widget)
 
 ModalScript::ModalScript()
     : mPrevious(gNewest)
+    , mWatch([this](QWidget* modal) { return answer(modal); })
 {
     gNewest = this;
-    mTimer.setInterval(10);
-    connect(&mTimer, &QTimer::timeout, this, &ModalScript::poll);
-    mTimer.start();
 }
 
 ModalScript::~ModalScript()
@@ -51,23 +49,20 @@ ModalScript& ModalScript::then(Step step)
     return *this;
 }
 
-void ModalScript::poll()
+bool ModalScript::answer(QWidget* modal)
 {
     if (gNewest != this)
-        return;
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == mLastAnswered)
-        return;
-    mLastAnswered = modal;
+        return false;
     if (mNext >= mSteps.size()) {
         // A dialog the flow should not have opened: fail, and close it so the flow can end.
         ADD_FAILURE() << "unexpected modal dialog " << modal->metaObject()->className() << " \""
                       << modal->windowTitle().toStdString() << "\"";
         closeUnexpected(modal);
-        return;
+        return true;
     }
     const Step step = mSteps.at(mNext++);
     step(modal);
+    return true;
 }
 
 WindowWithMenu::WindowWithMenu()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "ModalWindowWatch.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -16,10 +17,11 @@ class QMessageBox;
 
 namespace vxtest {
 
-// Answers the modal dialogs a flow opens, one step per dialog, in order, as the user would: a timer
-// looks for QApplication::activeModalWidget() and hands each new one to the next step. A dialog for
-// which no step is left fails the test and is closed. Only the newest script alive answers, so a test
-// can run one flow after another.
+// Answers the modal dialogs a flow opens, one step per dialog, in order, as the user would: each
+// dialog that comes on top while the script is alive (see ModalWindowWatch) goes to the next step, a
+// dialog that closes itself as soon as it shows as well, and so does a dialog on top again once a box
+// over it closed. A dialog for which no step is left fails the test and is closed. Only the newest
+// script alive answers, so a test can run one flow after another.
 class ModalScript : public QObject
 {
 public:
@@ -34,13 +36,13 @@ public:
     int steps() const { return int(mSteps.size()); }
 
 private:
-    void poll();
+    // Whether the script took the dialog: only the newest script does.
+    bool answer(QWidget* modal);
 
     QList<Step> mSteps;
     int mNext = 0;
-    QPointer<QWidget> mLastAnswered;
-    QTimer mTimer;
     ModalScript* mPrevious = nullptr;
+    ModalWindowWatch mWatch;
 };
 
 // What a message box showed.

@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -134,11 +133,7 @@ TEST_F(SaveAndClose, SaveAsUnderAModelsNameAsksOnlyAboutTheFileItWrites)
     const QString written = path(QStringLiteral("cube.fbx.vxtest"));
     TestDocumentWindow* window = newWindow();
     window->edit(QStringLiteral("first"));
-    // The name is typed from a timer of its own: a box that opens while Return is handled is answered
-    // by the script only once the step that typed has returned.
-    const ModalScript::Step typeModel = [step = vxtest::typeIntoFileDialog(model)](QWidget* dialog) {
-        QTimer::singleShot(0, dialog, [step, dialog] { step(dialog); });
-    };
+    const ModalScript::Step typeModel = vxtest::typeIntoFileDialog(model);
 
     // Nothing of that name yet: no question, and the model is left as it was.
     ModalScript script;

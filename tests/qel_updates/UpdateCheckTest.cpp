@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslServer>
+#include <QTimer>
 
 using namespace vx;
 

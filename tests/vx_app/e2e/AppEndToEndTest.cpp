@@ -121,6 +121,12 @@ void checkSavedModel(const QString& saved, const QString& out)
     EXPECT_GT(points, 0) << saved.toStdString();
 }
 
+// The step for the run's progress dialog where the flow only checks that it showed.
+void isProgressDialog(QWidget* dialog)
+{
+    EXPECT_NE(qobject_cast<PackerDialog*>(dialog), nullptr) << dialog->metaObject()->className();
+}
+
 // The push button of a widget with that object name.
 QPushButton* buttonNamed(QWidget* within, const QString& objectName)
 {
@@ -529,16 +535,12 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
     const QString out = folder.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(out));
     ProgressRecorder recorder;
-    // The job fails at once: the progress dialog may be gone before it is seen, and the box is next.
+    // The job fails at once, so the progress dialog may close as soon as it shows; it is answered all
+    // the same, and the box is next.
     vxtest::SeenMessageBox seen;
-    const auto failureBox = vxtest::clickMessageBox(QMessageBox::Ok, &seen);
     const int answered = e2e::runPacker(window, out,
-                                        {[&](QWidget* dialog) {
-                                             if (!qobject_cast<PackerDialog*>(dialog))
-                                                 failureBox(dialog);
-                                         },
-                                         failureBox});
-    EXPECT_GE(answered, 2);
+                                        {isProgressDialog, vxtest::clickMessageBox(QMessageBox::Ok, &seen)});
+    EXPECT_EQ(answered, 3);
     EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to load texture file: ")))
         << seen.informativeText.toStdString();
@@ -591,14 +593,9 @@ TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
     typeOutputFolder(window, out);
 
     vxtest::SeenMessageBox seen;
-    const auto failureBox = vxtest::clickMessageBox(QMessageBox::Ok, &seen);
     const int answered = e2e::runPacker(window, QString(),
-                                        {[&](QWidget* dialog) {
-                                             if (!qobject_cast<PackerDialog*>(dialog))
-                                                 failureBox(dialog);
-                                         },
-                                         failureBox});
-    EXPECT_GE(answered, 1);
+                                        {isProgressDialog, vxtest::clickMessageBox(QMessageBox::Ok, &seen)});
+    EXPECT_EQ(answered, 2);
     EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
     EXPECT_TRUE(seen.informativeText.contains(blocker)) << seen.informativeText.toStdString();
     EXPECT_FALSE(seen.informativeText.contains(QStringLiteral("staging"))) << seen.informativeText.toStdString();
