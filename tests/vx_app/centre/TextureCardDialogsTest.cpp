@@ -77,7 +77,8 @@ TEST_F(TextureCardDialogsTest, DroppedImagesBecomeTexturesOfTheTypesChosenInTheD
     addTextures({vxtest::fixturePath(kRed)}, {QStringLiteral("Emissive")});
     QTRY_COMPARE(view.previewWidgets().size(), 2);
     EXPECT_EQ(view.previewWidgets().at(1)->title(), QStringLiteral("mm_red.png"));
-    EXPECT_EQ(view.previewWidgets().at(1)->subtitle(), QStringLiteral("Emissive, 64x64"));
+    // The size comes once the image is decoded in the background.
+    QTRY_COMPARE(view.previewWidgets().at(1)->subtitle(), QStringLiteral("Emissive, 64x64"));
     ASSERT_EQ(project->customTextures()->count(), 1);
     EXPECT_EQ(project->customTextures()->at(0)->fileName(false), vxtest::fixturePath(kRed));
 }
