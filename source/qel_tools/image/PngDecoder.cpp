@@ -87,7 +87,7 @@ void readBytes(png_structp png, png_bytep data, size_t length)
 
 void dropWarning(png_structp, png_const_charp) { }
 
-// A chunk type as the PNG specification spells it, other bytes in hexadecimal; empty for none.
+// A chunk type as the PNG format spells it, other bytes in hexadecimal; empty for none.
 QString chunkName(png_uint_32 type)
 {
     QString name;
