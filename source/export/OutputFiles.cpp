@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -269,27 +268,6 @@ std::optional<FileVersion> fileVersion(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return versionOf(status);
-}
-
-QList<QByteArray> entriesAt(int folder)
-{
-    QList<QByteArray> names;
-    const int copy = ::dup(folder);
-    if (copy < 0)
-        return names;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 FileDigest digestAt(int folder, const QByteArray& leaf, const FileDigest& expected)

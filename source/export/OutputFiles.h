@@ -78,9 +78,6 @@ struct FileVersion
 // The version of the file a path names (through links); nothing when it cannot be looked at.
 std::optional<FileVersion> fileVersion(const QString& path);
 
-// The names in the folder open as `folder`, "." and ".." left out.
-QList<QByteArray> entriesAt(int folder);
-
 // The digest of the plain file `leaf` of the folder open as `folder`, never through a link; unknown when
 // it is no plain file or cannot be read. With `expected` known, a file of another size is not read (its
 // digest has only the size).

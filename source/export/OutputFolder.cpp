@@ -4,6 +4,7 @@
 #include "export/OutputJournal.h"
 #include "export/OutputRecord.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ QByteArray randomLetters(int count)
 // known as the run's.
 void emptyRunFolder(int folder)
 {
-    for (const QByteArray& name : OutputFiles::entriesAt(folder)) {
+    for (const QByteArray& name : FileTools::entriesAt(folder)) {
         if (name != kMarkName && ::unlinkat(folder, name.constData(), 0) != 0)
             ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
     }
@@ -359,7 +360,7 @@ QStringList OutputFolder::textureNames() const
     QStringList names;
     if (mTextures < 0)
         return names;
-    for (const QByteArray& name : OutputFiles::entriesAt(mTextures))
+    for (const QByteArray& name : FileTools::entriesAt(mTextures))
         names.append(QFile::decodeName(name));
     return names;
 }
@@ -972,7 +973,7 @@ void OutputFolder::recover()
 
     // What killed runs left: their staging folders, known by the mark each holds from its start.
     bool removed = false;
-    for (const QByteArray& name : OutputFiles::entriesAt(mFolder)) {
+    for (const QByteArray& name : FileTools::entriesAt(mFolder)) {
         if (!OutputJournal::isRunName(name) || ::fstatat(mFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
             || info.st_uid != ::geteuid() || !S_ISDIR(info.st_mode))
             continue;

@@ -1,6 +1,6 @@
 #include "export/OutputKey.h"
 
-#include "export/OutputFiles.h"
+#include "qel_tools/core/FileTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +85,7 @@ bool liesInside(const QString& path, const QString& folder)
 // lock held, which every program holds while it makes one: none there is a living program's.
 void removeLeftTemporaries(int folder)
 {
-    for (const QByteArray& name : OutputFiles::entriesAt(folder)) {
+    for (const QByteArray& name : FileTools::entriesAt(folder)) {
         struct stat info
         {
         };

@@ -468,4 +468,25 @@ QString FileTools::escapedFileName(const QByteArray& name)
     return QString::fromUtf8(text);
 }
 
+QList<QByteArray> FileTools::entriesAt(int folder)
+{
+    QList<QByteArray> names;
+    const int copy = ::dup(folder);
+    if (copy < 0)
+        return names;
+    DIR* dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
 } // namespace vx

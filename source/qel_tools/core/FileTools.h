@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,10 @@ public:
     // The whole content of the file at path (a resource path ":/..." works too). A file-system path
     // is read as readRegularFile reads it, up to kMaxReadBytes.
     static QByteArray readAll(const QString& path, OpenMode mode);
+
+    // The names in the folder open as `folder`, "." and ".." left out, read from its start whatever was
+    // read of it before; none when it cannot be listed. The descriptor stays the caller's.
+    static QList<QByteArray> entriesAt(int folder);
 
     // The whole content of a regular file, at most maxBytes of it. A pipe, a device, a socket or a
     // folder (named directly or through a link) is refused before it is opened, and again after the

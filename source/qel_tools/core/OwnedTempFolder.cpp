@@ -1,18 +1,16 @@
 #include "qel_tools/core/OwnedTempFolder.h"
 
+#include "qel_tools/core/FileTools.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
-#include <vector>
 
 namespace vx {
 
@@ -26,51 +24,31 @@ int openFolderAt(int parent, const char* name)
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-std::vector<std::string> entryNames(int folder)
-{
-    std::vector<std::string> names;
-    const int own = ::dup(folder);
-    if (own < 0)
-        return names;
-    DIR* listing = ::fdopendir(own);
-    if (!listing) {
-        ::close(own);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
-}
-
 // Removes the plain files and the folders below `folder` (on the device `device`), never through a
 // link and leaving anything else, with every folder that then holds nothing; the entry named `last`
 // in `folder` itself goes only once everything else there has. True when `folder` is empty after it.
 bool removeContents(int folder, dev_t device, qint64* bytes, int depth, const char* last = nullptr)
 {
     bool empty = true;
-    for (const std::string& name : entryNames(folder)) {
+    for (const QByteArray& name : FileTools::entriesAt(folder)) {
         if (last && name == last)
             continue;
         struct stat entry
         {
         };
-        if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device) {
+        if (::fstatat(folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device) {
             empty = false;
         } else if (S_ISREG(entry.st_mode)) {
-            if (::unlinkat(folder, name.c_str(), 0) == 0)
+            if (::unlinkat(folder, name.constData(), 0) == 0)
                 *bytes += entry.st_size;
             else
                 empty = false;
         } else if (S_ISDIR(entry.st_mode) && depth < kMaxDepth) {
-            const int child = openFolderAt(folder, name.c_str());
+            const int child = openFolderAt(folder, name.constData());
             const bool childEmpty = child >= 0 && removeContents(child, device, bytes, depth + 1);
             if (child >= 0)
                 ::close(child);
-            if (!childEmpty || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+            if (!childEmpty || ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
                 empty = false;
         } else {
             empty = false;
@@ -137,17 +115,17 @@ OwnedTempFolder::Removed OwnedTempFolder::removeEnded(const QString& base, const
         return removed;
     // mkdtemp's six letters and digits after the prefix.
     static const QRegularExpression suffix(QStringLiteral("^-[A-Za-z0-9]{6}$"));
-    for (const std::string& name : entryNames(folder)) {
-        const QString decoded = QFile::decodeName(name.c_str());
+    for (const QByteArray& name : FileTools::entriesAt(folder)) {
+        const QString decoded = QFile::decodeName(name);
         if (!decoded.startsWith(prefix) || !suffix.match(QStringView(decoded).mid(prefix.size())).hasMatch())
             continue;
         struct stat named
         {
         };
-        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode)
+        if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode)
             || named.st_uid != ::geteuid())
             continue;
-        const int candidate = openFolderAt(folder, name.c_str());
+        const int candidate = openFolderAt(folder, name.constData());
         if (candidate < 0)
             continue;
         struct stat opened
@@ -162,7 +140,7 @@ OwnedTempFolder::Removed OwnedTempFolder::removeEnded(const QString& base, const
                            && ::fstatat(candidate, kMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode)
                            && mark.st_uid == ::geteuid() && ::flock(candidate, LOCK_EX | LOCK_NB) == 0;
         if (ended && removeContents(candidate, opened.st_dev, &removed.bytes, 0, kMarkName)
-            && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0)
+            && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0)
             ++removed.folders;
         ::close(candidate);
     }
