@@ -1,11 +1,15 @@
 // The main of every test executable: an application object of the kind the tests need, a home
 // folder and settings store of their own so that no test reads or writes the user's, and the build's
 // drawing program for the drawings the tests read (and the programs they start).
+#include "qel_tools/core/OwnedTempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #if defined(VX_TEST_APP_WIDGETS)
 #include <QApplication>
@@ -25,11 +29,13 @@ int main(int argc, char** argv)
         qputenv("VX_DRAW_PROGRAM", VX_DRAWING_PROGRAM);
 
     // A test that runs its own executable again (to kill it at some step) may hand the child its home
-    // in VX_TEST_HOME, so that both are one user with one key for the output folder's files.
-    QTemporaryDir home;
-    const QString homePath = qEnvironmentVariableIsEmpty("VX_TEST_HOME") ? home.path()
-                                                                         : qEnvironmentVariable("VX_TEST_HOME");
-    if (home.isValid()) {
+    // in VX_TEST_HOME, so that both are one user with one key for the output folder's files; such a
+    // child makes no home of its own, which its kill would leave behind.
+    std::optional<QTemporaryDir> home;
+    if (qEnvironmentVariableIsEmpty("VX_TEST_HOME"))
+        home.emplace();
+    const QString homePath = home ? home->path() : qEnvironmentVariable("VX_TEST_HOME");
+    if (!home || home->isValid()) {
         qputenv("HOME", homePath.toUtf8());
         qputenv("XDG_CONFIG_HOME", (homePath + QStringLiteral("/.config")).toUtf8());
         qputenv("XDG_CACHE_HOME", (homePath + QStringLiteral("/.cache")).toUtf8());
@@ -40,6 +46,9 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumix3DTests"));
     QCoreApplication::setApplicationName(QStringLiteral("Vellumix3DTests"));
+    // The extraction folders of the test processes a test killed (as the programs do at their start).
+    vx::OwnedTempFolder::removeEnded(QStandardPaths::writableLocation(QStandardPaths::TempLocation),
+                                     QCoreApplication::applicationName());
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
