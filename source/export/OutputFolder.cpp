@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -691,6 +692,7 @@ void OutputFolder::setJournalAside(const QByteArray& bytes)
                                               : kJournalAside + ("-" + QByteArray::number(attempt));
         if (moveToFreeName(mFolder, kJournalName, mFolder, aside.constData())) {
             sync(mFolder);
+            mSetAsideNow.append(aside);
             mWarnings.append(QStringLiteral("%1 was not followed: %2; it is kept as %3%4")
                                  .arg(filePath(journalFileName()), why, filePath(QString::fromLatin1(aside)), staging));
             return;
@@ -699,6 +701,40 @@ void OutputFolder::setJournalAside(const QByteArray& bytes)
             break;
     }
     mWarnings.append(QStringLiteral("%1 was not followed: %2%3").arg(filePath(journalFileName()), why, staging));
+}
+
+QList<QByteArray> OutputFolder::stagingOfJournalsSetAside()
+{
+    QList<QByteArray> staging;
+    for (const QByteArray& name : FileTools::entriesAt(mFolder)) {
+        const QByteArray number = name.mid(int(sizeof(kJournalAside)));
+        const bool numbered = name.startsWith(QByteArray(kJournalAside) + '-') && !number.isEmpty()
+                              && number.size() <= 3 && std::all_of(number.cbegin(), number.cend(), [](char c) {
+                                     return c >= '0' && c <= '9';
+                                 });
+        if (name != kJournalAside && !numbered)
+            continue;
+        bool ok = false;
+        const QByteArray bytes = readFile(QFile::decodeName(name), kMaxJournalSize, &ok);
+        const QByteArray stagingName = ok ? OutputJournal::stagingNamed(bytes) : QByteArray();
+        struct stat info
+        {
+        };
+        if (stagingName.isEmpty() || !OutputJournal::isRunName(stagingName)
+            || ::fstatat(mFolder, stagingName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        staging.append(stagingName);
+        // The run that set it aside said so already.
+        if (!mSetAsideNow.contains(name)) {
+            mWarnings.append(
+                QStringLiteral("%1, a journal an interrupted run left and an earlier run set aside, and the "
+                               "staging folder it names, %2, are still in the output folder: the staging "
+                               "folder may hold the only copies of the earlier outputs that the "
+                               "interrupted run had moved aside; look at them, then remove both")
+                    .arg(filePath(QFile::decodeName(name)), filePath(QFile::decodeName(stagingName))));
+        }
+    }
+    return staging;
 }
 
 void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, const QList<Removal>& removals)
@@ -971,11 +1007,14 @@ void OutputFolder::recover()
     mRemovals.clear();
     mStagingName.clear();
 
-    // What killed runs left: their staging folders, known by the mark each holds from its start.
+    const QList<QByteArray> keptStaging = stagingOfJournalsSetAside();
+    // What killed runs left: their staging folders, known by the mark each holds from its start; not
+    // one a journal set aside names, which may hold the only copies of earlier outputs.
     bool removed = false;
     for (const QByteArray& name : FileTools::entriesAt(mFolder)) {
-        if (!OutputJournal::isRunName(name) || ::fstatat(mFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
-            || info.st_uid != ::geteuid() || !S_ISDIR(info.st_mode))
+        if (!OutputJournal::isRunName(name) || keptStaging.contains(name)
+            || ::fstatat(mFolder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid()
+            || !S_ISDIR(info.st_mode))
             continue;
         const int folder = ::openat(mFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder < 0)

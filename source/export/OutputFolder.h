@@ -137,7 +137,8 @@ public:
     // The digest of a plain file of the folder (see OutputFiles::digestAt).
     FileDigest digest(const QString& name, const FileDigest& expected = FileDigest()) const;
     // What the user should know that the folder did on its own: no usable key, a journal set aside
-    // (naming the staging folder it names), a file left in place because it is not the one expected.
+    // (naming the staging folder it names), a file left in place because it is not the one expected;
+    // and, on every run while both are there, a journal an earlier run set aside and its staging folder.
     // Each is given once.
     QStringList takeWarnings();
     // The text of a warning about a file of the folder left where it is: `changed` when the folder's
@@ -176,6 +177,9 @@ private:
     // Keeps a journal (its bytes) that is not followed under another name, with a warning naming both
     // and the staging folder it names.
     void setJournalAside(const QByteArray& bytes);
+    // The staging folders that the journals set aside in the folder name and that are still there,
+    // with a warning for each pair that an earlier run set aside.
+    QList<QByteArray> stagingOfJournalsSetAside();
     // A new staging folder's name, and whether a name is one this user's key made (see kNamePurpose).
     QByteArray newStagingName() const;
     QByteArray nameSignature(const QByteArray& letters) const;
@@ -209,6 +213,7 @@ private:
     Placement mCommit;
     QList<Removal> mRemovals;
     QStringList mWarnings;
+    QList<QByteArray> mSetAsideNow; // the names of the journals this run set aside
     QString mKeyWarning;
     bool mPlanMakesTextures = false;
     bool mKeep = false;

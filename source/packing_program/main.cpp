@@ -60,9 +60,9 @@ namespace vx {
 
 namespace {
 
-// The signal (SIGINT, SIGTERM, or SIGHUP when the terminal closes) that asked the program to stop, 0
-// while none has. The handler only sets it; the run asks it between its steps and removes what it
-// wrote before it ends.
+// The signal (SIGINT, SIGTERM, SIGHUP when the terminal closes, or SIGPIPE when the reader of the
+// output has gone) that asked the program to stop, 0 while none has. The handler only sets it; the run
+// asks it between its steps and removes what it wrote before it ends.
 std::atomic<int> gStopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is set from a signal handler");
 
@@ -232,7 +232,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    handleStopSignals(requestStop);
+    handleStopSignals(requestStop, true);
     QCoreApplication::setApplicationName(PackingArguments::programName());
     // Textures of 8k and more exceed Qt's default guard against huge images; memory is checked
     // where images are allocated.

@@ -867,3 +867,38 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
                        "textures/000-ShininessExponent.png), 98304 px for 3 source textures of 49152 px (2.000)")))
         << pbr.out.toStdString();
 }
+
+// Regression: scripts/run without a display removed out/ with everything in it before it packed the
+// samples, a user's own files among them. The packing program decides what in out/ it replaces: a
+// user's file stays, and a second run replaces what the first wrote. The script runs from a copy of
+// the checkout that holds only it, this build and the shared samples beside it, as a clone would.
+TEST(RunScript, WithoutADisplayTwiceKeepsTheUsersFileInOut)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString clone = temp.filePath(QStringLiteral("clone"));
+    copyTo(QStringLiteral(VX_SOURCE_DIR "/scripts/run"), clone + QStringLiteral("/scripts/run"));
+    const QString build =
+        QFileInfo(QStringLiteral(VX_PACKING_JOB)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+    ASSERT_TRUE(QDir().mkpath(clone + QStringLiteral("/build")));
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(build), clone + QStringLiteral("/build/dev")));
+    ASSERT_TRUE(QFile::link(vxtest::sharedDir(), temp.filePath(QStringLiteral("shared"))));
+    const QString notes = clone + QStringLiteral("/out/my_notes.txt");
+    QDir().mkpath(QFileInfo(notes).absolutePath());
+    ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(variable));
+    for (int run = 1; run <= 2; ++run) {
+        QProcess script;
+        script.setProcessEnvironment(environment);
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        script.start(QStringLiteral("bash"), {clone + QStringLiteral("/scripts/run")});
+        ASSERT_TRUE(script.waitForFinished(300000)) << run;
+        const QByteArray output = script.readAll();
+        EXPECT_EQ(script.exitCode(), 0) << run << "\n" << output.constData();
+        EXPECT_TRUE(output.contains("100% Done!")) << run << "\n" << output.constData();
+        EXPECT_TRUE(QFileInfo::exists(notes)) << run;
+    }
+}

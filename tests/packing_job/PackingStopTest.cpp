@@ -82,18 +82,30 @@ protected:
     // The models every run of the test packs; every fixture unless a test says otherwise.
     virtual QStringList models() const { return allModels(); }
 
-    // Starts the program on the models into the output folder, with its own temporary folder; with a
-    // file size limit (bytes) writes past it fail as on a full disk.
-    void start(QProcess& process, long fileSizeLimit, const QString& outputFolder = QString())
+    // The program's environment: its own temporary folder and runtime folder, no display.
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), mTemp.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), mRuntime.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(environment);
+        return environment;
+    }
+
+    // Starts the program on the models into the output folder, with its own temporary folder; with a
+    // file size limit (bytes) writes past it fail as on a full disk. `ignored` lists signals the
+    // program's parent ignores, as nohup ignores SIGHUP.
+    void start(QProcess& process, long fileSizeLimit, const QString& outputFolder = QString(),
+               std::vector<int> ignored = {})
+    {
+        process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        if (fileSizeLimit > 0) {
-            process.setChildProcessModifier([fileSizeLimit] {
+        if (fileSizeLimit > 0 || !ignored.empty()) {
+            process.setChildProcessModifier([fileSizeLimit, ignored] {
+                for (const int signal : ignored)
+                    std::signal(signal, SIG_IGN);
+                if (fileSizeLimit <= 0)
+                    return;
                 // Ignored, SIGXFSZ lets the write fail with EFBIG instead of ending the process.
                 std::signal(SIGXFSZ, SIG_IGN);
                 rlimit limit{};
@@ -234,6 +246,50 @@ TEST_F(PackingStop, ARunLeavesTheTemporaryFolderOfALivingRunAlone)
     ASSERT_TRUE(living.waitForFinished(600000));
     EXPECT_EQ(living.exitCode(), 0) << living.readAllStandardError().toStdString();
     EXPECT_TRUE(snapshot(mTemp.path()).isEmpty());
+}
+
+// Regression: the program put its own handlers over an ignore its parent had set, so a run under nohup
+// ended with 129 when its terminal hung up, and one started with `&` from a script (SIGINT ignored) with
+// 130, having written nothing. An inherited ignore is kept: the run finishes its work.
+TEST_F(PackingStop, SighupAndSigintIgnoredByTheParentStayIgnored)
+{
+    QTemporaryDir otherOutput;
+    ASSERT_TRUE(otherOutput.isValid());
+    QProcess process;
+    start(process, 0, otherOutput.path(), {SIGHUP, SIGINT});
+    QByteArray printed;
+    while (!printed.contains("Packing shape") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        printed += process.readAllStandardOutput();
+    }
+    ::kill(pid_t(process.processId()), SIGHUP);
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(600000));
+    printed += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(printed.contains("Done!"));
+    EXPECT_TRUE(snapshot(mTemp.path()).isEmpty());
+}
+
+// Regression: a run piped into `head -1` died of SIGPIPE at its next line and left its temporary folder.
+// The reader going away stops the run as SIGHUP does: the status of SIGPIPE, the earlier output as it
+// was, nothing left in the temporary folder.
+TEST_F(PackingStop, ARunWhoseOutputGoesAwayStopsAndLeavesNothing)
+{
+    QProcess pipeline;
+    pipeline.setProcessEnvironment(environment());
+    QStringList arguments = {
+        QStringLiteral("-c"),   QStringLiteral("\"$@\" | head -1; echo \"status ${PIPESTATUS[0]}\" >&2"),
+        QStringLiteral("bash"), QStringLiteral(VX_PACKING_JOB),
+        QStringLiteral("-o"),   output()};
+    pipeline.start(QStringLiteral("bash"), arguments + models());
+    ASSERT_TRUE(pipeline.waitForFinished(600000));
+    const QByteArray printed = pipeline.readAllStandardOutput();
+    const QByteArray said = pipeline.readAllStandardError();
+    EXPECT_TRUE(printed.startsWith("loading 1/")) << printed.constData();
+    EXPECT_TRUE(said.contains("status " + QByteArray::number(128 + SIGPIPE))) << said.constData();
+    expectNothingLeft("output gone");
 }
 
 // A disk that fills up while the run writes: files the process writes are limited to 1 MB, which

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +183,74 @@ TEST(OwnedTempFolder, RemovesNothingThatIsNotAnEndedProcesssOwn)
     sortedExpected.sort();
     EXPECT_EQ(entries(base.path()), sortedExpected);
     EXPECT_EQ(entries(outside.path()), outsideBefore);
+}
+
+// Regression: a kill between mkdtemp and the mark, or between the removal of the mark and of the
+// folder, left an empty folder that no later start removed. An empty folder whose lock is free is
+// removed; one whose lock is held (a process that has just made it) stays.
+TEST(OwnedTempFolder, EmptyFolderOfAKilledProcessIsRemovedUnlessItIsLocked)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString ended = base.path() + QLatin1Char('/') + kPrefix + QStringLiteral("-Empty1");
+    const QString living = base.path() + QLatin1Char('/') + kPrefix + QStringLiteral("-Empty2");
+    for (const QString& folder : {ended, living})
+        ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    const int held = ::open(QFile::encodeName(living).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(OwnedTempFolder::removeEnded(base.path(), kPrefix).folders, 1);
+    EXPECT_EQ(entries(base.path()), QStringList{QFileInfo(living).fileName()});
+    ::close(held);
+}
+
+// Regression: an ended process's folder that held a bind mount of a folder of the same file system (same
+// device) was emptied through the mount, at any depth. Nothing is removed across a mount point, whether
+// the mount is inside such a folder or over the folder itself. The mounts are made in a child process
+// with a mount namespace of its own, so that none outlives it.
+TEST(OwnedTempFolder, NothingIsRemovedAcrossAMount)
+{
+    QTemporaryDir base;
+    QTemporaryDir outside;
+    ASSERT_TRUE(base.isValid() && outside.isValid());
+    const QString folder = leftover(base.path(), kPrefix + QStringLiteral("-Mount1"));
+    const QString inner = folder + QStringLiteral("/fbx-embedded-media/mounted");
+    ASSERT_TRUE(QDir().mkpath(inner));
+    const QString victim = outside.path() + QStringLiteral("/victim");
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/deep")));
+    writeFile(victim + QStringLiteral("/deep/precious"), "precious");
+    // A marked folder elsewhere, mounted over an empty folder of the pattern.
+    const QString over = base.path() + QLatin1Char('/') + kPrefix + QStringLiteral("-Mount2");
+    ASSERT_EQ(::mkdir(QFile::encodeName(over).constData(), 0700), 0);
+    const QString marked = leftover(outside.path(), kPrefix + QStringLiteral("-Marked"));
+    const QStringList outsideBefore = entries(outside.path());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(QFile::encodeName(victim).constData(), QFile::encodeName(inner).constData(), nullptr, MS_BIND,
+                       nullptr)
+                   != 0
+            || ::mount(QFile::encodeName(marked).constData(), QFile::encodeName(over).constData(), nullptr, MS_BIND,
+                       nullptr)
+                   != 0)
+            std::_Exit(77);
+        const OwnedTempFolder::Removed removed = OwnedTempFolder::removeEnded(base.path(), kPrefix);
+        std::_Exit(removed.folders == 0 && removed.bytes == 1000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the folders of the pattern are kept, and only the medium beside the mount "
+                                         "is removed";
+    EXPECT_EQ(entries(outside.path()), outsideBefore);
+    // The rest of the folder went: its own medium; the folder stays for the mount that was in it.
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/fbx-embedded-media/0-model.fbx/wood.png")));
+    EXPECT_TRUE(QFileInfo::exists(inner));
 }
 
 } // namespace

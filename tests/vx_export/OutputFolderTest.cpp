@@ -999,22 +999,30 @@ TEST(OutputFolder, KeyThatDoesNotCheckOutIsNamedWithTheRefusal)
     }
 }
 
+// An earlier run into `folder`, then the interrupted run killed just before its commit: the moves made,
+// the earlier files in its staging folder (its one name in `staging`, the first of them as "b0").
+void killBeforeCommit(const QString& folder, QStringList* staging)
+{
+    {
+        PackerJob job;
+        job.run(projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                             vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))},
+                            folder, 1024));
+    }
+    ASSERT_EQ(runKilledAt(folder, 0, false, "commit"), 86);
+    *staging = QDir(folder).entryList({QStringLiteral(".vx-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(staging->size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + staging->first() + QStringLiteral("/b0")));
+}
+
 // Regression: a run killed just before its commit, then the key lost. The next run set the journal
 // aside and left the staging folder, which alone held the earlier outputs, but was then refused over
 // the saved models and said nothing of either. Both are named with the refusal, and the new key too.
 TEST(OutputFolder, WhatOpeningTheFolderDidIsToldWithTheRefusal)
 {
     QTemporaryDir dir;
-    {
-        PackerJob job;
-        job.run(projectWith({vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
-                             vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))},
-                            dir.path(), 1024));
-    }
-    ASSERT_EQ(runKilledAt(dir.path(), 0, false, "commit"), 86);
-    const QStringList staging = QDir(dir.path()).entryList({QStringLiteral(".vx-*")}, QDir::Dirs | QDir::Hidden);
-    ASSERT_EQ(staging.size(), 1);
-    ASSERT_TRUE(QFileInfo::exists(dir.filePath(staging.first() + QStringLiteral("/b0"))));
+    QStringList staging;
+    ASSERT_NO_FATAL_FAILURE(killBeforeCommit(dir.path(), &staging));
 
     QString error;
     {
@@ -1040,6 +1048,57 @@ TEST(OutputFolder, WhatOpeningTheFolderDidIsToldWithTheRefusal)
                  dir.filePath(staging.first()))))
         << error.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(staging.first() + QStringLiteral("/b0"))));
+}
+
+// Regression: a journal set aside was named by the run that set it aside and never again, while it and
+// the staging folder it names (which may hold the only copies of the earlier outputs) stayed through
+// every later run; and where that folder's mark checked out, the run that said it was left as it is
+// removed it. The folder stays, and every run into the folder names both while both are there.
+TEST(OutputFolder, AJournalSetAsideAndItsStagingFolderAreNamedByEveryRun)
+{
+    QTemporaryDir dir;
+    QStringList staging;
+    ASSERT_NO_FATAL_FAILURE(killBeforeCommit(dir.path(), &staging));
+    const QString backup = dir.filePath(staging.first() + QStringLiteral("/b0"));
+    // A journal whose signature no longer checks out is not followed but set aside.
+    QFile journal(dir.filePath(OutputFolder::journalFileName()));
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    QByteArray bytes = journal.readAll();
+    journal.close();
+    ASSERT_TRUE(bytes.contains("\"signature\":\""));
+    bytes.replace("\"signature\":\"", "\"signature\":\"00");
+    write(journal.fileName(), bytes);
+
+    const QString aside = dir.filePath(OutputFolder::journalFileName() + QStringLiteral("-set-aside"));
+    const QString stillThere =
+        QStringLiteral("%1, a journal an interrupted run left and an earlier run set aside, and the staging folder it "
+                       "names, %2, are still in the output folder: the staging folder may hold the only copies of the "
+                       "earlier outputs that the interrupted run had moved aside; look at them, then remove both")
+            .arg(aside, dir.filePath(staging.first()));
+    // What a run said: its error, or its warnings when it finished.
+    const auto told = [&dir] {
+        PackerJob job;
+        try {
+            job.run(interruptedRun(dir.path(), false));
+        } catch (const Error& e) {
+            return e.toString();
+        }
+        return job.warnings().join(QLatin1Char('\n'));
+    };
+    const QString first = told();
+    EXPECT_TRUE(first.contains(QStringLiteral("it is kept as %1; the staging folder it names").arg(aside)))
+        << first.toStdString();
+    EXPECT_FALSE(first.contains(stillThere)) << first.toStdString();
+    for (int run = 2; run <= 3; ++run) {
+        EXPECT_TRUE(QFileInfo::exists(backup)) << run;
+        EXPECT_TRUE(QFileInfo::exists(aside)) << run;
+        const QString text = told();
+        EXPECT_TRUE(text.contains(stillThere)) << run << ": " << text.toStdString();
+    }
+    // Looked at and removed, neither is named again.
+    ASSERT_TRUE(QDir(dir.filePath(staging.first())).removeRecursively());
+    const QString last = told();
+    EXPECT_FALSE(last.contains(QStringLiteral("a journal an interrupted run left"))) << last.toStdString();
 }
 
 // Regression: the saved-model refusal named only the first model in the way; the user met the next one

@@ -28,6 +28,8 @@ std::unique_ptr<OwnedTempFolder> gTempDir; // clazy:exclude=non-pod-global-stati
 // The extraction folder of each model file (by its absolute path) and the number of the next one.
 QHash<QString, QString> gModelFolders; // clazy:exclude=non-pod-global-static
 int gModelFolderCount = 0;
+// Why the last try to make the extraction area failed; empty while it has not.
+QString gTempFailure; // clazy:exclude=non-pod-global-static
 
 QString applicationIdentifier()
 {
@@ -35,9 +37,12 @@ QString applicationIdentifier()
     return name.isEmpty() ? QStringLiteral("vellumix3d") : name;
 }
 
+// $TMPDIR when it names a folder, else /tmp. Qt's temporary path is empty for a TMPDIR that does not
+// exist, which would put the folder at the file system's root, and a plain file holds no folder.
 QString temporaryBase()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return !path.isEmpty() && QFileInfo(path).isDir() ? path : QStringLiteral("/tmp");
 }
 
 // The extraction area; the caller holds gTempMutex.
@@ -46,6 +51,7 @@ QString lockedTempDirectory()
     if (!gTempDir || !gTempDir->isValid()) {
         gModelFolders.clear();
         gTempDir = std::make_unique<OwnedTempFolder>(temporaryBase(), applicationIdentifier());
+        gTempFailure = gTempDir->failure();
         if (!gTempDir->isValid())
             return QString();
     }
@@ -112,6 +118,20 @@ std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& 
 {
     const QString folder = setTempDirectory(path);
     fbxscene::ImportResult result = fbxscene::importScene(path, folder, stop);
+    // Media it embeds that could not be extracted would be missing textures: the cause is the
+    // temporary folder, named here, not the model.
+    if (result.scene && folder.isEmpty()) {
+        for (const fbxscene::Video* video : result.scene->videos()) {
+            if (video->hasContent()) {
+                std::lock_guard<std::mutex> lock(gTempMutex);
+                result.scene.reset();
+                result.error = QStringLiteral("the media it embeds cannot be extracted: no temporary folder can be "
+                                              "made (%1)")
+                                   .arg(gTempFailure);
+                break;
+            }
+        }
+    }
     if (stopped)
         *stopped = result.stopped;
     if (!result.scene) {

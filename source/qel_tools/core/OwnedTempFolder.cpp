@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,28 +25,58 @@ int openFolderAt(int parent, const char* name)
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Removes the plain files and the folders below `folder` (on the device `device`), never through a
-// link and leaving anything else, with every folder that then holds nothing; the entry named `last`
-// in `folder` itself goes only once everything else there has. True when `folder` is empty after it.
-bool removeContents(int folder, dev_t device, qint64* bytes, int depth, const char* last = nullptr)
+// What the system tells of an entry (of the folder itself for an empty name), never through a link;
+// false when it cannot be read.
+bool inspect(int folder, const char* name, struct statx* info)
+{
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    return ::statx(folder, name, flags, STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_SIZE | STATX_MNT_ID,
+                   info)
+           == 0;
+}
+
+// True when an entry is on the mount of its folder. A bind mount of a folder of the same file system
+// has the same device: the mount id and the mark of a mount's root tell it apart (Linux 5.8 on; before,
+// only the device is compared).
+bool onSameMount(const struct statx& folder, const struct statx& entry)
+{
+    if (folder.stx_dev_major != entry.stx_dev_major || folder.stx_dev_minor != entry.stx_dev_minor)
+        return false;
+    if ((entry.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (entry.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return false;
+    return !(folder.stx_mask & STATX_MNT_ID) || !(entry.stx_mask & STATX_MNT_ID)
+           || folder.stx_mnt_id == entry.stx_mnt_id;
+}
+
+// Removes the plain files and the folders below `folder` (of which `place` tells the device and mount),
+// never through a link or into another mount and leaving anything else, with every folder that then
+// holds nothing; the entry named `last` in `folder` itself goes only once everything else there has.
+// True when `folder` is empty after it.
+bool removeContents(int folder, const struct statx& place, qint64* bytes, int depth, const char* last = nullptr)
 {
     bool empty = true;
     for (const QByteArray& name : FileTools::entriesAt(folder)) {
         if (last && name == last)
             continue;
-        struct stat entry
+        struct statx entry
         {
         };
-        if (::fstatat(folder, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != device) {
+        if (!inspect(folder, name.constData(), &entry) || !onSameMount(place, entry)) {
             empty = false;
-        } else if (S_ISREG(entry.st_mode)) {
+        } else if (S_ISREG(entry.stx_mode)) {
             if (::unlinkat(folder, name.constData(), 0) == 0)
-                *bytes += entry.st_size;
+                *bytes += qint64(entry.stx_size);
             else
                 empty = false;
-        } else if (S_ISDIR(entry.st_mode) && depth < kMaxDepth) {
+        } else if (S_ISDIR(entry.stx_mode) && depth < kMaxDepth) {
             const int child = openFolderAt(folder, name.constData());
-            const bool childEmpty = child >= 0 && removeContents(child, device, bytes, depth + 1);
+            struct statx opened
+            {
+            };
+            // The folder opened is the one inspected, on the same mount: nothing was mounted over it since.
+            const bool same = child >= 0 && inspect(child, "", &opened) && opened.stx_ino == entry.stx_ino
+                              && onSameMount(place, opened);
+            const bool childEmpty = same && removeContents(child, place, bytes, depth + 1);
             if (child >= 0)
                 ::close(child);
             if (!childEmpty || ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
@@ -68,23 +99,47 @@ bool removeContents(int folder, dev_t device, qint64* bytes, int depth, const ch
 
 OwnedTempFolder::OwnedTempFolder(const QString& base, const QString& prefix)
 {
-    QByteArray name = QFile::encodeName(base + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX"));
-    if (!::mkdtemp(name.data()))
-        return;
-    const int descriptor = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    // The lock first, the mark after it: a folder with the mark is locked while its process lives.
-    const int mark = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0
-                         ? ::openat(descriptor, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                         : -1;
-    if (mark < 0) {
-        if (descriptor >= 0)
-            ::close(descriptor);
+    const QString pattern = base + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX");
+    // A new name when another process's start took the lock of the new folder to remove it (see the
+    // class's comment).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = QFile::encodeName(pattern);
+        if (!::mkdtemp(name.data())) {
+            mFailure = QStringLiteral("%1: %2").arg(pattern, QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        const int descriptor = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK) {
+                ::close(descriptor);
+                continue;
+            }
+            // No lock on this file system: the folder is this process's all the same, without a mark.
+            mDescriptor = descriptor;
+            mPath = QFile::decodeName(name);
+            return;
+        }
+        // The lock first, the mark after it: a folder with the mark is locked while its process lives.
+        const int mark = ::openat(descriptor, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (mark >= 0) {
+            ::close(mark);
+            mDescriptor = descriptor;
+            mPath = QFile::decodeName(name);
+            return;
+        }
+        const int error = errno;
+        ::close(descriptor);
+        // Gone: another start removed it between mkdtemp and the lock.
+        if (error == ENOENT)
+            continue;
         ::rmdir(name.constData());
+        mFailure = QStringLiteral("%1: %2").arg(QFile::decodeName(name), QString::fromLocal8Bit(std::strerror(error)));
         return;
     }
-    ::close(mark);
-    mDescriptor = descriptor;
-    mPath = QFile::decodeName(name);
+    mFailure = QStringLiteral("%1: %2").arg(pattern, QString::fromLocal8Bit(std::strerror(EWOULDBLOCK)));
 }
 
 OwnedTempFolder::~OwnedTempFolder()
@@ -96,11 +151,11 @@ void OwnedTempFolder::remove()
 {
     if (mDescriptor < 0)
         return;
-    struct stat own
+    struct statx own
     {
     };
     qint64 bytes = 0;
-    if (::fstat(mDescriptor, &own) == 0 && removeContents(mDescriptor, own.st_dev, &bytes, 0, kMarkName))
+    if (inspect(mDescriptor, "", &own) && removeContents(mDescriptor, own, &bytes, 0, kMarkName))
         ::rmdir(QFile::encodeName(mPath).constData());
     ::close(mDescriptor);
     mDescriptor = -1;
@@ -111,35 +166,46 @@ OwnedTempFolder::Removed OwnedTempFolder::removeEnded(const QString& base, const
 {
     Removed removed;
     const int folder = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    struct statx place
+    {
+    };
+    if (folder < 0 || !inspect(folder, "", &place)) {
+        if (folder >= 0)
+            ::close(folder);
         return removed;
+    }
     // mkdtemp's six letters and digits after the prefix.
     static const QRegularExpression suffix(QStringLiteral("^-[A-Za-z0-9]{6}$"));
     for (const QByteArray& name : FileTools::entriesAt(folder)) {
         const QString decoded = QFile::decodeName(name);
         if (!decoded.startsWith(prefix) || !suffix.match(QStringView(decoded).mid(prefix.size())).hasMatch())
             continue;
-        struct stat named
+        struct statx named
         {
         };
-        if (::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode)
-            || named.st_uid != ::geteuid())
+        // Not a folder mounted over the name either.
+        if (!inspect(folder, name.constData(), &named) || !S_ISDIR(named.stx_mode) || named.stx_uid != ::geteuid()
+            || !onSameMount(place, named))
             continue;
         const int candidate = openFolderAt(folder, name.constData());
         if (candidate < 0)
             continue;
-        struct stat opened
+        struct statx opened
         {
         };
         struct stat mark
         {
         };
-        // The lock is taken only where a mark shows that its owner took it before writing the mark.
-        const bool ended = ::fstat(candidate, &opened) == 0 && opened.st_dev == named.st_dev
-                           && opened.st_ino == named.st_ino && opened.st_uid == ::geteuid()
-                           && ::fstatat(candidate, kMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(mark.st_mode)
-                           && mark.st_uid == ::geteuid() && ::flock(candidate, LOCK_EX | LOCK_NB) == 0;
-        if (ended && removeContents(candidate, opened.st_dev, &removed.bytes, 0, kMarkName)
+        const bool same = inspect(candidate, "", &opened) && onSameMount(named, opened)
+                          && opened.stx_ino == named.stx_ino && opened.stx_uid == ::geteuid();
+        // The lock is taken only where a mark shows that its owner took it before writing the mark, or
+        // where the folder holds nothing (see the class's comment).
+        const bool marked = same && ::fstatat(candidate, kMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0
+                            && S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid();
+        if ((marked || (same && FileTools::entriesAt(candidate).isEmpty()))
+            && ::flock(candidate, LOCK_EX | LOCK_NB) == 0
+            && (marked ? removeContents(candidate, opened, &removed.bytes, 0, kMarkName)
+                       : FileTools::entriesAt(candidate).isEmpty())
             && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0)
             ++removed.folders;
         ::close(candidate);

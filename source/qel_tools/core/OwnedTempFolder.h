@@ -10,18 +10,29 @@ namespace vx {
 //
 // The process holds an exclusive `flock` on the folder itself for as long as it keeps the folder open,
 // and the kernel lets go of it when the process ends, however it ends. A mark, `.vellumix3d-owner`, is
-// written into the folder once the lock is held: a folder without it (one being made, or one of an
-// earlier version that held no lock) is never taken for an ended process's. `removeEnded` removes a
-// folder only when its name has the pattern, it is a folder (not a link) of this user, it holds the
-// mark and its lock can be taken, that is when no living process holds it; and of its contents only
-// folders and plain files, the mark last, so a removal stopped halfway is finished by the next one.
+// written into the folder once the lock is held. `removeEnded` removes a folder only when its name has
+// the pattern, it is a folder (not a link, not a mount) of this user and its lock can be taken, that is
+// when no living process holds it, and then only when it holds the mark or nothing at all; and of its
+// contents only folders and plain files on the folder's own mount, the mark last, so a removal stopped
+// halfway is finished by the next one.
+//
+// An empty folder whose lock is free is one a kill left between mkdtemp and the mark, or between the
+// removal of the mark and of the folder; or one whose process is about to lock it. That process finds
+// the lock taken, or the folder gone when it writes its mark, and makes another. A folder with content
+// and no mark (an earlier version's, which held no lock, or one on a file system without locks) is
+// never taken for an ended process's.
+//
+// Where the file system has no locks (`flock` fails with ENOLCK, as on some network file systems) the
+// folder is still this process's for its run: kept without lock or mark, removed as it ends, and left
+// by a kill.
 class OwnedTempFolder
 {
 public:
     // The mark a folder of this kind holds.
     static constexpr const char* kMarkName = ".vellumix3d-owner";
 
-    // Makes and locks a folder "<base>/<prefix>-XXXXXX"; invalid (empty path) when that fails.
+    // Makes and locks a folder "<base>/<prefix>-XXXXXX"; invalid (empty path, the cause in `failure`)
+    // when it cannot be made.
     OwnedTempFolder(const QString& base, const QString& prefix);
     // Removes the folder (see remove).
     ~OwnedTempFolder();
@@ -30,6 +41,8 @@ public:
 
     bool isValid() const { return mDescriptor >= 0; }
     QString path() const { return mPath; }
+    // Why the folder could not be made: the folder's pattern and the system's reason; empty when it was.
+    QString failure() const { return mFailure; }
 
     // Removes the folders and plain files it holds, then the mark and the folder, and lets go of the
     // lock; the object is invalid after it.
@@ -46,6 +59,7 @@ public:
 
 private:
     QString mPath;
+    QString mFailure;
     int mDescriptor = -1;
 };
 

@@ -6,7 +6,7 @@
 
 namespace vx {
 
-void handleStopSignals(void (*handler)(int))
+void handleStopSignals(void (*handler)(int), bool brokenPipe)
 {
     struct sigaction action
     {
@@ -14,8 +14,16 @@ void handleStopSignals(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        if (signal == SIGPIPE && !brokenPipe)
+            continue;
+        struct sigaction inherited
+        {
+        };
+        if (signal != SIGTERM && sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace vx

@@ -15,7 +15,35 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace vx;
+
+namespace {
+
+// While set, no folder can be locked, as on a network file system without locks.
+std::atomic<bool> gFoldersCannotBeLocked{false};
+
+} // namespace
+
+// The system's flock, but for folders while gFoldersCannotBeLocked is set (the libraries of this test
+// program are linked into it, so their calls come here).
+extern "C" int flock(int descriptor, int operation)
+{
+    struct stat info
+    {
+    };
+    if (gFoldersCannotBeLocked.load() && ::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = ENOLCK;
+        return -1;
+    }
+    return int(::syscall(SYS_flock, descriptor, operation));
+}
 
 using namespace scenetest;
 
@@ -116,4 +144,49 @@ TEST(ModelFileFbx, ALaterLoadOfTheSameFileExtractsNothingAgain)
     const QList<Texture*> textures = clone->scene()->allTextures();
     ASSERT_EQ(textures.size(), 1);
     EXPECT_EQ(textures.first()->fileName(false), extracted.first());
+}
+
+// Regression: a TMPDIR that named no folder put the extraction area at the file system's root (or
+// nowhere, as a user), one that named a plain file made none, and where folders cannot be locked none
+// was kept: the embedded media were not extracted and the run failed with "Texture … not found". A
+// TMPDIR that is no folder gives way to /tmp, as the README says, and a folder that cannot be locked is
+// still the process's own for its run.
+TEST(ModelFileFbx, EmbeddedMediaAreExtractedWhateverTheTemporaryFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plainFile = writeFile(dir.path(), QStringLiteral("file"), QStringLiteral("not a folder"));
+    const struct
+    {
+        const char* name;
+        QString tmpdir;
+        bool locks;
+        QString base; // the folder the extraction area is made in
+    } cases[] = {
+        {"missing folder", dir.filePath(QStringLiteral("missing")), true, QStringLiteral("/tmp")},
+        {"plain file", plainFile, true, QStringLiteral("/tmp")},
+        {"no locks", dir.path(), false, dir.path()},
+    };
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray earlier = qgetenv("TMPDIR");
+    for (const auto& c : cases) {
+        qputenv("TMPDIR", QFile::encodeName(c.tmpdir));
+        gFoldersCannotBeLocked = !c.locks;
+        GraphicsModelFileFbx::clearTempDirectory();
+        LoadedModel model = loadModel(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg")));
+        const QString area = GraphicsModelFileFbx::tempDirectory();
+        gFoldersCannotBeLocked = false;
+        ASSERT_TRUE(model.file) << c.name;
+        EXPECT_EQ(QFileInfo(QFileInfo(area).path()).path(), c.base) << c.name << ": " << area.toStdString();
+        const QList<Texture*> textures = model.file->scene()->allTextures();
+        ASSERT_EQ(textures.size(), 1) << c.name;
+        EXPECT_TRUE(textures.first()->fileName(false).startsWith(area + QLatin1Char('/'))) << c.name;
+        EXPECT_TRUE(QFileInfo(textures.first()->fileName(false)).isFile()) << c.name;
+        GraphicsModelFileFbx::clearTempDirectory();
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(area).path())) << c.name;
+    }
+    if (wasSet)
+        qputenv("TMPDIR", earlier);
+    else
+        qunsetenv("TMPDIR");
 }
