@@ -185,6 +185,18 @@ TEST(OwnedTempFolder, RemovesNothingThatIsNotAnEndedProcesssOwn)
     EXPECT_EQ(entries(outside.path()), outsideBefore);
 }
 
+// A folder that cannot be made is named with the system's reason, for the message of whatever needed it.
+TEST(OwnedTempFolder, FolderThatCannotBeMadeIsNamedWithTheReason)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString file = base.path() + QStringLiteral("/file");
+    writeFile(file, "not a folder");
+    const OwnedTempFolder folder(file, kPrefix);
+    EXPECT_FALSE(folder.isValid());
+    EXPECT_EQ(folder.failure(), file + QLatin1Char('/') + kPrefix + QStringLiteral("-XXXXXX: Not a directory"));
+}
+
 // Regression: a kill between mkdtemp and the mark, or between the removal of the mark and of the
 // folder, left an empty folder that no later start removed. An empty folder whose lock is free is
 // removed; one whose lock is held (a process that has just made it) stays.

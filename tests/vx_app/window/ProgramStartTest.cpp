@@ -20,6 +20,8 @@
 #include <cstring>
 #include <signal.h>
 
+#include <vector>
+
 using vxapptest::ChildRun;
 using vxapptest::runProgram;
 
@@ -264,28 +266,46 @@ TEST(ProgramStart, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
 // SIGTERM, SIGINT, and SIGHUP when the terminal it was started from closes, end the program through its
 // own way out, asking nothing: status 128 + the signal, and the folder of the media it extracted from
 // its models removed. By default each signal ended it on the spot and left that folder behind.
+namespace {
+
+// Starts the program on a model that embeds its texture, with its home and temporary folder, the
+// signals in `ignored` ignored as its parent set them; returns once the window holds the model.
+void startOnEmbeddedModel(QProcess& process, const QTemporaryDir& home, const QTemporaryDir& temp,
+                          const std::string& what, const std::vector<int>& ignored = {})
+{
+    ASSERT_TRUE(home.isValid() && temp.isValid());
+    QProcessEnvironment environment = vxapptest::childEnvironment(home.path(), QStringLiteral("signal"));
+    environment.insert(QStringLiteral("TMPDIR"), temp.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    process.setProcessEnvironment(environment);
+    if (!ignored.empty()) {
+        process.setChildProcessModifier([ignored] {
+            for (const int signal : ignored)
+                std::signal(signal, SIG_IGN);
+        });
+    }
+    process.start(QCoreApplication::applicationFilePath(),
+                  {vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))});
+    QByteArray printed;
+    const bool added = QTest::qWaitFor(
+        [&] {
+            printed += process.readAllStandardOutput();
+            return printed.contains("models 1\n") || process.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(added && printed.contains("models 1\n")) << what << printed.toStdString();
+}
+
+} // namespace
+
 TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
 {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const std::string what = sigabbrev_np(signal);
         QTemporaryDir home;
         QTemporaryDir temp;
-        ASSERT_TRUE(home.isValid() && temp.isValid());
-        QProcessEnvironment environment = vxapptest::childEnvironment(home.path(), QStringLiteral("signal"));
-        environment.insert(QStringLiteral("TMPDIR"), temp.path());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))});
-        QByteArray printed;
-        const bool added = QTest::qWaitFor(
-            [&] {
-                printed += process.readAllStandardOutput();
-                return printed.contains("models 1\n") || process.state() == QProcess::NotRunning;
-            },
-            60000);
-        ASSERT_TRUE(added && printed.contains("models 1\n")) << what << printed.toStdString();
+        ASSERT_NO_FATAL_FAILURE(startOnEmbeddedModel(process, home, temp, what));
         // The window's model holds its embedded texture in the program's temporary folder.
         const auto ownFolders = [&temp] {
             return QDir(temp.path()).entryList({QStringLiteral("Vellumix3D-*")}, QDir::AllEntries | QDir::Hidden);
@@ -303,4 +323,25 @@ TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
         EXPECT_EQ(process.exitCode(), 128 + signal) << what << process.readAllStandardError().toStdString();
         EXPECT_TRUE(ownFolders().isEmpty()) << what;
     }
+}
+
+// Regression: the program put its handlers over an ignore its parent had set, so under nohup it ended
+// when its terminal hung up, and started with `&` from a script it ended on SIGINT. Both stay ignored:
+// the program still runs after them, and the SIGTERM sent later is the one that ends it. (A program
+// that ends on them ends within the wait; on a slow machine it may outlast it, and the test then misses
+// the fault but does not fail.)
+TEST(ProgramStart, SighupAndSigintIgnoredByTheParentStayIgnored)
+{
+    QTemporaryDir home;
+    QTemporaryDir temp;
+    QProcess process;
+    ASSERT_NO_FATAL_FAILURE(startOnEmbeddedModel(process, home, temp, "ignored", {SIGHUP, SIGINT}));
+    const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+    ::kill(pid_t(process.processId()), SIGHUP);
+    ::kill(pid_t(process.processId()), SIGINT);
+    EXPECT_FALSE(QTest::qWaitFor(ended, 2000));
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
 }
