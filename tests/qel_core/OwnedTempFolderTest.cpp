@@ -194,27 +194,42 @@ TEST(OwnedTempFolder, FolderThatCannotBeMadeIsNamedWithTheReason)
     writeFile(file, "not a folder");
     const OwnedTempFolder folder(file, kPrefix);
     EXPECT_FALSE(folder.isValid());
-    EXPECT_EQ(folder.failure(), file + QLatin1Char('/') + kPrefix + QStringLiteral("-XXXXXX: Not a directory"));
+    EXPECT_EQ(folder.failure(), file + QStringLiteral("/.") + kPrefix + QStringLiteral("-XXXXXX: Not a directory"));
 }
 
 // Regression: a kill between mkdtemp and the mark, or between the removal of the mark and of the
-// folder, left an empty folder that no later start removed. An empty folder whose lock is free is
-// removed; one whose lock is held (a process that has just made it) stays.
+// folder, left an empty folder that no later start removed. Such a folder has a hidden name, and one
+// whose lock is free is removed; one whose lock is held (a process that has just made it) stays, and so
+// does an empty folder of the visible form, which QTemporaryDir's default names have too.
 TEST(OwnedTempFolder, EmptyFolderOfAKilledProcessIsRemovedUnlessItIsLocked)
 {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
-    const QString ended = base.path() + QLatin1Char('/') + kPrefix + QStringLiteral("-Empty1");
-    const QString living = base.path() + QLatin1Char('/') + kPrefix + QStringLiteral("-Empty2");
-    for (const QString& folder : {ended, living})
+    const QString ended = base.path() + QStringLiteral("/.") + kPrefix + QStringLiteral("-Empty1");
+    const QString living = base.path() + QStringLiteral("/.") + kPrefix + QStringLiteral("-Empty2");
+    const QString temporaryDir = base.path() + QLatin1Char('/') + kPrefix + QStringLiteral("-Empty3");
+    for (const QString& folder : {ended, living, temporaryDir})
         ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
     const int held = ::open(QFile::encodeName(living).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
     EXPECT_EQ(OwnedTempFolder::removeEnded(base.path(), kPrefix).folders, 1);
-    EXPECT_EQ(entries(base.path()), QStringList{QFileInfo(living).fileName()});
+    QStringList kept = {QFileInfo(living).fileName(), QFileInfo(temporaryDir).fileName()};
+    kept.sort();
+    EXPECT_EQ(entries(base.path()), kept);
     ::close(held);
+}
+
+// A process killed while it removed its folder, once the folder is under its hidden name: the next start
+// finishes the removal.
+TEST(OwnedTempFolder, FolderOfAProcessKilledWhileItRemovedItIsRemoved)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    leftover(base.path(), QStringLiteral(".") + kPrefix + QStringLiteral("-Gone12"));
+    EXPECT_EQ(OwnedTempFolder::removeEnded(base.path(), kPrefix).folders, 1);
+    EXPECT_TRUE(entries(base.path()).isEmpty());
 }
 
 // Regression: an ended process's folder that held a bind mount of a folder of the same file system (same

@@ -3,9 +3,12 @@
 #include "qel_tools/core/FileTools.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -95,51 +98,93 @@ bool removeContents(int folder, const struct statx& place, qint64* bytes, int de
     return empty;
 }
 
+// "<prefix>-" and six random letters or digits, as mkdtemp makes them.
+QByteArray randomName(const QByteArray& prefix)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = prefix + '-';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
+// Renames the folder `from` of the folder `base` (both paths) to a random name "<prefix>-XXXXXX" that
+// nothing has; the new path, empty when it could not be renamed.
+QByteArray renameToFreeName(const QByteArray& from, const QByteArray& base, const QByteArray& prefix)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray to = base + '/' + randomName(prefix);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL)
+            return {};
+        // A file system that cannot refuse to replace: an empty folder of that name would be replaced.
+        struct stat taken
+        {
+        };
+        if (::lstat(to.constData(), &taken) == 0)
+            continue;
+        return ::rename(from.constData(), to.constData()) == 0 ? to : QByteArray();
+    }
+    return {};
+}
+
 } // namespace
 
 OwnedTempFolder::OwnedTempFolder(const QString& base, const QString& prefix)
 {
-    const QString pattern = base + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX");
-    // A new name when another process's start took the lock of the new folder to remove it (see the
-    // class's comment).
+    const QByteArray encodedBase = QFile::encodeName(base);
+    const QByteArray pattern = encodedBase + "/." + QFile::encodeName(prefix) + "-XXXXXX";
+    const auto fail = [this](const QByteArray& path, int error) {
+        mFailure = QStringLiteral("%1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(error)));
+    };
+    // A new folder when another process's start took the lock of the one made to remove it, or removed
+    // it (see the class's comment).
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = QFile::encodeName(pattern);
+        QByteArray name = pattern;
         if (!::mkdtemp(name.data())) {
-            mFailure = QStringLiteral("%1: %2").arg(pattern, QString::fromLocal8Bit(std::strerror(errno)));
+            fail(pattern, errno);
             return;
         }
         const int descriptor = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (descriptor < 0)
+        if (descriptor < 0 && errno == ENOENT)
             continue;
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EWOULDBLOCK) {
+        if (descriptor < 0) {
+            fail(name, errno);
+            ::rmdir(name.constData());
+            return;
+        }
+        const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno == EWOULDBLOCK) {
+            ::close(descriptor);
+            continue;
+        }
+        // Without locks on this file system the folder is this process's all the same, without a mark.
+        // With them, the lock first, the mark after it: a folder with the mark is locked while its
+        // process lives.
+        if (locked) {
+            const int mark = ::openat(descriptor, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                      0600);
+            if (mark < 0) {
+                const int error = errno;
                 ::close(descriptor);
-                continue;
+                if (error == ENOENT)
+                    continue;
+                fail(name, error);
+                ::rmdir(name.constData());
+                return;
             }
-            // No lock on this file system: the folder is this process's all the same, without a mark.
-            mDescriptor = descriptor;
-            mPath = QFile::decodeName(name);
-            return;
-        }
-        // The lock first, the mark after it: a folder with the mark is locked while its process lives.
-        const int mark = ::openat(descriptor, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (mark >= 0) {
             ::close(mark);
-            mDescriptor = descriptor;
-            mPath = QFile::decodeName(name);
-            return;
         }
-        const int error = errno;
-        ::close(descriptor);
-        // Gone: another start removed it between mkdtemp and the lock.
-        if (error == ENOENT)
-            continue;
-        ::rmdir(name.constData());
-        mFailure = QStringLiteral("%1: %2").arg(QFile::decodeName(name), QString::fromLocal8Bit(std::strerror(error)));
+        // Into place under its name; where that fails it works as well under the name it was made with.
+        const QByteArray placed = renameToFreeName(name, encodedBase, QFile::encodeName(prefix));
+        mDescriptor = descriptor;
+        mPath = QFile::decodeName(placed.isEmpty() ? name : placed);
         return;
     }
-    mFailure = QStringLiteral("%1: %2").arg(pattern, QString::fromLocal8Bit(std::strerror(EWOULDBLOCK)));
+    fail(pattern, EWOULDBLOCK);
 }
 
 OwnedTempFolder::~OwnedTempFolder()
@@ -155,8 +200,19 @@ void OwnedTempFolder::remove()
     {
     };
     qint64 bytes = 0;
+    // Out of its place first, under a hidden name: a kill before the folder is gone leaves it where a
+    // later start removes it, empty or not.
+    QByteArray path = QFile::encodeName(mPath);
+    const QString base = QFileInfo(mPath).path();
+    const QString name = QFileInfo(mPath).fileName();
+    if (!name.startsWith(QLatin1Char('.'))) {
+        const QByteArray hidden = renameToFreeName(path, QFile::encodeName(base),
+                                                   "." + QFile::encodeName(name.left(name.size() - 7)));
+        if (!hidden.isEmpty())
+            path = hidden;
+    }
     if (inspect(mDescriptor, "", &own) && removeContents(mDescriptor, own, &bytes, 0, kMarkName))
-        ::rmdir(QFile::encodeName(mPath).constData());
+        ::rmdir(path.constData());
     ::close(mDescriptor);
     mDescriptor = -1;
     mPath.clear();
@@ -174,11 +230,13 @@ OwnedTempFolder::Removed OwnedTempFolder::removeEnded(const QString& base, const
             ::close(folder);
         return removed;
     }
-    // mkdtemp's six letters and digits after the prefix.
+    // mkdtemp's six letters and digits after the prefix, or after "." and the prefix.
     static const QRegularExpression suffix(QStringLiteral("^-[A-Za-z0-9]{6}$"));
     for (const QByteArray& name : FileTools::entriesAt(folder)) {
         const QString decoded = QFile::decodeName(name);
-        if (!decoded.startsWith(prefix) || !suffix.match(QStringView(decoded).mid(prefix.size())).hasMatch())
+        const bool hidden = decoded.startsWith(QLatin1Char('.'));
+        const QStringView visible = QStringView(decoded).mid(hidden ? 1 : 0);
+        if (!visible.startsWith(prefix) || !suffix.match(visible.mid(prefix.size())).hasMatch())
             continue;
         struct statx named
         {
@@ -199,10 +257,10 @@ OwnedTempFolder::Removed OwnedTempFolder::removeEnded(const QString& base, const
         const bool same = inspect(candidate, "", &opened) && onSameMount(named, opened)
                           && opened.stx_ino == named.stx_ino && opened.stx_uid == ::geteuid();
         // The lock is taken only where a mark shows that its owner took it before writing the mark, or
-        // where the folder holds nothing (see the class's comment).
+        // where a folder under a hidden name holds nothing (see the class's comment).
         const bool marked = same && ::fstatat(candidate, kMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0
                             && S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid();
-        if ((marked || (same && FileTools::entriesAt(candidate).isEmpty()))
+        if ((marked || (same && hidden && FileTools::entriesAt(candidate).isEmpty()))
             && ::flock(candidate, LOCK_EX | LOCK_NB) == 0
             && (marked ? removeContents(candidate, opened, &removed.bytes, 0, kMarkName)
                        : FileTools::entriesAt(candidate).isEmpty())

@@ -4,23 +4,25 @@
 
 namespace vx {
 
-// A folder of this process's own below a temporary folder, "<prefix>-XXXXXX" (mkdtemp: a random name,
-// owner-only access), that a later process removes once this one has ended without removing it, as a
-// kill does.
+// A folder of this process's own below a temporary folder, "<prefix>-XXXXXX" (a random name, owner-only
+// access), that a later process removes once this one has ended without removing it, as a kill does.
 //
 // The process holds an exclusive `flock` on the folder itself for as long as it keeps the folder open,
-// and the kernel lets go of it when the process ends, however it ends. A mark, `.vellumix3d-owner`, is
-// written into the folder once the lock is held. `removeEnded` removes a folder only when its name has
-// the pattern, it is a folder (not a link, not a mount) of this user and its lock can be taken, that is
-// when no living process holds it, and then only when it holds the mark or nothing at all; and of its
-// contents only folders and plain files on the folder's own mount, the mark last, so a removal stopped
-// halfway is finished by the next one.
+// and the kernel lets go of it when the process ends, however it ends. The folder is made by mkdtemp
+// under a hidden name, ".<prefix>-XXXXXX", locked, given the mark `.vellumix3d-owner`, and only then
+// renamed to its name; it goes back under a hidden name before it is emptied and removed. So an
+// empty folder under the visible name is never taken for this kind (QTemporaryDir's own default names
+// have that form), and an empty folder under a hidden name whose lock is free is one a kill left between
+// mkdtemp and the mark, or between the removal of the mark and of the folder; or one whose process is
+// about to lock it, which then finds the lock taken or the folder gone when it writes its mark, and
+// makes another.
 //
-// An empty folder whose lock is free is one a kill left between mkdtemp and the mark, or between the
-// removal of the mark and of the folder; or one whose process is about to lock it. That process finds
-// the lock taken, or the folder gone when it writes its mark, and makes another. A folder with content
-// and no mark (an earlier version's, which held no lock, or one on a file system without locks) is
-// never taken for an ended process's.
+// `removeEnded` removes a folder only when its name has one of the two forms, it is a folder (not a
+// link, not a mount) of this user and its lock can be taken, that is when no living process holds it,
+// and then only when it holds the mark, or nothing at all under a hidden name; and of its contents only
+// folders and plain files on the folder's own mount, the mark last, so a removal stopped halfway is
+// finished by the next one. A folder with content and no mark (an earlier version's, which held no
+// lock, or one on a file system without locks) is never taken for an ended process's.
 //
 // Where the file system has no locks (`flock` fails with ENOLCK, as on some network file systems) the
 // folder is still this process's for its run: kept without lock or mark, removed as it ends, and left
