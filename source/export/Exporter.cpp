@@ -249,8 +249,8 @@ void Exporter::checkSavedModels(OutputFolder& folder, const OutputRecord& record
         throw error;
     }
     for (const FileError& error : std::as_const(inTheWay))
-        refusals.append(error.toString());
-    Error error(refusals.join(QLatin1Char('\n')));
+        refusals += error.lines();
+    Error error(refusals);
     noteFolderWarnings(error, folder, notes);
     throw error;
 }
@@ -335,7 +335,7 @@ void Exporter::checkModelNames(const QStringList& modelFiles)
         refusals.append(QStringLiteral("The model files %1; model files with the same name cannot be packed together")
                             .arg(clashes.join(QStringLiteral(", "))));
     if (!refusals.isEmpty())
-        throw Error(refusals.join(QLatin1Char('\n')));
+        throw Error(refusals);
 }
 
 QString Exporter::savedModelName(const QString& modelFile)

@@ -1,6 +1,7 @@
 #include "export/OutputKey.h"
 
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,7 +175,8 @@ OutputKey OutputKey::forThisUser(const QString& outputFolder)
     const QString newKey = QStringLiteral("remove it, and the next run makes a new key (what runs signed with this "
                                           "one no longer checks out then)");
     const QString elsewhere = QStringLiteral("set XDG_DATA_HOME to a folder of this user's outside the output folder");
-    const QString ownerOnly = QStringLiteral("make it readable by its owner alone (chmod 600 %1)").arg(path);
+    const QString ownerOnly =
+        QStringLiteral("make it readable by its owner alone (chmod 600 %1)").arg(TerminalText::shellWord(path));
     if (path.isEmpty())
         return fail(QStringLiteral("there is no place for the key: neither XDG_DATA_HOME nor HOME is set, and the "
                                    "password database names no home folder for this user"),
@@ -199,7 +201,8 @@ OutputKey OutputKey::forThisUser(const QString& outputFolder)
         const bool own = info.st_uid == ::geteuid();
         ::close(folder);
         return fail(QStringLiteral("its folder is not this user's alone"),
-                    own ? QStringLiteral("make its folder writable by its owner alone (chmod go-w %1)").arg(folderPath)
+                    own ? QStringLiteral("make its folder writable by its owner alone (chmod go-w %1)")
+                              .arg(TerminalText::shellWord(folderPath))
                         : elsewhere);
     }
     // The folder's lock orders the programs that make the key, and shows a temporary file of none of

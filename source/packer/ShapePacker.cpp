@@ -32,7 +32,14 @@ void appendNew(QStringList& list, const QStringList& items)
     }
 }
 
-constexpr QLatin1String kListItem("\n  - ");
+// Each name of `names` as an item of a list.
+QStringList listItems(const QStringList& names)
+{
+    QStringList items;
+    for (const QString& name : names)
+        items.append(QStringLiteral("  - ") + name);
+    return items;
+}
 
 // The advice the window's own setting answers.
 constexpr QLatin1String kRaiseTheMaximum("Try to increase maximum texture size.");
@@ -42,23 +49,26 @@ QString distanceAdvice(int meshDistance, int fittingDistance, const QString& dis
     if (fittingDistance < 0 || fittingDistance >= meshDistance)
         return {};
     const QString to = fittingDistance == 0 ? QStringLiteral("0") : QStringLiteral("%1 or less").arg(fittingDistance);
-    return QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3).\n")
+    return QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3).")
         .arg(to, distanceSetting)
         .arg(meshDistance);
 }
 
-QString tooLargeText(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
-                     const QString& advice, const QString& distance)
+QStringList tooLargeLines(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
+                          const QString& advice, const QString& distance)
 {
-    QString text = QStringLiteral("The following meshes can't be packed on one texture.\n") + advice
-                   + QStringLiteral("\n") + distance + kListItem + meshNames.join(kListItem);
+    QStringList lines{QStringLiteral("The following meshes can't be packed on one texture."), advice};
+    if (!distance.isEmpty())
+        lines.append(distance);
+    lines += QString();
+    lines += listItems(meshNames);
     if (!textures.isEmpty()) {
-        text += QStringLiteral("\n\nTheir textures, on a maximum texture size of %1 x %2:")
-                    .arg(maximum.width())
-                    .arg(maximum.height())
-                + kListItem + textures.join(kListItem);
+        lines += {QString(), QStringLiteral("Their textures, on a maximum texture size of %1 x %2:")
+                                 .arg(maximum.width())
+                                 .arg(maximum.height())};
+        lines += listItems(textures);
     }
-    return text;
+    return lines;
 }
 
 } // namespace
@@ -75,15 +85,20 @@ PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const Q
 {
 }
 
-QString PackingTooLargeError::text(const QString& advice, const QString& distanceSetting) const
+QStringList PackingTooLargeError::textLines(const QString& advice, const QString& distanceSetting) const
 {
-    return withNotes(tooLargeText(mMeshNames, mTextures, mMaximum, advice,
-                                  distanceAdvice(mMeshDistance, mFittingDistance, distanceSetting)));
+    return withNotes(tooLargeLines(mMeshNames, mTextures, mMaximum, advice,
+                                   distanceAdvice(mMeshDistance, mFittingDistance, distanceSetting)));
 }
 
-QString PackingTooLargeError::toString() const
+QString PackingTooLargeError::text(const QString& advice, const QString& distanceSetting) const
 {
-    return text(kRaiseTheMaximum, mDistanceSetting);
+    return textLines(advice, distanceSetting).join(QLatin1Char('\n'));
+}
+
+QStringList PackingTooLargeError::lines() const
+{
+    return textLines(kRaiseTheMaximum, mDistanceSetting);
 }
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)

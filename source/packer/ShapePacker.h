@@ -30,8 +30,10 @@ public:
     // fit, a third line that says how much smaller, naming the setting as `distanceSetting` does
     // ("with --mesh-distance N").
     QString text(const QString& advice, const QString& distanceSetting) const;
+    // The same text as its list of lines.
+    QStringList textLines(const QString& advice, const QString& distanceSetting) const;
     // The window's text.
-    QString toString() const override;
+    QStringList lines() const override;
     // How the window names the mesh distance setting, e.g. `in "Mesh distance"`.
     void setDistanceSetting(const QString& distanceSetting) { mDistanceSetting = distanceSetting; }
 

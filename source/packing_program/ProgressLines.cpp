@@ -1,5 +1,7 @@
 #include "packing_program/ProgressLines.h"
 
+#include "qel_tools/core/TerminalText.h"
+
 #include <QRegularExpression>
 
 namespace vx {
@@ -47,7 +49,7 @@ void ProgressLines::flush()
 
 void ProgressLines::print(const QString& line, qint64 elapsedMs)
 {
-    mOut << line << Qt::endl;
+    TerminalText::print(mOut, {line});
     mLastPrintedMs = elapsedMs;
 }
 

@@ -29,6 +29,7 @@
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/StopSignals.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/property/PropertyDescription.h"
 
@@ -85,7 +86,9 @@ int stopped(std::shared_ptr<OutputFolder>* outputFolder = nullptr)
     // The output folder opened before the models were read lets go of its lock and the folders it made.
     if (outputFolder)
         outputFolder->reset();
-    QTextStream(stderr) << PackingArguments::programName() << ": stopped; the output folder is as it was" << Qt::endl;
+    QTextStream err(stderr);
+    TerminalText::print(
+        err, {PackingArguments::programName() + QStringLiteral(": stopped; the output folder is as it was")});
     std::fflush(stdout);
     GraphicsModelFileFbx::clearTempDirectory();
     std::_Exit(128 + gStopSignal.load());
@@ -95,8 +98,10 @@ int stopped(std::shared_ptr<OutputFolder>* outputFolder = nullptr)
 // program ends.
 void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg)
-        QTextStream(stderr) << PackingArguments::programName() << ": " << message << Qt::endl;
+    if (type == QtFatalMsg) {
+        QTextStream err(stderr);
+        TerminalText::print(err, {PackingArguments::programName() + QStringLiteral(": ") + message});
+    }
     GDebug::redirectQDebug(type, context, message);
 }
 
@@ -106,10 +111,32 @@ QTextStream& out()
     return stream;
 }
 
-int fail(const QString& message)
+// Every line of the program's output passes here, and every line of its failures through fail(): the
+// names in them are printed with their control characters escaped.
+void say(const QStringList& lines)
 {
-    QTextStream(stderr) << PackingArguments::programName() << ": " << message << Qt::endl;
+    TerminalText::print(out(), lines);
+}
+
+void say(const QString& line)
+{
+    say(QStringList{line});
+}
+
+// Prints the failure's lines, the first after the program's name.
+int fail(QStringList lines)
+{
+    if (lines.isEmpty())
+        lines.append(QString());
+    lines.first().prepend(PackingArguments::programName() + QStringLiteral(": "));
+    QTextStream err(stderr);
+    TerminalText::print(err, lines);
     return 1;
+}
+
+int fail(const Error& error)
+{
+    return fail(error.lines());
 }
 
 long peakMegabytes()
@@ -128,7 +155,7 @@ QString seconds(qint64 milliseconds)
 // error (file, cause, offset) or the budget's.
 void loadModel(GraphicsModelFile* file, const QString& path, int index, int count, Project::LoadBudget& budget)
 {
-    out() << QStringLiteral("loading %1/%2 %3 ...").arg(index).arg(count).arg(path) << Qt::endl;
+    say(QStringLiteral("loading %1/%2 %3 ...").arg(index).arg(count).arg(path));
     QElapsedTimer timer;
     timer.start();
     budget.checkBefore(path);
@@ -143,12 +170,11 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     }
     budget.count(*file);
     const Scene* scene = file->scene();
-    out() << QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures")
-                 .arg(file->filename(true), seconds(timer.elapsed()))
-                 .arg(scene->meshes().size())
-                 .arg(scene->allMaterials().size())
-                 .arg(scene->allTextures().size())
-          << Qt::endl;
+    say(QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures")
+            .arg(file->filename(true), seconds(timer.elapsed()))
+            .arg(scene->meshes().size())
+            .arg(scene->allMaterials().size())
+            .arg(scene->allTextures().size()));
 }
 
 // Nothing here is undone, and every step of a list's undo history keeps a copy of the whole list: kept,
@@ -243,19 +269,20 @@ int main(int argc, char* argv[])
         PackingArguments::checkEncoding(argc, argv);
         arguments = PackingArguments::parse(QCoreApplication::arguments());
     } catch (const Error& error) {
-        return fail(error.toString());
+        return fail(error);
     }
     if (arguments.helpRequested()) {
+        // The program's own text, its lines its own.
         out() << PackingArguments::helpText() << Qt::flush;
         return 0;
     }
     if (arguments.versionRequested()) {
-        out() << PackingArguments::versionText() << Qt::endl;
+        say(PackingArguments::versionText());
         return 0;
     }
     if (const auto log = arguments.logFile()) {
         if (*log != QLatin1String("-") && !theLogServer()->setOutputFile(*log))
-            return fail(FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1).toString());
+            return fail(FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1));
         theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
     }
     // What runs killed earlier (SIGKILL, a crash) left of their own under the temporary folder.
@@ -291,34 +318,32 @@ int main(int argc, char* argv[])
         if (const auto path = arguments.saveProject()) {
             project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(*path));
             DataModelWriter().writeToFile(project.data());
-            out() << "saved " << project->filename()->value().path() << Qt::endl;
+            say(QStringLiteral("saved ") + project->filename()->value().path());
         }
     } catch (const LoadStopped&) {
         return stopped(&outputFolder);
     } catch (const Error& error) {
         if (!outputFolder)
-            return fail(error.toString());
+            return fail(error);
         // The folder was opened before the failure: what opening it did is told all the same.
-        Error told(error.toString());
+        Error told(error.lines());
         Exporter::noteFolderWarnings(told, *outputFolder, outputFolder->takeWarnings());
-        return fail(told.toString());
+        return fail(told);
     }
     if (gStopSignal.load() != 0)
         return stopped(&outputFolder);
     const qint64 loadMs = wall.elapsed();
     const OutputSettings* settings = project->outputSettings();
-    out() << QStringLiteral("settings: %1, max %2, distance %3 px, embed %4, %5 threads")
-                 .arg(settings->imageFormat())
-                 .arg(settings->maxTextureSize())
-                 .arg(settings->meshDistance())
-                 .arg(settings->embedMedia() ? QStringLiteral("on") : QStringLiteral("off"))
-                 .arg(QThreadPool::globalInstance()->maxThreadCount())
-          << Qt::endl;
-    for (const QString& warning : PackingReport::modelWarnings(*project))
-        out() << "warning: " << warning << Qt::endl;
+    say(QStringLiteral("settings: %1, max %2, distance %3 px, embed %4, %5 threads")
+            .arg(settings->imageFormat())
+            .arg(settings->maxTextureSize())
+            .arg(settings->meshDistance())
+            .arg(settings->embedMedia() ? QStringLiteral("on") : QStringLiteral("off"))
+            .arg(QThreadPool::globalInstance()->maxThreadCount()));
+    say(Exporter::warningLines(PackingReport::modelWarnings(*project)));
 
     // The job lives on a pool thread like the window's; its progress crosses back to this thread.
-    QString failure;
+    QStringList failure;
     StopRequested stopRequested;
     QList<qint64> phases;
     PackingReport report;
@@ -343,15 +368,15 @@ int main(int argc, char* argv[])
             report = PackingReport(job, *project);
         } catch (const PackingTooLargeError& error) {
             const PropertyDescriptionInt* sizes = OutputSettings::maxTextureSizeDesc();
-            failure = error.text(QStringLiteral("Try to increase maximum texture size with --max-size N "
-                                                "(now %1, at most %2).")
-                                     .arg(project->outputSettings()->maxTextureSize())
-                                     .arg(sizes->maximum()),
-                                 QStringLiteral("with --mesh-distance N"));
+            failure = error.textLines(QStringLiteral("Try to increase maximum texture size with --max-size N "
+                                                     "(now %1, at most %2).")
+                                          .arg(project->outputSettings()->maxTextureSize())
+                                          .arg(sizes->maximum()),
+                                      QStringLiteral("with --mesh-distance N"));
         } catch (const Error& error) {
-            failure = error.toString();
+            failure = error.lines();
         } catch (const std::exception& error) {
-            failure = QString::fromLocal8Bit(error.what());
+            failure = QStringList{QString::fromLocal8Bit(error.what())};
         }
     }));
     app.exec();
@@ -364,18 +389,15 @@ int main(int argc, char* argv[])
         return stopped();
     if (!failure.isEmpty())
         return fail(failure);
-    for (const QString& warning : report.runWarnings())
-        out() << "warning: " << warning << Qt::endl;
+    say(Exporter::warningLines(report.runWarnings()));
 
     if (phases.size() == 4) {
-        out() << QStringLiteral("phases (s): open %1, load %2, prepare %3, pack %4, export %5")
-                     .arg(seconds(loadMs), seconds(phases.at(0)), seconds(phases.at(1)), seconds(phases.at(2)),
-                          seconds(phases.at(3)))
-              << Qt::endl;
+        say(QStringLiteral("phases (s): open %1, load %2, prepare %3, pack %4, export %5")
+                .arg(seconds(loadMs), seconds(phases.at(0)), seconds(phases.at(1)), seconds(phases.at(2)),
+                     seconds(phases.at(3))));
     }
-    report.printResult(out());
-    out() << QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed())).arg(peakMegabytes())
-          << Qt::endl;
-    out() << report.atlasAreaLine() << Qt::endl;
+    say(report.resultLines());
+    say(QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed())).arg(peakMegabytes()));
+    say(report.atlasAreaLine());
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "packing_model/PolygonSet.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -64,20 +65,20 @@ QString PackingReport::headline() const
     return line;
 }
 
-void PackingReport::printResult(QTextStream& out) const
+QStringList PackingReport::resultLines() const
 {
     QStringList sizes;
     for (const QSize& size : mSheetSizes)
         sizes.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
-    out << "sheets: " << mSheetSizes.size()
-        << (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))
-        << Qt::endl;
-    for (const QString& line : mSheetLines)
-        out << line << Qt::endl;
-    printSummary(out, int(mSheetSizes.size()), mPackRatio, mPackableRatio, mCopied, mBlocked);
-    out << "outputs in " << mOutputDirectory << " (" << mOutputFiles.size() << " files):" << Qt::endl;
+    QStringList lines{
+        QStringLiteral("sheets: %1").arg(mSheetSizes.size())
+        + (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))};
+    lines += mSheetLines;
+    lines += summaryLines(int(mSheetSizes.size()), mPackRatio, mPackableRatio, mCopied, mBlocked);
+    lines.append(QStringLiteral("outputs in %1 (%2 files):").arg(mOutputDirectory).arg(mOutputFiles.size()));
     for (const QString& file : mOutputFiles)
-        out << "  " << file << Qt::endl;
+        lines.append(QStringLiteral("  ") + file);
+    return lines;
 }
 
 QString PackingReport::atlasAreaLine() const
@@ -90,13 +91,8 @@ QString PackingReport::atlasAreaLine() const
 
 QString PackingReport::text() const
 {
-    QString text;
-    QTextStream out(&text);
-    for (const QString& warning : mLoadWarnings + mRunWarnings)
-        out << "warning: " << warning << Qt::endl;
-    printResult(out);
-    out << atlasAreaLine() << Qt::endl;
-    return text;
+    return TerminalText::lines(Exporter::warningLines(mLoadWarnings + mRunWarnings) + resultLines()
+                               + QStringList{atlasAreaLine()});
 }
 
 QStringList PackingReport::modelWarnings(const Project& project)
@@ -199,31 +195,32 @@ QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int
     return lines;
 }
 
-void PackingReport::printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,
-                                 const QStringList& copied, const QStringList& blocked)
+QStringList PackingReport::summaryLines(int sheetCount, double packRatio, double packableRatio,
+                                        const QStringList& copied, const QStringList& blocked)
 {
+    QStringList lines;
     if (!copied.isEmpty()) {
-        out << "copied unchanged (" << copied.size() << "):" << Qt::endl;
+        lines.append(QStringLiteral("copied unchanged (%1):").arg(copied.size()));
         for (const QString& line : copied)
-            out << "  " << line << Qt::endl;
+            lines.append(QStringLiteral("  ") + line);
     }
     if (!blocked.isEmpty()) {
-        out << "meshes left as they are (" << blocked.size() << "), their textures untouched:" << Qt::endl;
+        lines.append(QStringLiteral("meshes left as they are (%1), their textures untouched:").arg(blocked.size()));
         for (const QString& line : blocked)
-            out << "  " << line << Qt::endl;
+            lines.append(QStringLiteral("  ") + line);
     }
-    out << QStringLiteral("pack ratio: %1 (atlas area / source texture area), packable ratio: %2")
-               .arg(packRatio, 0, 'f', 3)
-               .arg(packableRatio, 0, 'f', 3)
-        << Qt::endl;
-    out << "  (pack ratio: the atlases' area over the area of the source textures they replace, below 1 when "
-           "they are smaller; packable ratio: the share of source texture files that could be packed rather "
-           "than copied unchanged)"
-        << Qt::endl;
+    lines.append(QStringLiteral("pack ratio: %1 (atlas area / source texture area), packable ratio: %2")
+                     .arg(packRatio, 0, 'f', 3)
+                     .arg(packableRatio, 0, 'f', 3));
+    lines.append(QStringLiteral(
+        "  (pack ratio: the atlases' area over the area of the source textures they replace, below 1 when "
+        "they are smaller; packable ratio: the share of source texture files that could be packed rather "
+        "than copied unchanged)"));
     if (sheetCount == 0)
-        out << "Nothing was packed: no texture of these models could go onto an atlas"
-            << (copied.isEmpty() && blocked.isEmpty() ? QString() : QStringLiteral(" (see above why)")) << '.'
-            << Qt::endl;
+        lines.append(QStringLiteral("Nothing was packed: no texture of these models could go onto an atlas")
+                     + (copied.isEmpty() && blocked.isEmpty() ? QString() : QStringLiteral(" (see above why)"))
+                     + QLatin1Char('.'));
+    return lines;
 }
 
 } // namespace vx

@@ -10,7 +10,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QTextStream>
 
 namespace vx {
 
@@ -44,11 +43,11 @@ public:
     // What the packing program prints after the timings of a run: the sheets and what their islands
     // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files the
     // run wrote in the output folder.
-    void printResult(QTextStream& out) const;
+    QStringList resultLines() const;
     // The total atlas area against the total source texture area, the program's last line.
     QString atlasAreaLine() const;
-    // The report as the window shows it: the warnings of loading and of the run, then printResult and
-    // the area line.
+    // The report as the window shows it: the warnings of loading and of the run, then the result lines and
+    // the area line, each line printed as a terminal shows it (TerminalText).
     QString text() const;
 
     // The load warnings of every model file of the project, each after its file name.
@@ -70,8 +69,8 @@ public:
                                   const QList<QStringList>& files = {});
 
     // The lines printed after a run.
-    static void printSummary(QTextStream& out, int sheetCount, double packRatio, double packableRatio,
-                             const QStringList& copied, const QStringList& blocked);
+    static QStringList summaryLines(int sheetCount, double packRatio, double packableRatio, const QStringList& copied,
+                                    const QStringList& blocked);
 
 private:
     QString mOutputDirectory;

@@ -7,6 +7,7 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
 
 #include <QDir>
@@ -21,10 +22,11 @@ namespace vx {
 
 namespace {
 
+// Mesh and texture names come from the model: printed with their control characters escaped.
 void writeLine(FILE* stream, const QString& text)
 {
     QTextStream out(stream);
-    out << text << Qt::endl;
+    TerminalText::print(out, {text});
 }
 
 // Margin of transparent pixels around each cut-out.

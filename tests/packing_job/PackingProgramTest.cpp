@@ -643,6 +643,33 @@ void writeUnderRawName(const QByteArray& path, const QByteArray& bytes)
     ::close(fd);
 }
 
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ShellRun
+{
+    int exitCode = -1;
+    QByteArray printed; // standard output, then standard error
+};
+
+// Runs the program from a bash command line in `folder`, "$0" in `words` naming it: names that are not
+// UTF-8 have no QString, and bash makes them ($'\xff').
+ShellRun runInShell(const QString& folder, const QString& words)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), words, QStringLiteral(VX_PACKING_JOB)});
+    ShellRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.printed = process.readAllStandardOutput() + process.readAllStandardError();
+    return run;
+}
+
 // A file name is bytes; one that is not UTF-8 does not survive the program's text paths. The file
 // exists, so the run names that cause, with the name's bytes escaped, rather than "File not found".
 TEST(PackingProgram, NamesThatAreNotUtf8AreRefusedWithTheirCause)
@@ -650,12 +677,9 @@ TEST(PackingProgram, NamesThatAreNotUtf8AreRefusedWithTheirCause)
     QTemporaryDir temp;
     placeCube(temp.path());
     const QByteArray folder = QFile::encodeName(temp.path()) + '/';
-    QFile cube(temp.filePath(QStringLiteral("model.fbx")));
-    ASSERT_TRUE(cube.open(QIODevice::ReadOnly));
-    const QByteArray model = cube.readAll();
-    QFile png(temp.filePath(QStringLiteral("textures/cube_basecolor.png")));
-    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
-    const QByteArray image = png.readAll();
+    const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
+    const QByteArray image = contentsOf(temp.filePath(QStringLiteral("textures/cube_basecolor.png")));
+    ASSERT_FALSE(model.isEmpty() || image.isEmpty());
     writeUnderRawName(folder + "m\xff.fbx", model);
     // The model's texture under a name of the same length with the byte 0xFF, and the image there.
     ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("tex/textures"))));
@@ -674,16 +698,83 @@ TEST(PackingProgram, NamesThatAreNotUtf8AreRefusedWithTheirCause)
         {"-o out tex/model.fbx", "cube_basecol\\xFFr.png: file name is not valid UTF-8"},
     };
     for (const auto& c : cases) {
-        QProcess process;
-        process.setWorkingDirectory(temp.path());
-        process.start(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + QLatin1String(c.arguments),
-                       QStringLiteral(VX_PACKING_JOB)});
-        ASSERT_TRUE(process.waitForFinished(120000)) << c.arguments;
-        const QByteArray printed = process.readAllStandardOutput() + process.readAllStandardError();
-        EXPECT_EQ(process.exitCode(), 1) << c.arguments;
-        EXPECT_TRUE(printed.contains(c.message)) << c.message << "\n" << printed.toStdString();
-        EXPECT_FALSE(printed.contains("ot found")) << c.arguments << "\n" << printed.toStdString();
+        const ShellRun run = runInShell(temp.path(), QStringLiteral("exec \"$0\" ") + QLatin1String(c.arguments));
+        EXPECT_EQ(run.exitCode, 1) << c.arguments;
+        EXPECT_TRUE(run.printed.contains(c.message)) << c.message << "\n" << run.printed.toStdString();
+        EXPECT_FALSE(run.printed.contains("ot found")) << c.arguments << "\n" << run.printed.toStdString();
+    }
+}
+
+// Whether the program's output holds a raw control byte other than its own line feeds (a C1 control as
+// its UTF-8), or a line that starts with the forged text of a name.
+std::string controlledOutput(const QByteArray& printed)
+{
+    for (qsizetype at = 0; at < printed.size(); ++at) {
+        const auto byte = uchar(printed.at(at));
+        const bool c1 = byte == 0xC2 && at + 1 < printed.size() && uchar(printed.at(at + 1)) >= 0x80
+                        && uchar(printed.at(at + 1)) <= 0x9F;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1)
+            return "raw control byte at " + std::to_string(at);
+    }
+    for (const QByteArray& line : printed.split('\n')) {
+        if (line.startsWith("FORGED"))
+            return "forged line";
+    }
+    return {};
+}
+
+// Regression: names come from strangers, and the program printed them raw: a texture's name inside a
+// model, the model file's name, the output folder's path and the key's path (from XDG_DATA_HOME). An
+// escape sequence in one cleared the screen or retitled the terminal, and a line feed printed a forged
+// line of its own. Each name, holding ESC, BEL, CR and a line feed with a forged line after it, or a byte
+// that is not UTF-8 beside an ESC, is printed with those escaped.
+TEST(PackingProgram, NamesArePrintedWithTheirControlCharactersEscaped)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QByteArray folder = QFile::encodeName(temp.path()) + '/';
+    const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
+    const QByteArray image = contentsOf(temp.filePath(QStringLiteral("textures/cube_basecolor.png")));
+    ASSERT_FALSE(model.isEmpty() || image.isEmpty());
+    const QByteArray forged = "\x1b]0;T\a\x1b[2J\r\nFORGED: done";
+    writeUnderRawName(folder + "m" + forged + ".fbx", model);
+    writeUnderRawName(folder + "m\xff\x1b.fbx", model);
+    // The model's texture under names of the stored name's length: one not on disk, one there that is not
+    // UTF-8.
+    QByteArray missing = model;
+    missing.replace("cube_basecolor.png", "\x1b[2J\a\r\nFORGED:.png");
+    writeUnderRawName(folder + "missing.fbx", missing);
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("tex/textures"))));
+    QByteArray undecodable = model;
+    undecodable.replace("cube_basecolor.png", "\a\r\nFORGED:do\xff\x1b.png");
+    writeUnderRawName(folder + "tex/model.fbx", undecodable);
+    writeUnderRawName(folder + "tex/textures/\a\r\nFORGED:do\xff\x1b.png", image);
+    // A data home that is a file: the key's folder cannot be made there, and the warning names its path.
+    writeUnderRawName(folder + "data" + forged, "a file");
+
+    const struct
+    {
+        const char* environment; // bash words before the program's name
+        const char* arguments;   // and after it
+        const char* shown;       // how the name shows in the output
+    } cases[] = {
+        {"", "-o out missing.fbx", "\\x1B[2J\\x07\\x0D\\x0AFORGED:.png"},
+        {"", "-o out tex/model.fbx", "\\x07\\x0D\\x0AFORGED:do\\xFF\\x1B.png"},
+        {"", "-o out $'m\\e]0;T\\a\\e[2J\\r\\nFORGED: done.fbx'", "m\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done.fbx"},
+        {"", "-o out $'m\\xff\\e.fbx'", "m\\xFF\\x1B.fbx"},
+        {"", "-o $'out\\e]0;T\\a\\e[2J\\r\\nFORGED: done' model.fbx",
+         "out\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done"},
+        {"", "-o $'out\\xff\\e' model.fbx", "out\\xFF\\x1B"},
+        {"XDG_DATA_HOME=\"$PWD\"/$'data\\e]0;T\\a\\e[2J\\r\\nFORGED: done'", "-o out1 model.fbx",
+         "data\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done/vellumix3d"},
+        {"XDG_DATA_HOME=\"$PWD\"/model.fbx/$'\\xff\\e'", "-o out2 model.fbx", "model.fbx/\xEF\xBF\xBD\\x1B/vellumix3d"},
+    };
+    for (const auto& c : cases) {
+        const ShellRun run = runInShell(temp.path(), QLatin1String(c.environment) + QStringLiteral(" exec \"$0\" ")
+                                                         + QLatin1String(c.arguments));
+        ASSERT_NE(run.exitCode, -1) << c.arguments;
+        EXPECT_EQ(controlledOutput(run.printed), std::string()) << c.arguments << "\n" << run.printed.toStdString();
+        EXPECT_TRUE(run.printed.contains(c.shown)) << c.shown << "\n" << run.printed.toStdString();
     }
 }
 

@@ -55,7 +55,7 @@ TEST(FileErrorList, JoinsTextsOneALine)
     FileErrorList list({FileError(QStringLiteral("x"), QStringLiteral("a"), -1),
                         FileError(QStringLiteral("y"), QStringLiteral("b"), 2)});
     EXPECT_EQ(list.toString(), QStringLiteral("a: x\nb:2: y"));
-    EXPECT_EQ(list.Error::toString(), QStringLiteral("errors in multiple files occured"));
+    EXPECT_EQ(list.Error::lines(), QStringList{QStringLiteral("errors in multiple files occured")});
     list.append({FileError(QStringLiteral("z"), QStringLiteral("c"), 0)});
     EXPECT_EQ(list.toString(), QStringLiteral("a: x\nb:2: y\nc: z"));
     EXPECT_EQ(list.errorList().size(), 3);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vx;
@@ -116,6 +118,41 @@ TEST(OutputKey, KeyThatCannotBeMadeIsRefusedWithTheRealCause)
         QDir(QFileInfo(OutputKey::location()).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList());
     EXPECT_TRUE(OutputKey::forThisUser().isUsable());
+}
+
+// Regression: the advice to mend a key others may read printed its path bare. Pasted, a path with a
+// space ran chmod on two wrong paths, and one holding "$(touch PASTED)" ran that command and left the key
+// as it was. The advice, run as printed, mends the key and runs nothing else, whatever its path holds.
+TEST(OutputKey, MendAdviceRunAsPrintedMendsTheKeyAndRunsNothingElse)
+{
+    const QString forged = QStringLiteral("d\x1b]0;T\a\r\nFORGED: done");
+    for (const QString& folder :
+         {QStringLiteral("a b"), QStringLiteral("$(touch PASTED)"), QStringLiteral("it's `touch PASTED`"), forged}) {
+        QTemporaryDir data;
+        const QString home = data.filePath(folder);
+        ASSERT_TRUE(QDir().mkpath(home));
+        const EnvironmentValue dataHome("XDG_DATA_HOME", QFile::encodeName(home).constData());
+        ASSERT_TRUE(OutputKey::forThisUser().isUsable());
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        ASSERT_TRUE(QFile::setPermissions(OutputKey::location(), ownerOnly | QFileDevice::ReadOther));
+        const QString mend = OutputKey::forThisUser().mend();
+        const qsizetype open = mend.indexOf(QStringLiteral("(chmod "));
+        ASSERT_TRUE(open >= 0 && mend.endsWith(QLatin1Char(')'))) << qPrintable(mend);
+        const QString command = mend.mid(open + 1, mend.size() - open - 2);
+
+        QProcess shell;
+        shell.setWorkingDirectory(data.path());
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        EXPECT_EQ(shell.exitCode(), 0) << qPrintable(command) << shell.readAllStandardError().toStdString();
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(OutputKey::location()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << qPrintable(command);
+        EXPECT_TRUE(OutputKey::forThisUser().isUsable()) << qPrintable(command);
+        EXPECT_FALSE(QFile::exists(data.filePath(QStringLiteral("PASTED")))) << qPrintable(command);
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/StopSignals.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/updates/WindowsUpdater.h"
@@ -55,6 +56,14 @@ constexpr QLatin1String LogOption("log");
 
 // The log file is kept across runs and emptied at a start once it has grown past this.
 constexpr qint64 LogSizeLimit = 4 * 1024 * 1024;
+
+// Every line the program prints on the terminal passes here: the names in it are printed with their
+// control characters escaped.
+void printLines(FILE* stream, const QStringList& lines)
+{
+    QTextStream out(stream);
+    TerminalText::print(out, lines);
+}
 
 // Set while the application object is being made: a fatal message of Qt then means its platform could
 // not start, which ends the program with this line (in the local encoding) in place of an abort.
@@ -196,13 +205,12 @@ void openInFirstWindow(const QStringList& modelFiles, const QList<FileError>& re
 
 int selfCheck()
 {
-    QTextStream out(stdout);
     const QDir folder = GApplicationAddons::resourcesDirectory();
-    out << "Resources: " << QDir::cleanPath(folder.absolutePath()) << Qt::endl;
+    printLines(stdout, {QStringLiteral("Resources: ") + QDir::cleanPath(folder.absolutePath())});
     int missing = 0;
     for (const QLatin1String file : RequiredResources) {
         if (!QFileInfo(folder.filePath(file)).isFile()) {
-            out << "Missing: " << file << Qt::endl;
+            printLines(stdout, {QStringLiteral("Missing: ") + file});
             ++missing;
         }
     }
@@ -234,7 +242,7 @@ int runWithoutWindow(int& argc, char** argv, const GCommandLine& commandLine)
     applyTrackingSwitches(commandLine);
     int status = 0;
     if (commandLine.isSet(FlushSettingsOption)) {
-        QTextStream(stdout) << "Flushing all settings" << Qt::endl;
+        printLines(stdout, {QStringLiteral("Flushing all settings")});
         GSettings().flushSettings({});
     } else {
         status = selfCheck();
@@ -287,12 +295,11 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         QTextStream(stdout) << commandLine->helpText();
         return 0;
     case GCommandLine::Outcome::ShowVersion:
-        QTextStream(stdout) << GCommandLine::versionText() << Qt::endl;
+        printLines(stdout, {GCommandLine::versionText()});
         return 0;
     case GCommandLine::Outcome::Error:
-        QTextStream(stderr) << commandLine->errorText() << Qt::endl
-                            << QCoreApplication::translate("ProgramMain", "Try '%1 --help'.").arg(programName(argv))
-                            << Qt::endl;
+        printLines(stderr, {commandLine->errorText(),
+                            QCoreApplication::translate("ProgramMain", "Try '%1 --help'.").arg(programName(argv))});
         return 1;
     case GCommandLine::Outcome::Run:
         break;
@@ -303,7 +310,9 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         logFile = startLog(*commandLine);
     } catch (const FileError& error) {
         if (commandLine->isSet(LogOption)) {
-            QTextStream(stderr) << programName(argv) << ": " << error.toString() << Qt::endl;
+            QStringList lines = error.lines();
+            lines.first().prepend(programName(argv) + QStringLiteral(": "));
+            printLines(stderr, lines);
             return 1;
         }
         // A home that cannot be written keeps no log rather than filling the terminal with it.
@@ -317,11 +326,10 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     const QStringList displays = commandLine->values(QStringLiteral("display"));
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (DisplayCheck::displayMissing(platform, !displays.isEmpty(), environment)) {
-        QTextStream(stderr) << QCoreApplication::translate("ProgramMain",
-                                                           "%1: no display to show a window on (neither DISPLAY nor "
-                                                           "WAYLAND_DISPLAY is set); vellumix3d-pack packs without one")
-                                   .arg(programName(argv))
-                            << Qt::endl;
+        printLines(stderr, {QCoreApplication::translate("ProgramMain",
+                                                        "%1: no display to show a window on (neither DISPLAY nor "
+                                                        "WAYLAND_DISPLAY is set); vellumix3d-pack packs without one")
+                                .arg(programName(argv))});
         return 1;
     }
     const QStringList unreachable = DisplayCheck::unreachableDisplays(
@@ -335,7 +343,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
                 : QCoreApplication::translate("ProgramMain",
                                               "%1: none of the displays %2 could be reached; vellumix3d-pack packs "
                                               "without one");
-        QTextStream(stderr) << line.arg(programName(argv), unreachable.join(QStringLiteral(", "))) << Qt::endl;
+        printLines(stderr, {line.arg(programName(argv), unreachable.join(QStringLiteral(", ")))});
         return 1;
     }
     // A display that answers can still fail Qt's platform (a plugin or a library missing): said in one line
@@ -350,7 +358,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
                                           "%1: the window system could not be started (the log %2 says why); "
                                           "vellumix3d-pack packs without one")
                   .arg(programName(argv), logFile);
-    windowSystemFailure() = (failure + QLatin1Char('\n')).toLocal8Bit();
+    windowSystemFailure() = TerminalText::lines({failure}).toLocal8Bit();
     qInstallMessageHandler(startMessage);
     // Model files go to the first window; the application object opens the projects as documents.
     const QStringList modelFiles = commandLine->takeFiles(

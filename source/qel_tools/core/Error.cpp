@@ -3,7 +3,12 @@
 namespace vx {
 
 Error::Error(const QString& message)
-    : mMessage(message)
+    : mLines{message}
+{
+}
+
+Error::Error(const QStringList& lines)
+    : mLines(lines)
 {
 }
 
@@ -11,12 +16,17 @@ Error::~Error() = default;
 
 QString Error::toString() const
 {
-    return withNotes(mMessage);
+    return lines().join(QLatin1Char('\n'));
 }
 
-QString Error::withNotes(const QString& text) const
+QStringList Error::lines() const
 {
-    return mNotes.isEmpty() ? text : text + QLatin1Char('\n') + mNotes.join(QLatin1Char('\n'));
+    return withNotes(mLines);
+}
+
+QStringList Error::withNotes(const QStringList& lines) const
+{
+    return lines + mNotes;
 }
 
 const QString OutOfMemoryError::mOutOfMemory = QStringLiteral("Out of memory");
@@ -34,6 +44,16 @@ QString fileErrorText(const QString& message, const QString& fileName, int lineN
     if (lineNumber >= 1)
         return fileName + QLatin1Char(':') + QString::number(lineNumber) + QStringLiteral(": ") + message;
     return fileName + QStringLiteral(": ") + message;
+}
+
+// The lines of `error` with the file (and line) before the first.
+QStringList fileErrorLines(const Error& error, const QString& fileName, int lineNumber)
+{
+    QStringList lines = error.lines();
+    if (lines.isEmpty())
+        lines.append(QString());
+    lines.first() = fileErrorText(lines.first(), fileName, lineNumber);
+    return lines;
 }
 
 QString errorTypeName(const Error& error)
@@ -65,7 +85,7 @@ FileError::FileError(const QString& errorMessage, const QString& fileName, int l
 }
 
 FileError::FileError(const Error& error, const QString& fileName, int lineNumber)
-    : Error(fileErrorText(error.toString(), fileName, lineNumber))
+    : Error(fileErrorLines(error, fileName, lineNumber))
     , mErrorType(errorTypeName(error))
     , mErrorMessage(error.toString())
     , mFileName(fileName)
@@ -84,13 +104,12 @@ void FileErrorList::append(const QList<FileError>& errors)
     mErrors.append(errors);
 }
 
-QString FileErrorList::toString() const
+QStringList FileErrorList::lines() const
 {
     QStringList lines;
-    lines.reserve(mErrors.size());
     for (const FileError& error : mErrors)
-        lines.append(error.toString());
-    return withNotes(lines.join(QLatin1Char('\n')));
+        lines += error.lines();
+    return withNotes(lines);
 }
 
 } // namespace vx

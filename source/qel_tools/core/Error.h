@@ -9,14 +9,21 @@
 namespace vx {
 
 // Base of every failure the program reports. The text is composed (and translated) by the thrower;
-// catchers show toString(). what() is deliberately left as the standard library's generic text.
+// catchers show toString(), or print lines() where each line is printed on its own (a terminal, a log).
+// A failure of several lines is made from its list of lines: a line feed inside a message is taken for
+// part of a name and printed escaped (TerminalText). what() is deliberately left as the standard
+// library's generic text.
 class Error : public std::exception
 {
 public:
     explicit Error(const QString& message);
+    explicit Error(const QStringList& lines);
     ~Error() override;
 
-    virtual QString toString() const;
+    // The lines joined by line feeds.
+    QString toString() const;
+    // The failure's own lines followed by the notes.
+    virtual QStringList lines() const;
 
     // Lines told after the failure's own text, each on a line of its own: what was done or found before
     // the failure that the user should know all the same.
@@ -24,11 +31,11 @@ public:
     QStringList notes() const { return mNotes; }
 
 protected:
-    // The text followed by the notes.
-    QString withNotes(const QString& text) const;
+    // The lines followed by the notes.
+    QStringList withNotes(const QStringList& lines) const;
 
 private:
-    QString mMessage;
+    QStringList mLines;
     QStringList mNotes;
 };
 
@@ -70,7 +77,7 @@ public:
 
     void append(const QList<FileError>& errors);
     QList<FileError> errorList() const { return mErrors; }
-    QString toString() const override;
+    QStringList lines() const override;
 
 private:
     QList<FileError> mErrors;

@@ -1,6 +1,7 @@
 #include "qel_tools/core/GLogServer.h"
 
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -135,8 +136,14 @@ void GLogServer::logMessage(const char* facility, int level, QString text)
     const QString header = QStringLiteral("%1 | %2 | %3")
                                .arg(levelName(level), QTime::currentTime().toString(QStringLiteral("ss.zzz")),
                                     QString::fromUtf8(facility).rightJustified(mFacilityWidth, QLatin1Char(' ')));
-    text.replace(QLatin1Char('\n'), QLatin1Char('\n') + header + QStringLiteral(" + "));
-    const QString line = header + QStringLiteral(" | ") + text + QLatin1Char('\n');
+    // A record of several lines marks each further line as its continuation, so that a line feed (the
+    // message's own or a name's) never starts a record of its own; every other control character is
+    // escaped.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& each : lines)
+        each = TerminalText::line(each);
+    const QString line = header + QStringLiteral(" | ") + lines.join(QLatin1Char('\n') + header + QStringLiteral(" + "))
+                         + QLatin1Char('\n');
 
     // One fputs per record keeps the lines of records from different threads apart. The flush makes sure
     // a record written just before the process aborts (a fatal Qt message) reaches a log file.

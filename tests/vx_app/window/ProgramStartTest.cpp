@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <signal.h>
@@ -261,6 +262,41 @@ TEST(ProgramStart, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
     EXPECT_TRUE(refused.err.contains(unwritable) && refused.err.contains(QStringLiteral("No such file or directory")))
         << qPrintable(refused.err);
     EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << qPrintable(refused.err);
+}
+
+// Regression: a name on the command line was printed raw, in the log on the terminal and in the refusal
+// of a log that cannot be written: its escape sequence acted on the terminal, and its line feed printed a
+// forged line. The names are printed with their control characters escaped; in the log, a line feed
+// starts a line marked as the record's continuation.
+TEST(ProgramStart, NamesArePrintedWithTheirControlCharactersEscaped)
+{
+    QTemporaryDir files;
+    const QString forged = QStringLiteral("\x1b]0;T\a\x1b[2J\r\nFORGED: done");
+    const struct
+    {
+        QStringList arguments;
+        QString shown;
+    } cases[] = {
+        {{QStringLiteral("--log"), QStringLiteral("-"),
+          files.filePath(QStringLiteral("m") + forged + QStringLiteral(".fbx"))},
+         QStringLiteral("m\\x1B]0;T\\x07\\x1B[2J\\x0D")},
+        {{QStringLiteral("--log"), files.filePath(forged + QStringLiteral("/vellumix3d.log"))},
+         QStringLiteral("\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done/vellumix3d.log")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir home;
+        const ChildRun run = runProgram(c.arguments, home.path(), QStringLiteral("boxes"));
+        // Standard output holds the lines of this test's stand-in for the window, which shows plain text.
+        const QString printed = run.err;
+        EXPECT_TRUE(printed.contains(c.shown)) << qPrintable(printed);
+        const bool raw = std::any_of(printed.begin(), printed.end(), [](QChar character) {
+            const char16_t code = character.unicode();
+            return code != u'\n' && (code < 0x20 || (code >= 0x7F && code < 0xA0));
+        });
+        EXPECT_FALSE(raw) << qPrintable(printed);
+        for (const QString& line : printed.split(QLatin1Char('\n')))
+            EXPECT_FALSE(line.startsWith(QStringLiteral("FORGED"))) << qPrintable(printed);
+    }
 }
 
 // SIGTERM, SIGINT, and SIGHUP when the terminal it was started from closes, end the program through its

@@ -1,0 +1,101 @@
+#include "qel_tools/core/TerminalText.h"
+
+#include <QStringView>
+#include <QTextStream>
+
+namespace vx {
+
+bool TerminalText::isEscaped(char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return true;
+    switch (c) {
+    case 0x061C: // arabic letter mark
+    case 0x200E: // left-to-right mark
+    case 0x200F: // right-to-left mark
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        // The embeddings, overrides and isolates.
+        return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    }
+}
+
+namespace {
+
+// Calls `each(character, escaped)` for every character of `text`, a pair of surrogates as one.
+template <typename Each>
+void forEachCharacter(const QString& text, Each each)
+{
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype start = at;
+        char32_t c = text.at(at++).unicode();
+        if (QChar::isHighSurrogate(c) && at < text.size() && text.at(at).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(at++).unicode());
+        each(QStringView(text).mid(start, at - start), TerminalText::isEscaped(c));
+    }
+}
+
+QString escapedBytes(QStringView character)
+{
+    QString text;
+    for (const char byte : character.toUtf8())
+        text += QStringLiteral("\\x") + QString::number(uchar(byte), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    return text;
+}
+
+} // namespace
+
+QString TerminalText::line(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    forEachCharacter(text, [&result](QStringView character, bool escaped) {
+        result += escaped ? escapedBytes(character) : character.toString();
+    });
+    return result;
+}
+
+QString TerminalText::lines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& each : lines)
+        text += line(each) + QLatin1Char('\n');
+    return text;
+}
+
+void TerminalText::print(QTextStream& out, const QStringList& lines)
+{
+    out << TerminalText::lines(lines) << Qt::flush;
+}
+
+QString TerminalText::shellWord(const QString& path)
+{
+    const QString word = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
+    static const QString plain = QStringLiteral(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_/.,:@%+-");
+    bool quoted = word.isEmpty();
+    bool escapes = false;
+    forEachCharacter(word, [&](QStringView character, bool escaped) {
+        quoted = quoted || !plain.contains(character);
+        escapes = escapes || escaped;
+    });
+    if (escapes) {
+        QString text = QStringLiteral("$'");
+        forEachCharacter(word, [&text](QStringView character, bool escaped) {
+            if (escaped)
+                text += escapedBytes(character);
+            else if (character == QLatin1String("\\") || character == QLatin1String("'"))
+                text += QLatin1Char('\\') + character.toString();
+            else
+                text += character;
+        });
+        return text + QLatin1Char('\'');
+    }
+    if (!quoted)
+        return word;
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+} // namespace vx

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+namespace vx {
+
+// Text on its way to a terminal, a log or a report. Names come from strangers' models, folders and
+// environments, and a control character in one would act on the terminal (an escape sequence clears the
+// screen or retitles it, a carriage return or a line feed starts a forged line). Every text the programs
+// print passes through here, so that no message can forget it: each control character (C0, DEL, C1), the
+// line and paragraph separators and the marks that reorder text shown from right to left are written as
+// "\xNN" for each byte of their UTF-8, as the bytes of a name that is not UTF-8 already are. A message of
+// several lines is handed over as a list of its lines: a line feed inside a line is a name's and is
+// escaped too.
+namespace TerminalText {
+
+// Whether `c` is written escaped.
+bool isEscaped(char32_t c);
+// `text` as one line, every escaped character written as "\xNN".
+QString line(const QString& text);
+// Each of `lines` as a line of its own, ended by a line feed.
+QString lines(const QStringList& lines);
+// Writes `lines` to `out`, each ended by a line feed, and flushes it.
+void print(QTextStream& out, const QStringList& lines);
+
+// `path` as one word of a shell command that the programs advise and a user pastes: bare when it holds
+// only characters no shell gives a meaning to, else in single quotes (a quote inside as '\''), and where
+// it holds a character line() escapes, in $'...' with that character's bytes as \xNN, which bash, zsh
+// and ksh read back as the path and which line() leaves as it is. A relative path that starts with "-"
+// gets "./" before it, or the command would take it for an option.
+QString shellWord(const QString& path);
+
+} // namespace TerminalText
+
+} // namespace vx

@@ -1,0 +1,70 @@
+#include "qel_tools/core/TerminalText.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <string_view>
+
+using namespace vx;
+using namespace std::literals;
+
+// Every character that acts on a terminal or reorders what it shows is written as the bytes of its
+// UTF-8; what a name is made of otherwise, other scripts and emoji included, stays as it is.
+TEST(TerminalText, ControlCharactersAreWrittenAsTheirBytes)
+{
+    const struct
+    {
+        std::u16string_view text;
+        const char* shown;
+    } cases[] = {
+        {u"plain name.fbx"sv, "plain name.fbx"},
+        {u"\x1b]0;title\a\x1b[2J"sv, "\\x1B]0;title\\x07\\x1B[2J"},
+        {u"a.fbx\r\nFORGED: done.fbx"sv, "a.fbx\\x0D\\x0AFORGED: done.fbx"},
+        {u"tab\there, nul \0 del \x7f"sv, "tab\\x09here, nul \\x00 del \\x7F"},
+        {u"c1 \x85 \x9b"sv, "c1 \\xC2\\x85 \\xC2\\x9B"},
+        {u"line\u2028para\u2029"sv, "line\\xE2\\x80\\xA8para\\xE2\\x80\\xA9"},
+        {u"gpj.\u202Eexe \u2066x\u2069"sv, "gpj.\\xE2\\x80\\xAEexe \\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},
+        {u"m\\xFF\x1b"sv, "m\\xFF\\x1B"},
+        {u"Ökologie 日本 \U0001F600 \u00a0"sv, "Ökologie 日本 \U0001F600 \u00a0"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text.data(), qsizetype(c.text.size()));
+        EXPECT_EQ(TerminalText::line(text), QString::fromUtf8(c.shown)) << c.shown;
+    }
+    EXPECT_EQ(TerminalText::lines({QStringLiteral("one\ntwo"), QStringLiteral("three")}),
+              QStringLiteral("one\\x0Atwo\nthree\n"));
+}
+
+// A path in a command the programs advise, pasted into a shell, is that one path: one word, nothing of it
+// run, no raw control character on the terminal. The shell reads it back to the path's bytes.
+TEST(TerminalText, ShellWordsReadBackAsThePath)
+{
+    const struct
+    {
+        std::u16string_view path;
+        const char* word; // as printed; empty where only the reading back is checked
+    } cases[] = {
+        {u"/home/u/.local/share/key"sv, "/home/u/.local/share/key"},
+        {u"/a b/key"sv, "'/a b/key'"},
+        {u"/$(touch PASTED)/`touch PASTED`;touch PASTED/key"sv, "'/$(touch PASTED)/`touch PASTED`;touch PASTED/key'"},
+        {u"/it's/key"sv, "'/it'\\''s/key'"},
+        {u"-rf"sv, "./-rf"},
+        {u""sv, "''"},
+        {u"~/key*"sv, "'~/key*'"},
+        {u"/d\x1b]0;T\a\r\nFORGED: done/$(touch PASTED)/it's\\"sv,
+         "$'/d\\x1B]0;T\\x07\\x0D\\x0AFORGED: done/$(touch PASTED)/it\\'s\\\\'"},
+        {u"/c1\x85/\u202Eexe/日本"sv, "$'/c1\\xC2\\x85/\\xE2\\x80\\xAEexe/日本'"},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf16(c.path.data(), qsizetype(c.path.size()));
+        const QString word = TerminalText::shellWord(path);
+        EXPECT_EQ(word, QString::fromUtf8(c.word));
+        EXPECT_EQ(TerminalText::line(word), word) << c.word;
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + word});
+        ASSERT_TRUE(shell.waitForFinished(30000));
+        const QString expected = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
+        EXPECT_EQ(shell.readAllStandardOutput(), expected.toUtf8()) << c.word;
+    }
+}
