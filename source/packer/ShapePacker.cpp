@@ -37,14 +37,28 @@ constexpr QLatin1String kListItem("\n  - ");
 // The advice the window's own setting answers.
 constexpr QLatin1String kRaiseTheMaximum("Try to increase maximum texture size.");
 
-QString distanceAdvice(int meshDistance, int fittingDistance, const QString& distanceSetting)
+// "a", "a and b", "a, b and c".
+QString joinedAnd(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+}
+
+// Given wherever the distance alone is in the way of any texture named; when others need a larger
+// maximum anyway, it says which textures it fits, so that the user can tell the two remedies apart.
+QString distanceAdvice(int meshDistance, int fittingDistance, const QStringList& fitted, bool fitsEvery,
+                       const QString& distanceSetting)
 {
     if (fittingDistance < 0 || fittingDistance >= meshDistance)
         return {};
     const QString to = fittingDistance == 0 ? QStringLiteral("0") : QStringLiteral("%1 or less").arg(fittingDistance);
-    return QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3).\n")
-        .arg(to, distanceSetting)
-        .arg(meshDistance);
+    QString line = QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3)")
+                       .arg(to, distanceSetting)
+                       .arg(meshDistance);
+    if (!fitsEvery)
+        line += QStringLiteral(", which fits %1; the other textures need a larger maximum").arg(joinedAnd(fitted));
+    return line + QStringLiteral(".\n");
 }
 
 QString tooLargeText(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
@@ -64,26 +78,31 @@ QString tooLargeText(const QStringList& meshNames, const QStringList& textures, 
 } // namespace
 
 PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const QStringList& textures,
-                                           const QSize& maximum, int meshDistance, int fittingDistance)
+                                           const QSize& maximum, int meshDistance, int fittingDistance,
+                                           const QStringList& fitted, bool fitsEvery)
     : Error(QString())
     , mMeshNames(meshNames)
     , mTextures(textures)
     , mMaximum(maximum)
     , mMeshDistance(meshDistance)
     , mFittingDistance(fittingDistance)
+    , mFitted(fitted)
+    , mFitsEvery(fitsEvery)
     , mDistanceSetting(QStringLiteral("in the mesh distance setting"))
+    , mMaximumAdvice(kRaiseTheMaximum)
 {
 }
 
 QString PackingTooLargeError::text(const QString& advice, const QString& distanceSetting) const
 {
-    return withNotes(tooLargeText(mMeshNames, mTextures, mMaximum, advice,
-                                  distanceAdvice(mMeshDistance, mFittingDistance, distanceSetting)));
+    return withNotes(
+        tooLargeText(mMeshNames, mTextures, mMaximum, advice,
+                     distanceAdvice(mMeshDistance, mFittingDistance, mFitted, mFitsEvery, distanceSetting)));
 }
 
 QString PackingTooLargeError::toString() const
 {
-    return text(kRaiseTheMaximum, mDistanceSetting);
+    return text(mMaximumAdvice, mDistanceSetting);
 }
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)
@@ -172,19 +191,24 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
     // textures a larger maximum must take, not of one per attempt.
     QStringList meshes;
     QStringList textures;
-    // Lowered by each bucket whose islands fit without the distance but not with it; -1 once one does
-    // not fit without it either, or fails for want of room between its islands.
-    int fittingDistance = mMeshDistance;
+    // Lowered by each bucket whose islands fit without the distance but not with it, whose largest
+    // textures are then `fitted`; a bucket that does not fit without it either, or fails for want of
+    // room between its islands, needs a larger maximum whatever the distance.
+    int fittingDistance = -1;
+    QStringList fitted;
+    bool fitsEvery = true;
     const auto add = [&](const PackerBucketPtr& bucket) {
         appendNew(meshes, bucket->meshNames());
         const QSize extent = shapeExtent(bucket);
         const QSize needed = extent + QSize(2 * mMeshDistance, 2 * mMeshDistance);
         const bool neededAlone = needed.width() > mMaximumSize.width() || needed.height() > mMaximumSize.height();
         QStringList texts;
+        QStringList largest;
         for (const PackerTextureFile& file : bucket->textureFiles()) {
             QString text = QStringLiteral("%1 (%2 x %3)").arg(file.name).arg(file.size.width()).arg(file.size.height());
             // The sheet's pixels are those of the bucket's largest textures.
             if (neededAlone && file.size == bucket->largestTextureSize()) {
+                largest.append(file.name);
                 text += QStringLiteral(", which needs %1 x %2 with the mesh distance of %3 px")
                             .arg(needed.width())
                             .arg(needed.height())
@@ -194,10 +218,13 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
         }
         appendNew(textures, texts);
         const QSize room = mMaximumSize - extent;
-        if (neededAlone && room.width() >= 0 && room.height() >= 0)
-            fittingDistance = std::min(fittingDistance, std::min(room.width(), room.height()) / 2);
-        else
-            fittingDistance = -1;
+        if (neededAlone && room.width() >= 0 && room.height() >= 0) {
+            const int fits = std::min(room.width(), room.height()) / 2;
+            fittingDistance = fittingDistance < 0 ? fits : std::min(fittingDistance, fits);
+            appendNew(fitted, largest);
+        } else {
+            fitsEvery = false;
+        }
     };
     add(first);
     for (int group = 0; group < mShapesToPack->groupCount(); ++group) {
@@ -206,7 +233,7 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
                 add(bucket);
         }
     }
-    return PackingTooLargeError(meshes, textures, mMaximumSize, mMeshDistance, fittingDistance);
+    return PackingTooLargeError(meshes, textures, mMaximumSize, mMeshDistance, fittingDistance, fitted, fitsEvery);
 }
 
 QSize ShapePacker::shapeExtent(const PackerBucketPtr& bucket) const
