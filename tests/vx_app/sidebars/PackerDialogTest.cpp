@@ -277,7 +277,9 @@ TEST(PackerDialog, AnEarlierRunsModelLeftInTheFolderIsNamedInTheReport)
             .arg(QRegularExpression::escape(out + QStringLiteral("/blender_multi_material.fbx"))),
         QRegularExpression::MultilineOption);
     const QString text = dialog.report()->text();
-    EXPECT_TRUE(warning.match(text).hasMatch()) << text.toStdString();
+    // The pattern holds this run's output folder: it cannot be made once.
+    const bool named = warning.match(text).hasMatch(); // clazy:exclude=use-static-qregularexpression
+    EXPECT_TRUE(named) << text.toStdString();
     for (const QString& file : filesBelow(out + QStringLiteral("/textures"))) {
         if (!text.contains(QStringLiteral("\n  textures/") + file + QLatin1Char('\n')))
             EXPECT_TRUE(text.contains(QStringLiteral("textures/") + file)) << file.toStdString() << " is not named";
