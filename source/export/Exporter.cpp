@@ -130,6 +130,7 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     leftInPlace.sort();
     for (const QString& name : std::as_const(leftInPlace))
         mWarnings.append(mFolder->leftInPlace(name, mRecord.digestOf(name).isKnown()));
+    warnOfEarlierModels(savedModels);
     for (const QString& name : mFolder->textureNames()) {
         if (!mReplaceable.contains(OutputFolder::texturesFolderName() + QLatin1Char('/') + name))
             mTakenNames.insert(name.toCaseFolded());
@@ -835,6 +836,27 @@ void Exporter::placeModels()
     mCommitted = true;
     mFolder->keep();
     mWarnings += mFolder->takeWarnings();
+}
+
+void Exporter::warnOfEarlierModels(const QSet<QString>& savedModels)
+{
+    // A model of the record that this run does not save stays, and so do the files it names: the run
+    // keeps them, as the user may still use them, but says so, since they are not this run's outputs.
+    for (const QString& model : mRecord.models()) {
+        if (savedModels.contains(model) || mFolder->kind(model) != OutputFolder::Kind::File)
+            continue;
+        mEarlierModels.append(model);
+        QStringList files;
+        for (const QString& file : mRecord.filesOf(model)) {
+            if (mFolder->kind(file) == OutputFolder::Kind::File)
+                files.append(file);
+        }
+        files.sort();
+        QString text = mFolder->filePath(model) + QStringLiteral(" was left in place");
+        if (!files.isEmpty())
+            text += QStringLiteral(" with %1").arg(files.join(QStringLiteral(", ")));
+        mWarnings.append(text + QStringLiteral(": an earlier packing run saved that model there, this run did not"));
+    }
 }
 
 QStringList Exporter::writtenFiles() const

@@ -143,6 +143,9 @@ public:
     QStringList writtenFiles() const;
     // Textures left as they were (no file to copy), one text each.
     QStringList warnings() const { return mWarnings; }
+    // The models an earlier run saved in the output folder that this run does not save again: they
+    // stay there with their textures, each named in a warning.
+    QStringList earlierModels() const { return mEarlierModels; }
     // Warnings as a failure's notes, each after "warning: ".
     static QStringList warningLines(const QStringList& warnings);
     // Adds the warnings of opening the folder to a failure after it as notes; the key's warning only
@@ -196,6 +199,9 @@ private:
     QStringList outputsNamedBy(const GraphicsModelFile& file) const;
     // The name of an output path relative to the output folder ("NAME" or "textures/NAME").
     QString relativeName(const QString& path) const;
+    // Names in mEarlierModels and in a warning each recorded model not in `savedModels` that is still
+    // in the folder, with its files still there.
+    void warnOfEarlierModels(const QSet<QString>& savedModels);
     void rollBack();
     // Throws one Error naming every model file whose saved model's name in the folder holds anything
     // but nothing or a model the record shows as written by a run and unchanged since, a line per cause
@@ -235,6 +241,7 @@ private:
     bool mCommitted = false;
     AtlasProgress mAtlasProgress;
     QStringList mWarnings;
+    QStringList mEarlierModels;
     // Texture files no copy is made of, as they are no image (normalised source, cause).
     QHash<QString, QString> mRefusedCopies;
     // Texture files found to be images (normalised), with the version of each that was checked.

@@ -165,6 +165,14 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             sheets = packer.packShapes(PackerGroupsView(list));
         } catch (PackingTooLargeError& error) {
             throwIfStopped();
+            // The window's settings, named as its side bar labels them, with the values the program's
+            // refusal gives too.
+            const PropertyDescriptionInt* sizes = OutputSettings::maxTextureSizeDesc();
+            error.setMaximumAdvice(
+                QStringLiteral("Try to increase maximum texture size in \"%1\" (now %2, at most %3).")
+                    .arg(sizes->displayName())
+                    .arg(settings->maxTextureSize())
+                    .arg(sizes->maximum()));
             error.setDistanceSetting(
                 QStringLiteral("in \"%1\"").arg(OutputSettings::meshDistanceDesc()->displayName()));
             throw;
@@ -199,6 +207,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             exporter.saveUpdatedModelFiles();
             mWarnings = folderWarnings + mWarnings + exporter.warnings();
             mWrittenFiles = exporter.writtenFiles();
+            mEarlierModels = exporter.earlierModels();
             mSheetFiles = exporter.sheetFiles();
         }
         const int exportMs = int(timer.restart());

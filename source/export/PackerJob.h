@@ -83,6 +83,9 @@ public:
     QList<QStringList> sheetFiles() const { return mSheetFiles; }
     // What the last run left as it was without failing, one text each (textures without a file).
     QStringList warnings() const { return mWarnings; }
+    // The models an earlier run saved in the output folder that the last finished run left there
+    // (Exporter::earlierModels).
+    QStringList earlierModels() const { return mEarlierModels; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
     // the cause (not found, with the models naming it and the folders their search looked in; a folder;
     // not readable as an image).
@@ -127,6 +130,7 @@ private:
     Exporter::PackAreas mPackAreas;
     QStringList mWarnings;
     QStringList mWrittenFiles;
+    QStringList mEarlierModels;
     QList<QStringList> mSheetFiles;
     const IAbortCheck* mAbortCheck = nullptr;
     std::shared_ptr<OutputFolder> mOutputFolder;

@@ -44,14 +44,28 @@ QStringList listItems(const QStringList& names)
 // The advice the window's own setting answers.
 constexpr QLatin1String kRaiseTheMaximum("Try to increase maximum texture size.");
 
-QString distanceAdvice(int meshDistance, int fittingDistance, const QString& distanceSetting)
+// "a", "a and b", "a, b and c".
+QString joinedAnd(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+}
+
+// Given wherever the distance alone is in the way of any texture named; when others need a larger
+// maximum anyway, it says which textures it fits, so that the user can tell the two remedies apart.
+QString distanceAdvice(int meshDistance, int fittingDistance, const QStringList& fitted, bool fitsEvery,
+                       const QString& distanceSetting)
 {
     if (fittingDistance < 0 || fittingDistance >= meshDistance)
         return {};
     const QString to = fittingDistance == 0 ? QStringLiteral("0") : QStringLiteral("%1 or less").arg(fittingDistance);
-    return QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3).")
-        .arg(to, distanceSetting)
-        .arg(meshDistance);
+    QString line = QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3)")
+                       .arg(to, distanceSetting)
+                       .arg(meshDistance);
+    if (!fitsEvery)
+        line += QStringLiteral(", which fits %1; the other textures need a larger maximum").arg(joinedAnd(fitted));
+    return line + QLatin1Char('.');
 }
 
 QStringList tooLargeLines(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
@@ -74,21 +88,26 @@ QStringList tooLargeLines(const QStringList& meshNames, const QStringList& textu
 } // namespace
 
 PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const QStringList& textures,
-                                           const QSize& maximum, int meshDistance, int fittingDistance)
+                                           const QSize& maximum, int meshDistance, int fittingDistance,
+                                           const QStringList& fitted, bool fitsEvery)
     : Error(QString())
     , mMeshNames(meshNames)
     , mTextures(textures)
     , mMaximum(maximum)
     , mMeshDistance(meshDistance)
     , mFittingDistance(fittingDistance)
+    , mFitted(fitted)
+    , mFitsEvery(fitsEvery)
     , mDistanceSetting(QStringLiteral("in the mesh distance setting"))
+    , mMaximumAdvice(kRaiseTheMaximum)
 {
 }
 
 QStringList PackingTooLargeError::textLines(const QString& advice, const QString& distanceSetting) const
 {
-    return withNotes(tooLargeLines(mMeshNames, mTextures, mMaximum, advice,
-                                   distanceAdvice(mMeshDistance, mFittingDistance, distanceSetting)));
+    return withNotes(
+        tooLargeLines(mMeshNames, mTextures, mMaximum, advice,
+                      distanceAdvice(mMeshDistance, mFittingDistance, mFitted, mFitsEvery, distanceSetting)));
 }
 
 QString PackingTooLargeError::text(const QString& advice, const QString& distanceSetting) const
@@ -98,7 +117,7 @@ QString PackingTooLargeError::text(const QString& advice, const QString& distanc
 
 QStringList PackingTooLargeError::lines() const
 {
-    return textLines(kRaiseTheMaximum, mDistanceSetting);
+    return textLines(mMaximumAdvice, mDistanceSetting);
 }
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)
@@ -187,19 +206,24 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
     // textures a larger maximum must take, not of one per attempt.
     QStringList meshes;
     QStringList textures;
-    // Lowered by each bucket whose islands fit without the distance but not with it; -1 once one does
-    // not fit without it either, or fails for want of room between its islands.
-    int fittingDistance = mMeshDistance;
+    // Lowered by each bucket whose islands fit without the distance but not with it, whose largest
+    // textures are then `fitted`; a bucket that does not fit without it either, or fails for want of
+    // room between its islands, needs a larger maximum whatever the distance.
+    int fittingDistance = -1;
+    QStringList fitted;
+    bool fitsEvery = true;
     const auto add = [&](const PackerBucketPtr& bucket) {
         appendNew(meshes, bucket->meshNames());
         const QSize extent = shapeExtent(bucket);
         const QSize needed = extent + QSize(2 * mMeshDistance, 2 * mMeshDistance);
         const bool neededAlone = needed.width() > mMaximumSize.width() || needed.height() > mMaximumSize.height();
         QStringList texts;
+        QStringList largest;
         for (const PackerTextureFile& file : bucket->textureFiles()) {
             QString text = QStringLiteral("%1 (%2 x %3)").arg(file.name).arg(file.size.width()).arg(file.size.height());
             // The sheet's pixels are those of the bucket's largest textures.
             if (neededAlone && file.size == bucket->largestTextureSize()) {
+                largest.append(file.name);
                 text += QStringLiteral(", which needs %1 x %2 with the mesh distance of %3 px")
                             .arg(needed.width())
                             .arg(needed.height())
@@ -209,10 +233,13 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
         }
         appendNew(textures, texts);
         const QSize room = mMaximumSize - extent;
-        if (neededAlone && room.width() >= 0 && room.height() >= 0)
-            fittingDistance = std::min(fittingDistance, std::min(room.width(), room.height()) / 2);
-        else
-            fittingDistance = -1;
+        if (neededAlone && room.width() >= 0 && room.height() >= 0) {
+            const int fits = std::min(room.width(), room.height()) / 2;
+            fittingDistance = fittingDistance < 0 ? fits : std::min(fittingDistance, fits);
+            appendNew(fitted, largest);
+        } else {
+            fitsEvery = false;
+        }
     };
     add(first);
     for (int group = 0; group < mShapesToPack->groupCount(); ++group) {
@@ -221,7 +248,7 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
                 add(bucket);
         }
     }
-    return PackingTooLargeError(meshes, textures, mMaximumSize, mMeshDistance, fittingDistance);
+    return PackingTooLargeError(meshes, textures, mMaximumSize, mMeshDistance, fittingDistance, fitted, fitsEvery);
 }
 
 QSize ShapePacker::shapeExtent(const PackerBucketPtr& bucket) const

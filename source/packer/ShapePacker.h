@@ -21,14 +21,16 @@ namespace vx {
 class PackingTooLargeError : public Error
 {
 public:
-    // `fittingDistance`: the largest mesh distance at which the islands of every bucket named fit the
-    // maximum, when a smaller distance than `meshDistance` is one; -1 when only a larger maximum helps.
+    // `fittingDistance`: the largest mesh distance at which the islands of every bucket in `fitted` fit
+    // the maximum, when a smaller distance than `meshDistance` is one; -1 when only a larger maximum
+    // helps. `fitted` names the largest textures of those buckets; `fitsEvery` says whether they are all
+    // the buckets named.
     PackingTooLargeError(const QStringList& meshNames, const QStringList& textures, const QSize& maximum,
-                         int meshDistance, int fittingDistance);
+                         int meshDistance, int fittingDistance, const QStringList& fitted = {}, bool fitsEvery = true);
 
     // The whole text with `advice` as its second line and, where a smaller mesh distance lets the islands
-    // fit, a third line that says how much smaller, naming the setting as `distanceSetting` does
-    // ("with --mesh-distance N").
+    // of any texture fit, a third line that says how much smaller, naming the setting as
+    // `distanceSetting` does ("with --mesh-distance N"), and which textures it fits when not all.
     QString text(const QString& advice, const QString& distanceSetting) const;
     // The same text as its list of lines.
     QStringList textLines(const QString& advice, const QString& distanceSetting) const;
@@ -36,6 +38,8 @@ public:
     QStringList lines() const override;
     // How the window names the mesh distance setting, e.g. `in "Mesh distance"`.
     void setDistanceSetting(const QString& distanceSetting) { mDistanceSetting = distanceSetting; }
+    // The window's advice to raise the maximum, naming its setting and values as the program's does.
+    void setMaximumAdvice(const QString& advice) { mMaximumAdvice = advice; }
 
 private:
     QStringList mMeshNames;
@@ -43,7 +47,10 @@ private:
     QSize mMaximum;
     int mMeshDistance;
     int mFittingDistance;
+    QStringList mFitted;
+    bool mFitsEvery;
     QString mDistanceSetting;
+    QString mMaximumAdvice;
 };
 
 // Packs the ordered groups of buckets of a run onto power-of-two sheets no larger than the maximum

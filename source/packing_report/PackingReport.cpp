@@ -44,6 +44,7 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
     , mRunWarnings(job.warnings())
     , mCopied(copiedTextures(job.shapeSets()))
     , mBlocked(blockedMeshes(project))
+    , mEarlierModels(job.earlierModels())
 {
     const QList<PackedTextureSet> sheets = job.sheets();
     for (const PackedTextureSet& sheet : sheets) {
@@ -62,6 +63,9 @@ QString PackingReport::headline() const
     if (!mCopied.isEmpty())
         line += QLatin1Char(' ')
                 + tr("%1 unchanged.").arg(counted(int(mCopied.size()), "1 texture copied", "%1 textures copied"));
+    // The folder holds more than this run wrote: the report's warnings name those files.
+    if (!mEarlierModels.isEmpty())
+        line += QLatin1Char(' ') + tr("Left from an earlier run: %1.").arg(mEarlierModels.join(QStringLiteral(", ")));
     return line;
 }
 

@@ -36,9 +36,11 @@ public:
     QStringList loadWarnings() const { return mLoadWarnings; }
     QStringList runWarnings() const { return mRunWarnings; }
     QStringList copied() const { return mCopied; }
+    // The models an earlier run saved in the output folder that this run left there.
+    QStringList earlierModels() const { return mEarlierModels; }
 
-    // One sentence: how many atlases and models were written where, the pack ratio, and how many
-    // textures went out unchanged.
+    // One sentence: how many atlases and models were written where, the pack ratio, how many
+    // textures went out unchanged, and the models of an earlier run left beside the new outputs.
     QString headline() const;
     // What the packing program prints after the timings of a run: the sheets and what their islands
     // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files the
@@ -86,6 +88,7 @@ private:
     QStringList mRunWarnings;
     QStringList mCopied;
     QStringList mBlocked;
+    QStringList mEarlierModels;
 };
 
 } // namespace vx

@@ -80,6 +80,16 @@ void placeCube(const QString& folder)
            folder + QStringLiteral("/textures/cube_basecolor.png"));
 }
 
+// Four models whose textures a maximum of 128 is too small for, each for its own reason: the cube's and
+// the wood's islands fit without the mesh distance, the spider's and the sphere's do not fit at all.
+QStringList fourModelsTooLargeFor128()
+{
+    return {vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+            vxtest::fixtureModel(QStringLiteral("blender_shared_material")),
+            vxtest::fixturePath(QStringLiteral("assimp_spider_7400_binary/spider.fbx")),
+            vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))};
+}
+
 // The cube's first 2500 bytes under `folder` as "cut.fbx", beside the whole cube ("model.fbx").
 void placeCutCube(const QString& folder)
 {
@@ -841,12 +851,10 @@ TEST(PackingProgram, AMissingTextureIsNamedAsStoredOnce)
 TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
 {
     QTemporaryDir temp;
-    const ProgramRun run = runProgram({QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"),
-                                       QStringLiteral("out"), vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
-                                       vxtest::fixtureModel(QStringLiteral("blender_shared_material")),
-                                       vxtest::fixturePath(QStringLiteral("assimp_spider_7400_binary/spider.fbx")),
-                                       vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))},
-                                      temp.path());
+    const ProgramRun run = runProgram(
+        QStringList{QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"), QStringLiteral("out")}
+            + fourModelsTooLargeFor128(),
+        temp.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("can't be packed on one texture.\nTry to increase maximum texture "
                                                 "size with --max-size N (now 128, at most 16384).\n")))
@@ -902,6 +910,63 @@ TEST(PackingProgram, TheMeshDistanceInTheWayIsNamedWithWhatEachTextureNeeds)
     const ProgramRun lowered = runProgram(
         options + QStringList{QStringLiteral("--mesh-distance"), QStringLiteral("0")} + models, temp.path());
     EXPECT_EQ(lowered.exitCode, 0) << lowered.err.toStdString();
+}
+
+// Lowering the distance fits some of the textures named while others need a larger maximum anyway:
+// both remedies are given, the distance with the textures it fits.
+TEST(PackingProgram, TheMeshDistanceIsGivenForTheTexturesItFitsBesideOnesThatNeedALargerMaximum)
+{
+    QTemporaryDir temp;
+    const QString wood = vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
+    const QString cube = vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png"));
+    const ProgramRun run = runProgram(QStringList{QStringLiteral("--max-size"), QStringLiteral("128"),
+                                                  QStringLiteral("--mesh-distance"), QStringLiteral("16"),
+                                                  QStringLiteral("-o"), QStringLiteral("out")}
+                                          + fourModelsTooLargeFor128(),
+                                      temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("can't be packed on one texture.\nTry to increase maximum texture "
+                                        "size with --max-size N (now 128, at most 16384).\nOr lower the mesh "
+                                        "distance kept around the islands to 0 with --mesh-distance N (now 16), "
+                                        "which fits %1 and %2; the other textures need a larger maximum.\n\n")
+                             .arg(wood, cube)))
+        << run.err.toStdString();
+}
+
+// A run with fewer models than the last one into its folder names the earlier run's model it leaves
+// there, with that model's atlases.
+TEST(PackingProgram, AnEarlierRunsModelLeftInTheFolderIsNamedInAWarning)
+{
+    QTemporaryDir temp;
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString multi = vxtest::fixtureModel(QStringLiteral("blender_multi_material"));
+    const QStringList options{QStringLiteral("-o"), QStringLiteral("out")};
+    const ProgramRun both = runProgram(options + QStringList{cube, multi}, temp.path());
+    ASSERT_EQ(both.exitCode, 0) << both.err.toStdString();
+    EXPECT_FALSE(both.out.contains(QStringLiteral("was left in place"))) << both.out.toStdString();
+    const QStringList firstAtlases = QDir(temp.filePath(QStringLiteral("out/textures"))).entryList(QDir::Files);
+
+    const ProgramRun one = runProgram(options + QStringList{cube}, temp.path());
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    const QString out = QDir(temp.filePath(QStringLiteral("out"))).canonicalPath();
+    const QStringList warnings = one.out.split(QLatin1Char('\n')).filter(QStringLiteral("warning: "));
+    ASSERT_EQ(warnings.size(), 1) << one.out.toStdString();
+    const QString prefix = QStringLiteral("warning: %1/blender_multi_material.fbx was left in place with ").arg(out);
+    const QString suffix = QStringLiteral(": an earlier packing run saved that model there, this run did not");
+    ASSERT_TRUE(warnings.first().startsWith(prefix) && warnings.first().endsWith(suffix)) << one.out.toStdString();
+    // The earlier model's atlases, and only those: the cube's first atlas was replaced under its name.
+    QStringList named = warnings.first()
+                            .mid(prefix.size(), warnings.first().size() - prefix.size() - suffix.size())
+                            .split(QStringLiteral(", "));
+    QStringList expected;
+    for (const QString& atlas : firstAtlases) {
+        if (QFileInfo::exists(temp.filePath(QStringLiteral("out/textures/") + atlas))
+            && !one.out.contains(QStringLiteral("\n  textures/") + atlas + QLatin1Char('\n')))
+            expected.append(QStringLiteral("textures/") + atlas);
+    }
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(named, expected) << one.out.toStdString();
 }
 
 // A texture missing from its stored place but found by the folder search is used, and the run says where.

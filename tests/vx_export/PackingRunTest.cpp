@@ -851,6 +851,23 @@ TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
+namespace {
+
+// The text of the refusal a run of the project ends with, as the window's box shows it; empty when it
+// finishes.
+QString refusalOf(const QSharedPointer<Project>& project)
+{
+    PackerJob job;
+    try {
+        job.run(project);
+    } catch (const Error& error) {
+        return error.toString();
+    }
+    return {};
+}
+
+} // namespace
+
 TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
 {
     // The cube with its texture enlarged far beyond the smallest maximum.
@@ -868,14 +885,7 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
     ASSERT_TRUE(texture.scaled(1024, 512).save(models.filePath(QStringLiteral("wood/textures/shared_wood.png"))));
 
     QTemporaryDir out;
-    const QSharedPointer<Project> project = projectWith({model, second}, out.path(), 256);
-    PackerJob job;
-    QString message;
-    try {
-        job.run(project);
-    } catch (const Error& error) {
-        message = error.toString();
-    }
+    const QString message = refusalOf(projectWith({model, second}, out.path(), 256));
     EXPECT_TRUE(message.startsWith(QStringLiteral("The following meshes can't be packed on one texture.")));
     // The message names every texture in the way, each with its size against the maximum, and the advice
     // is the one the window's setting answers.
@@ -885,7 +895,10 @@ TEST(PackingRun, TooSmallMaximumGivesThePackersMessageAndWritesNothing)
          {models.filePath(QStringLiteral("textures/cube_basecolor.png")) + QStringLiteral(" (2048 x 2048)"),
           models.filePath(QStringLiteral("wood/textures/shared_wood.png")) + QStringLiteral(" (1024 x 512)")})
         EXPECT_TRUE(message.contains(QStringLiteral("\n  - ") + texture)) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("\nTry to increase maximum texture size.\n"))) << message.toStdString();
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("\nTry to increase maximum texture size in \"Max. texture size\" (now 256, "
+                                        "at most 16384).\n")))
+        << message.toStdString();
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << message.toStdString();
 }
 
@@ -894,17 +907,39 @@ TEST(PackingRun, TheMeshDistanceInTheWayIsNamedByTheWindowsSetting)
 {
     QTemporaryDir out;
     const QString model = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
-    PackerJob job;
-    QString message;
-    try {
-        job.run(projectWith({model}, out.path(), 128));
-    } catch (const Error& error) {
-        message = error.toString();
-    }
-    EXPECT_TRUE(message.contains(QStringLiteral("\nTry to increase maximum texture size.\nOr lower the mesh distance "
-                                                "kept around the islands to 0 in \"Mesh distance\" (now 8).\n\n"
-                                                "  - Cube in %1\n")
-                                     .arg(model)))
+    const QString message = refusalOf(projectWith({model}, out.path(), 128));
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("\nTry to increase maximum texture size in \"Max. texture size\" (now 128, "
+                                        "at most 16384).\nOr lower the mesh distance kept around the islands to "
+                                        "0 in \"Mesh distance\" (now 8).\n\n  - Cube in %1\n")
+                             .arg(model)))
+        << message.toStdString();
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("\n  - %1 (128 x 128), which needs 112 x 144 with the mesh distance of 8 px")
+                             .arg(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")))))
+        << message.toStdString();
+}
+
+// Where the distance fits some textures and others need a larger maximum anyway, the window's text
+// still gives the distance, naming the textures it fits.
+TEST(PackingRun, TheMeshDistanceIsGivenForTheTexturesItFitsBesideOnesThatNeedALargerMaximum)
+{
+    QTemporaryDir out;
+    const QSharedPointer<Project> project = projectWith(
+        {vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+         vxtest::fixtureModel(QStringLiteral("blender_shared_material")),
+         vxtest::fixturePath(QStringLiteral("assimp_spider_7400_binary/spider.fbx")),
+         vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))},
+        out.path(), 128);
+    project->outputSettings()->setMeshDistance(16);
+    const QString message = refusalOf(project);
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    ASSERT_GT(lines.size(), 3) << message.toStdString();
+    EXPECT_EQ(lines.at(2),
+              QStringLiteral("Or lower the mesh distance kept around the islands to 0 in \"Mesh distance\" "
+                             "(now 16), which fits %1 and %2; the other textures need a larger maximum.")
+                  .arg(vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png")),
+                       vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png"))))
         << message.toStdString();
 }
 

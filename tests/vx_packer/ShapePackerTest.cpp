@@ -183,11 +183,25 @@ TEST(ShapePacker, TheRefusalSaysWhatTheIslandsNeedWithTheMeshDistance)
          {{512, QRect(0, 0, 300, 200)}},
          {QStringLiteral("t0.png (512 x 512)") + need.arg(316).arg(216), QStringLiteral("t0_normal.png (256 x 256)")},
          {}},
-        {"one of each: only a larger maximum lets both fit",
+        {"one of each: the distance fits the one, a larger maximum both",
          {{256, QRect(0, 0, 256, 256)}, {512, QRect(0, 0, 300, 200)}},
          {QStringLiteral("t0.png (256 x 256)") + need.arg(272).arg(272),
           QStringLiteral("t1.png (512 x 512)") + need.arg(316).arg(216)},
-         {}},
+         QStringLiteral("Or lower the mesh distance kept around the islands to 0 in the mesh distance setting (now 8), "
+                        "which fits t0.png; the other textures need a larger maximum.")},
+        {"the larger island first: the distance that fits both, and the one it does not fit",
+         {{512, QRect(0, 0, 300, 200)}, {256, QRect(3, 20, 250, 100)}, {256, QRect(0, 0, 256, 256)}},
+         {QStringLiteral("t0.png (512 x 512)") + need.arg(316).arg(216),
+          QStringLiteral("t1.png (256 x 256)") + need.arg(266).arg(116),
+          QStringLiteral("t2.png (256 x 256)") + need.arg(272).arg(272)},
+         QStringLiteral("Or lower the mesh distance kept around the islands to 0 in the mesh distance setting (now 8), "
+                        "which fits t1.png and t2.png; the other textures need a larger maximum.")},
+        {"two that the distance fits, on their own",
+         {{256, QRect(3, 20, 250, 100)}, {256, QRect(0, 4, 252, 240)}},
+         {QStringLiteral("t0.png (256 x 256)") + need.arg(266).arg(116),
+          QStringLiteral("t1.png (256 x 256)") + need.arg(268).arg(256)},
+         QStringLiteral(
+             "Or lower the mesh distance kept around the islands to 2 or less in the mesh distance setting (now 8).")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,6 +96,8 @@ void OutputSidebar::runPacker()
     dialog.pack(mProject);
     if (dialog.report())
         emit runFinished(*dialog.report());
+    else if (dialog.failure())
+        emit runFailed(*dialog.failure(), dialog.wasStopped());
 }
 
 } // namespace vx

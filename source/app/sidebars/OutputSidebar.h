@@ -37,6 +37,8 @@ public:
 signals:
     // A run has finished without failing.
     void runFinished(const vx::PackingReport& report);
+    // A run has failed with this text, or was stopped, after its failure box.
+    void runFailed(const QString& error, bool stopped);
 
 private slots:
     void runPacker();

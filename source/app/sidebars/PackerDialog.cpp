@@ -2,6 +2,7 @@
 
 #include "export/Exporter.h"
 #include "export/PackerJob.h"
+#include "export/RunStopped.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/application/GApplication.h"
@@ -59,7 +60,8 @@ void PackerDialog::pack(const QSharedPointer<Project>& project)
     try {
         Exporter::checkModelNames(models);
     } catch (const Error& e) {
-        showError(e.toString());
+        mFailure = e.toString();
+        showError(*mFailure);
         return;
     }
     mWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, project]() { packerTask(project); }));
@@ -104,6 +106,9 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
         // Made here, on the run's thread, with the job it reports on.
         mReport = PackingReport(*job, *project);
         return;
+    } catch (const RunStopped& e) {
+        mStopped = true;
+        message = e.toString();
     } catch (const Error& e) {
         message = e.toString();
     } catch (const std::exception& e) {
@@ -111,6 +116,8 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
     } catch (...) {
         message = tr("An unknown error occurred.");
     }
+    // Written before the future ends, like the report.
+    mFailure = message;
     emit error(message);
 }
 

@@ -56,6 +56,11 @@ public:
     void closeAfterRun(AfterRun request);
     // The report of the run once it has finished without failing.
     const std::optional<PackingReport>& report() const { return mReport; }
+    // The failure's text once the run (or the check before it) has failed or was stopped; empty
+    // otherwise.
+    const std::optional<QString>& failure() const { return mFailure; }
+    // Whether the run ended because it was asked to stop rather than by a failure of its own.
+    bool wasStopped() const { return mStopped; }
 
 signals:
     void progress(int value, const QString& currentTask);
@@ -96,6 +101,8 @@ private:
     StopFlag mStop;
     // Written by the task before its future ends, read on the GUI thread after.
     std::optional<PackingReport> mReport;
+    std::optional<QString> mFailure;
+    bool mStopped = false;
     AfterRun mAfterRun = AfterRun::Nothing;
     QPointer<QStatusBar> mToldIn;
     bool mStatusBarWasHidden = false;

@@ -85,6 +85,7 @@ MainWindow::MainWindow()
 
     connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addModels);
     connect(mOutputSidebar, &OutputSidebar::runFinished, this, &MainWindow::showRunReport);
+    connect(mOutputSidebar, &OutputSidebar::runFailed, this, &MainWindow::showRunFailure);
     connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
     connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
@@ -352,14 +353,24 @@ void MainWindow::exportModels()
     mController->publish();
 }
 
-void MainWindow::showRunReport(const PackingReport& report)
+RunSummary* MainWindow::runSummary()
 {
     if (!mRunSummary) {
         mRunSummary = new RunSummary(this);
         statusBar()->addWidget(mRunSummary, 1);
     }
     statusBar()->show();
-    mRunSummary->showReport(report);
+    return mRunSummary;
+}
+
+void MainWindow::showRunReport(const PackingReport& report)
+{
+    runSummary()->showReport(report);
+}
+
+void MainWindow::showRunFailure(const QString& error, bool stopped)
+{
+    runSummary()->showFailure(error, stopped);
 }
 
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)

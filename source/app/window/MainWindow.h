@@ -72,6 +72,9 @@ public slots:
     void onApplicationStateChange(Qt::ApplicationState state);
     // A packing run has finished: its summary goes into the status bar, its report behind a button.
     void showRunReport(const vx::PackingReport& report);
+    // A packing run has failed or was stopped: the status bar says so in place of an earlier run's
+    // summary.
+    void showRunFailure(const QString& error, bool stopped);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +96,8 @@ private:
     void updateBusyCursor();
     // The progress dialog of a packing run of this window that is still going, else null.
     PackerDialog* runningPacker() const;
+    // The status bar's summary of the last run, made and shown on first use.
+    RunSummary* runSummary();
 
     GAction* mAddModelAction = nullptr;
     GAction* mRemoveModelAction = nullptr;

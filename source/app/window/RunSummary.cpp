@@ -95,6 +95,23 @@ void RunSummary::showReport(const PackingReport& report)
     mHeadline->setText(report.headline());
     mHeadline->setToolTip(report.headline());
     mDialog->setReport(report);
+    mShowFolder->show();
+    mShowReport->show();
+    show();
+}
+
+void RunSummary::showFailure(const QString& error, bool stopped)
+{
+    // The line keeps the failure's first line; the tool tip has the whole text.
+    const QString cause = error.section(QLatin1Char('\n'), 0, 0);
+    const QString line = stopped ? tr("The last packing run was stopped; it wrote nothing.")
+                                 : tr("The last packing run failed: %1").arg(cause);
+    mHeadline->setText(line);
+    mHeadline->setToolTip(stopped ? line : tr("The last packing run failed:") + QLatin1Char('\n') + error);
+    mOutputDirectory.clear();
+    mShowFolder->hide();
+    mShowReport->hide();
+    mDialog->hide();
     show();
 }
 

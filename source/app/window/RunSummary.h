@@ -32,7 +32,9 @@ private:
 
 // What the last packing run of a window did, in its status bar: one line with the atlases and models
 // written, where, and the pack ratio; a button that shows the output folder in the file manager and
-// one that opens the run's full report. Hidden until a run has finished; nothing here blocks the window.
+// one that opens the run's full report. A run that failed or was stopped says so instead, with neither
+// button: the report of an earlier run is not this one's. Hidden until a run has ended; nothing here
+// blocks the window.
 class RunSummary : public QWidget
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     explicit RunSummary(QWidget* parent);
 
     void showReport(const PackingReport& report);
+    // The last run failed with this text (its failure box has shown it whole), or was stopped.
+    void showFailure(const QString& error, bool stopped);
     QString headline() const;
     RunReportDialog* reportDialog() const { return mDialog; }
 

@@ -121,6 +121,16 @@ void checkSavedModel(const QString& saved, const QString& out)
     EXPECT_GT(points, 0) << saved.toStdString();
 }
 
+// A copy of the cube model and its texture in `models`, under a name apart from the original: Qt's own
+// file dialog, opened where the last model came from, would also pick the file of the typed name there.
+QString copiedCube(const QString& models, const QString& name)
+{
+    sidebartest::copyFixtureFolder(QStringLiteral("blender_cube_png"), models);
+    const QString cube = models + QLatin1Char('/') + name;
+    EXPECT_TRUE(QFile::rename(models + QStringLiteral("/blender_cube_png.fbx"), cube));
+    return cube;
+}
+
 // The step for the run's progress dialog where the flow only checks that it showed.
 void isProgressDialog(QWidget* dialog)
 {
@@ -522,11 +532,7 @@ TEST_F(AppEndToEnd, ATypedRelativeOrHomeFolderIsWhereTheRunWritesAndItsModelsFin
 TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
 {
     const QString models = folder.filePath(QStringLiteral("models"));
-    sidebartest::copyFixtureFolder(QStringLiteral("blender_cube_png"), models);
-    // Named apart from the original: Qt's own file dialog, opened where the last model came from, would
-    // also pick the file of the typed name there.
-    const QString cube = models + QStringLiteral("/cube without texture.fbx");
-    ASSERT_TRUE(QFile::rename(models + QStringLiteral("/blender_cube_png.fbx"), cube));
+    const QString cube = copiedCube(models, QStringLiteral("cube without texture.fbx"));
     e2e::addModelThroughDialog(window, cube);
     ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("cube without texture.fbx")});
     const QString texture = models + QStringLiteral("/textures/cube_basecolor.png");
@@ -550,6 +556,51 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
     const QStringList written = filesBelow(out);
     EXPECT_TRUE(written.filter(QRegularExpression(QStringLiteral("\\.fbx$"))).isEmpty())
         << written.join(QLatin1Char(' ')).toStdString();
+}
+
+// A run that fails after one that finished: the status bar says the last run failed, and neither the
+// earlier run's report nor its folder is offered as the last run's.
+TEST_F(AppEndToEnd, ARunThatFailsAfterOneThatFinishedIsShownAsFailed)
+{
+    const QString models = folder.filePath(QStringLiteral("models"));
+    const QString cube = copiedCube(models, QStringLiteral("cube to fail.fbx"));
+    e2e::addModelThroughDialog(window, cube);
+    ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("cube to fail.fbx")});
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    EXPECT_EQ(e2e::runPacker(window, out, {isProgressDialog}), 2);
+    auto* summary = window->statusBar()->findChild<RunSummary*>();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->headline().startsWith(QStringLiteral("Wrote "))) << summary->headline().toStdString();
+    QPushButton* showReport = buttonNamed(summary, QStringLiteral("showRunReport"));
+    QPushButton* showFolder = buttonNamed(summary, QStringLiteral("showOutputFolder"));
+    ASSERT_TRUE(showReport && showFolder);
+    EXPECT_TRUE(showReport->isVisible() && showFolder->isVisible());
+    // The earlier report is open beside the window when the next run fails.
+    QTest::mouseClick(showReport, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(summary->reportDialog()));
+
+    ASSERT_TRUE(QFile::remove(models + QStringLiteral("/textures/cube_basecolor.png")));
+    vxtest::SeenMessageBox seen;
+    EXPECT_EQ(e2e::runPacker(window, QString(), {isProgressDialog, vxtest::clickMessageBox(QMessageBox::Ok, &seen)}),
+              2);
+    ASSERT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
+    EXPECT_EQ(window->statusBar()->findChild<RunSummary*>(), summary);
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_TRUE(summary->headline().startsWith(QStringLiteral("The last packing run failed: Failed to load texture "
+                                                              "file: ")))
+        << summary->headline().toStdString();
+    EXPECT_FALSE(summary->headline().contains(QStringLiteral("Wrote"))) << summary->headline().toStdString();
+    EXPECT_FALSE(showReport->isVisible()) << "the earlier run's report is offered as the last one's";
+    EXPECT_FALSE(showFolder->isVisible());
+    EXPECT_FALSE(summary->reportDialog()->isVisible());
+
+    // A run that finishes again offers its own report.
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+                            models + QStringLiteral("/textures/cube_basecolor.png")));
+    EXPECT_EQ(e2e::runPacker(window, QString(), {isProgressDialog}), 1);
+    EXPECT_TRUE(summary->headline().startsWith(QStringLiteral("Wrote "))) << summary->headline().toStdString();
+    EXPECT_TRUE(showReport->isVisible() && showFolder->isVisible());
 }
 
 // A file that only claims to be a model, and one cut short: the box names each with its cause.
@@ -599,7 +650,11 @@ TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
     EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
     EXPECT_TRUE(seen.informativeText.contains(blocker)) << seen.informativeText.toStdString();
     EXPECT_FALSE(seen.informativeText.contains(QStringLiteral("staging"))) << seen.informativeText.toStdString();
-    EXPECT_EQ(window->statusBar()->findChild<RunSummary*>(), nullptr) << "a failed run has no summary";
+    auto* summary = window->statusBar()->findChild<RunSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->headline().startsWith(QStringLiteral("The last packing run failed: ")))
+        << summary->headline().toStdString();
+    EXPECT_FALSE(buttonNamed(summary, QStringLiteral("showRunReport"))->isVisible()) << "a failed run has no report";
     EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("Not a directory"))) << seen.informativeText.toStdString();
 }
 

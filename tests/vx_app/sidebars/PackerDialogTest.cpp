@@ -3,6 +3,7 @@
 #include "SidebarTestSupport.h"
 
 #include "export/PackerJob.h"
+#include "export/RunStopped.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,7 @@ struct FailureCase
     std::function<std::unique_ptr<PackerJob>()> makeJob; // empty: the real job
     bool deleteTexture;
     QString message; // the start of the box's informative text
+    bool stopped = false;
 };
 
 } // namespace
@@ -120,6 +123,8 @@ TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
          QStringLiteral("disk on fire")},
         {"anything else", []() -> std::unique_ptr<PackerJob> { throw 42; }, false,
          QStringLiteral("An unknown error occurred.")},
+        {"stopped", []() -> std::unique_ptr<PackerJob> { throw RunStopped(); }, false,
+         QStringLiteral("The packing run was stopped"), true},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +163,11 @@ TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(dialog.isRunning());
         EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out/blender_cube_png.fbx"))));
+        // What the window's status bar says of the run.
+        EXPECT_FALSE(dialog.report().has_value());
+        ASSERT_TRUE(dialog.failure().has_value());
+        EXPECT_TRUE(dialog.failure()->startsWith(c.message)) << dialog.failure()->toStdString();
+        EXPECT_EQ(dialog.wasStopped(), c.stopped);
     }
 }
 
@@ -234,6 +244,46 @@ TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
         QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000.").arg(temp.filePath(QStringLiteral("out"))));
     EXPECT_TRUE(dialog.report()->text().contains(QStringLiteral("sheets: 1 (128x256)\n")))
         << dialog.report()->text().toStdString();
+}
+
+// A run with fewer models than the last one into its folder leaves that run's other model and its atlas
+// there: the window's summary and report name them.
+TEST(PackerDialog, AnEarlierRunsModelLeftInTheFolderIsNamedInTheReport)
+{
+    QTemporaryDir temp;
+    const QString out = temp.filePath(QStringLiteral("out"));
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    auto both = cubeProject(cube, out);
+    ASSERT_NE(vxtest::addModel(*both, vxtest::fixtureModel(QStringLiteral("blender_multi_material"))), nullptr);
+    std::optional<PackingReport> first;
+    {
+        PackerDialog dialog(nullptr);
+        dialog.pack(both);
+        ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
+        first = dialog.report();
+    }
+    EXPECT_TRUE(first->earlierModels().isEmpty());
+
+    PackerDialog dialog(nullptr);
+    dialog.pack(cubeProject(cube, out));
+    ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
+    EXPECT_TRUE(
+        dialog.report()->headline().endsWith(QStringLiteral(" Left from an earlier run: blender_multi_material.fbx.")))
+        << dialog.report()->headline().toStdString();
+    // The warning names the model and each atlas of the earlier run it uses.
+    const QRegularExpression warning(
+        QStringLiteral("^warning: %1 was left in place with (textures/\\d{3}-\\w+\\.png(, )?)+: an earlier packing run "
+                       "saved that model there, this run did not$")
+            .arg(QRegularExpression::escape(out + QStringLiteral("/blender_multi_material.fbx"))),
+        QRegularExpression::MultilineOption);
+    const QString text = dialog.report()->text();
+    // The pattern holds this run's output folder: it cannot be made once.
+    const bool named = warning.match(text).hasMatch(); // clazy:exclude=use-static-qregularexpression
+    EXPECT_TRUE(named) << text.toStdString();
+    for (const QString& file : filesBelow(out + QStringLiteral("/textures"))) {
+        if (!text.contains(QStringLiteral("\n  textures/") + file + QLatin1Char('\n')))
+            EXPECT_TRUE(text.contains(QStringLiteral("textures/") + file)) << file.toStdString() << " is not named";
+    }
 }
 
 // Qt's raster engine spreads larger fills over the global pool and waits for them: a run that kept every
