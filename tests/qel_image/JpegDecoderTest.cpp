@@ -119,7 +119,8 @@ QByteArray jpegOf(const Kind& kind, int width = 61, int height = 45)
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < kind.components; ++c)
-                row[size_t(x * kind.components + c)] = JSAMPLE((x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
+                row[size_t(x) * size_t(kind.components) + size_t(c)] = JSAMPLE(
+                    (x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
         }
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);

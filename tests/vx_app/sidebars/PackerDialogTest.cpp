@@ -251,10 +251,11 @@ TEST(PackerDialog, TheReportSaysWhichTextureLosesItsTransparencyInAJpegAtlas)
         dialog.pack(project);
         ASSERT_TRUE(dialog.report().has_value());
         const QString text = dialog.report()->text();
-        const QRegularExpression lost(QStringLiteral("^warning: atlas textures/[^ ]+\\.jpeg loses the transparency of "
-                                                     "texture file [^\\n]*/decal_rgba_rle\\.psd: JPEG keeps no alpha "
-                                                     "\\(PNG, TIFF and TGA keep it\\)$"),
-                                      QRegularExpression::MultilineOption);
+        static const QRegularExpression lost(
+            QStringLiteral("^warning: atlas textures/[^ ]+\\.jpeg loses the transparency of "
+                           "texture file [^\\n]*/decal_rgba_rle\\.psd: JPEG keeps no alpha "
+                           "\\(PNG, TIFF and TGA keep it\\)$"),
+            QRegularExpression::MultilineOption);
         EXPECT_EQ(text.count(lost), format == QLatin1String("jpeg") ? 1 : 0) << text.toStdString();
     }
 }
