@@ -9,6 +9,7 @@
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/SceneFbx.h"
@@ -468,7 +469,7 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
                     for (const QString& texture : image.translucentTextures())
                         mWarnings.append(QStringLiteral("atlas %1 loses the transparency of texture file %2: JPEG "
                                                         "keeps no alpha (PNG, TIFF and TGA keep it)")
-                                             .arg(relativeName(path), texture));
+                                             .arg(relativeName(path), GraphicsModelFileFbx::textureName(texture)));
                 }
                 const auto save = [&](int descriptor, QString*) {
                     image.saveTexture(descriptor, path, settings);
