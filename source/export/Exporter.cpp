@@ -9,6 +9,7 @@
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/SceneFbx.h"
@@ -31,6 +32,12 @@
 namespace vx {
 
 namespace {
+
+// The atlas formats that keep no alpha channel; PNG, TIFF and TGA keep it.
+bool dropsTransparency(const QString& format)
+{
+    return format == QLatin1String("jpeg");
+}
 
 // Output names compared as a case-insensitive file system (the default on macOS and Windows) would:
 // a project moved there must not start overwriting its own outputs.
@@ -459,6 +466,12 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
                 progress(0.0);
                 PackedTextureImage image(PackedSheet::outputType(types.at(t)), mAbortCheck, progress);
                 image.copyShapeImages(sheets.at(i));
+                if (dropsTransparency(settings->imageFormat())) {
+                    for (const QString& texture : image.translucentTextures())
+                        mWarnings.append(QStringLiteral("atlas %1 loses the transparency of texture file %2: JPEG "
+                                                        "keeps no alpha (PNG, TIFF and TGA keep it)")
+                                             .arg(relativeName(path), GraphicsModelFileFbx::textureName(texture)));
+                }
                 const auto save = [&](int descriptor, QString*) {
                     image.saveTexture(descriptor, path, settings);
                     return true;

@@ -127,6 +127,7 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     const QSize atlas = mTypeAndSize.size();
     const QList<PolyShape> shapes = polygonSet->polyShapes();
     const qsizetype count = std::min(placements.size(), shapes.size());
+    mCopiedTranslucent = false;
     for (qsizetype k = 0; k < count; ++k) {
         throwIfAborted(mAbortCheck);
         const ShapePlacement& placement = placements.at(k);
@@ -135,6 +136,8 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
         copyShapeImage(source, shapes.at(k), position, placement.angle());
         reportProgress(mSetShares.first + shareOfSet * (0.5 + 0.5 * double(k + 1) / double(count)));
     }
+    if (mCopiedTranslucent && !mTranslucentTextures.contains(fileName))
+        mTranslucentTextures.append(fileName);
     if (!mSourceTransparency)
         mSourceTransparency = hasTransparentPixels(source);
 }
@@ -164,12 +167,13 @@ void PackedTextureImage::copyShapeImage(const QImage& source, const PolyShape& s
         return;
     throwIfAborted(mAbortCheck);
     paintImageOnImage(mask, QPoint(0, 0), mask, mCoverage, rect.topLeft(), angle, position, mAbortCheck);
-    paintImageOnImage(source, rect.topLeft(), mask, mTexture, rect.topLeft(), angle, position, mAbortCheck);
+    paintImageOnImage(source, rect.topLeft(), mask, mTexture, rect.topLeft(), angle, position, mAbortCheck,
+                      &mCopiedTranslucent);
 }
 
 void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask,
                                            QImage& target, const QPoint& origin, int angle, const QPoint& position,
-                                           const IAbortCheck* abortCheck)
+                                           const IAbortCheck* abortCheck, bool* translucent)
 {
     if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
         return;
@@ -189,6 +193,9 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
     const int sourceHeight = source.height();
     const int targetWidth = target.width();
     const int targetHeight = target.height();
+    // Every painted pixel ANDed together: its alpha is below 255 once one of them is not opaque, at the cost
+    // of one instruction a pixel.
+    QRgb painted = ~QRgb(0);
     for (int my = 0; my < alpha.height(); ++my) {
         if (my % kRowsPerStopCheck == 0)
             throwIfAborted(abortCheck);
@@ -225,12 +232,15 @@ void PackedTextureImage::paintImageOnImage(const QImage& source, const QPoint& s
             }
             if (tx < 0 || ty < 0 || tx >= targetWidth || ty >= targetHeight)
                 continue;
+            painted &= value;
             if (targetIsAlpha)
                 target.scanLine(ty)[tx] = uchar(qAlpha(value));
             else
                 reinterpret_cast<QRgb*>(target.scanLine(ty))[tx] = value;
         }
     }
+    if (translucent && qAlpha(painted) < 255)
+        *translucent = true;
 }
 
 bool PackedTextureImage::hasTransparentPixels(const QImage& image)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -50,10 +51,11 @@ public:
     // target pixel as it is, alpha included (an Alpha8 target takes the alpha alone). The pixel's
     // place in its source texture, origin + mask position, is turned as a pixel area (a pixel at x
     // going to -x - 1) and moved by position. Target pixels outside the image are skipped; any other
-    // angle paints nothing. Asks the abort check (may be null) every few hundred rows.
+    // angle paints nothing. Asks the abort check (may be null) every few hundred rows. Sets
+    // `translucent` (may be null) when a pixel it paints is not opaque, and leaves it as it was otherwise.
     static void paintImageOnImage(const QImage& source, const QPoint& sourceOffset, const QImage& mask, QImage& target,
                                   const QPoint& origin, int angle, const QPoint& position,
-                                  const IAbortCheck* abortCheck = nullptr);
+                                  const IAbortCheck* abortCheck = nullptr, bool* translucent = nullptr);
     // False for an image without pixels.
     static bool hasTransparentPixels(const QImage& image);
 
@@ -75,6 +77,9 @@ public:
     // Alpha8: the alpha of the shapes' masks at each atlas pixel.
     QImage coverage() const { return mCoverage; }
     bool hasSourceTransparency() const { return mSourceTransparency; }
+    // The texture files some of whose pixels this atlas took are not opaque, in the order they were
+    // copied: what an atlas format without alpha loses.
+    QStringList translucentTextures() const { return mTranslucentTextures; }
 
 private:
     void reportProgress(double share) const;
@@ -84,6 +89,9 @@ private:
     QImage mTexture;
     QImage mCoverage;
     bool mSourceTransparency = false;
+    QStringList mTranslucentTextures;
+    // Whether a pixel copied from the texture being copied was not opaque.
+    bool mCopiedTranslucent = false;
     std::function<void(double share)> mProgress;
     // The shares of the atlas before and after the polygon set whose shapes are being copied.
     std::pair<double, double> mSetShares{0.0, 0.0};

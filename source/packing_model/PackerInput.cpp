@@ -28,9 +28,7 @@ QList<PackerTextureFile> PackerBucketView::textureFiles() const
     QList<PackerTextureFile> files;
     for (const TextureSet& set : mBucket->textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
-            const auto [model, media] = GraphicsModelFileFbx::extractedFrom(file.fileName());
-            const PackerTextureFile entry{
-                model.isEmpty() ? file.fileName() : QStringLiteral("%1 embedded in %2").arg(media, model), file.size()};
+            const PackerTextureFile entry{GraphicsModelFileFbx::textureName(file.fileName()), file.size()};
             if (!files.contains(entry))
                 files.append(entry);
         }

@@ -402,6 +402,12 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
     const QByteArray jpeg = jpegOf(256, 256);
     const QString cutTexture = cubeWithTexture(QStringLiteral("cut"));
     writeBytes(cutTexture, jpeg.left(jpeg.size() * 4 / 10));
+    // Its markers whole, part of its scan overwritten with bytes that are no marker.
+    QByteArray overwritten = jpeg;
+    for (qsizetype i = jpeg.size() / 2; i < jpeg.size() / 2 + 300; ++i)
+        overwritten[i] = char(i * 37 % 255);
+    const QString overwrittenTexture = cubeWithTexture(QStringLiteral("overwritten"));
+    writeBytes(overwrittenTexture, overwritten);
     // The headers of a real JPEG, up to the start of its scan, stating 16384 x 16384 pixels.
     QByteArray header = jpegOf(16, 16);
     const qsizetype frame = header.indexOf(QByteArray("\xff\xc0", 2));
@@ -445,6 +451,8 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
         {QStringLiteral("zero/model.fbx"), zeroTexture + QStringLiteral(" (not a regular file (a device))")},
         {QStringLiteral("named/tile.fbx"), namedPipe + QStringLiteral(" (not a regular file (a pipe))")},
         {QStringLiteral("cut/model.fbx"), cutTexture + QStringLiteral(" (the JPEG data is cut short or damaged")},
+        {QStringLiteral("overwritten/model.fbx"),
+         overwrittenTexture + QStringLiteral(" (the JPEG data is damaged: Corrupt JPEG data: ")},
         {QStringLiteral("half/model.fbx"),
          halfTexture
              + QStringLiteral(" (the PNG data is cut short: the file ends at byte 361, inside its IDAT chunk that "
@@ -982,6 +990,70 @@ TEST(PackingProgram, TexturesFoundElsewhereAreReported)
     EXPECT_TRUE(run.out.contains(QStringLiteral("warning: model.fbx: Texture "))
                 && run.out.contains(QStringLiteral("; using ") + found))
         << run.out.toStdString();
+}
+
+// An atlas format without alpha (JPEG) loses the transparency of what it packs: the run says so for each
+// texture whose packed pixels are not all opaque, naming the atlas. A texture that is transparent only
+// where no island takes it, or whose format has alpha but is opaque, packs silently, and so does any
+// texture into an atlas that keeps alpha.
+TEST(PackingProgram, AnAtlasWithoutAlphaSaysWhichTexturesLoseTheirTransparency)
+{
+    QTemporaryDir temp;
+    // The cube's texture with alpha: half transparent inside its islands, transparent only in a corner no
+    // island reaches, or opaque.
+    const QImage cube(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")));
+    ASSERT_FALSE(cube.isNull());
+    const auto cubeWithAlpha = [&](const QString& name, const QRect& area, int alpha) {
+        placeCube(temp.filePath(name));
+        QImage image = cube.convertToFormat(QImage::Format_ARGB32);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                image.setPixel(x, y, qRgba(10, 20, 30, alpha));
+        const QString texture = temp.filePath(name + QStringLiteral("/textures/cube_basecolor.png"));
+        EXPECT_TRUE(image.save(texture));
+        return texture;
+    };
+    const QRect middle(cube.width() * 7 / 16, cube.height() * 5 / 8, 4, 4);
+    const QString halfTransparent = cubeWithAlpha(QStringLiteral("half"), middle, 128);
+    cubeWithAlpha(QStringLiteral("corner"), QRect(0, 0, 6, 6), 0);
+    cubeWithAlpha(QStringLiteral("opaque"), middle, 255);
+    const QString psdModel = vxtest::fixtureModel(QStringLiteral("blender_psd_texture"));
+    const QString decal = QStringLiteral("decal_rgba_rle.psd");
+
+    const struct
+    {
+        QString model;
+        QString format;
+        QString lost; // the texture named, empty for none
+    } cases[] = {
+        {QStringLiteral("half/model.fbx"), QStringLiteral("jpeg"), halfTransparent},
+        {psdModel, QStringLiteral("jpeg"), decal},
+        {psdModel, QStringLiteral("png"), QString()},
+        {QStringLiteral("half/model.fbx"), QStringLiteral("tga"), QString()},
+        {QStringLiteral("corner/model.fbx"), QStringLiteral("jpeg"), QString()},
+        {QStringLiteral("opaque/model.fbx"), QStringLiteral("jpeg"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.model + QLatin1Char(' ') + c.format).toStdString());
+        const QString out = temp.filePath(QStringLiteral("out-") + c.format
+                                          + QFileInfo(c.model).path().replace(QLatin1Char('/'), QLatin1Char('_')));
+        const ProgramRun run = runProgram({QStringLiteral("--format"), c.format, QStringLiteral("--mesh-distance"),
+                                           QStringLiteral("0"), QStringLiteral("-o"), out, c.model},
+                                          temp.path());
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const qsizetype at = run.out.indexOf(QStringLiteral("warning: atlas textures/"));
+        if (c.lost.isEmpty()) {
+            EXPECT_EQ(run.out.indexOf(QStringLiteral("loses the transparency")), -1) << run.out.toStdString();
+            continue;
+        }
+        ASSERT_GE(at, 0) << run.out.toStdString();
+        const QString line = run.out.mid(at, run.out.indexOf(QLatin1Char('\n'), at) - at);
+        EXPECT_TRUE(line.contains(QStringLiteral(".jpeg loses the transparency of texture file ")))
+            << line.toStdString();
+        EXPECT_TRUE(line.endsWith(c.lost + QStringLiteral(": JPEG keeps no alpha (PNG, TIFF and TGA keep it)")))
+            << line.toStdString();
+        EXPECT_EQ(run.out.count(QStringLiteral("loses the transparency")), 1) << run.out.toStdString();
+    }
 }
 
 // Each sheet is explained: its atlases by name and against the sources they replace, and what its islands need with

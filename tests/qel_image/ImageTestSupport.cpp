@@ -1,9 +1,15 @@
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageLoader.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryFile>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -14,6 +20,68 @@
 using namespace vx;
 
 namespace imagetest {
+
+QImage readByQt(const QByteArray& bytes, const char* format)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    QImage image;
+    reader.read(&image);
+    return image;
+}
+
+void expectSameImage(const QImage& ours, const QImage& qt)
+{
+    ASSERT_FALSE(qt.isNull());
+    ASSERT_EQ(ours.format(), qt.format());
+    ASSERT_EQ(ours.size(), qt.size());
+    // The bits past the last pixel of a 1-bit row are whatever the memory held.
+    if (qt.depth() == 1) {
+        for (int y = 0; y < qt.height(); ++y) {
+            for (int x = 0; x < qt.width(); ++x)
+                ASSERT_EQ(ours.pixelIndex(x, y), qt.pixelIndex(x, y)) << x << "," << y;
+        }
+    }
+    const qsizetype rowBytes = qt.depth() == 1 ? 0 : qsizetype(qt.width()) * qt.depth() / 8;
+    for (int y = 0; y < qt.height(); ++y) {
+        ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(ours.constScanLine(y)), rowBytes),
+                  QByteArray(reinterpret_cast<const char*>(qt.constScanLine(y)), rowBytes))
+            << "row " << y;
+    }
+    EXPECT_EQ(ours.colorTable(), qt.colorTable());
+    EXPECT_EQ(ours.dotsPerMeterX(), qt.dotsPerMeterX());
+    EXPECT_EQ(ours.dotsPerMeterY(), qt.dotsPerMeterY());
+    EXPECT_EQ(ours.offset(), qt.offset());
+    EXPECT_EQ(ours.textKeys(), qt.textKeys());
+    for (const QString& key : qt.textKeys())
+        EXPECT_EQ(ours.text(key), qt.text(key)) << key.toStdString();
+    EXPECT_EQ(ours.colorSpace(), qt.colorSpace());
+    EXPECT_EQ(ours.colorSpace().description(), qt.colorSpace().description());
+}
+
+void expectLoaderRefusal(const QString& path, const QByteArray& bytes, const char* cause)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    QString text;
+    const QByteArray printed = printedBy([&] {
+        text = errorText([&] {
+            QtUniversalImageLoader::ImageLoader::instance()->read(path, QtUniversalImageLoader::ReadOptions());
+        });
+    });
+    EXPECT_EQ(printed.toStdString(), "");
+    if (!cause) {
+        EXPECT_EQ(text, QString());
+        return;
+    }
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(cause))) << text.toStdString();
+}
 
 QString dataPath(const QString& name)
 {

@@ -3,13 +3,10 @@
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/IAbortCheck.h"
-#include "qel_tools/image/ImageLoader.h"
 #include "qel_tools/image/PngDecoder.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QDirIterator>
-#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,49 +25,12 @@ namespace {
 
 QImage readByQt(const QByteArray& bytes)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    QImage image;
-    reader.read(&image);
-    return image;
+    return imagetest::readByQt(bytes, "png");
 }
 
 QImage decode(const QByteArray& bytes, const IAbortCheck* stop = nullptr)
 {
     return decodePng(bytes, QStringLiteral("t.png"), QStringLiteral("Failed to decode file: t.png: "), stop);
-}
-
-// Everything an image carries: format, pixels (the bytes of each row that belong to the image), colour
-// table, resolution, offset, texts and colour space.
-void expectSameImage(const QImage& ours, const QImage& qt)
-{
-    ASSERT_FALSE(qt.isNull());
-    ASSERT_EQ(ours.format(), qt.format());
-    ASSERT_EQ(ours.size(), qt.size());
-    // The bits past the last pixel of a 1-bit row are whatever the memory held.
-    if (qt.depth() == 1) {
-        for (int y = 0; y < qt.height(); ++y) {
-            for (int x = 0; x < qt.width(); ++x)
-                ASSERT_EQ(ours.pixelIndex(x, y), qt.pixelIndex(x, y)) << x << "," << y;
-        }
-    }
-    const qsizetype rowBytes = qt.depth() == 1 ? 0 : qsizetype(qt.width()) * qt.depth() / 8;
-    for (int y = 0; y < qt.height(); ++y) {
-        ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(ours.constScanLine(y)), rowBytes),
-                  QByteArray(reinterpret_cast<const char*>(qt.constScanLine(y)), rowBytes))
-            << "row " << y;
-    }
-    EXPECT_EQ(ours.colorTable(), qt.colorTable());
-    EXPECT_EQ(ours.dotsPerMeterX(), qt.dotsPerMeterX());
-    EXPECT_EQ(ours.dotsPerMeterY(), qt.dotsPerMeterY());
-    EXPECT_EQ(ours.offset(), qt.offset());
-    EXPECT_EQ(ours.textKeys(), qt.textKeys());
-    for (const QString& key : qt.textKeys())
-        EXPECT_EQ(ours.text(key), qt.text(key)) << key.toStdString();
-    EXPECT_EQ(ours.colorSpace(), qt.colorSpace());
-    EXPECT_EQ(ours.colorSpace().description(), qt.colorSpace().description());
 }
 
 TEST(PngDecoder, GivesWhatQtsReaderGaveForEveryFixture)
@@ -83,7 +43,7 @@ TEST(PngDecoder, GivesWhatQtsReaderGaveForEveryFixture)
             const QString path = files.next();
             SCOPED_TRACE(path.toStdString());
             const QByteArray bytes = imagetest::fileBytes(path);
-            ASSERT_NO_FATAL_FAILURE(expectSameImage(decode(bytes), readByQt(bytes)));
+            ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(bytes), readByQt(bytes)));
             ++compared;
         }
     }
@@ -240,7 +200,7 @@ TEST_P(PngKinds, GiveWhatQtsReaderGave)
             continue;
         const QByteArray bytes = pngOf(kind, 21, 13, colorChunk);
         ASSERT_FALSE(bytes.isEmpty());
-        ASSERT_NO_FATAL_FAILURE(expectSameImage(decode(bytes), readByQt(bytes)));
+        ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(bytes), readByQt(bytes)));
     }
 }
 
@@ -327,47 +287,17 @@ TEST(PngDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("texture.png"));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(c.bytes);
-        file.close();
-        QString text;
-        const QByteArray printed = imagetest::printedBy(
-            [&] { text = imagetest::errorText([&] { ImageLoader::instance()->read(path, ReadOptions()); }); });
-        EXPECT_EQ(printed.toStdString(), "");
-        if (!c.cause) {
-            EXPECT_EQ(text, QString());
-            continue;
-        }
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
-            << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String(c.cause))) << text.toStdString();
+        imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.png")), c.bytes, c.cause);
     }
 }
-
-class StopAt : public IAbortCheck
-{
-public:
-    explicit StopAt(int goOn)
-        : mGoOn(goOn)
-    {
-    }
-    int shouldAbort() const override { return ++mAsked > mGoOn ? 1 : 0; }
-    int asked() const { return mAsked; }
-
-private:
-    int mGoOn;
-    mutable int mAsked = 0;
-};
 
 TEST(PngDecoder, AStopEndsTheDecodeBetweenTwoRows)
 {
     const QByteArray bytes = cubeTexture();
-    StopAt never(1 << 30);
+    imagetest::StopAt never(1 << 30);
     EXPECT_EQ(decode(bytes, &never), decode(bytes));
     EXPECT_GT(never.asked(), 128) << "asked before every row";
-    StopAt stop(10);
+    imagetest::StopAt stop(10);
     EXPECT_THROW(decode(bytes, &stop), AbortedError);
     EXPECT_EQ(stop.asked(), 11);
 }

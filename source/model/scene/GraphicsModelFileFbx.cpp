@@ -218,6 +218,12 @@ QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
     return folder;
 }
 
+QString GraphicsModelFileFbx::textureName(const QString& path)
+{
+    const auto [model, media] = extractedFrom(path);
+    return model.isEmpty() ? path : QStringLiteral("%1 embedded in %2").arg(media, model);
+}
+
 std::pair<QString, QString> GraphicsModelFileFbx::extractedFrom(const QString& path)
 {
     std::lock_guard<std::mutex> lock(gTempMutex);

@@ -79,6 +79,9 @@ public:
     // the media's name in that model; empty names for any other file. The area's path says nothing to
     // a user, and is gone after the run.
     static std::pair<QString, QString> extractedFrom(const QString& path);
+    // A texture file as a user knows it: "<media> embedded in <model file>" for one of the extraction
+    // area, the path itself otherwise.
+    static QString textureName(const QString& path);
     // Removes this process's private folder with everything in it.
     static void clearTempDirectory();
     // Removes the private folders that ended processes of this program's name left under the

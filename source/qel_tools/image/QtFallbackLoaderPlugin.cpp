@@ -4,6 +4,7 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
+#include "qel_tools/image/JpegDecoder.h"
 #include "qel_tools/image/JpegEncoder.h"
 #include "qel_tools/image/PngDecoder.h"
 #include "qel_tools/image/StoppableBuffer.h"
@@ -18,52 +19,6 @@
 namespace vx {
 
 namespace QtUniversalImageLoader {
-
-namespace {
-
-// Whether JPEG data runs from its start through its segments and entropy-coded scans to the end of
-// image marker (ITU-T T.81, Annex B). Qt's reader fills the missing part of a file cut short with grey
-// and succeeds; a texture must be whole.
-bool jpegIsComplete(const QByteArray& bytes)
-{
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
-    qsizetype pos = 2;
-    while (pos < size) {
-        if (data[pos] != 0xFF)
-            return false;
-        while (pos < size && data[pos] == 0xFF) // fill bytes before a marker
-            ++pos;
-        if (pos >= size)
-            return false;
-        const unsigned char marker = data[pos++];
-        if (marker == 0xD9)
-            return true;
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
-            continue;
-        if (pos + 2 > size)
-            return false;
-        const qsizetype length = (qsizetype(data[pos]) << 8) | data[pos + 1];
-        if (length < 2 || pos + length > size)
-            return false;
-        pos += length;
-        if (marker != 0xDA)
-            continue;
-        // Scan data ends at the first marker other than a stuffed zero or a restart marker.
-        for (;; ++pos) {
-            if (pos + 1 >= size)
-                return false;
-            if (data[pos] == 0xFF && data[pos + 1] != 0x00 && data[pos + 1] != 0xFF
-                && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7))
-                break;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 QtFallbackLoaderPlugin::QtFallbackLoaderPlugin(ImageLoader* loader)
     : ImageLoaderPlugin(loader, fallbackSupportedExtensions(loader), QStringLiteral("qt-fallback"))
@@ -109,14 +64,18 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& 
         details.fileFormat = QFileInfo(fileName).suffix().toLower();
         return image;
     }
+    if (format == "jpeg") {
+        // Read here rather than by Qt's reader, whose libjpeg only logs the data it found corrupt and
+        // fills in what it lost.
+        QImage image = decodeJpeg(bytes, fileName, failed, options.abortCheck);
+        details.fileFormat = QFileInfo(fileName).suffix().toLower();
+        return image;
+    }
     QImageReader reader(&buffer, format);
     // What the header states counts against the budget before anything is decoded.
     const QSize size = reader.size();
     if (size.isValid())
         checkDecodedSize(fileName, size, bytes.size());
-    if (format == "jpeg" && !jpegIsComplete(bytes))
-        throw Error(failed
-                    + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));
     QImage image;
     if (!reader.read(&image))
         throw Error(failed + reader.errorString());

@@ -13,6 +13,7 @@
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/property/GUndoStack.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QEnterEvent>
@@ -176,6 +177,20 @@ TEST_F(TextureCardsTest, ATextureThatIsThereButGivesNoPictureShowsTheLoadersCaus
          },
          QStringLiteral("Failed to decode file: cube_basecolor.png: the PNG data is damaged in the chunk at byte 33: "
                         "IDA[00]: invalid chunk type")},
+        {"a JPEG whose scan is overwritten, its markers whole",
+         [](const QString& texture) {
+             QByteArray bytes;
+             QBuffer buffer(&bytes);
+             ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(QImage(texture).save(&buffer, "JPEG", 90));
+             for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 100; ++i)
+                 bytes[i] = char(i * 37 % 255);
+             QFile file(texture);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(bytes);
+         },
+         QStringLiteral("Failed to decode file: cube_basecolor.png: the JPEG data is damaged: Corrupt JPEG data: bad "
+                        "Huffman code (found by byte 1397 of 2713)")},
         {"folder", [](const QString& texture) { ASSERT_TRUE(QFile::remove(texture) && QDir().mkpath(texture)); },
          QStringLiteral("Failed to open file: cube_basecolor.png: a folder, not a file")},
     };
@@ -185,7 +200,7 @@ TEST_F(TextureCardsTest, ATextureThatIsThereButGivesNoPictureShowsTheLoadersCaus
         c.spoil(copy.path(QStringLiteral("textures/cube_basecolor.png")));
         load(copy.path(QStringLiteral("blender_cube_png.fbx")));
         const auto widget = card();
-        EXPECT_EQ(widget->failureText(), c.shown);
+        EXPECT_EQ(widget->failureText(), c.shown) << widget->failureText().toStdString();
         EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo"));
         // The words are drawn in yellow over the grey preview, wrapped within it: the last of their lines
         // is there too.

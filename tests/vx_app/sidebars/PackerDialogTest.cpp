@@ -286,6 +286,29 @@ TEST(PackerDialog, AnEarlierRunsModelLeftInTheFolderIsNamedInTheReport)
     }
 }
 
+// A decal packed into a JPEG atlas loses its transparency: the window's report of the finished run says
+// which texture and which atlas, as the packing program does; packed into PNG it keeps it, and nothing is said.
+TEST(PackerDialog, TheReportSaysWhichTextureLosesItsTransparencyInAJpegAtlas)
+{
+    for (const QString& format : {QStringLiteral("jpeg"), QStringLiteral("png")}) {
+        SCOPED_TRACE(format.toStdString());
+        QTemporaryDir temp;
+        auto project = cubeProject(vxtest::fixtureModel(QStringLiteral("blender_psd_texture")),
+                                   temp.filePath(QStringLiteral("out")));
+        project->outputSettings()->setImageFormat(format);
+        PackerDialog dialog(nullptr);
+        dialog.pack(project);
+        ASSERT_TRUE(dialog.report().has_value());
+        const QString text = dialog.report()->text();
+        static const QRegularExpression lost(
+            QStringLiteral("^warning: atlas textures/[^ ]+\\.jpeg loses the transparency of "
+                           "texture file [^\\n]*/decal_rgba_rle\\.psd: JPEG keeps no alpha "
+                           "\\(PNG, TIFF and TGA keep it\\)$"),
+            QRegularExpression::MultilineOption);
+        EXPECT_EQ(text.count(lost), format == QLatin1String("jpeg") ? 1 : 0) << text.toStdString();
+    }
+}
+
 // Qt's raster engine spreads larger fills over the global pool and waits for them: a run that kept every
 // pool thread would leave the window unpainted, and its events unhandled, until the packing let go.
 TEST(PackerDialog, TheProgressIsShownAndPaintedWhileThePackersWorkersAreBusy)

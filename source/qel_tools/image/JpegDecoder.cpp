@@ -1,0 +1,345 @@
+#include "qel_tools/image/JpegDecoder.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/ImageFile.h"
+
+#include <QColorSpace>
+#include <QList>
+#include <QSysInfo>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+// After jpeglib.h, whose configuration says which of its messages there are.
+#include <jerror.h>
+
+namespace vx {
+
+namespace QtUniversalImageLoader {
+
+namespace {
+
+// What libjpeg's callbacks share with the decode: where a failure jumps back to and how it came about.
+struct JpegInput
+{
+    // First, so that the error manager libjpeg hands to the callbacks leads back here.
+    jpeg_error_mgr errors{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf failed{};
+    const IAbortCheck* abortCheck = nullptr;
+    qsizetype size = 0;
+    bool stopped = false;
+    // A warning of corrupt or lost data ended the decode; damagedAt is the byte the decoder had read to.
+    bool damaged = false;
+    qsizetype damagedAt = -1;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+JpegInput* inputOf(j_common_ptr info)
+{
+    return reinterpret_cast<JpegInput*>(info->err);
+}
+
+// libjpeg's own handler prints to the standard error and ends the process; here a failure becomes the
+// decode's Error.
+[[noreturn]] void keepError(j_common_ptr info)
+{
+    JpegInput* input = inputOf(info);
+    (*info->err->format_message)(info, input->message);
+    std::longjmp(input->failed, 1);
+}
+
+// The warnings by which libjpeg says that it skipped, guessed or filled in part of the image: the
+// pixels it would go on to give are not the file's.
+bool isDamage(int code)
+{
+    switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Level -1 is a warning, higher levels are traces; Qt's reader logs the warnings and goes on with the
+// guessed pixels. Here damage ends the decode, and other warnings (an unknown JFIF version, say) and
+// traces are dropped.
+void keepDamage(j_common_ptr info, int level)
+{
+    if (level >= 0 || !isDamage(info->err->msg_code))
+        return;
+    JpegInput* input = inputOf(info);
+    (*info->err->format_message)(info, input->message);
+    input->damaged = true;
+    const jpeg_source_mgr* source = reinterpret_cast<j_decompress_ptr>(info)->src;
+    input->damagedAt = source ? input->size - qsizetype(source->bytes_in_buffer) : -1;
+    std::longjmp(input->failed, 1);
+}
+
+// libjpeg reports its progress for every row it gives and every row of blocks it reads, so a stop
+// reaches the reading of a progressive file's scans as well as its rows.
+void askStop(j_common_ptr info)
+{
+    JpegInput* input = inputOf(info);
+    if (input->abortCheck && input->abortCheck->shouldAbort() != 0) {
+        input->stopped = true;
+        std::longjmp(input->failed, 1);
+    }
+}
+
+// Whether JPEG data runs from its start through its segments and entropy-coded scans to the end of
+// image marker (ITU-T T.81, Annex B). libjpeg fills the missing part of a file cut short with grey and
+// warns only once it gets there; a texture must be whole, and this tells so before anything is decoded.
+bool jpegIsComplete(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    qsizetype pos = 2;
+    while (pos < size) {
+        if (data[pos] != 0xFF)
+            return false;
+        while (pos < size && data[pos] == 0xFF) // fill bytes before a marker
+            ++pos;
+        if (pos >= size)
+            return false;
+        const unsigned char marker = data[pos++];
+        if (marker == 0xD9)
+            return true;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue;
+        if (pos + 2 > size)
+            return false;
+        const qsizetype length = (qsizetype(data[pos]) << 8) | data[pos + 1];
+        if (length < 2 || pos + length > size)
+            return false;
+        pos += length;
+        if (marker != 0xDA)
+            continue;
+        // Scan data ends at the first marker other than a stuffed zero or a restart marker.
+        for (;; ++pos) {
+            if (pos + 1 >= size)
+                return false;
+            if (data[pos] == 0xFF && data[pos + 1] != 0x00 && data[pos + 1] != 0xFF
+                && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7))
+                break;
+        }
+    }
+    return false;
+}
+
+QString causeOf(const JpegInput& input)
+{
+    const QString message = QString::fromLatin1(input.message);
+    if (input.damaged && input.damagedAt >= 0) {
+        return QStringLiteral("the JPEG data is damaged: %1 (found by byte %2 of %3)")
+            .arg(message)
+            .arg(input.damagedAt)
+            .arg(input.size);
+    }
+    if (input.damaged)
+        return QStringLiteral("the JPEG data is damaged: ") + message;
+    if (input.errors.msg_code == JERR_NO_BACKING_STORE)
+        return QStringLiteral("the JPEG data would take more memory to decode than an image of its size may");
+    return QStringLiteral("the JPEG data cannot be decoded: ") + message;
+}
+
+enum class Outcome
+{
+    Done,
+    Stopped,
+    Failed
+};
+
+// What a step of the decode ended in, thrown unless the step went through.
+void throwUnlessDone(Outcome outcome, const QString& failure, const JpegInput& input)
+{
+    if (outcome == Outcome::Stopped)
+        throw AbortedError();
+    if (outcome == Outcome::Failed)
+        throw Error(failure + causeOf(input));
+}
+
+// Frees libjpeg's state whichever way the decode ends.
+class JpegReadState
+{
+public:
+    explicit JpegReadState(JpegInput* input)
+    {
+        mInfo.err = jpeg_std_error(&input->errors);
+        input->errors.error_exit = keepError;
+        input->errors.emit_message = keepDamage;
+        input->progress.progress_monitor = askStop;
+    }
+    ~JpegReadState()
+    {
+        if (mCreated)
+            jpeg_destroy_decompress(&mInfo);
+    }
+    JpegReadState(const JpegReadState&) = delete;
+    JpegReadState& operator=(const JpegReadState&) = delete;
+
+    jpeg_decompress_struct* info() { return &mInfo; }
+    void setCreated() { mCreated = true; }
+
+private:
+    jpeg_decompress_struct mInfo{};
+    bool mCreated = false;
+};
+
+// jpeg_create_decompress and jpeg_read_header: the markers up to the first scan. libjpeg ends a failure
+// with a long jump back here, so nothing here holds an object with a destructor.
+Outcome readHeader(JpegReadState* state, JpegInput* input, const QByteArray* bytes)
+{
+    jpeg_decompress_struct* info = state->info();
+    if (setjmp(input->failed))
+        return input->stopped ? Outcome::Stopped : Outcome::Failed;
+    jpeg_create_decompress(info);
+    state->setCreated();
+    info->progress = &input->progress;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes->constData()),
+                 static_cast<unsigned long>(bytes->size()));
+    // Kept for the texts and the colour space, as Qt's reader keeps them.
+    jpeg_save_markers(info, JPEG_COM, 0xFFFF);
+    jpeg_save_markers(info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(info, TRUE);
+    return Outcome::Done;
+}
+
+// Every further call into libjpeg of a decode, with the same long jump back to the start of this frame.
+Outcome readRows(jpeg_decompress_struct* info, JpegInput* input, uchar* bits, qsizetype bytesPerLine)
+{
+    if (setjmp(input->failed))
+        return input->stopped ? Outcome::Stopped : Outcome::Failed;
+    const bool cmyk = info->out_color_space == JCS_CMYK;
+    // Colour rows go straight into the image's 32-bit pixels with opaque alpha, as Qt's reader makes them.
+    if (info->out_color_space == JCS_RGB)
+        info->out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    jpeg_start_decompress(info);
+    // Freed with the decode's state, however it ends.
+    JSAMPARRAY cmykRow = cmyk ? (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                                           info->output_width * 4, 1)
+                              : nullptr;
+    while (info->output_scanline < info->output_height) {
+        uchar* line = bits + qsizetype(info->output_scanline) * bytesPerLine;
+        if (!cmyk) {
+            JSAMPROW row = line;
+            jpeg_read_scanlines(info, &row, 1);
+            continue;
+        }
+        jpeg_read_scanlines(info, cmykRow, 1);
+        // The colours scaled by the black channel, as Qt's reader turns CMYK (which libjpeg gives
+        // inverted, as Adobe writes it) into RGB.
+        const uchar* in = cmykRow[0];
+        auto* out = reinterpret_cast<QRgb*>(line);
+        for (JDIMENSION x = 0; x < info->output_width; ++x, in += 4) {
+            const int k = in[3];
+            out[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+        }
+    }
+    jpeg_finish_decompress(info);
+    return Outcome::Done;
+}
+
+// The comments as Qt's reader takes them: "key: value", or the whole comment as "Description" when it
+// has no such key (one without spaces before its first ": ").
+void addTexts(const jpeg_decompress_struct& info, QImage& image)
+{
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_COM)
+            continue;
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(marker->data),
+                                               qsizetype(marker->data_length));
+        const qsizetype colon = text.indexOf(QLatin1String(": "));
+        if (colon < 0 || text.indexOf(QLatin1Char(' ')) < colon)
+            image.setText(QStringLiteral("Description"), text);
+        else
+            image.setText(text.left(colon), text.mid(colon + 2));
+    }
+}
+
+// The ICC profile, its pieces joined in the order of their markers as Qt's reader joins them.
+QColorSpace colorSpaceOf(const jpeg_decompress_struct& info)
+{
+    static const char kIccTag[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', '\0'};
+    constexpr unsigned kIccHeader = 14;
+    QByteArray profile;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 2 && marker->data_length > 128 + 4 + kIccHeader
+            && std::memcmp(marker->data, kIccTag, sizeof kIccTag) == 0) {
+            profile.append(reinterpret_cast<const char*>(marker->data) + kIccHeader,
+                           qsizetype(marker->data_length - kIccHeader));
+        }
+    }
+    return profile.isEmpty() ? QColorSpace() : QColorSpace::fromIccProfile(profile);
+}
+
+} // namespace
+
+QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QString& failure,
+                  const IAbortCheck* abortCheck)
+{
+    throwIfAborted(abortCheck);
+    JpegInput input;
+    input.abortCheck = abortCheck;
+    input.size = bytes.size();
+    JpegReadState state(&input);
+    throwUnlessDone(readHeader(&state, &input, &bytes), failure, input);
+    jpeg_decompress_struct* info = state.info();
+    const QSize size(int(info->image_width), int(info->image_height));
+    checkDecodedSize(fileName, size, bytes.size());
+    if (!jpegIsComplete(bytes))
+        throw Error(failure
+                    + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));
+
+    QImage::Format format = QImage::Format_Invalid;
+    if (info->out_color_space == JCS_GRAYSCALE && info->num_components == 1)
+        format = QImage::Format_Grayscale8;
+    else if (info->out_color_space == JCS_RGB || info->out_color_space == JCS_CMYK)
+        format = QImage::Format_RGB32;
+    if (format == QImage::Format_Invalid) {
+        throw Error(failure
+                    + QStringLiteral("the JPEG data has %1 colour components, not 1 (grey), 3 (colour) or 4 (CMYK)")
+                          .arg(info->num_components));
+    }
+    QImage image(size, format);
+    if (image.isNull()) {
+        throw Error(
+            failure
+            + QStringLiteral("not enough memory for an image of %1 x %2 pixels").arg(size.width()).arg(size.height()));
+    }
+    // Taken before the rows: libjpeg frees the markers it kept once it has read the image.
+    addTexts(*info, image);
+    const QColorSpace space = colorSpaceOf(*info);
+    if (space.isValid())
+        image.setColorSpace(space);
+    // A progressive file keeps the coefficients of the whole image while it reads its scans, up to 2 bytes a
+    // pixel for each of its 4 colour channels; a file that asks for more is refused rather than given it.
+    info->mem->max_memory_to_use = long(
+        qMin<qint64>(LONG_MAX, (qint64(16) << 20) + qint64(size.width()) * size.height() * 10));
+    throwUnlessDone(readRows(info, &input, image.bits(), image.bytesPerLine()), failure, input);
+
+    if (info->density_unit == 1) {
+        image.setDotsPerMeterX(int(100. * info->X_density / 2.54));
+        image.setDotsPerMeterY(int(100. * info->Y_density / 2.54));
+    } else if (info->density_unit == 2) {
+        image.setDotsPerMeterX(int(100. * info->X_density));
+        image.setDotsPerMeterY(int(100. * info->Y_density));
+    }
+    return image;
+}
+
+} // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace vx {
+
+class IAbortCheck;
+
+namespace QtUniversalImageLoader {
+
+// JPEG through libjpeg, into the image Qt's own JPEG reader gives: grey as Grayscale8, colour and CMYK
+// as RGB32 (CMYK turned to RGB as Qt turns it), with the resolution, the comments as texts and the ICC
+// profile as colour space. The EXIF orientation is not applied, as Qt's reader does not apply it
+// unless asked.
+//
+// The bytes come from strangers. libjpeg never prints here, and a file it decodes only by guessing
+// is refused: a warning of corrupt or lost data (a bad Huffman code, a scan cut short by a marker, data
+// where a marker belongs) ends the decode with Error "`failure`" followed by the decoder's text and
+// the byte it had reached, as does a failure of the decoder. The size in the header counts against the
+// image budget (checkDecodedSize) before any pixel is decoded, and what the decoder may take beside the
+// image is bounded by the image's size. The abort check (may be null) is asked as libjpeg reports its
+// progress, at least once a row and while it reads the scans of a progressive file; once it answers,
+// the decode ends with AbortedError.
+QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QString& failure,
+                  const IAbortCheck* abortCheck);
+
+} // namespace QtUniversalImageLoader
+
+} // namespace vx

@@ -1,0 +1,242 @@
+// JPEG textures are read through libjpeg directly: the image is the one Qt's reader gave for every kind of
+// JPEG, and a file whose data the decoder finds corrupt is refused with its cause while nothing is printed.
+#include "ImageTestSupport.h"
+
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/JpegDecoder.h"
+
+#include <QColorSpace>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <jpeglib.h>
+
+using namespace vx;
+
+using namespace QtUniversalImageLoader;
+
+namespace {
+
+QImage readByQt(const QByteArray& bytes)
+{
+    return imagetest::readByQt(bytes, "jpeg");
+}
+
+QImage decode(const QByteArray& bytes, const IAbortCheck* stop = nullptr)
+{
+    return decodeJpeg(bytes, QStringLiteral("t.jpg"), QStringLiteral("Failed to decode file: t.jpg: "), stop);
+}
+
+// A JPEG of each kind a texture comes in, written by libjpeg.
+struct Kind
+{
+    const char* name;
+    J_COLOR_SPACE space = JCS_RGB;
+    int components = 3;
+    bool progressive = false;
+    // Chroma at full resolution rather than halved both ways.
+    bool fullChroma = false;
+    int restartRows = 0;
+    // Comments, an ICC profile, a resolution in dots per centimetre and an EXIF orientation (90 degrees).
+    bool metadata = false;
+};
+
+void PrintTo(const Kind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+struct Failed
+{
+    jpeg_error_mgr errors;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jumpBack(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<Failed*>(info->err)->jump, 1);
+}
+
+// Rows that are smooth enough for the encoder to keep some detail and noisy enough to use every code.
+QByteArray jpegOf(const Kind& kind, int width = 61, int height = 45)
+{
+    jpeg_compress_struct info{};
+    Failed failed{};
+    info.err = jpeg_std_error(&failed.errors);
+    failed.errors.error_exit = jumpBack;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (setjmp(failed.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(out);
+        return QByteArray();
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = kind.components;
+    info.in_color_space = kind.space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    if (kind.progressive)
+        jpeg_simple_progression(&info);
+    if (kind.fullChroma && kind.components >= 3) {
+        for (int c = 0; c < info.num_components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    }
+    info.restart_in_rows = kind.restartRows;
+    if (kind.metadata) {
+        info.density_unit = 2;
+        info.X_density = 38;
+        info.Y_density = 15;
+    }
+    jpeg_start_compress(&info, TRUE);
+    if (kind.metadata) {
+        const QByteArray described = "a texture written by the test";
+        const QByteArray keyed = "Author: nobody \xc3\xa9";
+        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(described.constData()),
+                          unsigned(described.size()));
+        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(keyed.constData()), unsigned(keyed.size()));
+        const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+        const QByteArray icc = QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile;
+        jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
+        // Big-endian TIFF header, one entry: orientation (0x0112), SHORT, 1, value 6.
+        const QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
+                          unsigned(exif.size()));
+    }
+    std::mt19937 random(unsigned(width * 7 + kind.components));
+    std::vector<JSAMPLE> row(size_t(width * kind.components));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < kind.components; ++c)
+                row[size_t(x) * size_t(kind.components) + size_t(c)] = JSAMPLE(
+                    (x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+TEST(JpegDecoder, GivesWhatQtsReaderGaveForEveryFixture)
+{
+    int compared = 0;
+    QDirIterator files(vxtest::fixturePath(QString()), {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = imagetest::fileBytes(path);
+        ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(bytes), readByQt(bytes)));
+        ++compared;
+    }
+    EXPECT_GE(compared, 5);
+}
+
+class JpegKinds : public testing::TestWithParam<Kind>
+{
+};
+
+TEST_P(JpegKinds, GiveWhatQtsReaderGave)
+{
+    const QByteArray bytes = jpegOf(GetParam());
+    ASSERT_FALSE(bytes.isEmpty());
+    const QImage image = decode(bytes);
+    ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(image, readByQt(bytes)));
+    if (GetParam().metadata) {
+        // What Qt's reader takes from the markers is there, and the EXIF orientation is left as Qt's reader
+        // leaves it unless asked: not applied.
+        EXPECT_EQ(image.text(QStringLiteral("Description")), QStringLiteral("a texture written by the test"));
+        EXPECT_EQ(image.text(QStringLiteral("Author")), QStringLiteral("nobody \u00e9"));
+        EXPECT_EQ(image.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+        EXPECT_EQ(image.dotsPerMeterX(), 3800);
+        EXPECT_EQ(image.size(), QSize(61, 45));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , JpegKinds,
+    testing::Values(Kind{"colour"}, Kind{"colour, full chroma", JCS_RGB, 3, false, true},
+                    Kind{"progressive", JCS_RGB, 3, true}, Kind{"restart markers", JCS_RGB, 3, false, false, 1},
+                    Kind{"metadata", JCS_RGB, 3, false, false, 0, true}, Kind{"grey", JCS_GRAYSCALE, 1},
+                    Kind{"grey, progressive", JCS_GRAYSCALE, 1, true}, Kind{"CMYK (Adobe)", JCS_CMYK, 4},
+                    Kind{"CMYK, progressive", JCS_CMYK, 4, true}),
+    [](const testing::TestParamInfo<Kind>& info) { return std::to_string(info.index); });
+
+// Part of the scan overwritten with bytes from a seeded generator, the markers left whole (no 0xFF byte
+// is written).
+QByteArray overwrittenScan(QByteArray bytes, unsigned seed, qsizetype length)
+{
+    const qsizetype scan = bytes.lastIndexOf(QByteArray("\xff\xda", 2));
+    const qsizetype from = scan + (bytes.size() - scan) / 3;
+    std::mt19937 random(seed);
+    for (qsizetype i = from; i < from + length; ++i)
+        bytes[i] = char(random() % 0xff);
+    return bytes;
+}
+
+// A texture whose scan data is damaged is refused with the decoder's own words and the byte it reached,
+// through the loader as every texture is read, and libjpeg prints nothing; one cut short is refused before
+// anything is decoded.
+TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
+{
+    const QByteArray whole = jpegOf(Kind{"colour"}, 256, 256);
+    const QByteArray progressive = jpegOf(Kind{"progressive", JCS_RGB, 3, true}, 256, 256);
+    QByteArray markerInScan = whole;
+    markerInScan.replace(whole.size() / 2, 2, QByteArray("\xff\xd3", 2));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* cause; // nullptr: read
+    } cases[] = {
+        {"scan overwritten", overwrittenScan(whole, 1, 400), "the JPEG data is damaged: Corrupt JPEG data: "},
+        {"progressive scan overwritten", overwrittenScan(progressive, 2, 400),
+         "the JPEG data is damaged: Corrupt JPEG data: "},
+        {"a restart marker where none belongs", markerInScan,
+         "the JPEG data is damaged: Corrupt JPEG data: premature end of data segment (found by byte "},
+        {"cut short", whole.left(whole.size() * 4 / 10),
+         "the JPEG data is cut short or damaged (it does not run to its end marker)"},
+        {"frame header broken", QByteArray(whole).replace(whole.indexOf(QByteArray("\xff\xc0", 2)) + 9, 1, "\x07"),
+         "the JPEG data cannot be decoded: "},
+        {"whole", whole, nullptr},
+        {"progressive", progressive, nullptr},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.jpg")), c.bytes, c.cause);
+    }
+}
+
+// A stop reaches the rows, and the scans a progressive file is read in before its first row.
+TEST(JpegDecoder, AStopEndsTheDecodeWhileItReadsScansOrRows)
+{
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        const QByteArray bytes = jpegOf(Kind{"colour", JCS_RGB, 3, progressive}, 64, 256);
+        imagetest::StopAt never(1 << 30);
+        EXPECT_EQ(decode(bytes, &never), decode(bytes));
+        // For every row, and for every row of blocks of each scan a progressive file is read in.
+        EXPECT_GT(never.asked(), progressive ? 256 + 128 : 256);
+        imagetest::StopAt stop(10);
+        EXPECT_THROW(decode(bytes, &stop), AbortedError);
+        EXPECT_EQ(stop.asked(), 11);
+    }
+}
+
+} // namespace
