@@ -29,6 +29,21 @@ inline QByteArray reusedDrawing(const QByteArray& defined, int uses)
     return text + "</svg>";
 }
 
+// 255 turned half-transparent ellipses that each fill a canvas of `side` pixels: a drawing within the
+// bounds whose cost grows with its area, about 9 s of processor time at 4096 pixels and half a second
+// at 1024.
+inline QByteArray turnedEllipses(int side)
+{
+    const QByteArray size = QByteArray::number(side);
+    const QByteArray half = QByteArray::number(side / 2);
+    QByteArray text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" + size + "\">";
+    for (int i = 0; i < 255; ++i)
+        text += "<ellipse cx=\"" + half + "\" cy=\"" + half + "\" rx=\"" + half + "\" ry=\"" + half
+                + "\" fill=\"#336699\" fill-opacity=\"0.5\" transform=\"rotate(" + QByteArray::number(i) + " " + half
+                + " " + half + ")\"/>";
+    return text + "</svg>";
+}
+
 inline std::vector<CostlyDrawing> drawingsWhoseCostHidesInReuse()
 {
     constexpr int kUses = 45000;

@@ -465,6 +465,7 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
                 };
                 progress(0.0);
                 PackedTextureImage image(PackedSheet::outputType(types.at(t)), mAbortCheck, progress);
+                image.setDrawings(mDrawings);
                 image.copyShapeImages(sheets.at(i));
                 if (dropsTransparency(settings->imageFormat())) {
                     for (const QString& texture : image.translucentTextures())
@@ -596,7 +597,15 @@ QString Exporter::copyRefusal(const QString& source, const QString& key)
     if (mCheckedCopies.contains(key))
         return QString();
     OutputFiles::FileVersion version;
-    const QString cause = ImageCheck::whyNotAnImage(source, &version);
+    QtUniversalImageLoader::ReadOptions options;
+    options.abortCheck = mAbortCheck;
+    options.drawings = mDrawings;
+    QString cause;
+    try {
+        cause = ImageCheck::whyNotAnImage(source, &version, options);
+    } catch (const AbortedError&) {
+        throw RunStopped();
+    }
     if (cause.isEmpty())
         mCheckedCopies.insert(key, version);
     else

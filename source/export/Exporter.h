@@ -21,6 +21,10 @@
 
 namespace vx {
 
+namespace QtUniversalImageLoader {
+class DrawingAccount;
+}
+
 class GraphicsModelFile;
 class IAbortCheck;
 class OutputFolder;
@@ -94,6 +98,10 @@ public:
     // name and the share of it done (0 to 1). Called on the export's thread; may be empty.
     using AtlasProgress = std::function<void(int atlas, int atlases, const QString& fileName, double share)>;
     void setAtlasProgress(AtlasProgress progress) { mAtlasProgress = std::move(progress); }
+    // The run's drawing time (not owned, may be null): a drawing the export draws (a texture the image
+    // cache dropped since the run decoded it, a copy checked to be an image) counts in it and is
+    // refused once it is spent, and the abort check ends it at once, as every drawing of the run.
+    void setDrawings(QtUniversalImageLoader::DrawingAccount* drawings) { mDrawings = drawings; }
 
     // Writes one atlas per output texture type of each sheet, then points every model file's textures
     // at them and moves its UVs to the shapes' places.
@@ -221,6 +229,7 @@ private:
     QList<ModelFileUpdater> mUpdaters;
     QHash<const GraphicsModelFile*, int> mUpdaterOf;
     const IAbortCheck* mAbortCheck = nullptr;
+    QtUniversalImageLoader::DrawingAccount* mDrawings = nullptr;
     // Every texture file the run's model files read, as OutputFiles::pathKey.
     QSet<QString> mSourceTextures;
     std::shared_ptr<OutputFolder> mFolder;

@@ -2,6 +2,8 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/ImageLoader.h"
 
@@ -43,18 +45,18 @@ bool hasUndecodedImageHeader(const QByteArray& bytes)
     return false;
 }
 
-// The cause of an image loader's error without the file's name, which the texture's warning gives.
+} // namespace
+
+namespace ImageCheck {
+
 QString causeOf(const QString& text, const QString& path)
 {
     const qsizetype named = text.lastIndexOf(path + QStringLiteral(": "));
     return named >= 0 ? text.mid(named + path.size() + 2) : text;
 }
 
-} // namespace
-
-namespace ImageCheck {
-
-QString whyNotAnImage(const QString& path, OutputFiles::FileVersion* checked)
+QString whyNotAnImage(const QString& path, OutputFiles::FileVersion* checked,
+                      const QtUniversalImageLoader::ReadOptions& options)
 {
     using namespace QtUniversalImageLoader;
     const std::optional<OutputFiles::FileVersion> before = OutputFiles::fileVersion(path);
@@ -71,9 +73,13 @@ QString whyNotAnImage(const QString& path, OutputFiles::FileVersion* checked)
     };
     QString cause;
     try {
-        if (!ImageLoader::instance()->read(path, ReadOptions()).isNull())
+        if (!ImageLoader::instance()->read(path, options).isNull())
             return passed();
         cause = QStringLiteral("it does not decode");
+    } catch (const AbortedError&) {
+        throw; // the run's, not the file's
+    } catch (const DrawingTimeSpent&) {
+        throw;
     } catch (const Error& error) {
         cause = causeOf(error.toString(), path);
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include "export/PackedTextureImage.h"
 
+#include "export/ImageCheck.h"
 #include "export/OutputFiles.h"
 #include "export/PackedSheet.h"
 #include "geometry/ShapePlacement.h"
@@ -8,6 +9,7 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/GQImageEnhancements.h"
 #include "qel_tools/image/ImageCache.h"
+#include "qel_tools/image/ImageLoader.h"
 #include "shapes/PolyShape.h"
 
 #include <QtMath>
@@ -118,9 +120,16 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     if (index < 0)
         return;
     const QString fileName = textureSet.files().at(index).fileName();
-    const QImage source = ImageCache::loadImage(fileName);
-    if (source.isNull())
-        throw Error(QStringLiteral("Failed to load texture file: ") + fileName);
+    QtUniversalImageLoader::ReadOptions options;
+    options.abortCheck = mAbortCheck;
+    options.drawings = mDrawings;
+    const QImage source = ImageCache::loadImage(fileName, options);
+    if (source.isNull()) {
+        // Drawn again, a drawing may fail where it passed before (it stalled this time).
+        const QString cause = ImageCheck::causeOf(ImageCache::failure(fileName), fileName);
+        throw Error(QStringLiteral("Failed to load texture file: ") + fileName
+                    + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
+    }
     const double shareOfSet = mSetShares.second - mSetShares.first;
     reportProgress(mSetShares.first + shareOfSet / 2);
 

@@ -14,6 +14,10 @@
 
 namespace vx {
 
+namespace QtUniversalImageLoader {
+class DrawingAccount;
+}
+
 class IAbortCheck;
 class OutputSettings;
 class PackedTextureSet;
@@ -36,9 +40,14 @@ public:
     explicit PackedTextureImage(const TextureTypeSizeRatio& typeAndSize, const IAbortCheck* abortCheck = nullptr,
                                 std::function<void(double share)> progress = {});
 
+    // The run's drawing time (not owned, may be null), for the textures the image cache has dropped
+    // since the run decoded them: a drawing among them is drawn again under the run's stop and
+    // within its drawing time, as every drawing of the run is.
+    void setDrawings(QtUniversalImageLoader::DrawingAccount* drawings) { mDrawings = drawings; }
+
     // Copies every shape of the polygon set to its place, from the set's texture of this type. A set
-    // without a texture of this type is left out. Throws Error naming the file when the texture
-    // cannot be read: an atlas with holes must not pass for a finished one.
+    // without a texture of this type is left out. Throws Error naming the file and the cause when the
+    // texture cannot be read: an atlas with holes must not pass for a finished one.
     void copyShapeImages(const PolygonSetPtr& polygonSet, const QList<ShapePlacement>& placements);
     // Every polygon set of the sheet with its placements, in the sheet's order.
     void copyShapeImages(const PackedTextureSet& sheet);
@@ -86,6 +95,7 @@ private:
 
     TextureTypeSizeRatio mTypeAndSize;
     const IAbortCheck* mAbortCheck;
+    QtUniversalImageLoader::DrawingAccount* mDrawings = nullptr;
     QImage mTexture;
     QImage mCoverage;
     bool mSourceTransparency = false;

@@ -1,6 +1,7 @@
 #include "export/PackerJob.h"
 
 #include "export/Exporter.h"
+#include "export/ImageCheck.h"
 #include "export/OutputFolder.h"
 #include "export/RunStopped.h"
 #include "model/project/OutputSettings.h"
@@ -49,24 +50,25 @@ void recordFailure(const QSharedPointer<Project>& project, const QSize& input)
                           QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
 }
 
-void recordFailure(const QSharedPointer<Project>& project)
-{
-    recordFailure(project, project->maxInputTextureSize());
-}
-
-// The largest texture image the cache holds. After a stop nothing is decoded only to be reported: a
-// decode the stop ended would start again and take as long.
-QSize largestCachedTexture(const QSharedPointer<Project>& project)
+// The largest texture image the cache has a record of. After a stop or a failure nothing is decoded
+// only to be reported: a decode the stop ended would start again and take as long, and a drawing the
+// run's drawing time refused would be drawn outside it.
+QSize largestRecordedTexture(const QSharedPointer<Project>& project)
 {
     QSize best(0, 0);
     for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
         for (Texture* texture : file->scene() ? file->scene()->allTextures() : QList<Texture*>()) {
-            const std::optional<QImage> image = ImageCache::cachedImage(texture->fileName(false));
-            if (image && qint64(image->width()) * image->height() > qint64(best.width()) * best.height())
-                best = image->size();
+            const std::optional<ImageCache::MetaData> record = ImageCache::record(texture->fileName(false));
+            if (record && qint64(record->size.width()) * record->size.height() > qint64(best.width()) * best.height())
+                best = record->size;
         }
     }
     return best;
+}
+
+void recordFailure(const QSharedPointer<Project>& project)
+{
+    recordFailure(project, largestRecordedTexture(project));
 }
 
 // Why a texture file gave no image, for the error that names it.
@@ -96,10 +98,7 @@ QString textureFailure(const QString& path, const QStringList& models)
     if (info.isDir())
         return QStringLiteral(" (a folder, not an image)");
     // The loader's own cause (a damaged file, an image over the memory budget), after the name.
-    QString cause = ImageCache::failure(path);
-    const qsizetype named = cause.lastIndexOf(path + QStringLiteral(": "));
-    if (named >= 0)
-        cause.remove(0, named + path.size() + 2);
+    const QString cause = ImageCheck::causeOf(ImageCache::failure(path), path);
     return QStringLiteral(" (%1)").arg(cause.isEmpty() ? QStringLiteral("cannot be read as an image") : cause);
 }
 
@@ -189,6 +188,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             // Until the exporter has moved the whole output into place, destroying it (on an error or
             // a stop) removes what it wrote.
             Exporter exporter(project, mModelFiles, mAbortCheck, folder);
+            exporter.setDrawings(mDrawings.get());
             // A large atlas takes seconds to make and encode: the progress moves with each whole
             // percent of each atlas.
             QString lastText;
@@ -234,7 +234,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
                              {QStringLiteral("pack ratio"), ratioPercent(packRatio)},
                              {QStringLiteral("packable ratio"), ratioPercent(packableRatio)}});
     } catch (const RunStopped&) {
-        recordFailure(project, largestCachedTexture(project));
+        recordFailure(project);
         throw;
     } catch (Error& error) {
         recordFailure(project);
@@ -274,6 +274,7 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
     mModelFiles.clear();
     mWarnings.clear();
     mTexturesWithoutFile.clear();
+    mDrawings = std::make_unique<QtUniversalImageLoader::DrawingAccount>();
     const QList<GraphicsModelFile*> files = project->graphicsModelFiles(false);
     for (int i = 0; i < files.size(); ++i) {
         throwIfStopped();
@@ -349,16 +350,17 @@ void PackerJob::collectPolygonSets(Scene* scene)
     }
 }
 
-void PackerJob::decodeTextures() const
+void PackerJob::decodeTextures()
 {
     // Decoded with the run's stop check, which can end a long decode (a drawing may take seconds),
     // side by side on as many threads as the run may use: each drawing waits for a program of its
     // own. The texture sets then find each size in the image cache, or the file's failure, which the
     // run names with its cause.
-    QtUniversalImageLoader::DrawingAccount drawings;
+    if (!mDrawings)
+        mDrawings = std::make_unique<QtUniversalImageLoader::DrawingAccount>();
     QtUniversalImageLoader::ReadOptions options;
     options.abortCheck = mAbortCheck;
-    options.drawings = &drawings;
+    options.drawings = mDrawings.get();
     const int threads = std::min(QThreadPool::globalInstance()->maxThreadCount(), QThread::idealThreadCount());
     try {
         ImageCache::decodeSideBySide(materialTextureFiles(), options, std::max(1, threads));

@@ -5,6 +5,7 @@
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPack.h"
 #include "packing_model/ShapesToPackTogether.h"
+#include "qel_tools/image/DrawingProcess.h"
 
 #include <QList>
 #include <QObject>
@@ -76,7 +77,10 @@ public:
     // Decodes the texture files of the clones' materials into the image cache, side by side (with at
     // most kRunDrawingCpuSeconds of processor time for the run's drawings together, past which it throws
     // their refusal); a stop ends it with RunStopped.
-    void decodeTextures() const;
+    void decodeTextures();
+    // The processor time and the programs of the drawings the last run drew, at every phase (a drawing
+    // the image cache dropped is drawn again at the export, in the same account); null before a run.
+    const QtUniversalImageLoader::DrawingAccount* drawings() const { return mDrawings.get(); }
     // The files the last finished run wrote, relative to the output folder, in name order.
     QStringList writtenFiles() const { return mWrittenFiles; }
     // Per sheet of the last finished run, the atlases written for it (Exporter::sheetFiles).
@@ -133,6 +137,8 @@ private:
     QStringList mEarlierModels;
     QList<QStringList> mSheetFiles;
     const IAbortCheck* mAbortCheck = nullptr;
+    // The run's drawings, made anew as each run begins to load.
+    std::unique_ptr<QtUniversalImageLoader::DrawingAccount> mDrawings;
     std::shared_ptr<OutputFolder> mOutputFolder;
     QSet<Texture*> mTexturesWithoutFile;
 };

@@ -470,12 +470,7 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
 // those whose cost hides in reuse, which would draw for minutes.
 TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
 {
-    QByteArray ellipses = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">";
-    for (int i = 0; i < 255; ++i)
-        ellipses += "<ellipse cx=\"2048\" cy=\"2048\" rx=\"2048\" ry=\"2048\" fill=\"#336699\" fill-opacity=\"0.5\" "
-                    "transform=\"rotate("
-                    + QByteArray::number(i) + " 2048 2048)\"/>";
-    ellipses += "</svg>";
+    const QByteArray ellipses = vxtest::turnedEllipses(4096);
     // The stop comes well into the drawing: within its seconds of paint, or past the check of a
     // drawing whose cost hides in reuse.
     struct Case

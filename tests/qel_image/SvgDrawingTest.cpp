@@ -10,9 +10,11 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -259,12 +261,7 @@ QByteArray gradientDrawing(int own, int inheriting = 0, int added = 0)
 // Turned ellipses that each fill a large canvas: many seconds of drawing, within the bounds.
 QByteArray slowDrawing()
 {
-    QByteArray text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">";
-    for (int i = 0; i < 255; ++i)
-        text += "<ellipse cx=\"2048\" cy=\"2048\" rx=\"2048\" ry=\"2048\" fill=\"#336699\" fill-opacity=\"0.5\" "
-                "transform=\"rotate("
-                + QByteArray::number(i) + " 2048 2048)\"/>";
-    return text + "</svg>";
+    return vxtest::turnedEllipses(4096);
 }
 
 // Work Qt's renderer does for every element and every style rule, or with the square of a gradient's
@@ -359,7 +356,7 @@ TEST_F(SvgDrawing, DrawingsWhoseCostHidesInReuseEndInTimeAndStopAtOnce)
         QString text;
         ASSERT_TRUE(endsPromptly(
             [&] { text = imagetest::errorText([&] { image = ImageLoader::instance()->read(path, ReadOptions()); }); },
-            mPipe, kDrawingWaitSeconds + 30));
+            mPipe, kDrawingStallSeconds + 30));
         if (text.isEmpty())
             EXPECT_EQ(image.size(), QSize(1, 1));
         else
@@ -460,6 +457,55 @@ TEST_F(SvgDrawing, ARefusalSaysOnlyTheParentsOwnTextsWhateverTheProgramAnswers)
             EXPECT_TRUE(character.isPrint()) << "U+" << std::hex << character.unicode();
     }
     qputenv(kDrawingProgramVariable, before);
+}
+
+// A drawing program that is ended says truthfully why: one that stalls (takes no processor time, as a
+// program blocked on something does) is ended once the stall limit is up, naming the stall; one over
+// its processor time is named so; one killed from outside is not blamed for its processor time. Before,
+// each was said to have "taken more than N seconds to draw", the stall only after 45 s of wall time.
+TEST_F(SvgDrawing, AnEndedDrawingProgramIsToldWithWhyItEnded)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray script;
+        const char* cause;
+        const char* notCause;
+    } cases[] = {
+        {"stalls", "exec sleep 30", "the drawing program stalled: it made no progress for 1 seconds", nullptr},
+        {"over its processor time", "ulimit -S -t 1\nwhile :; do :; done",
+         "the drawing took more than 15 seconds of processor time to draw", nullptr},
+        {"killed from outside", "kill -KILL $$", "the drawing program ended with signal 9", "processor time"},
+    };
+    const QString path = write(QStringLiteral("plain.svg"), drawing("<rect width=\"8\" height=\"8\"/>"));
+    const QByteArray before = qgetenv(kDrawingProgramVariable);
+    setDrawingStallSeconds(1);
+    const auto restore = qScopeGuard([&] {
+        setDrawingStallSeconds(kDrawingStallSeconds);
+        qputenv(kDrawingProgramVariable, before);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program = mDir.filePath(QStringLiteral("stand-in-") + QString::number(&c - cases));
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + c.script + "\n");
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        qputenv(kDrawingProgramVariable, QFile::encodeName(program));
+        QElapsedTimer clock;
+        clock.start();
+        const QString text = imagetest::errorText([&] { ImageLoader::instance()->read(path, ReadOptions()); });
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
+            << qPrintable(text);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.cause))) << qPrintable(text);
+        if (c.notCause) {
+            EXPECT_FALSE(text.contains(QString::fromLatin1(c.notCause))) << qPrintable(text);
+        }
+        // Each ends within moments of its cause (the stall limit, a second of processor time), long
+        // before the stand-in's sleep is over.
+        EXPECT_LT(clock.elapsed(), 20000);
+    }
 }
 
 } // namespace

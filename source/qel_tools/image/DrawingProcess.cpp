@@ -29,6 +29,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -42,6 +43,10 @@ namespace {
 constexpr char kMagic[8] = {'v', 'x', 'd', 'r', 'a', 'w', '2', '\n'};
 // How often the parent asks the stop check while the drawing program works.
 constexpr int kPollMilliseconds = 10;
+// The processor time a drawing program gains, at the least, to count as progress: a scheduler tick or
+// so. A program blocked on something gains next to none; one that draws gains this many times a
+// second even on a core crowded by other work.
+constexpr qint64 kProgressMicroseconds = 10000;
 // The largest side the drawing program may answer; the image budget refuses far less.
 constexpr qint32 kMaxSide = 1 << 16;
 
@@ -150,6 +155,8 @@ public:
                               .arg(program, QString::fromLocal8Bit(std::strerror(status))));
         }
         ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL) | O_NONBLOCK);
+        if (::clock_getcpuclockid(mPid, &mClock) == 0)
+            mHasClock = true;
     }
 
     ~DrawingChild()
@@ -166,6 +173,15 @@ public:
 
     int socket() const { return mSocket; }
 
+    // The processor time the program has taken so far, or -1 when it cannot be read.
+    qint64 processorMicroseconds() const
+    {
+        timespec time{};
+        if (!mHasClock || ::clock_gettime(mClock, &time) != 0)
+            return -1;
+        return qint64(time.tv_sec) * 1000000 + time.tv_nsec / 1000;
+    }
+
     // The child's end: its wait status once it has ended (after its answer broke off).
     int reap()
     {
@@ -173,22 +189,70 @@ public:
         rusage usage{};
         while (::wait4(mPid, &status, 0, &usage) < 0 && errno == EINTR) { }
         mPid = -1;
-        if (mAccount) {
-            const auto microseconds = [](const timeval& time) { return qint64(time.tv_sec) * 1000000 + time.tv_usec; };
-            mAccount->add(microseconds(usage.ru_utime) + microseconds(usage.ru_stime));
-        }
+        const auto microseconds = [](const timeval& time) { return qint64(time.tv_sec) * 1000000 + time.tv_usec; };
+        mUsedMicroseconds = microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
+        if (mAccount)
+            mAccount->add(mUsedMicroseconds);
         return status;
     }
+
+    // The processor time the reaped program took.
+    qint64 usedMicroseconds() const { return mUsedMicroseconds; }
 
 private:
     DrawingAccount* mAccount;
     pid_t mPid = -1;
     int mSocket = -1;
+    clockid_t mClock{};
+    bool mHasClock = false;
+    qint64 mUsedMicroseconds = 0;
 };
 
-QString tooLong(int seconds)
+// Whether the program made progress since it was last seen to: gained processor time or answered.
+// A program that makes none for the stall limit is ended; one that draws is judged by its processor
+// time alone, which its own limit bounds, so a busy machine slows a drawing without failing it.
+class StallWatch
 {
-    return QStringLiteral("the drawing took more than %1 seconds to draw, more than a texture may take").arg(seconds);
+public:
+    explicit StallWatch(const DrawingChild& child)
+        : mChild(child)
+        , mSeen(child.processorMicroseconds())
+    {
+        mSinceProgress.start();
+    }
+
+    void answered() { mSinceProgress.restart(); }
+
+    // True once the program has made no progress for `seconds`.
+    bool stalled(int seconds)
+    {
+        const qint64 now = mChild.processorMicroseconds();
+        if (now >= 0 && (mSeen < 0 || now - mSeen >= kProgressMicroseconds)) {
+            mSeen = now;
+            mSinceProgress.restart();
+        }
+        return mSinceProgress.elapsed() > qint64(seconds) * 1000;
+    }
+
+private:
+    const DrawingChild& mChild;
+    qint64 mSeen;
+    QElapsedTimer mSinceProgress;
+};
+
+std::atomic<int> theStallSeconds{kDrawingStallSeconds};
+
+QString tooCostly()
+{
+    return QStringLiteral("the drawing took more than %1 seconds of processor time to draw, more than a texture may "
+                          "take")
+        .arg(kDrawingCpuSeconds);
+}
+
+QString stalled(int seconds)
+{
+    return QStringLiteral("the drawing program stalled: it made no progress for %1 seconds while drawing it")
+        .arg(seconds);
 }
 
 QString tooMuchMemory()
@@ -408,6 +472,16 @@ QString drawingProgram()
     return QString();
 }
 
+int drawingStallSeconds()
+{
+    return theStallSeconds.load();
+}
+
+void setDrawingStallSeconds(int seconds)
+{
+    theStallSeconds.store(std::max(1, seconds));
+}
+
 int maxDrawingsAtOnce()
 {
     static const int count = [] {
@@ -441,15 +515,15 @@ QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const Q
     const DrawingTurn turn(stop);
     // The drawings drawn while this one waited may have spent the run's time.
     spent();
-    QElapsedTimer clock;
-    clock.start();
     DrawingChild child(program, failure, account);
+    StallWatch watch(child);
+    const int stallSeconds = drawingStallSeconds();
     Answer answer(fileName, text.size(), failure);
     qint64 sent = 0;
     while (!answer.done()) {
         throwIfAborted(stop);
-        if (clock.elapsed() > qint64(kDrawingWaitSeconds) * 1000)
-            throw Error(failure + tooLong(kDrawingWaitSeconds));
+        if (watch.stalled(stallSeconds))
+            throw Error(failure + stalled(stallSeconds));
         pollfd watched{child.socket(), short(POLLIN | (sent < request.size() ? POLLOUT : 0)), 0};
         const int ready = ::poll(&watched, 1, kPollMilliseconds);
         if (ready < 0 && errno != EINTR)
@@ -468,6 +542,7 @@ QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const Q
             continue;
         const ssize_t got = ::read(child.socket(), answer.target(), std::size_t(answer.wanted()));
         if (got > 0) {
+            watch.answered();
             answer.received(got);
             continue;
         }
@@ -475,8 +550,12 @@ QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const Q
             continue;
         // The answer broke off: the program ended without finishing it.
         const int status = child.reap();
-        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
-            throw Error(failure + tooLong(kDrawingCpuSeconds));
+        // Past its soft limit the kernel sends SIGXCPU, past the hard one a second later SIGKILL; a
+        // SIGKILL from anywhere else (the memory killer, a user) is not the drawing's cost.
+        if (WIFSIGNALED(status)
+            && (WTERMSIG(status) == SIGXCPU
+                || (WTERMSIG(status) == SIGKILL && child.usedMicroseconds() >= qint64(kDrawingCpuSeconds) * 1000000)))
+            throw Error(failure + tooCostly());
         if (WIFSIGNALED(status)) {
             throw Error(failure
                         + QStringLiteral("the drawing program ended with signal %1 while drawing it (it may "

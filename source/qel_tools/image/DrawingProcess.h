@@ -31,11 +31,14 @@ namespace QtUniversalImageLoader {
 // before a pixel is read. A refusal is a cause from a fixed list, which the parent words itself: no
 // text of the program's reaches the parent's messages (or a terminal that shows them).
 
-// The processor time the drawing program may take (its own limit, RLIMIT_CPU), and the time the
-// parent waits for it however busy the machine is. The slowest drawings the other bounds let through
-// (255 turned ellipses, each filling a 4096 x 4096 canvas) take about 9 s.
+// The processor time the drawing program may take (its own limit, RLIMIT_CPU): what judges a drawing's
+// cost. The slowest drawings the other bounds let through (255 turned ellipses, each filling a 4096 x
+// 4096 canvas) take about 9 s.
 constexpr int kDrawingCpuSeconds = 15;
-constexpr int kDrawingWaitSeconds = 45;
+// How long the parent waits for a drawing program that makes no progress: one that neither gains
+// processor time nor answers a byte (blocked on something, stopped). A program that draws is never
+// ended for its wall time, however busy the machine is and however long that makes the drawing take.
+constexpr int kDrawingStallSeconds = 45;
 // The address space of the drawing program (RLIMIT_AS): the text, Qt's tree of it, embedded images
 // and the image drawn, with room for the libraries and threads.
 constexpr qint64 kDrawingMemoryBytes = qint64(2) << 30;
@@ -68,16 +71,29 @@ QString drawingProgram();
 // they take at most half of the machine's memory; at least one. A drawing beyond them waits its turn.
 int maxDrawingsAtOnce();
 
-// The processor time the drawings of one run have taken, shared by the reads of that run; safe to use
-// from any thread.
+// The stall limit in effect (kDrawingStallSeconds unless a test shortened it), and setting it: tests
+// shorten it to see a stall, or a drawing outlasting it on a busy machine, in moments.
+int drawingStallSeconds();
+void setDrawingStallSeconds(int seconds);
+
+// The processor time the drawings of one run have taken, and how many programs drew them, shared by
+// the reads of that run at every phase; safe to use from any thread.
 class DrawingAccount
 {
 public:
-    void add(qint64 microseconds) { mMicroseconds.fetch_add(microseconds); }
+    // One drawing program's processor time, as it is reaped.
+    void add(qint64 microseconds)
+    {
+        mMicroseconds.fetch_add(microseconds);
+        mPrograms.fetch_add(1);
+    }
     bool spent() const { return mMicroseconds.load() > qint64(kRunDrawingCpuSeconds) * 1000000; }
+    qint64 microseconds() const { return mMicroseconds.load(); }
+    int programs() const { return mPrograms.load(); }
 
 private:
     std::atomic<qint64> mMicroseconds{0};
+    std::atomic<int> mPrograms{0};
 };
 
 // A drawing not drawn because the drawings of its run took their time (DrawingAccount): the run's
@@ -89,11 +105,12 @@ public:
 };
 
 // The checked drawing's text drawn by the drawing program at its own size. Throws Error
-// "<failure><cause>" when it is refused, takes too long or too much memory, or the program is
-// missing; Error "<file>: <cause>" when its size is past the budget of an image of fileName
-// (checkDecodedSize); AbortedError within a few milliseconds of `stop` answering, also while it waits
-// its turn (maxDrawingsAtOnce). With an account, the drawing's processor time is added to it, and once
-// it is spent the drawing is not drawn: DrawingTimeSpent "<failure><cause>".
+// "<failure><cause>" when it is refused, takes more processor time or memory than a texture may, stalls
+// (drawingStallSeconds), or the program is missing; Error "<file>: <cause>" when its size is past the
+// budget of an image of fileName (checkDecodedSize); AbortedError within a few milliseconds of `stop`
+// answering, also while it waits its turn (maxDrawingsAtOnce). With an account, the drawing's processor
+// time is added to it, and once it is spent the drawing is not drawn: DrawingTimeSpent
+// "<failure><cause>".
 QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const QString& failure,
                         const IAbortCheck* stop, DrawingAccount* account = nullptr);
 

@@ -141,6 +141,11 @@ QImage ImageCache::loadImage(const QString& path)
     return instance()->fetch(path);
 }
 
+QImage ImageCache::loadImage(const QString& path, const QtUniversalImageLoader::ReadOptions& options)
+{
+    return instance()->fetch(path, options);
+}
+
 std::optional<QImage> ImageCache::cachedImage(const QString& path)
 {
     ImageCache* cache = instance();

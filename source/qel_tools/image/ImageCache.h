@@ -48,6 +48,10 @@ public:
 
     // The decoded image; a null image when the file cannot be read (that result is cached as well).
     static QImage loadImage(const QString& path);
+    // As above, a decode this asks for with the options: a run reading a texture the cache dropped
+    // draws it again under its stop and its drawing time. Ends with AbortedError once the stop answers
+    // and with DrawingTimeSpent once the run's drawing time is spent, leaving no record.
+    static QImage loadImage(const QString& path, const QtUniversalImageLoader::ReadOptions& options);
     // The image the cache holds for path (a null image when its decode failed), or nothing when it
     // holds none; never reads the file, so the GUI thread may ask.
     static std::optional<QImage> cachedImage(const QString& path);
