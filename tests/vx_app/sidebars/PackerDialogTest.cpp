@@ -280,10 +280,8 @@ TEST(PackerDialog, AnEarlierRunsModelLeftInTheFolderIsNamedInTheReport)
     // The pattern holds this run's output folder: it cannot be made once.
     const bool named = warning.match(text).hasMatch(); // clazy:exclude=use-static-qregularexpression
     EXPECT_TRUE(named) << text.toStdString();
-    for (const QString& file : filesBelow(out + QStringLiteral("/textures"))) {
-        if (!text.contains(QStringLiteral("\n  textures/") + file + QLatin1Char('\n')))
-            EXPECT_TRUE(text.contains(QStringLiteral("textures/") + file)) << file.toStdString() << " is not named";
-    }
+    for (const QString& file : filesBelow(out + QStringLiteral("/textures")))
+        EXPECT_TRUE(text.contains(QStringLiteral("textures/") + file)) << file.toStdString() << " is not named";
 }
 
 // A decal packed into a JPEG atlas loses its transparency: the window's report of the finished run says
