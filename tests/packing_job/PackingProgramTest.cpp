@@ -723,6 +723,23 @@ TEST(PackingProgram, NamesThatAreNotUtf8AreRefusedWithTheirCause)
     }
 }
 
+// A shell left standing in a folder that was removed: a relative output folder has nothing to be taken
+// from, and the run must not put it at the root of the file system.
+TEST(PackingProgram, ARelativePathFromAFolderThatIsGoneIsRefused)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString model = temp.filePath(QStringLiteral("model.fbx"));
+    ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("gone")));
+    const ShellRun run = runInShell(
+        temp.path(),
+        QStringLiteral("cd gone && rmdir ../gone && exec \"$0\" -o vx-out-of-a-gone-folder '%1'").arg(model));
+    EXPECT_EQ(run.exitCode, 1) << run.printed.toStdString();
+    EXPECT_TRUE(run.printed.contains("vx-out-of-a-gone-folder: a relative path, and the current folder is gone"))
+        << run.printed.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/vx-out-of-a-gone-folder")));
+}
+
 // Whether the program's output holds a raw control byte other than its own line feeds (a C1 control as
 // its UTF-8), or a line that starts with the forged text of a name.
 std::string controlledOutput(const QByteArray& printed)
