@@ -30,6 +30,7 @@ RunReportDialog::RunReportDialog(QWidget* parent)
     setWindowTitle(tr("Packing Report"));
     setModal(false);
     mHeadline = new QLabel(this);
+    mHeadline->setTextFormat(Qt::PlainText);
     mHeadline->setWordWrap(true);
     mHeadline->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mText = new QPlainTextEdit(this);
@@ -63,12 +64,24 @@ QString RunReportDialog::text() const
     return mText->toPlainText();
 }
 
+namespace {
+
+// Names in a headline come from models and folders a stranger may have made: a tool tip would take
+// markup among them for rich text, so it gets the text escaped, its lines kept.
+QString plainToolTip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+} // namespace
+
 RunSummary::RunSummary(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("RunSummary"));
     mHeadline = new QLabel(this);
     mHeadline->setObjectName(QStringLiteral("runHeadline"));
+    mHeadline->setTextFormat(Qt::PlainText);
     mHeadline->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A long output path must not make the window wider; the tool tip keeps the whole line.
     mHeadline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -93,7 +106,7 @@ void RunSummary::showReport(const PackingReport& report)
 {
     mOutputDirectory = report.outputDirectory();
     mHeadline->setText(report.headline());
-    mHeadline->setToolTip(report.headline());
+    mHeadline->setToolTip(plainToolTip(report.headline()));
     mDialog->setReport(report);
     mShowFolder->show();
     mShowReport->show();
@@ -107,7 +120,8 @@ void RunSummary::showFailure(const QString& error, bool stopped)
     const QString line = stopped ? tr("The last packing run was stopped; it wrote nothing.")
                                  : tr("The last packing run failed: %1").arg(cause);
     mHeadline->setText(line);
-    mHeadline->setToolTip(stopped ? line : tr("The last packing run failed:") + QLatin1Char('\n') + error);
+    mHeadline->setToolTip(
+        plainToolTip(stopped ? line : tr("The last packing run failed:") + QLatin1Char('\n') + error));
     mOutputDirectory.clear();
     mShowFolder->hide();
     mShowReport->hide();

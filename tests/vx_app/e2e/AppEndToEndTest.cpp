@@ -50,6 +50,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QTreeView>
 #include <QUrl>
 #include <QWindow>
@@ -562,7 +563,8 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
 // earlier run's report nor its folder is offered as the last run's.
 TEST_F(AppEndToEnd, ARunThatFailsAfterOneThatFinishedIsShownAsFailed)
 {
-    const QString models = folder.filePath(QStringLiteral("models"));
+    // The folder's name holds markup: the failure names it, and the window shows it as it is.
+    const QString models = folder.filePath(QStringLiteral("models <b>bold"));
     const QString cube = copiedCube(models, QStringLiteral("cube to fail.fbx"));
     e2e::addModelThroughDialog(window, cube);
     ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("cube to fail.fbx")});
@@ -591,6 +593,14 @@ TEST_F(AppEndToEnd, ARunThatFailsAfterOneThatFinishedIsShownAsFailed)
                                                               "file: ")))
         << summary->headline().toStdString();
     EXPECT_FALSE(summary->headline().contains(QStringLiteral("Wrote"))) << summary->headline().toStdString();
+    auto* headline = summary->findChild<QLabel*>(QStringLiteral("runHeadline"));
+    ASSERT_NE(headline, nullptr);
+    EXPECT_TRUE(headline->text().contains(QStringLiteral("/models <b>bold and the folders")));
+    EXPECT_EQ(headline->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(QTextDocumentFragment::fromHtml(headline->toolTip())
+                    .toPlainText()
+                    .contains(QStringLiteral("/models <b>bold and the folders")))
+        << headline->toolTip().toStdString();
     EXPECT_FALSE(showReport->isVisible()) << "the earlier run's report is offered as the last one's";
     EXPECT_FALSE(showFolder->isVisible());
     EXPECT_FALSE(summary->reportDialog()->isVisible());
