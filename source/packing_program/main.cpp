@@ -86,9 +86,8 @@ int stopped(std::shared_ptr<OutputFolder>* outputFolder = nullptr)
     // The output folder opened before the models were read lets go of its lock and the folders it made.
     if (outputFolder)
         outputFolder->reset();
-    QTextStream err(stderr);
     TerminalText::print(
-        err, {PackingArguments::programName() + QStringLiteral(": stopped; the output folder is as it was")});
+        stderr, {PackingArguments::programName() + QStringLiteral(": stopped; the output folder is as it was")});
     std::fflush(stdout);
     GraphicsModelFileFbx::clearTempDirectory();
     std::_Exit(128 + gStopSignal.load());
@@ -99,8 +98,7 @@ int stopped(std::shared_ptr<OutputFolder>* outputFolder = nullptr)
 void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
-        QTextStream err(stderr);
-        TerminalText::print(err, {PackingArguments::programName() + QStringLiteral(": ") + message});
+        TerminalText::print(stderr, {PackingArguments::programName() + QStringLiteral(": ") + message});
     }
     GDebug::redirectQDebug(type, context, message);
 }
@@ -129,8 +127,7 @@ int fail(QStringList lines)
     if (lines.isEmpty())
         lines.append(QString());
     lines.first().prepend(PackingArguments::programName() + QStringLiteral(": "));
-    QTextStream err(stderr);
-    TerminalText::print(err, lines);
+    TerminalText::print(stderr, lines);
     return 1;
 }
 

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSet>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -25,8 +24,7 @@ namespace {
 // Mesh and texture names come from the model: printed with their control characters escaped.
 void writeLine(FILE* stream, const QString& text)
 {
-    QTextStream out(stream);
-    TerminalText::print(out, {text});
+    TerminalText::print(stream, {text});
 }
 
 // Margin of transparent pixels around each cut-out.

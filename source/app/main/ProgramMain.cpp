@@ -57,14 +57,6 @@ constexpr QLatin1String LogOption("log");
 // The log file is kept across runs and emptied at a start once it has grown past this.
 constexpr qint64 LogSizeLimit = 4 * 1024 * 1024;
 
-// Every line the program prints on the terminal passes here: the names in it are printed with their
-// control characters escaped.
-void printLines(FILE* stream, const QStringList& lines)
-{
-    QTextStream out(stream);
-    TerminalText::print(out, lines);
-}
-
 // Set while the application object is being made: a fatal message of Qt then means its platform could
 // not start, which ends the program with this line (in the local encoding) in place of an abort.
 std::atomic<bool> gStartingWindowSystem{false};
@@ -206,11 +198,11 @@ void openInFirstWindow(const QStringList& modelFiles, const QList<FileError>& re
 int selfCheck()
 {
     const QDir folder = GApplicationAddons::resourcesDirectory();
-    printLines(stdout, {QStringLiteral("Resources: ") + QDir::cleanPath(folder.absolutePath())});
+    TerminalText::print(stdout, {QStringLiteral("Resources: ") + QDir::cleanPath(folder.absolutePath())});
     int missing = 0;
     for (const QLatin1String file : RequiredResources) {
         if (!QFileInfo(folder.filePath(file)).isFile()) {
-            printLines(stdout, {QStringLiteral("Missing: ") + file});
+            TerminalText::print(stdout, {QStringLiteral("Missing: ") + file});
             ++missing;
         }
     }
@@ -242,7 +234,7 @@ int runWithoutWindow(int& argc, char** argv, const GCommandLine& commandLine)
     applyTrackingSwitches(commandLine);
     int status = 0;
     if (commandLine.isSet(FlushSettingsOption)) {
-        printLines(stdout, {QStringLiteral("Flushing all settings")});
+        TerminalText::print(stdout, {QStringLiteral("Flushing all settings")});
         GSettings().flushSettings({});
     } else {
         status = selfCheck();
@@ -295,11 +287,12 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         QTextStream(stdout) << commandLine->helpText();
         return 0;
     case GCommandLine::Outcome::ShowVersion:
-        printLines(stdout, {GCommandLine::versionText()});
+        TerminalText::print(stdout, {GCommandLine::versionText()});
         return 0;
     case GCommandLine::Outcome::Error:
-        printLines(stderr, {commandLine->errorText(),
-                            QCoreApplication::translate("ProgramMain", "Try '%1 --help'.").arg(programName(argv))});
+        TerminalText::print(stderr,
+                            {commandLine->errorText(),
+                             QCoreApplication::translate("ProgramMain", "Try '%1 --help'.").arg(programName(argv))});
         return 1;
     case GCommandLine::Outcome::Run:
         break;
@@ -312,7 +305,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         if (commandLine->isSet(LogOption)) {
             QStringList lines = error.lines();
             lines.first().prepend(programName(argv) + QStringLiteral(": "));
-            printLines(stderr, lines);
+            TerminalText::print(stderr, lines);
             return 1;
         }
         // A home that cannot be written keeps no log rather than filling the terminal with it.
@@ -326,10 +319,10 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     const QStringList displays = commandLine->values(QStringLiteral("display"));
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (DisplayCheck::displayMissing(platform, !displays.isEmpty(), environment)) {
-        printLines(stderr, {QCoreApplication::translate("ProgramMain",
-                                                        "%1: no display to show a window on (neither DISPLAY nor "
+        TerminalText::print(stderr, {QCoreApplication::translate(
+                                         "ProgramMain", "%1: no display to show a window on (neither DISPLAY nor "
                                                         "WAYLAND_DISPLAY is set); vellumix3d-pack packs without one")
-                                .arg(programName(argv))});
+                                         .arg(programName(argv))});
         return 1;
     }
     const QStringList unreachable = DisplayCheck::unreachableDisplays(
@@ -343,7 +336,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
                 : QCoreApplication::translate("ProgramMain",
                                               "%1: none of the displays %2 could be reached; vellumix3d-pack packs "
                                               "without one");
-        printLines(stderr, {line.arg(programName(argv), unreachable.join(QStringLiteral(", ")))});
+        TerminalText::print(stderr, {line.arg(programName(argv), unreachable.join(QStringLiteral(", ")))});
         return 1;
     }
     // A display that answers can still fail Qt's platform (a plugin or a library missing): said in one line

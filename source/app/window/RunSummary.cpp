@@ -13,6 +13,17 @@
 
 namespace vx {
 
+namespace {
+
+// Names in a headline come from models and folders a stranger may have made: a tool tip would take
+// markup among them for rich text, so it gets the text escaped, its lines kept.
+QString plainToolTip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+} // namespace
+
 QPushButton* showFolderButton(QWidget* parent, const QString* folder)
 {
     auto* button = new QPushButton(DesktopInteraction::revealActionTextString(), parent);
@@ -63,17 +74,6 @@ QString RunReportDialog::text() const
 {
     return mText->toPlainText();
 }
-
-namespace {
-
-// Names in a headline come from models and folders a stranger may have made: a tool tip would take
-// markup among them for rich text, so it gets the text escaped, its lines kept.
-QString plainToolTip(const QString& text)
-{
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
-} // namespace
 
 RunSummary::RunSummary(QWidget* parent)
     : QWidget(parent)

@@ -40,7 +40,8 @@ void forEachCharacter(const QString& text, Each each)
 QString escapedBytes(QStringView character)
 {
     QString text;
-    for (const char byte : character.toUtf8())
+    const QByteArray bytes = character.toUtf8();
+    for (const char byte : bytes)
         text += QStringLiteral("\\x") + QString::number(uchar(byte), 16).rightJustified(2, QLatin1Char('0')).toUpper();
     return text;
 }
@@ -68,6 +69,12 @@ QString TerminalText::lines(const QStringList& lines)
 void TerminalText::print(QTextStream& out, const QStringList& lines)
 {
     out << TerminalText::lines(lines) << Qt::flush;
+}
+
+void TerminalText::print(FILE* stream, const QStringList& lines)
+{
+    QTextStream out(stream);
+    print(out, lines);
 }
 
 QString TerminalText::shellWord(const QString& path)

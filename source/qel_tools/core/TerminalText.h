@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 class QTextStream;
 
 namespace vx {
@@ -25,6 +27,8 @@ QString line(const QString& text);
 QString lines(const QStringList& lines);
 // Writes `lines` to `out`, each ended by a line feed, and flushes it.
 void print(QTextStream& out, const QStringList& lines);
+// The same to a standard stream (stdout, stderr).
+void print(FILE* stream, const QStringList& lines);
 
 // `path` as one word of a shell command that the programs advise and a user pastes: bare when it holds
 // only characters no shell gives a meaning to, else in single quotes (a quote inside as '\''), and where
