@@ -3,6 +3,7 @@
 #include "export/ImageCheck.h"
 #include "export/OutputFiles.h"
 #include "export/OutputFolder.h"
+#include "export/OutputJournal.h"
 #include "export/PackedSheet.h"
 #include "export/PackedTextureImage.h"
 #include "export/RunStopped.h"
@@ -418,7 +419,10 @@ void Exporter::checkTextureOutputs(const QStringList& paths) const
 {
     QSet<QString> seen;
     for (const QString& path : paths) {
-        if (!OutputFiles::isInsideFolder(path, mTexturesDirectory))
+        // Compared as named: links above the output folder are the user's choice, and below it the
+        // folder reaches its names through its own descriptor, never through a link.
+        const QFileInfo info(path);
+        if (info.path() != mTexturesDirectory || !OutputJournal::isPlainComponent(info.fileName()))
             throw Error(QStringLiteral("The texture file %1 would be written outside the output directory").arg(path));
         if (isSourceTexture(path))
             throw Error(QStringLiteral("The texture file %1 would replace a texture of the model files; choose "
@@ -867,6 +871,13 @@ void Exporter::warnOfEarlierModels(const QSet<QString>& savedModels)
     for (const QString& model : mRecord.models()) {
         if (savedModels.contains(model) || mFolder->kind(model) != OutputFolder::Kind::File)
             continue;
+        // Only while the record shows a run wrote the file, and it still is that file. Any other entry
+        // (a record no run of this user signed, a model replaced since) is not carried into the record
+        // this run signs: its file and the files it names stay, as anything a run did not write does.
+        if (!isUnchanged(model)) {
+            mRecord.removeModel(model);
+            continue;
+        }
         mEarlierModels.append(model);
         QStringList files;
         for (const QString& file : mRecord.filesOf(model)) {

@@ -104,10 +104,26 @@ bool moveToFreeName(int fromFolder, const char* from, int toFolder, const char* 
     return ::renameat(fromFolder, from, toFolder, to) == 0;
 }
 
+// The folder as named, made absolute. One that holds the key's folder (the root, the home folder) is
+// refused: the run signs its own state there with that key, and a key inside the folder it signs
+// travels with every copy of it.
+QString outsideTheKey(const QString& path)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (OutputKey::liesInside(folder)) {
+        throw FileError(QStringLiteral("cannot be the output folder: it holds %1, the folder of the key that signs "
+                                       "the packing runs' own files, and a run cannot keep its own state in the "
+                                       "folder it writes into; choose another output folder")
+                            .arg(QFileInfo(OutputKey::location()).path()),
+                        folder, -1);
+    }
+    return folder;
+}
+
 } // namespace
 
 OutputFolder::OutputFolder(const QString& path)
-    : mPath(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))
+    : mPath(outsideTheKey(path))
     , mKey(OutputKey::forThisUser(mPath))
 {
     if (!mKey.isUsable()) {

@@ -38,7 +38,8 @@ class OutputFolder
 public:
     // Opens the folder, creating it and its missing parents, and takes its lock. Throws FileError
     // naming the folder (or the name in the way) with the system's reason when it cannot be created or
-    // opened, when another run holds its lock, or when "textures" is a link or not a folder.
+    // opened, when another run holds its lock, or when "textures" is a link or not a folder; and before
+    // anything is made, when it holds the folder of this user's key (OutputKey::location).
     explicit OutputFolder(const QString& path);
     // Releases the lock and removes the lock file; removes the folders the run created when the run
     // did not finish and they are empty.

@@ -36,14 +36,14 @@ QString reasonOf(int error)
 
 const char kTemporaryPrefix[] = "output-key.new-";
 
-// The home folder as the desktop's libraries take it: $HOME when it is an absolute path, else the one
-// the password database gives this user (a service or a cron job may run without $HOME); empty when
-// neither names one.
-QString homeFolder()
+// The home folder as the desktop's libraries take it, in the bytes that name it: $HOME when it is an
+// absolute path, else the one the password database gives this user (a service or a cron job may run
+// without $HOME); empty when neither names one.
+QByteArray homeFolder()
 {
-    const QString home = qEnvironmentVariable("HOME");
-    if (QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home);
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return home;
     const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(hint > 0 ? size_t(hint) : size_t(16384));
     passwd entry{};
@@ -51,8 +51,18 @@ QString homeFolder()
     while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
            && buffer.size() < (size_t(1) << 20))
         buffer.resize(buffer.size() * 2);
-    const QString folder = found && found->pw_dir ? QFile::decodeName(found->pw_dir) : QString();
-    return QDir::isAbsolutePath(folder) ? QDir::cleanPath(folder) : QString();
+    const QByteArray folder = found && found->pw_dir ? QByteArray(found->pw_dir) : QByteArray();
+    return folder.startsWith('/') ? folder : QByteArray();
+}
+
+// The folder the key's folder goes into, in the bytes that name it; empty when there is none.
+QByteArray dataFolder()
+{
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    if (data.startsWith('/'))
+        return data;
+    const QByteArray home = homeFolder();
+    return home.isEmpty() ? QByteArray() : home + "/.local/share";
 }
 
 // The path as the file system reaches it: the part that exists with its links and ".." resolved, the
@@ -73,7 +83,7 @@ QString resolvedPath(const QString& path)
     return rest.isEmpty() ? base : QDir::cleanPath(base + QLatin1Char('/') + rest);
 }
 
-bool liesInside(const QString& path, const QString& folder)
+bool isInside(const QString& path, const QString& folder)
 {
     const QString inner = resolvedPath(path);
     QString outer = resolvedPath(folder);
@@ -142,15 +152,20 @@ QString makeKey(int folder, bool* made)
 
 QString OutputKey::location()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!QDir::isAbsolutePath(data)) {
-        const QString home = homeFolder();
-        if (home.isEmpty())
-            return QString();
-        data = home + QStringLiteral("/.local/share");
-    }
-    return QDir::cleanPath(data) + QLatin1Char('/') + QLatin1String(kFolder) + QLatin1Char('/')
+    const QByteArray data = dataFolder();
+    if (data.isEmpty())
+        return QString();
+    // Qt would put U+FFFD for bytes that are not UTF-8, naming a folder beside the one meant: such a
+    // name is shown with those bytes escaped, and forThisUser refuses it.
+    const QString folder = FileTools::isUtf8(data) ? QString::fromUtf8(data) : FileTools::escapedFileName(data);
+    return QDir::cleanPath(folder) + QLatin1Char('/') + QLatin1String(kFolder) + QLatin1Char('/')
            + QLatin1String(kKeyName);
+}
+
+bool OutputKey::liesInside(const QString& folder)
+{
+    const QString path = location();
+    return !path.isEmpty() && isInside(path, folder);
 }
 
 OutputKey OutputKey::fromBytes(const QByteArray& key)
@@ -181,10 +196,13 @@ OutputKey OutputKey::forThisUser(const QString& outputFolder)
         return fail(QStringLiteral("there is no place for the key: neither XDG_DATA_HOME nor HOME is set, and the "
                                    "password database names no home folder for this user"),
                     QStringLiteral("set HOME or XDG_DATA_HOME"));
-    if (!outputFolder.isEmpty() && liesInside(path, outputFolder))
+    if (!outputFolder.isEmpty() && isInside(path, outputFolder))
         return fail(QStringLiteral("it lies inside the output folder, which would carry it along wherever the folder "
                                    "is copied or shared"),
                     elsewhere);
+    if (!FileTools::isUtf8(dataFolder()))
+        return fail(QStringLiteral("the name of its folder is not valid UTF-8"),
+                    QStringLiteral("set XDG_DATA_HOME to a folder of this user's whose name is valid UTF-8"));
     if (!initialised)
         return fail(QStringLiteral("the hash library could not be started"), QString());
     QDir().mkpath(QFileInfo(folderPath).path());

@@ -27,8 +27,11 @@ class OutputKey
 public:
     // Where the key file is: "vellumix3d/output-key" under $XDG_DATA_HOME when that is an absolute
     // path, else under ".local/share" in the home folder ($HOME when absolute, else the one the
-    // password database gives this user); empty when there is no home folder.
+    // password database gives this user); empty when there is no home folder. A folder whose name is
+    // not UTF-8 is given with those bytes as "\xFF", and holds no key for the program.
     static QString location();
+    // True when the key's place lies inside `folder` or is it, however either path is spelt.
+    static bool liesInside(const QString& folder);
     OutputKey() = default;
     // A key of the given bytes (32, else no key), for a format checked on its own, as a fuzzer does.
     static OutputKey fromBytes(const QByteArray& key);

@@ -204,6 +204,10 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
         for (const GraphicsModelFile* file : files)
             paths.append(file->filename(false));
         Exporter::checkModelNames(paths);
+        // A project may come from anyone: where it has the run write is said before anything is written.
+        if (!arguments.outputDirectory() && !folder.trimmed().isEmpty())
+            say(QStringLiteral("output folder %1, named by the project %2")
+                    .arg(Exporter::outputFolderPath(folder), projectFile));
         if (!folder.trimmed().isEmpty())
             *outputFolder = Exporter::openOutputFolder(folder, paths);
         for (int i = 0; i < files.size() && gStopSignal.load() == 0; ++i) {

@@ -582,7 +582,8 @@ TEST(PackingProgram, AModelThatFailsToLoadIsToldWithWhatOpeningTheFolderDid)
     placeCube(temp.path());
     placeCutCube(temp.path());
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", temp.filePath(QStringLiteral("out/data")).toLocal8Bit());
+    // Below a file: the key's folder cannot be made.
+    qputenv("XDG_DATA_HOME", temp.filePath(QStringLiteral("model.fbx/data")).toLocal8Bit());
     const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cut.fbx")},
                                       temp.path(), 0, {QStringLiteral("VX_UNUSED")});
     if (dataHome.isNull())
@@ -802,7 +803,7 @@ TEST(PackingProgram, NamesArePrintedWithTheirControlCharactersEscaped)
         {"", "-o $'out\\xff\\e' model.fbx", "out\\xFF\\x1B"},
         {"XDG_DATA_HOME=\"$PWD\"/$'data\\e]0;T\\a\\e[2J\\r\\nFORGED: done'", "-o out1 model.fbx",
          "data\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done/vellumix3d"},
-        {"XDG_DATA_HOME=\"$PWD\"/model.fbx/$'\\xff\\e'", "-o out2 model.fbx", "model.fbx/\xEF\xBF\xBD\\x1B/vellumix3d"},
+        {"XDG_DATA_HOME=\"$PWD\"/model.fbx/$'\\xff\\e'", "-o out2 model.fbx", "model.fbx/\\xFF\\x1B/vellumix3d"},
     };
     for (const auto& c : cases) {
         const ShellRun run = runInShell(temp.path(), QLatin1String(c.environment) + QStringLiteral(" exec \"$0\" ")
@@ -848,6 +849,53 @@ TEST(PackingProgram, ProjectsBeyondTheLimitsAreRefusedBeforeLoading)
         EXPECT_EQ(run.exitCode, 1) << c.name.toStdString();
         EXPECT_TRUE(run.err.contains(temp.filePath(c.message))) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains(QStringLiteral("loading"))) << run.out.left(300).toStdString();
+    }
+}
+
+// Regression: a stranger's project set to the root or the home folder had the run write its model, its
+// atlas and its record there without a word, the record unsigned as the key's folder lies inside. The
+// run's first line says where it writes and that the project named it, and a folder that holds the key's
+// folder is refused, naming why.
+TEST(PackingProgram, AProjectsOutputFolderIsNamedAndOneHoldingTheKeyIsRefused)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString project = temp.filePath(QStringLiteral("p.vx3d"));
+    // The tests' home, which holds the key's folder.
+    const QString home = qEnvironmentVariable("HOME");
+    const QString keyFolder = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/vellumix3d");
+    const struct
+    {
+        QString named;
+        QString folder;
+        bool refused;
+    } cases[] = {
+        {home, home, true},
+        {QStringLiteral("/"), QStringLiteral("/"), true},
+        {QStringLiteral("out"), temp.filePath(QStringLiteral("out")), false},
+    };
+    for (const auto& c : cases) {
+        writeBytes(project, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+                            "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>model.fbx</filename>"
+                            "</model_file>\n</model_files>\n<output_settings><output_directory>"
+                                + c.named.toHtmlEscaped().toUtf8()
+                                + "</output_directory></output_settings>\n</vellumix3d_project>\n");
+        const ProgramRun run = runProgram({project}, temp.path());
+        EXPECT_TRUE(
+            run.out.startsWith(QStringLiteral("output folder %1, named by the project %2\n").arg(c.folder, project)))
+            << run.out.toStdString();
+        if (!c.refused) {
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            continue;
+        }
+        // Asserted: a run that is not refused writes into that folder.
+        ASSERT_EQ(run.exitCode, 1) << c.folder.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("vellumix3d-pack: %1: cannot be the output folder: it holds %2, the folder "
+                                          "of the key that signs the packing runs' own files, and a run cannot keep "
+                                          "its own state in the folder it writes into; choose another output folder\n")
+                               .arg(c.folder, keyFolder));
+        EXPECT_FALSE(QFileInfo::exists(c.folder + QStringLiteral("/model.fbx"))) << c.folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.folder + QStringLiteral("/.vellumix3d-lock"))) << c.folder.toStdString();
     }
 }
 

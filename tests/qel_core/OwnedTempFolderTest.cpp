@@ -232,6 +232,34 @@ TEST(OwnedTempFolder, FolderOfAProcessKilledWhileItRemovedItIsRemoved)
     EXPECT_TRUE(entries(base.path()).isEmpty());
 }
 
+// Regression: a start killed while it removed an ended process's folder, after the mark and before the
+// folder itself, left the folder empty under its visible name, which no later start takes (QTemporaryDir's
+// names have that form). The folder goes under a hidden name before it is emptied, as its owner's does,
+// so the next start removes what such a kill leaves.
+TEST(OwnedTempFolder, FolderLeftByAStartKilledWhileItRemovedItIsRemoved)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    leftover(base.path(), kPrefix + QStringLiteral("-Ended1"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OwnedTempFolder::setStepHook([](const char*) { std::_Exit(86); });
+        OwnedTempFolder::removeEnded(base.path(), kPrefix);
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 86) << "the start was to be killed before it removed the emptied folder";
+    const QStringList left = entries(base.path());
+    ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(left.first().startsWith(QLatin1Char('.'))) << left.first().toStdString();
+
+    EXPECT_EQ(OwnedTempFolder::removeEnded(base.path(), kPrefix).folders, 1);
+    EXPECT_TRUE(entries(base.path()).isEmpty());
+}
+
 // Regression: an ended process's folder that held a bind mount of a folder of the same file system (same
 // device) was emptied through the mount, at any depth. Nothing is removed across a mount point, whether
 // the mount is inside such a folder or over the folder itself. The mounts are made in a child process

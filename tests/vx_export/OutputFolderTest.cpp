@@ -661,6 +661,135 @@ TEST(OutputFolder, RepeatedRunWritesTheSameNames)
     }
 }
 
+// Regression: an output folder named through a symbolic link was refused ("The texture file
+// …/textures/000-Albedo.png would be written outside the output directory"), though the path lies in the
+// folder the user named. The folder is taken as named, links above it included: the run writes into the
+// real folder, and a run repeated there replaces its own outputs under the same names. A link inside the
+// folder stays refused, and nothing is written through it.
+TEST(OutputFolder, AFolderNamedThroughALinkIsWrittenIntoTheRealFolder)
+{
+    const QStringList models = {vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                                vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"))};
+    const struct
+    {
+        const char* named;
+        const char* real;
+        bool texturesLinked; // "textures" in the real folder is a link to a folder outside
+    } cases[] = {
+        {"linked/out", "real/out", false}, // a link above a folder the run makes
+        {"L", "real", false},              // the folder itself a link
+        {"linked/a/b/out", "real/a/b/out", false},
+        {"L", "real", true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))) && QDir().mkpath(outside));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("linked"))));
+        ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("L"))));
+        const QString real = dir.filePath(QString::fromLatin1(c.real));
+        if (c.texturesLinked) {
+            ASSERT_TRUE(QFile::link(outside, real + QStringLiteral("/textures")));
+        }
+        const QString named = dir.filePath(QString::fromLatin1(c.named));
+
+        QList<QHash<QString, QByteArray>> runs;
+        for (int run = 0; run < 2; ++run) {
+            PackerJob job;
+            QString error;
+            try {
+                job.run(projectWith(models, named, 1024));
+            } catch (const Error& e) {
+                error = e.toString();
+            }
+            if (c.texturesLinked) {
+                EXPECT_EQ(error, named
+                                     + QStringLiteral("/textures: is a symbolic link where the packing run writes; "
+                                                      "a run never writes through a link it did not make: remove "
+                                                      "it or choose another output folder"));
+                break;
+            }
+            ASSERT_EQ(error, QString()) << c.named;
+            runs.append(outputs(real));
+        }
+        EXPECT_TRUE(QDir(outside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << c.named;
+        if (c.texturesLinked)
+            continue;
+        QStringList written = runs.first().keys();
+        written.sort();
+        QStringList again = runs.last().keys();
+        again.sort();
+        EXPECT_EQ(written, again) << c.named;
+        EXPECT_TRUE(written.contains(QStringLiteral("blender_cube_png.fbx"))
+                    && written.contains(QStringLiteral("blender_tiling_uv.fbx"))
+                    && !written.filter(QStringLiteral("textures/000-")).isEmpty()
+                    && !written.filter(QStringLiteral("textures/u000-")).isEmpty())
+            << c.named << ": " << written.join(QLatin1Char(' ')).toStdString();
+        // The saved model names an atlas of the real folder.
+        Project project;
+        const auto saved = loadModel(project, real + QStringLiteral("/blender_tiling_uv.fbx"));
+        ASSERT_TRUE(saved) << c.named;
+        const QFileInfo texture(saved->scene()->allTextures().first()->fileName(false));
+        EXPECT_EQ(QFileInfo(texture.absolutePath()).canonicalFilePath(),
+                  QFileInfo(real + QStringLiteral("/textures")).canonicalFilePath())
+            << c.named << ": " << texture.filePath().toStdString();
+    }
+}
+
+// Regression: a model the record named was called an earlier run's without a check, in a record no run
+// signed and after the user had put a file of their own in place of a saved model: "… was left in place
+// with …: an earlier packing run saved that model there, this run did not". The run's signed record then
+// took the model in, so every later run said it again. Only a model whose entry checks out and whose file
+// is still the one a run wrote is named so; any other entry is left out of the record the run signs, and
+// its files stay as they are.
+TEST(OutputFolder, OnlyAModelARunProvablySavedIsNamedAsAnEarlierRunsModel)
+{
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString tiling = vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"));
+    const struct
+    {
+        const char* name;
+        const char* model; // the file that is not named
+        std::function<void(const QString& out)> prepare;
+    } cases[] = {
+        {"a record no run signed", "mine.fbx",
+         [](const QString& out) {
+             write(out + QStringLiteral("/mine.fbx"), "my model");
+             write(out + QStringLiteral("/textures/photo.png"), "my photo");
+             write(out + QLatin1Char('/') + OutputRecord::fileName(),
+                   "{\"models\":{\"mine.fbx\":[\"textures/photo.png\"]},\"files\":{}}");
+         }},
+        {"a saved model replaced since", "blender_tiling_uv.fbx",
+         [&](const QString& out) {
+             PackerJob job;
+             job.run(projectWith({cube, tiling}, out, 1024));
+             write(out + QStringLiteral("/blender_tiling_uv.fbx"), "my model");
+         }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        c.prepare(dir.path());
+        QHash<QString, QByteArray> before = outputs(dir.path());
+        before.remove(QStringLiteral("blender_cube_png.fbx"));
+        for (int run = 0; run < 2; ++run) {
+            QStringList warnings;
+            ASSERT_EQ(runCube(dir.path(), &warnings), QString()) << c.name;
+            EXPECT_TRUE(warnings.filter(QLatin1String(c.model)).isEmpty())
+                << c.name << ": " << warnings.join(QLatin1Char('\n')).toStdString();
+            QFile record(dir.filePath(OutputRecord::fileName()));
+            ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+            EXPECT_EQ(
+                QJsonDocument::fromJson(record.readAll()).object().value(QStringLiteral("models")).toObject().keys(),
+                QStringList{QStringLiteral("blender_cube_png.fbx")})
+                << c.name;
+        }
+        // The user's files, and the files the entry named, stay as they were.
+        const QHash<QString, QByteArray> after = outputs(dir.path());
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(after.value(it.key()), it.value()) << c.name << ": " << it.key().toStdString();
+    }
+}
+
 // The models of the run that a kill interrupts: the cube and the tiling model saved again with
 // another atlas, and a model the earlier run did not have.
 QSharedPointer<Project> interruptedRun(const QString& output, bool embedMedia)
@@ -1131,28 +1260,36 @@ TEST(OutputFolder, EverySavedModelInTheWayIsNamed)
 }
 
 // Regression: an XDG_DATA_HOME inside the output folder put the key there, so copying or sharing the
-// folder carried the key along. No key is kept inside the folder it signs, however the path is spelt:
-// the run goes ahead without one and says why.
-TEST(OutputFolder, NoKeyIsKeptInsideTheOutputFolder)
+// folder carried the key along; and an output folder holding the key's folder (the root, the home
+// folder, as a stranger's project may name) was written into with its record unsigned, said only in a
+// warning. Such a folder is refused before anything is made, however either path is spelt.
+TEST(OutputFolder, AFolderHoldingTheKeysFolderIsRefused)
 {
-    for (const char* spelling : {"out/data", "link/data", "out/missing/../data"}) {
+    const struct
+    {
+        const char* data; // XDG_DATA_HOME below the temporary folder, nullptr: unset and HOME is `out`
+        const char* output;
+    } cases[] = {
+        {"out/data", "out"},  {"link/data", "out"}, {"out/missing/../data", "out"},
+        {"out/data", "link"}, {nullptr, "out"},     {"out", "out/vellumix3d"},
+    };
+    for (const auto& c : cases) {
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("out"));
         ASSERT_TRUE(QDir().mkpath(out));
         ASSERT_TRUE(QFile::link(out, dir.filePath(QStringLiteral("link"))));
-        const EnvironmentValue dataHome("XDG_DATA_HOME",
-                                        QFile::encodeName(dir.filePath(QString::fromLatin1(spelling))).constData());
-        QStringList warnings;
-        EXPECT_EQ(runCube(out, &warnings), QString()) << spelling;
-        EXPECT_TRUE(
-            warnings.contains(QStringLiteral("No key signs the output folder's own files (%1: it lies inside "
-                                             "the output folder, which would carry it along wherever the folder "
-                                             "is copied or shared): nothing in the folder is taken as written by "
-                                             "a packing run; to mend the key, set XDG_DATA_HOME to a folder of "
-                                             "this user's outside the output folder")
-                                  .arg(OutputKey::location())))
-            << spelling << ": " << warnings.join(QLatin1Char('\n')).toStdString();
-        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/data"))) << spelling;
+        const QByteArray data = QFile::encodeName(dir.filePath(QString::fromLatin1(c.data ? c.data : "")));
+        const EnvironmentValue dataHome("XDG_DATA_HOME", c.data ? data.constData() : nullptr);
+        const EnvironmentValue home("HOME", QFile::encodeName(out).constData());
+        const QString output = dir.filePath(QString::fromLatin1(c.output));
+
+        EXPECT_EQ(runCube(output),
+                  QStringLiteral("%1: cannot be the output folder: it holds %2, the folder of the key that signs the "
+                                 "packing runs' own files, and a run cannot keep its own state in the folder it "
+                                 "writes into; choose another output folder")
+                      .arg(output, QFileInfo(OutputKey::location()).path()))
+            << c.output;
+        EXPECT_TRUE(QDir(out).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << c.output;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ExportTestSupport.h"
 
 #include "export/OutputKey.h"
+#include "qel_tools/core/FileTools.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,46 @@ TEST(OutputKey, WithoutHomeTheKeyIsInTheHomeThePasswordDatabaseGives)
     const EnvironmentValue noHome("HOME", nullptr);
     const EnvironmentValue noData("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(OutputKey::location(), home + QStringLiteral("/.local/share/vellumix3d/output-key"));
+}
+
+// Regression: a data or home folder whose name holds a byte that is not UTF-8 was decoded with U+FFFD in
+// its place, and the key was made in a look-alike folder beside it that the user never named, while the
+// user's own key went unused. Such a folder is refused, named with the byte escaped, and nothing is made.
+TEST(OutputKey, FolderWhoseNameIsNotUtf8IsRefusedAndNothingIsMade)
+{
+    QTemporaryDir temp;
+    const QByteArray base = QFile::encodeName(temp.path());
+    const struct
+    {
+        const char* home;
+        const char* data; // nullptr: unset
+        const char* shown;
+    } cases[] = {
+        {"/home", "/data\xff", "/data\\xFF/vellumix3d/output-key"},
+        {"/home\xff", nullptr, "/home\\xFF/.local/share/vellumix3d/output-key"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray home = base + c.home;
+        const QByteArray data = c.data ? base + c.data : QByteArray();
+        const EnvironmentValue homeValue("HOME", home.constData());
+        const EnvironmentValue dataValue("XDG_DATA_HOME", c.data ? data.constData() : nullptr);
+        ASSERT_EQ(::mkdir((c.data ? data : home).constData(), 0700), 0) << c.shown;
+
+        const OutputKey key = OutputKey::forThisUser();
+        const QString location = temp.path() + QLatin1String(c.shown);
+        EXPECT_FALSE(key.isUsable()) << c.shown;
+        EXPECT_EQ(OutputKey::location(), location);
+        EXPECT_EQ(key.problem(), location + QStringLiteral(": the name of its folder is not valid UTF-8"));
+        EXPECT_EQ(key.mend(), QStringLiteral("set XDG_DATA_HOME to a folder of this user's whose name is valid UTF-8"));
+        // Only the folder the test made, empty: no key in it, no look-alike beside it. Its name has no
+        // QString, so the names are read as bytes.
+        const int folder = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        EXPECT_EQ(FileTools::entriesAt(folder), QList<QByteArray>{(c.data ? data : home).mid(base.size() + 1)})
+            << c.shown;
+        ::close(folder);
+        EXPECT_EQ(::rmdir((c.data ? data : home).constData()), 0) << "the folder is left empty: " << c.shown;
+    }
 }
 
 // Regression: a kill between writing the temporary key file and moving it onto its name left

@@ -53,9 +53,10 @@ bool onSameMount(const struct statx& folder, const struct statx& entry)
 
 // Removes the plain files and the folders below `folder` (of which `place` tells the device and mount),
 // never through a link or into another mount and leaving anything else, with every folder that then
-// holds nothing; the entry named `last` in `folder` itself goes only once everything else there has.
-// True when `folder` is empty after it.
-bool removeContents(int folder, const struct statx& place, qint64* bytes, int depth, const char* last = nullptr)
+// holds nothing; the entry named `last` in `folder` itself goes only once everything else there has, and
+// only with `removeLast`. True when `folder` is empty after it, but for `last` where it stays.
+bool removeContents(int folder, const struct statx& place, qint64* bytes, int depth, const char* last = nullptr,
+                    bool removeLast = true)
 {
     bool empty = true;
     for (const QByteArray& name : FileTools::entriesAt(folder)) {
@@ -88,7 +89,7 @@ bool removeContents(int folder, const struct statx& place, qint64* bytes, int de
             empty = false;
         }
     }
-    if (empty && last) {
+    if (empty && last && removeLast) {
         struct stat mark
         {
         };
@@ -108,13 +109,14 @@ QByteArray randomName(const QByteArray& prefix)
     return name;
 }
 
-// Renames the folder `from` of the folder `base` (both paths) to a random name "<prefix>-XXXXXX" that
-// nothing has; the new path, empty when it could not be renamed.
-QByteArray renameToFreeName(const QByteArray& from, const QByteArray& base, const QByteArray& prefix)
+// Renames the folder `from` (a path, or a name in the folder open as `at`) to a random name
+// "<prefix>-XXXXXX" that nothing has, in the folder `base` (a path; empty for the one open as `at`); the
+// new path or name, empty when it could not be renamed.
+QByteArray renameToFreeName(int at, const QByteArray& from, const QByteArray& base, const QByteArray& prefix)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray to = base + '/' + randomName(prefix);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        const QByteArray to = base.isEmpty() ? randomName(prefix) : base + '/' + randomName(prefix);
+        if (::renameat2(at, from.constData(), at, to.constData(), RENAME_NOREPLACE) == 0)
             return to;
         if (errno == EEXIST)
             continue;
@@ -124,12 +126,14 @@ QByteArray renameToFreeName(const QByteArray& from, const QByteArray& base, cons
         struct stat taken
         {
         };
-        if (::lstat(to.constData(), &taken) == 0)
+        if (::fstatat(at, to.constData(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        return ::rename(from.constData(), to.constData()) == 0 ? to : QByteArray();
+        return ::renameat(at, from.constData(), at, to.constData()) == 0 ? to : QByteArray();
     }
     return {};
 }
+
+OwnedTempFolder::StepHook gStepHook = nullptr;
 
 } // namespace
 
@@ -179,12 +183,17 @@ OwnedTempFolder::OwnedTempFolder(const QString& base, const QString& prefix)
             ::close(mark);
         }
         // Into place under its name; where that fails it works as well under the name it was made with.
-        const QByteArray placed = renameToFreeName(name, encodedBase, QFile::encodeName(prefix));
+        const QByteArray placed = renameToFreeName(AT_FDCWD, name, encodedBase, QFile::encodeName(prefix));
         mDescriptor = descriptor;
         mPath = QFile::decodeName(placed.isEmpty() ? name : placed);
         return;
     }
     fail(pattern, EWOULDBLOCK);
+}
+
+void OwnedTempFolder::setStepHook(StepHook hook)
+{
+    gStepHook = hook;
 }
 
 OwnedTempFolder::~OwnedTempFolder()
@@ -206,7 +215,7 @@ void OwnedTempFolder::remove()
     const QString base = QFileInfo(mPath).path();
     const QString name = QFileInfo(mPath).fileName();
     if (!name.startsWith(QLatin1Char('.'))) {
-        const QByteArray hidden = renameToFreeName(path, QFile::encodeName(base),
+        const QByteArray hidden = renameToFreeName(AT_FDCWD, path, QFile::encodeName(base),
                                                    "." + QFile::encodeName(name.left(name.size() - 7)));
         if (!hidden.isEmpty())
             path = hidden;
@@ -260,12 +269,32 @@ OwnedTempFolder::Removed OwnedTempFolder::removeEnded(const QString& base, const
         // where a folder under a hidden name holds nothing (see the class's comment).
         const bool marked = same && ::fstatat(candidate, kMarkName, &mark, AT_SYMLINK_NOFOLLOW) == 0
                             && S_ISREG(mark.st_mode) && mark.st_uid == ::geteuid();
-        if ((marked || (same && hidden && FileTools::entriesAt(candidate).isEmpty()))
-            && ::flock(candidate, LOCK_EX | LOCK_NB) == 0
-            && (marked ? removeContents(candidate, opened, &removed.bytes, 0, kMarkName)
-                       : FileTools::entriesAt(candidate).isEmpty())
-            && ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0)
-            ++removed.folders;
+        if (!(marked || (same && hidden && FileTools::entriesAt(candidate).isEmpty()))
+            || ::flock(candidate, LOCK_EX | LOCK_NB) != 0) {
+            ::close(candidate);
+            continue;
+        }
+        // Everything but the mark first; then, before the mark goes, the folder goes under a hidden name,
+        // as its owner's does: a kill between the removal of the mark and of the folder leaves an empty
+        // folder that the next start still knows for this kind. A folder that keeps anything (a link, a
+        // mount) stays under its name, with its mark.
+        if (!(marked ? removeContents(candidate, opened, &removed.bytes, 0, kMarkName, false)
+                     : FileTools::entriesAt(candidate).isEmpty())) {
+            ::close(candidate);
+            continue;
+        }
+        QByteArray current = name;
+        if (!hidden) {
+            const QByteArray moved = renameToFreeName(folder, name, {}, '.' + QFile::encodeName(prefix));
+            if (!moved.isEmpty())
+                current = moved;
+        }
+        if (!marked || ::unlinkat(candidate, kMarkName, 0) == 0 || errno == ENOENT) {
+            if (gStepHook)
+                gStepHook("remove ended folder");
+            if (::unlinkat(folder, current.constData(), AT_REMOVEDIR) == 0)
+                ++removed.folders;
+        }
         ::close(candidate);
     }
     ::close(folder);

@@ -21,8 +21,9 @@ namespace vx {
 // link, not a mount) of this user and its lock can be taken, that is when no living process holds it,
 // and then only when it holds the mark, or nothing at all under a hidden name; and of its contents only
 // folders and plain files on the folder's own mount, the mark last, so a removal stopped halfway is
-// finished by the next one. A folder with content and no mark (an earlier version's, which held no
-// lock, or one on a file system without locks) is never taken for an ended process's.
+// finished by the next one. A folder it has emptied goes under a hidden name before its mark goes. A folder with
+// content and no mark (an earlier version's, which held no lock, or one on a file system without locks) is never taken
+// for an ended process's.
 //
 // Where the file system has no locks (`flock` fails with ENOLCK, as on some network file systems) the
 // folder is still this process's for its run: kept without lock or mark, removed as it ends, and left
@@ -58,6 +59,11 @@ public:
     // Removes what the folders "<base>/<prefix>-XXXXXX" of ended processes hold, as said above, and
     // the folders once empty. Nothing else in `base` is touched.
     static Removed removeEnded(const QString& base, const QString& prefix);
+
+    // Called with a short name of the step before removeEnded removes an emptied folder; tests end the
+    // process there to see what a kill leaves.
+    using StepHook = void (*)(const char* step);
+    static void setStepHook(StepHook hook);
 
 private:
     QString mPath;
