@@ -927,6 +927,34 @@ TEST(PackingRun, TextureOnAnUnknownPropertyIsCopiedBesideTheSavedModel)
     EXPECT_TRUE(QFileInfo(dir.filePath(named)).isFile());
 }
 
+// A texture of no texture type, read from a file and from media the model embeds: the same run again
+// replaces its copy under the same name.
+TEST(PackingRun, CopiesOfTexturesOfNoTypeAreReplacedByTheSameRunAgain)
+{
+    const struct
+    {
+        const char* folder;
+        const char* file;
+        const char* beside; // linked beside the edited model
+        const char* property;
+    } cases[] = {
+        {"kenney_space_kit_astronaut_7300_ascii", "astronaut.fbx", "Textures", "DiffuseColor"},
+        {"ufbx_marvelous_quad_7700_ascii", "marvelous_quad_7700_ascii.fbx", "marvelous_quad_diffuse_100-1.png",
+         "NormalMap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir models;
+        const QString model = editedFixture(models, QString::fromLatin1(c.folder), QString::fromLatin1(c.file),
+                                            QString::fromLatin1(c.beside), [&c](QByteArray& text) {
+                                                const QByteArray property = QByteArray(", \"") + c.property + '"';
+                                                EXPECT_TRUE(text.contains(property));
+                                                text.replace(property, ", \"VendorSpecialMap\"");
+                                            });
+        checkRepeatedRun({model}, 1024, false);
+    }
+}
+
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)
 {
     QTemporaryDir models;
