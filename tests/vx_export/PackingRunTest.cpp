@@ -486,7 +486,8 @@ QMap<QString, QStringList> recordedModels(const QString& folder)
     QMap<QString, QStringList> recorded;
     for (auto it = models.begin(); it != models.end(); ++it) {
         QStringList& files = recorded[it.key()];
-        for (const QJsonValue& name : it.value().toArray())
+        const QJsonArray names = it.value().toArray();
+        for (const auto& name : names)
             files.append(name.toString());
         files.sort();
     }
