@@ -36,11 +36,13 @@ class Project;
 //   D/textures/uNNN-NAME.EXT     the copy of a texture the run does not pack (layered textures,
 //                                textures of meshes left out), so every saved model names files
 //                                beside it;
-//   D/NAME                       each updated model file under its source file's name.
+//   D/NAME                       each updated model file under its source file's name, made a safe
+//                                file name (a warning names a model saved under another name).
 // Numbers count from 000. A name is free when nothing is there, or when the folder's OutputRecord
 // names it as an output of a model this run saves again (or of one gone from the folder), no other
 // model in D names it and it still has the size and hash the record gives: a run repeated with the
-// same models and settings writes the same names. A recorded file that does not match is left in
+// same models and settings writes the same names. The record names every file the run writes, with
+// each model that names it or that it was made for. A recorded file that does not match is left in
 // place with a warning.
 // A number taken by any other file is skipped: no file the program did not write is ever replaced.
 // Texture type names come from model files and user mappings, so each becomes one safe file-name
