@@ -15,7 +15,6 @@
 #include "model/scene/Scene.h"
 #include "model/scene/SceneFbx.h"
 #include "model/scene/Texture.h"
-#include "model/scene/TextureFbx.h"
 #include "packing_model/ShapesToPackTogether.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/Error.h"
@@ -47,13 +46,7 @@ QString collisionKey(const QString& path)
     return OutputFiles::normalizedPath(path).toCaseFolded();
 }
 
-// "a", "a and b", "a, b and c".
-QString listed(const QStringList& items)
-{
-    return items.size() < 2 ? items.join(QString())
-                            : QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", "))
-                                  + QStringLiteral(" and ") + items.last();
-}
+using OutputFiles::listed;
 
 // The record's name in the staging folder until the commit moves it into place.
 QString stagedRecordName()
@@ -146,7 +139,14 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
     for (const QSharedPointer<GraphicsModelFile>& file : modelFiles) {
         mUpdaterOf.insert(file.data(), int(mUpdaters.size()));
         mUpdaters.append(ModelFileUpdater(file));
+        // The list of outputs alone would leave the user to guess which file a renamed model became.
+        const QString name = QFileInfo(file->filename(false)).fileName();
+        const QString saved = savedModelName(name);
+        if (saved != name)
+            mWarnings.append(QStringLiteral("model file %1 is saved as %2: %3")
+                                 .arg(file->filename(false), saved, OutputFiles::fileNameChanges(name)));
     }
+    mMadeFor.resize(mUpdaters.size());
 }
 
 Exporter::~Exporter()
@@ -511,6 +511,7 @@ void Exporter::exportPacked(const QList<PackedTextureSet>& sheets)
             throwIfStopped();
             const QList<ShapePlacement> placements = sheets.at(i).placement(set);
             for (const int k : updatersOf(*set)) {
+                noteMadeFor({k}, paths.at(i));
                 mUpdaters[k].updateTexturePaths({set}, types, paths.at(i));
                 try {
                     mUpdaters[k].updateUVs(set, placements, mAbortCheck);
@@ -672,7 +673,9 @@ void Exporter::exportUnpackable(const ShapesToPackList& list)
     const QList<QStringList> paths = exportTextures(sets);
     // A file left out (no image) has no path: it keeps its name in the saved models.
     for (int j = 0; j < sets.size(); ++j) {
-        for (const int k : updatersOf(*sets.at(j)))
+        const QList<int> updaters = updatersOf(*sets.at(j));
+        noteMadeFor(updaters, paths.at(j));
+        for (const int k : updaters)
             mUpdaters[k].updateTexturePaths(sets.at(j), paths.at(j));
     }
 }
@@ -716,30 +719,30 @@ void Exporter::exportRemainingTextures()
     // copied unchanged, so that every saved model names files inside the output folder. One copy per
     // source file.
     QHash<QString, QString> copies; // normalised source, output
-    for (const QSharedPointer<GraphicsModelFile>& file : std::as_const(mModelFiles)) {
+    for (int k = 0; k < mModelFiles.size(); ++k) {
+        const QSharedPointer<GraphicsModelFile>& file = mModelFiles.at(k);
         Scene* scene = file->scene();
         if (!scene)
             continue;
-        QSet<const fbxscene::FileTexture*> inScene;
         for (Texture* texture : scene->allTextures()) {
             throwIfStopped();
-            if (const auto* fbx = dynamic_cast<const TextureFbx*>(texture))
-                inScene.insert(fbx->fbxTexture());
-            const QString path = copyOfRemainingTexture(texture->fileName(false), texture->namePath(), copies);
+            const QString path = copyOfRemainingTexture(texture->fileName(false), texture->namePath(), copies, k,
+                                                        QStringLiteral("not packed: no mesh the run packs uses it"));
             if (!path.isEmpty())
                 texture->setOrigFileName(path);
         }
-        // Textures on material properties that no texture type reads are not in the scene, but the
-        // saved file still names them.
+        // Textures inside layered textures and on material properties that no texture type reads are
+        // not in the scene, but the saved file still names them.
         const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
         if (!fbxScene)
             continue;
-        for (fbxscene::FileTexture* texture : fbxScene->fbxScene()->fileTextures()) {
-            if (inScene.contains(texture))
-                continue;
+        for (fbxscene::FileTexture* texture : fbxScene->texturesOfNoType()) {
+            throwIfStopped();
             const QString path = copyOfRemainingTexture(
                 texture->fileName(), QStringLiteral("%1: Texture '%2': ").arg(file->filename(true), texture->name()),
-                copies);
+                copies, k,
+                QStringLiteral("not packed: inside a layered texture, or on a material property no texture type "
+                               "reads"));
             if (path.isEmpty())
                 continue;
             texture->setFileName(path);
@@ -761,14 +764,16 @@ void Exporter::warnNotCopied(const QString& namePath, const QString& source, con
 }
 
 QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath,
-                                         QHash<QString, QString>& copies)
+                                         QHash<QString, QString>& copies, int updater, const QString& why)
 {
     if (source.isEmpty() || isOutput(source))
         return QString(); // a procedural map, or already an output of the run
     const QString key = OutputFiles::normalizedPath(source);
     QString path = copies.value(key);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
+        noteMadeFor({updater}, {path});
         return path;
+    }
     if (!mRefusedCopies.contains(key) && !QFileInfo(source).isFile()) {
         mWarnings.append(
             QStringLiteral("%1texture file %2 not found; the saved model names it as it was").arg(namePath, source));
@@ -784,7 +789,19 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     checkTextureOutputs({path});
     stageCopy(source, path);
     copies.insert(key, path);
+    noteMadeFor({updater}, {path});
+    mOtherCopies.append(qMakePair(source, why));
     return path;
+}
+
+void Exporter::noteMadeFor(const QList<int>& updaters, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        for (const int k : updaters)
+            mMadeFor[k].insert(relativeName(path));
+    }
 }
 
 void Exporter::beginPlacement()
@@ -821,22 +838,27 @@ void Exporter::placeTextures()
     }
 }
 
-QStringList Exporter::outputsNamedBy(const GraphicsModelFile& file) const
+QStringList Exporter::outputsOf(int k) const
 {
-    QStringList names;
-    Scene* scene = file.scene();
-    if (!scene)
-        return names;
-    const QDir output(mOutputDirectory);
-    for (Texture* texture : scene->allTextures()) {
-        const QString path = texture->fileName(false);
-        if (path.isEmpty() || !isOutput(path))
-            continue;
-        const QString relative = output.relativeFilePath(path);
-        if (!names.contains(relative))
-            names.append(relative);
+    QSet<QString> names = mMadeFor.value(k);
+    Scene* scene = mModelFiles.at(k)->scene();
+    QStringList paths;
+    if (scene) {
+        for (Texture* texture : scene->allTextures())
+            paths.append(texture->fileName(false));
     }
-    return names;
+    if (const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene)) {
+        for (const fbxscene::FileTexture* texture : fbxScene->texturesOfNoType())
+            paths.append(texture->fileName());
+    }
+    const QDir output(mOutputDirectory);
+    for (const QString& path : std::as_const(paths)) {
+        if (!path.isEmpty() && isOutput(path))
+            names.insert(output.relativeFilePath(path));
+    }
+    QStringList sorted(names.begin(), names.end());
+    sorted.sort();
+    return sorted;
 }
 
 void Exporter::placeModels()
@@ -915,7 +937,7 @@ QStringList Exporter::recordRun()
     for (int k = 0; k < mUpdaters.size(); ++k) {
         const QString name = QFileInfo(modelOutputPath(k)).fileName();
         saved.insert(name);
-        mRecord.setModel(name, outputsNamedBy(*mModelFiles.at(k)));
+        mRecord.setModel(name, outputsOf(k));
         const QStringList files = earlier.filesOf(name);
         replaced.unite(QSet<QString>(files.begin(), files.end()));
     }

@@ -36,11 +36,13 @@ class Project;
 //   D/textures/uNNN-NAME.EXT     the copy of a texture the run does not pack (layered textures,
 //                                textures of meshes left out), so every saved model names files
 //                                beside it;
-//   D/NAME                       each updated model file under its source file's name.
+//   D/NAME                       each updated model file under its source file's name, made a safe
+//                                file name (a warning names a model saved under another name).
 // Numbers count from 000. A name is free when nothing is there, or when the folder's OutputRecord
 // names it as an output of a model this run saves again (or of one gone from the folder), no other
 // model in D names it and it still has the size and hash the record gives: a run repeated with the
-// same models and settings writes the same names. A recorded file that does not match is left in
+// same models and settings writes the same names. The record names every file the run writes, with
+// each model that names it or that it was made for. A recorded file that does not match is left in
 // place with a warning.
 // A number taken by any other file is skipped: no file the program did not write is ever replaced.
 // Texture type names come from model files and user mappings, so each becomes one safe file-name
@@ -149,8 +151,13 @@ public:
     // The files the run wrote, relative to the output folder ("NAME", "textures/NAME"), in name order;
     // empty until saveUpdatedModelFiles has moved them into place.
     QStringList writtenFiles() const;
-    // Textures left as they were (no file to copy), one text each.
+    // Textures left as they were (no file to copy), and models saved under another name than their
+    // source's, one text each.
     QStringList warnings() const { return mWarnings; }
+    // The textures copied unchanged although no unpackable set holds them (source file, why), each
+    // once, in the order copied: those of meshes left as they are, inside layered textures or on
+    // properties no texture type reads.
+    QList<QPair<QString, QString>> otherCopies() const { return mOtherCopies; }
     // The models an earlier run saved in the output folder that this run does not save again: they
     // stay there with their textures, each named in a warning.
     QStringList earlierModels() const { return mEarlierModels; }
@@ -181,10 +188,14 @@ private:
     // Copies one source file to the staging folder for the output path; FileError names the path.
     void stageCopy(const QString& source, const QString& path);
     void exportRemainingTextures();
-    // The output path of the copy of a texture no earlier step gave an output, made on first use and
-    // kept in `copies` (normalised source, output); empty, with a warning naming the texture by
-    // `namePath` when there is no file to copy, and for a source that is no file or already an output.
-    QString copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies);
+    // The output path of the copy of a texture of model `updater` that no earlier step gave an output,
+    // made on first use (noted with `why` in otherCopies) and kept in `copies` (normalised source,
+    // output); empty, with a warning naming the texture by `namePath` when there is no file to copy, and
+    // for a source that is no file or already an output.
+    QString copyOfRemainingTexture(const QString& source, const QString& namePath, QHash<QString, QString>& copies,
+                                   int updater, const QString& why);
+    // Notes the outputs as made for the models of those updaters: the record names each with them.
+    void noteMadeFor(const QList<int>& updaters, const QStringList& paths);
     // Whether a source texture of an unpackable set is an image that may be copied; else a warning
     // names the set's models, the texture and the cause.
     bool isCopyable(const PolygonSet& set, const TextureFileInfo& file);
@@ -203,8 +214,9 @@ private:
     // Makes the record this run leaves; the earlier outputs it replaces that no model in the folder
     // still names, to be removed once the run is committed.
     QStringList recordRun();
-    // The outputs of this run that a model's textures name, relative to the output folder.
-    QStringList outputsNamedBy(const GraphicsModelFile& file) const;
+    // The outputs of this run that model k's textures name (those of no texture type too) or that were
+    // made for it, relative to the output folder.
+    QStringList outputsOf(int k) const;
     // The name of an output path relative to the output folder ("NAME" or "textures/NAME").
     QString relativeName(const QString& path) const;
     // Names in mEarlierModels and in a warning each recorded model not in `savedModels` that is still
@@ -243,6 +255,9 @@ private:
     int mNextCopyNumber = 0;
     // Textures written into the staging folder: staged name, final path.
     QList<QPair<QString, QString>> mStagedTextures;
+    // Per updater, the texture outputs made for its model, relative to the output folder.
+    QList<QSet<QString>> mMadeFor;
+    QList<QPair<QString, QString>> mOtherCopies;
     QList<QStringList> mSheetFiles;
     // The final paths of every texture output of this run, as written and normalised (the textures
     // folder may not exist yet when they are planned).

@@ -124,6 +124,36 @@ QString fileNameComponent(const QString& text)
     return result.isEmpty() ? QStringLiteral("_") : result;
 }
 
+QString listed(const QStringList& items)
+{
+    return items.size() < 2 ? items.join(QString())
+                            : QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", "))
+                                  + QStringLiteral(" and ") + items.last();
+}
+
+QString fileNameChanges(const QString& text)
+{
+    QStringList unsafe;
+    for (const QChar c : text) {
+        const QString quoted = QLatin1Char('\'') + c + QLatin1Char('\'');
+        if (isUnsafeCharacter(c) && !unsafe.contains(quoted))
+            unsafe.append(quoted);
+    }
+    QStringList causes;
+    if (!unsafe.isEmpty()) {
+        causes.append(
+            QStringLiteral("%1 cannot be part of a file name on every system, so %2 '_'")
+                .arg(listed(unsafe), unsafe.size() == 1 ? QStringLiteral("it became") : QStringLiteral("each became")));
+    }
+    const QString kept = fileNameComponent(text);
+    QString replaced;
+    for (const QChar c : text)
+        replaced.append(isUnsafeCharacter(c) ? QLatin1Char('_') : c);
+    if (kept != replaced)
+        causes.append(QStringLiteral("blanks and dots at either end of a file name are dropped"));
+    return causes.join(QStringLiteral("; "));
+}
+
 QString normalizedPath(const QString& path)
 {
     if (path.isEmpty())

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,11 @@ namespace OutputFiles {
 // characters become "_", surrounding blanks and dots go, so the result can neither leave its folder
 // nor name a folder. An empty result becomes "_".
 QString fileNameComponent(const QString& text);
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& items);
+// Why fileNameComponent changes the text, in words for the user ("'\"' cannot be part of a file name on
+// every system, so it became '_'"); empty when it keeps it as it is.
+QString fileNameChanges(const QString& text);
 
 // The absolute, cleaned path; for an existing file the canonical one, so that links and "."/".."
 // spellings of the same file compare equal.

@@ -111,6 +111,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mSheets.clear();
     mWrittenFiles.clear();
     mSheetFiles.clear();
+    mOtherCopies.clear();
     mPackRatio = 0.0;
     mPackableRatio = 0.0;
     mPackAreas = {};
@@ -209,6 +210,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             mWrittenFiles = exporter.writtenFiles();
             mEarlierModels = exporter.earlierModels();
             mSheetFiles = exporter.sheetFiles();
+            mOtherCopies = exporter.otherCopies();
         }
         const int exportMs = int(timer.restart());
 

@@ -90,6 +90,9 @@ public:
     // The models an earlier run saved in the output folder that the last finished run left there
     // (Exporter::earlierModels).
     QStringList earlierModels() const { return mEarlierModels; }
+    // The textures the last finished run copied unchanged besides those of unpackable sets, each with
+    // why (Exporter::otherCopies).
+    QList<QPair<QString, QString>> otherCopies() const { return mOtherCopies; }
     // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
     // the cause (not found, with the models naming it and the folders their search looked in; a folder;
     // not readable as an image).
@@ -135,6 +138,7 @@ private:
     QStringList mWarnings;
     QStringList mWrittenFiles;
     QStringList mEarlierModels;
+    QList<QPair<QString, QString>> mOtherCopies;
     QList<QStringList> mSheetFiles;
     const IAbortCheck* mAbortCheck = nullptr;
     // The run's drawings, made anew as each run begins to load.

@@ -19,6 +19,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
+#include "model/scene/SceneFbx.h"
 #include "packer/PackerInputShape.h"
 #include "packer/ShapePacker.h"
 #include "packing_program/PackingArguments.h"
@@ -167,11 +168,18 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     }
     budget.count(*file);
     const Scene* scene = file->scene();
-    say(QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures")
+    // Every texture the model names counts: those of no texture type are copied unchanged as well.
+    const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
+    const qsizetype ofNoType = fbxScene ? fbxScene->texturesOfNoType().size() : 0;
+    say(QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures%6")
             .arg(file->filename(true), seconds(timer.elapsed()))
             .arg(scene->meshes().size())
             .arg(scene->allMaterials().size())
-            .arg(scene->allTextures().size()));
+            .arg(scene->allTextures().size() + ofNoType)
+            .arg(ofNoType == 0 ? QString()
+                               : QStringLiteral(" (%1 of no texture type: inside layered textures or on "
+                                                "properties no texture type reads)")
+                                     .arg(ofNoType)));
 }
 
 // Nothing here is undone, and every step of a list's undo history keeps a copy of the whole list: kept,

@@ -52,6 +52,12 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
         mAtlasCount += int(sheet.outputTextureTypes().size());
     }
     mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance(), job.sheetFiles());
+    // Every texture the run copied unchanged is said, whatever step copied it.
+    for (const auto& copy : job.otherCopies()) {
+        const QString line = displayName(copy.first) + QStringLiteral(" (") + copy.second + QLatin1Char(')');
+        if (!mCopied.contains(line))
+            mCopied.append(line);
+    }
     mOutputFiles = job.writtenFiles();
 }
 

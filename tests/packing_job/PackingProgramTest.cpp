@@ -653,6 +653,30 @@ TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
         << left.out.toStdString();
 }
 
+// Regression: the load line counted only the textures of a texture type, and the textures inside
+// layered textures were copied without a word: a model of five textures said "2 textures", and the
+// list of copies was empty while five files were copied.
+TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
+{
+    QTemporaryDir temp;
+    const QString folder = QStringLiteral("ufbx_maya_texture_layers_7500_binary");
+    const ProgramRun run = runProgram(
+        {QStringLiteral("-o"), QStringLiteral("out"),
+         vxtest::fixturePath(folder + QStringLiteral("/maya_texture_layers_7500_binary.fbx"))},
+        temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("1 meshes, 1 materials, 5 textures (3 of no texture type: inside "
+                                                "layered textures or on properties no texture type reads)\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("copied unchanged (5):\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(
+        QStringLiteral("  ") + vxtest::fixturePath(folder + QStringLiteral("/textures/checkerboard_weight.png"))
+        + QStringLiteral(" (not packed: inside a layered texture, or on a material property no texture type reads)\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in %1 (6 files):").arg(temp.filePath(QStringLiteral("out")))))
+        << run.out.toStdString();
+}
+
 // Writes bytes to a file whose name is given as bytes: names that are not UTF-8 have no QString.
 void writeUnderRawName(const QByteArray& path, const QByteArray& bytes)
 {

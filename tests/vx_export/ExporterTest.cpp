@@ -228,6 +228,36 @@ TEST(Exporter, EveryClashOfNamesIsNamedInOneRefusal)
         EXPECT_EQ(errorOf([&] { Exporter::checkModelNames(c.models); }).toStdString(), c.refusal.toStdString());
 }
 
+// A model saved under a name other than its own is named with its new name and why: otherwise only the
+// list of outputs shows it, where the user cannot tell which model it was.
+TEST(Exporter, AModelSavedUnderAnotherNameIsNamedWithWhy)
+{
+    QTemporaryDir models;
+    const QString model = models.filePath(QStringLiteral("cube \"q\" it's.fbx"));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), model));
+    QTemporaryDir dir;
+    ExportRun run(dir.path(), {model, vxtest::fixtureModel(QStringLiteral("blender_multi_material"))});
+    const Exporter exporter(run.project, run.files);
+    EXPECT_EQ(exporter.warnings(),
+              QStringList{QStringLiteral("model file %1 is saved as cube _q_ it's.fbx: '\"' cannot be part of a file "
+                                         "name on every system, so it became '_'")
+                              .arg(model)});
+
+    const struct
+    {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"plain name.fbx", ""},
+        {"a:b|c:d.fbx", "':' and '|' cannot be part of a file name on every system, so each became '_'"},
+        {" dotted.fbx.", "blanks and dots at either end of a file name are dropped"},
+        {"..?.fbx ", "'?' cannot be part of a file name on every system, so it became '_'; blanks and dots at either "
+                     "end of a file name are dropped"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutputFiles::fileNameChanges(QString::fromUtf8(c.name)), QString::fromUtf8(c.why)) << c.name;
+}
+
 // The set-up compares every model and texture of the run; a stop asked meanwhile ends it there.
 TEST(Exporter, SetUpStopsWhenAsked)
 {

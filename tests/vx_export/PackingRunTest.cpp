@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
@@ -474,6 +476,96 @@ TEST(PackingRun, ModelsOfAnEarlierRunInTheFolderKeepTheirTexels)
     EXPECT_FALSE(first.isEmpty());
 }
 
+// The names the folder's record gives: its models and the files each names ("textures/NAME").
+QMap<QString, QStringList> recordedModels(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/.vellumix3d-outputs.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << folder.toStdString();
+    const QJsonObject models =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("models")).toObject();
+    QMap<QString, QStringList> recorded;
+    for (auto it = models.begin(); it != models.end(); ++it) {
+        QStringList& files = recorded[it.key()];
+        const QJsonArray names = it.value().toArray();
+        for (const auto& name : names)
+            files.append(name.toString());
+        files.sort();
+    }
+    return recorded;
+}
+
+// The outputs in the folder: its files and those of its textures folder ("textures/NAME"), sorted.
+QStringList outputsIn(const QString& folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : QDir(folder + QStringLiteral("/textures")).entryList(QDir::Files))
+        files.append(QStringLiteral("textures/") + name);
+    files.sort();
+    return files;
+}
+
+// The models packed twice into one folder: the second run writes the names the first wrote and
+// replaces those files, the folder holds what each run lists and no more, and the record names every
+// file listed. Gives the record.
+QMap<QString, QStringList> checkRepeatedRun(const QStringList& models, int maxSize, bool embedMedia)
+{
+    QTemporaryDir dir;
+    QStringList first;
+    for (int run = 0; run < 2; ++run) {
+        const QSharedPointer<Project> project = projectWith(models, dir.path(), maxSize);
+        project->outputSettings()->setEmbedMedia(embedMedia);
+        PackerJob job;
+        try {
+            job.run(project);
+        } catch (const Error& error) {
+            ADD_FAILURE() << "run " << run << ": " << error.toString().toStdString();
+            return {};
+        }
+        const QStringList written = job.writtenFiles();
+        EXPECT_EQ(outputsIn(dir.path()), written) << "run " << run;
+        const QMap<QString, QStringList> record = recordedModels(dir.path());
+        QSet<QString> recorded(record.keyBegin(), record.keyEnd());
+        for (const QStringList& files : record)
+            recorded.unite(QSet<QString>(files.begin(), files.end()));
+        for (const QString& file : written)
+            EXPECT_TRUE(recorded.contains(file)) << "run " << run << ": " << file.toStdString();
+        if (run == 0)
+            first = written;
+        else
+            EXPECT_EQ(written, first);
+    }
+    return recordedModels(dir.path());
+}
+
+// Regression: textures copied unchanged from inside layered textures or from properties no texture
+// type reads were written but left out of the record, so the next run took their names for the
+// user's files and wrote further copies beside them, three more on every run of the layered model.
+TEST_P(PackingRun, RunAgainWritesTheSameNamesAndRecordsEveryFileItLists)
+{
+    const RunCase& c = GetParam();
+    checkRepeatedRun({modelOf(c)}, c.maxSize, false);
+}
+
+// Two models naming the same textures of no texture type share one copy of each, with media embedded
+// too: the record names the copies with both models, so either can be saved again over them.
+TEST(PackingRun, CopiesTwoModelsShareAreRecordedWithBoth)
+{
+    const QString folder = QStringLiteral("ufbx_maya_texture_layers_7500_binary");
+    QTemporaryDir models;
+    ASSERT_TRUE(QFile::link(vxtest::fixturePath(folder + QStringLiteral("/textures")),
+                            models.filePath(QStringLiteral("textures"))));
+    QStringList paths;
+    for (const QString& name : {QStringLiteral("a.fbx"), QStringLiteral("b.fbx")}) {
+        paths.append(models.filePath(name));
+        ASSERT_TRUE(QFile::copy(vxtest::fixturePath(folder + QStringLiteral("/maya_texture_layers_7500_binary.fbx")),
+                                paths.last()));
+    }
+    const QMap<QString, QStringList> record = checkRepeatedRun(paths, 1024, true);
+    const QStringList copies = record.value(QStringLiteral("a.fbx"));
+    EXPECT_EQ(copies.size(), 5) << copies.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(record.value(QStringLiteral("b.fbx")), copies);
+}
+
 // Every file below a folder (hidden ones included) with its bytes.
 QHash<QString, QByteArray> snapshot(const QString& folder)
 {
@@ -834,6 +926,34 @@ TEST(PackingRun, TextureOnAnUnknownPropertyIsCopiedBesideTheSavedModel)
     const QString named = saved.scene->fileTextures().first()->relativeFileName();
     EXPECT_EQ(named, QStringLiteral("textures/u000-astronaut.png"));
     EXPECT_TRUE(QFileInfo(dir.filePath(named)).isFile());
+}
+
+// A texture of no texture type, read from a file and from media the model embeds: the same run again
+// replaces its copy under the same name.
+TEST(PackingRun, CopiesOfTexturesOfNoTypeAreReplacedByTheSameRunAgain)
+{
+    const struct
+    {
+        const char* folder;
+        const char* file;
+        const char* beside; // linked beside the edited model
+        const char* property;
+    } cases[] = {
+        {"kenney_space_kit_astronaut_7300_ascii", "astronaut.fbx", "Textures", "DiffuseColor"},
+        {"ufbx_marvelous_quad_7700_ascii", "marvelous_quad_7700_ascii.fbx", "marvelous_quad_diffuse_100-1.png",
+         "NormalMap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir models;
+        const QString model = editedFixture(models, QString::fromLatin1(c.folder), QString::fromLatin1(c.file),
+                                            QString::fromLatin1(c.beside), [&c](QByteArray& text) {
+                                                const QByteArray property = QByteArray(", \"") + c.property + '"';
+                                                EXPECT_TRUE(text.contains(property));
+                                                text.replace(property, ", \"VendorSpecialMap\"");
+                                            });
+        checkRepeatedRun({model}, 1024, false);
+    }
 }
 
 TEST(PackingRun, MissingTextureEndsTheRunWithoutOutputs)

@@ -90,4 +90,19 @@ Texture* SceneFbx::findTexture(const fbxscene::FileTexture* texture)
     return created;
 }
 
+QList<fbxscene::FileTexture*> SceneFbx::texturesOfNoType() const
+{
+    QSet<const fbxscene::FileTexture*> inScene;
+    for (Texture* texture : allTextures()) {
+        if (const auto* fbx = dynamic_cast<const TextureFbx*>(texture))
+            inScene.insert(fbx->fbxTexture());
+    }
+    QList<fbxscene::FileTexture*> textures;
+    for (fbxscene::FileTexture* texture : mFbxScene->fileTextures()) {
+        if (!inScene.contains(texture))
+            textures.append(texture);
+    }
+    return textures;
+}
+
 } // namespace vx

@@ -34,6 +34,10 @@ public:
     // The scene's node for an FBX object, created (with a scene warning) when missing.
     Material* findMaterial(const fbxscene::Material* material);
     Texture* findTexture(const fbxscene::FileTexture* texture);
+    // The file textures of the document that no texture of the scene stands for: those inside layered
+    // textures and on material properties that no texture type reads, in file order. The saved file
+    // still names them.
+    QList<fbxscene::FileTexture*> texturesOfNoType() const;
 
 private:
     fbxscene::Scene* mFbxScene;
