@@ -521,8 +521,10 @@ TEST(PackingProgram, ProjectsThatAreNoFilesAreNamedForWhatTheyAre)
     for (const auto& c : cases) {
         const ProgramRun run = runProgram({c.project}, temp.path());
         EXPECT_EQ(run.exitCode, 1) << c.project.toStdString();
-        EXPECT_EQ(run.err, QStringLiteral("vellumix3d-pack: ") + folder + c.project + QStringLiteral(": ") + c.cause
-                               + QLatin1Char('\n'));
+        EXPECT_EQ(
+            run.err.toStdString(),
+            (QStringLiteral("vellumix3d-pack: ") + folder + c.project + QStringLiteral(": ") + c.cause).toStdString()
+                + '\n');
     }
 }
 
