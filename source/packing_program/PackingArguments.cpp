@@ -109,12 +109,15 @@ QString absolute(const QString& path)
 void checkInput(const QString& path, bool project)
 {
     const QFileInfo info(path);
+    if (project) {
+        const QString reason = Project::whyNotProjectFile(path);
+        if (!reason.isEmpty())
+            throw FileError(reason, path, -1);
+    }
     if (!info.exists())
         throw FileError(QStringLiteral("File not found"), path, -1);
     if (info.isDir())
-        throw FileError(project ? QStringLiteral("a folder, not a project file")
-                                : QStringLiteral("a folder, not a model file (give the .fbx files in it)"),
-                        path, -1);
+        throw FileError(QStringLiteral("a folder, not a model file (give the .fbx files in it)"), path, -1);
     if (!info.isReadable())
         throw FileError(QStringLiteral("cannot be read (no permission)"), path, -1);
     if (!project && info.suffix().compare(QLatin1String("fbx"), Qt::CaseInsensitive) != 0)

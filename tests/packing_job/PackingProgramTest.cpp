@@ -501,6 +501,33 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
 // message and writes nothing.
 // Two models of one file name in two folders would be saved under one name: refused before any model is
 // loaded or packed, naming both, and every other such pair in the same refusal.
+// A project that is no regular file is refused before loading, in the words the window uses.
+TEST(PackingProgram, ProjectsThatAreNoFilesAreNamedForWhatTheyAre)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.path() + QLatin1Char('/');
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("pipe.vx3d")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("folder.vx3d")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), folder + QStringLiteral("device.vx3d")));
+    const struct
+    {
+        QString project;
+        QString cause;
+    } cases[] = {
+        {QStringLiteral("pipe.vx3d"), QStringLiteral("not a regular file (a pipe)")},
+        {QStringLiteral("folder.vx3d"), QStringLiteral("a folder, not a project file")},
+        {QStringLiteral("device.vx3d"), QStringLiteral("not a regular file (a device)")},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = runProgram({c.project}, temp.path());
+        EXPECT_EQ(run.exitCode, 1) << c.project.toStdString();
+        EXPECT_EQ(
+            run.err.toStdString(),
+            (QStringLiteral("vellumix3d-pack: ") + folder + c.project + QStringLiteral(": ") + c.cause).toStdString()
+                + '\n');
+    }
+}
+
 TEST(PackingProgram, ModelsOfOneNameAreRefusedBeforeLoading)
 {
     QTemporaryDir temp;

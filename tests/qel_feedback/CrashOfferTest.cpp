@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 using namespace vx;
@@ -41,7 +42,24 @@ protected:
         ASSERT_TRUE(QMetaObject::invokeMethod(reporter.data(), "presentDialogIfCrashed", Qt::DirectConnection));
     }
 
+    static QDir crashFolder()
+    {
+        const QDir folder(CrashHandler::crashLogFolder(QCoreApplication::applicationName()));
+        EXPECT_TRUE(folder.mkpath(QStringLiteral(".")));
+        return folder;
+    }
+
+    // A file of the user's outside the crash folder.
+    QString fileElsewhere(const QString& name, const QByteArray& text)
+    {
+        QFile file(elsewhere.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
     std::unique_ptr<QMainWindow> window;
+    QTemporaryDir elsewhere;
 };
 
 TEST_F(CrashOfferTest, TheCrashHandlersLogIsOfferedOnceAtTheNextStartBeforeTheWindow)
@@ -138,6 +156,60 @@ TEST_F(CrashOfferTest, OfTwoNewLogsOnlyTheFirstIsOfferedAndTheRoleRunsTheOffer)
     });
     FeedbackDialog::presentDialogIfCrashed();
     EXPECT_EQ(again.runs(), 0);
+}
+
+// A link to a private file planted in the crash folder is neither shown nor sent; of a planted file of
+// many megabytes only the end is offered.
+TEST_F(CrashOfferTest, APlantedLinkIsNeverOfferedAndALongLogOnlyByItsEnd)
+{
+    GSettings().setValue(QStringLiteral("crashlogger-last-check"), QDateTime::currentDateTime().addSecs(-60));
+    const QString secret = fileElsewhere(QStringLiteral("shadow"), "root:$y$j9T$secret:19000:0:99999:7:::\n");
+    const QDir folder = crashFolder();
+    ASSERT_TRUE(QFile::link(secret, folder.filePath(QStringLiteral("Vellumix3D_a.crash"))));
+    QFile longLog(folder.filePath(QStringLiteral("Vellumix3D_b.crash")));
+    const qint64 planted = qint64(64) << 20;
+    ASSERT_TRUE(longLog.open(QIODevice::WriteOnly) && longLog.resize(planted) && longLog.seek(planted));
+    longLog.write("\nBacktrace:\nframe 0\nframe 1\n");
+    longLog.close();
+
+    server.setBody("OK");
+    QString shownLog;
+    WhenModal<FeedbackDialog> user([&](FeedbackDialog* dialog) {
+        shownLog = dialog->findChild<QTextEdit*>(QStringLiteral("crashLogView"))->toPlainText();
+        QTest::mouseClick(sendButton(*dialog), Qt::LeftButton);
+    });
+    FeedbackDialog::presentDialogIfCrashed();
+    EXPECT_EQ(user.runs(), 1);
+    EXPECT_EQ(shownLog, QStringLiteral("[the first %1 bytes of this log are left out]\nBacktrace:\nframe 0\nframe 1\n")
+                            .arg(planted + 1));
+    ASSERT_EQ(server.requests().size(), 1);
+    const QByteArray report = server.requests()[0].body;
+    EXPECT_TRUE(report.contains("frame 1")) << report.left(2000).toStdString();
+    EXPECT_FALSE(report.contains("secret"));
+    EXPECT_LT(report.size(), 64 << 10);
+}
+
+// The handler's log names are foreseeable: links planted under them do not make it write elsewhere.
+TEST_F(CrashOfferTest, TheCrashHandlerWritesThroughNoLinkPlantedUnderItsName)
+{
+    const QString victim = fileElsewhere(QStringLiteral("victim.txt"), "the user's own text\n");
+    const QDir folder = crashFolder();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (qint64 second = now; second < now + 30; ++second)
+        ASSERT_TRUE(QFile::link(victim, folder.filePath(QStringLiteral("Vellumix3D_%1.crash").arg(second))));
+
+    QProcess crasher;
+    crasher.start(QStringLiteral(VX_CRASHER), {QCoreApplication::applicationName()});
+    ASSERT_TRUE(crasher.waitForFinished(30000));
+    ASSERT_EQ(crasher.exitStatus(), QProcess::CrashExit);
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), QByteArray("the user's own text\n"));
+    const QFileInfoList logs = folder.entryInfoList({QStringLiteral("Vellumix3D_*_1.crash")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    QFile log(logs.first().filePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().startsWith("Signal: ")) << qPrintable(logs.first().filePath());
 }
 
 } // namespace

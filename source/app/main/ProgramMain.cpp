@@ -2,6 +2,7 @@
 
 #include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
+#include "model/project/Project.h"
 #include "platform/desktop/CrashHandler.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "qel_tools/app/GApplicationAddons.h"
@@ -167,11 +168,10 @@ std::optional<FileError> refusalOf(const QString& file)
     const QFileInfo info(file);
     if (info.suffix().compare(QLatin1String("vx3d"), Qt::CaseInsensitive) == 0) {
         // A project that is not there is named with the rest, rather than in a box of its own.
-        if (info.isFile())
+        const QString reason = Project::whyNotProjectFile(file);
+        if (reason.isEmpty())
             return std::nullopt;
-        return FileError(info.exists() ? QStringLiteral("not a project file: a folder or a device")
-                                       : QStringLiteral("File not found"),
-                         file, -1);
+        return FileError(reason, file, -1);
     }
     if (info.isDir())
         return FileError(QStringLiteral("a folder, not a model file (give the .fbx files in it)"), file, -1);

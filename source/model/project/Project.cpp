@@ -12,6 +12,7 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/image/ImageCache.h"
 
 #include <QFileInfo>
@@ -165,6 +166,16 @@ void Project::checkModelCount(qsizetype count)
     if (count > kMaxModelFiles)
         throw Error(
             QStringLiteral("%1 model files are more than the %2 one project may hold").arg(count).arg(kMaxModelFiles));
+}
+
+QString Project::whyNotProjectFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("File not found");
+    if (info.isDir())
+        return QStringLiteral("a folder, not a project file");
+    return FileTools::whyNotRegularFile(path);
 }
 
 void Project::LoadBudget::checkBefore(const QString& path) const

@@ -74,6 +74,9 @@ public:
     static constexpr qint64 kMaxModelMemory = qint64(4) << 30;
     // Throws Error naming the count and the limit when a project would hold more than kMaxModelFiles.
     static void checkModelCount(qsizetype count);
+    // Why path names no project file one may open (missing, a folder, a pipe, a device, a socket), in
+    // the words the window and the packing program both use; empty for a regular file.
+    static QString whyNotProjectFile(const QString& path);
 
     // Counts the models one load of a project reads against kMaxModelMemory.
     class LoadBudget

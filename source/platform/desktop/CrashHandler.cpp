@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -44,9 +45,21 @@ void onFatalSignal(int signal)
     size_t length = strlen(gPathPrefix);
     memcpy(path, gPathPrefix, length + 1);
     length += formatNumber(static_cast<unsigned long long>(time(nullptr)), path + length);
-    memcpy(path + length, ".crash", 7);
 
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The names are foreseeable: a link planted under one must not have the handler overwrite what it
+    // points at. The log is always a new file, under a numbered name when the plain one is taken.
+    int fd = -1;
+    for (char attempt = '0'; fd < 0 && attempt <= '9'; ++attempt) {
+        size_t end = length;
+        if (attempt != '0') {
+            path[end++] = '_';
+            path[end++] = attempt;
+        }
+        memcpy(path + end, ".crash", 7);
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd >= 0) {
         char number[24] = {};
         number[formatNumber(static_cast<unsigned long long>(signal), number)] = '\0';

@@ -22,7 +22,8 @@ class GCrashLogCollectorImplDesktop : public GCrashLogCollectorImpl
 public:
     QStringList logsSince(const QDateTime& since) const override;
     QStringList crashLogFolders() const;
-    // The texts of the application's logs in the folder modified at or after since, in name order.
+    // The texts of the application's logs in the folder modified at or after since, in name order: only
+    // regular files of this user, never read through a link, the end of a long one, the first few of many.
     QStringList collectLogs(const QDir& folder, const QDateTime& since) const;
 };
 

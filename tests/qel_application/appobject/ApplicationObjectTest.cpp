@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -543,6 +544,49 @@ TEST_F(ApplicationObject, TheCollectorTakesOnlyThisApplicationsLogsInAnyLetterCa
     }
     EXPECT_EQ(GCrashLogCollector().logsSince(since),
               (QStringList{QStringLiteral("DemoApp_1.crash"), QStringLiteral("demoapp_2.crash")}));
+}
+
+// Anyone who can write to the crash folder can plant files in it: the collector takes only the crash
+// handler's kind of file, a regular file of this user under one name, and of a long one only its end.
+TEST_F(ApplicationObject, TheCollectorReadsNoLinkAndOnlyTheEndOfALongLog)
+{
+    const QString state = folder.filePath(QStringLiteral("state"));
+    qputenv("XDG_STATE_HOME", state.toUtf8());
+    const QDir crashes(CrashHandler::crashLogFolder(QStringLiteral("DemoApp")));
+    ASSERT_TRUE(crashes.mkpath(QStringLiteral(".")));
+    const QString secret = writeDocument(QStringLiteral("private.txt"), "private line\n");
+    ASSERT_TRUE(QFile::link(secret, crashes.filePath(QStringLiteral("DemoApp_1.crash"))));
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(),
+                     QFile::encodeName(crashes.filePath(QStringLiteral("DemoApp_2.crash"))).constData()),
+              0);
+    QFile log(crashes.filePath(QStringLiteral("DemoApp_3.crash")));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("Signal: 11 (SEGV)\n");
+    log.close();
+    // 64 MiB of nothing, then lines: only the last 256 KiB are read, from the first whole line in them.
+    QFile longLog(crashes.filePath(QStringLiteral("DemoApp_4.crash")));
+    ASSERT_TRUE(longLog.open(QIODevice::WriteOnly) && longLog.resize(qint64(64) << 20) && longLog.seek(64 << 20));
+    QByteArray lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += "frame " + QByteArray::number(i) + '\n';
+    longLog.write(lines);
+    longLog.close();
+
+    const QStringList logs = GCrashLogCollector().logsSince(QDateTime::currentDateTime().addSecs(-60));
+    ASSERT_EQ(logs.size(), 2);
+    EXPECT_EQ(logs[0], QStringLiteral("Signal: 11 (SEGV)\n"));
+    const qsizetype kept = lines.indexOf('\n', lines.size() - (256 << 10)) + 1;
+    const QString tail =
+        QStringLiteral("[the first %1 bytes of this log are left out]\n").arg((qint64(64) << 20) + kept)
+        + QString::fromLatin1(lines.mid(kept));
+    EXPECT_TRUE(logs[1] == tail) << logs[1].size() << " characters: " << logs[1].left(100).toStdString();
+
+    // A folder planted with many logs gives the first few.
+    for (int i = 0; i < 40; ++i) {
+        QFile many(crashes.filePath(QStringLiteral("DemoApp_5_%1.crash").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(many.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(GCrashLogCollector().logsSince(QDateTime::currentDateTime().addSecs(-60)).size(), 16);
 }
 
 TEST_F(ApplicationObject, TheAboutBoxTitleIsTranslated)

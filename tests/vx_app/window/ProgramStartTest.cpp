@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstring>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -216,6 +217,28 @@ TEST(ProgramStart, FailuresOfTheFilesGivenAreShownOverTheShownWindow)
     EXPECT_TRUE(box.contains(broken) && box.contains(missing + QStringLiteral(" /     File not found")))
         << qPrintable(box);
     EXPECT_TRUE(box.contains(missingProject + QStringLiteral(": File not found"))) << qPrintable(box);
+}
+
+// A project named on the command line that is no regular file is refused with the packing program's
+// words for what it is.
+TEST(ProgramStart, ProjectsThatAreNoFilesAreNamedForWhatTheyAre)
+{
+    QTemporaryDir home;
+    QTemporaryDir files;
+    const QString pipe = files.filePath(QStringLiteral("pipe.vx3d"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString folder = files.filePath(QStringLiteral("folder.vx3d"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString device = files.filePath(QStringLiteral("device.vx3d"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), device));
+    const ChildRun run = runProgram({pipe, folder, device}, home.path(), QStringLiteral("boxes"));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    const QStringList boxes = run.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^box ")));
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(run.out);
+    for (const QString& refusal : {pipe + QStringLiteral(": not a regular file (a pipe)"),
+                                   folder + QStringLiteral(": a folder, not a project file"),
+                                   device + QStringLiteral(": not a regular file (a device)")})
+        EXPECT_TRUE(boxes.first().contains(refusal)) << qPrintable(refusal) << "\n" << qPrintable(boxes.first());
 }
 
 // The program's log (its own notes and Qt's) goes to its file in the state folder; the terminal gets it
