@@ -112,6 +112,7 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     mWrittenFiles.clear();
     mSheetFiles.clear();
     mOtherCopies.clear();
+    mEarlierModels.clear();
     mPackRatio = 0.0;
     mPackableRatio = 0.0;
     mPackAreas = {};
