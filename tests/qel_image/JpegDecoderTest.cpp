@@ -47,6 +47,10 @@ struct Kind
     int restartRows = 0;
     // Comments, an ICC profile, a resolution in dots per centimetre and an EXIF orientation (90 degrees).
     bool metadata = false;
+    // One grey level all over in place of the noisy rows.
+    bool flat = false;
+    // The scans of a progressive file, in place of libjpeg's usual script.
+    const std::vector<jpeg_scan_info>* scans = nullptr;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -89,6 +93,10 @@ QByteArray jpegOf(const Kind& kind, int width = 61, int height = 45)
     jpeg_set_quality(&info, 85, TRUE);
     if (kind.progressive)
         jpeg_simple_progression(&info);
+    if (kind.scans) {
+        info.scan_info = kind.scans->data();
+        info.num_scans = int(kind.scans->size());
+    }
     if (kind.fullChroma && kind.components >= 3) {
         for (int c = 0; c < info.num_components; ++c)
             info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
@@ -120,7 +128,7 @@ QByteArray jpegOf(const Kind& kind, int width = 61, int height = 45)
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < kind.components; ++c)
                 row[size_t(x) * size_t(kind.components) + size_t(c)] = JSAMPLE(
-                    (x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
+                    kind.flat ? 128 : (x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
         }
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
@@ -198,6 +206,9 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
     const QByteArray progressive = jpegOf(Kind{"progressive", JCS_RGB, 3, true}, 256, 256);
     QByteArray markerInScan = whole;
     markerInScan.replace(whole.size() / 2, 2, QByteArray("\xff\xd3", 2));
+    const qsizetype secondScan = progressive.indexOf(QByteArray("\xff\xda", 2),
+                                                     progressive.indexOf(QByteArray("\xff\xda", 2)) + 2);
+    const qsizetype tablesAfterAScan = progressive.lastIndexOf(QByteArray("\xff\xc4", 2), secondScan);
     const struct
     {
         const char* name;
@@ -209,6 +220,11 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
          "the JPEG data is damaged: Corrupt JPEG data: "},
         {"a restart marker where none belongs", markerInScan,
          "the JPEG data is damaged: Corrupt JPEG data: premature end of data segment (found by byte "},
+        // The first three go unseen with the bits the decoder read ahead.
+        {"stray bytes after a scan", QByteArray(progressive).insert(tablesAfterAScan, QByteArray(16, '\x55')),
+         "the JPEG data is damaged: Corrupt JPEG data: 13 extraneous bytes before marker 0xc4"},
+        {"a stray byte between two segments after a scan", QByteArray(progressive).insert(secondScan, '\x55'),
+         "the JPEG data is damaged: Corrupt JPEG data: 1 extraneous bytes before marker 0xda"},
         {"cut short", whole.left(whole.size() * 4 / 10),
          "the JPEG data is cut short or damaged (it does not run to its end marker)"},
         {"frame header broken", QByteArray(whole).replace(whole.indexOf(QByteArray("\xff\xc0", 2)) + 9, 1, "\x07"),
@@ -220,6 +236,76 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.jpg")), c.bytes, c.cause);
+    }
+}
+
+// The file with its last scan sent `repeats` times more before its end marker, as a file may: libjpeg
+// takes each repeat of a first scan without a warning.
+QByteArray withLastScanRepeated(const QByteArray& bytes, int repeats)
+{
+    const qsizetype scan = bytes.lastIndexOf(QByteArray("\xff\xda", 2));
+    const qsizetype end = bytes.size() - 2;
+    return bytes.left(end) + bytes.mid(scan, end - scan).repeated(repeats) + bytes.mid(end);
+}
+
+// Each repeat of a scan costs a pass over every block of its component for a few bytes: a component
+// is gone over in at most 64 scans, and the scan after those refuses the file before it is read,
+// however large the picture.
+TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
+{
+    // Its DC coefficients, then all its AC coefficients, of its one component.
+    const std::vector<jpeg_scan_info> dcThenAc = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+    Kind grey{"grey in two scans", JCS_GRAYSCALE, 1};
+    grey.scans = &dcThenAc;
+    const QByteArray small = jpegOf(grey, 64, 64);
+    Kind flat = grey;
+    flat.flat = true;
+    const char* tooMany = "the JPEG data has more scans than any picture needs: its scan 65 would go over a colour "
+                          "component a 65th time (at most 64 are decoded)";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* cause; // nullptr: read
+    } cases[] = {
+        {"64 scans", withLastScanRepeated(small, 62), nullptr},
+        {"65 scans", withLastScanRepeated(small, 63), tooMany},
+        {"4096 x 4096 pixels in 20,002 scans", withLastScanRepeated(jpegOf(flat, 4096, 4096), 20000), tooMany},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.jpg")), c.bytes, c.cause);
+        if (!c.cause) {
+            ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(c.bytes), readByQt(c.bytes)));
+        }
+    }
+}
+
+// Stray bytes between two segments before the first scan hold no picture data: the image is the clean
+// file's. Once a scan has begun they are damage, refused in the damage test above.
+TEST(JpegDecoder, StrayBytesBeforeTheFirstScanArePassedOver)
+{
+    const QByteArray clean = jpegOf(Kind{"colour"});
+    const QImage expected = decode(clean);
+    const auto before = [&clean](const char* marker, const QByteArray& stray) {
+        return QByteArray(clean).insert(clean.indexOf(QByteArray(marker, 2)), stray);
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a zero byte before the quantisation tables", before("\xff\xdb", QByteArray(1, '\0'))},
+        {"fill, a stuffed zero and text before the frame header",
+         before("\xff\xc0", QByteArray("\xff\xff\x00junk", 7))},
+        {"bytes right before the scan", before("\xff\xda", QByteArray("\x01\x02\x03"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.bytes, clean);
+        ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(c.bytes), expected));
     }
 }
 
