@@ -1,6 +1,7 @@
 // JPEG textures are read through libjpeg directly: the image is the one Qt's reader gave for every kind of
 // JPEG, and a file whose data the decoder finds corrupt is refused with its cause while nothing is printed.
 #include "ImageTestSupport.h"
+#include "JpegFiles.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
@@ -12,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <random>
-#include <vector>
 
 #include <jpeglib.h>
 
@@ -47,10 +45,6 @@ struct Kind
     int restartRows = 0;
     // Comments, an ICC profile, a resolution in dots per centimetre and an EXIF orientation (90 degrees).
     bool metadata = false;
-    // One grey level all over in place of the noisy rows.
-    bool flat = false;
-    // The scans of a progressive file, in place of libjpeg's usual script.
-    const std::vector<jpeg_scan_info>* scans = nullptr;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -58,86 +52,47 @@ void PrintTo(const Kind& kind, std::ostream* out)
     *out << kind.name;
 }
 
-struct Failed
-{
-    jpeg_error_mgr errors;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void jumpBack(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<Failed*>(info->err)->jump, 1);
-}
-
 // Rows that are smooth enough for the encoder to keep some detail and noisy enough to use every code.
 QByteArray jpegOf(const Kind& kind, int width = 61, int height = 45)
 {
-    jpeg_compress_struct info{};
-    Failed failed{};
-    info.err = jpeg_std_error(&failed.errors);
-    failed.errors.error_exit = jumpBack;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (setjmp(failed.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(out);
-        return QByteArray();
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = kind.components;
-    info.in_color_space = kind.space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    if (kind.progressive)
-        jpeg_simple_progression(&info);
-    if (kind.scans) {
-        info.scan_info = kind.scans->data();
-        info.num_scans = int(kind.scans->size());
-    }
-    if (kind.fullChroma && kind.components >= 3) {
-        for (int c = 0; c < info.num_components; ++c)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    }
-    info.restart_in_rows = kind.restartRows;
-    if (kind.metadata) {
-        info.density_unit = 2;
-        info.X_density = 38;
-        info.Y_density = 15;
-    }
-    jpeg_start_compress(&info, TRUE);
-    if (kind.metadata) {
+    const auto set = [&kind](jpeg_compress_struct* info) {
+        jpeg_set_quality(info, 85, TRUE);
+        if (kind.progressive)
+            jpeg_simple_progression(info);
+        if (kind.fullChroma && kind.components >= 3) {
+            for (int c = 0; c < info->num_components; ++c)
+                info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;
+        }
+        info->restart_in_rows = kind.restartRows;
+        if (kind.metadata) {
+            info->density_unit = 2;
+            info->X_density = 38;
+            info->Y_density = 15;
+        }
+    };
+    const auto started = [&kind](jpeg_compress_struct* info) {
+        if (!kind.metadata)
+            return;
         const QByteArray described = "a texture written by the test";
         const QByteArray keyed = "Author: nobody \xc3\xa9";
-        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(described.constData()),
+        jpeg_write_marker(info, JPEG_COM, reinterpret_cast<const JOCTET*>(described.constData()),
                           unsigned(described.size()));
-        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(keyed.constData()), unsigned(keyed.size()));
+        jpeg_write_marker(info, JPEG_COM, reinterpret_cast<const JOCTET*>(keyed.constData()), unsigned(keyed.size()));
         const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
         const QByteArray icc = QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile;
-        jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
+        jpeg_write_marker(info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
         // Big-endian TIFF header, one entry: orientation (0x0112), SHORT, 1, value 6.
         const QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
+        jpeg_write_marker(info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
                           unsigned(exif.size()));
-    }
+    };
     std::mt19937 random(unsigned(width * 7 + kind.components));
-    std::vector<JSAMPLE> row(size_t(width * kind.components));
-    for (int y = 0; y < height; ++y) {
+    return vxtest::writtenByLibjpeg(width, height, kind.components, kind.space, set, started, [&](int y, JSAMPLE* row) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < kind.components; ++c)
-                row[size_t(x) * size_t(kind.components) + size_t(c)] = JSAMPLE(
-                    kind.flat ? 128 : (x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
+                row[x * kind.components + c] = JSAMPLE((x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
         }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    });
 }
 
 TEST(JpegDecoder, GivesWhatQtsReaderGaveForEveryFixture)
@@ -239,27 +194,11 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
     }
 }
 
-// The file with its last scan sent `repeats` times more before its end marker, as a file may: libjpeg
-// takes each repeat of a first scan without a warning.
-QByteArray withLastScanRepeated(const QByteArray& bytes, int repeats)
-{
-    const qsizetype scan = bytes.lastIndexOf(QByteArray("\xff\xda", 2));
-    const qsizetype end = bytes.size() - 2;
-    return bytes.left(end) + bytes.mid(scan, end - scan).repeated(repeats) + bytes.mid(end);
-}
-
 // Each repeat of a scan costs a pass over every block of its component for a few bytes: a component
 // is gone over in at most 64 scans, and the scan after those refuses the file before it is read,
 // however large the picture.
 TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
 {
-    // Its DC coefficients, then all its AC coefficients, of its one component.
-    const std::vector<jpeg_scan_info> dcThenAc = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
-    Kind grey{"grey in two scans", JCS_GRAYSCALE, 1};
-    grey.scans = &dcThenAc;
-    const QByteArray small = jpegOf(grey, 64, 64);
-    Kind flat = grey;
-    flat.flat = true;
     const char* tooMany = "the JPEG data has more scans than any picture needs: its scan 65 would go over a colour "
                           "component a 65th time (at most 64 are decoded)";
     const struct
@@ -268,9 +207,9 @@ TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
         QByteArray bytes;
         const char* cause; // nullptr: read
     } cases[] = {
-        {"64 scans", withLastScanRepeated(small, 62), nullptr},
-        {"65 scans", withLastScanRepeated(small, 63), tooMany},
-        {"4096 x 4096 pixels in 20,002 scans", withLastScanRepeated(jpegOf(flat, 4096, 4096), 20000), tooMany},
+        {"64 scans", vxtest::repeatedScanJpeg(64, 62), nullptr},
+        {"65 scans", vxtest::repeatedScanJpeg(64, 63), tooMany},
+        {"4096 x 4096 pixels in 20,002 scans", vxtest::repeatedScanJpeg(4096, 20000), tooMany},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
