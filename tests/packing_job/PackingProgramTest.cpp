@@ -496,6 +496,29 @@ TEST(PackingProgram, FilesFromStrangersAreRefusedWithTheirCause)
         << again.err.toStdString();
 }
 
+// A JPEG texture with a stray byte between two of its segments before its scan, which Qt's reader and
+// djpeg read whole, packs into the same atlas as the clean file.
+TEST(PackingProgram, AJpegPaddedBeforeItsScanPacksAsTheCleanOne)
+{
+    QTemporaryDir temp;
+    const QByteArray clean = jpegOf(256, 256);
+    QByteArray padded = clean;
+    padded.insert(clean.indexOf(QByteArray("\xff\xdb", 2)), '\0');
+    QByteArray atlases[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString folder = temp.filePath(QString::number(i));
+        placeCube(folder);
+        writeBytes(folder + QStringLiteral("/textures/cube_basecolor.png"), i == 0 ? clean : padded);
+        const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")},
+                                          folder);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        QFile atlas(folder + QStringLiteral("/out/textures/000-Albedo.png"));
+        ASSERT_TRUE(atlas.open(QIODevice::ReadOnly)) << run.out.toStdString();
+        atlases[i] = atlas.readAll();
+    }
+    EXPECT_EQ(atlases[1], atlases[0]);
+}
+
 // Textures that cannot be packed are listed with the reason, and a run that packs nothing says so.
 // Two runs into one folder at once: the second, in another process, is refused at once with a clear
 // message and writes nothing.

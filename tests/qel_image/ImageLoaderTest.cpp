@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "LogCapture.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/image/ImageLoader.h"
@@ -269,6 +270,78 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.cause))) << qPrintable(text);
     }
     QImageReader::setAllocationLimit(oldLimit);
+}
+
+// A grey TIFF of 2 x 1 pixels, uncompressed, its pixels at `pixelsAt` (the file holds them right after
+// its directory), with a tag of a number libtiff does not know (65000, as PIL writes) when asked.
+QByteArray tiffOf(quint32 pixelsAt, bool unknownTag)
+{
+    QByteArray bytes("II*\0\x08\0\0\0", 8);
+    const auto append = [&bytes](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char(value >> (8 * i)));
+    };
+    const quint16 shortType = 3;
+    const quint16 longType = 4;
+    const struct
+    {
+        quint16 tag;
+        quint16 type;
+        quint32 value;
+    } entries[] = {{256, shortType, 2}, {257, shortType, 1},       {258, shortType, 8}, {259, shortType, 1},
+                   {262, shortType, 1}, {273, longType, pixelsAt}, {277, shortType, 1}, {278, shortType, 1},
+                   {279, longType, 2},  {65000, shortType, 7}};
+    const int count = unknownTag ? 10 : 9;
+    append(quint32(count), 2);
+    for (int i = 0; i < count; ++i) {
+        append(entries[i].tag, 2);
+        append(entries[i].type, 2);
+        append(1, 4);
+        append(entries[i].value, 4);
+    }
+    append(0, 4);
+    return bytes + QByteArray("\x10\xf0", 2);
+}
+
+// What libtiff says of a texture goes to the log with the file's name, never to the standard error,
+// where the programs' output holds their own lines only.
+TEST(ImageLoader, LibtiffsMessagesGoToTheLog)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* logged;
+        bool read;
+    } cases[] = {
+        {"unknown.tif", tiffOf(8 + 2 + 10 * 12 + 4, true),
+         "TIFFReadDirectory: Unknown field with tag 65000 (0xfde8) encountered", true},
+        {"pixels-cut.tif", tiffOf(8 + 2 + 9 * 12 + 4 + 1, false), "Read error", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        LogCapture log;
+        QImage image;
+        QString error;
+        const QByteArray printed = imagetest::printedBy(
+            [&] { error = imagetest::errorText([&] { image = loader()->read(path, ReadOptions()); }); });
+        EXPECT_EQ(printed.toStdString(), "");
+        const QStringList lines = log.lines().filter(QStringLiteral("libtiff"));
+        EXPECT_FALSE(lines.filter(path + QStringLiteral(": ")).filter(QLatin1String(c.logged)).isEmpty())
+            << lines.join(QLatin1Char('\n')).toStdString();
+        if (c.read) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(image.pixel(0, 0), qRgb(0x10, 0x10, 0x10));
+        } else {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to decode file: ") + path)) << error.toStdString();
+        }
+    }
 }
 
 TEST(ImageLoader, FreeFunctionsSwallowFailures)

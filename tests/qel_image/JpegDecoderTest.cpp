@@ -1,6 +1,7 @@
 // JPEG textures are read through libjpeg directly: the image is the one Qt's reader gave for every kind of
 // JPEG, and a file whose data the decoder finds corrupt is refused with its cause while nothing is printed.
 #include "ImageTestSupport.h"
+#include "JpegFiles.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
@@ -12,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csetjmp>
-#include <cstdio>
 #include <random>
-#include <vector>
 
 #include <jpeglib.h>
 
@@ -54,82 +52,47 @@ void PrintTo(const Kind& kind, std::ostream* out)
     *out << kind.name;
 }
 
-struct Failed
-{
-    jpeg_error_mgr errors;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void jumpBack(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<Failed*>(info->err)->jump, 1);
-}
-
 // Rows that are smooth enough for the encoder to keep some detail and noisy enough to use every code.
 QByteArray jpegOf(const Kind& kind, int width = 61, int height = 45)
 {
-    jpeg_compress_struct info{};
-    Failed failed{};
-    info.err = jpeg_std_error(&failed.errors);
-    failed.errors.error_exit = jumpBack;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (setjmp(failed.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(out);
-        return QByteArray();
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = kind.components;
-    info.in_color_space = kind.space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    if (kind.progressive)
-        jpeg_simple_progression(&info);
-    if (kind.fullChroma && kind.components >= 3) {
-        for (int c = 0; c < info.num_components; ++c)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    }
-    info.restart_in_rows = kind.restartRows;
-    if (kind.metadata) {
-        info.density_unit = 2;
-        info.X_density = 38;
-        info.Y_density = 15;
-    }
-    jpeg_start_compress(&info, TRUE);
-    if (kind.metadata) {
+    const auto set = [&kind](jpeg_compress_struct* info) {
+        jpeg_set_quality(info, 85, TRUE);
+        if (kind.progressive)
+            jpeg_simple_progression(info);
+        if (kind.fullChroma && kind.components >= 3) {
+            for (int c = 0; c < info->num_components; ++c)
+                info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;
+        }
+        info->restart_in_rows = kind.restartRows;
+        if (kind.metadata) {
+            info->density_unit = 2;
+            info->X_density = 38;
+            info->Y_density = 15;
+        }
+    };
+    const auto started = [&kind](jpeg_compress_struct* info) {
+        if (!kind.metadata)
+            return;
         const QByteArray described = "a texture written by the test";
         const QByteArray keyed = "Author: nobody \xc3\xa9";
-        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(described.constData()),
+        jpeg_write_marker(info, JPEG_COM, reinterpret_cast<const JOCTET*>(described.constData()),
                           unsigned(described.size()));
-        jpeg_write_marker(&info, JPEG_COM, reinterpret_cast<const JOCTET*>(keyed.constData()), unsigned(keyed.size()));
+        jpeg_write_marker(info, JPEG_COM, reinterpret_cast<const JOCTET*>(keyed.constData()), unsigned(keyed.size()));
         const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
         const QByteArray icc = QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile;
-        jpeg_write_marker(&info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
+        jpeg_write_marker(info, JPEG_APP0 + 2, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
         // Big-endian TIFF header, one entry: orientation (0x0112), SHORT, 1, value 6.
         const QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
+        jpeg_write_marker(info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
                           unsigned(exif.size()));
-    }
+    };
     std::mt19937 random(unsigned(width * 7 + kind.components));
-    std::vector<JSAMPLE> row(size_t(width * kind.components));
-    for (int y = 0; y < height; ++y) {
+    return vxtest::writtenByLibjpeg(width, height, kind.components, kind.space, set, started, [&](int y, JSAMPLE* row) {
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < kind.components; ++c)
-                row[size_t(x) * size_t(kind.components) + size_t(c)] = JSAMPLE(
-                    (x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
+                row[x * kind.components + c] = JSAMPLE((x * 5 + y * 3 + c * 70 + int(random() % 40)) & 0xff);
         }
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    });
 }
 
 TEST(JpegDecoder, GivesWhatQtsReaderGaveForEveryFixture)
@@ -198,6 +161,9 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
     const QByteArray progressive = jpegOf(Kind{"progressive", JCS_RGB, 3, true}, 256, 256);
     QByteArray markerInScan = whole;
     markerInScan.replace(whole.size() / 2, 2, QByteArray("\xff\xd3", 2));
+    const qsizetype secondScan = progressive.indexOf(QByteArray("\xff\xda", 2),
+                                                     progressive.indexOf(QByteArray("\xff\xda", 2)) + 2);
+    const qsizetype tablesAfterAScan = progressive.lastIndexOf(QByteArray("\xff\xc4", 2), secondScan);
     const struct
     {
         const char* name;
@@ -209,6 +175,11 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
          "the JPEG data is damaged: Corrupt JPEG data: "},
         {"a restart marker where none belongs", markerInScan,
          "the JPEG data is damaged: Corrupt JPEG data: premature end of data segment (found by byte "},
+        // The first three go unseen with the bits the decoder read ahead.
+        {"stray bytes after a scan", QByteArray(progressive).insert(tablesAfterAScan, QByteArray(16, '\x55')),
+         "the JPEG data is damaged: Corrupt JPEG data: 13 extraneous bytes before marker 0xc4"},
+        {"a stray byte between two segments after a scan", QByteArray(progressive).insert(secondScan, '\x55'),
+         "the JPEG data is damaged: Corrupt JPEG data: 1 extraneous bytes before marker 0xda"},
         {"cut short", whole.left(whole.size() * 4 / 10),
          "the JPEG data is cut short or damaged (it does not run to its end marker)"},
         {"frame header broken", QByteArray(whole).replace(whole.indexOf(QByteArray("\xff\xc0", 2)) + 9, 1, "\x07"),
@@ -220,6 +191,60 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.jpg")), c.bytes, c.cause);
+    }
+}
+
+// Each repeat of a scan costs a pass over every block of its component for a few bytes: a component
+// is gone over in at most 64 scans, and the scan after those refuses the file before it is read,
+// however large the picture.
+TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
+{
+    const char* tooMany = "the JPEG data has more scans than any picture needs: its scan 65 would go over a colour "
+                          "component a 65th time (at most 64 are decoded)";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* cause; // nullptr: read
+    } cases[] = {
+        {"64 scans", vxtest::repeatedScanJpeg(64, 62), nullptr},
+        {"65 scans", vxtest::repeatedScanJpeg(64, 63), tooMany},
+        {"4096 x 4096 pixels in 20,002 scans", vxtest::repeatedScanJpeg(4096, 20000), tooMany},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.jpg")), c.bytes, c.cause);
+        if (!c.cause) {
+            ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(c.bytes), readByQt(c.bytes)));
+        }
+    }
+}
+
+// Stray bytes between two segments before the first scan hold no picture data: the image is the clean
+// file's. Once a scan has begun they are damage, refused in the damage test above.
+TEST(JpegDecoder, StrayBytesBeforeTheFirstScanArePassedOver)
+{
+    const QByteArray clean = jpegOf(Kind{"colour"});
+    const QImage expected = decode(clean);
+    const auto before = [&clean](const char* marker, const QByteArray& stray) {
+        return QByteArray(clean).insert(clean.indexOf(QByteArray(marker, 2)), stray);
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a zero byte before the quantisation tables", before("\xff\xdb", QByteArray(1, '\0'))},
+        {"fill, a stuffed zero and text before the frame header",
+         before("\xff\xc0", QByteArray("\xff\xff\x00junk", 7))},
+        {"bytes right before the scan", before("\xff\xda", QByteArray("\x01\x02\x03"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.bytes, clean);
+        ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(c.bytes), expected));
     }
 }
 

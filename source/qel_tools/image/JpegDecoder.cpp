@@ -36,6 +36,11 @@ struct JpegInput
     // A warning of corrupt or lost data ended the decode; damagedAt is the byte the decoder had read to.
     bool damaged = false;
     qsizetype damagedAt = -1;
+    // The scans read so far, and how many of them went over each colour component.
+    int scansCounted = 0;
+    int scansOfComponent[MAX_COMPONENTS] = {};
+    // The scan that ended the decode as one too many (see kMaxScansOfAComponent); 0 while none did.
+    int scanTooMany = 0;
     char message[JMSG_LENGTH_MAX] = {};
 };
 
@@ -55,12 +60,15 @@ JpegInput* inputOf(j_common_ptr info)
 
 // The warnings by which libjpeg says that it skipped, guessed or filled in part of the image: the
 // pixels it would go on to give are not the file's.
-bool isDamage(int code)
+bool isDamage(const jpeg_decompress_struct& info)
 {
-    switch (code) {
+    switch (info.err->msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+        // Bytes between two segments before the first scan hold no picture data: libjpeg passes over
+        // them whole, as Qt's reader and djpeg do. Once a scan has begun, they may be what is left of it.
+        return info.input_scan_number > 0;
     case JWRN_ARITH_BAD_CODE:
     case JWRN_BOGUS_PROGRESSION:
-    case JWRN_EXTRANEOUS_DATA:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_JPEG_EOF:
@@ -76,21 +84,50 @@ bool isDamage(int code)
 // traces are dropped.
 void keepDamage(j_common_ptr info, int level)
 {
-    if (level >= 0 || !isDamage(info->err->msg_code))
+    const auto* decompress = reinterpret_cast<const jpeg_decompress_struct*>(info);
+    if (level >= 0 || !isDamage(*decompress))
         return;
     JpegInput* input = inputOf(info);
     (*info->err->format_message)(info, input->message);
     input->damaged = true;
-    const jpeg_source_mgr* source = reinterpret_cast<j_decompress_ptr>(info)->src;
+    const jpeg_source_mgr* source = decompress->src;
     input->damagedAt = source ? input->size - qsizetype(source->bytes_in_buffer) : -1;
     std::longjmp(input->failed, 1);
 }
 
+// A progressive file may send a scan it has sent already, any number of times: libjpeg takes each
+// repeat without a warning and goes over every block of the scan's components once more, for some 30
+// bytes of file. A picture goes over each component in a handful of scans (the usual scripts in up to
+// six, one scan for every coefficient in 64), so a file is refused at the scan that would go over a
+// component once more than that: decoding a JPEG costs at most 64 passes over its blocks, a few times
+// what a real picture of its size costs.
+constexpr int kMaxScansOfAComponent = 64;
+
+// Counts the scan libjpeg has begun, once for each; true when it is one too many.
+bool countScan(const jpeg_decompress_struct& info, JpegInput* input)
+{
+    if (info.input_scan_number == input->scansCounted)
+        return false;
+    input->scansCounted = info.input_scan_number;
+    for (int i = 0; i < info.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const int component = info.cur_comp_info[i]->component_index;
+        if (component >= 0 && component < MAX_COMPONENTS
+            && ++input->scansOfComponent[component] > kMaxScansOfAComponent) {
+            input->scanTooMany = info.input_scan_number;
+            return true;
+        }
+    }
+    return false;
+}
+
 // libjpeg reports its progress for every row it gives and every row of blocks it reads, so a stop
-// reaches the reading of a progressive file's scans as well as its rows.
+// reaches the reading of a progressive file's scans as well as its rows, and each scan is counted
+// before its first row of blocks is read.
 void askStop(j_common_ptr info)
 {
     JpegInput* input = inputOf(info);
+    if (countScan(*reinterpret_cast<const jpeg_decompress_struct*>(info), input))
+        std::longjmp(input->failed, 1);
     if (input->abortCheck && input->abortCheck->shouldAbort() != 0) {
         input->stopped = true;
         std::longjmp(input->failed, 1);
@@ -100,6 +137,9 @@ void askStop(j_common_ptr info)
 // Whether JPEG data runs from its start through its segments and entropy-coded scans to the end of
 // image marker (ITU-T T.81, Annex B). libjpeg fills the missing part of a file cut short with grey and
 // warns only once it gets there; a texture must be whole, and this tells so before anything is decoded.
+// Stray bytes between two segments are passed over as libjpeg passes over them, up to a 0xFF that
+// begins a marker (a stuffed zero, 0xFF 0x00, among them); libjpeg warns of them, and the decode tells
+// whether they cost picture data.
 bool jpegIsComplete(const QByteArray& bytes)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -108,13 +148,17 @@ bool jpegIsComplete(const QByteArray& bytes)
         return false;
     qsizetype pos = 2;
     while (pos < size) {
-        if (data[pos] != 0xFF)
-            return false;
+        if (data[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
         while (pos < size && data[pos] == 0xFF) // fill bytes before a marker
             ++pos;
         if (pos >= size)
             return false;
         const unsigned char marker = data[pos++];
+        if (marker == 0x00)
+            continue;
         if (marker == 0xD9)
             return true;
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
@@ -150,6 +194,13 @@ QString causeOf(const JpegInput& input)
     }
     if (input.damaged)
         return QStringLiteral("the JPEG data is damaged: ") + message;
+    if (input.scanTooMany > 0) {
+        return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would go over a "
+                              "colour component a %2th time (at most %3 are decoded)")
+            .arg(input.scanTooMany)
+            .arg(kMaxScansOfAComponent + 1)
+            .arg(kMaxScansOfAComponent);
+    }
     if (input.errors.msg_code == JERR_NO_BACKING_STORE)
         return QStringLiteral("the JPEG data would take more memory to decode than an image of its size may");
     return QStringLiteral("the JPEG data cannot be decoded: ") + message;

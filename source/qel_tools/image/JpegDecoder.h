@@ -18,11 +18,13 @@ namespace QtUniversalImageLoader {
 // The bytes come from strangers. libjpeg never prints here, and a file it decodes only by guessing
 // is refused: a warning of corrupt or lost data (a bad Huffman code, a scan cut short by a marker, data
 // where a marker belongs) ends the decode with Error "`failure`" followed by the decoder's text and
-// the byte it had reached, as does a failure of the decoder. The size in the header counts against the
-// image budget (checkDecodedSize) before any pixel is decoded, and what the decoder may take beside the
-// image is bounded by the image's size. The abort check (may be null) is asked as libjpeg reports its
-// progress, at least once a row and while it reads the scans of a progressive file; once it answers,
-// the decode ends with AbortedError.
+// the byte it had reached, as does a failure of the decoder. Stray bytes between two segments before
+// the first scan lose nothing and are passed over, as Qt's reader passed over them. The size in the
+// header counts against the image budget (checkDecodedSize) before any pixel is decoded, what the
+// decoder may take beside the image is bounded by the image's size, and its time by refusing a file
+// whose scans go over one colour component more than 64 times (a picture needs a handful). The abort
+// check (may be null) is asked as libjpeg reports its progress, at least once a row and while it reads
+// the scans of a progressive file; once it answers, the decode ends with AbortedError.
 QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QString& failure,
                   const IAbortCheck* abortCheck);
 

@@ -1,6 +1,7 @@
 #include "qel_tools/image/QtFallbackLoaderPlugin.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
@@ -16,13 +17,77 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <cstdarg>
+#include <cstdio>
+
+#include <tiffio.h>
+
 namespace vx {
 
 namespace QtUniversalImageLoader {
 
+namespace {
+
+// The file Qt's reader is reading on this thread, named in what libtiff says of it.
+thread_local const QString* tFileReadByQt = nullptr;
+
+class ReadingByQt
+{
+public:
+    explicit ReadingByQt(const QString& fileName)
+        : mOuter(tFileReadByQt)
+    {
+        tFileReadByQt = &fileName;
+    }
+    ~ReadingByQt() { tFileReadByQt = mOuter; }
+    ReadingByQt(const ReadingByQt&) = delete;
+    ReadingByQt& operator=(const ReadingByQt&) = delete;
+
+private:
+    const QString* mOuter;
+};
+
+void logTiffMessage(int level, const char* module, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    QString line = tFileReadByQt ? *tFileReadByQt + QStringLiteral(": ") : QString();
+    if (module && *module)
+        line += QString::fromUtf8(module) + QStringLiteral(": ");
+    line += QString::fromUtf8(text);
+    GDebug(level, "libtiff") << line.toUtf8().constData();
+}
+
+void logTiffWarning(const char* module, const char* format, va_list arguments)
+{
+    logTiffMessage(WARN, module, format, arguments);
+}
+
+void logTiffError(const char* module, const char* format, va_list arguments)
+{
+    logTiffMessage(CRIT, module, format, arguments);
+}
+
+// Qt's TIFF reader sets no handlers of its own, and libtiff's global ones print to the standard error,
+// where the programs' output holds their own lines only: what libtiff says of a texture (a tag it does
+// not know, the data it cannot read) goes to the diagnostic log instead. The TIFF writer handles its
+// files' messages itself.
+void logTiffMessages()
+{
+    static const bool routed = [] {
+        TIFFSetWarningHandler(logTiffWarning);
+        TIFFSetErrorHandler(logTiffError);
+        return true;
+    }();
+    Q_UNUSED(routed)
+}
+
+} // namespace
+
 QtFallbackLoaderPlugin::QtFallbackLoaderPlugin(ImageLoader* loader)
     : ImageLoaderPlugin(loader, fallbackSupportedExtensions(loader), QStringLiteral("qt-fallback"))
 {
+    logTiffMessages();
 }
 
 QStringList QtFallbackLoaderPlugin::fallbackSupportedExtensions(const ImageLoader* loader)
@@ -71,6 +136,7 @@ QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& 
         details.fileFormat = QFileInfo(fileName).suffix().toLower();
         return image;
     }
+    const ReadingByQt reading(fileName);
     QImageReader reader(&buffer, format);
     // What the header states counts against the budget before anything is decoded.
     const QSize size = reader.size();
