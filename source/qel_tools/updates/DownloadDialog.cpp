@@ -85,6 +85,9 @@ void DownloadDialog::start(const QUrl& address)
 void DownloadDialog::watch(QNetworkReply* reply)
 {
     mReply = reply;
+    // The network thread reads no further ahead than this, so a slow disk holds back the transfer
+    // rather than filling memory.
+    reply->setReadBufferSize(kPieceBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadDialog::checkStatedLength);
     connect(reply, &QIODevice::readyRead, this, &DownloadDialog::readBody);
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadDialog::downloadProgress);

@@ -8,6 +8,12 @@
 
 namespace vx {
 
+namespace {
+
+constexpr qint64 kReadAheadBytes = 64 * 1024;
+
+} // namespace
+
 FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
     : QObject(parent)
 {
@@ -26,6 +32,9 @@ FeedReader::~FeedReader()
 void FeedReader::watch(QNetworkReply* reply)
 {
     mReply = reply;
+    // The network thread takes no more from the socket than this ahead of what was read here, so a
+    // stop past the limit also stops the transfer.
+    reply->setReadBufferSize(kReadAheadBytes);
     connect(reply, &QIODevice::readyRead, this, &FeedReader::read);
     connect(reply, &QNetworkReply::finished, this, &FeedReader::replyFinished);
 }
