@@ -343,7 +343,7 @@ TEST_F(DownloadDialogTest, AbortStopsTheDownloadWithoutABox)
     // What has come is already on disk, in the update's own folder (in a file that has no name there
     // until it is verified), not in memory.
     ASSERT_EQ(updateFolders().size(), 1);
-    const QString folder = QDir::temp().filePath(updateFolders()[0]);
+    const QString folder = QDir::temp().filePath(updateFolders().constFirst());
     EXPECT_TRUE(QTest::qWaitFor([&] { return bytesOpenUnder(folder) >= 32768; }, 5000)) << bytesOpenUnder(folder);
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
     ASSERT_EQ(finished.size(), 1);

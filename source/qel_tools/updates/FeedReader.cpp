@@ -60,8 +60,10 @@ void FeedReader::read()
 
 void FeedReader::replyFinished()
 {
+    // A read past the limit here ends the reply from inside, and that second finished() is this one.
     if (mEnded)
         return;
+    mEnded = true;
     if (mReply->error() == QNetworkReply::NoError)
         read();
     if (!mTooLarge) {
@@ -70,11 +72,11 @@ void FeedReader::replyFinished()
             QNetworkReply* redirected = mReply;
             redirected->disconnect(this);
             redirected->deleteLater();
+            mEnded = false;
             watch(UpdateUrls::follow(redirected, next));
             return;
         }
     }
-    mEnded = true;
     if (mTooLarge) {
         deliver(AppCastFeed::failed(AppCastFeed::TooLarge));
         return;
