@@ -30,7 +30,6 @@ DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, con
                                qint64 statedLength, QWidget* parent)
     : QDialog(parent)
     , mUi(std::make_unique<Ui_DownloadDialog>())
-    , mUrl(url)
     , mStatedLength(statedLength > 0 ? statedLength : 0)
     , mLimit(statedLength > 0 ? qMin(statedLength, kMaxBytes) : kMaxBytes)
 {
@@ -74,9 +73,8 @@ void DownloadDialog::start(const QUrl& address)
     mFile = std::make_unique<QSaveFile>(mFolder->path() + QLatin1Char('/') + QCoreApplication::applicationName()
                                         + QLatin1Char('.') + suffix);
     if (!mFolder->isValid() || !mFile->open(QIODevice::WriteOnly)) {
-        const QString cause = mFolder->isValid() ? mFile->errorString() : mFolder->errorString();
         failSoon(tr("Failed to save update"),
-                 Error(tr("Failed to write update to %1").arg(mFile->fileName()) + QStringLiteral(": ") + cause));
+                 writeError(mFolder->isValid() ? mFile->errorString() : mFolder->errorString()));
         return;
     }
     watch(mNetwork.get(UpdateUrls::request(address)));
@@ -125,11 +123,15 @@ void DownloadDialog::readBody()
         if (mVerifier)
             mVerifier->addData(piece);
         if (mFile->write(piece) != piece.size()) {
-            fail(tr("Failed to save update"), Error(tr("Failed to write update to %1").arg(mFile->fileName())
-                                                    + QStringLiteral(": ") + mFile->errorString()));
+            fail(tr("Failed to save update"), writeError(mFile->errorString()));
             return;
         }
     }
+}
+
+Error DownloadDialog::writeError(const QString& cause) const
+{
+    return Error(tr("Failed to write update to %1").arg(mFile->fileName()) + QStringLiteral(": ") + cause);
 }
 
 QString DownloadDialog::tooLarge() const
@@ -209,8 +211,7 @@ void DownloadDialog::replyFinished()
         return;
     }
     if (!mFile->commit()) {
-        fail(tr("Failed to save update"), Error(tr("Failed to write update to %1").arg(mFile->fileName())
-                                                + QStringLiteral(": ") + mFile->errorString()));
+        fail(tr("Failed to save update"), writeError(mFile->errorString()));
         return;
     }
     mSavedPath = mFile->fileName();

@@ -60,6 +60,7 @@ private:
     void readBody();
     void replyFinished();
     QString tooLarge() const;
+    Error writeError(const QString& cause) const;
     // Ends the download, shows the failure over the dialog and closes it.
     void fail(const QString& text, const Error& error);
     // The failure after the dialog is shown: for what is found before the first byte.
@@ -70,7 +71,6 @@ private:
     std::unique_ptr<Ui_DownloadDialog> mUi;
     QPointer<QNetworkReply> mReply;
     QNetworkAccessManager mNetwork;
-    QString mUrl;
     qint64 mStatedLength = 0;
     qint64 mLimit = kMaxBytes;
     qint64 mReceived = 0;
