@@ -1,9 +1,11 @@
 #include "LocalHttpServer.h"
 #include "ModalAnswerer.h"
+#include "StreamingHttpServer.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/updates/DownloadDialog.h"
 #include "qel_tools/updates/Ed25519Signature.h"
+#include "qel_tools/updates/UpdateUrls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -56,6 +62,74 @@ TEST(Ed25519Signature, Rfc8032Vector1VerifiesAndAChangedByteFails)
     QByteArray changed = QByteArray::fromHex(kSignatureHex);
     changed[10] = char(changed[10] ^ 1);
     EXPECT_FALSE(Ed25519Signature::verify(QByteArray(), publicKey, QString::fromLatin1(changed.toBase64())));
+}
+
+// RFC 8032, section 7.1, tests 1 to 3, each given to the verifier whole and a byte at a time.
+TEST(Ed25519Signature, VerifierTakesTheMessageInPieces)
+{
+    const struct
+    {
+        QByteArray publicHex;
+        QByteArray messageHex;
+        QByteArray signatureHex;
+    } vectors[] = {
+        {kPublicHex, "", kSignatureHex},
+        {"3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+         "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302"
+         "aee"
+         "b00d291612bb0c00"},
+        {"fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
+         "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed"
+         "28d"
+         "c027beceea1ec40a"},
+    };
+    for (const auto& v : vectors) {
+        SCOPED_TRACE(v.messageHex.toStdString());
+        const QByteArray message = QByteArray::fromHex(v.messageHex);
+        Ed25519Signature::Verifier whole(base64FromHex(v.publicHex), base64FromHex(v.signatureHex));
+        whole.addData(message);
+        EXPECT_TRUE(whole.verified());
+        Ed25519Signature::Verifier bytewise(base64FromHex(v.publicHex), base64FromHex(v.signatureHex));
+        for (const char byte : message)
+            bytewise.addData(QByteArrayView(&byte, 1));
+        EXPECT_TRUE(bytewise.verified());
+    }
+
+    // A message of many pieces of random sizes, signed by the signature library; any changed bit fails,
+    // and so does the same signature with S + L, the group order added, which verifies nowhere.
+    std::mt19937 random(20261215);
+    QByteArray message(300000, '\0');
+    for (char& byte : message)
+        byte = char(random());
+    QString publicKey;
+    QString privateKey;
+    Ed25519Signature::createKeyPair(publicKey, privateKey);
+    const QString signature = Ed25519Signature::sign(message, publicKey, privateKey);
+    auto verifyInPieces = [&](const QByteArray& bytes, const QString& sig) {
+        Ed25519Signature::Verifier verifier(publicKey, sig);
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype size = qMin<qsizetype>(bytes.size() - at, qsizetype(random() % 70000));
+            verifier.addData(QByteArrayView(bytes.constData() + at, size));
+            at += size;
+        }
+        return verifier.verified();
+    };
+    EXPECT_TRUE(verifyInPieces(message, signature));
+    for (const qsizetype at : {qsizetype(0), qsizetype(65536), message.size() - 1}) {
+        QByteArray changed = message;
+        changed[at] = char(changed[at] ^ 0x10);
+        EXPECT_FALSE(verifyInPieces(changed, signature)) << at;
+    }
+    EXPECT_FALSE(verifyInPieces(message.left(message.size() - 1), signature));
+    const QByteArray order = QByteArray::fromHex("edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010");
+    QByteArray raised = QByteArray::fromBase64(signature.toLatin1());
+    int carry = 0;
+    for (int i = 0; i < 32; ++i) {
+        const int sum = quint8(raised[32 + i]) + quint8(order[i]) + carry;
+        raised[32 + i] = char(sum & 0xff);
+        carry = sum >> 8;
+    }
+    EXPECT_FALSE(verifyInPieces(message, QString::fromLatin1(raised.toBase64())));
 }
 
 TEST(Ed25519Signature, KeysAndSignaturesOfTheWrongLengthAreRefused)
@@ -101,6 +175,23 @@ QStringList updateFolders()
 {
     return QDir::temp().entryList({QCoreApplication::applicationName() + QStringLiteral("-update-*")},
                                   QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// The size of the files this process holds open inside folder, named there or not.
+qint64 bytesOpenUnder(const QString& folder)
+{
+    const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + '/';
+    qint64 total = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray link = QFile::encodeName(descriptors.filePath(name));
+        char target[4096];
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        struct stat status;
+        if (size > 0 && QByteArray(target, size).startsWith(prefix) && ::stat(link.constData(), &status) == 0)
+            total += status.st_size;
+    }
+    return total;
 }
 
 class DownloadDialogTest : public ::testing::Test
@@ -159,7 +250,7 @@ TEST_F(DownloadDialogTest, VerifiedDownloadLandsInAPrivateFolder)
     server.setBody(payload);
     ModalAnswerer answerer;
     DownloadDialog dialog(url("/files/vellumix3d-1.2.0.tar.gz?channel=beta"), publicKey,
-                          Ed25519Signature::sign(payload, publicKey, privateKey), nullptr);
+                          Ed25519Signature::sign(payload, publicKey, privateKey), payload.size(), nullptr);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Downloading Vellumix3D"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("label"))->text(), QStringLiteral("Downloading"));
     EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("pushButton"))->text(), QStringLiteral("Abort"));
@@ -205,7 +296,7 @@ TEST_F(DownloadDialogTest, UnverifiedDownloadSavesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModalAnswerer answerer;
-        DownloadDialog dialog(url("/files/vellumix3d-1.2.0.tar.gz"), c.publicKey, c.signature, nullptr);
+        DownloadDialog dialog(url("/files/vellumix3d-1.2.0.tar.gz"), c.publicKey, c.signature, 0, nullptr);
         EXPECT_EQ(run(dialog), QDialog::Rejected);
         ASSERT_EQ(answerer.seen().size(), 1);
         EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Failed to verify download"));
@@ -219,7 +310,7 @@ TEST_F(DownloadDialogTest, FailedReplyShowsTheFailureBoxAndStops)
     server.setResponder([](const LocalHttpServer::Request&) { return LocalHttpServer::reply(404, "gone"); });
     ModalAnswerer answerer;
     DownloadDialog dialog(url("/files/missing.tar.gz"), publicKey,
-                          Ed25519Signature::sign("gone", publicKey, privateKey), nullptr);
+                          Ed25519Signature::sign("gone", publicKey, privateKey), 0, nullptr);
     QSignalSpy finished(&dialog, &QDialog::finished);
     EXPECT_EQ(run(dialog), QDialog::Rejected);
     EXPECT_EQ(finished.size(), 1);
@@ -241,7 +332,7 @@ TEST_F(DownloadDialogTest, AbortStopsTheDownloadWithoutABox)
     QObject::connect(&trickle, &QTimer::timeout, &trickle, [this] { server.writeMore(QByteArray(65536, 'y')); });
     trickle.start(60);
     ModalAnswerer answerer;
-    DownloadDialog dialog(url("/files/vellumix3d-1.2.0.tar.gz"), publicKey, QString(), nullptr);
+    DownloadDialog dialog(url("/files/vellumix3d-1.2.0.tar.gz"), publicKey, QString(), 0, nullptr);
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.show();
     auto* progress = dialog.findChild<QLabel*>(QStringLiteral("progressLabel"));
@@ -249,12 +340,126 @@ TEST_F(DownloadDialogTest, AbortStopsTheDownloadWithoutABox)
     trickle.stop();
     EXPECT_TRUE(progress->text().endsWith(QStringLiteral("0 KiB / 1.00 MiB"))) << progress->text().toStdString();
     EXPECT_EQ(dialog.findChild<QProgressBar*>()->maximum(), 1048576);
+    // What has come is already on disk, in the update's own folder (in a file that has no name there
+    // until it is verified), not in memory.
+    ASSERT_EQ(updateFolders().size(), 1);
+    const QString folder = QDir::temp().filePath(updateFolders().constFirst());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bytesOpenUnder(folder) >= 32768; }, 5000)) << bytesOpenUnder(folder);
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("pushButton")), Qt::LeftButton);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished[0][0].toInt(), QDialog::Rejected);
     QTest::qWait(50);
     EXPECT_TRUE(answerer.seen().isEmpty());
     EXPECT_EQ(updateFolders(), foldersBefore);
+}
+
+// The file is streamed and stops past the length the feed states, or past the limit of any update; the
+// server sends the body as the client takes it, so a stop shows as bytes never sent.
+TEST_F(DownloadDialogTest, DownloadStopsPastTheStatedLengthOrTheLimit)
+{
+    const QByteArray fiveGiB = QByteArray::number(qint64(5) << 30);
+    const QString pastStated = QStringLiteral("The download is larger than the 195.31 KiB the update feed states.");
+    const QString pastLimit = QStringLiteral("The download is larger than 1.00 GiB, more than an update may take.");
+    const struct
+    {
+        const char* name;
+        qint64 stated;
+        QByteArray length; // the answer's Content-Length; none: the body runs until the server closes
+        QString informativeText;
+    } cases[] = {
+        {"longer than stated", 200000, "400000", pastStated},
+        {"longer than stated, without a length", 200000, {}, pastStated},
+        {"5 GiB, none stated", 0, fiveGiB, pastLimit},
+        {"5 GiB stated", qint64(5) << 30, fiveGiB, pastLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 bodyBytes = qint64(64) << 20;
+        StreamingHttpServer large({"HTTP/1.1 200 OK\r\n"
+                                       + (c.length.isEmpty() ? QByteArray() : "Content-Length: " + c.length + "\r\n")
+                                       + "Connection: close\r\n\r\n",
+                                   {},
+                                   {},
+                                   bodyBytes});
+        ModalAnswerer answerer;
+        DownloadDialog dialog(QString::fromLatin1(large.base() + "/files/vellumix3d-1.2.0.tar.gz"), publicKey,
+                              Ed25519Signature::sign(payload, publicKey, privateKey), c.stated, nullptr);
+        EXPECT_EQ(run(dialog), QDialog::Rejected);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.informativeText);
+        EXPECT_GE(dialog.findChild<QProgressBar*>()->maximum(), 0);
+        EXPECT_TRUE(dialog.savedPath().isEmpty());
+        EXPECT_EQ(updateFolders(), foldersBefore);
+        EXPECT_LT(large.bodyBytesSent(), qint64(32) << 20);
+    }
+}
+
+// The download's address and each redirect keep to the rule of the feed: HTTPS, or HTTP to this
+// machine; at most UpdateUrls::kMaxRedirects redirects.
+TEST_F(DownloadDialogTest, AddressesAndRedirectsKeepToTheRule)
+{
+    const QString neither = QStringLiteral("The address %1 is neither HTTPS nor on this machine.");
+    const QString sentOn = QStringLiteral(
+        "The server sent the request on to %1, which is neither HTTPS nor on this machine.");
+    const QString signature = Ed25519Signature::sign(payload, publicKey, privateKey);
+    const struct
+    {
+        const char* name;
+        QString address;
+        QByteArray location;     // where the server sends each request; "" : the next address, without end
+        QString informativeText; // empty: the file is saved
+        qsizetype requests;
+    } cases[] = {
+        {"a device", QStringLiteral("file:///dev/zero"), {}, neither.arg(QStringLiteral("file:///dev/zero")), 0},
+        {"a file on this machine",
+         QStringLiteral("file://localhost/dev/zero"),
+         {},
+         neither.arg(QStringLiteral("file://localhost/dev/zero")),
+         0},
+        {"plain HTTP to another machine",
+         QStringLiteral("http://192.0.2.1/vellumix3d.tar.gz"),
+         {},
+         neither.arg(QStringLiteral("http://192.0.2.1/vellumix3d.tar.gz")),
+         0},
+        {"FTP to this machine",
+         QStringLiteral("ftp://127.0.0.1/vellumix3d.tar.gz"),
+         {},
+         neither.arg(QStringLiteral("ftp://127.0.0.1/vellumix3d.tar.gz")),
+         0},
+        {"sent on over plain HTTP", url("/r/vellumix3d.tar.gz"), "http://192.0.2.1/vellumix3d.tar.gz",
+         sentOn.arg(QStringLiteral("http://192.0.2.1/vellumix3d.tar.gz")), 1},
+        {"sent on to a device", url("/r/vellumix3d.tar.gz"), "file:///dev/zero",
+         sentOn.arg(QStringLiteral("file:///dev/zero")), 1},
+        {"sent on without end", url("/r/vellumix3d.tar.gz"), "",
+         QStringLiteral("The server sent the request on more than 5 times."), 1 + UpdateUrls::kMaxRedirects},
+        {"sent on within this machine", url("/r/vellumix3d.tar.gz"), "/files/vellumix3d.tar.gz", {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([this, &c](const LocalHttpServer::Request& request) {
+            if (request.requestLine.startsWith("GET /files/"))
+                return LocalHttpServer::reply(200, payload);
+            const QByteArray next = c.location.isEmpty() ? "/r" + QByteArray::number(server.requests().size())
+                                                         : c.location;
+            return LocalHttpServer::reply(302, {}, "Location: " + next + "\r\n");
+        });
+        const qsizetype before = server.requests().size();
+        ModalAnswerer answerer;
+        DownloadDialog dialog(c.address, publicKey, signature, 0, nullptr);
+        const int result = run(dialog);
+        EXPECT_EQ(server.requests().size() - before, c.requests);
+        if (c.informativeText.isEmpty()) {
+            EXPECT_EQ(result, QDialog::Accepted);
+            EXPECT_TRUE(answerer.seen().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(result, QDialog::Rejected);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.informativeText);
+        EXPECT_EQ(updateFolders(), foldersBefore);
+    }
 }
 
 } // namespace

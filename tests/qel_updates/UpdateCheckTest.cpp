@@ -1,10 +1,12 @@
 #include "LocalHttpServer.h"
 #include "ModalAnswerer.h"
+#include "StreamingHttpServer.h"
 
 #include "qel_tools/core/GSecretStore.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
 #include "qel_tools/core/SystemInquiry.h"
+#include "qel_tools/updates/AppCastFeed.h"
 #include "qel_tools/updates/AutoUpdater.h"
 #include "qel_tools/updates/FeedUpdater.h"
 #include "qel_tools/updates/StagingLogin.h"
@@ -16,9 +18,11 @@
 #include <ostream>
 
 #include <QAuthenticator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslServer>
@@ -53,7 +57,15 @@ QByteArray item(const QByteArray& version)
            + "\" sparkle:edSignature=\"c2lnbmF0dXJl\"/>\n</item>\n";
 }
 
+// A feed offering 1.1.1, padded with a comment after its items to exactly `size` bytes.
+QByteArray feedOfSize(qsizetype size)
+{
+    const QByteArray bare = feed(item("1.1.1") + "<!---->");
+    return feed(item("1.1.1") + "<!--" + QByteArray(size - bare.size(), 'x') + "-->");
+}
+
 const QString kOfferText = QStringLiteral("A new version of Vellumix3D is available!");
+const QString kTooLargeText = QStringLiteral("Can't read app cast feed. (Larger than 1 MiB)");
 
 class UpdateCheckTest : public ::testing::Test
 {
@@ -82,13 +94,15 @@ protected:
         return dynamic_cast<QObject*>(updater.data())->findChild<QNetworkAccessManager*>();
     }
 
-    // Runs one check and waits until its reply, and the updater's own check after a hand-over, are done.
+    WindowsUpdater* check() const { return dynamic_cast<WindowsUpdater*>(updater.data()); }
+
+    // Runs one check and waits until it, and the updater's own check after a hand-over, are done.
     void runCheck(bool interactive)
     {
-        QSignalSpy finished(network(), &QNetworkAccessManager::finished);
+        QSignalSpy finished(check(), &WindowsUpdater::checkFinished);
         QSignalSpy updaterFinished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
         interactive ? updater->checkForUpdatesMenuItem() : updater->checkForUpdates();
-        ASSERT_TRUE(finished.wait(5000));
+        ASSERT_TRUE(finished.wait(10000));
         if (handedOver() && updaterFinished.isEmpty()) {
             ASSERT_TRUE(updaterFinished.wait(5000));
         }
@@ -186,6 +200,8 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
          {},
          {},
          QStringLiteral("1.2.0")},
+        {"largest feed read", 200, feedOfSize(AppCastFeed::kMaxBytes), {}, {}, QStringLiteral("1.1.1")},
+        {"one byte more", 200, feedOfSize(AppCastFeed::kMaxBytes + 1), failed, kTooLargeText, {}},
         {"other prefix",
          200,
          "<rss xmlns:sp=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
@@ -232,6 +248,99 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
                                                    .arg(c.offeredVersion));
             EXPECT_EQ(seen[0].buttons.size(), 3);
         }
+    }
+}
+
+// A service that answers 128 MiB of feed (one comment, well-formed) from a thread of its own. The check
+// stops reading past the limit, and the window answers a click every 50 ms throughout.
+TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWhileTheWindowAnswersClicks)
+{
+    const qint64 size = qint64(128) << 20;
+    StreamingHttpServer huge({"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: "
+                                  + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
+                              "<rss><channel><!--", "--></channel></rss>", size});
+    GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(huge.base()));
+
+    QWidget window;
+    QPushButton button(QStringLiteral("Click"), &window);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastClick = 0;
+    qint64 longestWait = 0;
+    QObject::connect(&button, &QPushButton::clicked, &button, [&] {
+        longestWait = qMax(longestWait, clock.elapsed() - lastClick);
+        lastClick = clock.elapsed();
+    });
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, &button, [&button] { QTest::mouseClick(&button, Qt::LeftButton); });
+    clicker.start(50);
+
+    ModalAnswerer answerer;
+    runCheck(true);
+    clicker.stop();
+    longestWait = qMax(longestWait, clock.elapsed() - lastClick);
+
+    EXPECT_LT(longestWait, 1000);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
+    EXPECT_EQ(answerer.seen()[0].informativeText, kTooLargeText);
+    // What the sockets held besides the limit; the rest of the feed was never sent.
+    EXPECT_LT(huge.bodyBytesSent(), qint64(32) << 20);
+
+    // The updater's own feed keeps to the same limit.
+    GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(huge.base() + "/feed.xml"));
+    QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+    FeedUpdater::sharedUpdater()->checkForUpdates();
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
+    EXPECT_EQ(answerer.seen()[1].informativeText,
+              QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n"
+                             "The update feed is larger than 1 MiB."));
+    EXPECT_EQ(huge.connections(), 2);
+    EXPECT_LT(huge.bodyBytesSent(), qint64(32) << 20);
+}
+
+// Redirects of the check and of the updater's feed request keep to the address rule, and end after
+// UpdateUrls::kMaxRedirects.
+TEST_F(UpdateCheckTest, RedirectsKeepToTheAddressRule)
+{
+    const QString refused = QStringLiteral(
+        "The server sent the request on to %1, which is neither HTTPS nor on this machine.");
+    const struct
+    {
+        const char* name;
+        QByteArray location; // "" : to the next address on the same server, without end
+        QString informativeText;
+        qsizetype requests;
+    } cases[] = {
+        {"plain HTTP to another machine", "http://192.0.2.1/feed.xml",
+         QStringLiteral("Can't read app cast feed. (No XML)\n\n")
+             + refused.arg(QStringLiteral("http://192.0.2.1/feed.xml")),
+         1},
+        {"a file", "file:///dev/zero",
+         QStringLiteral("Can't read app cast feed. (No XML)\n\n") + refused.arg(QStringLiteral("file:///dev/zero")), 1},
+        {"without end", "",
+         QStringLiteral("Can't read app cast feed. (No XML)\n\nThe server sent the request on more than 5 times."),
+         1 + UpdateUrls::kMaxRedirects},
+        {"to this machine", "/feed.xml", QStringLiteral("There are no new updates available for Vellumix3D"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([this, &c](const LocalHttpServer::Request& request) {
+            if (request.requestLine.startsWith("GET /feed.xml"))
+                return LocalHttpServer::reply(200, feed(item("1.0.9")));
+            const QByteArray next = c.location.isEmpty() ? "/r" + QByteArray::number(server.requests().size())
+                                                         : c.location;
+            return LocalHttpServer::reply(302, {}, "Location: " + next + "\r\n");
+        });
+        const qsizetype before = server.requests().size();
+        ModalAnswerer answerer;
+        runCheck(true);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.informativeText);
+        EXPECT_EQ(server.requests().size() - before, c.requests);
     }
 }
 
@@ -401,7 +510,7 @@ TEST_F(UpdateCheckTest, QueryOnlySendsOnlyWhenTheAddressChanged)
     EXPECT_FALSE(handedOver());
 }
 
-TEST(UpdateUrls, OnlyHttpsOrThisMachineCount)
+TEST(UpdateUrls, OnlyHttpsOrHttpToThisMachineCount)
 {
     const struct
     {
@@ -416,6 +525,10 @@ TEST(UpdateUrls, OnlyHttpsOrThisMachineCount)
         {"http://www.vellumix3d.com/releases", false},
         {"http://127.0.0.1.example.com/x", false},
         {"ftp://10.0.0.1/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"file:///dev/zero", false},
+        {"file://localhost/dev/zero", false},
+        {"data:text/plain,update", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UpdateUrls::isSecureOrLoopback(QUrl(QString::fromLatin1(c.url))), c.secure) << c.url;

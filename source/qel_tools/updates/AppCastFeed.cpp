@@ -4,11 +4,14 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QLocale>
 
 namespace vx {
 
 AppCastFeed AppCastFeed::parse(const QByteArray& data)
 {
+    if (data.size() > kMaxBytes)
+        return failed(TooLarge);
     AppCastFeed feed;
     QDomDocument document;
     if (!document.setContent(data, false)) {
@@ -35,9 +38,24 @@ AppCastFeed AppCastFeed::parse(const QByteArray& data)
         item.releaseNotesLink = element.firstChildElement(QStringLiteral("sparkle:releaseNotesLink")).text();
         item.version = enclosure.attribute(QStringLiteral("sparkle:version"));
         item.downloadUrl = enclosure.attribute(QStringLiteral("url"));
+        bool isNumber = false;
+        const qint64 length = enclosure.attribute(QStringLiteral("length")).toLongLong(&isNumber);
+        item.length = isNumber && length > 0 ? length : 0;
         item.signature = enclosure.attribute(QStringLiteral("sparkle:edSignature"));
         feed.mItems.append(item);
     }
+    return feed;
+}
+
+QString AppCastFeed::maxBytesText()
+{
+    return QLocale().formattedDataSize(kMaxBytes, 0, QLocale::DataSizeIecFormat);
+}
+
+AppCastFeed AppCastFeed::failed(Status status)
+{
+    AppCastFeed feed;
+    feed.mStatus = status;
     return feed;
 }
 

@@ -16,21 +16,31 @@ public:
         Ok,
         NoXml,
         NotRss,
-        NoChannel
+        NoChannel,
+        TooLarge
     };
+
+    // A real feed is a few KB; the reader stops past this many bytes.
+    static constexpr qsizetype kMaxBytes = 1024 * 1024;
+    // kMaxBytes as messages name it ("1 MiB").
+    static QString maxBytesText();
 
     struct Item
     {
         QString title;
         QString version;
         QString downloadUrl;      // the enclosure's "url"
+        qint64 length = 0;        // the enclosure's "length" in bytes; 0 when it states none
         QString signature;        // the enclosure's "sparkle:edSignature" (Base64)
         QString releaseNotesLink; // "sparkle:releaseNotesLink"
     };
 
     // Reads the items up to the end of the channel or the first node between items that is not an
     // element (a comment ends the list). Every element met counts as an item, whatever its name.
+    // More than kMaxBytes is TooLarge, unread.
     static AppCastFeed parse(const QByteArray& data);
+    // A feed that failed before its bytes could be parsed.
+    static AppCastFeed failed(Status status);
 
     Status status() const { return mStatus; }
     const QList<Item>& items() const { return mItems; }

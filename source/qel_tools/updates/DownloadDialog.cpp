@@ -3,7 +3,7 @@
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/Error.h"
-#include "qel_tools/updates/Ed25519Signature.h"
+#include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
 #include "ui_DownloadDialog.h"
 
@@ -15,14 +15,23 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <climits>
+
 namespace vx {
 
-DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, const QString& signature, QWidget* parent)
+namespace {
+
+// Read in pieces of this size at most, so a burst from the network never makes one large buffer.
+constexpr qint64 kPieceBytes = 1 << 20;
+
+} // namespace
+
+DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, const QString& signature,
+                               qint64 statedLength, QWidget* parent)
     : QDialog(parent)
     , mUi(std::make_unique<Ui_DownloadDialog>())
-    , mUrl(url)
-    , mPublicKey(publicKey)
-    , mSignature(signature)
+    , mStatedLength(statedLength > 0 ? statedLength : 0)
+    , mLimit(statedLength > 0 ? qMin(statedLength, kMaxBytes) : kMaxBytes)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     // Modal to the window it was asked from; with none, to the program.
@@ -33,30 +42,122 @@ DownloadDialog::DownloadDialog(const QString& url, const QString& publicKey, con
             addons->updaterPixmap().scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     mUi->progressLabel->clear();
     connect(mUi->pushButton, &QPushButton::clicked, this, &DownloadDialog::abortDownload);
-    connect(&mNetwork, &QNetworkAccessManager::finished, this, &DownloadDialog::replyFinished);
     setWindowTitle(tr("Downloading %1").arg(QGuiApplication::applicationDisplayName()));
-    download(QUrl(url));
+    try {
+        mVerifier = std::make_unique<Ed25519Signature::Verifier>(publicKey, signature);
+    } catch (const Error&) {
+        // A key or signature of the wrong length verifies nothing; the download fails at its end.
+    }
+    start(QUrl(url, QUrl::StrictMode));
 }
 
 DownloadDialog::~DownloadDialog()
 {
     // A reply still running must not call back into the half-destroyed dialog.
-    mNetwork.disconnect(this);
-    if (mReply)
-        mReply->disconnect(this);
+    stop();
 }
 
-void DownloadDialog::download(const QUrl& fileToLoad)
+void DownloadDialog::start(const QUrl& address)
 {
-    mReply = mNetwork.get(QNetworkRequest(fileToLoad));
-    connect(mReply, &QNetworkReply::downloadProgress, this, &DownloadDialog::downloadProgress);
-    connect(mReply, &QNetworkReply::errorOccurred, this, &DownloadDialog::error);
+    if (!address.isValid() || !UpdateUrls::isSecureOrLoopback(address)) {
+        failSoon(tr("Download failed"), Error(UpdateUrls::refusalOf(address)));
+        return;
+    }
+    // A folder of our own (mode 0700, unpredictable name) rather than a fixed name in the shared
+    // temporary folder, where another user could have placed a file or a link first. It stays after
+    // the dialog, for the user to install from, once the file in it is verified.
+    mFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName()
+                                              + QStringLiteral("-update-XXXXXX"));
+    // The suffix of the file name in the address path; a query cannot add folders or odd characters.
+    const QString suffix = QFileInfo(address.path()).suffix();
+    mFile = std::make_unique<QSaveFile>(mFolder->path() + QLatin1Char('/') + QCoreApplication::applicationName()
+                                        + QLatin1Char('.') + suffix);
+    if (!mFolder->isValid() || !mFile->open(QIODevice::WriteOnly)) {
+        failSoon(tr("Failed to save update"),
+                 writeError(mFolder->isValid() ? mFile->errorString() : mFolder->errorString()));
+        return;
+    }
+    watch(mNetwork.get(UpdateUrls::request(address)));
+}
+
+void DownloadDialog::watch(QNetworkReply* reply)
+{
+    mReply = reply;
+    // The network thread reads no further ahead than this, so a slow disk holds back the transfer
+    // rather than filling memory.
+    reply->setReadBufferSize(kPieceBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadDialog::checkStatedLength);
+    connect(reply, &QIODevice::readyRead, this, &DownloadDialog::readBody);
+    connect(reply, &QNetworkReply::downloadProgress, this, &DownloadDialog::downloadProgress);
+    connect(reply, &QNetworkReply::errorOccurred, this, &DownloadDialog::error);
+    connect(reply, &QNetworkReply::finished, this, &DownloadDialog::replyFinished);
+}
+
+void DownloadDialog::checkStatedLength()
+{
+    // Only the answer that carries the file: a redirect's own length says nothing.
+    if (!mReply || UpdateUrls::isRedirect(mReply))
+        return;
+    bool known = false;
+    const qint64 length = mReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > mLimit)
+        fail(tr("Download failed"), Error(tooLarge()));
+}
+
+void DownloadDialog::readBody()
+{
+    while (mReply && mReply->bytesAvailable() > 0) {
+        const QByteArray piece = mReply->read(qMin(mReply->bytesAvailable(), kPieceBytes));
+        if (UpdateUrls::isRedirect(mReply)) {
+            // A redirect's page is no part of the file; it is dropped, and bounded all the same.
+            mRedirectBytes += piece.size();
+            if (mRedirectBytes > mLimit)
+                fail(tr("Download failed"), Error(tooLarge()));
+            continue;
+        }
+        if (piece.size() > mLimit - mReceived) {
+            fail(tr("Download failed"), Error(tooLarge()));
+            return;
+        }
+        mReceived += piece.size();
+        if (mVerifier)
+            mVerifier->addData(piece);
+        if (mFile->write(piece) != piece.size()) {
+            fail(tr("Failed to save update"), writeError(mFile->errorString()));
+            return;
+        }
+    }
+}
+
+Error DownloadDialog::writeError(const QString& cause) const
+{
+    return Error(tr("Failed to write update to %1").arg(mFile->fileName()) + QStringLiteral(": ") + cause);
+}
+
+QString DownloadDialog::tooLarge() const
+{
+    const QString limit = locale().formattedDataSize(mLimit, 2, QLocale::DataSizeIecFormat);
+    if (mStatedLength > 0 && mStatedLength <= kMaxBytes)
+        return tr("The download is larger than the %1 the update feed states.").arg(limit);
+    return tr("The download is larger than %1, more than an update may take.").arg(limit);
 }
 
 void DownloadDialog::downloadProgress(qint64 received, qint64 total)
 {
-    mUi->progressBar->setMaximum(int(total));
-    mUi->progressBar->setValue(int(received));
+    if (mReply && UpdateUrls::isRedirect(mReply))
+        return;
+    if (total <= 0) {
+        // Of unknown length: the bar only shows that it goes on.
+        mUi->progressBar->setRange(0, 0);
+        mUi->progressLabel->setText(locale().formattedDataSize(received, 2, QLocale::DataSizeIecFormat));
+        return;
+    }
+    // The bar counts in ints; past 2 GiB it counts in larger units.
+    int shift = 0;
+    while ((total >> shift) > INT_MAX)
+        ++shift;
+    mUi->progressBar->setRange(0, int(total >> shift));
+    mUi->progressBar->setValue(int(qMin(received, total) >> shift));
     mUi->progressLabel->setText(
         QStringLiteral("%1 / %2").arg(locale().formattedDataSize(received, 2, QLocale::DataSizeIecFormat),
                                       locale().formattedDataSize(total, 2, QLocale::DataSizeIecFormat)));
@@ -64,87 +165,86 @@ void DownloadDialog::downloadProgress(qint64 received, qint64 total)
 
 void DownloadDialog::error(QNetworkReply::NetworkError code)
 {
-    // The failure ends the download here: the reply's own end, which may come while the box is open,
-    // then finds no current reply and does nothing.
-    const QString message = mReply ? mReply->errorString() : QString();
-    mReply = nullptr;
-    GMessageBox::showError(GUrlProvider::isUnreachable(code)
-                               ? tr("Could not reach the download server. Check your network connection.")
-                               : tr("Download failed"),
-                           Error(message), QString(), this);
-    reject();
+    if (!mReply)
+        return;
+    fail(GUrlProvider::isUnreachable(code) ? tr("Could not reach the download server. Check your network connection.")
+                                           : tr("Download failed"),
+         Error(mReply->errorString()));
 }
 
 void DownloadDialog::abortDownload()
 {
-    if (QNetworkReply* reply = mReply) {
-        // The user's own abort is no failure to report.
-        mReply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-    }
+    // The user's own abort is no failure to report.
+    stop();
     reject();
 }
 
-void DownloadDialog::replyFinished(QNetworkReply* reply)
+void DownloadDialog::replyFinished()
 {
+    // A failed reply was told through error() and is no longer the current one.
+    if (!mReply || mReply->error() != QNetworkReply::NoError)
+        return;
+    readBody();
+    if (!mReply)
+        return;
+    QNetworkReply* reply = mReply;
+    reply->disconnect(this);
     reply->deleteLater();
-    if (reply != mReply)
-        return;
-    const QUrl redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (redirect.isValid()) {
-        download(reply->url().resolved(redirect));
-        return;
-    }
-    if (reply->error() != QNetworkReply::NoError) {
-        reject();
+    mReply = nullptr;
+    QString refusal;
+    const QUrl next = UpdateUrls::nextAddress(reply, mRedirectsLeft, &refusal);
+    if (!next.isEmpty()) {
+        watch(UpdateUrls::follow(reply, next));
         return;
     }
-    const QByteArray body = reply->readAll();
-    if (!verified(body)) {
-        GMessageBox::showError(tr("Failed to verify download"),
-                               Error(tr("Please try again later. If the download keeps failing, please write to "
-                                        "support@vellumix3d.com.")),
-                               QString(), this);
-        reject();
+    if (!refusal.isEmpty()) {
+        fail(tr("Download failed"), Error(refusal));
         return;
     }
-    save(body);
-}
-
-bool DownloadDialog::verified(const QByteArray& body)
-{
-    try {
-        return Ed25519Signature::verify(body, mPublicKey, mSignature);
-    } catch (const Error&) {
-        // A key or signature of the wrong length verifies nothing.
-        return false;
-    }
-}
-
-void DownloadDialog::save(const QByteArray& body)
-{
-    // A folder of our own (mode 0700, unpredictable name) rather than a fixed name in the shared
-    // temporary folder, where another user could have placed a file or a link first. It stays after
-    // the dialog, for the user to install from.
-    QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName()
-                         + QStringLiteral("-update-XXXXXX"));
-    // The suffix of the file name in the address path; a query cannot add folders or odd characters.
-    const QString suffix = QFileInfo(QUrl(mUrl).path()).suffix();
-    const QString path = folder.path() + QLatin1Char('/') + QCoreApplication::applicationName() + QLatin1Char('.')
-                         + suffix;
-    QSaveFile file(path);
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-        GMessageBox::showError(tr("Failed to save update"),
-                               Error(tr("Failed to write update to %1").arg(path) + QStringLiteral(": ")
-                                     + (folder.isValid() ? file.errorString() : folder.errorString())),
-                               QString(), this);
-        reject();
+    if (UpdateUrls::isRedirect(reply)) {
+        fail(tr("Download failed"), Error(tr("The server sent the request on without saying where.")));
         return;
     }
-    folder.setAutoRemove(false);
-    mSavedPath = path;
+    if (!mVerifier || !mVerifier->verified()) {
+        fail(tr("Failed to verify download"), Error(tr("Please try again later. If the download keeps failing, please "
+                                                       "write to support@vellumix3d.com.")));
+        return;
+    }
+    if (!mFile->commit()) {
+        fail(tr("Failed to save update"), writeError(mFile->errorString()));
+        return;
+    }
+    mSavedPath = mFile->fileName();
+    mFile.reset();
+    mFolder->setAutoRemove(false);
+    mFolder.reset();
     accept();
+}
+
+void DownloadDialog::fail(const QString& text, const Error& error)
+{
+    stop();
+    GMessageBox::showError(text, error, QString(), this);
+    reject();
+}
+
+void DownloadDialog::failSoon(const QString& text, const Error& error)
+{
+    QMetaObject::invokeMethod(
+        this, [this, text, error] { fail(text, error); }, Qt::QueuedConnection);
+}
+
+void DownloadDialog::stop()
+{
+    if (QNetworkReply* reply = mReply) {
+        mReply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    // Nothing of a download that did not verify stays behind: the partial file, then its folder.
+    mFile.reset();
+    mFolder.reset();
 }
 
 } // namespace vx

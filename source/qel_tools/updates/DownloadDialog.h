@@ -1,5 +1,8 @@
 #pragma once
 
+#include "qel_tools/updates/Ed25519Signature.h"
+#include "qel_tools/updates/UpdateUrls.h"
+
 #include <QDialog>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -9,19 +12,33 @@
 
 #include <memory>
 
+class QSaveFile;
+class QTemporaryDir;
 class Ui_DownloadDialog;
 
 namespace vx {
 
+class Error;
+
 // Downloads an update file with its progress, and keeps it only when its Ed25519 signature verifies
 // against the given public key. The file goes into a folder of its own that only this user can read;
 // it is never opened or run here. Accepted when the file is saved, rejected on any failure or "Abort".
+//
+// The bytes go to the file as they arrive and are hashed on the way, so the download is never held in
+// memory. It stops past the length the feed states for the file, and past kMaxBytes in any case. The
+// address and every redirect keep to the update address rule (UpdateUrls), at most
+// UpdateUrls::kMaxRedirects redirects.
 class DownloadDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    DownloadDialog(const QString& url, const QString& publicKey, const QString& signature, QWidget* parent);
+    // The most an update may take, whatever the feed states: a real one is a few hundred MB.
+    static constexpr qint64 kMaxBytes = qint64(1) << 30;
+
+    // statedLength: the file's length as the feed gives it (the enclosure's "length"), 0 when it gives none.
+    DownloadDialog(const QString& url, const QString& publicKey, const QString& signature, qint64 statedLength,
+                   QWidget* parent);
     ~DownloadDialog() override;
 
     // Where the verified file was saved; empty until then.
@@ -31,23 +48,38 @@ signals:
     void delayedQuit();
 
 public slots:
-    void replyFinished(QNetworkReply* reply);
     void error(QNetworkReply::NetworkError code);
     void downloadProgress(qint64 received, qint64 total);
-    void download(const QUrl& fileToLoad);
     // The user's "Abort": stops the download and closes.
     void abortDownload();
 
 private:
-    bool verified(const QByteArray& body);
-    void save(const QByteArray& body);
+    void start(const QUrl& address);
+    void watch(QNetworkReply* reply);
+    void checkStatedLength();
+    void readBody();
+    void replyFinished();
+    QString tooLarge() const;
+    Error writeError(const QString& cause) const;
+    // Ends the download, shows the failure over the dialog and closes it.
+    void fail(const QString& text, const Error& error);
+    // The failure after the dialog is shown: for what is found before the first byte.
+    void failSoon(const QString& text, const Error& error);
+    // Ends the reply and drops the partial file and its folder.
+    void stop();
 
     std::unique_ptr<Ui_DownloadDialog> mUi;
     QPointer<QNetworkReply> mReply;
     QNetworkAccessManager mNetwork;
-    QString mUrl;
-    QString mPublicKey;
-    QString mSignature;
+    qint64 mStatedLength = 0;
+    qint64 mLimit = kMaxBytes;
+    qint64 mReceived = 0;
+    qint64 mRedirectBytes = 0;
+    int mRedirectsLeft = UpdateUrls::kMaxRedirects;
+    // Null when the key or the signature has the wrong length: such a download verifies nothing.
+    std::unique_ptr<Ed25519Signature::Verifier> mVerifier;
+    std::unique_ptr<QTemporaryDir> mFolder;
+    std::unique_ptr<QSaveFile> mFile;
     QString mSavedPath;
 };
 

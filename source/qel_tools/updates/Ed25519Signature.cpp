@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -67,15 +69,73 @@ QString Ed25519Signature::sign(const QByteArray& message, const QString& publicK
 
 bool Ed25519Signature::verify(const QByteArray& message, const QString& publicKey, const QString& signature)
 {
+    Verifier verifier(publicKey, signature);
+    verifier.addData(message);
+    return verifier.verified();
+}
+
+struct Ed25519Signature::Verifier::State
+{
+    QByteArray key;
+    QByteArray signature; // R (32 bytes), then S (32 bytes)
+    crypto_hash_sha512_state hash;
+};
+
+Ed25519Signature::Verifier::Verifier(const QString& publicKey, const QString& signature)
+    : mState(std::make_unique<State>())
+{
     initialise();
-    const QByteArray pk = decode(publicKey);
-    if (pk.size() != crypto_sign_PUBLICKEYBYTES)
+    mState->key = decode(publicKey);
+    if (mState->key.size() != crypto_sign_PUBLICKEYBYTES)
         throw Error(QStringLiteral("Public key has invalid length"));
-    const QByteArray sig = decode(signature);
-    if (sig.size() != crypto_sign_BYTES)
+    mState->signature = decode(signature);
+    if (mState->signature.size() != crypto_sign_BYTES)
         throw Error(QStringLiteral("Signature has invalid length"));
-    return crypto_sign_verify_detached(bytesOf(sig), bytesOf(message), (unsigned long long)message.size(), bytesOf(pk))
-           == 0;
+    crypto_hash_sha512_init(&mState->hash);
+    crypto_hash_sha512_update(&mState->hash, bytesOf(mState->signature), 32);
+    crypto_hash_sha512_update(&mState->hash, bytesOf(mState->key), 32);
+}
+
+Ed25519Signature::Verifier::~Verifier() = default;
+
+void Ed25519Signature::Verifier::addData(QByteArrayView piece)
+{
+    crypto_hash_sha512_update(&mState->hash, reinterpret_cast<const unsigned char*>(piece.data()),
+                              (unsigned long long)piece.size());
+}
+
+bool Ed25519Signature::Verifier::verified()
+{
+    const unsigned char* key = bytesOf(mState->key);
+    const unsigned char* r = bytesOf(mState->signature);
+    const unsigned char* s = r + 32;
+
+    // S must be the canonical scalar, below the group order: reduced, it stays the same.
+    unsigned char wide[crypto_core_ed25519_NONREDUCEDSCALARBYTES] = {};
+    std::copy(s, s + 32, wide);
+    unsigned char reducedS[crypto_core_ed25519_SCALARBYTES];
+    crypto_core_ed25519_scalar_reduce(reducedS, wide);
+    if (sodium_memcmp(reducedS, s, 32) != 0)
+        return false;
+    // Encodings that are not canonical, points of small order and points outside the main subgroup are
+    // refused, for R and for the key alike.
+    if (!crypto_core_ed25519_is_valid_point(r) || !crypto_core_ed25519_is_valid_point(key))
+        return false;
+
+    unsigned char digest[crypto_hash_sha512_BYTES];
+    crypto_hash_sha512_final(&mState->hash, digest);
+    unsigned char k[crypto_core_ed25519_SCALARBYTES];
+    crypto_core_ed25519_scalar_reduce(k, digest);
+
+    // [S]B - [k]A must be R. Both products fail for a zero scalar or a product at the identity, which
+    // no signature of a real key gives.
+    unsigned char sb[crypto_core_ed25519_BYTES];
+    unsigned char ka[crypto_core_ed25519_BYTES];
+    unsigned char expectedR[crypto_core_ed25519_BYTES];
+    if (crypto_scalarmult_ed25519_base_noclamp(sb, s) != 0 || crypto_scalarmult_ed25519_noclamp(ka, k, key) != 0
+        || crypto_core_ed25519_sub(expectedR, sb, ka) != 0)
+        return false;
+    return crypto_verify_32(expectedR, r) == 0;
 }
 
 QString Ed25519Signature::updatePublicKey()

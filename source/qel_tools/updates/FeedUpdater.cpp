@@ -7,6 +7,7 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/DownloadDialog.h"
 #include "qel_tools/updates/Ed25519Signature.h"
+#include "qel_tools/updates/FeedReader.h"
 #include "qel_tools/updates/StagingLogin.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
@@ -42,7 +43,6 @@ FeedUpdater::FeedUpdater(QObject* parent)
     : QObject(parent)
     , mNetwork(new QNetworkAccessManager(this))
 {
-    connect(mNetwork, &QNetworkAccessManager::finished, this, &FeedUpdater::replyFinished);
     connect(mNetwork, &QNetworkAccessManager::authenticationRequired, this, &FeedUpdater::authenticationRequired);
     mPeriodicCheck.setInterval(CheckIntervalMs);
     connect(&mPeriodicCheck, &QTimer::timeout, this, [this] {
@@ -86,28 +86,30 @@ void FeedUpdater::fetch(bool interactive)
 {
     const QUrl url = feedUrl();
     if (!url.isValid() || !UpdateUrls::isSecureOrLoopback(url)) {
-        GDebug(WARN, "FeedUpdater") << "update feed refused, it is neither HTTPS nor local:"
-                                    << url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        GDebug(WARN, "FeedUpdater") << "update feed refused, it is neither HTTPS nor local:" << UpdateUrls::shown(url);
         if (interactive)
-            showFailure();
+            showFailure(UpdateUrls::refusalOf(url));
         emit checkFinished();
         return;
     }
-    QNetworkRequest request(url);
+    QNetworkRequest request = UpdateUrls::request(url);
     request.setAttribute(InteractiveAttribute, interactive);
-    mNetwork->get(request);
+    auto* reader = new FeedReader(mNetwork->get(request), this);
+    connect(reader, &FeedReader::done, this, &FeedUpdater::feedRead);
 }
 
-void FeedUpdater::replyFinished(QNetworkReply* reply)
+void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
 {
-    reply->deleteLater();
+    const QNetworkReply* reply = reader->reply();
     const bool interactive = reply->request().attribute(InteractiveAttribute).toBool();
-    const AppCastFeed feed = AppCastFeed::parse(reply->error() == QNetworkReply::NoError ? reply->readAll()
-                                                                                         : QByteArray());
     if (feed.status() != AppCastFeed::Ok) {
-        GDebug(WARN, "FeedUpdater") << "update feed failed:" << reply->errorString();
+        const bool unreachable = GUrlProvider::isUnreachable(reply->error());
+        QString details = unreachable ? reply->errorString() : reader->refusal();
+        if (feed.status() == AppCastFeed::TooLarge)
+            details = tr("The update feed is larger than %1.").arg(AppCastFeed::maxBytesText());
+        GDebug(WARN, "FeedUpdater") << "update feed failed:" << reply->errorString() << details;
         if (interactive)
-            showFailure(GUrlProvider::isUnreachable(reply->error()) ? reply->errorString() : QString());
+            showFailure(details, unreachable);
     } else if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
         if (interactive || !GSettings().updaterSkippedVersions().contains(newest->version))
             offer(*newest);
@@ -124,14 +126,12 @@ void FeedUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* a
     StagingLogin::answer(reply, authenticator);
 }
 
-void FeedUpdater::showFailure(const QString& networkError)
+void FeedUpdater::showFailure(const QString& details, bool unreachable)
 {
     const Error error(tr("An error occurred in retrieving update information. Please try again later."));
-    if (networkError.isEmpty())
-        GMessageBox::showError(tr("Update Error!"), error);
-    else
-        GMessageBox::showError(tr("Could not reach the update server. Check your network connection."), error,
-                               networkError);
+    GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
+                                       : tr("Update Error!"),
+                           error, details);
 }
 
 void FeedUpdater::offer(const AppCastFeed::Item& item)
@@ -165,7 +165,7 @@ void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
 {
     emit downloadRequested(item.downloadUrl, item.signature, item.version);
     // The feed names the file and its signature; the key that must have made the signature is ours.
-    DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature,
+    DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature, item.length,
                           GMessageBox::windowFor(nullptr));
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -13,10 +13,13 @@ class QNetworkAccessManager;
 
 namespace vx {
 
+class FeedReader;
+
 // Our own updater, the one the update check hands a newer version to. It fetches the feed named by
-// the setting "SUFeedURL" (over HTTPS, or from this machine for a local service), and offers the newest
-// version: download it, skip it, or be reminded later. A chosen download is kept only when its
-// signature verifies against the program's own key, and it is never run: the user installs it.
+// the setting "SUFeedURL" (over HTTPS, or from this machine for a local service; FeedReader reads it,
+// bounded and off the window's thread), and offers the newest version: download it, skip it, or be
+// reminded later. A chosen download is kept only when its signature verifies against the program's own
+// key, and it is never run: the user installs it.
 class FeedUpdater : public QObject
 {
     Q_OBJECT
@@ -48,15 +51,16 @@ signals:
     void checkFinished();
 
 private slots:
-    void replyFinished(QNetworkReply* reply);
     void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
 
 private:
     explicit FeedUpdater(QObject* parent);
 
     void fetch(bool interactive);
-    // networkError: the request's error text when it never reached the update service.
-    void showFailure(const QString& networkError = QString());
+    void feedRead(FeedReader* reader, const AppCastFeed& feed);
+    // details: why the request failed, after the failure's text; unreachable: it never reached the
+    // update service, and the box says so first.
+    void showFailure(const QString& details = QString(), bool unreachable = false);
     void offer(const AppCastFeed::Item& item);
     void downloadUpdate(const AppCastFeed::Item& item);
 

@@ -1,12 +1,72 @@
 #include "qel_tools/updates/UpdateUrls.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/core/GDebug.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace vx {
 
 bool UpdateUrls::isSecureOrLoopback(const QUrl& url)
 {
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return false;
     return GUrlProvider::isSecureOrLoopback(url);
+}
+
+QString UpdateUrls::shown(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+}
+
+QString UpdateUrls::refusalOf(const QUrl& url)
+{
+    return tr("The address %1 is neither HTTPS nor on this machine.").arg(shown(url));
+}
+
+QNetworkRequest UpdateUrls::request(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+bool UpdateUrls::isRedirect(const QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 3;
+}
+
+QUrl UpdateUrls::nextAddress(const QNetworkReply* reply, int& redirectsLeft, QString* refusal)
+{
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (reply->error() != QNetworkReply::NoError || !isRedirect(reply) || target.isEmpty())
+        return {};
+    const QUrl next = reply->url().resolved(target);
+    if (!next.isValid() || !isSecureOrLoopback(next)) {
+        GDebug(WARN, "UpdateUrls") << "redirect refused, it is neither HTTPS nor local:" << shown(next);
+        *refusal =
+            tr("The server sent the request on to %1, which is neither HTTPS nor on this machine.").arg(shown(next));
+        return {};
+    }
+    if (redirectsLeft <= 0) {
+        GDebug(WARN, "UpdateUrls") << "redirect refused, there were too many:" << shown(next);
+        *refusal = tr("The server sent the request on more than %1 times.").arg(kMaxRedirects);
+        return {};
+    }
+    --redirectsLeft;
+    return next;
+}
+
+QNetworkReply* UpdateUrls::follow(const QNetworkReply* reply, const QUrl& address)
+{
+    QNetworkRequest request = reply->request();
+    request.setUrl(address);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->operation() == QNetworkAccessManager::PostOperation && (status == 307 || status == 308))
+        return reply->manager()->post(request, QByteArray());
+    return reply->manager()->get(request);
 }
 
 } // namespace vx

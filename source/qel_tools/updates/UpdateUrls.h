@@ -1,15 +1,43 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QNetworkRequest>
+#include <QString>
 #include <QUrl>
+
+class QNetworkReply;
 
 namespace vx {
 
-// Address rules shared by the update check and the updater.
+// Address rules shared by the update check, the updater and the update download: every request they
+// send, and every redirect one of them is sent on to, keeps to the same rule.
 class UpdateUrls
 {
+    Q_DECLARE_TR_FUNCTIONS(UpdateUrls)
+
 public:
-    // HTTPS, or any scheme to this machine (a local staging or test service).
+    // A real service redirects once or twice (to its mirror, to a signed address).
+    static constexpr int kMaxRedirects = 5;
+    // Whether the reply's answer is a redirect (its body is none of the file's or the feed's).
+    static bool isRedirect(const QNetworkReply* reply);
+
+    // HTTPS anywhere, or plain HTTP to this machine (a local staging or test service). No other scheme:
+    // a file, data or FTP address is refused wherever it points.
     static bool isSecureOrLoopback(const QUrl& url);
+    // The address as a message shows it: without a user name, password or query.
+    static QString shown(const QUrl& url);
+    // "... is neither HTTPS nor on this machine", naming the address.
+    static QString refusalOf(const QUrl& url);
+
+    // A request to url whose redirects are not followed by the network layer but by nextAddress and follow.
+    static QNetworkRequest request(const QUrl& url);
+    // The address an ended reply sends its request on to, resolved against the reply's own and counted
+    // against redirectsLeft. Empty when the reply is no redirect; empty too, with *refusal saying why,
+    // when the address breaks the rule or no redirect is left.
+    static QUrl nextAddress(const QNetworkReply* reply, int& redirectsLeft, QString* refusal);
+    // The reply's request sent again, to address, as its redirect asks: 307 and 308 keep the method (and
+    // the empty body the update requests send), the others turn it into a GET.
+    static QNetworkReply* follow(const QNetworkReply* reply, const QUrl& address);
 };
 
 } // namespace vx

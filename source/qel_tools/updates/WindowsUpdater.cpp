@@ -5,8 +5,10 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/AppCastFeed.h"
+#include "qel_tools/updates/FeedReader.h"
 #include "qel_tools/updates/SparkleAutoUpdater.h"
 #include "qel_tools/updates/StagingLogin.h"
+#include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
 #include <QCoreApplication>
@@ -21,7 +23,6 @@ WindowsUpdater::WindowsUpdater(QObject* parent)
     , mNetwork(new QNetworkAccessManager(this))
 {
     // TLS errors are left to fail their request: nothing here ignores them.
-    connect(mNetwork, &QNetworkAccessManager::finished, this, &WindowsUpdater::replyFinished);
     connect(mNetwork, &QNetworkAccessManager::authenticationRequired, this, &WindowsUpdater::authenticationRequired);
 }
 
@@ -54,26 +55,37 @@ void WindowsUpdater::startNetworkRequest(bool queryOnly, bool interactiveMode, b
     if (queryOnly && url == mLastUrl)
         return;
     mLastUrl = url;
-    QNetworkRequest request(url);
+    if (!UpdateUrls::isSecureOrLoopback(url)) {
+        GDebug(WARN, "WindowsUpdater") << "update check refused, it is neither HTTPS nor local:"
+                                       << UpdateUrls::shown(url);
+        if (!queryOnly) {
+            showFeed(AppCastFeed::failed(AppCastFeed::NoXml), showSkippedUpdates, interactiveMode,
+                     UpdateUrls::refusalOf(url), false);
+            emit checkFinished();
+        }
+        return;
+    }
+    QNetworkRequest request = UpdateUrls::request(url);
     request.setAttribute(QueryOnlyAttribute, queryOnly);
     request.setAttribute(InteractiveModeAttribute, interactiveMode);
     request.setAttribute(ShowSkippedUpdatesAttribute, showSkippedUpdates);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
-    mNetwork->post(request, QByteArray());
+    // A query's answer is read too, with the same bound, and dropped.
+    auto* reader = new FeedReader(mNetwork->post(request, QByteArray()), this);
+    connect(reader, &FeedReader::done, this, &WindowsUpdater::feedRead);
 }
 
-void WindowsUpdater::replyFinished(QNetworkReply* reply)
+void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
 {
-    reply->deleteLater();
+    const QNetworkReply* reply = reader->reply();
     const QNetworkRequest request = reply->request();
     if (request.attribute(QueryOnlyAttribute).toBool())
         return;
-    // A failed request (a TLS error, a refused login, a server error) counts as no feed at all, whatever
-    // page came with it.
-    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-    parseXML(body, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
+    const bool unreachable = GUrlProvider::isUnreachable(reply->error());
+    showFeed(feed, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
              request.attribute(InteractiveModeAttribute).toBool(),
-             GUrlProvider::isUnreachable(reply->error()) ? reply->errorString() : QString());
+             unreachable ? reply->errorString() : reader->refusal(), unreachable);
+    emit checkFinished();
 }
 
 void WindowsUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
@@ -81,10 +93,9 @@ void WindowsUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator
     StagingLogin::answer(reply, authenticator);
 }
 
-void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, bool interactiveMode,
-                              const QString& networkError)
+void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode,
+                              const QString& details, bool unreachable)
 {
-    const AppCastFeed feed = AppCastFeed::parse(data);
     if (feed.status() != AppCastFeed::Ok) {
         if (!interactiveMode)
             return;
@@ -92,20 +103,21 @@ void WindowsUpdater::parseXML(const QByteArray& data, bool showSkippedUpdates, b
         switch (feed.status()) {
         case AppCastFeed::NoXml:
             reason = tr("Can't read app cast feed. (No XML)");
-            GDebug(WARN, "WindowsUpdater") << QString::fromUtf8(data);
             break;
         case AppCastFeed::NotRss:
             reason = tr("Can't read app cast feed. (Not RSS)");
+            break;
+        case AppCastFeed::TooLarge:
+            reason = tr("Can't read app cast feed. (Larger than %1)").arg(AppCastFeed::maxBytesText());
             break;
         default:
             reason = tr("Can't read app cast feed. (No channel found)");
             break;
         }
-        if (networkError.isEmpty())
-            GMessageBox::showError(tr("Update check failed"), Error(reason));
-        else
-            GMessageBox::showError(tr("Could not reach the update server. Check your network connection."),
-                                   Error(reason), networkError);
+        GDebug(WARN, "WindowsUpdater") << "update check failed:" << reason << details;
+        GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
+                                           : tr("Update check failed"),
+                               Error(reason), details);
         return;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel_tools/updates/AppCastFeed.h"
 #include "qel_tools/updates/AutoUpdater.h"
 
 #include <QByteArray>
@@ -13,8 +14,11 @@ class QNetworkAccessManager;
 
 namespace vx {
 
-// The update check: posts to the update service, reads the app cast it answers, and hands a newer
-// version to the updater. Each request carries its own flags, so several checks may be in flight.
+class FeedReader;
+
+// The update check: posts to the update service, reads the app cast it answers (FeedReader: bounded,
+// parsed off the window's thread), and hands a newer version to the updater. Each request carries its
+// own flags, so several checks may be in flight.
 class WindowsUpdater : public QObject, public AutoUpdater
 {
     Q_OBJECT
@@ -34,16 +38,20 @@ public:
     void checkForUpdatesMenuItem() override;
     void queryOnly() override;
 
+signals:
+    // A check other than a query has ended, whatever its outcome (for callers that wait on it).
+    void checkFinished();
+
 public slots:
-    void replyFinished(QNetworkReply* reply);
     void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
-    // networkError: the request's error text when it never reached the update service; the box then
-    // says so first.
-    void parseXML(const QByteArray& data, bool showSkippedUpdates, bool interactiveMode,
-                  const QString& networkError = QString());
 
 private:
     void startNetworkRequest(bool queryOnly, bool interactiveMode, bool showSkippedUpdates);
+    void feedRead(FeedReader* reader, const AppCastFeed& feed);
+    // details: what the box says after the reason (why the request failed); unreachable: the request
+    // never reached the update service, and the box says so first.
+    void showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode, const QString& details,
+                  bool unreachable);
 
     QNetworkAccessManager* mNetwork = nullptr;
     QUrl mLastUrl;

@@ -1,0 +1,105 @@
+#include "qel_tools/updates/FeedReader.h"
+
+#include "qel_tools/core/GDebug.h"
+
+#include <QFutureWatcher>
+#include <QNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace vx {
+
+namespace {
+
+constexpr qint64 kReadAheadBytes = 64 * 1024;
+
+} // namespace
+
+FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
+    : QObject(parent)
+{
+    watch(reply);
+}
+
+FeedReader::~FeedReader()
+{
+    if (mReply) {
+        mReply->disconnect(this);
+        mReply->abort();
+        mReply->deleteLater();
+    }
+}
+
+void FeedReader::watch(QNetworkReply* reply)
+{
+    mReply = reply;
+    // The network thread takes no more from the socket than this ahead of what was read here, so a
+    // stop past the limit also stops the transfer.
+    reply->setReadBufferSize(kReadAheadBytes);
+    connect(reply, &QIODevice::readyRead, this, &FeedReader::read);
+    connect(reply, &QNetworkReply::finished, this, &FeedReader::replyFinished);
+}
+
+void FeedReader::read()
+{
+    if (mTooLarge || !mReply)
+        return;
+    // One byte past the limit shows that the answers are too large; what comes after it is never taken.
+    const QByteArray piece = mReply->read(AppCastFeed::kMaxBytes + 1 - mReceived);
+    mReceived += piece.size();
+    if (!UpdateUrls::isRedirect(mReply))
+        mBody += piece;
+    if (mReceived > AppCastFeed::kMaxBytes) {
+        mTooLarge = true;
+        mBody = QByteArray();
+        GDebug(WARN, "FeedReader") << "update feed refused, it is larger than" << AppCastFeed::kMaxBytes
+                                   << "bytes:" << UpdateUrls::shown(mReply->url());
+        // Ends the reply at once; its finished() comes from inside abort().
+        mReply->abort();
+    }
+}
+
+void FeedReader::replyFinished()
+{
+    // A read past the limit here ends the reply from inside, and that second finished() is this one.
+    if (mEnded)
+        return;
+    mEnded = true;
+    if (mReply->error() == QNetworkReply::NoError)
+        read();
+    if (!mTooLarge) {
+        const QUrl next = UpdateUrls::nextAddress(mReply, mRedirectsLeft, &mRefusal);
+        if (!next.isEmpty()) {
+            QNetworkReply* redirected = mReply;
+            redirected->disconnect(this);
+            redirected->deleteLater();
+            mEnded = false;
+            watch(UpdateUrls::follow(redirected, next));
+            return;
+        }
+    }
+    if (mTooLarge) {
+        deliver(AppCastFeed::failed(AppCastFeed::TooLarge));
+        return;
+    }
+    if (mReply->error() != QNetworkReply::NoError || UpdateUrls::isRedirect(mReply)) {
+        deliver(AppCastFeed::failed(AppCastFeed::NoXml));
+        return;
+    }
+    auto* watcher = new QFutureWatcher<AppCastFeed>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { deliver(watcher->result()); });
+    watcher->setFuture(QtConcurrent::run([body = std::move(mBody)] { return AppCastFeed::parse(body); }));
+}
+
+void FeedReader::deliver(const AppCastFeed& feed)
+{
+    // Never from inside the reply's own signals: a receiver may open a box and its event loop there.
+    QMetaObject::invokeMethod(
+        this,
+        [this, feed] {
+            emit done(this, feed);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace vx
