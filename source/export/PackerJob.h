@@ -90,10 +90,13 @@ public:
     // The models an earlier run saved in the output folder that the last finished run left there
     // (Exporter::earlierModels).
     QStringList earlierModels() const { return mEarlierModels; }
-    // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
-    // the cause (not found, with the models naming it and the folders their search looked in; a folder;
-    // not readable as an image).
+    // Throws Error "Failed to load texture file: " with the names of the unreadable files (one a model
+    // embeds as "<media> embedded in <model file>"), each with the cause (not found, with the models
+    // naming it and the folders their search looked in; a folder; not readable as an image).
     void checkTexturesLoaded() const;
+    // The text with the path of each of the loaded models' embedded textures replaced by its name as
+    // the user knows it (GraphicsModelFileFbx::textureName).
+    QString namingEmbeddedTextures(QString text) const;
     // Prepare phase: merges the shapes and builds the buckets in packing order.
     virtual ShapesToPackList prepareShapes();
 
