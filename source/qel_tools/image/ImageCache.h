@@ -25,7 +25,8 @@ class IAbortCheck;
 //
 // Used at the same time by the GUI thread and by the packing job's pool thread: every operation is
 // safe to call from any thread. One mutex guards the cache; files are decoded outside it, and a
-// second caller asking for a path that is being decoded waits for that decode instead of repeating it.
+// second caller asking for a path that is being decoded waits for that decode instead of repeating it
+// (one with a stop ends its wait with AbortedError once the stop answers).
 class ImageCache : public QObject
 {
     Q_OBJECT
