@@ -39,6 +39,12 @@ inline QList<pid_t> childProcesses(pid_t parent, const QByteArray& name)
     return children;
 }
 
+// Whether a drawing program (vellumix3d-draw) that `parent` started is still there.
+inline bool drawingProgramRuns(pid_t parent)
+{
+    return !childProcesses(parent, "vellumix3d-draw").isEmpty();
+}
+
 inline bool processExists(pid_t pid)
 {
     return QFile::exists(QStringLiteral("/proc/%1").arg(pid));

@@ -6,7 +6,9 @@
 // take minutes or longer.
 
 #include <QByteArray>
+#include <QByteArrayView>
 
+#include <utility>
 #include <vector>
 
 namespace vxtest {
@@ -73,6 +75,16 @@ inline std::vector<CostlyDrawing> drawingsWhoseCostHidesInReuse()
         {"segments", reusedDrawing(segments, kUses)},
         {"embedded", embedded},
     };
+}
+
+// The one of drawingsWhoseCostHidesInReuse with the name ("glyphs", "segments", "embedded").
+inline QByteArray drawingWhoseCostHidesInReuse(const char* name)
+{
+    for (CostlyDrawing& drawing : drawingsWhoseCostHidesInReuse()) {
+        if (QByteArrayView(drawing.name) == name)
+            return std::move(drawing.bytes);
+    }
+    return {};
 }
 
 } // namespace vxtest

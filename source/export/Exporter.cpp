@@ -645,14 +645,19 @@ void Exporter::stageCopy(const QString& source, const QString& path)
     // there when the run looked is checked now.
     const QString key = OutputFiles::normalizedPath(source);
     QString reason = copyRefusal(source, key);
+    const auto failed = [&source, &path](const QString& why) {
+        return FileError(
+            QStringLiteral("Failed to copy texture file %1: %2").arg(GraphicsModelFileFbx::textureName(source), why),
+            path, -1);
+    };
     if (!reason.isEmpty())
-        throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
+        throw failed(reason);
     const OutputFiles::FileVersion version = mCheckedCopies.value(key);
     const auto copy = [&source, &version](int descriptor, QString* why) {
         return OutputFiles::copyFile(source, descriptor, why, &version);
     };
     if (!mFolder->writeStaged(stageTexture(path), copy, &reason))
-        throw FileError(QStringLiteral("Failed to copy texture file %1: %2").arg(source, reason), path, -1);
+        throw failed(reason);
     mOutputs.insert(path);
     mOutputs.insert(OutputFiles::normalizedPath(path));
 }
@@ -760,7 +765,7 @@ void Exporter::exportRemainingTextures()
 void Exporter::warnNotCopied(const QString& namePath, const QString& source, const QString& cause)
 {
     mWarnings.append(QStringLiteral("%1texture file %2 not copied: %3; the saved model names it as it was")
-                         .arg(namePath, source, cause));
+                         .arg(namePath, GraphicsModelFileFbx::textureName(source), cause));
 }
 
 QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath,
@@ -775,8 +780,8 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
         return path;
     }
     if (!mRefusedCopies.contains(key) && !QFileInfo(source).isFile()) {
-        mWarnings.append(
-            QStringLiteral("%1texture file %2 not found; the saved model names it as it was").arg(namePath, source));
+        mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
+                             .arg(namePath, GraphicsModelFileFbx::textureName(source)));
         return QString();
     }
     const QString cause = copyRefusal(source, key);

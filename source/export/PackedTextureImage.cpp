@@ -5,6 +5,7 @@
 #include "export/PackedSheet.h"
 #include "geometry/ShapePlacement.h"
 #include "model/project/OutputSettings.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/GQImageEnhancements.h"
@@ -127,7 +128,7 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     if (source.isNull()) {
         // Drawn again, a drawing may fail where it passed before (it stalled this time).
         const QString cause = ImageCheck::causeOf(ImageCache::failure(fileName), fileName);
-        throw Error(QStringLiteral("Failed to load texture file: ") + fileName
+        throw Error(QStringLiteral("Failed to load texture file: ") + GraphicsModelFileFbx::textureName(fileName)
                     + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
     }
     const double shareOfSet = mSetShares.second - mSetShares.first;

@@ -8,6 +8,7 @@
 #include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
@@ -239,6 +240,11 @@ void PackerJob::run(const QSharedPointer<Project>& project)
     } catch (const RunStopped&) {
         recordFailure(project);
         throw;
+    } catch (const QtUniversalImageLoader::DrawingTimeSpent& spent) {
+        recordFailure(project);
+        QtUniversalImageLoader::DrawingTimeSpent error(namingEmbeddedTextures(spent.toString()));
+        noted(error);
+        throw error;
     } catch (Error& error) {
         recordFailure(project);
         noted(error);
@@ -259,6 +265,24 @@ void PackerJob::run(const QSharedPointer<Project>& project)
         noted(error);
         throw error;
     }
+}
+
+QString PackerJob::namingEmbeddedTextures(QString text) const
+{
+    // The image loader names a file by the path it read, for an embedded texture the run's copy of it,
+    // which is gone once the run ends; the longest first, so that no path is taken for part of another.
+    QStringList paths;
+    for (const QSharedPointer<GraphicsModelFile>& clone : mModelFiles) {
+        for (Texture* texture : clone->scene() ? clone->scene()->allTextures() : QList<Texture*>())
+            paths.append(texture->fileName(false));
+    }
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& path : std::as_const(paths)) {
+        const QString name = GraphicsModelFileFbx::textureName(path);
+        if (!path.isEmpty() && name != path)
+            text.replace(path, name);
+    }
+    return text;
 }
 
 void PackerJob::setAbortCheck(const IAbortCheck* abortCheck)
@@ -407,9 +431,10 @@ void PackerJob::checkTexturesLoaded() const
             if (file.size().width() >= 0 && file.size().height() >= 0)
                 continue;
             const QString escaped = undecodable.value(file.fileName());
-            failed.append(escaped.isEmpty()
-                              ? file.fileName() + textureFailure(file.fileName(), namedBy.value(file.fileName()))
-                              : escaped + QStringLiteral(": file name is not valid UTF-8"));
+            // Media a model embeds are named by that model: the run's copy of them is gone once it ends.
+            failed.append(escaped.isEmpty() ? GraphicsModelFileFbx::textureName(file.fileName())
+                                                  + textureFailure(file.fileName(), namedBy.value(file.fileName()))
+                                            : escaped + QStringLiteral(": file name is not valid UTF-8"));
         }
     }
     if (!failed.isEmpty())

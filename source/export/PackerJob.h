@@ -93,10 +93,13 @@ public:
     // The textures the last finished run copied unchanged besides those of unpackable sets, each with
     // why (Exporter::otherCopies).
     QList<QPair<QString, QString>> otherCopies() const { return mOtherCopies; }
-    // Throws Error "Failed to load texture file: " with the names of the unreadable files, each with
-    // the cause (not found, with the models naming it and the folders their search looked in; a folder;
-    // not readable as an image).
+    // Throws Error "Failed to load texture file: " with the names of the unreadable files (one a model
+    // embeds as "<media> embedded in <model file>"), each with the cause (not found, with the models
+    // naming it and the folders their search looked in; a folder; not readable as an image).
     void checkTexturesLoaded() const;
+    // The text with the path of each of the loaded models' embedded textures replaced by its name as
+    // the user knows it (GraphicsModelFileFbx::textureName).
+    QString namingEmbeddedTextures(QString text) const;
     // Prepare phase: merges the shapes and builds the buckets in packing order.
     virtual ShapesToPackList prepareShapes();
 

@@ -1,6 +1,7 @@
 #include "packing_model/ShapesToPackTogether.h"
 
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "qel_tools/core/Error.h"
@@ -78,7 +79,8 @@ void ShapesToPackTogether::initFileNamesAndTypeRatios()
             } else if (!mFileNamesPerType[k].contains(file.fileName())) {
                 if (size != mTextureTypes[k].size())
                     throw Error(QStringLiteral("Conflicting texture sizes (%1, %2)!")
-                                    .arg(mFileNamesPerType[k].first(), file.fileName()));
+                                    .arg(GraphicsModelFileFbx::textureName(mFileNamesPerType[k].first()),
+                                         GraphicsModelFileFbx::textureName(file.fileName())));
                 mFileNamesPerType[k].append(file.fileName());
             }
         }

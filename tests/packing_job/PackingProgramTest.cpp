@@ -994,6 +994,32 @@ TEST(PackingProgram, AMissingTextureIsNamedAsStoredOnce)
     EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
 }
 
+// A texture the model embeds is refused under the name the user knows, the medium and its model, not
+// by the run's temporary copy of it, which is gone once the run ends.
+TEST(PackingProgram, ADamagedEmbeddedTextureIsNamedByItsModel)
+{
+    QTemporaryDir temp;
+    QFile original(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray model = original.readAll();
+    // The embedded JPEG's markers whole, part of its scan overwritten with bytes that are no marker.
+    const qsizetype start = model.indexOf(QByteArray("\xff\xd8\xff", 3));
+    const qsizetype end = model.indexOf(QByteArray("\xff\xd9", 2), start);
+    ASSERT_GT(start, 0);
+    ASSERT_GT(end, start + 1000);
+    for (qsizetype i = (start + end) / 2; i < (start + end) / 2 + 300; ++i)
+        model[i] = char(i * 37 % 255);
+    writeBytes(temp.filePath(QStringLiteral("m/e.fbx")), model);
+
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("m/e.fbx")},
+                                      temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Failed to load texture file: sphere_albedo.jpg embedded in e.fbx "
+                                                "(the JPEG data is damaged: Corrupt JPEG data: ")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("fbx-embedded-media"))) << run.err.toStdString();
+}
+
 // Every texture the maximum is too small for is named with its size, and so is the option that raises it.
 TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
 {

@@ -515,11 +515,7 @@ TEST(PackingStopDrawing, TextureDrawingsAreDrawnSideBySideAndSigintEndsThemAll)
 {
     if (QThread::idealThreadCount() < 2 || vx::QtUniversalImageLoader::maxDrawingsAtOnce() < 2)
         GTEST_SKIP() << "this machine draws one drawing at a time";
-    QByteArray glyphs;
-    for (const vxtest::CostlyDrawing& drawing : vxtest::drawingsWhoseCostHidesInReuse()) {
-        if (QByteArrayView(drawing.name) == "glyphs")
-            glyphs = drawing.bytes;
-    }
+    const QByteArray glyphs = vxtest::drawingWhoseCostHidesInReuse("glyphs");
     QTemporaryDir folder;
     QTemporaryDir temp;
     QTemporaryDir runtime;

@@ -7,27 +7,48 @@
 #include "model/scene/Material.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <memory>
 
 namespace vx {
 
 namespace {
 
 // Decodes the file into the image cache on a thread of the global pool and hands the image to `done`
-// on the card's thread, unless the card has gone by then.
+// on the card's thread, unless the card has gone by then. The decode stops once its watcher goes (with
+// the card, or for a newer decode) and once the program's event loop has ended, as the program then
+// waits for the pool.
 QFutureWatcher<QImage>* decodeOnPool(QObject* card, const QString& path, std::function<void(const QImage&)> done)
 {
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
     auto* watcher = new QFutureWatcher<QImage>(card);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, card, [watcher, done = std::move(done)] {
+    QObject::connect(watcher, &QObject::destroyed, watcher, [stop] { *stop = true; });
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, watcher, [stop] { *stop = true; });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, card, [watcher, stop, done = std::move(done)] {
         watcher->deleteLater();
-        done(watcher->result());
+        if (!*stop)
+            done(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([path] { return ImageCache::loadImage(path); }));
+    watcher->setFuture(QtConcurrent::run([path, stop] {
+        const FlagAbortCheck check(stop.get());
+        QtUniversalImageLoader::ReadOptions options;
+        options.abortCheck = &check;
+        try {
+            return ImageCache::loadImage(path, options);
+        } catch (const AbortedError&) {
+            return QImage(); // nobody waits for it
+        }
+    }));
     return watcher;
 }
 

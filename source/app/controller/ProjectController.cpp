@@ -53,13 +53,17 @@ ProjectController::ProjectController()
     : mItemSelectionModel(new ItemSelectionModel)
 {
     connect(&mAddWatcher, &QFutureWatcherBase::finished, this, &ProjectController::finishAdd);
+    // Windows are not closed when a signal ends the program: its event loop ends, and then it waits
+    // for the pool.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &ProjectController::stopReading);
 }
 
 ProjectController::~ProjectController()
 {
     // The imports of a running add belong to its project: they go here, before it does.
     dropLoad();
-    mCancelAdds = true;
+    stopReading();
     mAddWatcher.disconnect(this);
     if (mReading)
         mAddWatcher.waitForFinished();
@@ -95,8 +99,19 @@ QStringList ProjectController::knownSuffixes()
     return supportedSuffixes() + otherKnownSuffixes();
 }
 
+void ProjectController::stopReading()
+{
+    if (mLoading)
+        *mLoading->cancel = true;
+    if (mAddStop)
+        *mAddStop = true;
+}
+
 void ProjectController::bind(const QSharedPointer<Project>& project)
 {
+    // An add read for the project that goes is dropped once read: it need not be read to its end.
+    if (mAddingTo && mAddingTo != project && mAddStop)
+        *mAddStop = true;
     mProject = project;
     mItemSelectionModel->setProject(mProject.data());
 }
@@ -158,7 +173,12 @@ QSharedPointer<Project> ProjectController::startLoadingProject(const QString& fi
     mLoading = std::move(load);
     mLoading->watcher->setFuture(QtConcurrent::run(
         [target, paths, customFiles, mapped, cancel, limit](QPromise<GraphicsModelFile::Import>& promise) {
-            ImageCache::loadImages(customFiles);
+            const FlagAbortCheck stop(cancel.get());
+            try {
+                ImageCache::loadImages(customFiles, &stop);
+            } catch (const AbortedError&) {
+                return; // the load was dropped
+            }
             // A project may name more than memory holds: past its budget the rest are not read.
             Project::LoadBudget budget(limit);
             std::optional<Error> overBudget;
@@ -325,11 +345,12 @@ void ProjectController::startNextAdd()
     const QStringList paths = mPendingAdds.takeFirst();
     mAddingTo = mProject;
     Project* project = mProject.data();
-    const std::atomic<bool>* cancel = &mCancelAdds;
+    mAddStop = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<std::atomic<bool>> stop = mAddStop;
     const QHash<QString, QString> mapped = mappedTextureFiles(*mProject);
     mReading = true;
-    mAddWatcher.setFuture(
-        QtConcurrent::run([project, paths, mapped, cancel] { return readModelFiles(project, paths, mapped, cancel); }));
+    mAddWatcher.setFuture(QtConcurrent::run(
+        [project, paths, mapped, stop] { return readModelFiles(project, paths, mapped, stop.get()); }));
 }
 
 void ProjectController::finishAdd()
@@ -386,21 +407,9 @@ GraphicsModelFile::Import ProjectController::readModelFile(Project* project, con
                                                            const QHash<QString, QString>& mappedFiles,
                                                            const std::atomic<bool>* cancel)
 {
-    // A window that goes, or opens another project, waits for this read: a large model must not hold
-    // it for the rest of its read.
-    class Cancelled : public IAbortCheck
-    {
-    public:
-        explicit Cancelled(const std::atomic<bool>* flag)
-            : mFlag(flag)
-        {
-        }
-        int shouldAbort() const override { return mFlag && mFlag->load() ? 1 : 0; }
-
-    private:
-        const std::atomic<bool>* mFlag;
-    };
-    const Cancelled stop(cancel);
+    // A window that goes, or opens another project, waits for this read, and the program waits for the
+    // pool as it ends: neither a large model nor a costly texture may hold them for the rest of its read.
+    const FlagAbortCheck stop(cancel);
     // What escapes an import fails that file: nothing is thrown across the threads.
     GraphicsModelFile::Import import;
     import.path = path;
@@ -430,7 +439,12 @@ GraphicsModelFile::Import ProjectController::readModelFile(Project* project, con
             }
             textures.append(file.isEmpty() ? stored : file);
         }
-        ImageCache::loadImages(textures);
+        ImageCache::loadImages(textures, cancel ? &stop : nullptr);
+    } catch (const AbortedError&) {
+        // Stopped while its textures were decoded: not read, as a model whose read was stopped.
+        import.implementation.reset();
+        import.error.emplace(LoadStopped(path), path, -1);
+        import.stopped = true;
     } catch (const Error& error) {
         GDebug(WARN, "ProjectController") << path << error.toString();
         import.implementation.reset();

@@ -152,6 +152,9 @@ private:
     void attachModelFiles(const ReadModelFiles& read, QList<GraphicsModelFile*>& added);
     void startNextAdd();
     void finishAdd();
+    // Stops the reads and decodes under way on the pool without waiting for them: the program ends
+    // once its event loop has, and then waits for the pool.
+    void stopReading();
 
     void bind(const QSharedPointer<Project>& project);
 
@@ -164,7 +167,8 @@ private:
     bool mAdding = false;
     // A read runs on the pool (its result not taken yet).
     bool mReading = false;
-    std::atomic<bool> mCancelAdds{false};
+    // The stop of the running add's read, set when the controller, its project or the program goes.
+    std::shared_ptr<std::atomic<bool>> mAddStop;
     QFutureWatcher<ReadModelFiles> mAddWatcher;
     // The project load that runs, if any.
     std::unique_ptr<ProjectLoad> mLoading;

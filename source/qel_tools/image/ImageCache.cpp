@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -95,8 +96,17 @@ QImage ImageCache::fetch(const QString& path, const QtUniversalImageLoader::Read
             return *hit;
         if (!mLoading.contains(path))
             break;
-        mLoadFinished.wait(lock);
+        // The decode waited for is someone else's, with a stop of its own: this caller's stop is
+        // heard while it runs.
+        if (!options.abortCheck) {
+            mLoadFinished.wait(lock);
+            continue;
+        }
+        mLoadFinished.wait_for(lock, std::chrono::milliseconds(20));
+        if (options.abortCheck->shouldAbort() != 0)
+            throw AbortedError();
     }
+    throwIfAborted(options.abortCheck);
     mLoading.insert(path);
     lock.unlock();
 
@@ -203,7 +213,7 @@ std::optional<ImageCache::MetaData> ImageCache::record(const QString& path)
     return *it;
 }
 
-int ImageCache::loadImages(const QStringList& paths)
+int ImageCache::loadImages(const QStringList& paths, const IAbortCheck* stop)
 {
     ImageCache* cache = instance();
     int available = 0;
@@ -222,8 +232,10 @@ int ImageCache::loadImages(const QStringList& paths)
     }
     // Through the image loader, so that formats only its plug-ins read (PSD) are not cached as
     // unreadable for the rest of the session.
+    QtUniversalImageLoader::ReadOptions options;
+    options.abortCheck = stop;
     for (const QString& path : toLoad) {
-        if (!cache->fetch(path).isNull())
+        if (!cache->fetch(path, options).isNull())
             ++available;
     }
     return available;

@@ -25,7 +25,8 @@ class IAbortCheck;
 //
 // Used at the same time by the GUI thread and by the packing job's pool thread: every operation is
 // safe to call from any thread. One mutex guards the cache; files are decoded outside it, and a
-// second caller asking for a path that is being decoded waits for that decode instead of repeating it.
+// second caller asking for a path that is being decoded waits for that decode instead of repeating it
+// (one with a stop ends its wait with AbortedError once the stop answers).
 class ImageCache : public QObject
 {
     Q_OBJECT
@@ -67,7 +68,9 @@ public:
     // The record of path's last decode, or nothing when there is none; never reads the file.
     static std::optional<MetaData> record(const QString& path);
     // Loads every listed path that is not cached yet; returns how many of the paths are available.
-    static int loadImages(const QStringList& paths);
+    // Once `stop` answers (it may be null), the decode under way ends within moments with
+    // AbortedError and leaves no record, and no further one starts.
+    static int loadImages(const QStringList& paths, const IAbortCheck* stop = nullptr);
     // Decodes each listed path the cache holds no record of, up to `atOnce` at a time: on the calling
     // thread and on threads of the global pool that are free, each decode as imageSize does it with
     // the options (a failure is recorded). A run that reads many files, drawings above all (each waits

@@ -1,6 +1,8 @@
 // The texture card widgets over the public fixtures: texts, size, the preview's pixels for a known, a
 // wide and a missing texture, the UV outlines of a mesh, the hover frame, and real drops of files.
 #include "CentreTestSupport.h"
+#include "ChildProcesses.h"
+#include "CostlyDrawings.h"
 #include "ModalScript.h"
 
 #include "app/centre/AddTextureWidget.h"
@@ -16,16 +18,20 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace vx;
 
@@ -390,4 +396,29 @@ TEST_F(TextureCardsTest, ChangedTexturesAreDecodedOffTheWindowThread)
     widget->updatePreview();
     EXPECT_EQ(widget->subtitle(), QStringLiteral("Albedo"));
     QTRY_COMPARE(widget->subtitle(), QStringLiteral("Albedo, 32x32"));
+}
+
+// A card that goes while its texture is decoded on the pool ends the decode: the program waits for the
+// pool as it ends. Unstopped, the drawing here is drawn for its whole 15 s of processor time.
+TEST_F(TextureCardsTest, ACardThatGoesEndsTheDecodeOfItsTexture)
+{
+    const QTemporaryDir folder;
+    const QString drawing = folder.filePath(QStringLiteral("costly.svg"));
+    QFile file(drawing);
+    const QByteArray bytes = vxtest::drawingWhoseCostHidesInReuse("glyphs");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    load(vxtest::fixturePath(kCube));
+    auto widget = card();
+    widget->texture()->fileMapping()->setMappedFileName(drawing);
+    widget->updatePreview();
+    const auto drawn = [] { return vxtest::drawingProgramRuns(::getpid()); };
+    ASSERT_TRUE(QTest::qWaitFor(drawn, 30000));
+    EXPECT_TRUE(widget->isLoadingPreview());
+
+    QElapsedTimer clock;
+    clock.start();
+    widget.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !drawn(); }, 10000));
+    EXPECT_LT(clock.elapsed(), 5000);
 }

@@ -1,6 +1,9 @@
 // The window's project controller: adding model files and folders, the failed-files message, usage
 // events, saving and opening projects, removing model files and the modified state.
 #include "../AppTestSupport.h"
+#include "ChildProcesses.h"
+#include "CostlyDrawings.h"
+#include "IslandModel.h"
 #include "LargeModel.h"
 #include "LocalHttpServer.h"
 #include "UsageEventRecorder.h"
@@ -28,8 +31,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -606,4 +611,55 @@ TEST_F(ProjectControllerTest, ALoadDroppedWhileALargeModelIsReadEndsAtOnce)
     reopened.newProject();
     EXPECT_LT(clock.elapsed(), read / 2) << "a read of the model takes " << read << " ms";
     EXPECT_FALSE(reopened.isLoadingProject());
+}
+
+// Whatever read the window started decodes the models' textures under its stop: the controller that
+// goes, or another project in its place, ends the decode of a costly texture at once. Unstopped, the
+// drawing here is drawn for its whole 15 s of processor time, and the controller that goes waits for it.
+TEST_F(ProjectControllerTest, ADecodeOfAReadThatIsDroppedEndsAtOnce)
+{
+    const QByteArray drawing = vxtest::drawingWhoseCostHidesInReuse("glyphs");
+    ASSERT_FALSE(drawing.isEmpty());
+    const auto drawn = [] { return vxtest::drawingProgramRuns(::getpid()); };
+    const struct
+    {
+        const char* name;
+        bool open;           // opening a project that holds the model, else adding it
+        bool controllerGoes; // else a new project takes the place of the one read for
+    } cases[] = {
+        {"add, controller goes", false, true},
+        {"add, new project", false, false},
+        {"open, controller goes", true, true},
+        {"open, new project", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString model = vxtest::writeIslandModel(folder, 4, 0, drawing);
+        ASSERT_FALSE(model.isEmpty());
+        auto reader = std::make_unique<ProjectController>();
+        reader->newProject();
+        if (c.open) {
+            auto* file = new GraphicsModelFile(reader->project().data());
+            file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+            reader->project()->graphicsModelFilesProp()->add(file, QString());
+            const QString projectFile = folder + QStringLiteral("/p.vx3d");
+            reader->saveProject(projectFile);
+            reader->startLoadingProject(projectFile);
+        } else {
+            reader->startAddingModelFiles({model});
+        }
+        ASSERT_TRUE(QTest::qWaitFor(drawn, 30000));
+
+        QElapsedTimer clock;
+        clock.start();
+        if (c.controllerGoes)
+            reader.reset();
+        else
+            reader->newProject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !drawn(); }, 10000));
+        EXPECT_LT(clock.elapsed(), 5000);
+        reader.reset();
+    }
 }

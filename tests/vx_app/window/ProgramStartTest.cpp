@@ -1,4 +1,7 @@
+#include "ChildProcesses.h"
 #include "ChildProgram.h"
+#include "CostlyDrawings.h"
+#include "IslandModel.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 
@@ -7,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -382,6 +386,31 @@ TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
         EXPECT_EQ(process.exitCode(), 128 + signal) << what << process.readAllStandardError().toStdString();
         EXPECT_TRUE(ownFolders().isEmpty()) << what;
     }
+}
+
+// SIGTERM while the window decodes the texture of a model being added ends the program at once: the
+// program waited for the decode, here a drawing drawn for its whole 15 s of processor time.
+TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAtOnce)
+{
+    QTemporaryDir home;
+    QTemporaryDir folder;
+    ASSERT_TRUE(home.isValid() && folder.isValid());
+    const QString model = vxtest::writeIslandModel(folder.path(), 4, 0, vxtest::drawingWhoseCostHidesInReuse("glyphs"));
+    ASSERT_FALSE(model.isEmpty());
+    QProcess process;
+    process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("signal")));
+    process.start(QCoreApplication::applicationFilePath(), {model});
+    const auto drawn = [&process] { return vxtest::drawingProgramRuns(pid_t(process.processId())); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn() || process.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(drawn()) << process.readAllStandardError().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
 }
 
 // Regression: the program put its handlers over an ignore its parent had set, so under nohup it ended

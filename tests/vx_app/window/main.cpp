@@ -15,6 +15,9 @@ using namespace vx;
 int main(int argc, char** argv)
 {
     const bool child = !qEnvironmentVariableIsEmpty("VX_APP_CHILD");
+    // Texture drawings are drawn by the drawing program of this build, also in the child.
+    if (qEnvironmentVariableIsEmpty("VX_DRAW_PROGRAM"))
+        qputenv("VX_DRAW_PROGRAM", VX_DRAWING_PROGRAM);
     // The child keeps the home folder and the screen its test gave it.
     QTemporaryDir home;
     if (!child && home.isValid()) {
