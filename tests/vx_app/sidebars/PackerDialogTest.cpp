@@ -239,9 +239,9 @@ TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("out/blender_cube_png.fbx"))));
     // The finished run leaves its report: the packing program's text.
     ASSERT_TRUE(dialog.report().has_value());
-    EXPECT_EQ(
-        dialog.report()->headline(),
-        QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000.").arg(temp.filePath(QStringLiteral("out"))));
+    EXPECT_EQ(dialog.report()->headline(),
+              QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000. No warnings.")
+                  .arg(temp.filePath(QStringLiteral("out"))));
     EXPECT_TRUE(dialog.report()->text().contains(QStringLiteral("sheets: 1 (128x256)\n")))
         << dialog.report()->text().toStdString();
 }
@@ -267,8 +267,8 @@ TEST(PackerDialog, AnEarlierRunsModelLeftInTheFolderIsNamedInTheReport)
     PackerDialog dialog(nullptr);
     dialog.pack(cubeProject(cube, out));
     ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
-    EXPECT_TRUE(
-        dialog.report()->headline().endsWith(QStringLiteral(" Left from an earlier run: blender_multi_material.fbx.")))
+    EXPECT_TRUE(dialog.report()->headline().endsWith(
+        QStringLiteral(" Left from an earlier run: blender_multi_material.fbx. 1 warning (see the report).")))
         << dialog.report()->headline().toStdString();
     // The warning names the model and each atlas of the earlier run it uses.
     const QRegularExpression warning(
