@@ -307,6 +307,26 @@ TEST(PackerDialog, TheReportSaysWhichTextureLosesItsTransparencyInAJpegAtlas)
     }
 }
 
+// A texture copied unchanged is a warning of the run like those printed as "warning: …": the headline
+// counts it and the list the window's tool tip shows names it with its reason.
+TEST(PackerDialog, ATextureCopiedUnchangedCountsAmongTheRunsWarnings)
+{
+    QTemporaryDir temp;
+    auto project = cubeProject(vxtest::fixtureModel(QStringLiteral("blender_tiling_uv")),
+                               temp.filePath(QStringLiteral("out")));
+    PackerDialog dialog(nullptr);
+    dialog.pack(project);
+    ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
+    const QString headline = dialog.report()->headline();
+    EXPECT_TRUE(headline.endsWith(QStringLiteral(" 1 texture copied unchanged. 1 warning (see the report).")))
+        << headline.toStdString();
+    const QStringList warnings = dialog.report()->warnings();
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("copied unchanged: "))
+                && warnings.first().contains(QStringLiteral("(tiling UVs: ")))
+        << warnings.first().toStdString();
+}
+
 // Qt's raster engine spreads larger fills over the global pool and waits for them: a run that kept every
 // pool thread would leave the window unpainted, and its events unhandled, until the packing let go.
 TEST(PackerDialog, TheProgressIsShownAndPaintedWhileThePackersWorkersAreBusy)
