@@ -101,23 +101,35 @@ PackingTooLargeError::PackingTooLargeError(const QStringList& meshNames, const Q
     , mDistanceSetting(QStringLiteral("in the mesh distance setting"))
     , mMaximumAdvice(kRaiseTheMaximum)
 {
+    updateLines();
+}
+
+QStringList PackingTooLargeError::linesWithout(const QString& advice, const QString& distanceSetting) const
+{
+    return tooLargeLines(mMeshNames, mTextures, mMaximum, advice,
+                         distanceAdvice(mMeshDistance, mFittingDistance, mFitted, mFitsEvery, distanceSetting));
+}
+
+void PackingTooLargeError::setDistanceSetting(const QString& distanceSetting)
+{
+    mDistanceSetting = distanceSetting;
+    updateLines();
+}
+
+void PackingTooLargeError::setMaximumAdvice(const QString& advice)
+{
+    mMaximumAdvice = advice;
+    updateLines();
 }
 
 QStringList PackingTooLargeError::textLines(const QString& advice, const QString& distanceSetting) const
 {
-    return withNotes(
-        tooLargeLines(mMeshNames, mTextures, mMaximum, advice,
-                      distanceAdvice(mMeshDistance, mFittingDistance, mFitted, mFitsEvery, distanceSetting)));
+    return withNotes(linesWithout(advice, distanceSetting));
 }
 
 QString PackingTooLargeError::text(const QString& advice, const QString& distanceSetting) const
 {
     return textLines(advice, distanceSetting).join(QLatin1Char('\n'));
-}
-
-QStringList PackingTooLargeError::lines() const
-{
-    return textLines(mMaximumAdvice, mDistanceSetting);
 }
 
 ShapePacker::ShapePacker(int maxTextureSize, int meshDistance)

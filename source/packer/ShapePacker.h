@@ -34,14 +34,18 @@ public:
     QString text(const QString& advice, const QString& distanceSetting) const;
     // The same text as its list of lines.
     QStringList textLines(const QString& advice, const QString& distanceSetting) const;
-    // The window's text.
-    QStringList lines() const override;
-    // How the window names the mesh distance setting, e.g. `in "Mesh distance"`.
-    void setDistanceSetting(const QString& distanceSetting) { mDistanceSetting = distanceSetting; }
+    // How the window names the mesh distance setting, e.g. `in "Mesh distance"`; the error's own text
+    // (toString(), lines()) then says it so.
+    void setDistanceSetting(const QString& distanceSetting);
     // The window's advice to raise the maximum, naming its setting and values as the program's does.
-    void setMaximumAdvice(const QString& advice) { mMaximumAdvice = advice; }
+    void setMaximumAdvice(const QString& advice);
 
 private:
+    // The text without the notes.
+    QStringList linesWithout(const QString& advice, const QString& distanceSetting) const;
+    // The text of this error's own part follows the advice and the setting as set.
+    void updateLines() { setLines(linesWithout(mMaximumAdvice, mDistanceSetting)); }
+
     QStringList mMeshNames;
     QStringList mTextures;
     QSize mMaximum;

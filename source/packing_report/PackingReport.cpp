@@ -72,7 +72,19 @@ QString PackingReport::headline() const
     // The folder holds more than this run wrote: the report's warnings name those files.
     if (!mEarlierModels.isEmpty())
         line += QLatin1Char(' ') + tr("Left from an earlier run: %1.").arg(mEarlierModels.join(QStringLiteral(", ")));
+    const qsizetype count = warnings().size();
+    line += QLatin1Char(' ')
+            + (count == 0 ? tr("No warnings.")
+                          : tr("%1 (see the report).").arg(counted(int(count), "1 warning", "%1 warnings")));
     return line;
+}
+
+QStringList PackingReport::warnings() const
+{
+    QStringList all = mLoadWarnings + mRunWarnings;
+    for (const QString& copied : mCopied)
+        all.append(tr("copied unchanged: %1").arg(copied));
+    return all;
 }
 
 QStringList PackingReport::resultLines() const

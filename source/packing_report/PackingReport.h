@@ -39,8 +39,13 @@ public:
     // The models an earlier run saved in the output folder that this run left there.
     QStringList earlierModels() const { return mEarlierModels; }
 
+    // Every warning of the run: those of loading and of the run, which the packing program prints as
+    // "warning: …" lines, and each texture copied unchanged with its reason.
+    QStringList warnings() const;
     // One sentence: how many atlases and models were written where, the pack ratio, how many
-    // textures went out unchanged, and the models of an earlier run left beside the new outputs.
+    // textures went out unchanged, the models of an earlier run left beside the new outputs, and how
+    // many warnings the run gave ("No warnings." when none), so that a run that warned never reads as
+    // a clean one.
     QString headline() const;
     // What the packing program prints after the timings of a run: the sheets and what their islands
     // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files the

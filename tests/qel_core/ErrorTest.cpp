@@ -55,7 +55,12 @@ TEST(FileErrorList, JoinsTextsOneALine)
     FileErrorList list({FileError(QStringLiteral("x"), QStringLiteral("a"), -1),
                         FileError(QStringLiteral("y"), QStringLiteral("b"), 2)});
     EXPECT_EQ(list.toString(), QStringLiteral("a: x\nb:2: y"));
+    // Its Error part keeps the family's fixed text; caught as an Error it shows and prints the list.
+    EXPECT_EQ(list.Error::toString(), QStringLiteral("errors in multiple files occured"));
     EXPECT_EQ(list.Error::lines(), QStringList{QStringLiteral("errors in multiple files occured")});
+    const Error& caught = list;
+    EXPECT_EQ(caught.toString(), QStringLiteral("a: x\nb:2: y"));
+    EXPECT_EQ(caught.lines(), (QStringList{QStringLiteral("a: x"), QStringLiteral("b:2: y")}));
     list.append({FileError(QStringLiteral("z"), QStringLiteral("c"), 0)});
     EXPECT_EQ(list.toString(), QStringLiteral("a: x\nb:2: y\nc: z"));
     EXPECT_EQ(list.errorList().size(), 3);

@@ -81,7 +81,7 @@ TEST(GCommandLine, ProgramSwitchesJoinTheHelpAndFilesCanBeTakenOut)
               GCommandLine::Outcome::Run);
     EXPECT_TRUE(commandLine.isSet(QStringLiteral("self-check")));
     EXPECT_FALSE(commandLine.isSet(GCommandLine::ReportCrashOption));
-    const QString help = commandLine.helpText();
+    const QString help = commandLine.helpLines().join(QLatin1Char('\n')) + QLatin1Char('\n');
     EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: "))) << qPrintable(help);
     EXPECT_TRUE(help.contains(QStringLiteral(" [options] [files...]\n"))) << qPrintable(help);
     EXPECT_FALSE(help.contains(QStringLiteral("<executable_name>"))) << qPrintable(help);

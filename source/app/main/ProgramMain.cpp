@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -284,7 +283,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     addProgramOptions(commandLine);
     switch (commandLine->parse(argumentList(argc, argv))) {
     case GCommandLine::Outcome::ShowHelp:
-        QTextStream(stdout) << commandLine->helpText();
+        TerminalText::print(stdout, commandLine->helpLines());
         return 0;
     case GCommandLine::Outcome::ShowVersion:
         TerminalText::print(stdout, {GCommandLine::versionText()});

@@ -1,6 +1,7 @@
 #include "app/window/RunSummary.h"
 
 #include "platform/desktop/DesktopInteraction.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -106,7 +107,11 @@ void RunSummary::showReport(const PackingReport& report)
 {
     mOutputDirectory = report.outputDirectory();
     mHeadline->setText(report.headline());
-    mHeadline->setToolTip(plainToolTip(report.headline()));
+    // The warnings the headline counts, each on a line of its own as the report prints it.
+    QStringList tip{report.headline()};
+    for (const QString& warning : report.warnings())
+        tip.append(TerminalText::line(warning));
+    mHeadline->setToolTip(plainToolTip(tip.join(QLatin1Char('\n'))));
     mDialog->setReport(report);
     mShowFolder->show();
     mShowReport->show();

@@ -31,10 +31,10 @@ private:
 };
 
 // What the last packing run of a window did, in its status bar: one line with the atlases and models
-// written, where, and the pack ratio; a button that shows the output folder in the file manager and
-// one that opens the run's full report. A run that failed or was stopped says so instead, with neither
-// button: the report of an earlier run is not this one's. Hidden until a run has ended; nothing here
-// blocks the window.
+// written, where, the pack ratio and how many warnings the run gave (its tool tip lists them); a button that shows the
+// output folder in the file manager and one that opens the run's full report. A run that failed or was stopped says so
+// instead, with neither button: the report of an earlier run is not this one's. Hidden until a run has ended; nothing
+// here blocks the window.
 class RunSummary : public QWidget
 {
     Q_OBJECT

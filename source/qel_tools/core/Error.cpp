@@ -16,7 +16,7 @@ Error::~Error() = default;
 
 QString Error::toString() const
 {
-    return lines().join(QLatin1Char('\n'));
+    return Error::lines().join(QLatin1Char('\n'));
 }
 
 QStringList Error::lines() const
@@ -102,6 +102,11 @@ FileErrorList::FileErrorList(const QList<FileError>& errors)
 void FileErrorList::append(const QList<FileError>& errors)
 {
     mErrors.append(errors);
+}
+
+QString FileErrorList::toString() const
+{
+    return lines().join(QLatin1Char('\n'));
 }
 
 QStringList FileErrorList::lines() const

@@ -12,7 +12,8 @@ namespace vx {
 // catchers show toString(), or print lines() where each line is printed on its own (a terminal, a log).
 // A failure of several lines is made from its list of lines: a line feed inside a message is taken for
 // part of a name and printed escaped (TerminalText). what() is deliberately left as the standard
-// library's generic text.
+// library's generic text. Every kind keeps its text in this part; only FileErrorList shows another one,
+// its list, through both toString() and lines(), while its own part keeps the family's fixed text.
 class Error : public std::exception
 {
 public:
@@ -20,8 +21,9 @@ public:
     explicit Error(const QStringList& lines);
     ~Error() override;
 
-    // The lines joined by line feeds.
-    QString toString() const;
+    // The stored lines and the notes, joined by line feeds. Reads this part's own lines, never an
+    // override's, so that Error::toString() is the text this part holds.
+    virtual QString toString() const;
     // The failure's own lines followed by the notes.
     virtual QStringList lines() const;
 
@@ -33,6 +35,8 @@ public:
 protected:
     // The lines followed by the notes.
     QStringList withNotes(const QStringList& lines) const;
+    // For a kind whose text follows what its catcher sets on it after the throw.
+    void setLines(const QStringList& lines) { mLines = lines; }
 
 private:
     QStringList mLines;
@@ -77,6 +81,8 @@ public:
 
     void append(const QList<FileError>& errors);
     QList<FileError> errorList() const { return mErrors; }
+    // The listed errors' texts, one a line (each error's own lines, then the notes).
+    QString toString() const override;
     QStringList lines() const override;
 
 private:

@@ -88,13 +88,16 @@ GCommandLine::Outcome GCommandLine::parse(const QStringList& arguments)
     return Outcome::Run;
 }
 
-QString GCommandLine::helpText() const
+QStringList GCommandLine::helpLines() const
 {
+    // Split before the name goes in: a line feed in the name is the name's, not a line of the help.
+    QStringList lines = mParser.helpText().split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     // Without an application object the parser cannot know the program's name.
-    QString text = mParser.helpText();
     if (!mProgram.isEmpty())
-        text.replace(QStringLiteral("<executable_name>"), mProgram);
-    return text;
+        lines.replaceInStrings(QStringLiteral("<executable_name>"), mProgram);
+    return lines;
 }
 
 QString GCommandLine::versionText()

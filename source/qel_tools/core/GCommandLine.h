@@ -40,7 +40,9 @@ public:
     Outcome parse(const QStringList& arguments);
     bool isParsed() const { return mParsed; }
     QString errorText() const { return mParser.errorText(); }
-    QString helpText() const;
+    // The help, a line each, for TerminalText to print: the program's name in the usage line is the one
+    // it was started under, which a link may give any bytes.
+    QStringList helpLines() const;
     // "<application name> <application version>".
     static QString versionText();
 

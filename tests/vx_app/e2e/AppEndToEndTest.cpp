@@ -613,6 +613,50 @@ TEST_F(AppEndToEnd, ARunThatFailsAfterOneThatFinishedIsShownAsFailed)
     EXPECT_TRUE(showReport->isVisible() && showFolder->isVisible());
 }
 
+// Regression: a run into JPEG whose decal loses its transparency read as a clean success in the status
+// bar, the warning only inside the report. The status bar counts the run's warnings, its tool tip names
+// them, and a run without any says so.
+TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
+{
+    e2e::addModelThroughDialog(window, vxtest::fixtureModel(QStringLiteral("blender_psd_texture")));
+    ASSERT_EQ(e2e::treeRows(window), QStringList{QStringLiteral("blender_psd_texture.fbx")});
+    const QString format = QStringLiteral("PropertyEnumEdit(image_format)");
+    const struct
+    {
+        Qt::Key key;
+        const char* format;
+        const char* out;
+        const char* said;
+        bool lost;
+    } runs[] = {
+        {Qt::Key_J, "JPEG", "jpeg", " 1 warning (see the report).", true},
+        {Qt::Key_Up, "PNG", "png", " No warnings.", false},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.format);
+        e2e::typeIntoCombo(window, format, run.key);
+        ASSERT_EQ(e2e::comboText(window, format), QLatin1String(run.format));
+        const QString out = folder.filePath(QLatin1String(run.out));
+        ASSERT_TRUE(QDir().mkpath(out));
+        // The first run asks for the folder; the next one has it typed into the side bar.
+        const bool asks = window->project()->outputSettings()->outputDirectory().isEmpty();
+        if (!asks)
+            typeOutputFolder(window, out);
+        EXPECT_EQ(e2e::runPacker(window, asks ? out : QString(), {isProgressDialog}), asks ? 2 : 1);
+        auto* summary = window->statusBar()->findChild<RunSummary*>();
+        ASSERT_NE(summary, nullptr);
+        const QString headline = summary->headline();
+        EXPECT_TRUE(headline.startsWith(QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio ").arg(out)))
+            << headline.toStdString();
+        EXPECT_TRUE(headline.endsWith(QLatin1String(run.said))) << headline.toStdString();
+        const QString tip = QTextDocumentFragment::fromHtml(
+                                summary->findChild<QLabel*>(QStringLiteral("runHeadline"))->toolTip())
+                                .toPlainText();
+        EXPECT_EQ(tip.contains(QStringLiteral("decal_rgba_rle.psd: JPEG keeps no alpha")), run.lost)
+            << tip.toStdString();
+    }
+}
+
 // A file that only claims to be a model, and one cut short: the box names each with its cause.
 TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
 {

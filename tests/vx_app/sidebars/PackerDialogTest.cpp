@@ -239,9 +239,9 @@ TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("out/blender_cube_png.fbx"))));
     // The finished run leaves its report: the packing program's text.
     ASSERT_TRUE(dialog.report().has_value());
-    EXPECT_EQ(
-        dialog.report()->headline(),
-        QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000.").arg(temp.filePath(QStringLiteral("out"))));
+    EXPECT_EQ(dialog.report()->headline(),
+              QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000. No warnings.")
+                  .arg(temp.filePath(QStringLiteral("out"))));
     EXPECT_TRUE(dialog.report()->text().contains(QStringLiteral("sheets: 1 (128x256)\n")))
         << dialog.report()->text().toStdString();
 }
@@ -267,8 +267,8 @@ TEST(PackerDialog, AnEarlierRunsModelLeftInTheFolderIsNamedInTheReport)
     PackerDialog dialog(nullptr);
     dialog.pack(cubeProject(cube, out));
     ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
-    EXPECT_TRUE(
-        dialog.report()->headline().endsWith(QStringLiteral(" Left from an earlier run: blender_multi_material.fbx.")))
+    EXPECT_TRUE(dialog.report()->headline().endsWith(
+        QStringLiteral(" Left from an earlier run: blender_multi_material.fbx. 1 warning (see the report).")))
         << dialog.report()->headline().toStdString();
     // The warning names the model and each atlas of the earlier run it uses.
     const QRegularExpression warning(
@@ -305,6 +305,26 @@ TEST(PackerDialog, TheReportSaysWhichTextureLosesItsTransparencyInAJpegAtlas)
             QRegularExpression::MultilineOption);
         EXPECT_EQ(text.count(lost), format == QLatin1String("jpeg") ? 1 : 0) << text.toStdString();
     }
+}
+
+// A texture copied unchanged is a warning of the run like those printed as "warning: …": the headline
+// counts it and the list the window's tool tip shows names it with its reason.
+TEST(PackerDialog, ATextureCopiedUnchangedCountsAmongTheRunsWarnings)
+{
+    QTemporaryDir temp;
+    auto project = cubeProject(vxtest::fixtureModel(QStringLiteral("blender_tiling_uv")),
+                               temp.filePath(QStringLiteral("out")));
+    PackerDialog dialog(nullptr);
+    dialog.pack(project);
+    ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
+    const QString headline = dialog.report()->headline();
+    EXPECT_TRUE(headline.endsWith(QStringLiteral(" 1 texture copied unchanged. 1 warning (see the report).")))
+        << headline.toStdString();
+    const QStringList warnings = dialog.report()->warnings();
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("copied unchanged: "))
+                && warnings.first().contains(QStringLiteral("(tiling UVs: ")))
+        << warnings.first().toStdString();
 }
 
 // Qt's raster engine spreads larger fills over the global pool and waits for them: a run that kept every

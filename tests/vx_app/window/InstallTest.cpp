@@ -1,5 +1,7 @@
 #include "DrawnTextureModel.h"
 #include "TestSupport.h"
+#include "qel_tools/image/DrawingProcess.h"
+#include "qel_tools/image/ImageFile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -247,6 +252,65 @@ TEST(Installation, StartsWhoseDisplayCannotBeReachedSayWhichInOneLine)
             QFile log(home.path() + QStringLiteral("/.local/state/Vellumix3D/vellumix3d.log"));
             ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << qPrintable(label);
             EXPECT_TRUE(log.readAll().contains(start.inLog)) << qPrintable(label);
+        }
+    }
+}
+
+// Regression: the README named the drawing program's processor time and memory but not the largest
+// picture a drawing may make, so users took the 2 GiB for the limit an 8192 x 8192 drawing passes past;
+// the manual pages named none of them. Each names all three, as the programs hold them.
+TEST(Installation, TheReadmeAndTheManualPagesNameEveryLimitOfADrawing)
+{
+    using namespace vx::QtUniversalImageLoader;
+    const int side = int(std::lround(std::sqrt(double(kImageBudgetFloor) / 4)));
+    const QStringList limits = {QStringLiteral("%1 s of processor time").arg(kDrawingCpuSeconds),
+                                QStringLiteral("%1 GiB").arg(kDrawingMemoryBytes >> 30),
+                                QStringLiteral("at most %1 x %1 pixels").arg(side)};
+    for (const char* document : {"README.md", "resources/man/vellumix3d.1", "resources/man/vellumix3d-pack.1"}) {
+        QFile file(QStringLiteral(VX_SOURCE_DIR "/") + QLatin1String(document));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << document;
+        // As a reader sees it: the lines of a paragraph run on.
+        const QString text = QString::fromUtf8(file.readAll()).simplified();
+        for (const QString& limit : limits)
+            EXPECT_TRUE(text.contains(limit)) << document << " does not say \"" << qPrintable(limit) << '"';
+    }
+}
+
+// Regression: started through a link whose name holds control characters, the program printed that
+// name raw in the usage line of "--help", where a terminal took its escape sequence and its line feed
+// started a line of the name's. Every line that names the program, the usage line among them, shows
+// the name escaped.
+TEST(Installation, AProgramNameGivenByALinkIsPrintedEscapedInEveryLine)
+{
+    QTemporaryDir links;
+    QTemporaryDir home;
+    ASSERT_TRUE(links.isValid() && home.isValid());
+    const QString program = links.filePath(QStringLiteral("vx\x1b]0;T\a\nFORGED"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(VX_BINARY_DIR "/bin/vellumix3d"), program));
+    const QString shown = QStringLiteral("vx\\x1B]0;T\\x07\\x0AFORGED");
+    const struct
+    {
+        QStringList arguments;
+        QString line; // the line that names the program
+    } starts[] = {
+        {{QStringLiteral("--help")}, QStringLiteral("Usage: ") + shown + QStringLiteral(" [options] [files...]")},
+        {{QStringLiteral("--no-such-switch")}, QStringLiteral("Try '") + shown + QStringLiteral(" --help'.")},
+        {{}, shown + QStringLiteral(": no display to show a window on")},
+        {{QStringLiteral("--log"), links.filePath(QStringLiteral("no folder/x.log"))}, shown + QStringLiteral(": ")},
+    };
+    for (const auto& start : starts) {
+        const QString label = start.arguments.join(QLatin1Char(' '));
+        const Finished finished = run(program, start.arguments, withoutADisplay(home.path()));
+        ASSERT_NE(finished.exitCode, -1) << qPrintable(label);
+        const QString printed = finished.out + finished.err;
+        const QStringList lines = printed.split(QLatin1Char('\n'));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(start.line);
+        })) << qPrintable(label + QLatin1Char('\n') + printed);
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("FORGED"))) << qPrintable(label + QLatin1Char('\n') + printed);
+            EXPECT_FALSE(line.contains(QLatin1Char('\x1b')) || line.contains(QLatin1Char('\a')))
+                << qPrintable(label + QLatin1Char('\n') + printed);
         }
     }
 }
