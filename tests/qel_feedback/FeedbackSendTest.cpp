@@ -1,5 +1,6 @@
 #include "FeedbackTestSupport.h"
 #include "ModalAnswerer.h"
+#include "PeakMemory.h"
 #include "StreamingHttpServer.h"
 
 #include "qel_tools/core/SystemInquiry.h"
@@ -62,7 +63,9 @@ protected:
     {
         const ModalAnswerer::Seen box = sendFailing(serviceAddress);
         EXPECT_EQ(box.text, QStringLiteral("Sending message failed"));
-        EXPECT_EQ(box.informativeText, cause);
+        // Compared whole, shown cut: a broken service's answer may run to megabytes.
+        EXPECT_TRUE(box.informativeText == cause)
+            << "shown: " << box.informativeText.left(200).toStdString() << "\nwanted: " << cause.toStdString();
     }
 
     // The whole document as the service must receive it, around the report's kind and body lines.
@@ -395,7 +398,7 @@ TEST_F(FeedbackSendTest, AServiceAddressWithoutEncryptionIsRefusedBeforeSending)
 }
 
 // A service that answers 128 MiB, made as it is taken, from a thread of its own: the answer is refused
-// at its limit and the rest never leaves the server.
+// at its limit, the transfer stopped, and the program's memory grows by little.
 TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimit)
 {
     const qint64 size = qint64(128) << 20;
@@ -404,11 +407,15 @@ TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimit)
                               "Error: ",
                               {},
                               size});
+    ASSERT_TRUE(PeakMemory::reset());
+    const qint64 residentBefore = PeakMemory::residentBytes();
     expectSendFails(QString::fromLatin1(huge.base()),
                     QStringLiteral("The feedback service's answer is larger than 64 KiB."));
-    // What the sockets held besides the limit (the kernel's buffers of one connection on loopback may
-    // take tens of MiB); the rest of the answer was never sent.
-    EXPECT_LT(huge.bodyBytesSent(), qint64(64) << 20);
+    // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
+    // which the program never holds, but the rest of the answer never left the server.
+    EXPECT_LT(huge.bodyBytesSent(), size);
+    // The dialog and its failure box take some MiB of their own.
+    EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(48) << 20);
 }
 
 QStringList gWarnings;

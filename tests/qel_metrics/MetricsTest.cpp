@@ -1,5 +1,6 @@
 #include "LocalHttpServer.h"
 #include "LogCapture.h"
+#include "PeakMemory.h"
 #include "StreamingHttpServer.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
@@ -263,7 +264,7 @@ TEST_F(MetricsTest, CertificateErrorsFailTheRequest)
 }
 
 // The answers are never read: a service that answers 128 MiB, made as it is taken, has its answer
-// dropped at the limit, and the rest never leaves the server.
+// dropped at the limit, the transfer stopped, and the program's memory grows by little.
 TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimit)
 {
     const qint64 size = qint64(128) << 20;
@@ -274,15 +275,18 @@ TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimit)
          size});
     GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(huge.base() + "/p"));
 
+    ASSERT_TRUE(PeakMemory::reset());
+    const qint64 residentBefore = PeakMemory::residentBytes();
     LogCapture log;
     Metrics* metrics = create();
     metrics->setTrackingEnabled(true);
     metrics->initNetworkAccessManager();
     ASSERT_TRUE(QTest::qWaitFor([&] { return metrics->inFlightCount() == 0; }, 10000));
     EXPECT_EQ(huge.connections(), 1);
-    // What the sockets held besides the limit (the kernel's buffers of one connection on loopback may
-    // take tens of MiB); the rest of the answer was never sent.
-    EXPECT_LT(huge.bodyBytesSent(), qint64(64) << 20);
+    // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
+    // which the program never holds, but the rest of the answer never left the server.
+    EXPECT_LT(huge.bodyBytesSent(), size);
+    EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(32) << 20);
     EXPECT_TRUE(log.lines()
                     .join(QLatin1Char('\n'))
                     .contains(QStringLiteral("Metrics | answer dropped, it is larger than 65536 bytes")));

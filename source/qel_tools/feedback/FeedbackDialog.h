@@ -76,9 +76,9 @@ private:
     // The report of the current contents, and the address to send in it (empty when none is given).
     QByteArray buildReport(const QString& mailAddress) const;
     void post(const QUrl& url);
-    // Takes what arrived of the current reply's answer into mAnswer; past MaxAnswerBytes it marks the
-    // answer too large and aborts the reply (whose end then comes from inside the abort).
-    void readAnswer(QNetworkReply* reply);
+    // Takes what arrived of the current reply's answer into mAnswer. Past MaxAnswerBytes it ends the
+    // reply, says so and returns false.
+    bool readAnswer(QNetworkReply* reply);
     // The failure box over `over` (the active window when null); `lead` says in plain words what
     // happened, the message follows as the cause.
     void failSending(const QString& message, QWidget* over, const QString& lead = QString());
@@ -110,9 +110,8 @@ private:
     // The report in flight, posted again unchanged when the service redirects it.
     QByteArray mReport;
     int mRedirections = 0;
-    // The current reply's answer as far as read, and whether it ran past MaxAnswerBytes.
+    // The current reply's answer as far as read.
     QByteArray mAnswer;
-    bool mAnswerTooLarge = false;
 };
 
 } // namespace vx

@@ -146,7 +146,6 @@ void FeedbackDialog::post(const QUrl& url)
     // Redirections are ours to follow, so that their number and their addresses are checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     mAnswer.clear();
-    mAnswerTooLarge = false;
     QNetworkReply* reply = mNetwork->post(request, mReport);
     reply->setReadBufferSize(kAnswerReadAhead);
     connect(reply, &QIODevice::readyRead, this, [this, reply] { readAnswer(reply); });
@@ -154,16 +153,20 @@ void FeedbackDialog::post(const QUrl& url)
     updateSendButton();
 }
 
-void FeedbackDialog::readAnswer(QNetworkReply* reply)
+bool FeedbackDialog::readAnswer(QNetworkReply* reply)
 {
-    if (reply != mCurrentReply || mAnswerTooLarge)
-        return;
+    if (reply != mCurrentReply)
+        return false;
     mAnswer += reply->read(MaxAnswerBytes + 1 - mAnswer.size());
-    if (mAnswer.size() > MaxAnswerBytes) {
-        mAnswerTooLarge = true;
-        mAnswer.clear();
-        reply->abort();
-    }
+    if (mAnswer.size() <= MaxAnswerBytes)
+        return true;
+    mAnswer.clear();
+    // abort() reports the reply's end from inside, and stops the transfer only once that report has
+    // returned: the reply is no longer this report's by then, so the failure box waits until it has.
+    mCurrentReply = nullptr;
+    reply->abort();
+    failSending(tr("The feedback service's answer is larger than %1 KiB.").arg(MaxAnswerBytes / 1024), this);
+    return false;
 }
 
 void FeedbackDialog::replyFinished(QNetworkReply* reply)
@@ -171,11 +174,8 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
     // The answer to an earlier post (abandoned by a redirection) says nothing about this report.
     if (reply != mCurrentReply)
         return;
-    readAnswer(reply);
-    if (mAnswerTooLarge) {
-        failSending(tr("The feedback service's answer is larger than %1 KiB.").arg(MaxAnswerBytes / 1024), this);
+    if (!readAnswer(reply))
         return;
-    }
     const QUrl redirection = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (!redirection.isEmpty()) {
         const QUrl target = reply->url().resolved(redirection);
