@@ -1,5 +1,7 @@
 #include "FeedbackTestSupport.h"
 #include "ModalAnswerer.h"
+#include "PeakMemory.h"
+#include "StreamingHttpServer.h"
 
 #include "qel_tools/core/SystemInquiry.h"
 
@@ -33,6 +35,37 @@ protected:
     {
         QTest::mouseClick(child<QCheckBox>(dialog, "mailCheckBox"), Qt::LeftButton);
         type(dialog, "mailEdit", address);
+    }
+
+    // Shows the dialog, types a feedback and presses Send as the user does.
+    static void sendHello(FeedbackDialog& dialog)
+    {
+        dialog.show();
+        type(dialog, "feedbackEdit", QStringLiteral("Hello"));
+        pressSend(dialog);
+    }
+    // Sends a feedback to the service at serviceAddress as the user does, where sending must fail: the
+    // dialog stays open for another try. Returns the one failure box, answered OK.
+    static ModalAnswerer::Seen sendFailing(const QString& serviceAddress)
+    {
+        GSettings().setValue(QStringLiteral("services/secureUrl"), serviceAddress);
+        ModalAnswerer answerer;
+        answerer.answer(QStringLiteral("OK"));
+        FeedbackDialog dialog(nullptr);
+        sendHello(dialog);
+
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(sendButton(dialog)->isEnabled());
+        EXPECT_EQ(answerer.seen().size(), 1);
+        return answerer.seen().value(0);
+    }
+    static void expectSendFails(const QString& serviceAddress, const QString& cause)
+    {
+        const ModalAnswerer::Seen box = sendFailing(serviceAddress);
+        EXPECT_EQ(box.text, QStringLiteral("Sending message failed"));
+        // Compared whole, shown cut: a broken service's answer may run to megabytes.
+        EXPECT_TRUE(box.informativeText == cause)
+            << "shown: " << box.informativeText.left(200).toStdString() << "\nwanted: " << cause.toStdString();
     }
 
     // The whole document as the service must receive it, around the report's kind and body lines.
@@ -209,6 +242,9 @@ TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
         {"empty", 200, "", true, {}},
         {"lower case", 200, "ok", false, QStringLiteral("ok")},
         {"other text", 200, "  Mailbox full \n", false, QStringLiteral("Mailbox full")},
+        // One line of printable text, cut with an ellipsis.
+        {"long text with control characters", 200, "Line one\r\n\x1b[31mred\x07 " + QByteArray(3000, 'y'), false,
+         QStringLiteral("Line one [31mred ") + QString(500 - 17, QLatin1Char('y')) + QChar(0x2026)},
         {"error status", 500, "OK", false, {}},
     };
     for (const auto& c : cases) {
@@ -217,9 +253,7 @@ TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("OK"));
         FeedbackDialog dialog(nullptr);
-        dialog.show();
-        type(dialog, "feedbackEdit", QStringLiteral("Hello"));
-        pressSend(dialog);
+        sendHello(dialog);
 
         EXPECT_EQ(dialog.isVisible(), !c.delivered);
         if (c.delivered) {
@@ -301,6 +335,12 @@ TEST_F(FeedbackSendTest, RedirectionsAreFollowedFiveTimesAndOnlyToEncryptedAddre
         {"to plain http", "http://feedback.example/api", 1,
          QStringLiteral("The feedback service redirected the report to an address without encryption: "
                         "http://feedback.example/api")},
+        {"to a file on this machine", "file://localhost/dev/zero", 1,
+         QStringLiteral("The feedback service redirected the report to an address without encryption: "
+                        "file://localhost/dev/zero")},
+        {"to FTP on this machine", "ftp://127.0.0.1/in", 1,
+         QStringLiteral("The feedback service redirected the report to an address without encryption: "
+                        "ftp://127.0.0.1/in")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,9 +356,7 @@ TEST_F(FeedbackSendTest, RedirectionsAreFollowedFiveTimesAndOnlyToEncryptedAddre
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("OK"));
         FeedbackDialog dialog(nullptr);
-        dialog.show();
-        type(dialog, "feedbackEdit", QStringLiteral("Hello"));
-        pressSend(dialog);
+        sendHello(dialog);
 
         ASSERT_EQ(server.requests().size(), before + c.requests);
         const QByteArray report = server.requests()[before].body;
@@ -339,6 +377,45 @@ TEST_F(FeedbackSendTest, RedirectionsAreFollowedFiveTimesAndOnlyToEncryptedAddre
         EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Sending message failed"));
         EXPECT_EQ(answerer.seen()[0].informativeText, c.failure);
     }
+}
+
+// The service-address setting is outside input too: a report goes to no address the rule refuses.
+TEST_F(FeedbackSendTest, AServiceAddressWithoutEncryptionIsRefusedBeforeSending)
+{
+    const QString port = QString::number(server.port());
+    // 0.0.0.0 is no loopback address to the rule, yet a connection to it stays on this machine, so the
+    // refusal is seen without any outside server.
+    const QString addresses[] = {QStringLiteral("http://0.0.0.0:") + port, QStringLiteral("ftp://127.0.0.1:") + port,
+                                 QStringLiteral("file://localhost/dev/zero")};
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        expectSendFails(
+            address,
+            QStringLiteral("The feedback service's address %1/api/feedback is neither HTTPS nor on this machine.")
+                .arg(address));
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A service that answers 128 MiB, made as it is taken, from a thread of its own: the answer is refused
+// at its limit, the transfer stopped, and the program's memory grows by little.
+TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimit)
+{
+    const qint64 size = qint64(128) << 20;
+    StreamingHttpServer huge({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                  + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
+                              "Error: ",
+                              {},
+                              size});
+    ASSERT_TRUE(PeakMemory::reset());
+    const qint64 residentBefore = PeakMemory::residentBytes();
+    expectSendFails(QString::fromLatin1(huge.base()),
+                    QStringLiteral("The feedback service's answer is larger than 64 KiB."));
+    // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
+    // which the program never holds, but the rest of the answer never left the server.
+    EXPECT_LT(huge.bodyBytesSent(), size);
+    // The dialog and its failure box take some MiB of their own.
+    EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(48) << 20);
 }
 
 QStringList gWarnings;
@@ -378,21 +455,9 @@ TEST_F(FeedbackSendTest, CertificateErrorsFailTheSend)
 TEST_F(FeedbackSendTest, AnUnreachableServiceIsSaidInPlainWords)
 {
     const quint16 closedPort = LocalHttpServer::closedPort();
-    GSettings().setValue(QStringLiteral("services/secureUrl"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
-    ModalAnswerer answerer;
-    answerer.answer(QStringLiteral("OK"));
-    FeedbackDialog dialog(nullptr);
-    dialog.show();
-    type(dialog, "feedbackEdit", QStringLiteral("Hello"));
-    pressSend(dialog);
-
-    ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].text,
-              QStringLiteral("Could not reach the feedback server. Check your network connection."));
-    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("refused")))
-        << answerer.seen()[0].informativeText.toStdString();
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(sendButton(dialog)->isEnabled());
+    const ModalAnswerer::Seen box = sendFailing(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    EXPECT_EQ(box.text, QStringLiteral("Could not reach the feedback server. Check your network connection."));
+    EXPECT_TRUE(box.informativeText.contains(QStringLiteral("refused"))) << box.informativeText.toStdString();
 }
 
 TEST_F(FeedbackSendTest, WhileAReportIsOnItsWaySendIsClosed)

@@ -1,5 +1,7 @@
 #include "LocalHttpServer.h"
 #include "LogCapture.h"
+#include "PeakMemory.h"
+#include "StreamingHttpServer.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/core/GSettings.h"
@@ -259,6 +261,96 @@ TEST_F(MetricsTest, CertificateErrorsFailTheRequest)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("WARN | "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Metrics | TLS error, request dropped: \"127.0.0.1\"")))
         << lines[0].toStdString();
+}
+
+// The answers are never read: a service that answers 128 MiB, made as it is taken, has its answer
+// dropped at the limit, the transfer stopped, and the program's memory grows by little.
+TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimit)
+{
+    const qint64 size = qint64(128) << 20;
+    StreamingHttpServer huge(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
+         {},
+         {},
+         size});
+    GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(huge.base() + "/p"));
+
+    ASSERT_TRUE(PeakMemory::reset());
+    const qint64 residentBefore = PeakMemory::residentBytes();
+    LogCapture log;
+    Metrics* metrics = create();
+    metrics->setTrackingEnabled(true);
+    metrics->initNetworkAccessManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return metrics->inFlightCount() == 0; }, 10000));
+    EXPECT_EQ(huge.connections(), 1);
+    // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
+    // which the program never holds, but the rest of the answer never left the server.
+    EXPECT_LT(huge.bodyBytesSent(), size);
+    EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(32) << 20);
+    EXPECT_TRUE(log.lines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Metrics | answer dropped, it is larger than 65536 bytes")));
+}
+
+// The endpoint setting and the service's redirects are held to the rule of the other services: HTTPS, or
+// plain HTTP to this machine. 0.0.0.0 is no loopback address to the rule, yet a connection to it stays
+// on this machine, so a refusal is seen without any outside server.
+TEST_F(MetricsTest, OnlyHttpsOrHttpToThisMachineIsSentToOrFollowed)
+{
+    const QByteArray port = QByteArray::number(server.port());
+    const struct
+    {
+        const char* name;
+        QByteArray endpoint;
+        QByteArray location; // empty: the service answers 200
+        QList<QByteArray> requests;
+        QString logged; // empty: nothing refused
+    } cases[] = {
+        {"redirect on this machine", "http://127.0.0.1:" + port + "/p", "/q", {"POST /p", "POST /q"}, {}},
+        {"endpoint off the loopback",
+         "http://0.0.0.0:" + port + "/p",
+         {},
+         {},
+         QStringLiteral("record dropped, the endpoint is neither HTTPS nor on this machine: \"http://0.0.0.0:%1/p\"")},
+        {"FTP endpoint",
+         "ftp://127.0.0.1:" + port + "/p",
+         {},
+         {},
+         QStringLiteral("record dropped, the endpoint is neither HTTPS nor on this machine: \"ftp://127.0.0.1:%1/p\"")},
+        {"redirect off the loopback",
+         "http://127.0.0.1:" + port + "/p",
+         "http://0.0.0.0:" + port + "/q",
+         {"POST /p"},
+         QStringLiteral("redirect refused, it is neither HTTPS nor on this machine: \"http://0.0.0.0:%1/q\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requests().size();
+        server.setResponder([&](const LocalHttpServer::Request& request) {
+            if (c.location.isEmpty() || !request.requestLine.startsWith("POST /p "))
+                return LocalHttpServer::reply(200, {});
+            return LocalHttpServer::reply(307, {}, "Location: " + c.location + "\r\n");
+        });
+        GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(c.endpoint));
+        LogCapture log;
+        Metrics* metrics = create();
+        metrics->setTrackingEnabled(true);
+        metrics->initNetworkAccessManager();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return metrics->inFlightCount() == 0; }, 5000));
+        QTest::qWait(100);
+        QList<QByteArray> lines;
+        for (qsizetype i = before; i < server.requests().size(); ++i)
+            lines.append(server.requests()[i].requestLine.split(' ').mid(0, 2).join(' '));
+        EXPECT_EQ(lines, c.requests);
+        const QString text = log.lines().join(QLatin1Char('\n'));
+        if (c.logged.isEmpty())
+            EXPECT_FALSE(text.contains(QStringLiteral("refused")) || text.contains(QStringLiteral("dropped")))
+                << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(QStringLiteral("Metrics | ") + c.logged.arg(server.port())))
+                << text.toStdString();
+        Metrics::deleteInstance();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ModalAnswerer.h"
 #include "StreamingHttpServer.h"
 
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/GSecretStore.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
@@ -510,7 +511,7 @@ TEST_F(UpdateCheckTest, QueryOnlySendsOnlyWhenTheAddressChanged)
     EXPECT_FALSE(handedOver());
 }
 
-TEST(UpdateUrls, OnlyHttpsOrHttpToThisMachineCount)
+TEST(GUrlProvider, OnlyHttpsOrHttpToThisMachineCount)
 {
     const struct
     {
@@ -531,7 +532,7 @@ TEST(UpdateUrls, OnlyHttpsOrHttpToThisMachineCount)
         {"data:text/plain,update", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UpdateUrls::isSecureOrLoopback(QUrl(QString::fromLatin1(c.url))), c.secure) << c.url;
+        EXPECT_EQ(GUrlProvider::isSecureOrLoopback(QUrl(QString::fromLatin1(c.url))), c.secure) << c.url;
 }
 
 // A reply that only carries an address, for the login rules.

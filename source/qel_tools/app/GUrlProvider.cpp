@@ -161,8 +161,11 @@ bool GUrlProvider::isUnreachable(QNetworkReply::NetworkError error)
 
 bool GUrlProvider::isSecureOrLoopback(const QUrl& url)
 {
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
         return true;
+    if (scheme != QLatin1String("http"))
+        return false;
     const QString host = url.host();
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;

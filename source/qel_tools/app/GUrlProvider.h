@@ -35,8 +35,9 @@ public:
     virtual QString secureUrlString() const;
 
     void addApplicationName(QUrlQuery& query) const;
-    // HTTPS, or any scheme to this machine (a local staging or test service): the addresses a report,
-    // a login or an update may be sent to or followed to.
+    // HTTPS anywhere, or plain HTTP to this machine (a local staging or test service): the addresses a
+    // report, a login, a usage record or an update may be sent to or followed to. No other scheme: a file,
+    // data or FTP address is refused wherever it points.
     static bool isSecureOrLoopback(const QUrl& url);
     // Whether a request failed before any service answered: no network, the host unknown or not
     // answering, the connection refused or cut, a proxy in the way. Certificate and server errors are not.

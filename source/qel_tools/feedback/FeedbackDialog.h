@@ -46,6 +46,11 @@ public:
 
     // How many redirections in a row one report follows before sending fails.
     static constexpr int MaxRedirections = 5;
+    // The service answers "OK" or a line of text; past this many bytes its answer is refused and the
+    // transfer ended, so a broken or hostile service cannot fill the memory.
+    static constexpr qint64 MaxAnswerBytes = 64 * 1024;
+    // The most characters of the service's answer a failure box shows.
+    static constexpr int MaxShownAnswerChars = 500;
 
     // Sends the report to the feedback service; the dialog stays open until the service confirms it.
     void accept() override;
@@ -71,6 +76,9 @@ private:
     // The report of the current contents, and the address to send in it (empty when none is given).
     QByteArray buildReport(const QString& mailAddress) const;
     void post(const QUrl& url);
+    // Takes what arrived of the current reply's answer into mAnswer. Past MaxAnswerBytes it ends the
+    // reply, says so and returns false.
+    bool readAnswer(QNetworkReply* reply);
     // The failure box over `over` (the active window when null); `lead` says in plain words what
     // happened, the message follows as the cause.
     void failSending(const QString& message, QWidget* over, const QString& lead = QString());
@@ -102,6 +110,8 @@ private:
     // The report in flight, posted again unchanged when the service redirects it.
     QByteArray mReport;
     int mRedirections = 0;
+    // The current reply's answer as far as read.
+    QByteArray mAnswer;
 };
 
 } // namespace vx

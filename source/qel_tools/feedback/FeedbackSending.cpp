@@ -24,8 +24,38 @@
 
 namespace vx {
 
+namespace {
+
+// Enough for the answer to arrive at speed, small enough that the network layer holds little beyond it.
+constexpr qint64 kAnswerReadAhead = 16 * 1024;
+
+// The service's answer as a failure box shows it: one line of printable text, cut after
+// MaxShownAnswerChars characters.
+QString shownAnswer(const QByteArray& answer)
+{
+    QString text = QString::fromUtf8(answer);
+    for (QChar& c : text) {
+        if (!c.isPrint())
+            c = QLatin1Char(' ');
+    }
+    text = text.simplified();
+    if (text.size() > FeedbackDialog::MaxShownAnswerChars)
+        text = text.left(FeedbackDialog::MaxShownAnswerChars) + QChar(0x2026);
+    return text;
+}
+
+} // namespace
+
 void FeedbackDialog::sendFeedback(const QUrl& url)
 {
+    // The report carries a mail address and crash logs: it goes nowhere without encryption, whatever
+    // the service-address setting says.
+    if (!GUrlProvider::isSecureOrLoopback(url)) {
+        failSending(tr("The feedback service's address %1 is neither HTTPS nor on this machine.")
+                        .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)),
+                    this);
+        return;
+    }
     QString mailAddress;
     if (mMailCheckBox->isChecked()) {
         mailAddress = mMailEdit->text().trimmed();
@@ -115,14 +145,36 @@ void FeedbackDialog::post(const QUrl& url)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
     // Redirections are ours to follow, so that their number and their addresses are checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    mCurrentReply = mNetwork->post(request, mReport);
+    mAnswer.clear();
+    QNetworkReply* reply = mNetwork->post(request, mReport);
+    reply->setReadBufferSize(kAnswerReadAhead);
+    connect(reply, &QIODevice::readyRead, this, [this, reply] { readAnswer(reply); });
+    mCurrentReply = reply;
     updateSendButton();
+}
+
+bool FeedbackDialog::readAnswer(QNetworkReply* reply)
+{
+    if (reply != mCurrentReply)
+        return false;
+    mAnswer += reply->read(MaxAnswerBytes + 1 - mAnswer.size());
+    if (mAnswer.size() <= MaxAnswerBytes)
+        return true;
+    mAnswer.clear();
+    // abort() reports the reply's end from inside, and stops the transfer only once that report has
+    // returned: the reply is no longer this report's by then, so the failure box waits until it has.
+    mCurrentReply = nullptr;
+    reply->abort();
+    failSending(tr("The feedback service's answer is larger than %1 KiB.").arg(MaxAnswerBytes / 1024), this);
+    return false;
 }
 
 void FeedbackDialog::replyFinished(QNetworkReply* reply)
 {
     // The answer to an earlier post (abandoned by a redirection) says nothing about this report.
     if (reply != mCurrentReply)
+        return;
+    if (!readAnswer(reply))
         return;
     const QUrl redirection = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (!redirection.isEmpty()) {
@@ -150,14 +202,14 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
             failSending(reply->errorString(), nullptr);
         return;
     }
-    const QString answer = QString::fromUtf8(reply->readAll()).trimmed();
-    if (answer == QLatin1String("OK") || answer.isEmpty()) {
+    const QByteArray answer = mAnswer.trimmed();
+    if (answer == "OK" || answer.isEmpty()) {
         hideProgress();
         updateSendButton();
         QDialog::accept();
         return;
     }
-    failSending(answer, this);
+    failSending(shownAnswer(answer), this);
 }
 
 void FeedbackDialog::failSending(const QString& message, QWidget* over, const QString& lead)

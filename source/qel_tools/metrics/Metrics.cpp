@@ -1,6 +1,7 @@
 #include "qel_tools/metrics/Metrics.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
@@ -17,7 +18,16 @@
 #include <QThread>
 #include <QUuid>
 
+#include <memory>
+
 namespace vx {
+
+namespace {
+
+// Enough for a short answer at speed, small enough that the network layer holds little beyond it.
+constexpr qint64 kAnswerReadAhead = 16 * 1024;
+
+} // namespace
 
 Metrics* Metrics::mInstance = nullptr;
 const char* const Metrics::ServiceDomain = "metrics.vellumix3d.com";
@@ -156,7 +166,16 @@ void Metrics::sendToServer(const QJsonObject& record)
 {
     if (mAppId.isEmpty())
         return;
-    QNetworkRequest request(endpoint());
+    const QUrl address = endpoint();
+    // The records carry the user's id: they go nowhere without encryption, whatever the setting says.
+    if (!GUrlProvider::isSecureOrLoopback(address)) {
+        GDebug(WARN, "Metrics") << "record dropped, the endpoint is neither HTTPS nor on this machine:"
+                                << address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        return;
+    }
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("qz-qt"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
@@ -176,7 +195,27 @@ QList<QByteArray> Metrics::queuedBodies() const
 
 void Metrics::post(const QNetworkRequest& request, const QByteArray& body)
 {
-    mInFlight.insert(mNetwork->post(request, body));
+    QNetworkReply* reply = mNetwork->post(request, body);
+    mInFlight.insert(reply);
+    // Read as it arrives and thrown away, so that the network layer holds little of it at any time.
+    reply->setReadBufferSize(kAnswerReadAhead);
+    auto received = std::make_shared<qint64>(0);
+    connect(reply, &QIODevice::readyRead, this, [reply, received] {
+        *received += reply->skip(reply->bytesAvailable());
+        if (*received > MaxAnswerBytes) {
+            GDebug(WARN, "Metrics") << "answer dropped, it is larger than" << MaxAnswerBytes << "bytes";
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl& target) {
+        if (GUrlProvider::isSecureOrLoopback(target)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        GDebug(WARN, "Metrics") << "redirect refused, it is neither HTTPS nor on this machine:"
+                                << target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        reply->abort();
+    });
 }
 
 void Metrics::initNetworkAccessManager()

@@ -49,6 +49,10 @@ public:
     // names a full address (a staging service, or a test's local server).
     QUrl endpoint() const;
     static const char* const ServiceDomain;
+    // The service's answers are never read; past this many bytes one is dropped and its transfer ended.
+    static constexpr qint64 MaxAnswerBytes = 64 * 1024;
+    // How many redirects one record follows, each to an address under the same rule as the endpoint.
+    static constexpr int MaxRedirects = 5;
 
     // Bodies of the requests waiting for the network, in sending order, and the number of requests on
     // the wire (for tests and diagnostics).

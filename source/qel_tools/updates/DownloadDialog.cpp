@@ -59,7 +59,7 @@ DownloadDialog::~DownloadDialog()
 
 void DownloadDialog::start(const QUrl& address)
 {
-    if (!address.isValid() || !UpdateUrls::isSecureOrLoopback(address)) {
+    if (!address.isValid() || !GUrlProvider::isSecureOrLoopback(address)) {
         failSoon(tr("Download failed"), Error(UpdateUrls::refusalOf(address)));
         return;
     }

@@ -85,7 +85,7 @@ QUrl FeedUpdater::feedUrl() const
 void FeedUpdater::fetch(bool interactive)
 {
     const QUrl url = feedUrl();
-    if (!url.isValid() || !UpdateUrls::isSecureOrLoopback(url)) {
+    if (!url.isValid() || !GUrlProvider::isSecureOrLoopback(url)) {
         GDebug(WARN, "FeedUpdater") << "update feed refused, it is neither HTTPS nor local:" << UpdateUrls::shown(url);
         if (interactive)
             showFailure(UpdateUrls::refusalOf(url));

@@ -1,5 +1,6 @@
 #include "qel_tools/updates/StagingLogin.h"
 
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/UpdateUrls.h"
@@ -31,7 +32,7 @@ QString askText(const QString& label, QLineEdit::EchoMode echo, const QString& v
 void StagingLogin::answer(QNetworkReply* reply, QAuthenticator* authenticator)
 {
     // Left unanswered, the request ends with its authentication error.
-    if (!UpdateUrls::isSecureOrLoopback(reply->url())) {
+    if (!GUrlProvider::isSecureOrLoopback(reply->url())) {
         GDebug(WARN, "StagingLogin") << "login refused for an address that is neither HTTPS nor local:"
                                      << reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
         return;

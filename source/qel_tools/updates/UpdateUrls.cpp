@@ -8,14 +8,6 @@
 
 namespace vx {
 
-bool UpdateUrls::isSecureOrLoopback(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
-        return false;
-    return GUrlProvider::isSecureOrLoopback(url);
-}
-
 QString UpdateUrls::shown(const QUrl& url)
 {
     return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
@@ -44,7 +36,7 @@ QUrl UpdateUrls::nextAddress(const QNetworkReply* reply, int& redirectsLeft, QSt
     if (reply->error() != QNetworkReply::NoError || !isRedirect(reply) || target.isEmpty())
         return {};
     const QUrl next = reply->url().resolved(target);
-    if (!next.isValid() || !isSecureOrLoopback(next)) {
+    if (!next.isValid() || !GUrlProvider::isSecureOrLoopback(next)) {
         GDebug(WARN, "UpdateUrls") << "redirect refused, it is neither HTTPS nor local:" << shown(next);
         *refusal =
             tr("The server sent the request on to %1, which is neither HTTPS nor on this machine.").arg(shown(next));

@@ -21,9 +21,6 @@ public:
     // Whether the reply's answer is a redirect (its body is none of the file's or the feed's).
     static bool isRedirect(const QNetworkReply* reply);
 
-    // HTTPS anywhere, or plain HTTP to this machine (a local staging or test service). No other scheme:
-    // a file, data or FTP address is refused wherever it points.
-    static bool isSecureOrLoopback(const QUrl& url);
     // The address as a message shows it: without a user name, password or query.
     static QString shown(const QUrl& url);
     // "... is neither HTTPS nor on this machine", naming the address.

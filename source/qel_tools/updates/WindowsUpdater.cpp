@@ -55,7 +55,7 @@ void WindowsUpdater::startNetworkRequest(bool queryOnly, bool interactiveMode, b
     if (queryOnly && url == mLastUrl)
         return;
     mLastUrl = url;
-    if (!UpdateUrls::isSecureOrLoopback(url)) {
+    if (!GUrlProvider::isSecureOrLoopback(url)) {
         GDebug(WARN, "WindowsUpdater") << "update check refused, it is neither HTTPS nor local:"
                                        << UpdateUrls::shown(url);
         if (!queryOnly) {
