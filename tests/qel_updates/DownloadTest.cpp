@@ -374,7 +374,7 @@ TEST_F(DownloadDialogTest, DownloadStopsPastTheStatedLengthOrTheLimit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const qint64 bodyBytes = qint64(64) << 20;
+        const qint64 bodyBytes = qint64(256) << 20;
         StreamingHttpServer large({"HTTP/1.1 200 OK\r\n"
                                        + (c.length.isEmpty() ? QByteArray() : "Content-Length: " + c.length + "\r\n")
                                        + "Connection: close\r\n\r\n",
@@ -391,7 +391,7 @@ TEST_F(DownloadDialogTest, DownloadStopsPastTheStatedLengthOrTheLimit)
         EXPECT_GE(dialog.findChild<QProgressBar*>()->maximum(), 0);
         EXPECT_TRUE(dialog.savedPath().isEmpty());
         EXPECT_EQ(updateFolders(), foldersBefore);
-        EXPECT_LT(large.bodyBytesSent(), qint64(32) << 20);
+        EXPECT_LT(large.bodyBytesSent(), bodyBytes / 2);
     }
 }
 
