@@ -159,6 +159,11 @@ bool GUrlProvider::isUnreachable(QNetworkReply::NetworkError error)
     }
 }
 
+QString GUrlProvider::shownAddress(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+}
+
 bool GUrlProvider::isSecureOrLoopback(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();

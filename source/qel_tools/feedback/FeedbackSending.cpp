@@ -52,7 +52,7 @@ void FeedbackDialog::sendFeedback(const QUrl& url)
     // the service-address setting says.
     if (!GUrlProvider::isSecureOrLoopback(url)) {
         failSending(tr("The feedback service's address %1 is neither HTTPS nor on this machine.")
-                        .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)),
+                        .arg(GUrlProvider::shownAddress(url)),
                     this);
         return;
     }

@@ -170,7 +170,7 @@ void Metrics::sendToServer(const QJsonObject& record)
     // The records carry the user's id: they go nowhere without encryption, whatever the setting says.
     if (!GUrlProvider::isSecureOrLoopback(address)) {
         GDebug(WARN, "Metrics") << "record dropped, the endpoint is neither HTTPS nor on this machine:"
-                                << address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+                                << GUrlProvider::shownAddress(address);
         return;
     }
     QNetworkRequest request(address);
@@ -213,7 +213,7 @@ void Metrics::post(const QNetworkRequest& request, const QByteArray& body)
             return;
         }
         GDebug(WARN, "Metrics") << "redirect refused, it is neither HTTPS nor on this machine:"
-                                << target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+                                << GUrlProvider::shownAddress(target);
         reply->abort();
     });
 }

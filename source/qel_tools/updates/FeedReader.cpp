@@ -1,5 +1,6 @@
 #include "qel_tools/updates/FeedReader.h"
 
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/GDebug.h"
 
 #include <QFutureWatcher>
@@ -52,7 +53,7 @@ void FeedReader::read()
         mTooLarge = true;
         mBody = QByteArray();
         GDebug(WARN, "FeedReader") << "update feed refused, it is larger than" << AppCastFeed::kMaxBytes
-                                   << "bytes:" << UpdateUrls::shown(mReply->url());
+                                   << "bytes:" << GUrlProvider::shownAddress(mReply->url());
         // Ends the reply at once; its finished() comes from inside abort().
         mReply->abort();
     }
@@ -66,19 +67,17 @@ void FeedReader::replyFinished()
     mEnded = true;
     if (mReply->error() == QNetworkReply::NoError)
         read();
-    if (!mTooLarge) {
-        const QUrl next = UpdateUrls::nextAddress(mReply, mRedirectsLeft, &mRefusal);
-        if (!next.isEmpty()) {
-            QNetworkReply* redirected = mReply;
-            redirected->disconnect(this);
-            redirected->deleteLater();
-            mEnded = false;
-            watch(UpdateUrls::follow(redirected, next));
-            return;
-        }
-    }
     if (mTooLarge) {
         deliver(AppCastFeed::failed(AppCastFeed::TooLarge));
+        return;
+    }
+    const QUrl next = UpdateUrls::nextAddress(mReply, mRedirectsLeft, &mRefusal);
+    if (!next.isEmpty()) {
+        QNetworkReply* redirected = mReply;
+        redirected->disconnect(this);
+        redirected->deleteLater();
+        mEnded = false;
+        watch(UpdateUrls::follow(redirected, next));
         return;
     }
     if (mReply->error() != QNetworkReply::NoError || UpdateUrls::isRedirect(mReply)) {

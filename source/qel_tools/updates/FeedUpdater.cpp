@@ -86,7 +86,8 @@ void FeedUpdater::fetch(bool interactive)
 {
     const QUrl url = feedUrl();
     if (!url.isValid() || !GUrlProvider::isSecureOrLoopback(url)) {
-        GDebug(WARN, "FeedUpdater") << "update feed refused, it is neither HTTPS nor local:" << UpdateUrls::shown(url);
+        GDebug(WARN, "FeedUpdater") << "update feed refused, it is neither HTTPS nor local:"
+                                    << GUrlProvider::shownAddress(url);
         if (interactive)
             showFailure(UpdateUrls::refusalOf(url));
         emit checkFinished();

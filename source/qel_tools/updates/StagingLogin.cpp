@@ -34,7 +34,7 @@ void StagingLogin::answer(QNetworkReply* reply, QAuthenticator* authenticator)
     // Left unanswered, the request ends with its authentication error.
     if (!GUrlProvider::isSecureOrLoopback(reply->url())) {
         GDebug(WARN, "StagingLogin") << "login refused for an address that is neither HTTPS nor local:"
-                                     << reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+                                     << GUrlProvider::shownAddress(reply->url());
         return;
     }
     if (authenticator->user() == GSettings().stagingUser()) {

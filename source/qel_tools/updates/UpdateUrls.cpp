@@ -8,14 +8,9 @@
 
 namespace vx {
 
-QString UpdateUrls::shown(const QUrl& url)
-{
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-}
-
 QString UpdateUrls::refusalOf(const QUrl& url)
 {
-    return tr("The address %1 is neither HTTPS nor on this machine.").arg(shown(url));
+    return tr("The address %1 is neither HTTPS nor on this machine.").arg(GUrlProvider::shownAddress(url));
 }
 
 QNetworkRequest UpdateUrls::request(const QUrl& url)
@@ -37,13 +32,14 @@ QUrl UpdateUrls::nextAddress(const QNetworkReply* reply, int& redirectsLeft, QSt
         return {};
     const QUrl next = reply->url().resolved(target);
     if (!next.isValid() || !GUrlProvider::isSecureOrLoopback(next)) {
-        GDebug(WARN, "UpdateUrls") << "redirect refused, it is neither HTTPS nor local:" << shown(next);
-        *refusal =
-            tr("The server sent the request on to %1, which is neither HTTPS nor on this machine.").arg(shown(next));
+        GDebug(WARN, "UpdateUrls") << "redirect refused, it is neither HTTPS nor local:"
+                                   << GUrlProvider::shownAddress(next);
+        *refusal = tr("The server sent the request on to %1, which is neither HTTPS nor on this machine.")
+                       .arg(GUrlProvider::shownAddress(next));
         return {};
     }
     if (redirectsLeft <= 0) {
-        GDebug(WARN, "UpdateUrls") << "redirect refused, there were too many:" << shown(next);
+        GDebug(WARN, "UpdateUrls") << "redirect refused, there were too many:" << GUrlProvider::shownAddress(next);
         *refusal = tr("The server sent the request on more than %1 times.").arg(kMaxRedirects);
         return {};
     }

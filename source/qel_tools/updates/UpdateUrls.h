@@ -21,8 +21,6 @@ public:
     // Whether the reply's answer is a redirect (its body is none of the file's or the feed's).
     static bool isRedirect(const QNetworkReply* reply);
 
-    // The address as a message shows it: without a user name, password or query.
-    static QString shown(const QUrl& url);
     // "... is neither HTTPS nor on this machine", naming the address.
     static QString refusalOf(const QUrl& url);
 

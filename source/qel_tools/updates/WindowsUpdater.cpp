@@ -57,7 +57,7 @@ void WindowsUpdater::startNetworkRequest(bool queryOnly, bool interactiveMode, b
     mLastUrl = url;
     if (!GUrlProvider::isSecureOrLoopback(url)) {
         GDebug(WARN, "WindowsUpdater") << "update check refused, it is neither HTTPS nor local:"
-                                       << UpdateUrls::shown(url);
+                                       << GUrlProvider::shownAddress(url);
         if (!queryOnly) {
             showFeed(AppCastFeed::failed(AppCastFeed::NoXml), showSkippedUpdates, interactiveMode,
                      UpdateUrls::refusalOf(url), false);
