@@ -172,7 +172,13 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
         QString offeredVersion;
     } cases[] = {
         {"not XML", 200, "Service unavailable", failed, QStringLiteral("Can't read app cast feed. (No XML)"), {}},
-        {"failed reply", 500, feed(item("1.2.0")), failed, QStringLiteral("Can't read app cast feed. (No XML)"), {}},
+        {"failed reply",
+         500,
+         feed(item("1.2.0")),
+         failed,
+         QStringLiteral("The server answered 500 \"Error\" for %1/releases/vellumix3d/updatecheck.php.")
+             .arg(QString::fromLatin1(server.base())),
+         {}},
         {"not RSS", 200, "<feed><item/></feed>", failed, QStringLiteral("Can't read app cast feed. (Not RSS)"), {}},
         {"no channel",
          200,
@@ -320,13 +326,9 @@ TEST_F(UpdateCheckTest, RedirectsKeepToTheAddressRule)
         qsizetype requests;
     } cases[] = {
         {"plain HTTP to another machine", "http://192.0.2.1/feed.xml",
-         QStringLiteral("Can't read app cast feed. (No XML)\n\n")
-             + refused.arg(QStringLiteral("http://192.0.2.1/feed.xml")),
-         1},
-        {"a file", "file:///dev/zero",
-         QStringLiteral("Can't read app cast feed. (No XML)\n\n") + refused.arg(QStringLiteral("file:///dev/zero")), 1},
-        {"without end", "",
-         QStringLiteral("Can't read app cast feed. (No XML)\n\nThe server sent the request on more than 5 times."),
+         refused.arg(QStringLiteral("http://192.0.2.1/feed.xml")), 1},
+        {"a file", "file:///dev/zero", refused.arg(QStringLiteral("file:///dev/zero")), 1},
+        {"without end", "", QStringLiteral("The server sent the request on more than 5 times."),
          1 + UpdateUrls::kMaxRedirects},
         {"to this machine", "/feed.xml", QStringLiteral("There are no new updates available for Vellumix3D"), 2},
     };
@@ -512,7 +514,8 @@ TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
     runCheck(true);
     EXPECT_EQ(requestsRead, 0);
     ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("Can't read app cast feed. (No XML)"));
+    EXPECT_TRUE(answerer.seen()[0].informativeText.startsWith(QStringLiteral("SSL handshake failed")))
+        << answerer.seen()[0].informativeText.toStdString();
 }
 
 // A service nobody answers at (the machine offline, the host unknown): the box says so in plain words
