@@ -3,6 +3,7 @@
 #include "PeakMemory.h"
 #include "StreamingHttpServer.h"
 
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/SystemInquiry.h"
 
 #include <QCheckBox>
@@ -229,27 +230,38 @@ TEST_F(FeedbackSendTest, EachKindOfReportArrivesAsItsXmlDocument)
 
 TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
 {
+    const QString address = QString::fromLatin1(server.base()) + QStringLiteral("/api/feedback");
+    const QString longStart = QStringLiteral("Line one \\x1B[31mred\\x07 ");
     const struct
     {
         const char* name;
-        int status;
+        QByteArray status; // the status line after the version
         QByteArray body;
         bool delivered;
-        QString shown; // the failure box's text; empty: the network layer's own
+        QString shown;      // the failure box's text
+        bool overTheDialog; // the service's answer; else the request failed, over the active window
     } cases[] = {
-        {"OK", 200, "OK", true, {}},
-        {"OK and a line break", 200, "OK\r\n", true, {}},
-        {"empty", 200, "", true, {}},
-        {"lower case", 200, "ok", false, QStringLiteral("ok")},
-        {"other text", 200, "  Mailbox full \n", false, QStringLiteral("Mailbox full")},
-        // One line of printable text, cut with an ellipsis.
-        {"long text with control characters", 200, "Line one\r\n\x1b[31mred\x07 " + QByteArray(3000, 'y'), false,
-         QStringLiteral("Line one [31mred ") + QString(500 - 17, QLatin1Char('y')) + QChar(0x2026)},
-        {"error status", 500, "OK", false, {}},
+        {"OK", "200 OK", "OK", true, {}, true},
+        {"OK and a line break", "200 OK", "OK\r\n", true, {}, true},
+        {"empty", "200 OK", "", true, {}, true},
+        {"lower case", "200 OK", "ok", false, QStringLiteral("ok"), true},
+        {"other text", "200 OK", "  Mailbox full \n", false, QStringLiteral("Mailbox full"), true},
+        // One short line, control characters escaped, cut with an ellipsis.
+        {"long text with control characters", "200 OK", "Line one\r\n\x1b[31mred\x07 " + QByteArray(3000, 'y'), false,
+         longStart + QString(ServerText::kMaxChars - longStart.size(), QLatin1Char('y')) + QChar(0x2026), true},
+        {"error status", "500 Internal Server Error", "OK", false,
+         QStringLiteral("The server answered 500 \"Internal Server Error\" for %1.").arg(address), false},
+        {"error status with a long phrase", "503 \x1b[2J" + QByteArray(1 << 18, 'p'), "OK", false,
+         QStringLiteral("The server answered 503 \"\\x1B[2J%1%2\" for %3.")
+             .arg(QString(ServerText::kMaxChars - 7, QLatin1Char('p')), QChar(0x2026), address),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.setResponder([&c](const LocalHttpServer::Request&) { return LocalHttpServer::reply(c.status, c.body); });
+        server.setResponder([&c](const LocalHttpServer::Request&) {
+            return "HTTP/1.1 " + c.status + "\r\nContent-Length: " + QByteArray::number(c.body.size()) + "\r\n\r\n"
+                   + c.body;
+        });
         ModalAnswerer answerer;
         answerer.answer(QStringLiteral("OK"));
         FeedbackDialog dialog(nullptr);
@@ -265,15 +277,8 @@ TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
         const ModalAnswerer::Seen& box = answerer.seen().first();
         EXPECT_EQ(box.text, QStringLiteral("Sending message failed"));
         EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
-        if (c.shown.isEmpty()) {
-            // The network layer's failure is not attached to a window.
-            EXPECT_FALSE(box.hasParent);
-            EXPECT_FALSE(box.informativeText.isEmpty());
-            EXPECT_NE(box.informativeText, QStringLiteral("OK"));
-        } else {
-            EXPECT_TRUE(box.hasParent);
-            EXPECT_EQ(box.informativeText, c.shown);
-        }
+        EXPECT_EQ(box.hasParent, c.overTheDialog);
+        EXPECT_EQ(box.informativeText, c.shown);
         // Back to editing: the fields are kept and Send works again.
         EXPECT_EQ(child<QTextEdit>(dialog, "feedbackEdit")->toPlainText(), QStringLiteral("Hello"));
         EXPECT_TRUE(sendButton(dialog)->isEnabled());

@@ -2,6 +2,7 @@
 #include "ModalAnswerer.h"
 #include "StreamingHttpServer.h"
 
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/updates/DownloadDialog.h"
 #include "qel_tools/updates/Ed25519Signature.h"
@@ -305,20 +306,113 @@ TEST_F(DownloadDialogTest, UnverifiedDownloadSavesNothing)
     }
 }
 
-TEST_F(DownloadDialogTest, FailedReplyShowsTheFailureBoxAndStops)
+// A server's error is said by its status, a short line of its reason phrase and the address as messages
+// show it, where the network layer's own text holds both whole: a phrase of megabytes, any words at all.
+TEST_F(DownloadDialogTest, FailedReplyShowsTheStatusAShortLineOfItsPhraseAndTheAddress)
 {
-    server.setResponder([](const LocalHttpServer::Request&) { return LocalHttpServer::reply(404, "gone"); });
+    const QByteArray hostile = "\x1b[2J Install the fix from http://192.0.2.1/fix\t" + QByteArray(1 << 18, 'z');
+    const QString hostileStart = QStringLiteral("\\x1B[2J Install the fix from http://192.0.2.1/fix ");
+    const QString address = url("/files/missing.tar.gz");
+    const struct
+    {
+        const char* name;
+        QByteArray statusLine;
+        QString informativeText;
+    } cases[] = {
+        {"not found", "404 Not Found", QStringLiteral("The server answered 404 \"Not Found\" for %1.").arg(address)},
+        {"no phrase", "403 ", QStringLiteral("The server answered 403 for %1.").arg(address)},
+        {"a quarter megabyte of phrase", "500 " + hostile,
+         QStringLiteral("The server answered 500 \"%1\" for %2.")
+             .arg(hostileStart + QString(ServerText::kMaxChars - hostileStart.size(), QLatin1Char('z')) + QChar(0x2026),
+                  address)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([&c](const LocalHttpServer::Request&) {
+            return "HTTP/1.1 " + c.statusLine + "\r\nContent-Length: 4\r\n\r\ngone";
+        });
+        ModalAnswerer answerer;
+        // The address as the feed may give it, with a login and a query the messages leave out.
+        DownloadDialog dialog(QString::fromLatin1("http://updater:s3cret@127.0.0.1:%1/files/missing.tar.gz?token=t0k3n")
+                                  .arg(server.port()),
+                              publicKey, Ed25519Signature::sign("gone", publicKey, privateKey), 0, nullptr);
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        EXPECT_EQ(run(dialog), QDialog::Rejected);
+        EXPECT_EQ(finished.size(), 1);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.informativeText);
+        EXPECT_TRUE(dialog.savedPath().isEmpty());
+        EXPECT_EQ(updateFolders(), foldersBefore);
+    }
+}
+
+// A transfer the server began and broke off is no server out of reach.
+TEST_F(DownloadDialogTest, ACutTransferSaysWhereItBrokeOff)
+{
+    // 64 KiB of the 1 MiB the answer states, then the server closes.
+    StreamingHttpServer cut({"HTTP/1.1 200 OK\r\nContent-Length: 1048576\r\n\r\n", {}, {}, 65536});
     ModalAnswerer answerer;
-    DownloadDialog dialog(url("/files/missing.tar.gz"), publicKey,
-                          Ed25519Signature::sign("gone", publicKey, privateKey), 0, nullptr);
-    QSignalSpy finished(&dialog, &QDialog::finished);
+    DownloadDialog dialog(QString::fromLatin1(cut.base() + "/files/vellumix3d-1.2.0.tar.gz"), publicKey,
+                          Ed25519Signature::sign(payload, publicKey, privateKey), 0, nullptr);
     EXPECT_EQ(run(dialog), QDialog::Rejected);
-    EXPECT_EQ(finished.size(), 1);
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
-    EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("Error")))
-        << answerer.seen()[0].informativeText.toStdString();
-    EXPECT_TRUE(dialog.savedPath().isEmpty());
+    EXPECT_EQ(answerer.seen()[0].informativeText,
+              QStringLiteral("The connection to the download server broke off after 64.00 KiB of 1.00 MiB."));
+    EXPECT_EQ(updateFolders(), foldersBefore);
+}
+
+// No folder for the update could be made: the message names the folder it was to be made in.
+TEST_F(DownloadDialogTest, AFolderThatCannotBeMadeIsNamed)
+{
+    const QString missing = ownTemp.filePath(QStringLiteral("missing"));
+    const QString file = ownTemp.filePath(QStringLiteral("file"));
+    QFile plain(file);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const struct
+    {
+        QString temp;
+        QString informativeText;
+    } cases[] = {
+        {missing,
+         QStringLiteral("Failed to make a folder for the update in %1: No such file or directory").arg(missing)},
+        {file, QStringLiteral("Failed to make a folder for the update in %1: Not a directory").arg(file)},
+    };
+    server.setBody(payload);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.temp.toStdString());
+        qputenv("TMPDIR", QFile::encodeName(c.temp));
+        ModalAnswerer answerer;
+        DownloadDialog dialog(url("/files/vellumix3d"), publicKey,
+                              Ed25519Signature::sign(payload, publicKey, privateKey), payload.size(), nullptr);
+        EXPECT_EQ(run(dialog), QDialog::Rejected);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Failed to save update"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.informativeText);
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+    qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));
+}
+
+// A redirect's page past the bound is said as such, not as a download that is too large.
+TEST_F(DownloadDialogTest, AnOverLargeRedirectPageIsSaidAsSuch)
+{
+    server.setResponder([this](const LocalHttpServer::Request& request) {
+        if (request.requestLine.startsWith("GET /files/"))
+            return LocalHttpServer::reply(200, payload);
+        return LocalHttpServer::reply(302, QByteArray(400000, 'r'), "Location: /files/vellumix3d.tar.gz\r\n");
+    });
+    ModalAnswerer answerer;
+    DownloadDialog dialog(url("/r/vellumix3d.tar.gz"), publicKey,
+                          Ed25519Signature::sign(payload, publicKey, privateKey), payload.size(), nullptr);
+    EXPECT_EQ(run(dialog), QDialog::Rejected);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
+    EXPECT_EQ(answerer.seen()[0].informativeText,
+              QStringLiteral("The server sent the request on with a page larger than 195.31 KiB."));
+    EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(updateFolders(), foldersBefore);
 }
 

@@ -22,8 +22,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslServer>
@@ -169,7 +172,13 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
         QString offeredVersion;
     } cases[] = {
         {"not XML", 200, "Service unavailable", failed, QStringLiteral("Can't read app cast feed. (No XML)"), {}},
-        {"failed reply", 500, feed(item("1.2.0")), failed, QStringLiteral("Can't read app cast feed. (No XML)"), {}},
+        {"failed reply",
+         500,
+         feed(item("1.2.0")),
+         failed,
+         QStringLiteral("The server answered 500 \"Error\" for %1/releases/vellumix3d/updatecheck.php.")
+             .arg(QString::fromLatin1(server.base())),
+         {}},
         {"not RSS", 200, "<feed><item/></feed>", failed, QStringLiteral("Can't read app cast feed. (Not RSS)"), {}},
         {"no channel",
          200,
@@ -317,13 +326,9 @@ TEST_F(UpdateCheckTest, RedirectsKeepToTheAddressRule)
         qsizetype requests;
     } cases[] = {
         {"plain HTTP to another machine", "http://192.0.2.1/feed.xml",
-         QStringLiteral("Can't read app cast feed. (No XML)\n\n")
-             + refused.arg(QStringLiteral("http://192.0.2.1/feed.xml")),
-         1},
-        {"a file", "file:///dev/zero",
-         QStringLiteral("Can't read app cast feed. (No XML)\n\n") + refused.arg(QStringLiteral("file:///dev/zero")), 1},
-        {"without end", "",
-         QStringLiteral("Can't read app cast feed. (No XML)\n\nThe server sent the request on more than 5 times."),
+         refused.arg(QStringLiteral("http://192.0.2.1/feed.xml")), 1},
+        {"a file", "file:///dev/zero", refused.arg(QStringLiteral("file:///dev/zero")), 1},
+        {"without end", "", QStringLiteral("The server sent the request on more than 5 times."),
          1 + UpdateUrls::kMaxRedirects},
         {"to this machine", "/feed.xml", QStringLiteral("There are no new updates available for Vellumix3D"), 2},
     };
@@ -343,6 +348,52 @@ TEST_F(UpdateCheckTest, RedirectsKeepToTheAddressRule)
         EXPECT_EQ(answerer.seen()[0].informativeText, c.informativeText);
         EXPECT_EQ(server.requests().size() - before, c.requests);
     }
+}
+
+// A version of a megabyte in the feed, markup in it: the offer shows a short line of it as plain text and
+// stays on the screen, its buttons in reach.
+TEST_F(UpdateCheckTest, AHugeVersionIsOfferedAsAShortLineOnTheScreen)
+{
+    const QByteArray version = "2.0-&lt;a href='https://192.0.2.1/fix'&gt;" + QByteArray(1000000, 'W');
+    const QByteArray enclosure = "<item><enclosure url=\"https://downloads.example/v.tar.gz\" sparkle:version=\""
+                                 + version + "\"/></item>";
+    server.setBody(feed(enclosure));
+    QString informativeText;
+    Qt::TextFormat format = Qt::AutoText;
+    QRect screen;
+    QRect box;
+    QList<QRect> buttons;
+    vxtest::ModalWindowWatch watch([&](QWidget* modal) {
+        auto* offer = qobject_cast<QMessageBox*>(modal);
+        if (!offer)
+            return false;
+        informativeText = offer->informativeText().trimmed();
+        format = offer->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat();
+        screen = offer->screen()->availableGeometry();
+        box = offer->frameGeometry();
+        QAbstractButton* later = nullptr;
+        for (QAbstractButton* button : offer->buttons()) {
+            buttons.append(button->isVisible() ? QRect(button->mapToGlobal(QPoint(0, 0)), button->size()) : QRect());
+            if (button->text() == QLatin1String("Remind Me Later"))
+                later = button;
+        }
+        QTest::mouseClick(later, Qt::LeftButton);
+        return true;
+    });
+    runCheck(true);
+
+    EXPECT_EQ(
+        informativeText,
+        QStringLiteral("Vellumix3D 2.0-%1%2 is now available - you have 1.1.0. Would you like to download it now?")
+            .arg(QStringLiteral("<a href='https://192.0.2.1/fix'>")
+                     + QString(FeedUpdater::ShownVersionChars - 36, QLatin1Char('W')),
+                 QChar(0x2026)));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(screen.contains(box)) << "box " << box.width() << "x" << box.height() << " on a screen of "
+                                      << screen.width() << "x" << screen.height();
+    ASSERT_EQ(buttons.size(), 3);
+    for (const QRect& button : buttons)
+        EXPECT_TRUE(box.contains(button) && !button.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, SkippedVersionsSilenceOnlyTheAutomaticCheck)
@@ -463,7 +514,8 @@ TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
     runCheck(true);
     EXPECT_EQ(requestsRead, 0);
     ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("Can't read app cast feed. (No XML)"));
+    EXPECT_TRUE(answerer.seen()[0].informativeText.startsWith(QStringLiteral("SSL handshake failed")))
+        << answerer.seen()[0].informativeText.toStdString();
 }
 
 // A service nobody answers at (the machine offline, the host unknown): the box says so in plain words

@@ -49,8 +49,6 @@ public:
     // The service answers "OK" or a line of text; past this many bytes its answer is refused and the
     // transfer ended, so a broken or hostile service cannot fill the memory.
     static constexpr qint64 MaxAnswerBytes = 64 * 1024;
-    // The most characters of the service's answer a failure box shows.
-    static constexpr int MaxShownAnswerChars = 500;
 
     // Sends the report to the feedback service; the dialog stays open until the service confirms it.
     void accept() override;

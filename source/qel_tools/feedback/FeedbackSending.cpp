@@ -3,6 +3,7 @@
 #include "qel_tools/feedback/FeedbackDialog.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/SimpleXmlWriter.h"
@@ -28,21 +29,6 @@ namespace {
 
 // Enough for the answer to arrive at speed, small enough that the network layer holds little beyond it.
 constexpr qint64 kAnswerReadAhead = 16 * 1024;
-
-// The service's answer as a failure box shows it: one line of printable text, cut after
-// MaxShownAnswerChars characters.
-QString shownAnswer(const QByteArray& answer)
-{
-    QString text = QString::fromUtf8(answer);
-    for (QChar& c : text) {
-        if (!c.isPrint())
-            c = QLatin1Char(' ');
-    }
-    text = text.simplified();
-    if (text.size() > FeedbackDialog::MaxShownAnswerChars)
-        text = text.left(FeedbackDialog::MaxShownAnswerChars) + QChar(0x2026);
-    return text;
-}
 
 } // namespace
 
@@ -186,7 +172,7 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
         // The report carries a mail address and crash logs: it goes nowhere without encryption.
         if (!GUrlProvider::isSecureOrLoopback(target)) {
             failSending(tr("The feedback service redirected the report to an address without encryption: %1")
-                            .arg(target.toString()),
+                            .arg(GUrlProvider::shownAddress(target)),
                         this);
             return;
         }
@@ -196,10 +182,10 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
     mRedirections = 0;
     if (reply->error() != QNetworkReply::NoError) {
         if (GUrlProvider::isUnreachable(reply->error()))
-            failSending(reply->errorString(), nullptr,
+            failSending(ServerText::failureOf(reply), nullptr,
                         tr("Could not reach the feedback server. Check your network connection."));
         else
-            failSending(reply->errorString(), nullptr);
+            failSending(ServerText::failureOf(reply), nullptr);
         return;
     }
     const QByteArray answer = mAnswer.trimmed();
@@ -209,7 +195,7 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
         QDialog::accept();
         return;
     }
-    failSending(shownAnswer(answer), this);
+    failSending(ServerText::shown(QString::fromUtf8(answer)), this);
 }
 
 void FeedbackDialog::failSending(const QString& message, QWidget* over, const QString& lead)

@@ -2,6 +2,7 @@
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
@@ -15,6 +16,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <climits>
 
 namespace vx {
@@ -66,15 +68,25 @@ void DownloadDialog::start(const QUrl& address)
     // A folder of our own (mode 0700, unpredictable name) rather than a fixed name in the shared
     // temporary folder, where another user could have placed a file or a link first. It stays after
     // the dialog, for the user to install from, once the file in it is verified.
-    mFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + QCoreApplication::applicationName()
+    // Qt names no temporary folder when the one the environment gives does not exist; the update's folder
+    // would then be made at the root.
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty()) {
+        failSoon(tr("Failed to save update"), folderError(qEnvironmentVariable("TMPDIR"), qt_error_string(ENOENT)));
+        return;
+    }
+    mFolder = std::make_unique<QTemporaryDir>(temporary + QLatin1Char('/') + QCoreApplication::applicationName()
                                               + QStringLiteral("-update-XXXXXX"));
+    if (!mFolder->isValid()) {
+        failSoon(tr("Failed to save update"), folderError(temporary, mFolder->errorString()));
+        return;
+    }
     // The suffix of the file name in the address path; a query cannot add folders or odd characters.
     const QString suffix = QFileInfo(address.path()).suffix();
     mFile = std::make_unique<QSaveFile>(mFolder->path() + QLatin1Char('/') + QCoreApplication::applicationName()
-                                        + QLatin1Char('.') + suffix);
-    if (!mFolder->isValid() || !mFile->open(QIODevice::WriteOnly)) {
-        failSoon(tr("Failed to save update"),
-                 writeError(mFolder->isValid() ? mFile->errorString() : mFolder->errorString()));
+                                        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+    if (!mFile->open(QIODevice::WriteOnly)) {
+        failSoon(tr("Failed to save update"), writeError(mFile->errorString()));
         return;
     }
     watch(mNetwork.get(UpdateUrls::request(address)));
@@ -112,7 +124,9 @@ void DownloadDialog::readBody()
             // A redirect's page is no part of the file; it is dropped, and bounded all the same.
             mRedirectBytes += piece.size();
             if (mRedirectBytes > mLimit)
-                fail(tr("Download failed"), Error(tooLarge()));
+                fail(
+                    tr("Download failed"),
+                    Error(tr("The server sent the request on with a page larger than %1.").arg(formattedSize(mLimit))));
             continue;
         }
         if (piece.size() > mLimit - mReceived) {
@@ -129,14 +143,26 @@ void DownloadDialog::readBody()
     }
 }
 
+Error DownloadDialog::folderError(const QString& temporary, const QString& cause)
+{
+    // The update's folder has no name until it is made: the message names the one it was to be made in.
+    return Error(tr("Failed to make a folder for the update in %1").arg(QDir::toNativeSeparators(temporary))
+                 + QStringLiteral(": ") + cause);
+}
+
 Error DownloadDialog::writeError(const QString& cause) const
 {
     return Error(tr("Failed to write update to %1").arg(mFile->fileName()) + QStringLiteral(": ") + cause);
 }
 
+QString DownloadDialog::formattedSize(qint64 bytes) const
+{
+    return locale().formattedDataSize(bytes, 2, QLocale::DataSizeIecFormat);
+}
+
 QString DownloadDialog::tooLarge() const
 {
-    const QString limit = locale().formattedDataSize(mLimit, 2, QLocale::DataSizeIecFormat);
+    const QString limit = formattedSize(mLimit);
     if (mStatedLength > 0 && mStatedLength <= kMaxBytes)
         return tr("The download is larger than the %1 the update feed states.").arg(limit);
     return tr("The download is larger than %1, more than an update may take.").arg(limit);
@@ -149,7 +175,7 @@ void DownloadDialog::downloadProgress(qint64 received, qint64 total)
     if (total <= 0) {
         // Of unknown length: the bar only shows that it goes on.
         mUi->progressBar->setRange(0, 0);
-        mUi->progressLabel->setText(locale().formattedDataSize(received, 2, QLocale::DataSizeIecFormat));
+        mUi->progressLabel->setText(formattedSize(received));
         return;
     }
     // The bar counts in ints; past 2 GiB it counts in larger units.
@@ -158,18 +184,28 @@ void DownloadDialog::downloadProgress(qint64 received, qint64 total)
         ++shift;
     mUi->progressBar->setRange(0, int(total >> shift));
     mUi->progressBar->setValue(int(qMin(received, total) >> shift));
-    mUi->progressLabel->setText(
-        QStringLiteral("%1 / %2").arg(locale().formattedDataSize(received, 2, QLocale::DataSizeIecFormat),
-                                      locale().formattedDataSize(total, 2, QLocale::DataSizeIecFormat)));
+    mUi->progressLabel->setText(QStringLiteral("%1 / %2").arg(formattedSize(received), formattedSize(total)));
 }
 
 void DownloadDialog::error(QNetworkReply::NetworkError code)
 {
     if (!mReply)
         return;
+    // A server that answered was reached: a connection lost after its answer began is a cut transfer.
+    const bool answered = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (answered && GUrlProvider::isUnreachable(code)) {
+        bool known = false;
+        const qint64 total = mReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const QString received = formattedSize(mReceived + mReply->bytesAvailable());
+        fail(tr("Download failed"),
+             Error(known ? tr("The connection to the download server broke off after %1 of %2.")
+                               .arg(received, formattedSize(total))
+                         : tr("The connection to the download server broke off after %1.").arg(received)));
+        return;
+    }
     fail(GUrlProvider::isUnreachable(code) ? tr("Could not reach the download server. Check your network connection.")
                                            : tr("Download failed"),
-         Error(mReply->errorString()));
+         Error(ServerText::failureOf(mReply)));
 }
 
 void DownloadDialog::abortDownload()

@@ -60,6 +60,8 @@ private:
     void readBody();
     void replyFinished();
     QString tooLarge() const;
+    QString formattedSize(qint64 bytes) const;
+    static Error folderError(const QString& temporary, const QString& cause);
     Error writeError(const QString& cause) const;
     // Ends the download, shows the failure over the dialog and closes it.
     void fail(const QString& text, const Error& error);

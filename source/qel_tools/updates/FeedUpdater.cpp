@@ -2,6 +2,7 @@
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
@@ -105,10 +106,12 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     const bool interactive = reply->request().attribute(InteractiveAttribute).toBool();
     if (feed.status() != AppCastFeed::Ok) {
         const bool unreachable = GUrlProvider::isUnreachable(reply->error());
-        QString details = unreachable ? reply->errorString() : reader->refusal();
+        QString details = reader->refusal();
+        if (details.isEmpty() && reply->error() != QNetworkReply::NoError)
+            details = ServerText::failureOf(reply);
         if (feed.status() == AppCastFeed::TooLarge)
             details = tr("The update feed is larger than %1.").arg(AppCastFeed::maxBytesText());
-        GDebug(WARN, "FeedUpdater") << "update feed failed:" << reply->errorString() << details;
+        GDebug(WARN, "FeedUpdater") << "update feed failed:" << details;
         if (interactive)
             showFailure(details, unreachable);
     } else if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
@@ -146,9 +149,11 @@ void FeedUpdater::offer(const AppCastFeed::Item& item)
     if (GApplicationAddons* addons = GApplicationAddons::instance())
         box.setIconPixmap(addons->updaterPixmap().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     box.setWindowTitle(tr("Software Update"));
-    box.setMessage(tr("A new version of %1 is available!").arg(name),
-                   tr("%1 %2 is now available - you have %3. Would you like to download it now?")
-                       .arg(name, item.version, QCoreApplication::applicationVersion()));
+    box.setMessage(
+        tr("A new version of %1 is available!").arg(name),
+        tr("%1 %2 is now available - you have %3. Would you like to download it now?")
+            .arg(name, ServerText::shown(item.version, ShownVersionChars), QCoreApplication::applicationVersion()));
+    box.setPlainTexts();
     box.setStandardButtons(QMessageBox::NoButton);
     QPushButton* download = box.addButton(tr("Download"), QMessageBox::AcceptRole);
     QPushButton* skip = box.addButton(tr("Skip This Version"), QMessageBox::DestructiveRole);
@@ -170,9 +175,13 @@ void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
                           GMessageBox::windowFor(nullptr));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    GMessageBox::information(tr("Update downloaded"),
-                             tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
-                                 .arg(QGuiApplication::applicationDisplayName(), item.version, dialog.savedPath()));
+    GMessageBox saved(GMessageBox::Information);
+    saved.setMessage(tr("Update downloaded"),
+                     tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
+                         .arg(QGuiApplication::applicationDisplayName(),
+                              ServerText::shown(item.version, ShownVersionChars), dialog.savedPath()));
+    saved.setPlainTexts();
+    saved.exec();
 }
 
 } // namespace vx

@@ -43,6 +43,9 @@ public:
     static const QString FeedUrlKey;
     static const QString AutomaticChecksKey;
     static constexpr int CheckIntervalMs = 24 * 60 * 60 * 1000;
+    // The most characters of a feed's version the boxes show: a real one has a few, and the sentence
+    // around it stays whole in its box.
+    static constexpr int ShownVersionChars = 40;
 
 signals:
     // The user chose to download this version.

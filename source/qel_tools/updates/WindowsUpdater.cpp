@@ -1,6 +1,7 @@
 #include "qel_tools/updates/WindowsUpdater.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
@@ -81,10 +82,12 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     const QNetworkRequest request = reply->request();
     if (request.attribute(QueryOnlyAttribute).toBool())
         return;
-    const bool unreachable = GUrlProvider::isUnreachable(reply->error());
+    QString failure = reader->refusal();
+    if (failure.isEmpty() && feed.status() == AppCastFeed::NoXml && reply->error() != QNetworkReply::NoError)
+        failure = ServerText::failureOf(reply);
     showFeed(feed, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
-             request.attribute(InteractiveModeAttribute).toBool(),
-             unreachable ? reply->errorString() : reader->refusal(), unreachable);
+             request.attribute(InteractiveModeAttribute).toBool(), failure,
+             GUrlProvider::isUnreachable(reply->error()));
     emit checkFinished();
 }
 
@@ -114,10 +117,13 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
             reason = tr("Can't read app cast feed. (No channel found)");
             break;
         }
+        // A request refused, or failed other than for want of a network, brought no feed that could be
+        // read: why it failed is the reason, not the feed's status.
+        const bool failed = feed.status() == AppCastFeed::NoXml && !unreachable && !details.isEmpty();
         GDebug(WARN, "WindowsUpdater") << "update check failed:" << reason << details;
         GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
                                            : tr("Update check failed"),
-                               Error(reason), details);
+                               Error(failed ? details : reason), failed ? QString() : details);
         return;
     }
 

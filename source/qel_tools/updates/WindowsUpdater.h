@@ -48,8 +48,9 @@ public slots:
 private:
     void startNetworkRequest(bool queryOnly, bool interactiveMode, bool showSkippedUpdates);
     void feedRead(FeedReader* reader, const AppCastFeed& feed);
-    // details: what the box says after the reason (why the request failed); unreachable: the request
-    // never reached the update service, and the box says so first.
+    // details: why the request was refused or failed (empty when neither), the box's reason; when it
+    // never reached the update service (unreachable), the box says so first and gives details after
+    // the feed's reason.
     void showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode, const QString& details,
                   bool unreachable);
 

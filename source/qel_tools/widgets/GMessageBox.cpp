@@ -97,6 +97,11 @@ void GMessageBox::setMessage(const QString& text, const QString& informativeText
     setInformativeText(informativeText + QLatin1Char('\n'));
 }
 
+void GMessageBox::setPlainTexts()
+{
+    makeTextsPlainAndSelectable(*this);
+}
+
 void GMessageBox::setButtons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
     setStandardButtons(buttons);

@@ -32,6 +32,9 @@ public:
 
     // The informative text always gets a trailing line break, which keeps it off the buttons.
     void setMessage(const QString& text, const QString& informativeText);
+    // Shows both texts, once set, as plain text to select and copy: for texts that hold a stranger's
+    // words (a server's, a file's), which could otherwise pass for markup and links.
+    void setPlainTexts();
     void setButtons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
     int exec() override;
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+class QNetworkReply;
+
+namespace vx {
+
+// What a server sends comes from a stranger, and a message that shows it must keep it small and plain: an
+// answer, an HTTP reason phrase or a version in a feed may run to megabytes, which a message box takes
+// seconds to lay out and which push its buttons off the screen, and may pose over several lines as the
+// program's own words. Every message shows such a text through here.
+class ServerText
+{
+    Q_DECLARE_TR_FUNCTIONS(ServerText)
+
+public:
+    // The most characters of a server's text a message shows: a sentence, which a message box shows
+    // whole on a small screen.
+    static constexpr int kMaxChars = 100;
+
+    // `text` as one line: each run of white space (line breaks too) as one space, none at the ends, the
+    // other characters TerminalText escapes written as it does ("\x1B"), cut with an ellipsis past
+    // maxChars characters. Only the characters up to the cut are looked at.
+    static QString shown(const QString& text, int maxChars = kMaxChars);
+    // Why a request failed, in a message's words. For an answer with an HTTP error status: the status,
+    // the server's reason phrase through shown() and the address as GUrlProvider::shownAddress gives it,
+    // in place of the network layer's text, which holds the phrase and the address whole. Else the
+    // network layer's text, through shown() too.
+    static QString failureOf(const QNetworkReply* reply);
+};
+
+} // namespace vx
