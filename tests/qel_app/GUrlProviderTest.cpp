@@ -150,4 +150,25 @@ TEST_F(GUrlProviderTest, LocalDocumentsInResourcesFolder)
     GApplicationAddons::mResourcesDir.clear();
 }
 
+TEST(GUrlProviderShownAddress, IsShownWithoutLoginOrQueryOnOneShortLine)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString longPath = QStringLiteral("/") + QString(1 << 20, QLatin1Char('a'));
+    const struct
+    {
+        const char* name;
+        QUrl url;
+        QString shown;
+    } cases[] = {
+        {"login and query left out", QUrl(QStringLiteral("https://user:secret@example.org/feed.xml?key=1")),
+         QStringLiteral("https://example.org/feed.xml")},
+        {"a megabyte of path", QUrl(QStringLiteral("http://127.0.0.1:8080") + longPath),
+         (QStringLiteral("http://127.0.0.1:8080") + longPath).left(GUrlProvider::MaxShownAddressChars) + ellipsis},
+        {"an escape sequence in the path", QUrl(QStringLiteral("https://example.org/a%1B%5B2Jb")),
+         QStringLiteral("https://example.org/a%1B%5B2Jb")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GUrlProvider::shownAddress(c.url), c.shown) << c.name;
+}
+
 } // namespace

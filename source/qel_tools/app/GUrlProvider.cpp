@@ -1,6 +1,7 @@
 #include "qel_tools/app/GUrlProvider.h"
 
 #include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
 #include "qel_tools/core/SystemInquiry.h"
@@ -161,7 +162,9 @@ bool GUrlProvider::isUnreachable(QNetworkReply::NetworkError error)
 
 QString GUrlProvider::shownAddress(const QUrl& url)
 {
-    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    // An address may come from a server (a redirect, a feed) and run to megabytes: it is shown as a server's
+    // text is, on one short line.
+    return ServerText::shown(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), MaxShownAddressChars);
 }
 
 bool GUrlProvider::isSecureOrLoopback(const QUrl& url)

@@ -39,7 +39,10 @@ public:
     // report, a login, a usage record or an update may be sent to or followed to. No other scheme: a file,
     // data or FTP address is refused wherever it points.
     static bool isSecureOrLoopback(const QUrl& url);
-    // The address as messages and the log show it: without a user name, password or query.
+    // The most characters of an address that a message shows: a real service's addresses fit.
+    static constexpr int MaxShownAddressChars = 160;
+    // The address as messages and the log show it: without a user name, password or query, on one line with
+    // its control characters escaped, cut with an ellipsis past MaxShownAddressChars characters.
     static QString shownAddress(const QUrl& url);
     // Whether a request failed before any service answered: no network, the host unknown or not
     // answering, the connection refused or cut, a proxy in the way. Certificate and server errors are not.
