@@ -6,6 +6,7 @@
 #include "qel_tools/core/GSecretStore.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/SystemInquiry.h"
 #include "qel_tools/updates/AppCastFeed.h"
 #include "qel_tools/updates/AutoUpdater.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 
 #include <QAuthenticator>
@@ -583,6 +585,19 @@ TEST_F(UpdateCheckTest, QueryOnlySendsOnlyWhenTheAddressChanged)
     EXPECT_EQ(lines, (QList<QByteArray>{"POST " + expectedTarget("no") + " HTTP/1.1",
                                         "POST " + expectedTarget("yes") + " HTTP/1.1"}));
     EXPECT_FALSE(handedOver());
+}
+
+// The parse hears a stop (its reader gone, the program ending) between tokens.
+TEST(AppCastFeed, AParseToldToStopEndsAsStopped)
+{
+    const QByteArray many = feed(item("1.0.9").repeated(4000));
+    std::atomic<bool> stop{true};
+    const FlagAbortCheck check(&stop);
+    EXPECT_EQ(AppCastFeed::parse(many, &check).status(), AppCastFeed::Stopped);
+    stop = false;
+    const AppCastFeed whole = AppCastFeed::parse(many, &check);
+    EXPECT_EQ(whole.status(), AppCastFeed::Ok);
+    EXPECT_EQ(whole.items().size(), 4000);
 }
 
 TEST(GUrlProvider, OnlyHttpsOrHttpToThisMachineCount)
