@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <csignal>
+
 using namespace vx;
 
 namespace {
@@ -187,6 +189,28 @@ TEST_F(CrashOfferTest, APlantedLinkIsNeverOfferedAndALongLogOnlyByItsEnd)
     EXPECT_TRUE(report.contains("frame 1")) << report.left(2000).toStdString();
     EXPECT_FALSE(report.contains("secret"));
     EXPECT_LT(report.size(), 64 << 10);
+}
+
+// Each thread has its own alternate stack or none, and without one a thread that overflows its stack
+// dies before the handler can run: the pool's threads must leave their log as the main thread does.
+TEST_F(CrashOfferTest, AStackOverflowOnAnyThreadLeavesItsLog)
+{
+    const QDir folder = crashFolder();
+    for (const QString& how : {QStringLiteral("overflow"), QStringLiteral("overflow-on-pool")}) {
+        SCOPED_TRACE(how.toStdString());
+        for (const QString& name : folder.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+        QProcess crasher;
+        crasher.start(QStringLiteral(VX_CRASHER), {QCoreApplication::applicationName(), how});
+        ASSERT_TRUE(crasher.waitForFinished(30000));
+        EXPECT_EQ(crasher.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(crasher.exitCode(), SIGSEGV);
+        const QStringList logs = folder.entryList({QStringLiteral("*.crash")}, QDir::Files);
+        ASSERT_EQ(logs.size(), 1);
+        QFile log(folder.filePath(logs.first()));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().startsWith("Signal: 11 (SEGV)\nBacktrace:\n"));
+    }
 }
 
 // The handler's log names are foreseeable: links planted under them do not make it write elsewhere.

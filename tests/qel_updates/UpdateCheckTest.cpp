@@ -6,6 +6,7 @@
 #include "qel_tools/core/GSecretStore.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/SystemInquiry.h"
 #include "qel_tools/updates/AppCastFeed.h"
 #include "qel_tools/updates/AutoUpdater.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 
 #include <QAuthenticator>
@@ -66,6 +68,31 @@ QByteArray feedOfSize(qsizetype size)
 {
     const QByteArray bare = feed(item("1.1.1") + "<!---->");
     return feed(item("1.1.1") + "<!--" + QByteArray(size - bare.size(), 'x') + "-->");
+}
+
+// The feed that crashed the program: 140,000 elements in an item, none closed (420 KB). A tree of it took
+// minutes to build and overflowed the stack as it was destroyed.
+QByteArray deepFeed()
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item>"
+           + QByteArray("<a>").repeated(140000);
+}
+
+// An item with elements nested in it down to `depth` levels from the document's root.
+QByteArray itemNestedTo(int depth)
+{
+    const int inner = depth - 3; // rss, channel, item
+    return "<item><enclosure sparkle:version=\"1.1.1\"/>" + QByteArray("<d>").repeated(inner)
+           + QByteArray("</d>").repeated(inner) + "</item>";
+}
+
+// A feed whose title refers 2,000 times to an entity of 4,096 characters: 8 MB of title, and more for
+// every further byte of feed.
+QByteArray entityFeed()
+{
+    return "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"" + QByteArray(4096, 'x')
+           + "\">]><rss><channel><item><title>" + QByteArray("&e;").repeated(2000)
+           + "</title><enclosure sparkle:version=\"1.1.1\"/></item></channel></rss>";
 }
 
 const QString kOfferText = QStringLiteral("A new version of Vellumix3D is available!");
@@ -212,6 +239,25 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
          QStringLiteral("1.2.0")},
         {"largest feed read", 200, feedOfSize(AppCastFeed::kMaxBytes), {}, {}, QStringLiteral("1.1.1")},
         {"one byte more", 200, feedOfSize(AppCastFeed::kMaxBytes + 1), failed, kTooLargeText, {}},
+        {"nested past the limit",
+         200,
+         deepFeed(),
+         failed,
+         QStringLiteral("Can't read app cast feed. (Nested deeper than 32 levels)"),
+         {}},
+        {"nested to the limit", 200, feed(itemNestedTo(AppCastFeed::kMaxDepth)), {}, {}, QStringLiteral("1.1.1")},
+        {"entities",
+         200,
+         entityFeed(),
+         failed,
+         QStringLiteral("Can't read app cast feed. (Has a document type declaration)"),
+         {}},
+        {"document type without entities",
+         200,
+         "<!DOCTYPE rss>" + feed(item("1.1.1")),
+         failed,
+         QStringLiteral("Can't read app cast feed. (Has a document type declaration)"),
+         {}},
         {"other prefix",
          200,
          "<rss xmlns:sp=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><item>"
@@ -310,6 +356,36 @@ TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWhileTheWindowAnswersClicks)
                              "The update feed is larger than 1 MiB."));
     EXPECT_EQ(huge.connections(), 2);
     EXPECT_LT(huge.bodyBytesSent(), size / 2);
+}
+
+// The updater's own reading of the feed refuses what the check refuses, and says why.
+TEST_F(UpdateCheckTest, TheUpdaterRefusesDeepFeedsAndDocumentTypes)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray body;
+        QString details;
+    } cases[] = {
+        {"nested past the limit", deepFeed(),
+         QStringLiteral("The update feed nests its elements deeper than 32 levels.")},
+        {"entities", entityFeed(),
+         QStringLiteral("The update feed has a document type declaration, which no update feed needs.")},
+    };
+    GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + "/feed.xml"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setBody(c.body);
+        ModalAnswerer answerer;
+        QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+        FeedUpdater::sharedUpdater()->checkForUpdates();
+        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update Error!"));
+        EXPECT_EQ(answerer.seen()[0].informativeText,
+                  QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n")
+                      + c.details);
+    }
 }
 
 // Redirects of the check and of the updater's feed request keep to the address rule, and end after
@@ -561,6 +637,19 @@ TEST_F(UpdateCheckTest, QueryOnlySendsOnlyWhenTheAddressChanged)
     EXPECT_EQ(lines, (QList<QByteArray>{"POST " + expectedTarget("no") + " HTTP/1.1",
                                         "POST " + expectedTarget("yes") + " HTTP/1.1"}));
     EXPECT_FALSE(handedOver());
+}
+
+// The parse hears a stop (its reader gone, the program ending) between tokens.
+TEST(AppCastFeed, AParseToldToStopEndsAsStopped)
+{
+    const QByteArray many = feed(item("1.0.9").repeated(4000));
+    std::atomic<bool> stop{true};
+    const FlagAbortCheck check(&stop);
+    EXPECT_EQ(AppCastFeed::parse(many, &check).status(), AppCastFeed::Stopped);
+    stop = false;
+    const AppCastFeed whole = AppCastFeed::parse(many, &check);
+    EXPECT_EQ(whole.status(), AppCastFeed::Ok);
+    EXPECT_EQ(whole.items().size(), 4000);
 }
 
 TEST(GUrlProvider, OnlyHttpsOrHttpToThisMachineCount)

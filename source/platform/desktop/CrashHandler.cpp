@@ -7,8 +7,12 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <new>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vx {
@@ -17,7 +21,8 @@ namespace {
 
 constexpr int handledSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 char gPathPrefix[4096];
-char gAlternateStack[64 * 1024];
+constexpr size_t kAlternateStackSize = 64 * 1024;
+char gAlternateStack[kAlternateStackSize];
 
 // Decimal digits of value into buffer (at least 24 bytes); returns the length.
 size_t formatNumber(unsigned long long value, char* buffer)
@@ -77,7 +82,85 @@ void onFatalSignal(int signal)
     raise(signal);
 }
 
+// The alternate stack of a thread other than the first, for as long as the thread lives. The kernel
+// delivers the signal of a stack overflow only onto an alternate stack, and each thread has its own or
+// none: a thread without one that overflows its stack dies at once, and leaves no log.
+class ThreadAlternateStack
+{
+public:
+    ThreadAlternateStack()
+    {
+        // A thread that has one already keeps it (the sanitizers give every thread theirs).
+        stack_t current = {};
+        if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+            return;
+        void* memory = mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return;
+        stack_t stack = {};
+        stack.ss_sp = memory;
+        stack.ss_size = kAlternateStackSize;
+        if (sigaltstack(&stack, nullptr) != 0) {
+            munmap(memory, kAlternateStackSize);
+            return;
+        }
+        mMemory = memory;
+    }
+    ~ThreadAlternateStack()
+    {
+        if (!mMemory)
+            return;
+        stack_t off = {};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(mMemory, kAlternateStackSize);
+    }
+    ThreadAlternateStack(const ThreadAlternateStack&) = delete;
+    ThreadAlternateStack& operator=(const ThreadAlternateStack&) = delete;
+
+private:
+    void* mMemory = nullptr;
+};
+
+struct ThreadStart
+{
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* startWithAlternateStack(void* start)
+{
+    const ThreadStart thread = *static_cast<ThreadStart*>(start);
+    delete static_cast<ThreadStart*>(start);
+    // Thread-local, so that it also goes when the thread ends through pthread_exit.
+    static thread_local const ThreadAlternateStack stack;
+    return thread.routine(thread.argument);
+}
+
 } // namespace
+
+} // namespace vx
+
+// Every thread of the process, whoever starts it (Qt's pools, its network and D-Bus threads, libraries,
+// our own), is started here, ahead of the C library's pthread_create, so that it gets an alternate
+// stack before it runs any code: a crash on any thread leaves its log as one on the window's does.
+extern "C" __attribute__((visibility("default"))) int
+pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*), void* argument) noexcept
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (!next)
+        return EAGAIN;
+    auto* start = new (std::nothrow) vx::ThreadStart{routine, argument};
+    if (!start)
+        return EAGAIN;
+    const int result = next(thread, attributes, vx::startWithAlternateStack, start);
+    if (result != 0)
+        delete start;
+    return result;
+}
+
+namespace vx {
 
 QString CrashHandler::stateFolder(const QString& applicationName)
 {
@@ -108,7 +191,7 @@ bool CrashHandler::install(const QString& applicationName)
 
     stack_t stack = {};
     stack.ss_sp = gAlternateStack;
-    stack.ss_size = sizeof(gAlternateStack);
+    stack.ss_size = kAlternateStackSize;
     if (sigaltstack(&stack, nullptr) != 0)
         return false;
     struct sigaction action = {};

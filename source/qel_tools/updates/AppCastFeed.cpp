@@ -2,48 +2,147 @@
 
 #include "qel_tools/updates/VersionCompare.h"
 
-#include <QDomDocument>
-#include <QDomElement>
+#include "qel_tools/core/IAbortCheck.h"
+
 #include <QLocale>
+#include <QXmlStreamReader>
 
 namespace vx {
 
-AppCastFeed AppCastFeed::parse(const QByteArray& data)
+namespace {
+
+// How many tokens the reader takes between two looks at the stop.
+constexpr int kTokensPerStopCheck = 4096;
+
+// Where the reader stands among the channel's children: before its first "item", in the list of
+// elements that follows it, or past the first node between them that is no element.
+enum class ItemList
+{
+    Before,
+    In,
+    After
+};
+
+// The text of an item's child that is read whole (its descendants' text, as QDomElement::text gives).
+enum class Field
+{
+    None,
+    Title,
+    ReleaseNotesLink
+};
+
+} // namespace
+
+AppCastFeed AppCastFeed::parse(const QByteArray& data, const IAbortCheck* stop)
 {
     if (data.size() > kMaxBytes)
         return failed(TooLarge);
+    // Read as a stream rather than into a tree: a tree costs memory and recursion per level, and the
+    // document type (and with it any entity) is refused before a single entity could be expanded.
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
     AppCastFeed feed;
-    QDomDocument document;
-    if (!document.setContent(data, false)) {
-        feed.mStatus = NoXml;
-        return feed;
+    bool isRss = false;
+    bool channelSeen = false;
+    bool inChannel = false;
+    ItemList list = ItemList::Before;
+    int depth = 0;
+    // The item being read (depth 3 in the channel), its children met so far, and the field being read.
+    bool inItem = false;
+    bool titleSeen = false;
+    bool notesSeen = false;
+    bool enclosureSeen = false;
+    Field field = Field::None;
+    int fieldDepth = 0;
+    Item item;
+    int tokens = 0;
+    while (!reader.atEnd()) {
+        if (++tokens % kTokensPerStopCheck == 0 && stop && stop->shouldAbort() != 0)
+            return failed(Stopped);
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::DTD:
+            return failed(DocumentType);
+        case QXmlStreamReader::StartElement: {
+            if (++depth > kMaxDepth)
+                return failed(TooDeep);
+            const QStringView name = reader.qualifiedName();
+            if (depth == 1) {
+                isRss = name == QLatin1String("rss");
+            } else if (depth == 2 && isRss && !channelSeen && name == QLatin1String("channel")) {
+                channelSeen = true;
+                inChannel = true;
+            } else if (depth == 3 && inChannel) {
+                if (list == ItemList::Before && name == QLatin1String("item"))
+                    list = ItemList::In;
+                if (list == ItemList::In) {
+                    inItem = true;
+                    titleSeen = notesSeen = enclosureSeen = false;
+                    item = Item();
+                }
+            } else if (depth == 4 && inItem) {
+                if (!titleSeen && name == QLatin1String("title")) {
+                    titleSeen = true;
+                    field = Field::Title;
+                } else if (!notesSeen && name == QLatin1String("sparkle:releaseNotesLink")) {
+                    notesSeen = true;
+                    field = Field::ReleaseNotesLink;
+                } else if (!enclosureSeen && name == QLatin1String("enclosure")) {
+                    enclosureSeen = true;
+                    const QXmlStreamAttributes attributes = reader.attributes();
+                    item.version = attributes.value(QLatin1String("sparkle:version")).toString();
+                    item.downloadUrl = attributes.value(QLatin1String("url")).toString();
+                    bool isNumber = false;
+                    const qint64 length = attributes.value(QLatin1String("length")).toLongLong(&isNumber);
+                    item.length = isNumber && length > 0 ? length : 0;
+                    item.signature = attributes.value(QLatin1String("sparkle:edSignature")).toString();
+                }
+                if (field != Field::None && fieldDepth == 0)
+                    fieldDepth = depth;
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (depth == fieldDepth) {
+                field = Field::None;
+                fieldDepth = 0;
+            }
+            if (depth == 3 && inItem) {
+                inItem = false;
+                feed.mItems.append(item);
+            } else if (depth == 2 && inChannel) {
+                inChannel = false;
+            }
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            // A document keeps no text of white space alone between elements; that text counts for nothing.
+            if (reader.isWhitespace() && !reader.isCDATA())
+                break;
+            if (field == Field::Title)
+                item.title += reader.text();
+            else if (field == Field::ReleaseNotesLink)
+                item.releaseNotesLink += reader.text();
+            else if (depth == 2 && inChannel && list == ItemList::In)
+                list = ItemList::After;
+            break;
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::EntityReference:
+            if (depth == 2 && inChannel && list == ItemList::In)
+                list = ItemList::After;
+            break;
+        default:
+            break;
+        }
     }
-    const QDomElement rss = document.firstChildElement(QStringLiteral("rss"));
-    if (rss.isNull()) {
-        feed.mStatus = NotRss;
-        return feed;
-    }
-    const QDomElement channel = rss.firstChildElement(QStringLiteral("channel"));
-    if (channel.isNull()) {
-        feed.mStatus = NoChannel;
-        return feed;
-    }
+    if (reader.hasError())
+        return failed(NoXml);
+    if (!isRss)
+        return failed(NotRss);
+    if (!channelSeen)
+        return failed(NoChannel);
     feed.mStatus = Ok;
-    for (QDomNode node = channel.firstChildElement(QStringLiteral("item")); node.isElement();
-         node = node.nextSibling()) {
-        const QDomElement element = node.toElement();
-        const QDomElement enclosure = element.firstChildElement(QStringLiteral("enclosure"));
-        Item item;
-        item.title = element.firstChildElement(QStringLiteral("title")).text();
-        item.releaseNotesLink = element.firstChildElement(QStringLiteral("sparkle:releaseNotesLink")).text();
-        item.version = enclosure.attribute(QStringLiteral("sparkle:version"));
-        item.downloadUrl = enclosure.attribute(QStringLiteral("url"));
-        bool isNumber = false;
-        const qint64 length = enclosure.attribute(QStringLiteral("length")).toLongLong(&isNumber);
-        item.length = isNumber && length > 0 ? length : 0;
-        item.signature = enclosure.attribute(QStringLiteral("sparkle:edSignature"));
-        feed.mItems.append(item);
-    }
     return feed;
 }
 

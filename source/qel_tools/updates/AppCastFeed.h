@@ -6,6 +6,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // The update feed: an RSS "app cast" whose items carry an "enclosure" with the version in its
 // "sparkle:version" attribute. Names are matched literally, prefix included, as the service writes them.
 class AppCastFeed
@@ -17,13 +19,18 @@ public:
         NoXml,
         NotRss,
         NoChannel,
-        TooLarge
+        TooLarge,
+        TooDeep,      // elements nested deeper than kMaxDepth
+        DocumentType, // a document type declaration, whose entities could expand the feed many times over
+        Stopped       // the parse was told to stop
     };
 
     // A real feed is a few KB; the reader stops past this many bytes.
     static constexpr qsizetype kMaxBytes = 1024 * 1024;
     // kMaxBytes as messages name it ("1 MiB").
     static QString maxBytesText();
+    // No real feed nests more than a few levels (rss, channel, item, enclosure, a description's markup).
+    static constexpr int kMaxDepth = 32;
 
     struct Item
     {
@@ -37,8 +44,10 @@ public:
 
     // Reads the items up to the end of the channel or the first node between items that is not an
     // element (a comment ends the list). Every element met counts as an item, whatever its name.
-    // More than kMaxBytes is TooLarge, unread.
-    static AppCastFeed parse(const QByteArray& data);
+    // More than kMaxBytes is TooLarge, unread. The bytes are read as a stream, and a feed deeper than
+    // kMaxDepth, or with a document type declaration, is refused where the reader meets it. A stop that
+    // the check asks for ends the parse as Stopped.
+    static AppCastFeed parse(const QByteArray& data, const IAbortCheck* stop = nullptr);
     // A feed that failed before its bytes could be parsed.
     static AppCastFeed failed(Status status);
 

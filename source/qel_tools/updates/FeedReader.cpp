@@ -2,7 +2,9 @@
 
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/IAbortCheck.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,11 +20,15 @@ constexpr qint64 kReadAheadBytes = 64 * 1024;
 FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
     : QObject(parent)
 {
+    // Once the event loop has ended the program waits for the pool, and so for a parse still running.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [stop = mStop] { *stop = true; });
     watch(reply);
 }
 
 FeedReader::~FeedReader()
 {
+    *mStop = true;
     if (mReply) {
         mReply->disconnect(this);
         mReply->abort();
@@ -86,7 +92,10 @@ void FeedReader::replyFinished()
     }
     auto* watcher = new QFutureWatcher<AppCastFeed>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { deliver(watcher->result()); });
-    watcher->setFuture(QtConcurrent::run([body = std::move(mBody)] { return AppCastFeed::parse(body); }));
+    watcher->setFuture(QtConcurrent::run([body = std::move(mBody), stop = mStop] {
+        const FlagAbortCheck check(stop.get());
+        return AppCastFeed::parse(body, &check);
+    }));
 }
 
 void FeedReader::deliver(const AppCastFeed& feed)

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 class QNetworkReply;
 
 namespace vx {
@@ -20,6 +23,7 @@ namespace vx {
 // login, a server error, a refused redirect) counts as no feed at all, whatever page came with it.
 //
 // done() comes once; the reader and its reply delete themselves after it, and with the reader's parent.
+// The parse stops when the reader goes or the program's event loop ends.
 class FeedReader : public QObject
 {
     Q_OBJECT
@@ -50,6 +54,8 @@ private:
     QString mRefusal;
     bool mTooLarge = false;
     bool mEnded = false;
+    // Shared with the parse, which may outlive the reader.
+    std::shared_ptr<std::atomic<bool>> mStop = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace vx

@@ -111,6 +111,10 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
             details = ServerText::failureOf(reply);
         if (feed.status() == AppCastFeed::TooLarge)
             details = tr("The update feed is larger than %1.").arg(AppCastFeed::maxBytesText());
+        else if (feed.status() == AppCastFeed::TooDeep)
+            details = tr("The update feed nests its elements deeper than %1 levels.").arg(AppCastFeed::kMaxDepth);
+        else if (feed.status() == AppCastFeed::DocumentType)
+            details = tr("The update feed has a document type declaration, which no update feed needs.");
         GDebug(WARN, "FeedUpdater") << "update feed failed:" << details;
         if (interactive)
             showFailure(details, unreachable);

@@ -113,6 +113,12 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
         case AppCastFeed::TooLarge:
             reason = tr("Can't read app cast feed. (Larger than %1)").arg(AppCastFeed::maxBytesText());
             break;
+        case AppCastFeed::TooDeep:
+            reason = tr("Can't read app cast feed. (Nested deeper than %1 levels)").arg(AppCastFeed::kMaxDepth);
+            break;
+        case AppCastFeed::DocumentType:
+            reason = tr("Can't read app cast feed. (Has a document type declaration)");
+            break;
         default:
             reason = tr("Can't read app cast feed. (No channel found)");
             break;

@@ -8,10 +8,12 @@
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/metrics/Metrics.h"
+#include "qel_tools/updates/WindowsUpdater.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFutureWatcherBase>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -20,6 +22,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace vx;
@@ -67,6 +70,28 @@ public:
         return false;
     }
 };
+
+// Starts the update check as the launch does and, once its feed is parsed on the pool (or the check has
+// ended, for a feed refused at once), prints "quitting" and quits as File > Quit does.
+void quitDuringUpdateCheck(Vellumix3DApplication& application)
+{
+    auto* check = dynamic_cast<WindowsUpdater*>(theAutoUpdater());
+    auto ended = std::make_shared<bool>(false);
+    QObject::connect(check, &WindowsUpdater::checkFinished, &application, [ended] { *ended = true; });
+    check->checkForUpdates();
+    auto* watch = new QTimer(&application);
+    QObject::connect(watch, &QTimer::timeout, &application, [&application, check, ended, watch] {
+        const QList<QFutureWatcherBase*> watchers = check->findChildren<QFutureWatcherBase*>();
+        const bool parsing = std::any_of(watchers.begin(), watchers.end(),
+                                         [](const QFutureWatcherBase* watcher) { return watcher->isRunning(); });
+        if (!parsing && !*ended)
+            return;
+        watch->stop();
+        QTextStream(stdout) << "quitting " << (parsing ? "while parsing" : "after the check") << Qt::endl;
+        application.closeAllWindowsAndQuit();
+    });
+    watch->start(1);
+}
 
 } // namespace
 
@@ -132,6 +157,10 @@ int childEventLoop(Vellumix3DApplication& application)
                          // Left running for the test to end it with a signal.
                          if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("signal"))
                              return;
+                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("update check")) {
+                             quitDuringUpdateCheck(application);
+                             return;
+                         }
                          // A window with models added asks whether to save them: the answer is no.
                          auto* discard = new QTimer(&application);
                          QObject::connect(discard, &QTimer::timeout, &application, [] {

@@ -51,6 +51,9 @@ struct ChildRun
 // it is over, whether that window was shown then, its modality and its texts, and the program ends only
 // once no box is open.
 // In the mode "signal" the program prints its lines and goes on running until a signal ends it.
+// In the mode "update check" it then runs the update check and quits as File > Quit does once the feed
+// is being parsed, or the check has ended, after printing "quitting while parsing" or "quitting after the
+// check".
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
 // The environment runProgram starts the program with.
 QProcessEnvironment childEnvironment(const QString& home, const QString& mode);

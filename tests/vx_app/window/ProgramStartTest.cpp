@@ -413,6 +413,47 @@ TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAtOnce)
     EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
 }
 
+// Regression: File > Quit while the update check parsed a feed closed every window, but the program went
+// on, unseen, until the parse ended, minutes later. Once its windows are gone it ends, whatever it was
+// reading. The feed nests 100,000 elements (300 KB): a tree of it took the earlier program 42 s.
+TEST(ProgramStart, QuitWhileTheUpdateFeedIsParsedEndsTheProgramAtOnce)
+{
+    LocalHttpServer server;
+    server.setBody("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item>"
+                   + QByteArray("<a>").repeated(100000));
+    QTemporaryDir home;
+    const ChildRun first = runProgram({}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    {
+        QSettings settings(first.value(QStringLiteral("settings")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(server.base()));
+    }
+
+    QProcess process;
+    process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("update check")));
+    process.start(QCoreApplication::applicationFilePath(), {});
+    QByteArray printed;
+    const bool quitting = QTest::qWaitFor(
+        [&] {
+            printed += process.readAllStandardOutput();
+            return printed.contains("quitting") || process.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(quitting && printed.contains("quitting")) << printed.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << printed.toStdString();
+    EXPECT_LT(clock.elapsed(), 10000) << printed.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 // Regression: the program put its handlers over an ignore its parent had set, so under nohup it ended
 // when its terminal hung up, and started with `&` from a script it ended on SIGINT. Both stay ignored:
 // the program still runs after them, and the SIGTERM sent later is the one that ends it. (A program
