@@ -252,55 +252,72 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
     }
 }
 
-// A service that answers 256 MiB of feed (one comment, well-formed) from a thread of its own. The check
-// stops reading past the limit, and the window answers a click every 50 ms throughout.
-TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWhileTheWindowAnswersClicks)
+// A service that answers 256 MiB of feed (one comment, well-formed) from a thread of its own, with a
+// length or without one (chunked, which the network layer once took whole before the check saw a byte).
+// The check stops reading past the limit, and the window answers a click every 50 ms throughout.
+TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWithOrWithoutALengthWhileTheWindowAnswersClicks)
 {
     const qint64 size = qint64(256) << 20;
-    StreamingHttpServer huge({"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: "
-                                  + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
-                              "<rss><channel><!--", "--></channel></rss>", size});
-    GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(huge.base()));
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+    } cases[] = {
+        {"with a length",
+         {"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " + QByteArray::number(size)
+              + "\r\nConnection: close\r\n\r\n",
+          "<rss><channel><!--", "--></channel></rss>", size}},
+        {"chunked",
+         {"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "<rss><channel><!--", "--></channel></rss>", size, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(FeedUpdater::FeedUrlKey);
+        StreamingHttpServer huge(c.answer);
+        GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(huge.base()));
 
-    QWidget window;
-    QPushButton button(QStringLiteral("Click"), &window);
-    window.show();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastClick = 0;
-    qint64 longestWait = 0;
-    QObject::connect(&button, &QPushButton::clicked, &button, [&] {
+        QWidget window;
+        QPushButton button(QStringLiteral("Click"), &window);
+        window.show();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastClick = 0;
+        qint64 longestWait = 0;
+        QObject::connect(&button, &QPushButton::clicked, &button, [&] {
+            longestWait = qMax(longestWait, clock.elapsed() - lastClick);
+            lastClick = clock.elapsed();
+        });
+        QTimer clicker;
+        QObject::connect(&clicker, &QTimer::timeout, &button,
+                         [&button] { QTest::mouseClick(&button, Qt::LeftButton); });
+        clicker.start(50);
+
+        ModalAnswerer answerer;
+        runCheck(true);
+        clicker.stop();
         longestWait = qMax(longestWait, clock.elapsed() - lastClick);
-        lastClick = clock.elapsed();
-    });
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, &button, [&button] { QTest::mouseClick(&button, Qt::LeftButton); });
-    clicker.start(50);
 
-    ModalAnswerer answerer;
-    runCheck(true);
-    clicker.stop();
-    longestWait = qMax(longestWait, clock.elapsed() - lastClick);
+        EXPECT_LT(longestWait, 1000);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, kTooLargeText);
+        // What the sockets held besides the limit (tens of MiB on a loaded machine); the rest was never sent.
+        EXPECT_LT(huge.bodyBytesSent(), size / 2);
 
-    EXPECT_LT(longestWait, 1000);
-    ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
-    EXPECT_EQ(answerer.seen()[0].informativeText, kTooLargeText);
-    // What the sockets held besides the limit (tens of MiB on a loaded machine); the rest was never sent.
-    EXPECT_LT(huge.bodyBytesSent(), size / 2);
-
-    // The updater's own feed keeps to the same limit.
-    GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(huge.base() + "/feed.xml"));
-    QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
-    FeedUpdater::sharedUpdater()->checkForUpdates();
-    ASSERT_TRUE(finished.wait(10000));
-    ASSERT_EQ(answerer.seen().size(), 2);
-    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
-    EXPECT_EQ(answerer.seen()[1].informativeText,
-              QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n"
-                             "The update feed is larger than 1 MiB."));
-    EXPECT_EQ(huge.connections(), 2);
-    EXPECT_LT(huge.bodyBytesSent(), size / 2);
+        // The updater's own feed keeps to the same limit.
+        GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(huge.base() + "/feed.xml"));
+        QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+        FeedUpdater::sharedUpdater()->checkForUpdates();
+        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_EQ(answerer.seen().size(), 2);
+        EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
+        EXPECT_EQ(answerer.seen()[1].informativeText,
+                  QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n"
+                                 "The update feed is larger than 1 MiB."));
+        EXPECT_EQ(huge.connections(), 2);
+        EXPECT_LT(huge.bodyBytesSent(), size / 2);
+    }
 }
 
 // Redirects of the check and of the updater's feed request keep to the address rule, and end after

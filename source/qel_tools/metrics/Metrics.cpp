@@ -2,6 +2,7 @@
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
@@ -198,7 +199,7 @@ void Metrics::post(const QNetworkRequest& request, const QByteArray& body)
     QNetworkReply* reply = mNetwork->post(request, body);
     mInFlight.insert(reply);
     // Read as it arrives and thrown away, so that the network layer holds little of it at any time.
-    reply->setReadBufferSize(kAnswerReadAhead);
+    ReadAheadLimit::apply(reply, kAnswerReadAhead);
     auto received = std::make_shared<qint64>(0);
     connect(reply, &QIODevice::readyRead, this, [reply, received] {
         *received += reply->skip(reply->bytesAvailable());

@@ -1,6 +1,7 @@
 #include "qel_tools/updates/FeedReader.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/core/GDebug.h"
 
 #include <QFutureWatcher>
@@ -33,9 +34,9 @@ FeedReader::~FeedReader()
 void FeedReader::watch(QNetworkReply* reply)
 {
     mReply = reply;
-    // The network thread takes no more from the socket than this ahead of what was read here, so a
-    // stop past the limit also stops the transfer.
-    reply->setReadBufferSize(kReadAheadBytes);
+    // The network layer takes no more than this ahead of what was read here, however the answer is
+    // framed, so a stop past the limit also stops the transfer.
+    ReadAheadLimit::apply(reply, kReadAheadBytes);
     connect(reply, &QIODevice::readyRead, this, &FeedReader::read);
     connect(reply, &QNetworkReply::finished, this, &FeedReader::replyFinished);
 }
