@@ -469,6 +469,37 @@ TEST_F(UpdateCheckTest, CancelledLoginEndsTheCheck)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+// The services' port sends the check on to another port of this machine, which asks for a login: the
+// stored staging login was once sent there. Neither the check's POST nor the updater's GET answers it
+// now, and the user is not asked for it there either.
+TEST_F(UpdateCheckTest, TheStagingLoginWentToTheHostARedirectReached)
+{
+    GSettings().setStagingUser(QStringLiteral("tester"));
+    GSettings().setStagingPassword(QStringLiteral("s3cret"));
+    LocalHttpServer other;
+    other.setResponder([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+    });
+    server.setResponder([&other](const LocalHttpServer::Request&) {
+        return LocalHttpServer::reply(307, {}, "Location: " + other.base() + "/feed.xml\r\n");
+    });
+    ModalAnswerer answerer;
+    runCheck(true);
+    GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + "/feed.xml"));
+    QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+    FeedUpdater::sharedUpdater()->checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
+
+    ASSERT_EQ(other.requests().size(), 2);
+    EXPECT_TRUE(other.requests()[0].requestLine.startsWith("POST /feed.xml "));
+    EXPECT_TRUE(other.requests()[1].requestLine.startsWith("GET /feed.xml "));
+    for (const LocalHttpServer::Request& request : other.requests())
+        EXPECT_TRUE(request.header("Authorization").isEmpty()) << request.header("Authorization").toStdString();
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
+    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
+}
+
 TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
 {
     QSslServer tlsServer;
@@ -561,24 +592,41 @@ public:
     qint64 readData(char*, qint64) override { return -1; }
 };
 
-TEST(StagingLogin, IsNotAnsweredOverPlainHttpToAnotherMachine)
+// The login is answered only on the update service's own scheme, host and port, and over HTTPS or to
+// this machine; anywhere else nothing is sent and nothing asked.
+TEST(StagingLogin, IsAnsweredOnlyForTheUpdateServicesAddress)
 {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     GSettings().setStagingUser(QStringLiteral("tester"));
     GSettings().setStagingPassword(QStringLiteral("s3cret"));
-    ModalAnswerer answerer;
-    AddressOnlyReply reply(QUrl(QStringLiteral("http://staging.example/releases/x/updatecheck.php")));
-    QAuthenticator authenticator;
-    StagingLogin::answer(&reply, &authenticator);
-    EXPECT_TRUE(authenticator.user().isEmpty());
-    EXPECT_TRUE(authenticator.password().isEmpty());
-
-    AddressOnlyReply secure(QUrl(QStringLiteral("https://staging.example/releases/x/updatecheck.php")));
-    QAuthenticator answered;
-    StagingLogin::answer(&secure, &answered);
-    EXPECT_EQ(answered.user(), QStringLiteral("tester"));
-    EXPECT_EQ(answered.password(), QStringLiteral("s3cret"));
-    EXPECT_TRUE(answerer.seen().isEmpty());
+    const struct
+    {
+        const char* service;
+        const char* asking;
+        bool answered;
+    } cases[] = {
+        {"https://staging.example", "https://staging.example/releases/x/updatecheck.php", true},
+        {"https://staging.example/", "HTTPS://Staging.Example:443/releases/x/updatecheck.php", true},
+        {"https://staging.example", "https://staging.example:8443/releases/x/updatecheck.php", false},
+        {"https://staging.example", "https://other.example/releases/x/updatecheck.php", false},
+        {"https://staging.example", "https://staging.example.other.example/x", false},
+        {"http://staging.example", "http://staging.example/releases/x/updatecheck.php", false},
+        {"http://127.0.0.1:18080", "http://127.0.0.1:18080/feed.xml", true},
+        {"http://127.0.0.1:18080", "http://127.0.0.1:18081/feed.xml", false},
+        {"http://127.0.0.1:18080", "https://127.0.0.1:18080/feed.xml", false},
+        {"http://localhost:18080", "http://127.0.0.1:18080/feed.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " asked by " + c.asking);
+        GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(c.service));
+        ModalAnswerer answerer;
+        AddressOnlyReply reply(QUrl(QString::fromLatin1(c.asking)));
+        QAuthenticator authenticator;
+        StagingLogin::answer(&reply, &authenticator);
+        EXPECT_EQ(authenticator.user(), c.answered ? QStringLiteral("tester") : QString());
+        EXPECT_EQ(authenticator.password(), c.answered ? QStringLiteral("s3cret") : QString());
+        EXPECT_TRUE(answerer.seen().isEmpty());
+    }
     GSecretStore::remove(QStringLiteral("stagingPassword"));
     QSettings().clear();
 }
