@@ -9,6 +9,7 @@
 #include "qel_tools/core/SystemInquiry.h"
 #include "qel_tools/updates/AppCastFeed.h"
 #include "qel_tools/updates/AutoUpdater.h"
+#include "qel_tools/updates/FeedReader.h"
 #include "qel_tools/updates/FeedUpdater.h"
 #include "qel_tools/updates/StagingLogin.h"
 #include "qel_tools/updates/UpdateUrls.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include <zlib.h>
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -63,6 +66,33 @@ QByteArray feedOfSize(qsizetype size)
 {
     const QByteArray bare = feed(item("1.1.1") + "<!---->");
     return feed(item("1.1.1") + "<!--" + QByteArray(size - bare.size(), 'x') + "-->");
+}
+
+// A gzip stream of `prefix` and then `zeros` zero bytes: about a KiB for each MiB it unpacks to.
+QByteArray gzipBomb(const QByteArray& prefix, qint64 zeros)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const auto pump = [&](const QByteArray& in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pump(prefix, Z_NO_FLUSH);
+    const QByteArray block(1 << 20, '\0');
+    for (qint64 left = zeros; left > 0; left -= block.size())
+        pump(block, Z_NO_FLUSH);
+    pump({}, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
 }
 
 const QString kOfferText = QStringLiteral("A new version of Vellumix3D is available!");
@@ -318,6 +348,55 @@ TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWithOrWithoutALengthWhileTheWind
         EXPECT_EQ(huge.connections(), 2);
         EXPECT_LT(huge.bodyBytesSent(), size / 2);
     }
+}
+
+// A check by hand once waited without end and without a word: on a feed dripped a byte at a time, and on
+// a compressed bomb whose reading the network layer never finishes. The check's POST and the updater's
+// GET now end at the read's deadline, and the box says that the server did not answer in time.
+TEST_F(UpdateCheckTest, ACheckByHandWaitedWithoutEndOnADrippedOrEndlessAnswer)
+{
+    FeedReader::setDeadlineMs(2000);
+    const QByteArray dripped =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 100000\r\n\r\n<rss>";
+    const QByteArray bomb = LocalHttpServer::reply(200, gzipBomb("<rss><channel><!--", qint64(64) << 20),
+                                                   "Content-Encoding: gzip\r\n");
+    const struct
+    {
+        const char* name;
+        QByteArray answer;
+        bool updatersGet; // else the check's POST, as Help > Check for Updates sends it
+        bool qtMayRefuse; // the network layer may end the reading itself, with an error of its own
+    } cases[] = {
+        {"dripped, the check's POST", dripped, false, false},
+        {"dripped, the updater's GET", dripped, true, false},
+        {"gzip bomb, the updater's GET", bomb, true, true},
+    };
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, &server, [this] { server.writeMore("x"); });
+    drip.start(100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([&c](const LocalHttpServer::Request&) { return c.answer; });
+        ModalAnswerer answerer;
+        QByteArray path = expectedTarget("no");
+        if (c.updatersGet) {
+            path = "/feed.xml";
+            GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + path));
+            QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+            FeedUpdater::sharedUpdater()->checkForUpdates();
+            ASSERT_TRUE(finished.wait(10000));
+        } else {
+            runCheck(true);
+        }
+        ASSERT_EQ(answerer.seen().size(), 1);
+        if (c.qtMayRefuse && answerer.seen()[0].text == QStringLiteral("Update Error!"))
+            continue;
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("The update server did not answer in time."));
+        EXPECT_EQ(answerer.seen()[0].informativeText,
+                  QStringLiteral("%1%2 did not send its answer within 2 seconds.")
+                      .arg(QString::fromLatin1(server.base()), QString::fromLatin1(path.split('?').first())));
+    }
+    FeedReader::setDeadlineMs(FeedReader::kDeadlineMs);
 }
 
 // Redirects of the check and of the updater's feed request keep to the address rule, and end after

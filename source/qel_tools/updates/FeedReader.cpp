@@ -14,12 +14,41 @@ namespace {
 
 constexpr qint64 kReadAheadBytes = 64 * 1024;
 
+int gDeadlineMs = FeedReader::kDeadlineMs;
+
 } // namespace
 
 FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
     : QObject(parent)
 {
+    // One deadline for the whole read: a timeout between bytes would let a server that drips its
+    // answer, or sends it on from one redirect to the next, hold the check for ever.
+    mDeadline.setSingleShot(true);
+    connect(&mDeadline, &QTimer::timeout, this, &FeedReader::deadlinePassed);
+    mDeadline.start(gDeadlineMs);
     watch(reply);
+}
+
+int FeedReader::deadlineMs()
+{
+    return gDeadlineMs;
+}
+
+void FeedReader::setDeadlineMs(int ms)
+{
+    gDeadlineMs = ms;
+}
+
+QString FeedReader::timedOutHeading()
+{
+    return tr("The update server did not answer in time.");
+}
+
+QString FeedReader::timedOutText() const
+{
+    return tr("%1 did not send its answer within %2 seconds.")
+        .arg(GUrlProvider::shownAddress(mReply ? mReply->url() : QUrl()))
+        .arg(qMax(1, mDeadline.interval() / 1000));
 }
 
 FeedReader::~FeedReader()
@@ -88,6 +117,22 @@ void FeedReader::replyFinished()
     auto* watcher = new QFutureWatcher<AppCastFeed>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] { deliver(watcher->result()); });
     watcher->setFuture(QtConcurrent::run([body = std::move(mBody)] { return AppCastFeed::parse(body); }));
+}
+
+void FeedReader::deadlinePassed()
+{
+    // Once the last reply has ended, all that is left is the parse on this machine.
+    if (mEnded || !mReply)
+        return;
+    mTimedOut = true;
+    GDebug(WARN, "FeedReader") << "update feed request ended, no whole answer within" << mDeadline.interval()
+                               << "ms:" << GUrlProvider::shownAddress(mReply->url());
+    // Its finished() comes from inside abort(), and ends the read as a failed request.
+    mReply->abort();
+    if (!mEnded) {
+        mEnded = true;
+        deliver(AppCastFeed::failed(AppCastFeed::NoXml));
+    }
 }
 
 void FeedReader::deliver(const AppCastFeed& feed)

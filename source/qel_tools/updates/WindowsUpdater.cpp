@@ -81,6 +81,12 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     const QNetworkRequest request = reply->request();
     if (request.attribute(QueryOnlyAttribute).toBool())
         return;
+    if (reader->timedOut()) {
+        if (request.attribute(InteractiveModeAttribute).toBool())
+            GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()));
+        emit checkFinished();
+        return;
+    }
     const bool unreachable = GUrlProvider::isUnreachable(reply->error());
     showFeed(feed, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
              request.attribute(InteractiveModeAttribute).toBool(),
