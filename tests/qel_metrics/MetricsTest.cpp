@@ -264,8 +264,8 @@ TEST_F(MetricsTest, CertificateErrorsFailTheRequest)
 }
 
 // The answers are never read: a service that answers 128 MiB, made as it is taken, with a length or
-// without one (chunked, which the network layer once took whole), has its answer dropped at the limit,
-// the transfer stopped, and the program's memory grows by little.
+// without one (chunked, which the network layer once took whole, also after a redirect it followed), has
+// its answer dropped at the limit, the transfer stopped, and the program's memory grows by little.
 TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimitWithOrWithoutALength)
 {
     const qint64 size = qint64(128) << 20;
@@ -273,18 +273,29 @@ TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimitWithOrWithoutALength)
     {
         const char* name;
         StreamingHttpServer::Answer answer;
+        bool redirected; // the endpoint sends the record on to the huge answer
     } cases[] = {
         {"with a length",
          {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
           {},
           {},
-          size}},
-        {"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true}},
+          size},
+         false},
+        {"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true}, false},
+        {"chunked, after a redirect",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StreamingHttpServer huge(c.answer);
         GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(huge.base() + "/p"));
+        if (c.redirected) {
+            server.setResponder([&huge](const LocalHttpServer::Request&) {
+                return LocalHttpServer::reply(307, {}, "Location: " + huge.base() + "/p\r\n");
+            });
+            GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(server.base() + "/p"));
+        }
 
         ASSERT_TRUE(PeakMemory::reset());
         const qint64 residentBefore = PeakMemory::residentBytes();
