@@ -17,8 +17,9 @@
 // An HTTP server on 127.0.0.1 that answers from a thread of its own, as a service on another machine
 // would, whatever the test's thread is doing. Each connection gets one answer: `head` (the status line
 // and headers with their blank line), then a body made as the client takes it: `prefix`, filler bytes,
-// `suffix`, `bodyBytes` in all, so a body of gigabytes costs no memory. Writing stops when the client
-// closes, when the body is sent, or after 60 s; each loop waits at most 100 ms for the socket, so the
+// `suffix`, `bodyBytes` in all, so a body of gigabytes costs no memory. A chunked answer (`chunked`, its
+// head saying so) sends each of those pieces as a chunk of 64 KiB at most, as a streaming service does. Writing stops
+// when the client closes, when the body is sent, or after 60 s; each loop waits at most 100 ms for the socket, so the
 // server always ends with the test.
 class StreamingHttpServer
 {
@@ -29,6 +30,7 @@ public:
         QByteArray prefix;
         QByteArray suffix;
         qint64 bodyBytes = 0;
+        bool chunked = false;
     };
 
     explicit StreamingHttpServer(Answer answer)
@@ -97,6 +99,16 @@ private:
         }
     }
 
+    // One piece of the body, framed as a chunk when the answer is chunked.
+    bool sendPiece(int socket, const char* bytes, qint64 size, Clock::time_point deadline, qint64* sent)
+    {
+        if (!mAnswer.chunked || size == 0)
+            return sendAll(socket, bytes, size, deadline, sent);
+        const QByteArray head = QByteArray::number(size, 16) + "\r\n";
+        return sendAll(socket, head.constData(), head.size(), deadline, nullptr)
+               && sendAll(socket, bytes, size, deadline, sent) && sendAll(socket, "\r\n", 2, deadline, nullptr);
+    }
+
     bool sendAll(int socket, const char* bytes, qint64 size, Clock::time_point deadline, qint64* sent)
     {
         while (size > 0) {
@@ -131,17 +143,18 @@ private:
         qint64 sent = 0;
         const QByteArray& answer = mAnswer.head;
         if (!sendAll(client, answer.constData(), answer.size(), deadline, nullptr)
-            || !sendAll(client, mAnswer.prefix.constData(), mAnswer.prefix.size(), deadline, &sent))
+            || !sendPiece(client, mAnswer.prefix.constData(), mAnswer.prefix.size(), deadline, &sent))
             return;
         const QByteArray filler(64 * 1024, 'x');
         qint64 left = mAnswer.bodyBytes - mAnswer.prefix.size() - mAnswer.suffix.size();
         while (left > 0) {
             const qint64 piece = std::min<qint64>(left, filler.size());
-            if (!sendAll(client, filler.constData(), piece, deadline, &sent))
+            if (!sendPiece(client, filler.constData(), piece, deadline, &sent))
                 return;
             left -= piece;
         }
-        sendAll(client, mAnswer.suffix.constData(), mAnswer.suffix.size(), deadline, &sent);
+        if (sendPiece(client, mAnswer.suffix.constData(), mAnswer.suffix.size(), deadline, &sent) && mAnswer.chunked)
+            sendAll(client, "0\r\n\r\n", 5, deadline, nullptr);
     }
 
     Answer mAnswer;

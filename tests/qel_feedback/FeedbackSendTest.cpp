@@ -402,25 +402,43 @@ TEST_F(FeedbackSendTest, AServiceAddressWithoutEncryptionIsRefusedBeforeSending)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// A service that answers 128 MiB, made as it is taken, from a thread of its own: the answer is refused
-// at its limit, the transfer stopped, and the program's memory grows by little.
-TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimit)
+// A service that answers 128 MiB, made as it is taken, from a thread of its own, with a length or without
+// one (chunked, which the network layer once took whole before the sender saw a byte): the answer is
+// refused at its limit, the transfer stopped, and the program's memory grows by little.
+TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimitWithOrWithoutALength)
 {
     const qint64 size = qint64(128) << 20;
-    StreamingHttpServer huge({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                                  + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
-                              "Error: ",
-                              {},
-                              size});
-    ASSERT_TRUE(PeakMemory::reset());
-    const qint64 residentBefore = PeakMemory::residentBytes();
-    expectSendFails(QString::fromLatin1(huge.base()),
-                    QStringLiteral("The feedback service's answer is larger than 64 KiB."));
-    // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
-    // which the program never holds, but the rest of the answer never left the server.
-    EXPECT_LT(huge.bodyBytesSent(), size);
-    // The dialog and its failure box take some MiB of their own.
-    EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(48) << 20);
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+    } cases[] = {
+        {"with a length",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(size)
+              + "\r\nConnection: close\r\n\r\n",
+          "Error: ",
+          {},
+          size}},
+        {"chunked",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "Error: ",
+          {},
+          size,
+          true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer huge(c.answer);
+        ASSERT_TRUE(PeakMemory::reset());
+        const qint64 residentBefore = PeakMemory::residentBytes();
+        expectSendFails(QString::fromLatin1(huge.base()),
+                        QStringLiteral("The feedback service's answer is larger than 64 KiB."));
+        // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
+        // which the program never holds, but the rest of the answer never left the server.
+        EXPECT_LT(huge.bodyBytesSent(), size);
+        // The dialog and its failure box take some MiB of their own.
+        EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(48) << 20);
+    }
 }
 
 QStringList gWarnings;

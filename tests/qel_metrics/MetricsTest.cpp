@@ -263,33 +263,57 @@ TEST_F(MetricsTest, CertificateErrorsFailTheRequest)
         << lines[0].toStdString();
 }
 
-// The answers are never read: a service that answers 128 MiB, made as it is taken, has its answer
-// dropped at the limit, the transfer stopped, and the program's memory grows by little.
-TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimit)
+// The answers are never read: a service that answers 128 MiB, made as it is taken, with a length or
+// without one (chunked, which the network layer once took whole, also after a redirect it followed), has
+// its answer dropped at the limit, the transfer stopped, and the program's memory grows by little.
+TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimitWithOrWithoutALength)
 {
     const qint64 size = qint64(128) << 20;
-    StreamingHttpServer huge(
-        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
-         {},
-         {},
-         size});
-    GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(huge.base() + "/p"));
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+        bool redirected; // the endpoint sends the record on to the huge answer
+    } cases[] = {
+        {"with a length",
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
+          {},
+          {},
+          size},
+         false},
+        {"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true}, false},
+        {"chunked, after a redirect",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer huge(c.answer);
+        GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(huge.base() + "/p"));
+        if (c.redirected) {
+            server.setResponder([&huge](const LocalHttpServer::Request&) {
+                return LocalHttpServer::reply(307, {}, "Location: " + huge.base() + "/p\r\n");
+            });
+            GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(server.base() + "/p"));
+        }
 
-    ASSERT_TRUE(PeakMemory::reset());
-    const qint64 residentBefore = PeakMemory::residentBytes();
-    LogCapture log;
-    Metrics* metrics = create();
-    metrics->setTrackingEnabled(true);
-    metrics->initNetworkAccessManager();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return metrics->inFlightCount() == 0; }, 10000));
-    EXPECT_EQ(huge.connections(), 1);
-    // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
-    // which the program never holds, but the rest of the answer never left the server.
-    EXPECT_LT(huge.bodyBytesSent(), size);
-    EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(32) << 20);
-    EXPECT_TRUE(log.lines()
-                    .join(QLatin1Char('\n'))
-                    .contains(QStringLiteral("Metrics | answer dropped, it is larger than 65536 bytes")));
+        ASSERT_TRUE(PeakMemory::reset());
+        const qint64 residentBefore = PeakMemory::residentBytes();
+        LogCapture log;
+        Metrics* metrics = create();
+        metrics->setTrackingEnabled(true);
+        metrics->initNetworkAccessManager();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return metrics->inFlightCount() == 0; }, 10000));
+        EXPECT_EQ(huge.connections(), 1);
+        // The transfer was stopped: the kernel's buffers of one loopback connection may take tens of MiB,
+        // which the program never holds, but the rest of the answer never left the server.
+        EXPECT_LT(huge.bodyBytesSent(), size);
+        EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(32) << 20);
+        EXPECT_TRUE(log.lines()
+                        .join(QLatin1Char('\n'))
+                        .contains(QStringLiteral("Metrics | answer dropped, it is larger than 65536 bytes")));
+        Metrics::deleteInstance();
+    }
 }
 
 // The endpoint setting and the service's redirects are held to the rule of the other services: HTTPS, or

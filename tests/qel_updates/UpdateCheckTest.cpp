@@ -10,6 +10,7 @@
 #include "qel_tools/core/SystemInquiry.h"
 #include "qel_tools/updates/AppCastFeed.h"
 #include "qel_tools/updates/AutoUpdater.h"
+#include "qel_tools/updates/FeedReader.h"
 #include "qel_tools/updates/FeedUpdater.h"
 #include "qel_tools/updates/StagingLogin.h"
 #include "qel_tools/updates/UpdateUrls.h"
@@ -19,6 +20,8 @@
 
 #include <atomic>
 #include <ostream>
+
+#include <zlib.h>
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -93,6 +96,33 @@ QByteArray entityFeed()
     return "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY e \"" + QByteArray(4096, 'x')
            + "\">]><rss><channel><item><title>" + QByteArray("&e;").repeated(2000)
            + "</title><enclosure sparkle:version=\"1.1.1\"/></item></channel></rss>";
+}
+
+// A gzip stream of `prefix` and then `zeros` zero bytes: about a KiB for each MiB it unpacks to.
+QByteArray gzipBomb(const QByteArray& prefix, qint64 zeros)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    const auto pump = [&](const QByteArray& in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pump(prefix, Z_NO_FLUSH);
+    const QByteArray block(1 << 20, '\0');
+    for (qint64 left = zeros; left > 0; left -= block.size())
+        pump(block, Z_NO_FLUSH);
+    pump({}, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
 }
 
 const QString kOfferText = QStringLiteral("A new version of Vellumix3D is available!");
@@ -307,55 +337,121 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
     }
 }
 
-// A service that answers 256 MiB of feed (one comment, well-formed) from a thread of its own. The check
-// stops reading past the limit, and the window answers a click every 50 ms throughout.
-TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWhileTheWindowAnswersClicks)
+// A service that answers 256 MiB of feed (one comment, well-formed) from a thread of its own, with a
+// length or without one (chunked, which the network layer once took whole before the check saw a byte).
+// The check stops reading past the limit, and the window answers a click every 50 ms throughout.
+TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWithOrWithoutALengthWhileTheWindowAnswersClicks)
 {
     const qint64 size = qint64(256) << 20;
-    StreamingHttpServer huge({"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: "
-                                  + QByteArray::number(size) + "\r\nConnection: close\r\n\r\n",
-                              "<rss><channel><!--", "--></channel></rss>", size});
-    GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(huge.base()));
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+    } cases[] = {
+        {"with a length",
+         {"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " + QByteArray::number(size)
+              + "\r\nConnection: close\r\n\r\n",
+          "<rss><channel><!--", "--></channel></rss>", size}},
+        {"chunked",
+         {"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "<rss><channel><!--", "--></channel></rss>", size, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(FeedUpdater::FeedUrlKey);
+        StreamingHttpServer huge(c.answer);
+        GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(huge.base()));
 
-    QWidget window;
-    QPushButton button(QStringLiteral("Click"), &window);
-    window.show();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastClick = 0;
-    qint64 longestWait = 0;
-    QObject::connect(&button, &QPushButton::clicked, &button, [&] {
+        QWidget window;
+        QPushButton button(QStringLiteral("Click"), &window);
+        window.show();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastClick = 0;
+        qint64 longestWait = 0;
+        QObject::connect(&button, &QPushButton::clicked, &button, [&] {
+            longestWait = qMax(longestWait, clock.elapsed() - lastClick);
+            lastClick = clock.elapsed();
+        });
+        QTimer clicker;
+        QObject::connect(&clicker, &QTimer::timeout, &button,
+                         [&button] { QTest::mouseClick(&button, Qt::LeftButton); });
+        clicker.start(50);
+
+        ModalAnswerer answerer;
+        runCheck(true);
+        clicker.stop();
         longestWait = qMax(longestWait, clock.elapsed() - lastClick);
-        lastClick = clock.elapsed();
-    });
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, &button, [&button] { QTest::mouseClick(&button, Qt::LeftButton); });
-    clicker.start(50);
 
-    ModalAnswerer answerer;
-    runCheck(true);
-    clicker.stop();
-    longestWait = qMax(longestWait, clock.elapsed() - lastClick);
+        EXPECT_LT(longestWait, 1000);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, kTooLargeText);
+        // What the sockets held besides the limit (tens of MiB on a loaded machine); the rest was never sent.
+        EXPECT_LT(huge.bodyBytesSent(), size / 2);
 
-    EXPECT_LT(longestWait, 1000);
-    ASSERT_EQ(answerer.seen().size(), 1);
-    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
-    EXPECT_EQ(answerer.seen()[0].informativeText, kTooLargeText);
-    // What the sockets held besides the limit (tens of MiB on a loaded machine); the rest was never sent.
-    EXPECT_LT(huge.bodyBytesSent(), size / 2);
+        // The updater's own feed keeps to the same limit.
+        GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(huge.base() + "/feed.xml"));
+        QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+        FeedUpdater::sharedUpdater()->checkForUpdates();
+        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_EQ(answerer.seen().size(), 2);
+        EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
+        EXPECT_EQ(answerer.seen()[1].informativeText,
+                  QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n"
+                                 "The update feed is larger than 1 MiB."));
+        EXPECT_EQ(huge.connections(), 2);
+        EXPECT_LT(huge.bodyBytesSent(), size / 2);
+    }
+}
 
-    // The updater's own feed keeps to the same limit.
-    GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(huge.base() + "/feed.xml"));
-    QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
-    FeedUpdater::sharedUpdater()->checkForUpdates();
-    ASSERT_TRUE(finished.wait(10000));
-    ASSERT_EQ(answerer.seen().size(), 2);
-    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
-    EXPECT_EQ(answerer.seen()[1].informativeText,
-              QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n"
-                             "The update feed is larger than 1 MiB."));
-    EXPECT_EQ(huge.connections(), 2);
-    EXPECT_LT(huge.bodyBytesSent(), size / 2);
+// A check by hand once waited without end and without a word: on a feed dripped a byte at a time, and on
+// a compressed bomb whose reading the network layer never finishes. The check's POST and the updater's
+// GET now end at the read's deadline, and the box says that the server did not answer in time.
+TEST_F(UpdateCheckTest, ACheckByHandWaitedWithoutEndOnADrippedOrEndlessAnswer)
+{
+    FeedReader::setDeadlineMs(2000);
+    const QByteArray dripped =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: 100000\r\n\r\n<rss>";
+    const QByteArray bomb = LocalHttpServer::reply(200, gzipBomb("<rss><channel><!--", qint64(64) << 20),
+                                                   "Content-Encoding: gzip\r\n");
+    const struct
+    {
+        const char* name;
+        QByteArray answer;
+        bool updatersGet; // else the check's POST, as Help > Check for Updates sends it
+        bool qtMayRefuse; // the network layer may end the reading itself, with an error of its own
+    } cases[] = {
+        {"dripped, the check's POST", dripped, false, false},
+        {"dripped, the updater's GET", dripped, true, false},
+        {"gzip bomb, the updater's GET", bomb, true, true},
+    };
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, &server, [this] { server.writeMore("x"); });
+    drip.start(100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([&c](const LocalHttpServer::Request&) { return c.answer; });
+        ModalAnswerer answerer;
+        QByteArray path = expectedTarget("no");
+        if (c.updatersGet) {
+            path = "/feed.xml";
+            GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + path));
+            QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+            FeedUpdater::sharedUpdater()->checkForUpdates();
+            ASSERT_TRUE(finished.wait(10000));
+        } else {
+            runCheck(true);
+        }
+        ASSERT_EQ(answerer.seen().size(), 1);
+        if (c.qtMayRefuse && answerer.seen()[0].text == QStringLiteral("Update Error!"))
+            continue;
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("The update server did not answer in time."));
+        EXPECT_EQ(answerer.seen()[0].informativeText,
+                  QStringLiteral("%1%2 did not send its answer within 2 seconds.")
+                      .arg(QString::fromLatin1(server.base()), QString::fromLatin1(path.split('?').first())));
+    }
+    FeedReader::setDeadlineMs(FeedReader::kDeadlineMs);
 }
 
 // The updater's own reading of the feed refuses what the check refuses, and says why.
@@ -579,6 +675,37 @@ TEST_F(UpdateCheckTest, CancelledLoginEndsTheCheck)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+// The services' port sends the check on to another port of this machine, which asks for a login: the
+// stored staging login was once sent there. Neither the check's POST nor the updater's GET answers it
+// now, and the user is not asked for it there either.
+TEST_F(UpdateCheckTest, TheStagingLoginWentToTheHostARedirectReached)
+{
+    GSettings().setStagingUser(QStringLiteral("tester"));
+    GSettings().setStagingPassword(QStringLiteral("s3cret"));
+    LocalHttpServer other;
+    other.setResponder([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+    });
+    server.setResponder([&other](const LocalHttpServer::Request&) {
+        return LocalHttpServer::reply(307, {}, "Location: " + other.base() + "/feed.xml\r\n");
+    });
+    ModalAnswerer answerer;
+    runCheck(true);
+    GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + "/feed.xml"));
+    QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+    FeedUpdater::sharedUpdater()->checkForUpdates();
+    ASSERT_TRUE(finished.wait(5000));
+
+    ASSERT_EQ(other.requests().size(), 2);
+    EXPECT_TRUE(other.requests()[0].requestLine.startsWith("POST /feed.xml "));
+    EXPECT_TRUE(other.requests()[1].requestLine.startsWith("GET /feed.xml "));
+    for (const LocalHttpServer::Request& request : other.requests())
+        EXPECT_TRUE(request.header("Authorization").isEmpty()) << request.header("Authorization").toStdString();
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
+    EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
+}
+
 TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
 {
     QSslServer tlsServer;
@@ -685,24 +812,41 @@ public:
     qint64 readData(char*, qint64) override { return -1; }
 };
 
-TEST(StagingLogin, IsNotAnsweredOverPlainHttpToAnotherMachine)
+// The login is answered only on the update service's own scheme, host and port, and over HTTPS or to
+// this machine; anywhere else nothing is sent and nothing asked.
+TEST(StagingLogin, IsAnsweredOnlyForTheUpdateServicesAddress)
 {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     GSettings().setStagingUser(QStringLiteral("tester"));
     GSettings().setStagingPassword(QStringLiteral("s3cret"));
-    ModalAnswerer answerer;
-    AddressOnlyReply reply(QUrl(QStringLiteral("http://staging.example/releases/x/updatecheck.php")));
-    QAuthenticator authenticator;
-    StagingLogin::answer(&reply, &authenticator);
-    EXPECT_TRUE(authenticator.user().isEmpty());
-    EXPECT_TRUE(authenticator.password().isEmpty());
-
-    AddressOnlyReply secure(QUrl(QStringLiteral("https://staging.example/releases/x/updatecheck.php")));
-    QAuthenticator answered;
-    StagingLogin::answer(&secure, &answered);
-    EXPECT_EQ(answered.user(), QStringLiteral("tester"));
-    EXPECT_EQ(answered.password(), QStringLiteral("s3cret"));
-    EXPECT_TRUE(answerer.seen().isEmpty());
+    const struct
+    {
+        const char* service;
+        const char* asking;
+        bool answered;
+    } cases[] = {
+        {"https://staging.example", "https://staging.example/releases/x/updatecheck.php", true},
+        {"https://staging.example/", "HTTPS://Staging.Example:443/releases/x/updatecheck.php", true},
+        {"https://staging.example", "https://staging.example:8443/releases/x/updatecheck.php", false},
+        {"https://staging.example", "https://other.example/releases/x/updatecheck.php", false},
+        {"https://staging.example", "https://staging.example.other.example/x", false},
+        {"http://staging.example", "http://staging.example/releases/x/updatecheck.php", false},
+        {"http://127.0.0.1:18080", "http://127.0.0.1:18080/feed.xml", true},
+        {"http://127.0.0.1:18080", "http://127.0.0.1:18081/feed.xml", false},
+        {"http://127.0.0.1:18080", "https://127.0.0.1:18080/feed.xml", false},
+        {"http://localhost:18080", "http://127.0.0.1:18080/feed.xml", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " asked by " + c.asking);
+        GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(c.service));
+        ModalAnswerer answerer;
+        AddressOnlyReply reply(QUrl(QString::fromLatin1(c.asking)));
+        QAuthenticator authenticator;
+        StagingLogin::answer(&reply, &authenticator);
+        EXPECT_EQ(authenticator.user(), c.answered ? QStringLiteral("tester") : QString());
+        EXPECT_EQ(authenticator.password(), c.answered ? QStringLiteral("s3cret") : QString());
+        EXPECT_TRUE(answerer.seen().isEmpty());
+    }
     GSecretStore::remove(QStringLiteral("stagingPassword"));
     QSettings().clear();
 }

@@ -3,6 +3,7 @@
 #include "qel_tools/feedback/FeedbackDialog.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
@@ -133,7 +134,7 @@ void FeedbackDialog::post(const QUrl& url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     mAnswer.clear();
     QNetworkReply* reply = mNetwork->post(request, mReport);
-    reply->setReadBufferSize(kAnswerReadAhead);
+    ReadAheadLimit::apply(reply, kAnswerReadAhead);
     connect(reply, &QIODevice::readyRead, this, [this, reply] { readAnswer(reply); });
     mCurrentReply = reply;
     updateSendButton();

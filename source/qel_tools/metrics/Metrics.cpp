@@ -2,6 +2,7 @@
 
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
@@ -26,6 +27,9 @@ namespace {
 
 // Enough for a short answer at speed, small enough that the network layer holds little beyond it.
 constexpr qint64 kAnswerReadAhead = 16 * 1024;
+
+// How many more redirects a request may follow.
+const QNetworkRequest::Attribute RedirectsLeftAttribute = QNetworkRequest::User;
 
 } // namespace
 
@@ -174,8 +178,10 @@ void Metrics::sendToServer(const QJsonObject& record)
         return;
     }
     QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
+    // Redirects are followed here, each with a new reply that gets the answer's bound from the start;
+    // Qt's own following would read the answer after a redirect without it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(RedirectsLeftAttribute, MaxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("qz-qt"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
@@ -195,10 +201,14 @@ QList<QByteArray> Metrics::queuedBodies() const
 
 void Metrics::post(const QNetworkRequest& request, const QByteArray& body)
 {
-    QNetworkReply* reply = mNetwork->post(request, body);
-    mInFlight.insert(reply);
+    watch(mNetwork->post(request, body), body);
+}
+
+void Metrics::watch(QNetworkReply* reply, const QByteArray& body)
+{
+    mInFlight.insert(reply, body);
     // Read as it arrives and thrown away, so that the network layer holds little of it at any time.
-    reply->setReadBufferSize(kAnswerReadAhead);
+    ReadAheadLimit::apply(reply, kAnswerReadAhead);
     auto received = std::make_shared<qint64>(0);
     connect(reply, &QIODevice::readyRead, this, [reply, received] {
         *received += reply->skip(reply->bytesAvailable());
@@ -207,15 +217,36 @@ void Metrics::post(const QNetworkRequest& request, const QByteArray& body)
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::redirected, this, [reply](const QUrl& target) {
-        if (GUrlProvider::isSecureOrLoopback(target)) {
-            emit reply->redirectAllowed();
-            return;
-        }
+}
+
+void Metrics::followRedirect(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (reply->error() != QNetworkReply::NoError || status / 100 != 3 || location.isEmpty())
+        return;
+    const QUrl target = reply->url().resolved(location);
+    if (!GUrlProvider::isSecureOrLoopback(target)) {
         GDebug(WARN, "Metrics") << "redirect refused, it is neither HTTPS nor on this machine:"
                                 << GUrlProvider::shownAddress(target);
-        reply->abort();
-    });
+        return;
+    }
+    QNetworkRequest request = reply->request();
+    const int redirectsLeft = request.attribute(RedirectsLeftAttribute).toInt();
+    if (redirectsLeft <= 0) {
+        GDebug(WARN, "Metrics") << "redirect refused, there were more than" << MaxRedirects
+                                << "of them:" << GUrlProvider::shownAddress(target);
+        return;
+    }
+    request.setUrl(target);
+    request.setAttribute(RedirectsLeftAttribute, redirectsLeft - 1);
+    // As browsers and Qt do: 307 and 308 send the record again, the others ask for the new address.
+    if (status == 307 || status == 308) {
+        post(request, mInFlight.value(reply));
+        return;
+    }
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    watch(mNetwork->get(request), {});
 }
 
 void Metrics::initNetworkAccessManager()
@@ -233,6 +264,7 @@ void Metrics::initNetworkAccessManager()
 
 void Metrics::replyFinished(QNetworkReply* reply)
 {
+    followRedirect(reply);
     mInFlight.remove(reply);
     reply->deleteLater();
 }

@@ -76,6 +76,10 @@ private:
     double timestamp();
     void sendToServer(const QJsonObject& record);
     void post(const QNetworkRequest& request, const QByteArray& body);
+    // Keeps the reply in flight with the body it sent, its answer read and dropped to the bound.
+    void watch(QNetworkReply* reply, const QByteArray& body);
+    // Sends the request of an ended reply on to the address its redirect names, under the endpoint's rule.
+    void followRedirect(QNetworkReply* reply);
 
     QString mAppId;
     QString mUserId;
@@ -84,7 +88,8 @@ private:
     bool mTrackingEnabled = false;
     QNetworkAccessManager* mNetwork = nullptr;
     QList<QPair<QNetworkRequest, QByteArray>> mQueue;
-    QSet<QNetworkReply*> mInFlight;
+    // Each request on the wire with its body, which a redirect that keeps the method sends again.
+    QHash<QNetworkReply*, QByteArray> mInFlight;
 
     static Metrics* mInstance;
 };

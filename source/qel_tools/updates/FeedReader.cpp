@@ -1,6 +1,7 @@
 #include "qel_tools/updates/FeedReader.h"
 
 #include "qel_tools/app/GUrlProvider.h"
+#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr qint64 kReadAheadBytes = 64 * 1024;
 
+int gDeadlineMs = FeedReader::kDeadlineMs;
+
 } // namespace
 
 FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
@@ -23,7 +26,34 @@ FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
     // Once the event loop has ended the program waits for the pool, and so for a parse still running.
     if (QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, [stop = mStop] { *stop = true; });
+    // One deadline for the whole read: a timeout between bytes would let a server that drips its
+    // answer, or sends it on from one redirect to the next, hold the check for ever.
+    mDeadline.setSingleShot(true);
+    connect(&mDeadline, &QTimer::timeout, this, &FeedReader::deadlinePassed);
+    mDeadline.start(gDeadlineMs);
     watch(reply);
+}
+
+int FeedReader::deadlineMs()
+{
+    return gDeadlineMs;
+}
+
+void FeedReader::setDeadlineMs(int ms)
+{
+    gDeadlineMs = ms;
+}
+
+QString FeedReader::timedOutHeading()
+{
+    return tr("The update server did not answer in time.");
+}
+
+QString FeedReader::timedOutText() const
+{
+    return tr("%1 did not send its answer within %2 seconds.")
+        .arg(GUrlProvider::shownAddress(mReply ? mReply->url() : QUrl()))
+        .arg(qMax(1, mDeadline.interval() / 1000));
 }
 
 FeedReader::~FeedReader()
@@ -39,9 +69,9 @@ FeedReader::~FeedReader()
 void FeedReader::watch(QNetworkReply* reply)
 {
     mReply = reply;
-    // The network thread takes no more from the socket than this ahead of what was read here, so a
-    // stop past the limit also stops the transfer.
-    reply->setReadBufferSize(kReadAheadBytes);
+    // The network layer takes no more than this ahead of what was read here, however the answer is
+    // framed, so a stop past the limit also stops the transfer.
+    ReadAheadLimit::apply(reply, kReadAheadBytes);
     connect(reply, &QIODevice::readyRead, this, &FeedReader::read);
     connect(reply, &QNetworkReply::finished, this, &FeedReader::replyFinished);
 }
@@ -96,6 +126,22 @@ void FeedReader::replyFinished()
         const FlagAbortCheck check(stop.get());
         return AppCastFeed::parse(body, &check);
     }));
+}
+
+void FeedReader::deadlinePassed()
+{
+    // Once the last reply has ended, all that is left is the parse on this machine.
+    if (mEnded || !mReply)
+        return;
+    mTimedOut = true;
+    GDebug(WARN, "FeedReader") << "update feed request ended, no whole answer within" << mDeadline.interval()
+                               << "ms:" << GUrlProvider::shownAddress(mReply->url());
+    // Its finished() comes from inside abort(), and ends the read as a failed request.
+    mReply->abort();
+    if (!mEnded) {
+        mEnded = true;
+        deliver(AppCastFeed::failed(AppCastFeed::NoXml));
+    }
 }
 
 void FeedReader::deliver(const AppCastFeed& feed)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -21,6 +22,10 @@ namespace vx {
 // memory. Redirects are followed here, each only to an address the update rule admits
 // (UpdateUrls::nextAddress), at most UpdateUrls::kMaxRedirects. A failed request (a TLS error, a refused
 // login, a server error, a refused redirect) counts as no feed at all, whatever page came with it.
+//
+// The whole read, redirects included, ends after deadlineMs(): a server that drips its answer, sends
+// nothing, or whose answer the network layer never finishes (a compressed bomb) then counts as no feed,
+// and timedOut() says so.
 //
 // done() comes once; the reader and its reply delete themselves after it, and with the reader's parent.
 // The parse stops when the reader goes or the program's event loop ends.
@@ -37,6 +42,16 @@ public:
     QNetworkReply* reply() const { return mReply; }
     // Why a redirect was not followed; empty when none was refused.
     QString refusal() const { return mRefusal; }
+    // Whether the read ended at its deadline.
+    bool timedOut() const { return mTimedOut; }
+    // The heading of a box that says so, and its text, naming the last address asked.
+    static QString timedOutHeading();
+    QString timedOutText() const;
+
+    // The time a read may take: kDeadlineMs unless a test has set a shorter one.
+    static constexpr int kDeadlineMs = 20000;
+    static int deadlineMs();
+    static void setDeadlineMs(int ms);
 
 signals:
     void done(vx::FeedReader* reader, const vx::AppCastFeed& feed);
@@ -46,6 +61,7 @@ private:
     void read();
     void replyFinished();
     void deliver(const AppCastFeed& feed);
+    void deadlinePassed();
 
     QPointer<QNetworkReply> mReply;
     QByteArray mBody;
@@ -56,6 +72,8 @@ private:
     bool mEnded = false;
     // Shared with the parse, which may outlive the reader.
     std::shared_ptr<std::atomic<bool>> mStop = std::make_shared<std::atomic<bool>>(false);
+    bool mTimedOut = false;
+    QTimer mDeadline;
 };
 
 } // namespace vx

@@ -104,7 +104,10 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
 {
     const QNetworkReply* reply = reader->reply();
     const bool interactive = reply->request().attribute(InteractiveAttribute).toBool();
-    if (feed.status() != AppCastFeed::Ok) {
+    if (reader->timedOut()) {
+        if (interactive)
+            GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()));
+    } else if (feed.status() != AppCastFeed::Ok) {
         const bool unreachable = GUrlProvider::isUnreachable(reply->error());
         QString details = reader->refusal();
         if (details.isEmpty() && reply->error() != QNetworkReply::NoError)

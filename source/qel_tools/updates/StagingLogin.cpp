@@ -27,13 +27,33 @@ QString askText(const QString& label, QLineEdit::EchoMode echo, const QString& v
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
+// The port an address reaches, its scheme's own when it names none.
+int portOf(const QUrl& url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 } // namespace
+
+bool StagingLogin::isKeptFor(const QUrl& url)
+{
+    // QUrl keeps scheme and host in lower case, so equal addresses compare equal however they were typed.
+    const QUrl service(GSettings().value(SettingsKeys::ServicesBaseUrl));
+    return url.scheme() == service.scheme() && url.host() == service.host() && portOf(url) == portOf(service);
+}
 
 void StagingLogin::answer(QNetworkReply* reply, QAuthenticator* authenticator)
 {
     // Left unanswered, the request ends with its authentication error.
     if (!GUrlProvider::isSecureOrLoopback(reply->url())) {
         GDebug(WARN, "StagingLogin") << "login refused for an address that is neither HTTPS nor local:"
+                                     << GUrlProvider::shownAddress(reply->url());
+        return;
+    }
+    // Nor anywhere a redirect leads, nor asked for there: another server's request for a login would
+    // otherwise get the staging password, or the user's typing of it.
+    if (!isKeptFor(reply->url())) {
+        GDebug(WARN, "StagingLogin") << "login refused for an address other than the update service's:"
                                      << GUrlProvider::shownAddress(reply->url());
         return;
     }

@@ -82,6 +82,12 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     const QNetworkRequest request = reply->request();
     if (request.attribute(QueryOnlyAttribute).toBool())
         return;
+    if (reader->timedOut()) {
+        if (request.attribute(InteractiveModeAttribute).toBool())
+            GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()));
+        emit checkFinished();
+        return;
+    }
     QString failure = reader->refusal();
     if (failure.isEmpty() && feed.status() == AppCastFeed::NoXml && reply->error() != QNetworkReply::NoError)
         failure = ServerText::failureOf(reply);
