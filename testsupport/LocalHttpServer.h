@@ -75,6 +75,18 @@ public:
         if (mLastSocket)
             mLastSocket->write(bytes);
     }
+    // Ends the connection of the latest request once what was written on it has gone: with a body shorter
+    // than its stated length, an answer cut off.
+    void closeLastSoon()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (mLastSocket)
+                    mLastSocket->disconnectFromHost();
+            },
+            Qt::QueuedConnection);
+    }
     void setBody(const QByteArray& body)
     {
         mResponder = [body](const Request&) { return reply(200, body); };

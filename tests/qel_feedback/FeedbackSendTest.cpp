@@ -483,6 +483,18 @@ TEST_F(FeedbackSendTest, AnUnreachableServiceIsSaidInPlainWords)
     EXPECT_TRUE(box.informativeText.contains(QStringLiteral("refused"))) << box.informativeText.toStdString();
 }
 
+// The service answered, and the connection broke off in its answer: the service was reached.
+TEST_F(FeedbackSendTest, AnAnswerCutOffIsNotCalledAnUnreachableService)
+{
+    server.setResponder([this](const LocalHttpServer::Request&) {
+        server.closeLastSoon();
+        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nO");
+    });
+    const ModalAnswerer::Seen box = sendFailing(QString::fromLatin1(server.base()));
+    EXPECT_EQ(box.text, QStringLiteral("Sending message failed"));
+    EXPECT_FALSE(box.informativeText.isEmpty());
+}
+
 TEST_F(FeedbackSendTest, WhileAReportIsOnItsWaySendIsClosed)
 {
     // The service holds its answer back until the test releases it.

@@ -182,6 +182,20 @@ protected:
     QSharedPointer<AutoUpdater> updater;
 };
 
+// The update server answered, and the connection broke off in its feed: the server was reached.
+TEST_F(UpdateCheckTest, AFeedCutOffIsNotCalledAnUnreachableServer)
+{
+    server.setResponder([this](const LocalHttpServer::Request&) {
+        server.closeLastSoon();
+        return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<rss");
+    });
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("OK"));
+    runCheck(true);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
+}
+
 TEST_F(UpdateCheckTest, LaunchCheckPostsTheFeedRequestAfter100Ms)
 {
     server.setBody(feed(item("1.0.9")));

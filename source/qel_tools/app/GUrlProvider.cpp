@@ -160,6 +160,11 @@ bool GUrlProvider::isUnreachable(QNetworkReply::NetworkError error)
     }
 }
 
+bool GUrlProvider::isUnreachable(const QNetworkReply* reply)
+{
+    return isUnreachable(reply->error()) && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
 QString GUrlProvider::shownAddress(const QUrl& url)
 {
     // An address may come from a server (a redirect, a feed) and run to megabytes: it is shown as a server's

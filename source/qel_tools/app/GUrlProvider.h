@@ -47,6 +47,9 @@ public:
     // Whether a request failed before any service answered: no network, the host unknown or not
     // answering, the connection refused or cut, a proxy in the way. Certificate and server errors are not.
     static bool isUnreachable(QNetworkReply::NetworkError error);
+    // The same of an ended reply, and only while no answer of the service's had begun: a connection cut
+    // after the service answered reached it, and the transfer broke off.
+    static bool isUnreachable(const QNetworkReply* reply);
     void addExporter(QMap<QString, QString>& parameters, const QString& exporter) const;
 
     static const char* const DefaultBaseUrl;

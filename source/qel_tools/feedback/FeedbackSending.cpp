@@ -182,7 +182,7 @@ void FeedbackDialog::replyFinished(QNetworkReply* reply)
     }
     mRedirections = 0;
     if (reply->error() != QNetworkReply::NoError) {
-        if (GUrlProvider::isUnreachable(reply->error()))
+        if (GUrlProvider::isUnreachable(reply))
             failSending(ServerText::failureOf(reply), nullptr,
                         tr("Could not reach the feedback server. Check your network connection."));
         else

@@ -108,7 +108,7 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
         if (interactive)
             GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()));
     } else if (feed.status() != AppCastFeed::Ok) {
-        const bool unreachable = GUrlProvider::isUnreachable(reply->error());
+        const bool unreachable = GUrlProvider::isUnreachable(reply);
         QString details = reader->refusal();
         if (details.isEmpty() && reply->error() != QNetworkReply::NoError)
             details = ServerText::failureOf(reply);

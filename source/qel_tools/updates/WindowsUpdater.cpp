@@ -93,7 +93,7 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
         failure = ServerText::failureOf(reply);
     showFeed(feed, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
              request.attribute(InteractiveModeAttribute).toBool(), failure,
-             GUrlProvider::isUnreachable(reply->error()));
+             GUrlProvider::isUnreachable(reply));
     emit checkFinished();
 }
 
