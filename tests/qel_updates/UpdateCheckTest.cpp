@@ -736,7 +736,7 @@ TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
 }
 
 // A service nobody answers at (the machine offline, the host unknown): the box says so in plain words
-// first, the feed's text and the network's follow.
+// first, the network's text follows; no feed was there to be found wanting.
 TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
 {
     const quint16 closedPort = LocalHttpServer::closedPort();
@@ -746,7 +746,7 @@ TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen()[0].text,
               QStringLiteral("Could not reach the update server. Check your network connection."));
-    EXPECT_TRUE(answerer.seen()[0].informativeText.startsWith(QStringLiteral("Can't read app cast feed. (No XML)\n\n")))
+    EXPECT_FALSE(answerer.seen()[0].informativeText.contains(QStringLiteral("No XML")))
         << answerer.seen()[0].informativeText.toStdString();
     EXPECT_TRUE(answerer.seen()[0].informativeText.contains(QStringLiteral("refused")))
         << answerer.seen()[0].informativeText.toStdString();

@@ -129,9 +129,9 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
             reason = tr("Can't read app cast feed. (No channel found)");
             break;
         }
-        // A request refused, or failed other than for want of a network, brought no feed that could be
-        // read: why it failed is the reason, not the feed's status.
-        const bool failed = feed.status() == AppCastFeed::NoXml && !unreachable && !details.isEmpty();
+        // A request refused, failed, or that reached no server brought no feed that could be read: why it
+        // failed is the reason, not the feed's status.
+        const bool failed = feed.status() == AppCastFeed::NoXml && !details.isEmpty();
         GDebug(WARN, "WindowsUpdater") << "update check failed:" << reason << details;
         GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
                                            : tr("Update check failed"),
