@@ -55,14 +55,15 @@ QByteArray everyCoefficientKnown(int side, const std::vector<jpeg_scan_info>& sc
 {
     // basis[k * 64 + p]: coefficient k (row-major u, v) at pixel p (row y, column x) of a block.
     std::vector<double> basis(64 * 64);
+    const auto cosine = [](std::size_t position, std::size_t frequency) {
+        return std::cos(double((2 * position + 1) * frequency) * M_PI / 16);
+    };
     for (std::size_t k = 0; k < 64; ++k) {
-        const double u = double(k / 8);
-        const double v = double(k % 8);
+        const std::size_t u = k / 8;
+        const std::size_t v = k % 8;
         for (std::size_t p = 0; p < 64; ++p) {
-            const double y = double(p / 8);
-            const double x = double(p % 8);
-            basis[k * 64 + p] = 0.25 * (u == 0 ? M_SQRT1_2 : 1) * (v == 0 ? M_SQRT1_2 : 1)
-                                * std::cos((2 * x + 1) * u * M_PI / 16) * std::cos((2 * y + 1) * v * M_PI / 16);
+            basis[k * 64 + p] = 0.25 * (u == 0 ? M_SQRT1_2 : 1) * (v == 0 ? M_SQRT1_2 : 1) * cosine(p % 8, u)
+                                * cosine(p / 8, v);
         }
     }
     std::vector<double> rows(std::size_t(side) * 8 * 3);
