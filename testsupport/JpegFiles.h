@@ -63,25 +63,80 @@ QByteArray writtenByLibjpeg(int width, int height, int components, J_COLOR_SPACE
     return bytes;
 }
 
-// A grey picture of one level all over, `side` pixels square, in two progressive scans (its DC
-// coefficients, then all its AC ones) with the last scan sent `repeats` times more before the end
-// marker, as a stranger's file may: libjpeg takes each repeat without a warning and goes over every
-// block once more, for 33 bytes of file at 4096 x 4096 pixels. Empty when libjpeg fails.
-inline QByteArray repeatedScanJpeg(int side, int repeats)
+// Where each scan of a JPEG file begins (the first byte after the previous scan's data, so that the
+// tables sent for it come with it; the first scan's own SOS marker for the first) and where the data of
+// the last ends, in order.
+inline std::vector<qsizetype> scanBounds(const QByteArray& bytes)
 {
-    static const jpeg_scan_info kDcThenAc[] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
-    const QByteArray bytes = writtenByLibjpeg(
-        side, side, 1, JCS_GRAYSCALE,
-        [](jpeg_compress_struct* info) {
-            info->scan_info = kDcThenAc;
-            info->num_scans = 2;
+    std::vector<qsizetype> bounds;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qsizetype afterScan = -1;
+    for (qsizetype at = bytes.indexOf(QByteArray("\xff\xda", 2)); at >= 0;
+         at = bytes.indexOf(QByteArray("\xff\xda", 2), at + 2)) {
+        bounds.push_back(afterScan < 0 ? at : afterScan);
+        qsizetype pos = at + 2 + ((qsizetype(data[at + 2]) << 8) | data[at + 3]);
+        while (pos + 1 < bytes.size()
+               && !(data[pos] == 0xFF && data[pos + 1] != 0x00 && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7)))
+            ++pos;
+        afterScan = pos;
+    }
+    if (afterScan >= 0)
+        bounds.push_back(afterScan);
+    return bounds;
+}
+
+// The file with its scans `first` to `last` (counted from 0, with the tables sent before each) sent
+// `repeats` times more right after `last`, as a stranger's file may: libjpeg takes a repeat without a
+// warning as long as each coefficient's scans still follow one another (a first scan, Ah 0, may come
+// again once the refinements have brought it to bit 0).
+inline QByteArray withScansRepeated(const QByteArray& bytes, int first, int last, int repeats)
+{
+    const std::vector<qsizetype> bounds = scanBounds(bytes);
+    if (bytes.isEmpty() || last + 1 >= int(bounds.size()))
+        return QByteArray();
+    const qsizetype from = bounds[std::size_t(first)];
+    const qsizetype to = bounds[std::size_t(last) + 1];
+    return bytes.left(to) + bytes.mid(from, to - from).repeated(repeats) + bytes.mid(to);
+}
+
+// A picture `side` pixels square of `components` samples (1: grey, 3: colour, each component at full
+// resolution), flat at one level or, with `noise`, each sample its own (seeded), written at `quality`
+// in the scans `scans` gives (libjpeg's defaults when it is empty). At quality 100, noise makes every
+// coefficient large: the costliest picture of its size to decode. Empty when libjpeg fails.
+inline QByteArray pictureJpeg(int side, int components, bool noise, int quality,
+                              const std::vector<jpeg_scan_info>& scans = {})
+{
+    unsigned seed = 12345;
+    return writtenByLibjpeg(
+        side, side, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+        [&](jpeg_compress_struct* info) {
+            jpeg_set_quality(info, quality, TRUE);
+            for (int c = 0; c < info->num_components; ++c) {
+                info->comp_info[c].h_samp_factor = 1;
+                info->comp_info[c].v_samp_factor = 1;
+            }
+            if (!scans.empty()) {
+                info->scan_info = scans.data();
+                info->num_scans = int(scans.size());
+            }
         },
-        [](jpeg_compress_struct*) {}, [side](int, JSAMPLE* samples) { std::fill(samples, samples + side, 128); });
-    if (bytes.isEmpty())
-        return bytes;
-    const qsizetype scan = bytes.lastIndexOf(QByteArray("\xff\xda", 2));
-    const qsizetype end = bytes.size() - 2;
-    return bytes.left(end) + bytes.mid(scan, end - scan).repeated(repeats) + bytes.mid(end);
+        [](jpeg_compress_struct*) {},
+        [&](int, JSAMPLE* samples) {
+            for (int i = 0; i < side * components; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                samples[i] = JSAMPLE(noise ? (seed >> 16) & 0xff : 128);
+            }
+        });
+}
+
+// A grey picture of one level all over, `side` pixels square, in two progressive scans (its DC
+// coefficients, then its AC ones from `firstAc` to 63) with the last scan sent `repeats` times more
+// before the end marker: each repeat costs the decoder a pass over every block for the coefficients of
+// its band, for 33 bytes of file at 4096 x 4096 pixels. Empty when libjpeg fails.
+inline QByteArray repeatedScanJpeg(int side, int repeats, int firstAc = 1)
+{
+    const std::vector<jpeg_scan_info> dcThenAc = {{1, {0}, 0, 0, 0, 0}, {1, {0}, firstAc, 63, 0, 0}};
+    return withScansRepeated(pictureJpeg(side, 1, false, 75, dcThenAc), 1, 1, repeats);
 }
 
 } // namespace vxtest

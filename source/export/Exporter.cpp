@@ -18,6 +18,7 @@
 #include "packing_model/ShapesToPackTogether.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/GFileName.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QDir>
@@ -272,14 +273,14 @@ bool Exporter::isUnchanged(const QString& name) const
 
 void Exporter::checkOutputDirectory(const QString& directory)
 {
-    if (directory.trimmed().isEmpty())
+    if (namesNothing(directory))
         throw Error(QStringLiteral("No output directory is set"));
 }
 
 QString Exporter::outputFolderPath(const QString& directory)
 {
-    const QString folder = directory.trimmed();
-    return folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    // Not trimmed: a name may end in a space, and the folder named is the one locked and written.
+    return namesNothing(directory) ? QString() : QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
 }
 
 void Exporter::checkOutputFolder(const QString& directory, const QStringList& modelFiles)

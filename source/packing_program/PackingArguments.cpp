@@ -4,6 +4,7 @@
 #include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/GFileName.h"
 #include "qel_tools/property/PropertyDescription.h"
 
 #include <QCommandLineParser>
@@ -162,7 +163,8 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
     result.mThreads = wholeNumber(parser, options.threads, nullptr, 1);
     result.mEmbed = parser.isSet(options.embed);
     if (parser.isSet(options.output)) {
-        if (parser.value(options.output).isEmpty())
+        // Spaces only name nothing; any other name is the folder's own, a space at its end too.
+        if (namesNothing(parser.value(options.output)))
             throw Error(QStringLiteral("--output needs a folder"));
         result.mOutputDirectory = absolute(parser.value(options.output));
         if (QFileInfo(*result.mOutputDirectory).isFile())

@@ -27,6 +27,7 @@
 #include "packing_report/PackingReport.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/GFileName.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/StopSignals.h"
@@ -213,10 +214,10 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
             paths.append(file->filename(false));
         Exporter::checkModelNames(paths);
         // A project may come from anyone: where it has the run write is said before anything is written.
-        if (!arguments.outputDirectory() && !folder.trimmed().isEmpty())
+        if (!arguments.outputDirectory() && !namesNothing(folder))
             say(QStringLiteral("output folder %1, named by the project %2")
                     .arg(Exporter::outputFolderPath(folder), projectFile));
-        if (!folder.trimmed().isEmpty())
+        if (!namesNothing(folder))
             *outputFolder = Exporter::openOutputFolder(folder, paths);
         for (int i = 0; i < files.size() && gStopSignal.load() == 0; ++i) {
             try {

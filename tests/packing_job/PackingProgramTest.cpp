@@ -666,6 +666,84 @@ TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
         QStringList{QStringLiteral(".vellumix3d-lock")});
 }
 
+// Regression: the output folder was trimmed where the run opened it and again where it wrote, so "out "
+// was written as "out", and "o  /  " made and locked "o  " while the atlases and the model landed in "o",
+// which no lock covered. The folder named, on the command line or in a project, is the folder written
+// and locked; a name of spaces only names none.
+TEST(PackingProgram, AnOutputFolderWhoseNameEndsInASpaceIsTheFolderWrittenAndLocked)
+{
+    const auto project = [](const QString& folder) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+               "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>model.fbx</filename>"
+               "</model_file>\n</model_files>\n<output_settings><output_directory>"
+               + folder.toUtf8() + "</output_directory></output_settings>\n</vellumix3d_project>\n";
+    };
+    const QString model = QStringLiteral("model.fbx");
+    const QString out = QStringLiteral("-o");
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        QByteArray project; // written as p.vx3d when not empty
+        QString written;    // the folder that holds the saved model, or empty when refused
+        bool locked;        // another run holds the named folder's lock
+        const char* refusal;
+    } cases[] = {
+        {"ends in a space", {out, QStringLiteral("out "), model}, {}, QStringLiteral("out "), false, nullptr},
+        {"spaces in and after", {out, QStringLiteral("o  /  "), model}, {}, QStringLiteral("o  /  "), false, nullptr},
+        {"spaces in and after, in use",
+         {out, QStringLiteral("o  /  "), model},
+         {},
+         QString(),
+         true,
+         "Another packing run is writing into this folder"},
+        {"a project's",
+         {QStringLiteral("p.vx3d")},
+         project(QStringLiteral("out ")),
+         QStringLiteral("out "),
+         false,
+         nullptr},
+        {"spaces only", {out, QStringLiteral("   "), model}, {}, QString(), false, "--output needs a folder"},
+        {"a project's of spaces only",
+         {QStringLiteral("p.vx3d")},
+         project(QStringLiteral("   ")),
+         QString(),
+         false,
+         "the project names no output folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        placeCube(temp.path());
+        if (!c.project.isEmpty())
+            writeBytes(temp.filePath(QStringLiteral("p.vx3d")), c.project);
+        int lock = -1;
+        if (c.locked) {
+            ASSERT_TRUE(QDir(temp.path()).mkpath(c.arguments.at(1)));
+            lock = ::open(
+                QFile::encodeName(temp.filePath(c.arguments.at(1) + QStringLiteral("/.vellumix3d-lock"))).constData(),
+                O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(lock, 0);
+            ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        }
+        const ProgramRun run = runProgram(c.arguments, temp.path());
+        if (lock >= 0)
+            ::close(lock);
+        if (c.refusal) {
+            EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+            EXPECT_TRUE(run.err.contains(QLatin1String(c.refusal))) << run.err.toStdString();
+        } else {
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_TRUE(QFileInfo(temp.filePath(c.written + QStringLiteral("/model.fbx"))).isFile());
+            EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in %1 (").arg(temp.filePath(c.written))))
+                << run.out.toStdString();
+        }
+        // Nothing lands in a folder of the name trimmed.
+        for (const char* trimmed : {"out", "o"})
+            EXPECT_FALSE(QFileInfo::exists(temp.filePath(QLatin1String(trimmed)))) << trimmed;
+    }
+}
+
 TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 {
     QTemporaryDir temp;

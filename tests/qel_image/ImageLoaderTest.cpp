@@ -231,7 +231,13 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
     const QString zero = dir.filePath(QStringLiteral("zero.jpg"));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
-    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16384\" height=\"16384\"></svg>";
+    const auto drawingOf = [](int width, int height) {
+        return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\"></svg>")
+            .arg(width)
+            .arg(height)
+            .toUtf8();
+    };
+    const QByteArray svg = drawingOf(16384, 16384);
     const struct
     {
         const char* name;
@@ -250,6 +256,15 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"onebit-small.png", oneBitPng(4096, 4096), nullptr},
         {"drawing.svg", svg,
          "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
+        // Regression: a side past 65536 pixels, within the budget, was refused as "the drawing program
+        // answered out of turn".
+        {"wide.svg", drawingOf(65537, 4),
+         "an image of 65537 x 4 pixels is 65537 pixels wide, more than the 65536 "
+         "a drawing may be"},
+        {"tall.svg", drawingOf(1, 70000),
+         "an image of 1 x 70000 pixels is 70000 pixels high, more than the 65536 "
+         "a drawing may be"},
+        {"widest.svg", drawingOf(65536, 4), nullptr},
         {"pipe.png", QByteArray(), "not a regular file (a pipe)"},
         {"zero.jpg", QByteArray(), "not a regular file (a device)"},
     };

@@ -196,27 +196,49 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
 
 // Each repeat of a scan costs a pass over every block of its component for a few bytes: a component
 // is gone over in at most 64 scans, and the scan after those refuses the file before it is read,
-// however large the picture.
+// however large the picture. Regression: within 64 scans a file could still decode every coefficient
+// 63 times over, or hold any number of bytes of scans for its pixels, and cost a thousand times what a
+// picture of its size costs; past 8 times a block's coefficients, or past 3 bytes a sample of scans, it
+// is refused (a picture needs at most 4 times, and about 1.4 bytes).
 TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
 {
     const char* tooMany = "the JPEG data has more scans than any picture needs: its scan 65 would go over a colour "
                           "component a 65th time (at most 64 are decoded)";
+    const auto tooCostly = [](int scan) {
+        return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would decode more "
+                              "than 512 coefficients of each block of a colour component, 8 times its 64 (a picture "
+                              "needs at most 4 times)")
+            .arg(scan)
+            .toStdString();
+    };
+    // Grey noise at quality 100 in its DC scan and one AC scan of 271 KB, that scan sent again: each
+    // time about 1 byte a sample more. Its 262,144 samples may have 768 KiB of scans and 4 KiB more.
+    const std::vector<jpeg_scan_info> dcThenAc = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+    const QByteArray noise = vxtest::pictureJpeg(512, 1, true, 100, dcThenAc);
+    const std::string tooManyBytes = "the JPEG data holds ";
     const struct
     {
         const char* name;
         QByteArray bytes;
-        const char* cause; // nullptr: read
+        std::string cause; // empty: read
     } cases[] = {
-        {"64 scans", vxtest::repeatedScanJpeg(64, 62), nullptr},
-        {"65 scans", vxtest::repeatedScanJpeg(64, 63), tooMany},
-        {"4096 x 4096 pixels in 20,002 scans", vxtest::repeatedScanJpeg(4096, 20000), tooMany},
+        {"64 scans", vxtest::repeatedScanJpeg(64, 62, 63), {}},
+        {"65 scans", vxtest::repeatedScanJpeg(64, 63, 63), tooMany},
+        {"4096 x 4096 pixels in 20,002 scans", vxtest::repeatedScanJpeg(4096, 20000, 63), tooMany},
+        // The DC scan and 8 passes over the 63 AC coefficients: 505 a block.
+        {"8 times the coefficients", vxtest::repeatedScanJpeg(64, 7), {}},
+        {"9 times the coefficients", vxtest::repeatedScanJpeg(64, 8), tooCostly(10)},
+        {"noise", noise, {}},
+        {"noise with its AC scan sent twice", vxtest::withScansRepeated(noise, 1, 1, 1), {}},
+        {"noise with its AC scan sent 4 times", vxtest::withScansRepeated(noise, 1, 1, 3), tooManyBytes},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.isEmpty());
-        imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.jpg")), c.bytes, c.cause);
-        if (!c.cause) {
+        imagetest::expectLoaderRefusal(dir.filePath(QStringLiteral("texture.jpg")), c.bytes,
+                                       c.cause.empty() ? nullptr : c.cause.c_str());
+        if (c.cause.empty()) {
             ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(c.bytes), readByQt(c.bytes)));
         }
     }

@@ -18,20 +18,25 @@ QString relativeFileName(const QDir& baseDir, const QString& fileName)
     return relative;
 }
 
+bool namesNothing(const QString& name)
+{
+    return name.trimmed().isEmpty();
+}
+
 QString absoluteFileName(const QDir& baseDir, const QString& storedName)
 {
-    if (storedName.isEmpty())
+    if (namesNothing(storedName))
         return QString();
     return QDir::cleanPath(baseDir.absoluteFilePath(storedName));
 }
 
 QString enteredFileName(const QString& baseFolder, const QString& typed)
 {
-    // Spaces around a typed name are slips of the keyboard; one of only spaces names nothing.
-    const QString entry = typed.trimmed();
-    if (entry == QLatin1String("~") || entry.startsWith(QLatin1String("~/")))
-        return QDir::cleanPath(QDir::homePath() + entry.mid(1));
-    return absoluteFileName(QDir(baseFolder), entry);
+    // Taken as typed: a folder's name may begin or end with a space, and a name trimmed here would
+    // be another folder than the one shown, locked and written.
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(QDir::homePath() + typed.mid(1));
+    return absoluteFileName(QDir(baseFolder), typed);
 }
 
 } // namespace vx

@@ -47,8 +47,6 @@ constexpr int kPollMilliseconds = 10;
 // so. A program blocked on something gains next to none; one that draws gains this many times a
 // second even on a core crowded by other work.
 constexpr qint64 kProgressMicroseconds = 10000;
-// The largest side the drawing program may answer; the image budget refuses far less.
-constexpr qint32 kMaxSide = 1 << 16;
 
 void putInteger(QByteArray& bytes, quint64 value, int size)
 {
@@ -322,8 +320,9 @@ private:
         case Size: {
             const qint64 width = qint32(integer(mHeader, 4));
             const qint64 height = qint32(integer(mHeader + 4, 4));
-            if (!mImage.isNull() || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+            if (!mImage.isNull() || width <= 0 || height <= 0)
                 throw Error(mFailure + QStringLiteral("the drawing program answered out of turn"));
+            // Refuses a side past kMaxDrawingSide, or pixels past the budget, with the size against the limit.
             checkDecodedSize(mFileName, QSize(int(width), int(height)), mFileBytes, true);
             mImage = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
             if (mImage.isNull())

@@ -109,6 +109,17 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
                               .arg(mib(needed))
                               .arg(kImageBudgetFloor >> 20));
         }
+        if (size.width() > kMaxDrawingSide || size.height() > kMaxDrawingSide) {
+            const bool wide = size.width() > kMaxDrawingSide;
+            throw Error(QStringLiteral("%1: an image of %2 x %3 pixels is %4 pixels %5, more than the %6 a drawing "
+                                       "may be")
+                            .arg(fileName)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(wide ? size.width() : size.height())
+                            .arg(wide ? QStringLiteral("wide") : QStringLiteral("high"))
+                            .arg(kMaxDrawingSide));
+        }
         reserveDecodedBytes(needed);
         return;
     }

@@ -21,8 +21,10 @@ constexpr qint64 kMaxImageFileBytes = (qint64(1) << 30) + (qint64(1) << 20);
 // much; real textures stay far below), and that counts the working copies, kWorkingBytesPerPixel in
 // all: the decoded image (up to 4 bytes), the atlas pixels it becomes (4), their coverage (1), and the
 // shape masks and the extrusion's working bits. Any image of up to 4096 x 4096 pixels passes that
-// second test. A drawing (SVG), whose size its file does not bound, may decode to 64 MiB.
+// second test. A drawing (SVG), whose size its file does not bound, may decode to 64 MiB, and its
+// sides may be at most kMaxDrawingSide pixels each, however few pixels it has.
 constexpr qint64 kImageBudgetFloor = qint64(64) << 20;
+constexpr int kMaxDrawingSide = 1 << 16;
 constexpr qint64 kDecodedBytesPerFileByte = 32768;
 constexpr qint64 kWorkingBytesPerPixel = 12;
 
@@ -32,7 +34,8 @@ constexpr qint64 kWorkingBytesPerPixel = 12;
 QByteArray readImageFile(const QString& fileName, const QString& failure);
 
 // Throws Error "<file>: <cause>" when an image of that size, read from a file of fileBytes bytes,
-// would take more than its budget; otherwise reserves its pixels (reserveDecodedBytes).
+// would take more than its budget, or when a drawing has a side longer than kMaxDrawingSide; otherwise
+// reserves its pixels (reserveDecodedBytes).
 void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileBytes, bool drawing = false);
 
 // Decodes run side by side (ImageCache::decodeSideBySide) hold together at most this many bytes of

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -36,11 +37,15 @@ struct JpegInput
     // A warning of corrupt or lost data ended the decode; damagedAt is the byte the decoder had read to.
     bool damaged = false;
     qsizetype damagedAt = -1;
-    // The scans read so far, and how many of them went over each colour component.
+    // The scans read so far, how many of them went over each colour component, and how many
+    // coefficients of each of its blocks they decoded together.
     int scansCounted = 0;
     int scansOfComponent[MAX_COMPONENTS] = {};
-    // The scan that ended the decode as one too many (see kMaxScansOfAComponent); 0 while none did.
+    int coefficientsOfComponent[MAX_COMPONENTS] = {};
+    // The scan that ended the decode as one too many (see kMaxScansOfAComponent), or as one that took a
+    // component past kMaxCoefficientsOfAComponent; 0 while none did.
     int scanTooMany = 0;
+    int scanTooCostly = 0;
     char message[JMSG_LENGTH_MAX] = {};
 };
 
@@ -96,24 +101,42 @@ void keepDamage(j_common_ptr info, int level)
 }
 
 // A progressive file may send a scan it has sent already, any number of times: libjpeg takes each
-// repeat without a warning and goes over every block of the scan's components once more, for some 30
-// bytes of file. A picture goes over each component in a handful of scans (the usual scripts in up to
-// six, one scan for every coefficient in 64), so a file is refused at the scan that would go over a
-// component once more than that: decoding a JPEG costs at most 64 passes over its blocks, a few times
-// what a real picture of its size costs.
+// repeat without a warning (a first scan comes again once the refinements have brought its
+// coefficients to bit 0) and goes over every block of the scan's components once more, for a few bytes
+// of file. Each scan costs a pass over the blocks of its components, and in a refinement scan a visit
+// to each coefficient of its band in every block, however few bytes it has; the bytes of the scans cost
+// their decoding. A picture goes over each component in a handful of scans (the usual scripts in up to
+// six, one scan for every coefficient in 64) and decodes at most 4 times a block's 64 coefficients
+// (libjpeg's script 3 times, mozjpeg's with three refinements 4), and its scans hold at most about
+// 1.4 bytes a sample (noise at quality 100, every component at full resolution). A file is refused at
+// the scan that would go over a component a 65th time or past 8 times its coefficients, and before any
+// scan when its scans hold more than 3 bytes a sample: decoding a JPEG costs a few times what a picture
+// of its size costs (bench/jpeg_scans), not what its file's size allows.
 constexpr int kMaxScansOfAComponent = 64;
+constexpr int kMaxCoefficientsOfAComponent = 8 * DCTSIZE2;
+constexpr qint64 kMaxScanBytesPerSample = 3;
+// Scan data a picture of a few blocks may have beyond its samples' share: restart markers, padding.
+constexpr qint64 kScanBytesAnyPictureMay = qint64(4) << 10;
 
-// Counts the scan libjpeg has begun, once for each; true when it is one too many.
+// Counts the scan libjpeg has begun, once for each; true when it is one too many or too costly.
 bool countScan(const jpeg_decompress_struct& info, JpegInput* input)
 {
     if (info.input_scan_number == input->scansCounted)
         return false;
     input->scansCounted = info.input_scan_number;
+    // A sequential scan decodes every coefficient of its blocks.
+    const int band = info.progressive_mode ? std::max(info.Se - info.Ss + 1, 1) : DCTSIZE2;
     for (int i = 0; i < info.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const int component = info.cur_comp_info[i]->component_index;
-        if (component >= 0 && component < MAX_COMPONENTS
-            && ++input->scansOfComponent[component] > kMaxScansOfAComponent) {
+        if (component < 0 || component >= MAX_COMPONENTS)
+            continue;
+        if (++input->scansOfComponent[component] > kMaxScansOfAComponent) {
             input->scanTooMany = info.input_scan_number;
+            return true;
+        }
+        input->coefficientsOfComponent[component] += band;
+        if (input->coefficientsOfComponent[component] > kMaxCoefficientsOfAComponent) {
+            input->scanTooCostly = info.input_scan_number;
             return true;
         }
     }
@@ -139,9 +162,11 @@ void askStop(j_common_ptr info)
 // warns only once it gets there; a texture must be whole, and this tells so before anything is decoded.
 // Stray bytes between two segments are passed over as libjpeg passes over them, up to a 0xFF that
 // begins a marker (a stuffed zero, 0xFF 0x00, among them); libjpeg warns of them, and the decode tells
-// whether they cost picture data.
-bool jpegIsComplete(const QByteArray& bytes)
+// whether they cost picture data. `scanBytes` gets the bytes of the scans' data, restart markers and
+// stuffed zeros included.
+bool jpegIsComplete(const QByteArray& bytes, qint64* scanBytes)
 {
+    *scanBytes = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
@@ -172,13 +197,22 @@ bool jpegIsComplete(const QByteArray& bytes)
         if (marker != 0xDA)
             continue;
         // Scan data ends at the first marker other than a stuffed zero or a restart marker.
+        // Only a 0xFF may begin one: the bytes between are passed over at memchr's pace, so that a
+        // file of a gigabyte of scans is measured in a moment.
+        const qsizetype scanStart = pos;
         for (;; ++pos) {
+            const auto* found = pos < size ? static_cast<const unsigned char*>(
+                                    std::memchr(data + pos, 0xFF, std::size_t(size - pos)))
+                                           : nullptr;
+            if (!found)
+                return false;
+            pos = found - data;
             if (pos + 1 >= size)
                 return false;
-            if (data[pos] == 0xFF && data[pos + 1] != 0x00 && data[pos + 1] != 0xFF
-                && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7))
+            if (data[pos + 1] != 0x00 && data[pos + 1] != 0xFF && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7))
                 break;
         }
+        *scanBytes += pos - scanStart;
     }
     return false;
 }
@@ -200,6 +234,15 @@ QString causeOf(const JpegInput& input)
             .arg(input.scanTooMany)
             .arg(kMaxScansOfAComponent + 1)
             .arg(kMaxScansOfAComponent);
+    }
+    if (input.scanTooCostly > 0) {
+        return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would decode more "
+                              "than %2 coefficients of each block of a colour component, %3 times its %4 (a "
+                              "picture needs at most 4 times)")
+            .arg(input.scanTooCostly)
+            .arg(kMaxCoefficientsOfAComponent)
+            .arg(kMaxCoefficientsOfAComponent / DCTSIZE2)
+            .arg(DCTSIZE2);
     }
     if (input.errors.msg_code == JERR_NO_BACKING_STORE)
         return QStringLiteral("the JPEG data would take more memory to decode than an image of its size may");
@@ -350,9 +393,24 @@ QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QStrin
     jpeg_decompress_struct* info = state.info();
     const QSize size(int(info->image_width), int(info->image_height));
     checkDecodedSize(fileName, size, bytes.size());
-    if (!jpegIsComplete(bytes))
+    qint64 scanBytes = 0;
+    if (!jpegIsComplete(bytes, &scanBytes))
         throw Error(failure
                     + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));
+    // The samples the scans code, each component's blocks at its own resolution.
+    qint64 samples = 0;
+    for (int c = 0; c < info->num_components; ++c)
+        samples += qint64(info->comp_info[c].width_in_blocks) * info->comp_info[c].height_in_blocks * DCTSIZE2;
+    const qint64 scanBytesAllowed = kScanBytesAnyPictureMay + kMaxScanBytesPerSample * samples;
+    if (scanBytes > scanBytesAllowed) {
+        throw Error(failure
+                    + QStringLiteral("the JPEG data holds %1 bytes of scans for %2 x %3 pixels, more than any picture "
+                                     "of that size needs (at most %4)")
+                          .arg(scanBytes)
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(scanBytesAllowed));
+    }
 
     QImage::Format format = QImage::Format_Invalid;
     if (info->out_color_space == JCS_GRAYSCALE && info->num_components == 1)

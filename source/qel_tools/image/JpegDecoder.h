@@ -21,8 +21,10 @@ namespace QtUniversalImageLoader {
 // the byte it had reached, as does a failure of the decoder. Stray bytes between two segments before
 // the first scan lose nothing and are passed over, as Qt's reader passed over them. The size in the
 // header counts against the image budget (checkDecodedSize) before any pixel is decoded, what the
-// decoder may take beside the image is bounded by the image's size, and its time by refusing a file
-// whose scans go over one colour component more than 64 times (a picture needs a handful). The abort
+// decoder may take beside the image is bounded by the image's size, and so is its time: a file is
+// refused whose scans go over one colour component more than 64 times (a picture needs a handful),
+// decode more than 8 times the 64 coefficients of its blocks (a picture needs at most 4), or hold more
+// than 3 bytes a sample (a picture at most about 1.4). The abort
 // check (may be null) is asked as libjpeg reports its progress, at least once a row and while it reads
 // the scans of a progressive file; once it answers, the decode ends with AbortedError.
 QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QString& failure,

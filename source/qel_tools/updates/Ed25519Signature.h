@@ -20,9 +20,13 @@ public:
 
     // Checks a signature over a message that arrives in pieces, so that a download need never be held
     // whole: Ed25519 reads the message once, in the hash SHA-512(R || A || message), which is taken here
-    // as the pieces come; the rest of the check waits for verified(). It holds a signature to the same
-    // terms as libsodium's crypto_sign_verify_detached: S below the group order, R and the key valid
-    // points of the main subgroup, [S]B = R + [k]A.
+    // as the pieces come; the rest of the check waits for verified(). It asks S below the group order,
+    // R and the key canonical points of the main subgroup, [S]B and [k]A not the identity, and
+    // [S]B = R + [k]A. That is stricter than libsodium's crypto_sign_verify_detached, which asks of R
+    // and the key only that they be canonical and not of small order: a key (or R) of mixed order, a
+    // point of the main subgroup plus one of small order, passes there and is refused here. A key that
+    // Ed25519 makes, the built-in one among them, lies in the main subgroup, so its signatures pass
+    // both alike.
     class Verifier
     {
     public:

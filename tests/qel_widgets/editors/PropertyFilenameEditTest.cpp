@@ -132,7 +132,9 @@ TEST(PropertyFilenameEdit, ATypedPathIsStoredAbsoluteWhereTheSavedDocumentFindsI
         {"/data/projects", "~", home},
         {"/data/projects", "~x", QStringLiteral("/data/projects/~x")},
         {"/data/projects", "/abs//out/", QStringLiteral("/abs/out")},
-        {"/data/projects", " out ", QStringLiteral("/data/projects/out")},
+        // A folder's name may begin and end with spaces: trimmed, the run wrote another folder than named.
+        {"/data/projects", " out ", QStringLiteral("/data/projects/ out ")},
+        {"/data/projects", "/abs/out /", QStringLiteral("/abs/out ")},
         {"/data/projects", "   ", QString()},
     };
     for (const auto& c : cases) {

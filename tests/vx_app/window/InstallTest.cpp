@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -258,14 +258,17 @@ TEST(Installation, StartsWhoseDisplayCannotBeReachedSayWhichInOneLine)
 
 // Regression: the README named the drawing program's processor time and memory but not the largest
 // picture a drawing may make, so users took the 2 GiB for the limit an 8192 x 8192 drawing passes past;
-// the manual pages named none of them. Each names all three, as the programs hold them.
+// the manual pages named none of them. Then they gave the picture as at most 4096 x 4096 pixels, where
+// 16384 x 64 is drawn: the limit is the picture's bytes, and a side's length. Each names them all, as
+// the programs hold them.
 TEST(Installation, TheReadmeAndTheManualPagesNameEveryLimitOfADrawing)
 {
     using namespace vx::QtUniversalImageLoader;
-    const int side = int(std::lround(std::sqrt(double(kImageBudgetFloor) / 4)));
-    const QStringList limits = {QStringLiteral("%1 s of processor time").arg(kDrawingCpuSeconds),
-                                QStringLiteral("%1 GiB").arg(kDrawingMemoryBytes >> 30),
-                                QStringLiteral("at most %1 x %1 pixels").arg(side)};
+    const QStringList limits = {
+        QStringLiteral("%1 s of processor time").arg(kDrawingCpuSeconds),
+        QStringLiteral("%1 GiB").arg(kDrawingMemoryBytes >> 30),
+        QStringLiteral("at most %1 MiB").arg(kImageBudgetFloor >> 20),
+        QStringLiteral("no side longer than %1 pixels").arg(QLocale(QLocale::English).toString(kMaxDrawingSide))};
     for (const char* document : {"README.md", "resources/man/vellumix3d.1", "resources/man/vellumix3d-pack.1"}) {
         QFile file(QStringLiteral(VX_SOURCE_DIR "/") + QLatin1String(document));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << document;
