@@ -92,8 +92,7 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     if (failure.isEmpty() && feed.status() == AppCastFeed::NoXml && reply->error() != QNetworkReply::NoError)
         failure = ServerText::failureOf(reply);
     showFeed(feed, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
-             request.attribute(InteractiveModeAttribute).toBool(), failure,
-             GUrlProvider::isUnreachable(reply));
+             request.attribute(InteractiveModeAttribute).toBool(), failure, GUrlProvider::isUnreachable(reply));
     emit checkFinished();
 }
 
