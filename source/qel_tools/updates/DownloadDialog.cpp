@@ -194,18 +194,21 @@ void DownloadDialog::error(QNetworkReply::NetworkError code)
     // A server that answered was reached: a connection lost after its answer began is a cut transfer.
     const bool answered = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (answered && GUrlProvider::isUnreachable(code)) {
-        bool known = false;
-        const qint64 total = mReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        const QString received = formattedSize(mReceived + mReply->bytesAvailable());
-        fail(tr("Download failed"),
-             Error(known ? tr("The connection to the download server broke off after %1 of %2.")
-                               .arg(received, formattedSize(total))
-                         : tr("The connection to the download server broke off after %1.").arg(received)));
+        fail(tr("Download failed"), brokeOff(mReply, mReceived + mReply->bytesAvailable()));
         return;
     }
     fail(GUrlProvider::isUnreachable(code) ? tr("Could not reach the download server. Check your network connection.")
                                            : tr("Download failed"),
          Error(ServerText::failureOf(mReply)));
+}
+
+Error DownloadDialog::brokeOff(const QNetworkReply* reply, qint64 received) const
+{
+    bool known = false;
+    const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return Error(known ? tr("The connection to the download server broke off after %1 of %2.")
+                             .arg(formattedSize(received), formattedSize(total))
+                       : tr("The connection to the download server broke off after %1.").arg(formattedSize(received)));
 }
 
 void DownloadDialog::abortDownload()
@@ -239,6 +242,14 @@ void DownloadDialog::replyFinished()
     }
     if (UpdateUrls::isRedirect(reply)) {
         fail(tr("Download failed"), Error(tr("The server sent the request on without saying where.")));
+        return;
+    }
+    // The network layer may end a reply whose connection closed before its stated length as if it were
+    // whole: such a file is cut, whatever its signature would say.
+    bool known = false;
+    const qint64 stated = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && mReceived < stated) {
+        fail(tr("Download failed"), brokeOff(reply, mReceived));
         return;
     }
     if (!mVerifier || !mVerifier->verified()) {

@@ -61,6 +61,8 @@ private:
     void replyFinished();
     QString tooLarge() const;
     QString formattedSize(qint64 bytes) const;
+    // The connection of the reply broke off after `received` bytes of its answer.
+    Error brokeOff(const QNetworkReply* reply, qint64 received) const;
     static Error folderError(const QString& temporary, const QString& cause);
     Error writeError(const QString& cause) const;
     // Ends the download, shows the failure over the dialog and closes it.
