@@ -191,15 +191,17 @@ void DownloadDialog::error(QNetworkReply::NetworkError code)
 {
     if (!mReply)
         return;
+    if (GUrlProvider::isUnreachable(mReply)) {
+        fail(tr("Could not reach the download server. Check your network connection."),
+             Error(ServerText::failureOf(mReply)));
+        return;
+    }
     // A server that answered was reached: a connection lost after its answer began is a cut transfer.
-    const bool answered = mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (answered && GUrlProvider::isUnreachable(code)) {
+    if (GUrlProvider::isUnreachable(code)) {
         fail(tr("Download failed"), brokeOff(mReply, mReceived + mReply->bytesAvailable()));
         return;
     }
-    fail(GUrlProvider::isUnreachable(code) ? tr("Could not reach the download server. Check your network connection.")
-                                           : tr("Download failed"),
-         Error(ServerText::failureOf(mReply)));
+    fail(tr("Download failed"), Error(ServerText::failureOf(mReply)));
 }
 
 Error DownloadDialog::brokeOff(const QNetworkReply* reply, qint64 received) const

@@ -34,11 +34,6 @@ FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
     watch(reply);
 }
 
-int FeedReader::deadlineMs()
-{
-    return gDeadlineMs;
-}
-
 void FeedReader::setDeadlineMs(int ms)
 {
     gDeadlineMs = ms;

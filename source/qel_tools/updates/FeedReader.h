@@ -23,7 +23,7 @@ namespace vx {
 // (UpdateUrls::nextAddress), at most UpdateUrls::kMaxRedirects. A failed request (a TLS error, a refused
 // login, a server error, a refused redirect) counts as no feed at all, whatever page came with it.
 //
-// The whole read, redirects included, ends after deadlineMs(): a server that drips its answer, sends
+// The whole read, redirects included, ends after kDeadlineMs: a server that drips its answer, sends
 // nothing, or whose answer the network layer never finishes (a compressed bomb) then counts as no feed,
 // and timedOut() says so.
 //
@@ -48,9 +48,9 @@ public:
     static QString timedOutHeading();
     QString timedOutText() const;
 
-    // The time a read may take: kDeadlineMs unless a test has set a shorter one.
+    // The time a read may take.
     static constexpr int kDeadlineMs = 20000;
-    static int deadlineMs();
+    // For tests: a shorter time for the reads started after it.
     static void setDeadlineMs(int ms);
 
 signals:
