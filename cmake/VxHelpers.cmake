@@ -89,7 +89,7 @@ function(vx_add_test name)
     target_link_libraries(${name} PRIVATE vx_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Test)
-  # The shared data folder comes from vxtest::sharedPath (TestSupport.h), not from a define.
+  # The shared data folder comes from vxtest::dataPath (TestSupport.h), not from a define.
   target_compile_definitions(${name} PRIVATE VX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vx_target_defaults(${name})
   # Any test may read a drawing, which the drawing program draws (the test main names it).

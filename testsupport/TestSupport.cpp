@@ -9,26 +9,26 @@
 
 namespace vxtest {
 
-QString sharedDir()
+QString dataDir()
 {
     static const QString dir = [] {
-        const QString folder = qEnvironmentVariable("VX_SHARED_DIR", QStringLiteral(VX_SHARED_DIR));
+        const QString folder = qEnvironmentVariable("VX_DATA_DIR", QStringLiteral(VX_DATA_DIR));
         if (!QFileInfo(folder + QStringLiteral("/fixtures")).isDir())
-            qFatal("The shared test data is not at %s (no fixtures/ there); set VX_SHARED_DIR to the folder",
+            qFatal("The test data is not at %s (no fixtures/ there); set VX_DATA_DIR to the folder",
                    qPrintable(folder));
         return QDir::cleanPath(folder);
     }();
     return dir;
 }
 
-QString sharedPath(const QString& relative)
+QString dataPath(const QString& relative)
 {
-    return QDir::cleanPath(sharedDir() + QLatin1Char('/') + relative);
+    return QDir::cleanPath(dataDir() + QLatin1Char('/') + relative);
 }
 
 QString fixturePath(const QString& relative)
 {
-    return sharedPath(QStringLiteral("fixtures/fbx/") + relative);
+    return dataPath(QStringLiteral("fixtures/fbx/") + relative);
 }
 
 QString fixtureModel(const QString& name)

@@ -4,13 +4,13 @@
 
 namespace vxtest {
 
-// The folder of the shared test and benchmark data: the environment variable VX_SHARED_DIR, or else
-// the folder the build found (CMake variable VX_SHARED_DIR, by default ../shared beside the checkout).
+// The folder of the test and benchmark data: the environment variable VX_DATA_DIR, or else the
+// project's own data/ folder.
 // Stops the program with a message naming the folder when it holds no fixtures/.
-QString sharedDir();
-// A file of the shared data, such as sharedPath("fixtures/fbx/blender_cube_png/cube.fbx").
-QString sharedPath(const QString& relative);
-// A file or folder below the shared FBX fixtures, such as fixturePath("blender_cube_png/cube.fbx");
+QString dataDir();
+// A file of the data folder, such as dataPath("fixtures/fbx/blender_cube_png/cube.fbx").
+QString dataPath(const QString& relative);
+// A file or folder below the FBX fixtures, such as fixturePath("blender_cube_png/cube.fbx");
 // the fixtures folder itself for an empty path.
 QString fixturePath(const QString& relative);
 // A fixture model whose file is named after its folder: fixtureModel("blender_cube_png") is

@@ -1,11 +1,11 @@
 // How large the atlases of single-model runs come out against their source textures: one packing run per
-// FBX model of ../shared/fixtures/fbx, into a temporary folder, and the median pack ratio of the runs
+// FBX model of data/fixtures/fbx, into a temporary folder, and the median pack ratio of the runs
 // that made a sheet.
 //
 //   atlas_ratio_bench [--mesh-distance N] [--max-size N]      defaults as a new project: 8 and 2048
 //
-// The data folder is the shared one of the tests (vxtest::sharedDir: ../shared beside the source tree,
-// or the environment variable VX_SHARED_DIR). One line per model: the distinct source textures on the
+// The data folder is the tests' (vxtest::dataDir: data/ in the source tree,
+// or the environment variable VX_DATA_DIR). One line per model: the distinct source textures on the
 // sheets (count and area), the sheets and their atlases (count and area), the pack ratio, the islands'
 // area, and per sheet its size against the box its islands span and the box they need with the mesh
 // distance kept between them and to the edges; a run that made no sheet says why (copied, left alone).
@@ -86,13 +86,13 @@ int main(int argc, char** argv)
     }
 
     QStringList models;
-    QDirIterator it(vxtest::sharedDir() + QStringLiteral("/fixtures/fbx"),
+    QDirIterator it(vxtest::dataDir() + QStringLiteral("/fixtures/fbx"),
                     {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         models.append(it.next());
     std::sort(models.begin(), models.end());
     if (models.isEmpty()) {
-        std::fprintf(stderr, "no fixture models found; set VX_SHARED_DIR to the shared data folder\n");
+        std::fprintf(stderr, "no fixture models found; set VX_DATA_DIR to the data folder\n");
         return 1;
     }
     std::printf("mesh distance %d px, maximum size %d px\n", meshDistance, maxSize);

@@ -1,4 +1,4 @@
-// Packing bench on the shared shape sets (bench/shapes/*.shapes, merged UV islands in pixels of a
+// Packing bench on the shape sets of data/ (bench/shapes/*.shapes, merged UV islands in pixels of a
 // 1024 x 1024 texture). See kUsage for what it does and prints.
 
 #include "TestSupport.h"
@@ -44,7 +44,7 @@ const char* const kUsage =
     "usage: packer_bench [--threads N[,N...]] [--out DIR] [--mode sheets|square|both] [--shapes traced|nearest]\n"
     "                    [FILE ...]\n"
     "\n"
-    "Packs the shape sets (default: every *.shapes file of the shared bench/shapes folder) with a distance of\n"
+    "Packs the shape sets (default: every *.shapes file of data/bench/shapes) with a distance of\n"
     "2 px and 90-degree turns, once per thread count (default: 1, 2 and all cores), and prints per set and\n"
     "thread count the seconds, seconds per 1000 shapes and the work done (Minkowski differences and their\n"
     "quads, block attempts and what each test left), whether the placements equal those of the first thread\n"
@@ -510,7 +510,7 @@ int main(int argc, char** argv)
     if (gThreadCounts.isEmpty())
         gThreadCounts = {QThread::idealThreadCount()};
     if (files.isEmpty()) {
-        const QDir dir(vxtest::sharedPath(QStringLiteral("bench/shapes")));
+        const QDir dir(vxtest::dataPath(QStringLiteral("bench/shapes")));
         for (const QString& name : dir.entryList({QStringLiteral("*.shapes")}, QDir::Files, QDir::Name))
             files.append(dir.filePath(name));
         if (files.isEmpty()) {

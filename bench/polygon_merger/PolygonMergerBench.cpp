@@ -1,10 +1,10 @@
-// Merging the UV triangles of real and generated texture sets (../shared/bench/uv/*.tri) into shapes at
+// Merging the UV triangles of real and generated texture sets (data/bench/uv/*.tri) into shapes at
 // 1024 px per texture side, as shape extraction does before packing.
 //
 //   polygon_merger_bench [--reference] [benchmark options]
 //
-// The data folder is the shared one of the tests (vxtest::sharedDir: ../shared beside the source tree,
-// or the environment variable VX_SHARED_DIR).
+// The data folder is the tests' (vxtest::dataDir: data/ in the source tree,
+// or the environment variable VX_DATA_DIR).
 // Every set is one benchmark; its counters give the shape count, hole count and covered area in square
 // pixels. --reference first prints, for each set, the area and time of one Clipper union over the same
 // polygons the merger unites (every face plus the placeholders of collapsed faces): the figure the
@@ -71,7 +71,7 @@ QList<UvSet> readSets(const QString& path)
 QList<UvSet> allSets()
 {
     QList<UvSet> sets;
-    const QDir dir(vxtest::sharedPath(QStringLiteral("bench/uv")));
+    const QDir dir(vxtest::dataPath(QStringLiteral("bench/uv")));
     for (const QString& name : dir.entryList({QStringLiteral("*.tri")}, QDir::Files, QDir::Name))
         sets += readSets(dir.filePath(name));
     return sets;
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
 
     static const QList<UvSet> sets = allSets();
     if (sets.isEmpty()) {
-        std::fprintf(stderr, "no UV sets found; set VX_SHARED_DIR to the shared data folder\n");
+        std::fprintf(stderr, "no UV sets found; set VX_DATA_DIR to the data folder\n");
         return 1;
     }
     if (reference)

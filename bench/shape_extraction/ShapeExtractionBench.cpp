@@ -1,11 +1,11 @@
-// Shape extraction as the packing job runs it, stage by stage, on every set of ../shared/bench/uv/*.tri
+// Shape extraction as the packing job runs it, stage by stage, on every set of data/bench/uv/*.tri
 // at 1024 and 4096 px per texture side, and on the texture sets (polygon lists by material) of the
 // largest FBX fixtures at 1024 and 4096 px.
 //
 //   shape_extraction_bench [fixture count, default 3]
 //
-// The data folder is the shared one of the tests (vxtest::sharedDir: ../shared beside the source tree,
-// or the environment variable VX_SHARED_DIR). Columns: polygons, merged shapes, then milliseconds for merge
+// The data folder is the tests' (vxtest::dataDir: data/ in the source tree,
+// or the environment variable VX_DATA_DIR). Columns: polygons, merged shapes, then milliseconds for merge
 // (PolygonsToShapes::merge), paint (drawMask, again stroked where a shape traced apart), trace (OutlineTracer) and
 // simplify (ShapeOptimizer at level 10), and the vertices of the resulting pixel shapes.
 #include "TestSupport.h"
@@ -59,7 +59,7 @@ struct BenchSet
     QList<PolygonList*> lists;
 };
 
-using vxtest::sharedDir;
+using vxtest::dataDir;
 
 // "SET name" starts a set; "T u1 v1 u2 v2 u3 v3" is one triangle in file UV coordinates (v up).
 void readTriFile(const QString& path, std::vector<std::unique_ptr<MemoryList>>& owner, QList<BenchSet>& sets)
@@ -140,7 +140,7 @@ void runSet(const BenchSet& set, int pixels)
 QStringList largestFixtures(int count)
 {
     QList<std::pair<qint64, QString>> files;
-    QDirIterator it(sharedDir() + QStringLiteral("/fixtures/fbx"), {QStringLiteral("*.fbx")}, QDir::Files,
+    QDirIterator it(dataDir() + QStringLiteral("/fixtures/fbx"), {QStringLiteral("*.fbx")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -163,11 +163,11 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<MemoryList>> owner;
     QList<BenchSet> sets;
-    const QDir dir(sharedDir() + QStringLiteral("/bench/uv"));
+    const QDir dir(dataDir() + QStringLiteral("/bench/uv"));
     for (const QString& name : dir.entryList({QStringLiteral("*.tri")}, QDir::Files, QDir::Name))
         readTriFile(dir.filePath(name), owner, sets);
     if (sets.isEmpty()) {
-        std::fprintf(stderr, "no UV sets found; set VX_SHARED_DIR to the shared data folder\n");
+        std::fprintf(stderr, "no UV sets found; set VX_DATA_DIR to the data folder\n");
         return 1;
     }
 

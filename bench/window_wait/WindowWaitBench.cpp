@@ -1,6 +1,6 @@
 // Window wait bench: how long the project window's thread goes without serving its event loop while a
 // packing run of many models goes on. The program is started as vellumix3d starts it, on the offscreen
-// platform with a home folder of its own; the fixture models of ../shared/fixtures/fbx are taken in turn,
+// platform with a home folder of its own; the fixture models of data/fixtures/fbx are taken in turn,
 // each copied with its folder into a temporary folder (each copy a folder and a model name of its own), added
 // to the launched window, and "Run packer" is clicked. A 10 ms timer of the window's thread records the
 // gaps between its ticks through the run; per run the bench prints the run's milliseconds, the longest
@@ -9,8 +9,8 @@
 //
 //   window_wait_bench [MODELS [RUNS]]      defaults: 44 models, 3 runs
 //
-// The data folder is the shared one of the tests (vxtest::sharedDir, or the environment variable
-// VX_SHARED_DIR).
+// The data folder is the tests' (vxtest::dataDir, or the environment variable
+// VX_DATA_DIR).
 #include "TestSupport.h"
 
 #include "app/main/ProgramMain.h"
@@ -44,7 +44,7 @@ namespace {
 // Every fixture model, as the path below the fixture folder, sorted.
 QStringList fixtureModels()
 {
-    const QString root = vxtest::sharedPath(QStringLiteral("fixtures/fbx"));
+    const QString root = vxtest::dataPath(QStringLiteral("fixtures/fbx"));
     QStringList models;
     QDirIterator it(root, {QStringLiteral("*.fbx"), QStringLiteral("*.FBX")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -78,7 +78,7 @@ QStringList makeModels(const QString& root, int count)
         const QString& fixture = fixtures.at(i % fixtures.size());
         const QString top = fixture.section(QLatin1Char('/'), 0, 0);
         const QString folder = root + QStringLiteral("/%1_%2").arg(i, 3, 10, QLatin1Char('0')).arg(top);
-        if (!copyFolder(vxtest::sharedPath(QStringLiteral("fixtures/fbx/") + top), folder))
+        if (!copyFolder(vxtest::dataPath(QStringLiteral("fixtures/fbx/") + top), folder))
             return {};
         const QFileInfo copied(root + QLatin1Char('/') + QFileInfo(folder).fileName() + fixture.mid(top.size()));
         const QString renamed = copied.path() + QStringLiteral("/%1_%2.fbx").arg(copied.completeBaseName()).arg(i);
@@ -151,7 +151,7 @@ int bench(int modelCount, int runs)
     QTemporaryDir work;
     const QStringList models = makeModels(work.path(), modelCount);
     if (models.isEmpty()) {
-        std::fprintf(stderr, "cannot copy the fixture models; set VX_SHARED_DIR to the shared data folder\n");
+        std::fprintf(stderr, "cannot copy the fixture models; set VX_DATA_DIR to the data folder\n");
         return 1;
     }
     if (!QTest::qWaitFor([] {

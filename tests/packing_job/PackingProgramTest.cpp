@@ -1342,7 +1342,7 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
 // Regression: scripts/run without a display removed out/ with everything in it before it packed the
 // samples, a user's own files among them. The packing program decides what in out/ it replaces: a
 // user's file stays, and a second run replaces what the first wrote. The script runs from a copy of
-// the checkout that holds only it, this build and the shared samples beside it, as a clone would.
+// the checkout that holds only it, this build and the project's data folder, as a clone would.
 TEST(RunScript, WithoutADisplayTwiceKeepsTheUsersFileInOut)
 {
     QTemporaryDir temp;
@@ -1353,7 +1353,7 @@ TEST(RunScript, WithoutADisplayTwiceKeepsTheUsersFileInOut)
         QFileInfo(QStringLiteral(VX_PACKING_JOB)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
     ASSERT_TRUE(QDir().mkpath(clone + QStringLiteral("/build")));
     ASSERT_TRUE(QFile::link(QDir::cleanPath(build), clone + QStringLiteral("/build/dev")));
-    ASSERT_TRUE(QFile::link(vxtest::sharedDir(), temp.filePath(QStringLiteral("shared"))));
+    ASSERT_TRUE(QFile::link(vxtest::dataDir(), clone + QStringLiteral("/data")));
     const QString notes = clone + QStringLiteral("/out/my_notes.txt");
     QDir().mkpath(QFileInfo(notes).absolutePath());
     ASSERT_TRUE(QFile(notes).open(QIODevice::WriteOnly));

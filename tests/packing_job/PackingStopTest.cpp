@@ -230,8 +230,9 @@ TEST_F(PackingStop, ARunLeavesTheTemporaryFolderOfALivingRunAlone)
     QProcess living;
     start(living, 0);
     ASSERT_TRUE(waitForExtractedMedia(living, mTemp.path()));
-    // Held still, so that its folder cannot change meanwhile.
-    ::kill(pid_t(living.processId()), SIGSTOP);
+    // Held still, so that its folder cannot change meanwhile: every thread stopped before the snapshot,
+    // not merely sent the signal (an extraction under way went on writing its file).
+    ASSERT_TRUE(vxtest::holdStill(pid_t(living.processId())));
     const QHash<QString, QByteArray> held = snapshot(mTemp.path());
 
     QTemporaryDir otherOutput;

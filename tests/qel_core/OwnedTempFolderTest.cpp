@@ -1,5 +1,6 @@
 // A process's own temporary folder: made private and marked, removed by its owner, and removed by a
 // later process only once its owner has ended; nothing else under the temporary folder is touched.
+#include "ChildProcesses.h"
 #include "qel_tools/core/OwnedTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,8 @@ TEST(OwnedTempFolder, FolderOfAKilledProcessIsRemovedOnlyOnceItHasEnded)
     const QStringList made = entries(base.path());
     ASSERT_EQ(made.size(), 3) << made.join(QLatin1Char(' ')).toStdString();
 
-    ::kill(child, SIGSTOP);
+    // Stopped for certain, not merely sent the signal: a stopped owner still holds its folder.
+    ASSERT_TRUE(vxtest::holdStill(child));
     EXPECT_EQ(OwnedTempFolder::removeEnded(base.path(), kPrefix).folders, 0);
     EXPECT_EQ(entries(base.path()), made);
 

@@ -377,7 +377,7 @@ namespace {
 QList<QList<GPolygon>> realUvSets()
 {
     const QString relative = QStringLiteral("bench/uv/real.tri");
-    QFile file(vxtest::sharedPath(relative));
+    QFile file(vxtest::dataPath(relative));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QList<QList<GPolygon>> sets;

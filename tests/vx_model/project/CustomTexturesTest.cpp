@@ -26,7 +26,7 @@ CustomTexture* record(Project& project, const QString& model, const QString& mat
         ->setValueWithoutUndoAndAnnounceChange(GFileName(model));
     custom->property<PropertyString>(QStringLiteral("material_name"))->setValueWithoutUndoAndAnnounceChange(material);
     custom->setTextureType(type);
-    custom->setFileName(vxtest::sharedPath(kImage));
+    custom->setFileName(vxtest::dataPath(kImage));
     project.customTextures()->addWithoutUndo(custom);
     return custom;
 }

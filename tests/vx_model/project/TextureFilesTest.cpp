@@ -73,13 +73,13 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
 {
     QTemporaryDir temp;
     const QString p = temp.path();
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("spider.fbx")), p + QStringLiteral("/m/spider.fbx"));
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("drkwood2.jpg")), p + QStringLiteral("/m/drkwood2.jpg"));
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("SpiderTex.jpg")),
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")), p + QStringLiteral("/m/spider.fbx"));
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")), p + QStringLiteral("/m/drkwood2.jpg"));
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("SpiderTex.jpg")),
            p + QStringLiteral("/m/deeper/spidertex.JPG"));
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("wal67ar_small.jpg")),
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("wal67ar_small.jpg")),
            p + QStringLiteral("/Textures/wal67ar_small.jpg"));
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("engineflare1.jpg")), p + QStringLiteral("/engineflare1.jpg"));
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("engineflare1.jpg")), p + QStringLiteral("/engineflare1.jpg"));
 
     vxtest::UsageEventRecorder recorder;
     Project project;
@@ -141,8 +141,8 @@ TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
 TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
 {
     QTemporaryDir temp;
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("spider.fbx")), temp.filePath(QStringLiteral("spider.fbx")));
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("drkwood2.jpg")), temp.filePath(QStringLiteral("drkwood2.jpg")));
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")), temp.filePath(QStringLiteral("spider.fbx")));
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")), temp.filePath(QStringLiteral("drkwood2.jpg")));
     Project project;
     auto* saved = new TextureFileMapping(&project,
                                          temp.filePath(QStringLiteral("spider.fbx")) + QStringLiteral(":drkwood2.jpg"));
@@ -226,9 +226,9 @@ TEST(TextureFiles, SaveDropsMappingsOfRemovedModelsAndEmptyIds)
 TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
 {
     QTemporaryDir temp;
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("spider.fbx")),
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")),
            temp.filePath(QStringLiteral("model/spider.fbx")));
-    copyTo(vxtest::sharedPath(kSpider + QStringLiteral("drkwood2.jpg")),
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")),
            temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
     touch(temp.filePath(QStringLiteral("lib/z/other.jpg")));
     ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("lib")), temp.filePath(QStringLiteral("lib/a/loop"))));
