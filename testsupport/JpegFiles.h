@@ -204,6 +204,7 @@ inline QByteArray rewrittenJpeg(const QByteArray& bytes, const Rewriting& how)
 inline std::vector<jpeg_scan_info> scanOfEachCoefficient()
 {
     std::vector<jpeg_scan_info> scans;
+    scans.reserve(DCTSIZE2);
     for (int k = 0; k < DCTSIZE2; ++k)
         scans.push_back({1, {0}, k, k, 0, 0});
     return scans;
