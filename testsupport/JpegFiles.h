@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -127,6 +128,86 @@ inline QByteArray pictureJpeg(int side, int components, bool noise, int quality,
                 samples[i] = JSAMPLE(noise ? (seed >> 16) & 0xff : 128);
             }
         });
+}
+
+// How libjpeg writes a file again from the coefficients of another, as jpegtran does: in `scans` (its
+// defaults when empty), Huffman- or arithmetic-coded, with a restart marker every `restartBlocks` blocks
+// (0: none), each block's coefficients first given to `change(block)` (in natural order; may be empty).
+struct Rewriting
+{
+    std::vector<jpeg_scan_info> scans;
+    bool arithmetic = false;
+    unsigned restartBlocks = 0;
+    std::function<void(JCOEF*)> change;
+};
+
+// The file written again as `how` says; empty when libjpeg fails on either side.
+inline QByteArray rewrittenJpeg(const QByteArray& bytes, const Rewriting& how)
+{
+    struct Failed
+    {
+        jpeg_error_mgr errors;
+        std::jmp_buf jump;
+    };
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    // One error manager for both sides: either's failure jumps back here.
+    Failed failed{};
+    in.err = out.err = jpeg_std_error(&failed.errors);
+    failed.errors.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<Failed*>(common->err)->jump, 1);
+    };
+    unsigned char* written = nullptr;
+    unsigned long size = 0;
+    if (setjmp(failed.jump)) {
+        jpeg_destroy_compress(&out);
+        jpeg_destroy_decompress(&in);
+        std::free(written);
+        return QByteArray();
+    }
+    jpeg_create_decompress(&in);
+    jpeg_create_compress(&out);
+    jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+    if (how.change) {
+        for (int c = 0; c < in.num_components; ++c) {
+            const jpeg_component_info& component = in.comp_info[c];
+            for (JDIMENSION row = 0; row < component.height_in_blocks; ++row) {
+                JBLOCKARRAY blocks = (*in.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&in), coefficients[c],
+                                                                   row, 1, TRUE);
+                for (JDIMENSION x = 0; x < component.width_in_blocks; ++x)
+                    how.change(blocks[0][x]);
+            }
+        }
+    }
+    jpeg_mem_dest(&out, &written, &size);
+    jpeg_copy_critical_parameters(&in, &out);
+    out.arith_code = how.arithmetic ? TRUE : FALSE;
+    out.restart_interval = how.restartBlocks;
+    if (!how.scans.empty()) {
+        out.scan_info = how.scans.data();
+        out.num_scans = int(how.scans.size());
+    }
+    jpeg_write_coefficients(&out, coefficients);
+    jpeg_finish_compress(&out);
+    jpeg_destroy_compress(&out);
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_decompress(&in);
+    const QByteArray result(reinterpret_cast<const char*>(written), qsizetype(size));
+    std::free(written);
+    return result;
+}
+
+// One scan for each coefficient of a grey picture in order, each in full.
+inline std::vector<jpeg_scan_info> scanOfEachCoefficient()
+{
+    std::vector<jpeg_scan_info> scans;
+    scans.reserve(DCTSIZE2);
+    for (int k = 0; k < DCTSIZE2; ++k)
+        scans.push_back({1, {0}, k, k, 0, 0});
+    return scans;
 }
 
 // A grey picture of one level all over, `side` pixels square, in two progressive scans (its DC

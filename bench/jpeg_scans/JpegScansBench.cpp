@@ -3,9 +3,10 @@
 // loader as a run reads a texture, real pictures (photo-like, and noise at quality 100, the costliest
 // picture of a size) and files a stranger may make within the scans a component may have: a first scan
 // and its refinement sent again and again (each a pass over every coefficient of every block, for a few
-// bytes of a flat picture, or for all of noise's), and a flat grey picture with its last scan sent
-// 20,000 times. Prints each file's size, the time and processor time the read took, and whether it was
-// read or refused (with the cause).
+// bytes of a flat picture, or for all of noise's), a flat grey picture with its last scan sent
+// 20,000 times, an arithmetic-coded picture whose coefficients cost the most to decode with its scans
+// sent once and 8 times, and noise with a restart marker after every block of its 64 scans. Prints each file's size,
+// the time and processor time the read took, and whether it was read or refused (with the cause).
 #include "JpegFiles.h"
 
 #include "qel_tools/core/Error.h"
@@ -130,6 +131,32 @@ QByteArray noiseSentAgain(int side, int times)
     return bytes;
 }
 
+// A colour picture whose every AC coefficient is 16,384, arithmetic-coded in a DC scan and an AC scan for
+// each component, each AC scan sent `times` in all: the coder learns the value, and each coefficient
+// costs some thirty steps of decoding for a bit of file.
+QByteArray arithmeticLarge(int side, int times)
+{
+    vxtest::Rewriting how;
+    how.scans = {{3, {0, 1, 2}, 0, 0, 0, 0}};
+    for (int c = 0; c < 3; ++c)
+        how.scans.push_back({1, {c}, 1, 63, 0, 0});
+    how.arithmetic = true;
+    how.change = [](JCOEF* block) { std::fill(block + 1, block + DCTSIZE2, JCOEF(16384)); };
+    QByteArray bytes = vxtest::rewrittenJpeg(vxtest::pictureJpeg(side, 3, false, 75), how);
+    for (int c = 2; c >= 0; --c)
+        bytes = vxtest::withScansRepeated(bytes, 1 + c, 1 + c, times - 1);
+    return bytes;
+}
+
+// Grey noise at quality 100 in a scan for each coefficient, a restart marker after every block.
+QByteArray restartedNoise(int side)
+{
+    vxtest::Rewriting how;
+    how.scans = vxtest::scanOfEachCoefficient();
+    how.restartBlocks = 1;
+    return vxtest::rewrittenJpeg(vxtest::pictureJpeg(side, 1, true, 100), how);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -176,6 +203,10 @@ int main(int argc, char** argv)
          [] { return refinedAgainAndAgain(2048, 31); }},
         {"noise 1024 x 1024, quality 100, its AC scans sent 63 times", [] { return noiseSentAgain(1024, 63); }},
         {"flat grey 4096 x 4096, its AC scan sent 20,001 times", [] { return vxtest::repeatedScanJpeg(4096, 20000); }},
+        {"every AC coefficient 16,384 2048 x 2048, arithmetic, progressive", [] { return arithmeticLarge(2048, 1); }},
+        {"the same, each component's AC scan sent 8 times", [] { return arithmeticLarge(2048, 8); }},
+        {"noise 2048 x 2048 grey, quality 100, a scan a coefficient, restart every block",
+         [] { return restartedNoise(2048); }},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("texture.jpg"));

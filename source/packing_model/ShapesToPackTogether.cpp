@@ -2,6 +2,7 @@
 
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
+#include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "qel_tools/core/Error.h"
@@ -9,8 +10,69 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace vx {
+
+namespace {
+
+// "/t/wood.png (Albedo) 256 x 64": a texture as a user finds it, by its file and its size.
+QString describeTexture(const TextureFileInfo& file)
+{
+    return QStringLiteral("%1 (%2) %3 x %4")
+        .arg(GraphicsModelFileFbx::textureName(file.fileName()), file.type())
+        .arg(file.size().width())
+        .arg(file.size().height());
+}
+
+// The textures of a polygon set with the materials and models they come from, as in
+// `material "wood" in /models/chair.fbx: /t/wood.png (Albedo) 256 x 64, ...` (capitalised to begin a
+// sentence): in a run of many models the user finds the one to mend.
+QString describeTextureSet(const PolygonSet& set, bool capital)
+{
+    constexpr int kNamed = 3;
+    QStringList materials;
+    int unnamed = 0;
+    const QList<PolygonList*> lists = set.polygonLists();
+    for (const PolygonList* list : lists) {
+        const Material* material = list->material();
+        const GraphicsModelFile* model = material && material->modelFile() ? material->modelFile() : list->modelFile();
+        QString named = material ? QStringLiteral("material \"%1\"").arg(material->name()) : QString();
+        if (model)
+            named += (named.isEmpty() ? QStringLiteral("a material") : QString()) + QStringLiteral(" in ")
+                     + model->filename(false);
+        if (named.isEmpty() || materials.contains(named))
+            continue;
+        if (materials.size() < kNamed)
+            materials.append(named);
+        else
+            ++unnamed;
+    }
+    if (unnamed > 0)
+        materials.append(QStringLiteral("%1 more").arg(unnamed));
+    QStringList textures;
+    const QList<TextureFileInfo> files = set.textureSet().files();
+    for (const TextureFileInfo& file : files)
+        textures.append(describeTexture(file));
+    QString owners = materials.isEmpty() ? QStringLiteral("textures") : materials.join(QStringLiteral(", "));
+    if (capital)
+        owners[0] = owners[0].toUpper();
+    return owners + QStringLiteral(": ") + textures.join(QStringLiteral(", "));
+}
+
+// The words the user knows the fault by, then where it is: the textures of the polygon set whose texture
+// has another aspect and, when the texture it was measured against came with another set, that one.
+[[noreturn]] void throwAspectsDiffer(const PolygonSet& set, const TextureFileInfo& reference,
+                                     const PolygonSet& referenceSet)
+{
+    QString text = QStringLiteral("All textures of a material must have the same aspect ratio! ")
+                   + describeTextureSet(set, true) + QLatin1Char('.');
+    if (!set.textureSet().files().contains(reference))
+        text += QStringLiteral(" They share a sheet with %1.").arg(describeTextureSet(referenceSet, false));
+    throw Error(text);
+}
+
+} // namespace
 
 QList<ShapesToPackTogetherPtr> ShapesToPackTogether::buildBuckets(const PolygonsByTextureSet& grouping)
 {
@@ -58,8 +120,11 @@ void ShapesToPackTogether::initFileNamesAndTypeRatios()
 {
     QSize largest(0, 0);
     double referenceAspect = 0.0;
-    for (const TextureSet& textureSet : std::as_const(mTextureSets)) {
-        const QList<TextureFileInfo> files = textureSet.files();
+    // The texture whose aspect the others must have, and the polygon set it came with.
+    std::optional<TextureFileInfo> referenceFile;
+    qsizetype referenceSet = -1;
+    for (qsizetype i = 0; i < mTextureSets.size(); ++i) {
+        const QList<TextureFileInfo> files = mTextureSets[i].files();
         for (const TextureFileInfo& file : files) {
             const int k = indexOfType(file.type());
             const QSize size = file.size();
@@ -71,9 +136,11 @@ void ShapesToPackTogether::initFileNamesAndTypeRatios()
                 const double aspect = double(size.width()) / double(size.height());
                 if (qFuzzyIsNull(referenceAspect)) {
                     referenceAspect = aspect;
+                    referenceFile = file;
+                    referenceSet = i;
                 } else {
                     if (!qFuzzyCompare(referenceAspect, aspect))
-                        throw Error(QStringLiteral("All textures of a material must have the same aspect ratio!"));
+                        throwAspectsDiffer(*mPolygonSets[i], *referenceFile, *mPolygonSets[referenceSet]);
                     referenceAspect = aspect;
                 }
             } else if (!mFileNamesPerType[k].contains(file.fileName())) {

@@ -23,7 +23,8 @@ public:
     // component's first texture set. Throws Error when a bucket's texture sizes do not fit together.
     static QList<QSharedPointer<ShapesToPackTogether>> buildBuckets(const PolygonsByTextureSet& grouping);
 
-    // Throws Error for textures of one type with different sizes or types of different aspect ratios.
+    // Throws Error for textures of one type with different sizes or types of different aspect ratios;
+    // the latter names the textures, with their sizes, and the materials and models they come from.
     explicit ShapesToPackTogether(const QList<PolygonSetPtr>& polygonSets);
 
     // Largest area first.

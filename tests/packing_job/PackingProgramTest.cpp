@@ -186,6 +186,37 @@ TEST(PackingProgram, DrawsATextureDrawingWithTheDrawingProgramOfItsBuild)
     EXPECT_GT(vxtest::drawnPixels(atlas), 0);
 }
 
+// Textures of one material whose aspects differ end the run with the words the user knows and where to
+// look: the model, the material and each texture with its size. Regression: only the words were said,
+// and in a run of many models the user could not find the one.
+TEST(PackingProgram, TexturesOfOtherAspectsAreNamedWithTheirModelAndSizes)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString cube = QStringLiteral("ufbx_maya_textured_cube_6100_ascii");
+    const QString model = temp.filePath(QStringLiteral("cube.fbx"));
+    copyTo(vxtest::fixturePath(cube + QStringLiteral("/maya_textured_cube_6100_ascii.fbx")), model);
+    const QDir textures(vxtest::fixturePath(cube + QStringLiteral("/textures")));
+    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files))
+        copyTo(textures.filePath(name), temp.filePath(QStringLiteral("textures/") + name));
+    // The base colour 256 x 64 beside the others' 128 x 128.
+    const QString wide = temp.filePath(QStringLiteral("textures/checkerboard_diffuse.png"));
+    ASSERT_TRUE(QFile::remove(wide));
+    QImage image(256, 64, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(wide));
+
+    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cube.fbx")},
+                                      temp.path());
+    EXPECT_NE(run.exitCode, 0);
+    for (const QString& part :
+         {QStringLiteral("All textures of a material must have the same aspect ratio! "),
+          QStringLiteral("Material \"phong1\" in ") + model, wide + QStringLiteral(" (Albedo) 256 x 64"),
+          temp.filePath(QStringLiteral("textures/checkerboard_ambient.png")) + QStringLiteral(" ("),
+          QStringLiteral(") 128 x 128")})
+        EXPECT_TRUE(run.err.contains(part)) << part.toStdString() << "\n" << run.err.toStdString();
+}
+
 TEST(PackingProgram, HelpNamesTheProgramTheDefaultsAndTheRequiredFolder)
 {
     const ProgramRun run = runProgram({QStringLiteral("--help")}, QDir::tempPath());

@@ -45,6 +45,7 @@ struct Kind
     int restartRows = 0;
     // Comments, an ICC profile, a resolution in dots per centimetre and an EXIF orientation (90 degrees).
     bool metadata = false;
+    bool arithmetic = false;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -64,6 +65,7 @@ QByteArray jpegOf(const Kind& kind, int width = 61, int height = 45)
                 info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;
         }
         info->restart_in_rows = kind.restartRows;
+        info->arith_code = kind.arithmetic ? TRUE : FALSE;
         if (kind.metadata) {
             info->density_unit = 2;
             info->X_density = 38;
@@ -137,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Kind{"progressive", JCS_RGB, 3, true}, Kind{"restart markers", JCS_RGB, 3, false, false, 1},
                     Kind{"metadata", JCS_RGB, 3, false, false, 0, true}, Kind{"grey", JCS_GRAYSCALE, 1},
                     Kind{"grey, progressive", JCS_GRAYSCALE, 1, true}, Kind{"CMYK (Adobe)", JCS_CMYK, 4},
-                    Kind{"CMYK, progressive", JCS_CMYK, 4, true}),
+                    Kind{"CMYK, progressive", JCS_CMYK, 4, true},
+                    Kind{"arithmetic", JCS_RGB, 3, false, false, 1, false, true},
+                    Kind{"arithmetic, progressive", JCS_RGB, 3, true, false, 0, false, true}),
     [](const testing::TestParamInfo<Kind>& info) { return std::to_string(info.index); });
 
 // Part of the scan overwritten with bytes from a seeded generator, the markers left whole (no 0xFF byte
@@ -194,27 +198,56 @@ TEST(JpegDecoder, DamagedFilesAreRefusedWithTheirCauseAndPrintNothing)
     }
 }
 
-// Each repeat of a scan costs a pass over every block of its component for a few bytes: a component
-// is gone over in at most 64 scans, and the scan after those refuses the file before it is read,
-// however large the picture. Regression: within 64 scans a file could still decode every coefficient
-// 63 times over, or hold any number of bytes of scans for its pixels, and cost a thousand times what a
-// picture of its size costs; past 8 times a block's coefficients, or past 3 bytes a sample of scans, it
-// is refused (a picture needs at most 4 times, and about 1.4 bytes).
+// Each scan costs a pass over every block of its components for a few bytes: a component is gone over
+// in at most 64 scans, each coefficient begun once and refined at most 8 times in all, and the scan past
+// those refuses the file before it is read, however large the picture; its scans hold at most 3 bytes a
+// sample (a picture needs at most 4 passes over its coefficients, and about 1.9 bytes). Regression: a
+// scan that began coefficients again was taken as long as they had been refined to bit 0, and an
+// arithmetic-coded file, whose bytes do not bound the work, cost a hundred times what a picture of its
+// size costs within the other bounds.
 TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
 {
-    const char* tooMany = "the JPEG data has more scans than any picture needs: its scan 65 would go over a colour "
-                          "component a 65th time (at most 64 are decoded)";
-    const auto tooCostly = [](int scan) {
-        return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would decode more "
-                              "than 512 coefficients of each block of a colour component, 8 times its 64 (a picture "
-                              "needs at most 4 times)")
+    const auto refusal = [](const char* what, int scan) {
+        return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would %2")
             .arg(scan)
+            .arg(QLatin1String(what))
             .toStdString();
+    };
+    const char* tooMany = "go over a colour component a 65th time (at most 64 are decoded)";
+    const char* begunAgain =
+        "begin coefficients of a colour component again that an earlier scan began (a picture begins each once and "
+        "then refines it)";
+    const char* tooCostly = "decode more than 512 coefficients of each block of a colour component, 8 times its 64 "
+                            "(a picture needs at most 4 times)";
+    // Grey, its DC coefficients in one scan, each AC coefficient in a scan of its own, and then refined:
+    // the DC one `dcRefinements` times, all AC ones together `acRefinements` times.
+    const auto refined = [](int dcRefinements, int acRefinements, bool eachAcAlone) {
+        std::vector<jpeg_scan_info> scans = {{1, {0}, 0, 0, 0, dcRefinements}};
+        if (eachAcAlone) {
+            for (int k = 1; k < DCTSIZE2; ++k)
+                scans.push_back({1, {0}, k, k, 0, 0});
+        } else {
+            scans.push_back({1, {0}, 1, 63, 0, acRefinements});
+        }
+        for (int bit = acRefinements; bit > 0; --bit)
+            scans.push_back({1, {0}, 1, 63, bit, bit - 1});
+        for (int bit = dcRefinements; bit > 0; --bit)
+            scans.push_back({1, {0}, 0, 0, bit, bit - 1});
+        return vxtest::pictureJpeg(64, 1, false, 75, scans);
     };
     // Grey noise at quality 100 in its DC scan and one AC scan of 271 KB, that scan sent again: each
     // time about 1 byte a sample more. Its 262,144 samples may have 768 KiB of scans and 4 KiB more.
     const std::vector<jpeg_scan_info> dcThenAc = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
     const QByteArray noise = vxtest::pictureJpeg(512, 1, true, 100, dcThenAc);
+    const auto arithmetic = [](const QByteArray& bytes, const std::vector<jpeg_scan_info>& scans) {
+        vxtest::Rewriting how;
+        how.scans = scans;
+        how.arithmetic = true;
+        return vxtest::rewrittenJpeg(bytes, how);
+    };
+    // Colour, each component in a sequential scan of its own.
+    const QByteArray sequentialScans = vxtest::pictureJpeg(
+        64, 3, true, 75, {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}});
     const std::string tooManyBytes = "the JPEG data holds ";
     const struct
     {
@@ -222,14 +255,21 @@ TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
         QByteArray bytes;
         std::string cause; // empty: read
     } cases[] = {
-        {"64 scans", vxtest::repeatedScanJpeg(64, 62, 63), {}},
-        {"65 scans", vxtest::repeatedScanJpeg(64, 63, 63), tooMany},
-        {"4096 x 4096 pixels in 20,002 scans", vxtest::repeatedScanJpeg(4096, 20000, 63), tooMany},
-        // The DC scan and 8 passes over the 63 AC coefficients: 505 a block.
-        {"8 times the coefficients", vxtest::repeatedScanJpeg(64, 7), {}},
-        {"9 times the coefficients", vxtest::repeatedScanJpeg(64, 8), tooCostly(10)},
+        {"64 scans", refined(0, 0, true), {}},
+        {"65 scans", refined(1, 0, true), refusal(tooMany, 65)},
+        // The DC scan, a first scan of the AC coefficients and refinements: 1 + 8 * 63 = 505 a block.
+        {"8 times the coefficients", refined(0, 7, false), {}},
+        {"9 times the coefficients", refined(0, 8, false), refusal(tooCostly, 10)},
+        {"the last scan sent again", vxtest::repeatedScanJpeg(64, 1, 63), refusal(begunAgain, 3)},
+        {"4096 x 4096 pixels in 20,002 scans", vxtest::repeatedScanJpeg(4096, 20000, 63), refusal(begunAgain, 3)},
+        {"a band begun again after its refinement", vxtest::withScansRepeated(refined(0, 1, false), 1, 2, 1),
+         refusal(begunAgain, 4)},
+        {"sequential, a component's scan sent again", vxtest::withScansRepeated(sequentialScans, 1, 1, 1),
+         refusal(begunAgain, 3)},
+        {"sequential scans", sequentialScans, {}},
+        {"arithmetic, its AC scan sent again", vxtest::withScansRepeated(arithmetic(noise, dcThenAc), 1, 1, 1),
+         refusal(begunAgain, 3)},
         {"noise", noise, {}},
-        {"noise with its AC scan sent twice", vxtest::withScansRepeated(noise, 1, 1, 1), {}},
         {"noise with its AC scan sent 4 times", vxtest::withScansRepeated(noise, 1, 1, 3), tooManyBytes},
     };
     QTemporaryDir dir;
@@ -241,6 +281,24 @@ TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
         if (c.cause.empty()) {
             ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(c.bytes), readByQt(c.bytes)));
         }
+    }
+}
+
+// The restart markers a file asks for, two bytes each, and the flush of the coder to a byte's end before
+// each are not picture data. Regression: a grey picture in one scan a coefficient with a restart marker
+// after every block held more bytes of scans than its samples were allowed, and was refused.
+TEST(JpegDecoder, RestartMarkersAreNotCountedAsScanBytes)
+{
+    const QByteArray noise = vxtest::pictureJpeg(512, 1, true, 100);
+    for (const bool arithmetic : {false, true}) {
+        SCOPED_TRACE(arithmetic ? "arithmetic" : "Huffman");
+        vxtest::Rewriting how;
+        how.scans = vxtest::scanOfEachCoefficient();
+        how.arithmetic = arithmetic;
+        how.restartBlocks = 1;
+        const QByteArray bytes = vxtest::rewrittenJpeg(noise, how);
+        ASSERT_FALSE(bytes.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(imagetest::expectSameImage(decode(bytes), readByQt(bytes)));
     }
 }
 

@@ -145,7 +145,9 @@ TEST(Buckets, RefuseTexturesWhoseSizesDoNotFitTogether)
         QList<QStringList> sets;
         QString expected;
     };
-    const QString aspect = QStringLiteral("All textures of a material must have the same aspect ratio!");
+    // The words, then the textures of the set where the aspect differs with their sizes.
+    const QString aspect = QStringLiteral("All textures of a material must have the same aspect ratio! Textures: "
+                                          "a.png (albedo) 2048 x 1024, n.png (normal) 1024 x 1024.");
     const Case cases[] = {
         {"aspect within one material",
          {{QStringLiteral("albedo:a.png:2048x1024"), QStringLiteral("normal:n.png:1024x1024")}},
@@ -154,6 +156,14 @@ TEST(Buckets, RefuseTexturesWhoseSizesDoNotFitTogether)
          {{QStringLiteral("albedo:a.png:2048x1024")},
           {QStringLiteral("albedo:a.png:2048x1024"), QStringLiteral("normal:n.png:1024x1024")}},
          aspect},
+        // The texture measured against is named with the set it came with.
+        {"aspect across materials through a shared texture",
+         {{QStringLiteral("albedo:a.png:2048x1024"), QStringLiteral("rough:r.png:2048x1024")},
+          {QStringLiteral("rough:r.png:2048x1024"), QStringLiteral("normal:n.png:64x64")}},
+         QStringLiteral(
+             "All textures of a material must have the same aspect ratio! Textures: r.png (rough) 2048 x "
+             "1024, n.png (normal) 64 x 64. They share a sheet with textures: a.png (albedo) 2048 x 1024, r.png "
+             "(rough) 2048 x 1024.")},
         {"conflicting sizes",
          {{QStringLiteral("albedo:a.png:1024x1024"), QStringLiteral("normal:n.png:64x64")},
           {QStringLiteral("albedo:b.png:512x512"), QStringLiteral("normal:n.png:64x64")}},
@@ -191,7 +201,8 @@ TEST(Buckets, AListWithTilingUVsMakesTheWholeBucketUnpackableButStillChecked)
 
     // The checks still end the run for an unpackable bucket.
     g.add({QStringLiteral("albedo:a.png:64x64"), QStringLiteral("rough:r.png:64x32")}, 0, true);
-    EXPECT_EQ(errorOf(g), QStringLiteral("All textures of a material must have the same aspect ratio!"));
+    EXPECT_EQ(errorOf(g), QStringLiteral("All textures of a material must have the same aspect ratio! Textures: a.png "
+                                         "(albedo) 64 x 64, r.png (rough) 64 x 32."));
 }
 
 TEST(Buckets, MeshNamesCountEachMeshOnceSortedCaseSensitively)

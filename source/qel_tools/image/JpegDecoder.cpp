@@ -42,9 +42,13 @@ struct JpegInput
     int scansCounted = 0;
     int scansOfComponent[MAX_COMPONENTS] = {};
     int coefficientsOfComponent[MAX_COMPONENTS] = {};
-    // The scan that ended the decode as one too many (see kMaxScansOfAComponent), or as one that took a
-    // component past kMaxCoefficientsOfAComponent; 0 while none did.
+    // Bit k of a component: a scan has begun its coefficient k (a first scan, not a refinement).
+    quint64 begunOfComponent[MAX_COMPONENTS] = {};
+    // The scan that ended the decode as one too many (see kMaxScansOfAComponent), as one that began
+    // coefficients again that an earlier scan began, or as one that took a component past
+    // kMaxCoefficientsOfAComponent; 0 while none did.
     int scanTooMany = 0;
+    int scanBegunAgain = 0;
     int scanTooCostly = 0;
     char message[JMSG_LENGTH_MAX] = {};
 };
@@ -100,23 +104,42 @@ void keepDamage(j_common_ptr info, int level)
     std::longjmp(input->failed, 1);
 }
 
-// A progressive file may send a scan it has sent already, any number of times: libjpeg takes each
-// repeat without a warning (a first scan comes again once the refinements have brought its
-// coefficients to bit 0) and goes over every block of the scan's components once more, for a few bytes
-// of file. Each scan costs a pass over the blocks of its components, and in a refinement scan a visit
-// to each coefficient of its band in every block, however few bytes it has; the bytes of the scans cost
-// their decoding. A picture goes over each component in a handful of scans (the usual scripts in up to
-// six, one scan for every coefficient in 64) and decodes at most 4 times a block's 64 coefficients
-// (libjpeg's script 3 times, mozjpeg's with three refinements 4), and its scans hold at most about
-// 1.4 bytes a sample (noise at quality 100, every component at full resolution). A file is refused at
-// the scan that would go over a component a 65th time or past 8 times its coefficients, and before any
-// scan when its scans hold more than 3 bytes a sample: decoding a JPEG costs a few times what a picture
-// of its size costs (bench/jpeg_scans), not what its file's size allows.
+// A progressive file may send a scan it has sent already: libjpeg takes a first scan of a band again
+// without a warning once the refinements have brought its coefficients to bit 0 (a sequential file may
+// send a component's scan again as well), and goes over every block of the scan's components once more
+// for a few bytes of file. No encoder begins a coefficient twice, and a file that does is refused at the
+// scan that would. Each scan costs a pass over the blocks of its components, and a visit to each
+// coefficient of its band in every block, however few bytes it has. Under Huffman coding the bytes of
+// the scans bound their decoding; under arithmetic coding they do not (a coefficient whose value the
+// coder has learnt costs some thirty steps for a bit of file), and what bounds it is that each
+// coefficient is begun once: its other visits are refinements of one bit, a few steps each. A picture
+// goes over each component in a handful of scans (the usual scripts in up to six, one scan for every
+// coefficient in 64) and decodes at most 4 times a block's 64 coefficients (libjpeg's script 3 times,
+// mozjpeg's with three refinements 4), and its scans hold at most about 1.9 bytes a sample (noise at
+// quality 100, every component at full resolution), not counting the restart markers it asks for. A
+// file is refused at the scan that would go over a component a 65th time or past 8 times its
+// coefficients, and before any scan when its scans hold more than 3 bytes a sample beside its restart
+// markers: decoding a JPEG costs a few times what a picture of its size costs (bench/jpeg_scans), not
+// what its file's size allows.
 constexpr int kMaxScansOfAComponent = 64;
 constexpr int kMaxCoefficientsOfAComponent = 8 * DCTSIZE2;
 constexpr qint64 kMaxScanBytesPerSample = 3;
-// Scan data a picture of a few blocks may have beyond its samples' share: restart markers, padding.
+// Scan data a picture of a few blocks may have beyond its samples' share.
 constexpr qint64 kScanBytesAnyPictureMay = qint64(4) << 10;
+// What a restart marker adds beside its own two bytes, which are not counted: the coder's flush of the
+// interval before it to a byte's end, and the zero stuffed after a flushed 0xFF. The markers are where
+// the file's restart interval puts them (libjpeg refuses one out of place), so their number is bounded
+// by the blocks its scans go over.
+constexpr qint64 kScanBytesARestartMay = 2;
+
+// The bits of coefficients `first` to `last` of a block.
+quint64 bandBits(int first, int last)
+{
+    first = std::clamp(first, 0, DCTSIZE2 - 1);
+    last = std::clamp(last, first, DCTSIZE2 - 1);
+    const quint64 upToLast = last == DCTSIZE2 - 1 ? ~quint64(0) : (quint64(1) << (last + 1)) - 1;
+    return upToLast & ~((quint64(1) << first) - 1);
+}
 
 // Counts the scan libjpeg has begun, once for each; true when it is one too many or too costly.
 bool countScan(const jpeg_decompress_struct& info, JpegInput* input)
@@ -124,8 +147,11 @@ bool countScan(const jpeg_decompress_struct& info, JpegInput* input)
     if (info.input_scan_number == input->scansCounted)
         return false;
     input->scansCounted = info.input_scan_number;
-    // A sequential scan decodes every coefficient of its blocks.
+    // A sequential scan decodes every coefficient of its blocks, a first scan of a progressive file
+    // (Ah 0) begins those of its band, a refinement adds a bit to them.
     const int band = info.progressive_mode ? std::max(info.Se - info.Ss + 1, 1) : DCTSIZE2;
+    const bool begins = !info.progressive_mode || info.Ah == 0;
+    const quint64 bits = info.progressive_mode ? bandBits(info.Ss, info.Se) : ~quint64(0);
     for (int i = 0; i < info.comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const int component = info.cur_comp_info[i]->component_index;
         if (component < 0 || component >= MAX_COMPONENTS)
@@ -134,6 +160,12 @@ bool countScan(const jpeg_decompress_struct& info, JpegInput* input)
             input->scanTooMany = info.input_scan_number;
             return true;
         }
+        if (begins && (input->begunOfComponent[component] & bits) != 0) {
+            input->scanBegunAgain = info.input_scan_number;
+            return true;
+        }
+        if (begins)
+            input->begunOfComponent[component] |= bits;
         input->coefficientsOfComponent[component] += band;
         if (input->coefficientsOfComponent[component] > kMaxCoefficientsOfAComponent) {
             input->scanTooCostly = info.input_scan_number;
@@ -162,11 +194,12 @@ void askStop(j_common_ptr info)
 // warns only once it gets there; a texture must be whole, and this tells so before anything is decoded.
 // Stray bytes between two segments are passed over as libjpeg passes over them, up to a 0xFF that
 // begins a marker (a stuffed zero, 0xFF 0x00, among them); libjpeg warns of them, and the decode tells
-// whether they cost picture data. `scanBytes` gets the bytes of the scans' data, restart markers and
-// stuffed zeros included.
-bool jpegIsComplete(const QByteArray& bytes, qint64* scanBytes)
+// whether they cost picture data. `scanBytes` gets the bytes of the scans' data, stuffed zeros and fill
+// bytes included, and `restartMarkers` the number of restart markers in them, whose bytes are not counted.
+bool jpegIsComplete(const QByteArray& bytes, qint64* scanBytes, qint64* restartMarkers)
 {
     *scanBytes = 0;
+    *restartMarkers = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
@@ -200,6 +233,7 @@ bool jpegIsComplete(const QByteArray& bytes, qint64* scanBytes)
         // Only a 0xFF may begin one: the bytes between are passed over at memchr's pace, so that a
         // file of a gigabyte of scans is measured in a moment.
         const qsizetype scanStart = pos;
+        qint64 restarts = 0;
         for (;; ++pos) {
             const auto* found = pos < size ? static_cast<const unsigned char*>(
                                     std::memchr(data + pos, 0xFF, std::size_t(size - pos)))
@@ -209,10 +243,14 @@ bool jpegIsComplete(const QByteArray& bytes, qint64* scanBytes)
             pos = found - data;
             if (pos + 1 >= size)
                 return false;
-            if (data[pos + 1] != 0x00 && data[pos + 1] != 0xFF && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7))
+            const unsigned char next = data[pos + 1];
+            if (next >= 0xD0 && next <= 0xD7)
+                ++restarts;
+            else if (next != 0x00 && next != 0xFF)
                 break;
         }
-        *scanBytes += pos - scanStart;
+        *restartMarkers += restarts;
+        *scanBytes += pos - scanStart - 2 * restarts;
     }
     return false;
 }
@@ -234,6 +272,12 @@ QString causeOf(const JpegInput& input)
             .arg(input.scanTooMany)
             .arg(kMaxScansOfAComponent + 1)
             .arg(kMaxScansOfAComponent);
+    }
+    if (input.scanBegunAgain > 0) {
+        return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would begin "
+                              "coefficients of a colour component again that an earlier scan began (a picture "
+                              "begins each once and then refines it)")
+            .arg(input.scanBegunAgain);
     }
     if (input.scanTooCostly > 0) {
         return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would decode more "
@@ -394,19 +438,23 @@ QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QStrin
     const QSize size(int(info->image_width), int(info->image_height));
     checkDecodedSize(fileName, size, bytes.size());
     qint64 scanBytes = 0;
-    if (!jpegIsComplete(bytes, &scanBytes))
+    qint64 restartMarkers = 0;
+    if (!jpegIsComplete(bytes, &scanBytes, &restartMarkers))
         throw Error(failure
                     + QStringLiteral("the JPEG data is cut short or damaged (it does not run to its end marker)"));
     // The samples the scans code, each component's blocks at its own resolution.
     qint64 samples = 0;
     for (int c = 0; c < info->num_components; ++c)
         samples += qint64(info->comp_info[c].width_in_blocks) * info->comp_info[c].height_in_blocks * DCTSIZE2;
-    const qint64 scanBytesAllowed = kScanBytesAnyPictureMay + kMaxScanBytesPerSample * samples;
+    const qint64 scanBytesAllowed = kScanBytesAnyPictureMay + kMaxScanBytesPerSample * samples
+                                    + kScanBytesARestartMay * restartMarkers;
     if (scanBytes > scanBytesAllowed) {
         throw Error(failure
-                    + QStringLiteral("the JPEG data holds %1 bytes of scans for %2 x %3 pixels, more than any picture "
-                                     "of that size needs (at most %4)")
+                    + QStringLiteral("the JPEG data holds %1 bytes of scans%2 for %3 x %4 pixels, more than any "
+                                     "picture of that size needs (at most %5)")
                           .arg(scanBytes)
+                          .arg(restartMarkers > 0 ? QStringLiteral(" beside its %1 restart markers").arg(restartMarkers)
+                                                  : QString())
                           .arg(size.width())
                           .arg(size.height())
                           .arg(scanBytesAllowed));

@@ -23,10 +23,11 @@ namespace QtUniversalImageLoader {
 // header counts against the image budget (checkDecodedSize) before any pixel is decoded, what the
 // decoder may take beside the image is bounded by the image's size, and so is its time: a file is
 // refused whose scans go over one colour component more than 64 times (a picture needs a handful),
-// decode more than 8 times the 64 coefficients of its blocks (a picture needs at most 4), or hold more
-// than 3 bytes a sample (a picture at most about 1.4). The abort
-// check (may be null) is asked as libjpeg reports its progress, at least once a row and while it reads
-// the scans of a progressive file; once it answers, the decode ends with AbortedError.
+// begin a coefficient again that an earlier scan began (no encoder does: under arithmetic coding, where
+// bytes do not bound the work, this is what does), decode more than 8 times the 64 coefficients of its
+// blocks (a picture needs at most 4), or hold more than 3 bytes a sample beside their restart markers (a
+// picture at most about 1.9). The abort check (may be null) is asked as libjpeg reports its progress, at least once a
+// row and while it reads the scans of a progressive file; once it answers, the decode ends with AbortedError.
 QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QString& failure,
                   const IAbortCheck* abortCheck);
 

@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDBusMessage>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -557,6 +558,36 @@ TEST_F(AppEndToEnd, MissingTextureFailsTheRunWithTheJobsTextAndWritesNoModel)
     const QStringList written = filesBelow(out);
     EXPECT_TRUE(written.filter(QRegularExpression(QStringLiteral("\\.fbx$"))).isEmpty())
         << written.join(QLatin1Char(' ')).toStdString();
+}
+
+// Textures of one material whose aspects differ fail the run with the model, the material and each
+// texture with its size, in the box and on the status bar: among many models the user finds the one.
+TEST_F(AppEndToEnd, TexturesOfOtherAspectsAreNamedInTheBoxAndOnTheStatusBar)
+{
+    const QString models = sidebartest::copyFixtureFolder(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"),
+                                                          folder.filePath(QStringLiteral("models")));
+    const QString cube = models + QStringLiteral("/maya_textured_cube_6100_ascii.fbx");
+    const QString wide = models + QStringLiteral("/textures/checkerboard_diffuse.png");
+    QImage image(256, 64, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(QFile::remove(wide));
+    ASSERT_TRUE(image.save(wide));
+    e2e::addModelThroughDialog(window, cube);
+    ASSERT_EQ(e2e::treeRows(window).size(), 1);
+
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    vxtest::SeenMessageBox seen;
+    e2e::runPacker(window, out, {isProgressDialog, vxtest::clickMessageBox(QMessageBox::Ok, &seen)});
+    ASSERT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
+    auto* summary = window->statusBar()->findChild<RunSummary*>();
+    ASSERT_NE(summary, nullptr);
+    for (const QString& part : {QStringLiteral("All textures of a material must have the same aspect ratio! "),
+                                QStringLiteral("Material \"phong1\" in ") + cube, wide + QStringLiteral(" ("),
+                                QStringLiteral(") 256 x 64"), QStringLiteral(") 128 x 128")}) {
+        EXPECT_TRUE(seen.informativeText.contains(part)) << seen.informativeText.toStdString();
+        EXPECT_TRUE(summary->headline().contains(part)) << summary->headline().toStdString();
+    }
 }
 
 // A run that fails after one that finished: the status bar says the last run failed, and neither the
