@@ -425,6 +425,13 @@ TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimitWithOrWithoutALength)
           {},
           size,
           true}},
+        {"one chunk",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "Error: ",
+          {},
+          size,
+          true,
+          true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace vx {
 
@@ -34,6 +35,47 @@ const TypeLook* lookOf(GMessageBox::MessageType type)
     if (type < GMessageBox::Critical || type > GMessageBox::Question)
         return nullptr;
     return &looks[type];
+}
+
+// The most characters a box shows without a chance to break the line: a label breaks a line only
+// between words, and one address or path of 160 characters would widen the box to 1,000 pixels.
+constexpr qsizetype kMaxUnbrokenChars = 64;
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('?') || c == QLatin1Char('&')
+           || c == QLatin1Char('=') || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
+}
+
+// `text` with a zero-width space in each run of more than kMaxUnbrokenChars characters without a space,
+// after its last separator that keeps the run short enough, else within it. Markup is left as it is.
+QString breakable(const QString& text)
+{
+    if (Qt::mightBeRichText(text))
+        return text;
+    QString result;
+    result.reserve(text.size() + text.size() / kMaxUnbrokenChars + 1);
+    qsizetype runStart = 0;
+    qsizetype afterSeparator = -1;
+    for (const QChar c : text) {
+        result += c;
+        if (c.isSpace()) {
+            runStart = result.size();
+            afterSeparator = -1;
+            continue;
+        }
+        if (isSeparator(c))
+            afterSeparator = result.size();
+        if (result.size() - runStart <= kMaxUnbrokenChars)
+            continue;
+        qsizetype at = afterSeparator > runStart ? afterSeparator : result.size() - 1;
+        if (result.at(at).isLowSurrogate())
+            --at;
+        result.insert(at, QChar(0x200B));
+        runStart = at + 1;
+        afterSeparator = -1;
+    }
+    return result;
 }
 
 // Both texts of the box are shown as plain text (a file name or a cause may hold "<" and "&") and
@@ -94,7 +136,7 @@ GMessageBox::GMessageBox(MessageType type, QWidget* parent)
 void GMessageBox::setMessage(const QString& text, const QString& informativeText)
 {
     setText(text);
-    setInformativeText(informativeText + QLatin1Char('\n'));
+    setInformativeText(breakable(informativeText) + QLatin1Char('\n'));
 }
 
 void GMessageBox::setPlainTexts()
