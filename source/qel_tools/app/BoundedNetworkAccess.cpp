@@ -635,6 +635,11 @@ void CurlReply::transferDone(CURLcode result)
     case CURLE_PARTIAL_FILE:
         end(RemoteHostClosedError, QStringLiteral("Connection closed"));
         return;
+    case CURLE_OUT_OF_MEMORY:
+        // What libcurl says of a header line past its 100 KiB, which no real service sends.
+        end(ProtocolFailure, QStringLiteral("The server's answer could not be read: a header of it is larger than "
+                                            "100 KiB, or memory ran out."));
+        return;
     case CURLE_UNSUPPORTED_PROTOCOL:
         end(ProtocolUnknownError, QStringLiteral("Protocol \"%1\" is unknown").arg(url().scheme()));
         return;

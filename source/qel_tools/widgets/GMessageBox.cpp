@@ -37,8 +37,11 @@ const TypeLook* lookOf(GMessageBox::MessageType type)
     return &looks[type];
 }
 
-// The most characters a box shows without a chance to break the line: a label breaks a line only
-// between words, and one address or path of 160 characters would widen the box to 1,000 pixels.
+// A label breaks a line only between words, and one address or path of 160 characters would widen the
+// box to 1,000 pixels. A run of more than kBreakRunsOver characters without a space (more than a
+// server's text shows, ServerText::kMaxChars, with quotes around it) is given chances to break every
+// kMaxUnbrokenChars at most.
+constexpr qsizetype kBreakRunsOver = 110;
 constexpr qsizetype kMaxUnbrokenChars = 64;
 
 bool isSeparator(QChar c)
@@ -47,33 +50,45 @@ bool isSeparator(QChar c)
            || c == QLatin1Char('=') || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
 }
 
-// `text` with a zero-width space in each run of more than kMaxUnbrokenChars characters without a space,
-// after its last separator that keeps the run short enough, else within it. Markup is left as it is.
+// A run of characters with a zero-width space every kMaxUnbrokenChars at most, after the last separator
+// that keeps the piece short enough, else within it.
+QString brokenRun(QStringView run)
+{
+    QString result;
+    qsizetype pieceStart = 0;
+    qsizetype afterSeparator = -1;
+    for (const QChar c : run) {
+        result += c;
+        if (isSeparator(c))
+            afterSeparator = result.size();
+        if (result.size() - pieceStart <= kMaxUnbrokenChars)
+            continue;
+        qsizetype at = afterSeparator > pieceStart ? afterSeparator : result.size() - 1;
+        if (result.at(at).isLowSurrogate())
+            --at;
+        result.insert(at, QChar(0x200B));
+        pieceStart = at + 1;
+        afterSeparator = -1;
+    }
+    return result;
+}
+
+// `text` with each run of more than kBreakRunsOver characters without a space broken so. Markup is left as
+// it is.
 QString breakable(const QString& text)
 {
     if (Qt::mightBeRichText(text))
         return text;
     QString result;
-    result.reserve(text.size() + text.size() / kMaxUnbrokenChars + 1);
     qsizetype runStart = 0;
-    qsizetype afterSeparator = -1;
-    for (const QChar c : text) {
-        result += c;
-        if (c.isSpace()) {
-            runStart = result.size();
-            afterSeparator = -1;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !text.at(at).isSpace())
             continue;
-        }
-        if (isSeparator(c))
-            afterSeparator = result.size();
-        if (result.size() - runStart <= kMaxUnbrokenChars)
-            continue;
-        qsizetype at = afterSeparator > runStart ? afterSeparator : result.size() - 1;
-        if (result.at(at).isLowSurrogate())
-            --at;
-        result.insert(at, QChar(0x200B));
+        const QStringView run = QStringView(text).mid(runStart, at - runStart);
+        result += run.size() > kBreakRunsOver ? brokenRun(run) : run.toString();
+        if (at < text.size())
+            result += text.at(at);
         runStart = at + 1;
-        afterSeparator = -1;
     }
     return result;
 }
