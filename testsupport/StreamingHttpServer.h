@@ -158,7 +158,8 @@ private:
             left -= piece;
         }
         if (sendPiece(client, mAnswer.suffix.constData(), mAnswer.suffix.size(), deadline, &sent) && mAnswer.chunked)
-            sendAll(client, mAnswer.oneChunk ? "\r\n0\r\n\r\n" : "0\r\n\r\n", mAnswer.oneChunk ? 7 : 5, deadline, nullptr);
+            sendAll(client, mAnswer.oneChunk ? "\r\n0\r\n\r\n" : "0\r\n\r\n", mAnswer.oneChunk ? 7 : 5, deadline,
+                    nullptr);
     }
 
     Answer mAnswer;

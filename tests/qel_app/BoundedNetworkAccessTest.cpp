@@ -32,7 +32,8 @@ TEST(BoundedNetworkAccess, AnAnswerIsHeldToItsBoundHoweverItIsFramed)
         const char* name;
         StreamingHttpServer::Answer answer;
     } cases[] = {
-        {"with a length", {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", {}, {}, size}},
+        {"with a length",
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", {}, {}, size}},
         {"chunked", {chunked, {}, {}, size, true}},
         {"one chunk", {chunked, {}, {}, size, true, true}},
     };
@@ -122,14 +123,27 @@ TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)
         QNetworkReply::NetworkError error;
         QUrl redirect;
     } cases[] = {
-        {"plain", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200, QStringLiteral("OK"), QNetworkReply::NoError,
+        {"plain",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         200,
+         QStringLiteral("OK"),
+         QNetworkReply::NoError,
          {}},
-        {"UTF-8 phrase", "HTTP/1.1 503 \xC3\x9C" "berlastet\r\nContent-Length: 0\r\n\r\n", 503,
-         QStringLiteral("\u00DCberlastet"), QNetworkReply::ServiceUnavailableError, {}},
-        {"Latin-1 phrase", "HTTP/1.1 404 Nicht gefunden \xDC\r\nContent-Length: 0\r\n\r\n", 404,
-         QStringLiteral("Nicht gefunden \u00DC"), QNetworkReply::ContentNotFoundError, {}},
-        {"redirect", "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n", 302,
-         QStringLiteral("Found"), QNetworkReply::NoError, QUrl(QStringLiteral("/next"))},
+        {"UTF-8 phrase",
+         "HTTP/1.1 503 \xC3\x9C"
+         "berlastet\r\nContent-Length: 0\r\n\r\n",
+         503,
+         QStringLiteral("\u00DCberlastet"),
+         QNetworkReply::ServiceUnavailableError,
+         {}},
+        {"Latin-1 phrase",
+         "HTTP/1.1 404 Nicht gefunden \xDC\r\nContent-Length: 0\r\n\r\n",
+         404,
+         QStringLiteral("Nicht gefunden \u00DC"),
+         QNetworkReply::ContentNotFoundError,
+         {}},
+        {"redirect", "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n", 302, QStringLiteral("Found"),
+         QNetworkReply::NoError, QUrl(QStringLiteral("/next"))},
     };
     LocalHttpServer server;
     BoundedNetworkAccess network;

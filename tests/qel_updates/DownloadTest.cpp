@@ -390,8 +390,8 @@ TEST_F(DownloadDialogTest, ALongAddressKeepsItsBoxNarrow)
         QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
         return true;
     });
-    DownloadDialog dialog(QString::fromLatin1(server.base() + "/files/" + QByteArray(160, 'p')), publicKey,
-                          QString(), 0, nullptr);
+    DownloadDialog dialog(QString::fromLatin1(server.base() + "/files/" + QByteArray(160, 'p')), publicKey, QString(),
+                          0, nullptr);
     EXPECT_EQ(run(dialog), QDialog::Rejected);
     EXPECT_TRUE(informativeText.contains(QStringLiteral("ppppp"))) << informativeText.toStdString();
     EXPECT_GT(width, 0);

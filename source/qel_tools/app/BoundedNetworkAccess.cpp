@@ -2,8 +2,8 @@
 
 #include <QAuthenticator>
 #include <QHash>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QSslError>
 #include <QStringDecoder>
@@ -593,9 +593,8 @@ void CurlReply::transferDone(CURLcode result)
     switch (result) {
     case CURLE_OK:
         if (mStatus >= 400) {
-            end(errorOfStatus(mStatus),
-                QStringLiteral("Error transferring %1 - server replied: %2")
-                    .arg(url().toString(QUrl::RemoveUserInfo), decodedText(mReason)));
+            end(errorOfStatus(mStatus), QStringLiteral("Error transferring %1 - server replied: %2")
+                                            .arg(url().toString(QUrl::RemoveUserInfo), decodedText(mReason)));
             return;
         }
         end(NoError, QString());

@@ -36,8 +36,7 @@ public:
     static void limitAnswer(QNetworkReply* reply, qint64 maxBytes);
 
 protected:
-    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
-                                 QIODevice* outgoingData) override;
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoingData) override;
 };
 
 } // namespace vx

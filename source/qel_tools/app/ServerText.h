@@ -22,7 +22,11 @@ public:
 
     // What a line break in the text becomes: a space, as other white space; or escaped, for a text that
     // has no business holding one (a version), whose next line would otherwise read as the sentence's own.
-    enum class LineBreaks { AsSpace, Escaped };
+    enum class LineBreaks
+    {
+        AsSpace,
+        Escaped
+    };
 
     // `text` as one line: each run of white space (line breaks too, unless escaped) as one space, none at
     // the ends, the other characters TerminalText escapes and the invisible format characters (zero-width

@@ -1,7 +1,7 @@
 #include "qel_tools/updates/FeedReader.h"
 
-#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/app/BoundedNetworkAccess.h"
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/updates/StagingLogin.h"

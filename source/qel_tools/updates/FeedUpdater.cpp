@@ -1,7 +1,7 @@
 #include "qel_tools/updates/FeedUpdater.h"
 
-#include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/BoundedNetworkAccess.h"
+#include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
@@ -176,10 +176,9 @@ void FeedUpdater::offer(const AppCastFeed::Item& item)
     if (GApplicationAddons* addons = GApplicationAddons::instance())
         box.setIconPixmap(addons->updaterPixmap().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     box.setWindowTitle(tr("Software Update"));
-    box.setMessage(
-        tr("A new version of %1 is available!").arg(name),
-        tr("%1 %2 is now available - you have %3. Would you like to download it now?")
-            .arg(name, shownVersion(item.version), QCoreApplication::applicationVersion()));
+    box.setMessage(tr("A new version of %1 is available!").arg(name),
+                   tr("%1 %2 is now available - you have %3. Would you like to download it now?")
+                       .arg(name, shownVersion(item.version), QCoreApplication::applicationVersion()));
     box.setPlainTexts();
     box.setStandardButtons(QMessageBox::NoButton);
     QPushButton* download = box.addButton(tr("Download"), QMessageBox::AcceptRole);
@@ -205,8 +204,8 @@ void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
     GMessageBox saved(GMessageBox::Information);
     saved.setMessage(tr("Update downloaded"),
                      tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
-                         .arg(QGuiApplication::applicationDisplayName(),
-                              shownVersion(item.version), ServerText::shownPath(dialog.savedPath())));
+                         .arg(QGuiApplication::applicationDisplayName(), shownVersion(item.version),
+                              ServerText::shownPath(dialog.savedPath())));
     saved.setPlainTexts();
     saved.exec();
 }

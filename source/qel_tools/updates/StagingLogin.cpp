@@ -9,9 +9,9 @@
 #include <QAuthenticator>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QScopeGuard>
 #include <QInputDialog>
 #include <QNetworkReply>
+#include <QScopeGuard>
 
 namespace vx {
 
