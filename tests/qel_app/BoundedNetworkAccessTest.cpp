@@ -47,7 +47,8 @@ TEST(BoundedNetworkAccess, AnAnswerIsHeldToItsBoundHoweverItIsFramed)
         BoundedNetworkAccess::limitAnswer(reply, bound);
         qint64 read = 0;
         qint64 mostHeld = 0;
-        QObject::connect(reply, &QIODevice::readyRead, reply, [&] {
+        QObject reading;
+        QObject::connect(reply, &QIODevice::readyRead, &reading, [&] {
             mostHeld = qMax(mostHeld, reply->bytesAvailable());
             read += reply->readAll().size();
         });
@@ -90,7 +91,7 @@ TEST(BoundedNetworkAccess, ASlowReaderHoldsTheTransferBackAndLosesNothing)
         qint64 mostHeld = 0;
         // The reader takes what is there now and then, not at each readyRead: the network is faster.
         QTimer reader;
-        QObject::connect(&reader, &QTimer::timeout, reply, [&] {
+        QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
             mostHeld = qMax(mostHeld, reply->bytesAvailable());
             const QByteArray piece = reply->readAll();
             if (head.size() < 5)
