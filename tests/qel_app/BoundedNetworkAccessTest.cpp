@@ -111,6 +111,29 @@ TEST(BoundedNetworkAccess, ASlowReaderHoldsTheTransferBackAndLosesNothing)
     }
 }
 
+// A request's transfer timeout bounds the whole request: a server that takes the request and never
+// answers, or answers without end, ends it.
+TEST(BoundedNetworkAccess, ATransferTimeoutEndsTheWholeRequest)
+{
+    StreamingHttpServer endless(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(qint64(1) << 40) + "\r\n\r\n", {}, {}, qint64(1) << 40});
+    LocalHttpServer silent;
+    silent.setResponder([](const LocalHttpServer::Request&) { return QByteArray(); });
+    BoundedNetworkAccess network;
+    for (const QByteArray& base : {endless.base(), silent.base()}) {
+        SCOPED_TRACE(base.toStdString());
+        QNetworkRequest request(QUrl(QString::fromLatin1(base + "/p")));
+        request.setTransferTimeout(300);
+        QNetworkReply* reply = network.post(request, QByteArray("{}"));
+        QObject reading;
+        QObject::connect(reply, &QIODevice::readyRead, &reading, [reply] { reply->readAll(); });
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(reply->error(), QNetworkReply::TimeoutError);
+        delete reply;
+    }
+}
+
 // What the rest of the program reads of an answer: the status, its reason phrase (UTF-8 where it is
 // valid, else Latin-1), the redirect target, the headers, and the error of a failed status.
 TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "LogCapture.h"
 #include "ModalAnswerer.h"
 #include "StreamingHttpServer.h"
 
@@ -40,14 +41,11 @@
 
 using namespace vx;
 
-// Readable failure messages for byte arrays and strings (found by argument lookup, so global).
+// Readable failure messages for byte arrays (found by argument lookup, so global; LogCapture.h has the
+// strings').
 inline void PrintTo(const QByteArray& bytes, std::ostream* out)
 {
     *out << '"' << bytes.toStdString() << '"';
-}
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
 }
 
 namespace {
@@ -813,7 +811,12 @@ TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
     const quint16 closedPort = LocalHttpServer::closedPort();
     GSettings().setValue(QStringLiteral("services/baseUrl"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
     ModalAnswerer answerer;
+    LogCapture log;
     runCheck(true);
+    // The log gives the cause too, not a feed that was never there.
+    const QString logged = log.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(logged.contains(QStringLiteral("update check failed:"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("No XML"))) << logged.toStdString();
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen()[0].text,
               QStringLiteral("Could not reach the update server. Check your network connection."));
