@@ -116,7 +116,10 @@ TEST(BoundedNetworkAccess, ASlowReaderHoldsTheTransferBackAndLosesNothing)
 TEST(BoundedNetworkAccess, ATransferTimeoutEndsTheWholeRequest)
 {
     StreamingHttpServer endless(
-        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(qint64(1) << 40) + "\r\n\r\n", {}, {}, qint64(1) << 40});
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(qint64(1) << 40) + "\r\n\r\n",
+         {},
+         {},
+         qint64(1) << 40});
     LocalHttpServer silent;
     silent.setResponder([](const LocalHttpServer::Request&) { return QByteArray(); });
     BoundedNetworkAccess network;
