@@ -45,17 +45,20 @@ TEST(BoundedNetworkAccess, AnAnswerIsHeldToItsBoundHoweverItIsFramed)
         const qint64 residentBefore = PeakMemory::residentBytes();
         QNetworkReply* reply = get(network, server.base() + "/answer");
         BoundedNetworkAccess::limitAnswer(reply, bound);
-        qint64 read = 0;
-        qint64 mostHeld = 0;
-        QObject reading;
-        QObject::connect(reply, &QIODevice::readyRead, &reading, [&] {
-            mostHeld = qMax(mostHeld, reply->bytesAvailable());
-            read += reply->readAll().size();
+        // What the reader took and the most it found waiting; the reply goes before them.
+        struct
+        {
+            qint64 read = 0;
+            qint64 mostHeld = 0;
+        } reading;
+        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, state = &reading] {
+            state->mostHeld = qMax(state->mostHeld, reply->bytesAvailable());
+            state->read += reply->readAll().size();
         });
         QSignalSpy finished(reply, &QNetworkReply::finished);
         ASSERT_TRUE(finished.wait(20000));
-        EXPECT_EQ(read, bound + 1);
-        EXPECT_LE(mostHeld, bound + 1);
+        EXPECT_EQ(reading.read, bound + 1);
+        EXPECT_LE(reading.mostHeld, bound + 1);
         EXPECT_EQ(reply->error(), QNetworkReply::UnknownContentError);
         EXPECT_LT(server.bodyBytesSent(), size / 16);
         EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(16) << 20);
