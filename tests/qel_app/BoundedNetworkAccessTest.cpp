@@ -141,7 +141,7 @@ TEST(BoundedNetworkAccess, ATransferTimeoutEndsTheWholeRequest)
 }
 
 // What the rest of the program reads of an answer: the status, its reason phrase (UTF-8 where it is
-// valid, else Latin-1), the redirect target, the headers, and the error of a failed status.
+// valid, else Latin-1), the redirect target, and the error of a failed status or of a head too large.
 TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)
 {
     const struct
@@ -174,6 +174,13 @@ TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)
          {}},
         {"redirect", "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n", 302, QStringLiteral("Found"),
          QNetworkReply::NoError, QUrl(QStringLiteral("/next"))},
+        // A head without end fails its request before any of it is given.
+        {"a head past its bound",
+         "HTTP/1.1 200 OK\r\n" + ("X-Pad: " + QByteArray(1000, 'a') + "\r\n").repeated(300) + "\r\nok",
+         0,
+         QString(),
+         QNetworkReply::ProtocolFailure,
+         {}},
     };
     LocalHttpServer server;
     BoundedNetworkAccess network;

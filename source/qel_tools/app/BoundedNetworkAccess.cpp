@@ -1,12 +1,12 @@
 #include "qel_tools/app/BoundedNetworkAccess.h"
 
+#include "qel_tools/app/HttpAnswerHead.h"
+
 #include <QAuthenticator>
-#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QSslError>
-#include <QStringDecoder>
 #include <QTimer>
 
 #include <curl/curl.h>
@@ -90,14 +90,6 @@ QNetworkReply::NetworkError errorOfStatus(int status)
     }
 }
 
-// A server's text is UTF-8 where it is valid UTF-8, else Latin-1 as HTTP once had it.
-QString decodedText(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    return decoder.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
 class CurlReply : public QNetworkReply
 {
 public:
@@ -125,7 +117,6 @@ private:
     static size_t headerCallback(char* data, size_t size, size_t count, void* self);
     size_t take(const char* data, size_t size);
     void touch();
-    void headerLine(const QByteArray& line);
     void headersDone();
     // The answer's status and headers as the reply's attributes, and metaDataChanged() to come.
     void publishHeaders();
@@ -157,9 +148,7 @@ private:
     // the answer to that is the reply's, as with Qt.
     bool mHeldBack = false;
     bool mTouched = false;
-    int mStatus = 0;
-    QByteArray mReason;
-    QList<QPair<QByteArray, QByteArray>> mHeaders;
+    HttpAnswerHead mHead;
     QString mUser;
     QString mPassword;
     int mLoginsLeft = 3;
@@ -453,35 +442,16 @@ void CurlReply::touch()
 
 size_t CurlReply::headerCallback(char* data, size_t size, size_t count, void* self)
 {
-    static_cast<CurlReply*>(self)->headerLine(QByteArray(data, qsizetype(size * count)));
-    return size * count;
-}
-
-void CurlReply::headerLine(const QByteArray& raw)
-{
-    const QByteArray line = raw.trimmed();
-    if (line.startsWith("HTTP/")) {
-        // A new answer (after a 100 Continue, or the one to a login) replaces what came before.
-        const QList<QByteArray> parts = line.split(' ');
-        mStatus = parts.size() > 1 ? parts[1].toInt() : 0;
-        const qsizetype reasonAt = line.indexOf(' ', line.indexOf(' ') + 1);
-        mReason = reasonAt < 0 ? QByteArray() : line.mid(reasonAt + 1);
-        mHeaders.clear();
-        return;
-    }
-    if (line.isEmpty()) {
-        if (mStatus >= 200)
-            headersDone();
-        return;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon > 0)
-        mHeaders.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    auto* reply = static_cast<CurlReply*>(self);
+    if (reply->mHead.addLine(QByteArray(data, qsizetype(size * count))))
+        reply->headersDone();
+    // A head without end ends its transfer.
+    return reply->mHead.tooLarge() ? 0 : size * count;
 }
 
 void CurlReply::headersDone()
 {
-    if (mStatus == 401 && manager()) {
+    if (mHead.status() == 401 && manager()) {
         mHeldBack = true;
         return;
     }
@@ -491,28 +461,18 @@ void CurlReply::headersDone()
 void CurlReply::publishHeaders()
 {
     mHeldBack = false;
-    // Several lines of one header are one, as Qt joins them.
-    QList<QByteArray> names;
-    QHash<QByteArray, QByteArray> values;
-    for (const auto& [name, value] : std::as_const(mHeaders)) {
-        const QByteArray key = name.toLower();
-        if (!values.contains(key)) {
-            names.append(name);
-            values.insert(key, value);
-        } else {
-            values[key] += ", " + value;
-        }
-    }
-    for (const QByteArray& name : std::as_const(names))
-        setRawHeader(name, values.value(name.toLower()));
-    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, mStatus);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, decodedText(mReason));
-    const QByteArray location = values.value("location");
-    if (mStatus / 100 == 3 && !location.isEmpty())
+    const QList<QPair<QByteArray, QByteArray>> headers = mHead.headers();
+    for (const auto& [name, value] : headers)
+        setRawHeader(name, value);
+    const int status = mHead.status();
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, mHead.reasonPhrase());
+    const QByteArray location = mHead.header("Location");
+    if (status / 100 == 3 && !location.isEmpty())
         setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl::fromEncoded(location));
     bool known = false;
-    const qint64 length = values.value("content-length").toLongLong(&known);
-    mTotal = known && !values.contains("content-encoding") ? length : -1;
+    const qint64 length = mHead.header("Content-Length").toLongLong(&known);
+    mTotal = known && mHead.header("Content-Encoding").isEmpty() ? length : -1;
     mNewHeaders = true;
     touch();
 }
@@ -537,11 +497,7 @@ bool CurlReply::retriedWithLogin()
 {
     if (!mHeldBack || mLoginsLeft <= 0)
         return false;
-    QByteArray offered;
-    for (const auto& [name, value] : std::as_const(mHeaders)) {
-        if (name.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0)
-            offered += value.toLower() + ' ';
-    }
+    const QByteArray offered = mHead.header("WWW-Authenticate").toLower();
     long method = CURLAUTH_NONE;
     if (offered.contains("basic"))
         method = CURLAUTH_BASIC;
@@ -567,9 +523,7 @@ bool CurlReply::retriedWithLogin()
     mHeldBack = false;
     mBuffer.clear();
     mReceived = 0;
-    mStatus = 0;
-    mReason.clear();
-    mHeaders.clear();
+    mHead = HttpAnswerHead();
     start();
     return true;
 }
@@ -592,14 +546,19 @@ void CurlReply::transferDone(CURLcode result)
     const QString host = url().host();
     switch (result) {
     case CURLE_OK:
-        if (mStatus >= 400) {
-            end(errorOfStatus(mStatus), QStringLiteral("Error transferring %1 - server replied: %2")
-                                            .arg(url().toString(QUrl::RemoveUserInfo), decodedText(mReason)));
+        if (mHead.status() >= 400) {
+            end(errorOfStatus(mHead.status()), QStringLiteral("Error transferring %1 - server replied: %2")
+                                                   .arg(url().toString(QUrl::RemoveUserInfo), mHead.reasonPhrase()));
             return;
         }
         end(NoError, QString());
         return;
     case CURLE_WRITE_ERROR:
+        if (mHead.tooLarge()) {
+            end(ProtocolFailure, QStringLiteral("The server's answer has a head larger than %1 KiB.")
+                                     .arg(HttpAnswerHead::kMaxBytes / 1024));
+            return;
+        }
         if (mOverLimit) {
             end(UnknownContentError, QStringLiteral("The answer is larger than %1 bytes.").arg(mMaxBytes));
             return;
