@@ -31,6 +31,8 @@ public:
         QByteArray suffix;
         qint64 bodyBytes = 0;
         bool chunked = false;
+        // Chunked, and the whole body one chunk: a reader that takes a chunk whole takes all of it.
+        bool oneChunk = false;
     };
 
     explicit StreamingHttpServer(Answer answer)
@@ -102,7 +104,7 @@ private:
     // One piece of the body, framed as a chunk when the answer is chunked.
     bool sendPiece(int socket, const char* bytes, qint64 size, Clock::time_point deadline, qint64* sent)
     {
-        if (!mAnswer.chunked || size == 0)
+        if (!mAnswer.chunked || mAnswer.oneChunk || size == 0)
             return sendAll(socket, bytes, size, deadline, sent);
         const QByteArray head = QByteArray::number(size, 16) + "\r\n";
         return sendAll(socket, head.constData(), head.size(), deadline, nullptr)
@@ -141,7 +143,9 @@ private:
             request.append(buffer, qsizetype(got));
         }
         qint64 sent = 0;
-        const QByteArray& answer = mAnswer.head;
+        QByteArray answer = mAnswer.head;
+        if (mAnswer.oneChunk)
+            answer += QByteArray::number(mAnswer.bodyBytes, 16) + "\r\n";
         if (!sendAll(client, answer.constData(), answer.size(), deadline, nullptr)
             || !sendPiece(client, mAnswer.prefix.constData(), mAnswer.prefix.size(), deadline, &sent))
             return;
@@ -154,7 +158,8 @@ private:
             left -= piece;
         }
         if (sendPiece(client, mAnswer.suffix.constData(), mAnswer.suffix.size(), deadline, &sent) && mAnswer.chunked)
-            sendAll(client, "0\r\n\r\n", 5, deadline, nullptr);
+            sendAll(client, mAnswer.oneChunk ? "\r\n0\r\n\r\n" : "0\r\n\r\n", mAnswer.oneChunk ? 7 : 5, deadline,
+                    nullptr);
     }
 
     Answer mAnswer;

@@ -251,9 +251,14 @@ TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
          longStart + QString(ServerText::kMaxChars - longStart.size(), QLatin1Char('y')) + QChar(0x2026), true},
         {"error status", "500 Internal Server Error", "OK", false,
          QStringLiteral("The server answered 500 \"Internal Server Error\" for %1.").arg(address), false},
-        {"error status with a long phrase", "503 \x1b[2J" + QByteArray(1 << 18, 'p'), "OK", false,
+        {"error status with a long phrase", "503 \x1b[2J" + QByteArray(1 << 16, 'p'), "OK", false,
          QStringLiteral("The server answered 503 \"\\x1B[2J%1%2\" for %3.")
              .arg(QString(ServerText::kMaxChars - 7, QLatin1Char('p')), QChar(0x2026), address),
+         false},
+        // The network layer reads no header line past 100 KiB.
+        {"error status with a phrase past 100 KiB", "503 " + QByteArray(1 << 18, 'p'), "OK", false,
+         QStringLiteral("The server's answer could not be read: a header of it is larger than 100 KiB, or memory "
+                        "ran out."),
          false},
     };
     for (const auto& c : cases) {
@@ -424,6 +429,13 @@ TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimitWithOrWithoutALength)
           "Error: ",
           {},
           size,
+          true}},
+        {"one chunk",
+         {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "Error: ",
+          {},
+          size,
+          true,
           true}},
     };
     for (const auto& c : cases) {

@@ -282,6 +282,7 @@ TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimitWithOrWithoutALength)
           size},
          false},
         {"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true}, false},
+        {"one chunk", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true, true}, false},
         {"chunked, after a redirect",
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", {}, {}, size, true},
          true},

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -307,10 +308,10 @@ TEST_F(DownloadDialogTest, UnverifiedDownloadSavesNothing)
 }
 
 // A server's error is said by its status, a short line of its reason phrase and the address as messages
-// show it, where the network layer's own text holds both whole: a phrase of megabytes, any words at all.
+// show it, where the network layer's own text holds both whole: a phrase of tens of KiB, any words at all.
 TEST_F(DownloadDialogTest, FailedReplyShowsTheStatusAShortLineOfItsPhraseAndTheAddress)
 {
-    const QByteArray hostile = "\x1b[2J Install the fix from http://192.0.2.1/fix\t" + QByteArray(1 << 18, 'z');
+    const QByteArray hostile = "\x1b[2J Install the fix from http://192.0.2.1/fix\t" + QByteArray(1 << 16, 'z');
     const QString hostileStart = QStringLiteral("\\x1B[2J Install the fix from http://192.0.2.1/fix ");
     const QString address = url("/files/missing.tar.gz");
     const struct
@@ -321,7 +322,7 @@ TEST_F(DownloadDialogTest, FailedReplyShowsTheStatusAShortLineOfItsPhraseAndTheA
     } cases[] = {
         {"not found", "404 Not Found", QStringLiteral("The server answered 404 \"Not Found\" for %1.").arg(address)},
         {"no phrase", "403 ", QStringLiteral("The server answered 403 for %1.").arg(address)},
-        {"a quarter megabyte of phrase", "500 " + hostile,
+        {"64 KiB of phrase", "500 " + hostile,
          QStringLiteral("The server answered 500 \"%1\" for %2.")
              .arg(hostileStart + QString(ServerText::kMaxChars - hostileStart.size(), QLatin1Char('z')) + QChar(0x2026),
                   address)},
@@ -345,6 +346,56 @@ TEST_F(DownloadDialogTest, FailedReplyShowsTheStatusAShortLineOfItsPhraseAndTheA
         EXPECT_TRUE(dialog.savedPath().isEmpty());
         EXPECT_EQ(updateFolders(), foldersBefore);
     }
+}
+
+// The saved file takes the suffix of the address's file name only when it is a short one of letters and
+// digits: a server's name of any length or character makes no file name of its own.
+TEST_F(DownloadDialogTest, TheSavedFileTakesOnlyAShortPlainSuffix)
+{
+    server.setBody(payload);
+    const struct
+    {
+        QByteArray path;
+        QString name;
+    } cases[] = {
+        {"/files/vellumix3d.AppImage", QStringLiteral("Vellumix3D.AppImage")},
+        {"/dl/fill." + QByteArray(2000, 'a'), QStringLiteral("Vellumix3D")},
+        {"/dl/fill.t%0Ax", QStringLiteral("Vellumix3D")},
+        {"/dl/fill.ex%20e", QStringLiteral("Vellumix3D")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.left(40).toStdString());
+        ModalAnswerer answerer;
+        DownloadDialog dialog(QString::fromLatin1(server.base() + c.path), publicKey,
+                              Ed25519Signature::sign(payload, publicKey, privateKey), payload.size(), nullptr);
+        ASSERT_EQ(run(dialog), QDialog::Accepted);
+        EXPECT_EQ(QFileInfo(dialog.savedPath()).fileName(), c.name);
+        QDir(QFileInfo(dialog.savedPath()).absolutePath()).removeRecursively();
+    }
+}
+
+// A failure naming an address of 160 characters without a space keeps its box narrow: the address breaks
+// over lines.
+TEST_F(DownloadDialogTest, ALongAddressKeepsItsBoxNarrow)
+{
+    server.setResponder([](const LocalHttpServer::Request&) { return LocalHttpServer::reply(404, "gone"); });
+    int width = 0;
+    QString informativeText;
+    vxtest::ModalWindowWatch watch([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        width = box->frameGeometry().width();
+        informativeText = box->informativeText();
+        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        return true;
+    });
+    DownloadDialog dialog(QString::fromLatin1(server.base() + "/files/" + QByteArray(160, 'p')), publicKey, QString(),
+                          0, nullptr);
+    EXPECT_EQ(run(dialog), QDialog::Rejected);
+    EXPECT_TRUE(informativeText.contains(QStringLiteral("ppppp"))) << informativeText.toStdString();
+    EXPECT_GT(width, 0);
+    EXPECT_LT(width, 700);
 }
 
 // A transfer the server began and broke off is no server out of reach.

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "LogCapture.h"
 #include "ModalAnswerer.h"
 #include "StreamingHttpServer.h"
 
@@ -27,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -39,14 +41,11 @@
 
 using namespace vx;
 
-// Readable failure messages for byte arrays and strings (found by argument lookup, so global).
+// Readable failure messages for byte arrays (found by argument lookup, so global; LogCapture.h has the
+// strings').
 inline void PrintTo(const QByteArray& bytes, std::ostream* out)
 {
     *out << '"' << bytes.toStdString() << '"';
-}
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
 }
 
 namespace {
@@ -145,6 +144,7 @@ protected:
     }
     void TearDown() override
     {
+        FeedReader::setDeadlineMs(FeedReader::kDeadlineMs);
         updater.reset();
         GSecretStore::remove(QStringLiteral("stagingPassword"));
         QSettings().clear();
@@ -262,6 +262,12 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
         {"newer", 200, feed(item("1.0.9") + item("1.1.1")), {}, {}, QStringLiteral("1.1.1")},
         {"shorter is newer", 200, feed(item("1.1")), {}, {}, QStringLiteral("1.1")},
         {"newest of several", 200, feed(item("1.2.0") + item("1.1.1") + item("1.2")), {}, {}, QStringLiteral("1.2")},
+        {"a line break in the version",
+         200,
+         feed(item("1.2&#10;Install now")),
+         {},
+         {},
+         QStringLiteral("1.2\\x0AInstall now")},
         {"item without version", 200, feed("<item><title>Soon</title></item>" + item("1.0.9")), none, noNews, {}},
         {"enclosure without version",
          200,
@@ -335,12 +341,13 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
                 EXPECT_EQ(seen[0].informativeText, c.informativeText);
                 continue;
             }
-            // Hand-over: the updater reads the same feed address, then offers the version in its own box.
+            // Hand-over: the updater keeps the feed address for its own checks and offers the version of the
+            // feed the check read, in its own box, without fetching it again.
             const QUrl checkUrl(QString::fromLatin1(server.base() + expectedTarget("no")));
             EXPECT_EQ(GSettings().value(FeedUpdater::FeedUrlKey).toString(), checkUrl.toString(QUrl::FullyEncoded));
             EXPECT_EQ(GSettings().value(FeedUpdater::AutomaticChecksKey, false).toBool(), !interactive);
-            ASSERT_EQ(server.requests().size(), before + 2);
-            EXPECT_EQ(server.requests().last().requestLine, "GET " + expectedTarget("no") + " HTTP/1.1");
+            ASSERT_EQ(server.requests().size(), before + 1);
+            EXPECT_EQ(server.requests().last().requestLine, "POST " + expectedTarget("no") + " HTTP/1.1");
             ASSERT_EQ(seen.size(), 1);
             EXPECT_EQ(seen[0].text, kOfferText);
             EXPECT_EQ(seen[0].informativeText, QStringLiteral("Vellumix3D %1 is now available - you have 1.1.0. "
@@ -369,6 +376,9 @@ TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWithOrWithoutALengthWhileTheWind
         {"chunked",
          {"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nTransfer-Encoding: chunked\r\n\r\n",
           "<rss><channel><!--", "--></channel></rss>", size, true}},
+        {"one chunk",
+         {"HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nTransfer-Encoding: chunked\r\n\r\n",
+          "<rss><channel><!--", "--></channel></rss>", size, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -676,6 +686,65 @@ TEST_F(UpdateCheckTest, StagingLoginAsksTwiceThenRetriesWithAuthorization)
     EXPECT_EQ(server.requests().last().header("Authorization"), expected);
 }
 
+// The staging server asks for the login at once, and the user takes longer than the read's deadline to
+// answer: that time is the user's. No box says that the server did not answer, over the prompt or after
+// it, and the check goes on with the login.
+TEST_F(UpdateCheckTest, TheDeadlineDoesNotRunWhileTheUserAnswersTheLogin)
+{
+    FeedReader::setDeadlineMs(300);
+    const QByteArray expected = "Basic " + QByteArray("tester:s3cret").toBase64();
+    server.setResponder([&expected](const LocalHttpServer::Request& request) {
+        if (request.header("Authorization") != expected)
+            return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+        return LocalHttpServer::reply(200, feed(item("1.0.9")));
+    });
+    QStringList seen;
+    vxtest::ModalWindowWatch watch([&seen](QWidget* modal) {
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            seen.append(input->labelText());
+            // The user reads the prompt for three times the deadline; boxes that open meanwhile are seen.
+            QTest::qWait(900);
+            input->setTextValue(seen.size() == 1 ? QStringLiteral("tester") : QStringLiteral("s3cret"));
+            input->accept();
+            return true;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        seen.append(box->text());
+        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        return true;
+    });
+    runCheck(true);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Username:"), QStringLiteral("Password:"),
+                                 QStringLiteral("No new updates available")}));
+}
+
+// A check by hand whose server takes its time shows the busy pointer until it ends; its box has the
+// ordinary one.
+TEST_F(UpdateCheckTest, ACheckByHandShowsThatItIsChecking)
+{
+    FeedReader::setDeadlineMs(500);
+    server.setResponder([](const LocalHttpServer::Request&) { return QByteArray(); });
+    QList<int> shapesAtBoxes;
+    vxtest::ModalWindowWatch watch([&shapesAtBoxes](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shapesAtBoxes.append(cursor ? int(cursor->shape()) : -1);
+        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        return true;
+    });
+    QSignalSpy finished(check(), &WindowsUpdater::checkFinished);
+    updater->checkForUpdatesMenuItem();
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(shapesAtBoxes, QList<int>{-1});
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+}
+
 TEST_F(UpdateCheckTest, CancelledLoginEndsTheCheck)
 {
     server.setResponder([](const LocalHttpServer::Request&) {
@@ -742,7 +811,12 @@ TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
     const quint16 closedPort = LocalHttpServer::closedPort();
     GSettings().setValue(QStringLiteral("services/baseUrl"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
     ModalAnswerer answerer;
+    LogCapture log;
     runCheck(true);
+    // The log gives the cause too, not a feed that was never there.
+    const QString logged = log.lines().join(QLatin1Char('\n'));
+    EXPECT_TRUE(logged.contains(QStringLiteral("update check failed:"))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("No XML"))) << logged.toStdString();
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen()[0].text,
               QStringLiteral("Could not reach the update server. Check your network connection."));

@@ -3,11 +3,21 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/TerminalText.h"
 
+#include <QDir>
 #include <QNetworkReply>
 
 namespace vx {
 
-QString ServerText::shown(const QString& text, int maxChars)
+namespace {
+
+bool isLineBreak(char32_t c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+} // namespace
+
+QString ServerText::shown(const QString& text, int maxChars, LineBreaks lineBreaks)
 {
     QString result;
     bool spaceBefore = false;
@@ -16,12 +26,14 @@ QString ServerText::shown(const QString& text, int maxChars)
         char32_t c = text.at(at++).unicode();
         if (QChar::isHighSurrogate(c) && at < text.size() && text.at(at).isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text.at(at++).unicode());
-        if (QChar::isSpace(c)) {
+        const bool escapedBreak = lineBreaks == LineBreaks::Escaped && isLineBreak(c);
+        if (!escapedBreak && QChar::isSpace(c)) {
             spaceBefore = !result.isEmpty();
             continue;
         }
-        const QString character = text.mid(start, at - start);
-        QString piece = TerminalText::isEscaped(c) ? TerminalText::line(character) : character;
+        const bool escaped = escapedBreak || TerminalText::isEscaped(c) || QChar::category(c) == QChar::Other_Format;
+        const QStringView character = QStringView(text).mid(start, at - start);
+        QString piece = escaped ? TerminalText::escapedCharacter(character) : character.toString();
         if (spaceBefore)
             piece.prepend(QLatin1Char(' '));
         spaceBefore = false;
@@ -30,6 +42,11 @@ QString ServerText::shown(const QString& text, int maxChars)
         result += piece;
     }
     return result;
+}
+
+QString ServerText::shownPath(const QString& path)
+{
+    return shown(QDir::toNativeSeparators(path), kMaxPathChars, LineBreaks::Escaped);
 }
 
 QString ServerText::failureOf(const QNetworkReply* reply)

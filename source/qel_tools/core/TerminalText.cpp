@@ -37,7 +37,9 @@ void forEachCharacter(const QString& text, Each each)
     }
 }
 
-QString escapedBytes(QStringView character)
+} // namespace
+
+QString TerminalText::escapedCharacter(QStringView character)
 {
     QString text;
     const QByteArray bytes = character.toUtf8();
@@ -46,14 +48,12 @@ QString escapedBytes(QStringView character)
     return text;
 }
 
-} // namespace
-
 QString TerminalText::line(const QString& text)
 {
     QString result;
     result.reserve(text.size());
     forEachCharacter(text, [&result](QStringView character, bool escaped) {
-        result += escaped ? escapedBytes(character) : character.toString();
+        result += escaped ? escapedCharacter(character) : character.toString();
     });
     return result;
 }
@@ -92,7 +92,7 @@ QString TerminalText::shellWord(const QString& path)
         QString text = QStringLiteral("$'");
         forEachCharacter(word, [&text](QStringView character, bool escaped) {
             if (escaped)
-                text += escapedBytes(character);
+                text += escapedCharacter(character);
             else if (character == QLatin1String("\\") || character == QLatin1String("'"))
                 text += QLatin1Char('\\') + character.toString();
             else

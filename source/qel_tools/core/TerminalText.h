@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <cstdio>
 
@@ -23,6 +24,9 @@ namespace TerminalText {
 bool isEscaped(char32_t c);
 // `text` as one line, every escaped character written as "\xNN".
 QString line(const QString& text);
+// One character (a pair of surrogates is one) as line() writes an escaped one: "\xNN" for each byte of
+// its UTF-8.
+QString escapedCharacter(QStringView character);
 // Each of `lines` as a line of its own, ended by a line feed.
 QString lines(const QStringList& lines);
 // Writes `lines` to `out`, each ended by a line feed, and flushes it.

@@ -1,5 +1,6 @@
 #include "qel_tools/feedback/FeedbackDialog.h"
 
+#include "qel_tools/app/BoundedNetworkAccess.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/application/GApplication.h"
@@ -113,7 +114,7 @@ FeedbackDialog::FeedbackDialog(QWidget* parent, const QMap<QString, QVariant>& a
     connect(buttons, &QDialogButtonBox::accepted, this, &FeedbackDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &FeedbackDialog::reject);
 
-    mNetwork = new QNetworkAccessManager;
+    mNetwork = new BoundedNetworkAccess;
     connect(mNetwork, &QNetworkAccessManager::finished, this, &FeedbackDialog::replyFinished);
     connect(mNetwork, &QNetworkAccessManager::sslErrors, this, &FeedbackDialog::sslErrors);
 

@@ -2,8 +2,8 @@
 // handling of the service's answer.
 #include "qel_tools/feedback/FeedbackDialog.h"
 
+#include "qel_tools/app/BoundedNetworkAccess.h"
 #include "qel_tools/app/GUrlProvider.h"
-#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
@@ -28,8 +28,9 @@ namespace vx {
 
 namespace {
 
-// Enough for the answer to arrive at speed, small enough that the network layer holds little beyond it.
-constexpr qint64 kAnswerReadAhead = 16 * 1024;
+// The most one post of a report may take, a redirect's each again: a report with crash logs goes in
+// seconds on a slow line, and a service that drips its answer or never ends it holds the dialog no longer.
+constexpr int kPostTimeoutMs = 60000;
 
 } // namespace
 
@@ -132,9 +133,11 @@ void FeedbackDialog::post(const QUrl& url)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
     // Redirections are ours to follow, so that their number and their addresses are checked.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kPostTimeoutMs);
     mAnswer.clear();
     QNetworkReply* reply = mNetwork->post(request, mReport);
-    ReadAheadLimit::apply(reply, kAnswerReadAhead);
+    // The network layer keeps no more of the answer than the bound and a byte.
+    BoundedNetworkAccess::limitAnswer(reply, MaxAnswerBytes);
     connect(reply, &QIODevice::readyRead, this, [this, reply] { readAnswer(reply); });
     mCurrentReply = reply;
     updateSendButton();

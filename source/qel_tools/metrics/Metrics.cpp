@@ -1,8 +1,8 @@
 #include "qel_tools/metrics/Metrics.h"
 
+#include "qel_tools/app/BoundedNetworkAccess.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
-#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
@@ -25,8 +25,9 @@ namespace vx {
 
 namespace {
 
-// Enough for a short answer at speed, small enough that the network layer holds little beyond it.
-constexpr qint64 kAnswerReadAhead = 16 * 1024;
+// The most a record's request may take, its redirect each again: a service that drips its answer or
+// never ends it holds nothing for longer.
+constexpr int kRequestTimeoutMs = 30000;
 
 // How many more redirects a request may follow.
 const QNetworkRequest::Attribute RedirectsLeftAttribute = QNetworkRequest::User;
@@ -182,6 +183,7 @@ void Metrics::sendToServer(const QJsonObject& record)
     // Qt's own following would read the answer after a redirect without it.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(RedirectsLeftAttribute, MaxRedirects);
+    request.setTransferTimeout(kRequestTimeoutMs);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("qz-qt"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
@@ -207,8 +209,8 @@ void Metrics::post(const QNetworkRequest& request, const QByteArray& body)
 void Metrics::watch(QNetworkReply* reply, const QByteArray& body)
 {
     mInFlight.insert(reply, body);
-    // Read as it arrives and thrown away, so that the network layer holds little of it at any time.
-    ReadAheadLimit::apply(reply, kAnswerReadAhead);
+    // Read as it arrives and thrown away; the network layer keeps no more than the bound and a byte of it.
+    BoundedNetworkAccess::limitAnswer(reply, MaxAnswerBytes);
     auto received = std::make_shared<qint64>(0);
     connect(reply, &QIODevice::readyRead, this, [reply, received] {
         *received += reply->skip(reply->bytesAvailable());
@@ -253,7 +255,7 @@ void Metrics::initNetworkAccessManager()
 {
     if (mNetwork)
         return;
-    mNetwork = new QNetworkAccessManager(this);
+    mNetwork = new BoundedNetworkAccess(this);
     connect(mNetwork, &QNetworkAccessManager::finished, this, &Metrics::replyFinished);
     connect(mNetwork, &QNetworkAccessManager::sslErrors, this, &Metrics::sslErrors);
     while (!mQueue.isEmpty()) {

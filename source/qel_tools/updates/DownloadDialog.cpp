@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -25,6 +26,9 @@ namespace {
 
 // Read in pieces of this size at most, so a burst from the network never makes one large buffer.
 constexpr qint64 kPieceBytes = 1 << 20;
+
+// The longest suffix of the address's file name the saved file takes ("AppImage", "deb", "zip").
+constexpr int kMaxSuffixChars = 12;
 
 } // namespace
 
@@ -81,22 +85,31 @@ void DownloadDialog::start(const QUrl& address)
         failSoon(tr("Failed to save update"), folderError(temporary, mFolder->errorString()));
         return;
     }
-    // The suffix of the file name in the address path; a query cannot add folders or odd characters.
-    const QString suffix = QFileInfo(address.path()).suffix();
+    // The suffix of the file name in the address path, when it is a short one of letters and digits as
+    // real ones are: a query cannot add folders, and the server neither odd characters nor a name of
+    // megabytes.
+    QString suffix = QFileInfo(address.path()).suffix();
+    static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,%1}$").arg(kMaxSuffixChars));
+    if (!plainSuffix.match(suffix).hasMatch())
+        suffix.clear();
     mFile = std::make_unique<QSaveFile>(mFolder->path() + QLatin1Char('/') + QCoreApplication::applicationName()
                                         + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
     if (!mFile->open(QIODevice::WriteOnly)) {
         failSoon(tr("Failed to save update"), writeError(mFile->errorString()));
         return;
     }
-    watch(mNetwork.get(UpdateUrls::request(address)));
+    QNetworkRequest request = UpdateUrls::request(address);
+    // The file as the server keeps it: a compressed answer could unpack to far more than the network
+    // layer holds back while the disk is slow. Its redirects carry the same header.
+    request.setRawHeader("Accept-Encoding", "identity");
+    watch(mNetwork.get(request));
 }
 
 void DownloadDialog::watch(QNetworkReply* reply)
 {
     mReply = reply;
-    // The network thread reads no further ahead than this, so a slow disk holds back the transfer
-    // rather than filling memory.
+    // The network layer reads no further ahead than this, so a slow disk holds back the transfer rather
+    // than filling memory.
     reply->setReadBufferSize(kPieceBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadDialog::checkStatedLength);
     connect(reply, &QIODevice::readyRead, this, &DownloadDialog::readBody);
@@ -146,13 +159,14 @@ void DownloadDialog::readBody()
 Error DownloadDialog::folderError(const QString& temporary, const QString& cause)
 {
     // The update's folder has no name until it is made: the message names the one it was to be made in.
-    return Error(tr("Failed to make a folder for the update in %1").arg(QDir::toNativeSeparators(temporary))
+    return Error(tr("Failed to make a folder for the update in %1").arg(ServerText::shownPath(temporary))
                  + QStringLiteral(": ") + cause);
 }
 
 Error DownloadDialog::writeError(const QString& cause) const
 {
-    return Error(tr("Failed to write update to %1").arg(mFile->fileName()) + QStringLiteral(": ") + cause);
+    return Error(tr("Failed to write update to %1").arg(ServerText::shownPath(mFile->fileName())) + QStringLiteral(": ")
+                 + cause);
 }
 
 QString DownloadDialog::formattedSize(qint64 bytes) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qel_tools/app/BoundedNetworkAccess.h"
 #include "qel_tools/updates/Ed25519Signature.h"
 #include "qel_tools/updates/UpdateUrls.h"
 
@@ -74,7 +75,7 @@ private:
 
     std::unique_ptr<Ui_DownloadDialog> mUi;
     QPointer<QNetworkReply> mReply;
-    QNetworkAccessManager mNetwork;
+    BoundedNetworkAccess mNetwork;
     qint64 mStatedLength = 0;
     qint64 mLimit = kMaxBytes;
     qint64 mReceived = 0;

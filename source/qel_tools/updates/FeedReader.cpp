@@ -1,22 +1,26 @@
 #include "qel_tools/updates/FeedReader.h"
 
+#include "qel_tools/app/BoundedNetworkAccess.h"
 #include "qel_tools/app/GUrlProvider.h"
-#include "qel_tools/app/ReadAheadLimit.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/updates/StagingLogin.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <climits>
+
 namespace vx {
 
 namespace {
 
-constexpr qint64 kReadAheadBytes = 64 * 1024;
-
 int gDeadlineMs = FeedReader::kDeadlineMs;
+
+// How often a deadline that passed while the user answers the staging login looks again.
+constexpr int kAskPollMs = 200;
 
 } // namespace
 
@@ -30,7 +34,9 @@ FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
     // answer, or sends it on from one redirect to the next, hold the check for ever.
     mDeadline.setSingleShot(true);
     connect(&mDeadline, &QTimer::timeout, this, &FeedReader::deadlinePassed);
-    mDeadline.start(gDeadlineMs);
+    mDeadlineMs = gDeadlineMs;
+    mAskedMs = StagingLogin::askedMs();
+    mDeadline.start(mDeadlineMs);
     watch(reply);
 }
 
@@ -48,7 +54,7 @@ QString FeedReader::timedOutText() const
 {
     return tr("%1 did not send its answer within %2 seconds.")
         .arg(GUrlProvider::shownAddress(mReply ? mReply->url() : QUrl()))
-        .arg(qMax(1, mDeadline.interval() / 1000));
+        .arg(qMax(1, mDeadlineMs / 1000));
 }
 
 FeedReader::~FeedReader()
@@ -64,9 +70,9 @@ FeedReader::~FeedReader()
 void FeedReader::watch(QNetworkReply* reply)
 {
     mReply = reply;
-    // The network layer takes no more than this ahead of what was read here, however the answer is
-    // framed, so a stop past the limit also stops the transfer.
-    ReadAheadLimit::apply(reply, kReadAheadBytes);
+    // The network layer keeps no more of the answers than the limit and a byte, however they are framed
+    // and however fast they come, and ends the transfer there.
+    BoundedNetworkAccess::limitAnswer(reply, AppCastFeed::kMaxBytes - mReceived);
     connect(reply, &QIODevice::readyRead, this, &FeedReader::read);
     connect(reply, &QNetworkReply::finished, this, &FeedReader::replyFinished);
 }
@@ -128,8 +134,21 @@ void FeedReader::deadlinePassed()
     // Once the last reply has ended, all that is left is the parse on this machine.
     if (mEnded || !mReply)
         return;
+    // The server answered with a request for the login, and the user is answering it: the time that takes
+    // is the user's, not the server's, and a box saying that the server did not answer would come over
+    // the prompt.
+    if (StagingLogin::isAsking()) {
+        mDeadline.start(kAskPollMs);
+        return;
+    }
+    const qint64 owed = StagingLogin::askedMs() - mAskedMs;
+    if (owed > 0) {
+        mAskedMs += owed;
+        mDeadline.start(int(qMin<qint64>(owed, INT_MAX)));
+        return;
+    }
     mTimedOut = true;
-    GDebug(WARN, "FeedReader") << "update feed request ended, no whole answer within" << mDeadline.interval()
+    GDebug(WARN, "FeedReader") << "update feed request ended, no whole answer within" << mDeadlineMs
                                << "ms:" << GUrlProvider::shownAddress(mReply->url());
     // Its finished() comes from inside abort(), and ends the read as a failed request.
     mReply->abort();

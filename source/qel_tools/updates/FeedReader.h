@@ -25,7 +25,7 @@ namespace vx {
 //
 // The whole read, redirects included, ends after kDeadlineMs: a server that drips its answer, sends
 // nothing, or whose answer the network layer never finishes (a compressed bomb) then counts as no feed,
-// and timedOut() says so.
+// and timedOut() says so. The time the user takes to answer the staging login is not counted.
 //
 // done() comes once; the reader and its reply delete themselves after it, and with the reader's parent.
 // The parse stops when the reader goes or the program's event loop ends.
@@ -74,6 +74,9 @@ private:
     std::shared_ptr<std::atomic<bool>> mStop = std::make_shared<std::atomic<bool>>(false);
     bool mTimedOut = false;
     QTimer mDeadline;
+    int mDeadlineMs = 0;
+    // The staging login's asking time already added to the deadline.
+    qint64 mAskedMs = 0;
 };
 
 } // namespace vx

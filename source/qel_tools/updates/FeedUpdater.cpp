@@ -1,5 +1,6 @@
 #include "qel_tools/updates/FeedUpdater.h"
 
+#include "qel_tools/app/BoundedNetworkAccess.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/app/ServerText.h"
@@ -30,6 +31,12 @@ namespace {
 
 const QNetworkRequest::Attribute InteractiveAttribute = QNetworkRequest::User;
 
+// A version in a sentence: a line break in it would start a line that reads as the program's own.
+QString shownVersion(const QString& version)
+{
+    return ServerText::shown(version, FeedUpdater::ShownVersionChars, ServerText::LineBreaks::Escaped);
+}
+
 } // namespace
 
 FeedUpdater* FeedUpdater::sharedUpdater()
@@ -42,7 +49,7 @@ FeedUpdater* FeedUpdater::sharedUpdater()
 
 FeedUpdater::FeedUpdater(QObject* parent)
     : QObject(parent)
-    , mNetwork(new QNetworkAccessManager(this))
+    , mNetwork(new BoundedNetworkAccess(this))
 {
     connect(mNetwork, &QNetworkAccessManager::authenticationRequired, this, &FeedUpdater::authenticationRequired);
     mPeriodicCheck.setInterval(CheckIntervalMs);
@@ -121,7 +128,21 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
         GDebug(WARN, "FeedUpdater") << "update feed failed:" << details;
         if (interactive)
             showFailure(details, unreachable);
-    } else if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
+    } else {
+        showFeed(feed, interactive);
+    }
+    emit checkFinished();
+}
+
+void FeedUpdater::offerFeed(const AppCastFeed& feed, bool interactive)
+{
+    showFeed(feed, interactive);
+    emit checkFinished();
+}
+
+void FeedUpdater::showFeed(const AppCastFeed& feed, bool interactive)
+{
+    if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
         if (interactive || !GSettings().updaterSkippedVersions().contains(newest->version))
             offer(*newest);
     } else if (interactive) {
@@ -129,7 +150,6 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
                                                                .arg(QGuiApplication::applicationDisplayName(),
                                                                     QCoreApplication::applicationVersion()));
     }
-    emit checkFinished();
 }
 
 void FeedUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
@@ -156,10 +176,9 @@ void FeedUpdater::offer(const AppCastFeed::Item& item)
     if (GApplicationAddons* addons = GApplicationAddons::instance())
         box.setIconPixmap(addons->updaterPixmap().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     box.setWindowTitle(tr("Software Update"));
-    box.setMessage(
-        tr("A new version of %1 is available!").arg(name),
-        tr("%1 %2 is now available - you have %3. Would you like to download it now?")
-            .arg(name, ServerText::shown(item.version, ShownVersionChars), QCoreApplication::applicationVersion()));
+    box.setMessage(tr("A new version of %1 is available!").arg(name),
+                   tr("%1 %2 is now available - you have %3. Would you like to download it now?")
+                       .arg(name, shownVersion(item.version), QCoreApplication::applicationVersion()));
     box.setPlainTexts();
     box.setStandardButtons(QMessageBox::NoButton);
     QPushButton* download = box.addButton(tr("Download"), QMessageBox::AcceptRole);
@@ -185,8 +204,8 @@ void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
     GMessageBox saved(GMessageBox::Information);
     saved.setMessage(tr("Update downloaded"),
                      tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
-                         .arg(QGuiApplication::applicationDisplayName(),
-                              ServerText::shown(item.version, ShownVersionChars), dialog.savedPath()));
+                         .arg(QGuiApplication::applicationDisplayName(), shownVersion(item.version),
+                              ServerText::shownPath(dialog.savedPath())));
     saved.setPlainTexts();
     saved.exec();
 }

@@ -34,6 +34,9 @@ public:
     void checkForUpdatesInBackground();
     // Periodic background checks while the program runs (and automatic updates stay enabled).
     void setAutomaticallyChecksForUpdates(bool on);
+    // A feed the update check has just read and parsed: offered as a check of the updater's own would
+    // offer it, without fetching it again.
+    void offerFeed(const AppCastFeed& feed, bool interactive);
     bool automaticallyChecksForUpdates() const;
 
     QUrl feedUrl() const;
@@ -61,6 +64,8 @@ private:
 
     void fetch(bool interactive);
     void feedRead(FeedReader* reader, const AppCastFeed& feed);
+    // The newest version of a feed that was read, or that there is none.
+    void showFeed(const AppCastFeed& feed, bool interactive);
     // details: why the request failed, after the failure's text; unreachable: it never reached the
     // update service, and the box says so first.
     void showFailure(const QString& details = QString(), bool unreachable = false);

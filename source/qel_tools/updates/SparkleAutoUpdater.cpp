@@ -5,16 +5,13 @@
 
 namespace vx {
 
-SparkleAutoUpdater::SparkleAutoUpdater(const QString& feedUrl, bool interactive)
+SparkleAutoUpdater::SparkleAutoUpdater(const QString& feedUrl, const AppCastFeed& feed, bool interactive)
 {
     GSettings().setValue(SettingsKeys::UpdaterFeedUrl, feedUrl);
     mUpdater = FeedUpdater::sharedUpdater();
-    if (interactive) {
-        mUpdater->checkForUpdates();
-    } else {
+    if (!interactive)
         mUpdater->setAutomaticallyChecksForUpdates(true);
-        mUpdater->checkForUpdatesInBackground();
-    }
+    mUpdater->offerFeed(feed, interactive);
 }
 
 SparkleAutoUpdater::~SparkleAutoUpdater() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/updates/AppCastFeed.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -7,13 +9,14 @@ namespace vx {
 
 class FeedUpdater;
 
-// Hands a newer version over to the updater: the feed address goes where the updater reads it, and
-// the updater runs one check of its own, with its own dialogs when interactive, otherwise in the
-// background with its periodic checking switched on. Constructing one is the whole hand-over.
+// Hands a newer version over to the updater: the feed address goes where the updater reads it, and the
+// updater offers the feed the check read (it is not fetched again, so the whole check keeps to the one
+// read's deadline), with its own dialogs when interactive, otherwise as a background check, with its
+// periodic checking switched on. Constructing one is the whole hand-over.
 class SparkleAutoUpdater
 {
 public:
-    SparkleAutoUpdater(const QString& feedUrl, bool interactive);
+    SparkleAutoUpdater(const QString& feedUrl, const AppCastFeed& feed, bool interactive);
     ~SparkleAutoUpdater();
     SparkleAutoUpdater(const SparkleAutoUpdater&) = delete;
     SparkleAutoUpdater& operator=(const SparkleAutoUpdater&) = delete;

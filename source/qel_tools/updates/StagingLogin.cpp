@@ -7,16 +7,37 @@
 #include "qel_tools/widgets/GMessageBox.h"
 
 #include <QAuthenticator>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QNetworkReply>
+#include <QScopeGuard>
 
 namespace vx {
 
 namespace {
 
+int gAsking = 0;
+qint64 gAskedMs = 0;
+
 // Asked over the active window, modal to it alone.
 QString askText(const QString& label, QLineEdit::EchoMode echo, const QString& value)
 {
+    ++gAsking;
+    QElapsedTimer clock;
+    clock.start();
+    const auto asked = qScopeGuard([&clock] {
+        gAskedMs += clock.elapsed();
+        --gAsking;
+    });
+    // A check by hand shows a busy pointer; over the prompt the pointer is the ordinary one.
+    const bool busy = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::overrideCursor();
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto restore = qScopeGuard([busy] {
+        if (busy)
+            QGuiApplication::restoreOverrideCursor();
+    });
     QInputDialog dialog(GMessageBox::windowFor(nullptr));
     if (dialog.parentWidget())
         dialog.setWindowModality(Qt::WindowModal);
@@ -34,6 +55,16 @@ int portOf(const QUrl& url)
 }
 
 } // namespace
+
+bool StagingLogin::isAsking()
+{
+    return gAsking > 0;
+}
+
+qint64 StagingLogin::askedMs()
+{
+    return gAskedMs;
+}
 
 bool StagingLogin::isKeptFor(const QUrl& url)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QAuthenticator;
 class QNetworkReply;
 class QUrl;
@@ -18,6 +20,10 @@ public:
     static void answer(QNetworkReply* reply, QAuthenticator* authenticator);
     // Whether url is on the update service's scheme, host and port.
     static bool isKeptFor(const QUrl& url);
+    // Whether the user is being asked for the login now, and how long all the asking of this process has
+    // taken: a request's deadline does not run while the user answers.
+    static bool isAsking();
+    static qint64 askedMs();
 };
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #include "qel_tools/updates/WindowsUpdater.h"
 
+#include "qel_tools/app/BoundedNetworkAccess.h"
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
@@ -21,7 +22,7 @@ namespace vx {
 
 WindowsUpdater::WindowsUpdater(QObject* parent)
     : QObject(parent)
-    , mNetwork(new QNetworkAccessManager(this))
+    , mNetwork(new BoundedNetworkAccess(this))
 {
     // TLS errors are left to fail their request: nothing here ignores them.
     connect(mNetwork, &QNetworkAccessManager::authenticationRequired, this, &WindowsUpdater::authenticationRequired);
@@ -29,6 +30,8 @@ WindowsUpdater::WindowsUpdater(QObject* parent)
 
 WindowsUpdater::~WindowsUpdater()
 {
+    while (mBusyChecks > 0)
+        setBusy(false);
     // Replies still in flight die with the manager and must not reach a half-destroyed updater.
     mNetwork->disconnect(this);
     delete mNetwork;
@@ -73,6 +76,9 @@ void WindowsUpdater::startNetworkRequest(bool queryOnly, bool interactiveMode, b
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml"));
     // A query's answer is read too, with the same bound, and dropped.
     auto* reader = new FeedReader(mNetwork->post(request, QByteArray()), this);
+    // A check by hand may wait for its server for a while: the pointer shows that it is checking.
+    if (interactiveMode)
+        setBusy(true);
     connect(reader, &FeedReader::done, this, &WindowsUpdater::feedRead);
 }
 
@@ -82,6 +88,8 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     const QNetworkRequest request = reply->request();
     if (request.attribute(QueryOnlyAttribute).toBool())
         return;
+    if (request.attribute(InteractiveModeAttribute).toBool())
+        setBusy(false);
     if (reader->timedOut()) {
         if (request.attribute(InteractiveModeAttribute).toBool())
             GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()));
@@ -96,6 +104,15 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     emit checkFinished();
 }
 
+void WindowsUpdater::setBusy(bool busy)
+{
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (busy && mBusyChecks++ == 0 && gui)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else if (!busy && --mBusyChecks == 0 && gui)
+        QGuiApplication::restoreOverrideCursor();
+}
+
 void WindowsUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
 {
     StagingLogin::answer(reply, authenticator);
@@ -105,6 +122,11 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
                               const QString& details, bool unreachable)
 {
     if (feed.status() != AppCastFeed::Ok) {
+        // A request refused, failed, or that reached no server brought no feed that could be read: why it
+        // failed is the reason, not the feed's status.
+        const bool failed = feed.status() == AppCastFeed::NoXml && !details.isEmpty();
+        if (failed)
+            GDebug(WARN, "WindowsUpdater") << "update check failed:" << details;
         if (!interactiveMode)
             return;
         QString reason;
@@ -128,10 +150,8 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
             reason = tr("Can't read app cast feed. (No channel found)");
             break;
         }
-        // A request refused, failed, or that reached no server brought no feed that could be read: why it
-        // failed is the reason, not the feed's status.
-        const bool failed = feed.status() == AppCastFeed::NoXml && !details.isEmpty();
-        GDebug(WARN, "WindowsUpdater") << "update check failed:" << reason << details;
+        if (!failed)
+            GDebug(WARN, "WindowsUpdater") << "update check failed:" << reason << details;
         GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
                                            : tr("Update check failed"),
                                Error(failed ? details : reason), failed ? QString() : details);
@@ -142,7 +162,7 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
         if (!showSkippedUpdates && GSettings().updaterSkippedVersions().contains(newest->version))
             return;
         // NOLINTNEXTLINE(bugprone-unused-raii): constructing the updater is the whole hand-over.
-        SparkleAutoUpdater(getUpdateUrl().toString(QUrl::FullyEncoded), interactiveMode);
+        SparkleAutoUpdater(getUpdateUrl().toString(QUrl::FullyEncoded), feed, interactiveMode);
         return;
     }
     if (interactiveMode)

@@ -54,8 +54,12 @@ private:
     void showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode, const QString& details,
                   bool unreachable);
 
+    // The busy pointer, shown while one or more checks by hand run.
+    void setBusy(bool busy);
+
     QNetworkAccessManager* mNetwork = nullptr;
     QUrl mLastUrl;
+    int mBusyChecks = 0;
 };
 
 } // namespace vx

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace vx {
 
@@ -34,6 +35,62 @@ const TypeLook* lookOf(GMessageBox::MessageType type)
     if (type < GMessageBox::Critical || type > GMessageBox::Question)
         return nullptr;
     return &looks[type];
+}
+
+// A label breaks a line only between words, and one address or path of 160 characters would widen the
+// box to 1,000 pixels. A run of more than kBreakRunsOver characters without a space (more than a
+// server's text shows, ServerText::kMaxChars, with quotes around it) is given chances to break every
+// kMaxUnbrokenChars at most.
+constexpr qsizetype kBreakRunsOver = 110;
+constexpr qsizetype kMaxUnbrokenChars = 64;
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('?') || c == QLatin1Char('&')
+           || c == QLatin1Char('=') || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
+}
+
+// A run of characters with a zero-width space every kMaxUnbrokenChars at most, after the last separator
+// that keeps the piece short enough, else within it.
+QString brokenRun(QStringView run)
+{
+    QString result;
+    qsizetype pieceStart = 0;
+    qsizetype afterSeparator = -1;
+    for (const QChar c : run) {
+        result += c;
+        if (isSeparator(c))
+            afterSeparator = result.size();
+        if (result.size() - pieceStart <= kMaxUnbrokenChars)
+            continue;
+        qsizetype at = afterSeparator > pieceStart ? afterSeparator : result.size() - 1;
+        if (result.at(at).isLowSurrogate())
+            --at;
+        result.insert(at, QChar(0x200B));
+        pieceStart = at + 1;
+        afterSeparator = -1;
+    }
+    return result;
+}
+
+// `text` with each run of more than kBreakRunsOver characters without a space broken so. Markup is left as
+// it is.
+QString breakable(const QString& text)
+{
+    if (Qt::mightBeRichText(text))
+        return text;
+    QString result;
+    qsizetype runStart = 0;
+    for (qsizetype at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !text.at(at).isSpace())
+            continue;
+        const QStringView run = QStringView(text).mid(runStart, at - runStart);
+        result += run.size() > kBreakRunsOver ? brokenRun(run) : run.toString();
+        if (at < text.size())
+            result += text.at(at);
+        runStart = at + 1;
+    }
+    return result;
 }
 
 // Both texts of the box are shown as plain text (a file name or a cause may hold "<" and "&") and
@@ -94,7 +151,7 @@ GMessageBox::GMessageBox(MessageType type, QWidget* parent)
 void GMessageBox::setMessage(const QString& text, const QString& informativeText)
 {
     setText(text);
-    setInformativeText(informativeText + QLatin1Char('\n'));
+    setInformativeText(breakable(informativeText) + QLatin1Char('\n'));
 }
 
 void GMessageBox::setPlainTexts()

@@ -30,7 +30,8 @@ public:
     // window when `widget` is null or on no shown window.
     static QWidget* windowFor(QWidget* widget);
 
-    // The informative text always gets a trailing line break, which keeps it off the buttons.
+    // The informative text always gets a trailing line break, which keeps it off the buttons, and a
+    // chance to break the line in every run of characters too long for a narrow box (an address).
     void setMessage(const QString& text, const QString& informativeText);
     // Shows both texts, once set, as plain text to select and copy: for texts that hold a stranger's
     // words (a server's, a file's), which could otherwise pass for markup and links.

@@ -1,0 +1,202 @@
+#include "LocalHttpServer.h"
+#include "PeakMemory.h"
+#include "StreamingHttpServer.h"
+
+#include "qel_tools/app/BoundedNetworkAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace vx;
+
+namespace {
+
+QNetworkReply* get(BoundedNetworkAccess& network, const QByteArray& address)
+{
+    return network.get(QNetworkRequest(QUrl(QString::fromLatin1(address))));
+}
+
+// A server sends 4 GiB as fast as the socket takes it, with a length, in chunks, or as one chunk (which
+// Qt's own layer reads whole). The reader reads what comes at each readyRead: it never holds more than
+// the bound and a byte, the transfer ends there, and the rest never leaves the server.
+TEST(BoundedNetworkAccess, AnAnswerIsHeldToItsBoundHoweverItIsFramed)
+{
+    const qint64 size = qint64(4) << 30;
+    const qint64 bound = 1 << 20;
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+    } cases[] = {
+        {"with a length",
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", {}, {}, size}},
+        {"chunked", {chunked, {}, {}, size, true}},
+        {"one chunk", {chunked, {}, {}, size, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer server(c.answer);
+        BoundedNetworkAccess network;
+        ASSERT_TRUE(PeakMemory::reset());
+        const qint64 residentBefore = PeakMemory::residentBytes();
+        QNetworkReply* reply = get(network, server.base() + "/answer");
+        BoundedNetworkAccess::limitAnswer(reply, bound);
+        // What the reader took and the most it found waiting; the reply goes before them.
+        struct
+        {
+            qint64 read = 0;
+            qint64 mostHeld = 0;
+        } reading;
+        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, state = &reading] {
+            state->mostHeld = qMax(state->mostHeld, reply->bytesAvailable());
+            state->read += reply->readAll().size();
+        });
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(reading.read, bound + 1);
+        EXPECT_LE(reading.mostHeld, bound + 1);
+        EXPECT_EQ(reply->error(), QNetworkReply::UnknownContentError);
+        EXPECT_LT(server.bodyBytesSent(), size / 16);
+        EXPECT_LT(PeakMemory::bytes() - residentBefore, qint64(16) << 20);
+        delete reply;
+    }
+}
+
+// Without a bound (a download to disk) a reader slower than the server holds the transfer back at its
+// read-ahead, and gets every byte once, in order, whatever the framing.
+TEST(BoundedNetworkAccess, ASlowReaderHoldsTheTransferBackAndLosesNothing)
+{
+    const qint64 size = qint64(2) << 20;
+    const qint64 readAhead = 64 * 1024;
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+    } cases[] = {
+        {"with a length",
+         {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n", "first", "last", size}},
+        {"one chunk", {chunked, "first", "last", size, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer server(c.answer);
+        BoundedNetworkAccess network;
+        QNetworkReply* reply = get(network, server.base() + "/file");
+        reply->setReadBufferSize(readAhead);
+        QByteArray head;
+        QByteArray tail;
+        qint64 read = 0;
+        qint64 mostHeld = 0;
+        // The reader takes what is there now and then, not at each readyRead: the network is faster.
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, &reader, [&] {
+            mostHeld = qMax(mostHeld, reply->bytesAvailable());
+            const QByteArray piece = reply->readAll();
+            if (head.size() < 5)
+                head += piece.left(5 - head.size());
+            tail = (tail + piece).right(4);
+            read += piece.size();
+        });
+        reader.start(5);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reply->isFinished() && reply->bytesAvailable() == 0; }, 60000));
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+        EXPECT_EQ(read, size);
+        EXPECT_EQ(head, "first");
+        EXPECT_EQ(tail, "last");
+        // libcurl hands over pieces of 16 KiB at most; one may come while the reader is just below its mark.
+        EXPECT_LE(mostHeld, readAhead + 16 * 1024);
+        delete reply;
+    }
+}
+
+// A request's transfer timeout bounds the whole request: a server that takes the request and never
+// answers, or answers without end, ends it.
+TEST(BoundedNetworkAccess, ATransferTimeoutEndsTheWholeRequest)
+{
+    StreamingHttpServer endless(
+        {"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(qint64(1) << 40) + "\r\n\r\n",
+         {},
+         {},
+         qint64(1) << 40});
+    LocalHttpServer silent;
+    silent.setResponder([](const LocalHttpServer::Request&) { return QByteArray(); });
+    BoundedNetworkAccess network;
+    for (const QByteArray& base : {endless.base(), silent.base()}) {
+        SCOPED_TRACE(base.toStdString());
+        QNetworkRequest request(QUrl(QString::fromLatin1(base + "/p")));
+        request.setTransferTimeout(300);
+        QNetworkReply* reply = network.post(request, QByteArray("{}"));
+        QObject reading;
+        QObject::connect(reply, &QIODevice::readyRead, &reading, [reply] { reply->readAll(); });
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(reply->error(), QNetworkReply::TimeoutError);
+        delete reply;
+    }
+}
+
+// What the rest of the program reads of an answer: the status, its reason phrase (UTF-8 where it is
+// valid, else Latin-1), the redirect target, and the error of a failed status or of a head too large.
+TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray answer;
+        int status;
+        QString phrase;
+        QNetworkReply::NetworkError error;
+        QUrl redirect;
+    } cases[] = {
+        {"plain",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         200,
+         QStringLiteral("OK"),
+         QNetworkReply::NoError,
+         {}},
+        {"UTF-8 phrase",
+         "HTTP/1.1 503 \xC3\x9C"
+         "berlastet\r\nContent-Length: 0\r\n\r\n",
+         503,
+         QStringLiteral("\u00DCberlastet"),
+         QNetworkReply::ServiceUnavailableError,
+         {}},
+        {"Latin-1 phrase",
+         "HTTP/1.1 404 Nicht gefunden \xDC\r\nContent-Length: 0\r\n\r\n",
+         404,
+         QStringLiteral("Nicht gefunden \u00DC"),
+         QNetworkReply::ContentNotFoundError,
+         {}},
+        {"redirect", "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\n", 302, QStringLiteral("Found"),
+         QNetworkReply::NoError, QUrl(QStringLiteral("/next"))},
+        // A head without end fails its request before any of it is given.
+        {"a head past its bound",
+         "HTTP/1.1 200 OK\r\n" + ("X-Pad: " + QByteArray(1000, 'a') + "\r\n").repeated(300) + "\r\nok",
+         0,
+         QString(),
+         QNetworkReply::ProtocolFailure,
+         {}},
+    };
+    LocalHttpServer server;
+    BoundedNetworkAccess network;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([&c](const LocalHttpServer::Request&) { return c.answer; });
+        QNetworkReply* reply = get(network, server.base() + "/x");
+        QSignalSpy finished(&network, &QNetworkAccessManager::finished);
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status);
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), c.phrase);
+        EXPECT_EQ(reply->error(), c.error);
+        EXPECT_EQ(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl(), c.redirect);
+        EXPECT_EQ(reply->readAll(), c.status == 200 ? QByteArray("ok") : QByteArray());
+        delete reply;
+    }
+}
+
+} // namespace
