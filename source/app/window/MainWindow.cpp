@@ -14,6 +14,7 @@
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -182,6 +183,8 @@ bool MainWindow::loadFile(const QString& fileName)
     // other one go on working, and this one shows that it is loading.
     try {
         mProject = mController->startLoadingProject(fileName);
+    } catch (const AbortedError&) {
+        return false; // the window closed or the program ends while the file was read: nothing to say
     } catch (const Error& error) {
         GMessageBox::showError(tr("The project could not be opened."), error, QString(), this);
         return false;
@@ -405,6 +408,12 @@ bool MainWindow::closeWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // Closed while its project file is read: the read ends, and with it the opening.
+    if (mController->isReadingProjectFile()) {
+        mController->stopReadingProjectFile();
+        event->ignore();
+        return;
+    }
     if (PackerDialog* run = runningPacker()) {
         run->closeAfterRun(PackerDialog::AfterRun::CloseWindow);
         event->ignore();

@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +28,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -81,6 +81,35 @@ ModalScript::Step okInBox(QString* title, SeenMessageBox* seen)
         vxtest::clickMessageBox(QMessageBox::Ok, seen)(box);
     };
 }
+
+// Every thread of the global pool held until free() (or the end of the scope): work given to the pool
+// meanwhile cannot start.
+class BusyPool
+{
+public:
+    BusyPool()
+    {
+        for (int i = 0; i < mThreads; ++i) {
+            QThreadPool::globalInstance()->start([started = mStarted, release = mRelease] {
+                started->release();
+                release->acquire();
+            });
+        }
+    }
+    ~BusyPool() { free(); }
+    bool isBusy() { return mStarted->tryAcquire(mThreads, 10000); }
+    void free()
+    {
+        if (!std::exchange(mFreed, true))
+            mRelease->release(mThreads);
+    }
+
+private:
+    const int mThreads = QThreadPool::globalInstance()->maxThreadCount();
+    std::shared_ptr<QSemaphore> mStarted = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> mRelease = std::make_shared<QSemaphore>();
+    bool mFreed = false;
+};
 
 class ProjectWindowCommands : public ::testing::Test
 {
@@ -149,18 +178,8 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
     const QString pipe = folder.filePath(QStringLiteral("pipe.fbx"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    auto started = std::make_shared<QSemaphore>();
-    auto release = std::make_shared<QSemaphore>();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([started, release] {
-            started->release();
-            release->acquire();
-        });
-    }
-    const auto freePool = qScopeGuard([release, threads] { release->release(threads); });
-    ASSERT_TRUE(started->tryAcquire(threads, 10000));
+    BusyPool busy;
+    ASSERT_TRUE(busy.isBusy());
 
     QString title;
     SeenMessageBox seen;
@@ -176,7 +195,7 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
     EXPECT_TRUE(modelPaths(*window).isEmpty());
     EXPECT_TRUE(added.isEmpty());
 
-    release->release(threads);
+    busy.free();
     ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
     EXPECT_FALSE(window->isAddingModels());
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
@@ -187,6 +206,47 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
         << seen.informativeText.toStdString();
     EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("not a regular file (a pipe)")))
         << seen.informativeText.toStdString();
+}
+
+// The project file itself is read on the pool too: while every pool thread is busy the window goes on
+// with its events. Closed meanwhile, the opening ends without a word and the project shown stays; else
+// the project opens once the pool is free.
+TEST_F(ProjectWindowCommands, AProjectFileIsReadOffTheWindowThreadAndClosingTheWindowStopsTheRead)
+{
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
+    const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
+    ASSERT_TRUE(window->saveFile(saved));
+    const QSharedPointer<Project> shown = window->project();
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "read");
+        BusyPool busy;
+        ASSERT_TRUE(busy.isBusy());
+
+        QString title;
+        SeenMessageBox seen;
+        ModalScript script;
+        script.then(okInBox(&title, &seen));
+        QSignalSpy loaded(window.get(), &MainWindow::projectLoaded);
+        bool waiting = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            waiting = window->controller()->isReadingProjectFile();
+            if (close)
+                window->close();
+            busy.free();
+        });
+        EXPECT_EQ(window->loadFile(saved), !close);
+        EXPECT_TRUE(waiting);
+        EXPECT_FALSE(window->controller()->isReadingProjectFile());
+        if (close) {
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->project(), shown);
+        } else {
+            ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
+            EXPECT_NE(window->project(), shown);
+        }
+        EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+        EXPECT_EQ(script.answered(), 0) << seen.text.toStdString();
+    }
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
