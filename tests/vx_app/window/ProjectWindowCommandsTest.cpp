@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -209,42 +210,47 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
 }
 
 // The project file itself is read on the pool too: while every pool thread is busy the window goes on
-// with its events. Closed meanwhile, the opening ends without a word and the project shown stays; else
-// the project opens once the pool is free.
+// with its events, and the project opens once the pool is free. A window closed meanwhile stops the read
+// and closes once its opening has ended, without a word.
 TEST_F(ProjectWindowCommands, AProjectFileIsReadOffTheWindowThreadAndClosingTheWindowStopsTheRead)
 {
     ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
     const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
     ASSERT_TRUE(window->saveFile(saved));
     const QSharedPointer<Project> shown = window->project();
-    for (const bool close : {true, false}) {
+    auto* closing = new MainWindow;
+    closing->show();
+    const QPointer<MainWindow> watched = closing;
+    const QSharedPointer<Project> closingShown = closing->project();
+
+    for (MainWindow* opening : {window.get(), closing}) {
+        const bool close = opening == closing;
         SCOPED_TRACE(close ? "closed" : "read");
         BusyPool busy;
         ASSERT_TRUE(busy.isBusy());
-
         QString title;
         SeenMessageBox seen;
         ModalScript script;
         script.then(okInBox(&title, &seen));
-        QSignalSpy loaded(window.get(), &MainWindow::projectLoaded);
+        QSignalSpy loaded(opening, &MainWindow::projectLoaded);
         bool waiting = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            waiting = window->controller()->isReadingProjectFile();
+        QTimer::singleShot(0, opening, [&] {
+            waiting = opening->controller()->isReadingProjectFile();
             if (close)
-                window->close();
+                opening->close();
             busy.free();
         });
-        EXPECT_EQ(window->loadFile(saved), !close);
+        EXPECT_EQ(opening->loadFile(saved), !close);
         EXPECT_TRUE(waiting);
-        EXPECT_FALSE(window->controller()->isReadingProjectFile());
+        EXPECT_FALSE(opening->controller()->isReadingProjectFile());
         if (close) {
-            EXPECT_TRUE(window->isVisible());
-            EXPECT_EQ(window->project(), shown);
+            EXPECT_EQ(opening->project(), closingShown);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
         } else {
             ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
-            EXPECT_NE(window->project(), shown);
+            EXPECT_NE(opening->project(), shown);
+            EXPECT_EQ(modelPaths(*opening), QStringList{cube()});
         }
-        EXPECT_EQ(modelPaths(*window), QStringList{cube()});
         EXPECT_EQ(script.answered(), 0) << seen.text.toStdString();
     }
 }
@@ -336,6 +342,48 @@ TEST_F(ProjectWindowCommands, UnreadableProjectShowsACriticalErrorAndKeepsThePro
     EXPECT_TRUE(seen.informativeText.contains(broken)) << seen.informativeText.toStdString();
     EXPECT_EQ(window->project(), shown);
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+}
+
+// A project of a stranger's making that would cost Qt's reader minutes and gigabytes (a model path of 21,000
+// references to a 4,000-character entity; a root element of 40,000 attributes) is refused in a short box.
+TEST_F(ProjectWindowCommands, HostileProjectsAreRefusedInAShortBox)
+{
+    const QByteArray root = "<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\"";
+    const QByteArray models = "><model_files><model_file><filename>" + QByteArray("&a;").repeated(21000)
+                              + "</filename></model_file></model_files></vellumix3d_project>\n";
+    QByteArray attributes;
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"entities.vx3d", "<!DOCTYPE p [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>\n" + root + models,
+         QStringLiteral("a document type declaration")},
+        {"attributes.vx3d", root + attributes + "/>\n", QStringLiteral("an element with more than 256 attributes")},
+    };
+    const QSharedPointer<Project> shown = window->project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QString title;
+        SeenMessageBox seen;
+        ModalScript script;
+        script.then(okInBox(&title, &seen));
+        EXPECT_FALSE(window->loadFile(path));
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(seen.text, QStringLiteral("The project could not be opened."));
+        EXPECT_TRUE(seen.informativeText.contains(path) && seen.informativeText.contains(c.reason))
+            << seen.informativeText.left(2000).toStdString();
+        EXPECT_LT(seen.informativeText.size(), 1000);
+        EXPECT_EQ(window->project(), shown);
+    }
 }
 
 TEST_F(ProjectWindowCommands, FailedSaveShowsACriticalErrorAndTheProjectStaysModified)
