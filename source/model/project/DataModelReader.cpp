@@ -68,10 +68,9 @@ qsizetype countModelFiles(const QByteArray& bytes, const IAbortCheck* stop)
     int depth = 0;
     bool inList = false;
     qsizetype count = 0;
-    int tokens = 0;
+    XmlTools::StopPace pace(stop);
     while (!reader.atEnd()) {
-        if (++tokens % XmlTools::kTokensPerStopCheck == 0)
-            throwIfAborted(stop);
+        pace.check(reader);
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
             --depth;

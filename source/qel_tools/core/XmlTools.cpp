@@ -69,6 +69,14 @@ void checkEncoding(const QByteArray& data)
 
 } // namespace
 
+void XmlTools::StopPace::check(const QXmlStreamReader& reader)
+{
+    if (!mStop || (++mTokens % 4096 != 0 && reader.characterOffset() < mNextOffset))
+        return;
+    mNextOffset = reader.characterOffset() + 1024 * 1024;
+    throwIfAborted(mStop);
+}
+
 XmlLimits XmlTools::limits()
 {
     XmlLimits limits;
@@ -96,10 +104,9 @@ bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttribut
     reader.setNamespaceProcessing(false);
     QDomNode current;
     int depth = 0;
-    int tokens = 0;
+    StopPace pace(stop);
     while (!reader.atEnd()) {
-        if (++tokens % kTokensPerStopCheck == 0)
-            throwIfAborted(stop);
+        pace.check(reader);
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (++depth > kMaxDepth) {

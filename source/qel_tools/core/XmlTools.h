@@ -9,6 +9,7 @@
 #include <QString>
 #include <QXmlStreamAttributes>
 
+class QXmlStreamReader;
 class QXmlStreamWriter;
 
 namespace vx {
@@ -63,8 +64,23 @@ public:
     static constexpr qsizetype kMaxValueBytes = 64 * 1024;
     // What parse lets XmlGuard pass: its defaults with kMaxDepth and kMaxValueBytes.
     static XmlLimits limits();
-    // Tokens read between two looks at a stop: each costs little once XmlGuard has passed the bytes.
-    static constexpr int kTokensPerStopCheck = 4096;
+    // Throws AbortedError when `stop` asks for it, looked at every 4,096 tokens or 1 Mi characters the
+    // reader has gone through, whichever comes first: a token costs little once XmlGuard has passed the
+    // bytes, but a few large ones (comments, texts) can make up a whole file. Call before each token.
+    class StopPace
+    {
+    public:
+        explicit StopPace(const IAbortCheck* stop)
+            : mStop(stop)
+        {
+        }
+        void check(const QXmlStreamReader& reader);
+
+    private:
+        const IAbortCheck* mStop;
+        int mTokens = 0;
+        qint64 mNextOffset = 0;
+    };
 };
 
 } // namespace vx

@@ -233,16 +233,19 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
               QStringLiteral("Failed to open file '%1': No such file or directory").arg(missing));
 }
 
+// A stop is heard among many small tokens and among a few large ones alike.
 TEST(ProjectFile, AReadToldToStopEndsAsStopped)
 {
-    std::atomic<bool> flag{true};
-    const FlagAbortCheck stop(&flag);
-    const QByteArray bytes = projectWithBody("<model_files>" + QByteArray("<model_file/>").repeated(5000)
-                                             + "</model_files>");
-    EXPECT_THROW(DataModelReader().readFromBytes(bytes, QStringLiteral("/p.vx3d"), &stop), AbortedError);
-    flag = false;
-    EXPECT_EQ(DataModelReader().readFromBytes(bytes, QStringLiteral("/p.vx3d"), &stop)->graphicsModelFiles(true).size(),
-              5000);
+    const QByteArray models = "<model_files>" + QByteArray("<model_file/>").repeated(5000) + "</model_files>";
+    const QByteArray comments = ("<!--" + QByteArray(60000, 'c') + "-->").repeated(40);
+    for (const QByteArray& body : {models, comments}) {
+        std::atomic<bool> flag{true};
+        const FlagAbortCheck stop(&flag);
+        const QByteArray bytes = projectWithBody(body);
+        EXPECT_THROW(DataModelReader().readFromBytes(bytes, QStringLiteral("/p.vx3d"), &stop), AbortedError);
+        flag = false;
+        EXPECT_NO_THROW(DataModelReader().readFromBytes(bytes, QStringLiteral("/p.vx3d"), &stop));
+    }
 }
 
 TEST(ProjectFile, MissingMembersKeepDefaultsAndVersionsAreNotChecked)
