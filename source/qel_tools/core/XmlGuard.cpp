@@ -70,30 +70,38 @@ public:
                 return fail(XmlGuard::LongValue, longValue(XmlGuard::tr("a text")), i);
             if (!found)
                 break;
-            if (startsWith(tag, "<!--"))
-                i = skipTo(tag + 4, "-->", XmlGuard::tr("a comment"), tag);
-            else if (startsWith(tag, "<![CDATA["))
-                i = skipTo(tag + 9, "]]>", XmlGuard::tr("a CDATA section"), tag);
-            else if (startsWith(tag, "<!DOCTYPE") && mLimits.allowPlainDocumentType && !mRootSeen && !mTypeSeen)
-                i = plainDocumentType(tag);
-            else if (startsWith(tag, "<!DOCTYPE"))
-                return fail(XmlGuard::DocumentType,
-                            XmlGuard::tr("a document type declaration, whose entities could expand the text many "
-                                         "times over"),
-                            tag);
-            else if (startsWith(tag, "<!"))
-                return fail(XmlGuard::MarkupDeclaration, XmlGuard::tr("a markup declaration (\"<!\")"), tag);
-            else if (startsWith(tag, "<?"))
-                i = processingInstruction(tag, tag == documentStart);
-            else if (startsWith(tag, "</"))
-                i = endTag(tag);
-            else
-                i = startTag(tag);
+            i = token(tag, documentStart);
         }
         return mFinding;
     }
 
 private:
+    // Checks the token at `tag` and returns where the scan goes on; a fault is kept in mFinding.
+    qsizetype token(qsizetype tag, qsizetype documentStart)
+    {
+        if (startsWith(tag, "<!--"))
+            return skipTo(tag + 4, "-->", XmlGuard::tr("a comment"), tag);
+        if (startsWith(tag, "<![CDATA["))
+            return skipTo(tag + 9, "]]>", XmlGuard::tr("a CDATA section"), tag);
+        if (startsWith(tag, "<!DOCTYPE") && mLimits.allowPlainDocumentType && !mRootSeen && !mTypeSeen)
+            return plainDocumentType(tag);
+        if (startsWith(tag, "<!DOCTYPE")) {
+            fail(XmlGuard::DocumentType,
+                 XmlGuard::tr("a document type declaration, whose entities could expand the text many times over"),
+                 tag);
+            return mSize;
+        }
+        if (startsWith(tag, "<!")) {
+            fail(XmlGuard::MarkupDeclaration, XmlGuard::tr("a markup declaration (\"<!\")"), tag);
+            return mSize;
+        }
+        if (startsWith(tag, "<?"))
+            return processingInstruction(tag, tag == documentStart);
+        if (startsWith(tag, "</"))
+            return endTag(tag);
+        return startTag(tag);
+    }
+
     bool startsWith(qsizetype at, const char* literal) const
     {
         const qsizetype length = qsizetype(std::strlen(literal));
