@@ -201,7 +201,13 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
     if (arguments.isProject()) {
         DataModelReader reader;
         const QString& projectFile = inputs.first();
-        QSharedPointer<Project> project = reader.readFromFile(projectFile);
+        QSharedPointer<Project> project;
+        try {
+            const StopRequested stop;
+            project = reader.readFromFile(projectFile, &stop);
+        } catch (const AbortedError&) {
+            throw LoadStopped(projectFile);
+        }
         keepNoUndoHistory(*project);
         const QList<GraphicsModelFile*> files = project->graphicsModelFiles(true);
         for (int i = 0; i < files.size(); ++i) {

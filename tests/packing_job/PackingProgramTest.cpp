@@ -1013,6 +1013,16 @@ TEST(PackingProgram, ProjectsBeyondTheLimitsAreRefusedBeforeLoading)
     QByteArray many;
     for (int i = 0; i <= 10000; ++i)
         many += "<model_file><filename>m" + QByteArray::number(i) + ".fbx</filename></model_file>\n";
+    // 64 KB naming a model by 21,000 references to a 4,000-character entity (163 MB printed once), and
+    // 256 KB whose root element has 40,000 attributes, compared pairwise by Qt's reader.
+    const QByteArray entities =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE p [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>\n"
+        + project("<model_file><filename>" + QByteArray("&a;").repeated(21000) + "</filename></model_file>\n").mid(39);
+    QByteArray attributes = project({});
+    QByteArray list;
+    for (int i = 0; i < 40000; ++i)
+        list += " a" + QByteArray::number(i) + "=''";
+    attributes.insert(attributes.indexOf("<vellumix3d_project") + 19, list);
     const struct
     {
         QString name;
@@ -1025,6 +1035,11 @@ TEST(PackingProgram, ProjectsBeyondTheLimitsAreRefusedBeforeLoading)
          project("<model_file><filename>model.fbx</filename></model_file>\n"
                  "<model_file><filename></filename></model_file>\n"),
          QStringLiteral("empty.vx3d: model file 2 is named by an empty path")},
+        {QStringLiteral("entities.vx3d"), entities,
+         QStringLiteral("entities.vx3d: XML parser error: a document type declaration, whose entities could expand "
+                        "the text many times over (line 2)")},
+        {QStringLiteral("attributes.vx3d"), attributes,
+         QStringLiteral("attributes.vx3d: XML parser error: an element with more than 256 attributes (line 2)")},
     };
     for (const auto& c : cases) {
         writeBytes(temp.filePath(c.name), c.bytes);
@@ -1032,6 +1047,7 @@ TEST(PackingProgram, ProjectsBeyondTheLimitsAreRefusedBeforeLoading)
         EXPECT_EQ(run.exitCode, 1) << c.name.toStdString();
         EXPECT_TRUE(run.err.contains(temp.filePath(c.message))) << run.err.toStdString();
         EXPECT_FALSE(run.out.contains(QStringLiteral("loading"))) << run.out.left(300).toStdString();
+        EXPECT_LT(run.out.size() + run.err.size(), 4096) << c.name.toStdString();
     }
 }
 

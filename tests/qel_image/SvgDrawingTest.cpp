@@ -162,6 +162,9 @@ TEST_F(SvgDrawing, HostileDrawingsReadNothingElseAndAreRefusedWithTheirCause)
                  + "\"/><use xlink:href=\"#r" + QByteArray::number(i - 1) + "\"/></g>";
     }
     reuse += "</defs><use xlink:href=\"#r40\"/>";
+    QByteArray attributes;
+    for (int i = 0; i < 1000; ++i)
+        attributes += " b" + QByteArray::number(i) + "=\"\"";
     // Few elements, each covering all of a large canvas: minutes of drawing.
     QByteArray layers = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4096\" height=\"4096\">";
     for (int i = 0; i < 300; ++i)
@@ -190,6 +193,14 @@ TEST_F(SvgDrawing, HostileDrawingsReadNothingElseAndAreRefusedWithTheirCause)
         {"stylesheet.svg", drawing("", "<?xml-stylesheet type=\"text/css\" href=\"style.css\"?>"), "style sheet"},
         {"entity.svg", drawing("<text>&x;</text>", "<!DOCTYPE svg [<!ENTITY x SYSTEM \"" + marker + "\">]>"),
          "declares XML entities"},
+        {"attlist.svg", drawing("<rect/>", "<!DOCTYPE svg [<!ATTLIST svg a CDATA #IMPLIED>]>"),
+         "declares XML entities"},
+        {"plaintype.svg",
+         drawing(
+             "<rect width=\"4\" height=\"4\"/>",
+             "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">"),
+         nullptr},
+        {"attributes.svg", drawing("<rect" + attributes + "/>"), "more than 256 attributes"},
         {"zipped.svgz", gzipped(drawing(imageElement(marker))), "refers to \""},
         {"many.svg", drawing(manyElements), "more than 100000 elements"},
         {"reuse.svg", drawing(reuse), "more than 100000 elements"},

@@ -97,6 +97,15 @@ QByteArray entityFeed()
            + "</title><enclosure sparkle:version=\"1.1.1\"/></item></channel></rss>";
 }
 
+// A feed whose enclosure has 1,000 attributes, which Qt's reader compares with each other in one step.
+QByteArray attributeFeed()
+{
+    QByteArray attributes;
+    for (int i = 0; i < 1000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    return feed("<item><enclosure sparkle:version=\"1.1.1\"" + attributes + "/></item>");
+}
+
 // A gzip stream of `prefix` and then `zeros` zero bytes: about a KiB for each MiB it unpacks to.
 QByteArray gzipBomb(const QByteArray& prefix, qint64 zeros)
 {
@@ -302,6 +311,12 @@ TEST_F(UpdateCheckTest, FeedsGiveTheirBoxes)
          failed,
          QStringLiteral("Can't read app cast feed. (Has a document type declaration)"),
          {}},
+        {"attributes",
+         200,
+         attributeFeed(),
+         failed,
+         QStringLiteral("Can't read app cast feed. (An element with too many attributes or too long a name or text)"),
+         {}},
         {"document type without entities",
          200,
          "<!DOCTYPE rss>" + feed(item("1.1.1")),
@@ -491,6 +506,9 @@ TEST_F(UpdateCheckTest, TheUpdaterRefusesDeepFeedsAndDocumentTypes)
          QStringLiteral("The update feed nests its elements deeper than 32 levels.")},
         {"entities", entityFeed(),
          QStringLiteral("The update feed has a document type declaration, which no update feed needs.")},
+        {"attributes", attributeFeed(),
+         QStringLiteral("The update feed has an element with more attributes, or a name or text longer, than any "
+                        "update feed needs.")},
     };
     GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + "/feed.xml"));
     for (const auto& c : cases) {

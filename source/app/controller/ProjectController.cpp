@@ -11,6 +11,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "model/scene/TextureFbx.h"
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
@@ -20,12 +21,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPromise>
 #include <QSet>
 #include <QtConcurrent>
 
 #include <cmath>
+#include <exception>
 #include <new>
 #include <optional>
 #include <utility>
@@ -99,8 +102,15 @@ QStringList ProjectController::knownSuffixes()
     return supportedSuffixes() + otherKnownSuffixes();
 }
 
+void ProjectController::stopReadingProjectFile()
+{
+    if (mFileReadStop)
+        *mFileReadStop = true;
+}
+
 void ProjectController::stopReading()
 {
+    stopReadingProjectFile();
     if (mLoading)
         *mLoading->cancel = true;
     if (mAddStop)
@@ -145,9 +155,51 @@ QSharedPointer<Project> ProjectController::loadProject(const QString& fileName, 
     return project;
 }
 
+QSharedPointer<Project> ProjectController::readProjectFile(const QString& fileName)
+{
+    // What the read gives back: the project, or what it threw (rethrown here, its kind kept).
+    struct Read
+    {
+        QSharedPointer<Project> project;
+        std::exception_ptr failure;
+    };
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    QThread* const home = thread();
+    QFutureWatcher<Read> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([fileName, stop, home] {
+        Read read;
+        try {
+            const FlagAbortCheck check(stop.get());
+            read.project = DataModelReader().readFromFile(fileName, &check);
+            // Its undo stack is an object of the thread it was made on: it is used on this one.
+            read.project->undoStack()->moveToThread(home);
+        } catch (...) {
+            read.failure = std::current_exception();
+            read.project.reset();
+        }
+        return read;
+    }));
+    mFileReadStop = stop;
+    if (!watcher.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop ended before the read: the program is ending (a quit or a stop signal ends every loop).
+    if (!watcher.isFinished())
+        *stop = true;
+    watcher.waitForFinished();
+    mFileReadStop.reset();
+    if (*stop)
+        throw AbortedError();
+    const Read read = watcher.result();
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+    return read.project;
+}
+
 QSharedPointer<Project> ProjectController::startLoadingProject(const QString& fileName)
 {
-    QSharedPointer<Project> project = DataModelReader().readFromFile(fileName);
+    QSharedPointer<Project> project = readProjectFile(fileName);
     dropLoad();
     bind(project);
     project->undoStack()->clear();
@@ -232,9 +284,12 @@ void ProjectController::attachLoadedModel(int index)
             cause = error.toString();
         }
         if (!loaded) {
-            GDebug(WARN, "ProjectController") << file->filename(false) << cause;
-            load.failed.append(cause.isEmpty() ? file->filename(false)
-                                               : file->filename(false) + QStringLiteral("\n    ") + cause);
+            const QString path = file->filename(false);
+            const QString shown = shownPath(path);
+            if (!path.isEmpty())
+                cause.replace(path, shown);
+            GDebug(WARN, "ProjectController") << shown << cause;
+            load.failed.append(cause.isEmpty() ? shown : shown + QStringLiteral("\n    ") + cause);
         }
     }
     // The mappings the models brought are part of the project as it was saved.
@@ -503,6 +558,11 @@ void ProjectController::attachModelFiles(const ReadModelFiles& read, QList<Graph
     }
 }
 
+QString ProjectController::shownPath(const QString& path)
+{
+    return ServerText::shown(path, kMaxShownPathChars);
+}
+
 QString ProjectController::loadFailureCause(const FileError& error)
 {
     const QString cause = error.errorMessage().isEmpty() ? error.toString() : error.errorMessage();
@@ -517,9 +577,15 @@ QString ProjectController::loadFailureCause(const FileError& error)
 QString ProjectController::loadFailureText(const GraphicsModelFile& file)
 {
     const std::optional<FileError>& error = file.loadError();
-    const QString failed =
-        QCoreApplication::translate("ProjectController", "Failed to load %1").arg(file.filename(false));
-    return error ? failed + QStringLiteral(": ") + loadFailureCause(*error) : failed;
+    const QString path = file.filename(false);
+    const QString shown = shownPath(path);
+    const QString failed = QCoreApplication::translate("ProjectController", "Failed to load %1").arg(shown);
+    if (!error)
+        return failed;
+    QString cause = loadFailureCause(*error);
+    if (!path.isEmpty())
+        cause.replace(path, shown);
+    return failed + QStringLiteral(": ") + cause;
 }
 
 void ProjectController::trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes)

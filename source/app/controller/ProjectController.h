@@ -47,8 +47,11 @@ public:
     // current project then stays.
     QSharedPointer<Project> loadProject(const QString& fileName, ProjectErrorResolver* resolver);
     // loadProject without blocking the calling thread on the models, for the window: reads the file
-    // here (throwing Error as loadProject does; the current project then stays) and makes it the
-    // current project at once, its model files not loaded yet. Their files are read and imported
+    // (throwing Error as loadProject does; the current project then stays) and makes it the current
+    // project at once, its model files not loaded yet. The file is read and parsed on a thread of the
+    // global pool while this thread's events go on (all but user input, so that nothing starts
+    // meanwhile); a quit, a stop signal or stopReadingProjectFile ends that read within moments, and
+    // this then throws AbortedError. Their files are read and imported
     // (textures decoded into the image cache) one after the other on a thread of the global pool, as
     // adding reads them, and each is attached on this thread as it arrives: in the project's order,
     // leaving the project unmodified (the undo stack is emptied as each is attached) and nothing
@@ -63,6 +66,9 @@ public:
     void setModelMemoryLimit(qint64 bytes) { mModelMemoryLimit = bytes; }
     // True from startLoadingProject until its projectLoaded.
     bool isLoadingProject() const { return mLoading != nullptr; }
+    // True while startLoadingProject waits for the project file itself.
+    bool isReadingProjectFile() const { return mFileReadStop != nullptr; }
+    void stopReadingProjectFile();
     // Drops the mappings and custom textures no loaded model uses, sets the project's file name and
     // writes it; the project is unmodified afterwards. Throws Error when the file cannot be written.
     void saveProject(const QString& fileName);
@@ -90,8 +96,12 @@ public:
     // Why a model file could not be loaded, as its load error says, with the byte offset of the fault
     // where the text does not name it already.
     static QString loadFailureCause(const FileError& error);
-    // "Failed to load <path>", with the cause when the file keeps one; for a model that stays in the
-    // project unloaded (its row's tool tip, the error panel).
+    // A model's path as messages and the log show it: a project from anyone may name one of a megabyte,
+    // or with line breaks. One line (ServerText::shown), cut past kMaxShownPathChars.
+    static QString shownPath(const QString& path);
+    static constexpr int kMaxShownPathChars = 300;
+    // "Failed to load <path>" (as shownPath shows it, in the cause too), with the cause when the file
+    // keeps one; for a model that stays in the project unloaded (its row's tool tip, the error panel).
     static QString loadFailureText(const GraphicsModelFile& file);
 
     // Usage events: one "model file dropped" per path with a known 3D suffix.
@@ -145,6 +155,8 @@ private:
                                                    const QHash<QString, QString>& mappedFiles,
                                                    const std::atomic<bool>* cancel = nullptr);
     struct ProjectLoad;
+    // The project file read and parsed on the pool, for startLoadingProject.
+    QSharedPointer<Project> readProjectFile(const QString& fileName);
     void attachLoadedModel(int index);
     void finishLoad();
     void dropLoad();
@@ -170,6 +182,8 @@ private:
     // The stop of the running add's read, set when the controller, its project or the program goes.
     std::shared_ptr<std::atomic<bool>> mAddStop;
     QFutureWatcher<ReadModelFiles> mAddWatcher;
+    // The stop of the project file's read while startLoadingProject waits for it.
+    std::shared_ptr<std::atomic<bool>> mFileReadStop;
     // The project load that runs, if any.
     std::unique_ptr<ProjectLoad> mLoading;
     qint64 mModelMemoryLimit = Project::kMaxModelMemory;

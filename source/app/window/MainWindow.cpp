@@ -14,6 +14,7 @@
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -26,12 +27,16 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
+
+#include <utility>
 
 namespace vx {
 
@@ -178,10 +183,20 @@ void MainWindow::createToolbars()
 
 bool MainWindow::loadFile(const QString& fileName)
 {
-    // Only the project file is read here; its models are read on the pool while this window and every
-    // other one go on working, and this one shows that it is loading.
+    // Only the project file is read here, on the pool while this thread's events go on; its models are
+    // read on the pool while this window and every other one go on working, and this one shows that it
+    // is loading.
+    const auto closeAskedMeanwhile = qScopeGuard([this] {
+        const AfterRead after = std::exchange(mAfterRead, AfterRead::Nothing);
+        if (after == AfterRead::Quit)
+            QTimer::singleShot(0, this, [] { theMainWindowRegistry()->closeAllWindowsAndQuit(); });
+        else if (after == AfterRead::Close)
+            QTimer::singleShot(0, this, &MainWindow::closeWindow);
+    });
     try {
         mProject = mController->startLoadingProject(fileName);
+    } catch (const AbortedError&) {
+        return false; // the window closes or the program ends: nothing to say
     } catch (const Error& error) {
         GMessageBox::showError(tr("The project could not be opened."), error, QString(), this);
         return false;
@@ -392,8 +407,21 @@ PackerDialog* MainWindow::runningPacker() const
     return nullptr;
 }
 
+void MainWindow::stopReadThenClose(bool quit)
+{
+    mController->stopReadingProjectFile();
+    if (quit)
+        mAfterRead = AfterRead::Quit;
+    else if (mAfterRead == AfterRead::Nothing)
+        mAfterRead = AfterRead::Close;
+}
+
 bool MainWindow::closeWindow()
 {
+    if (mController->isReadingProjectFile()) {
+        stopReadThenClose(theMainWindowRegistry()->isClosingAll());
+        return false;
+    }
     // Quit from another window asks every window in turn; this one quits the program after its run.
     if (PackerDialog* run = runningPacker()) {
         run->closeAfterRun(theMainWindowRegistry()->isClosingAll() ? PackerDialog::AfterRun::Quit
@@ -405,6 +433,11 @@ bool MainWindow::closeWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (mController->isReadingProjectFile()) {
+        stopReadThenClose(false);
+        event->ignore();
+        return;
+    }
     if (PackerDialog* run = runningPacker()) {
         run->closeAfterRun(PackerDialog::AfterRun::CloseWindow);
         event->ignore();

@@ -98,6 +98,17 @@ private:
     PackerDialog* runningPacker() const;
     // The status bar's summary of the last run, made and shown on first use.
     RunSummary* runSummary();
+    // A close asked for while loadFile waits for its project file stops that read, and is done (a quit
+    // of every window, or this one's close) once loadFile has returned: the window may not go while its
+    // loadFile is still on the stack.
+    void stopReadThenClose(bool quit);
+
+    enum class AfterRead
+    {
+        Nothing,
+        Close,
+        Quit
+    };
 
     GAction* mAddModelAction = nullptr;
     GAction* mRemoveModelAction = nullptr;
@@ -115,6 +126,7 @@ private:
     RunSummary* mRunSummary = nullptr;
     // The files refused beside the models being added by addModelsNamingRefused, said with their failures.
     std::optional<QList<FileError>> mRefusedBesideAdd;
+    AfterRead mAfterRead = AfterRead::Nothing;
 };
 
 } // namespace vx

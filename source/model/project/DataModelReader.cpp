@@ -8,6 +8,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/XmlTools.h"
 #include "qel_tools/property/PropertyDescription.h"
 
@@ -60,14 +61,16 @@ void checkNumbers(const QDomElement& root)
 // The model files a project's bytes name, counted while streaming through them: a project that names
 // too many is refused before its document is built, which takes some twenty times the file's bytes.
 // Bytes that are not well-formed end the count; the parse that follows names their fault.
-qsizetype countModelFiles(const QByteArray& bytes)
+qsizetype countModelFiles(const QByteArray& bytes, const IAbortCheck* stop)
 {
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
     int depth = 0;
     bool inList = false;
     qsizetype count = 0;
+    XmlTools::StopPace pace(stop);
     while (!reader.atEnd()) {
+        pace.check(reader);
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::EndElement) {
             --depth;
@@ -88,7 +91,7 @@ DataModelReader::DataModelReader() = default;
 
 DataModelReader::~DataModelReader() = default;
 
-QSharedPointer<Project> DataModelReader::readFromFile(const QString& path)
+QSharedPointer<Project> DataModelReader::readFromFile(const QString& path, const IAbortCheck* stop)
 {
     // Only a regular file is opened, without waiting: a pipe or a device named as a project would
     // block or never end.
@@ -99,18 +102,25 @@ QSharedPointer<Project> DataModelReader::readFromFile(const QString& path)
     const std::optional<QByteArray> bytes = FileTools::tryReadRegularFile(path, kMaxFileSize, &reason);
     if (!bytes)
         throw Error(tr("Failed to open file '%1'").arg(path) + QStringLiteral(": ") + reason);
-    return readFromBytes(*bytes, path);
+    throwIfAborted(stop);
+    return readFromBytes(*bytes, path, stop);
 }
 
-QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, const QString& path)
+QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, const QString& path,
+                                                       const IAbortCheck* stop)
 {
     QDomDocument document;
     QString message;
     int line = 0;
     bool parsed = false;
+    // The count below is the first read of the bytes by Qt's reader: the guard comes before it.
+    if (const XmlGuard::Finding finding = XmlGuard::inspect(bytes, XmlTools::limits()))
+        throw FileError(tr("XML parser error: %1 (line %2)").arg(finding.reason).arg(finding.line), path, -1);
     try {
-        Project::checkModelCount(countModelFiles(bytes));
-        parsed = XmlTools::parse(document, bytes, nullptr, &message, &line);
+        Project::checkModelCount(countModelFiles(bytes, stop));
+        parsed = XmlTools::parse(document, bytes, nullptr, &message, &line, nullptr, stop);
+    } catch (const AbortedError&) {
+        throw;
     } catch (const Error& e) {
         throw FileError(e, path, -1);
     }

@@ -1,6 +1,7 @@
 #include "qel_tools/core/XmlTools.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QCoreApplication>
 #include <QDomCDATASection>
@@ -12,6 +13,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <climits>
 
 namespace vx {
 
@@ -67,17 +69,44 @@ void checkEncoding(const QByteArray& data)
 
 } // namespace
 
+void XmlTools::StopPace::check(const QXmlStreamReader& reader)
+{
+    if (!mStop || (++mTokens % 4096 != 0 && reader.characterOffset() < mNextOffset))
+        return;
+    mNextOffset = reader.characterOffset() + 1024 * 1024;
+    throwIfAborted(mStop);
+}
+
+XmlLimits XmlTools::limits()
+{
+    XmlLimits limits;
+    limits.maxDepth = kMaxDepth;
+    limits.maxValueBytes = kMaxValueBytes;
+    return limits;
+}
+
 bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order, QString* errorMessage,
-                     int* errorLine, int* errorColumn)
+                     int* errorLine, int* errorColumn, const IAbortCheck* stop)
 {
     checkEncoding(data);
     document = QDomDocument();
+    if (const XmlGuard::Finding finding = XmlGuard::inspect(data, limits())) {
+        if (errorMessage)
+            *errorMessage = finding.reason;
+        if (errorLine)
+            *errorLine = int(std::min<qint64>(finding.line, INT_MAX));
+        if (errorColumn)
+            *errorColumn = 1;
+        return false;
+    }
 
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
     QDomNode current;
     int depth = 0;
+    StopPace pace(stop);
     while (!reader.atEnd()) {
+        pace.check(reader);
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (++depth > kMaxDepth) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/core/XmlGuard.h"
+
 #include <QByteArray>
 #include <QDomDocument>
 #include <QHash>
@@ -7,9 +9,12 @@
 #include <QString>
 #include <QXmlStreamAttributes>
 
+class QXmlStreamReader;
 class QXmlStreamWriter;
 
 namespace vx {
+
+class IAbortCheck;
 
 // Remembers, per element name and attribute set, the order in which a parsed document wrote the
 // attributes, and hands them back in that order (or sorted by name) when the document is written.
@@ -31,10 +36,12 @@ class XmlTools
 {
 public:
     // Parses data into document. Returns false for malformed XML, with the reader's error text and
-    // 1-based line and column where pointers are given; the nodes read before the error stay.
-    // Throws Error when the XML declaration names an encoding other than UTF-8.
+    // 1-based line and column where pointers are given; the nodes read before the error stay. Bytes
+    // XmlGuard refuses (under limits()) are not given to the reader: false with the guard's reason.
+    // Throws Error when the XML declaration names an encoding other than UTF-8, and AbortedError soon
+    // after `stop` asks for it.
     static bool parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order, QString* errorMessage,
-                      int* errorLine, int* errorColumn = nullptr);
+                      int* errorLine, int* errorColumn = nullptr, const IAbortCheck* stop = nullptr);
     // As parse, but malformed XML throws an Error naming the source, line and column.
     static void parseOrThrow(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order,
                              const QString& sourceName);
@@ -53,6 +60,27 @@ public:
     // Elements nested deeper than this are refused by parse: the DOM and everything that walks it
     // recurse per level.
     static constexpr int kMaxDepth = 512;
+    // A value or text of a project is a path, a name or a number: a path is at most 4 KiB on Linux.
+    static constexpr qsizetype kMaxValueBytes = 64 * 1024;
+    // What parse lets XmlGuard pass: its defaults with kMaxDepth and kMaxValueBytes.
+    static XmlLimits limits();
+    // Throws AbortedError when `stop` asks for it, looked at every 4,096 tokens or 1 Mi characters the
+    // reader has gone through, whichever comes first: a token costs little once XmlGuard has passed the
+    // bytes, but a few large ones (comments, texts) can make up a whole file. Call before each token.
+    class StopPace
+    {
+    public:
+        explicit StopPace(const IAbortCheck* stop)
+            : mStop(stop)
+        {
+        }
+        void check(const QXmlStreamReader& reader);
+
+    private:
+        const IAbortCheck* mStop;
+        int mTokens = 0;
+        qint64 mNextOffset = 0;
+    };
 };
 
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/XmlGuard.h"
 #include "qel_tools/image/ImageFile.h"
 
 #include <QBuffer>
@@ -485,6 +486,7 @@ private:
 
     void parse(const QByteArray& text)
     {
+        guard(text);
         QXmlStreamReader xml(text);
         // As Qt's drawing reader does: prefixes are part of the names, declared or not.
         xml.setNamespaceProcessing(false);
@@ -551,6 +553,24 @@ private:
             throw DrawingProblem{QStringLiteral("the drawing is not well-formed XML (line %1: %2)")
                                      .arg(xml.lineNumber())
                                      .arg(xml.errorString())};
+    }
+
+    // What a token may cost Qt's reader, bounded before it reads one: a plain document type, as
+    // drawings often carry, passes; one with declarations does not.
+    void guard(const QByteArray& text) const
+    {
+        XmlLimits limits;
+        limits.allowPlainDocumentType = true;
+        limits.maxValueBytes = kMaxDrawingTextBytes;
+        limits.maxDepth = kMaxDrawingDepth;
+        const XmlGuard::Finding finding = XmlGuard::inspect(text, limits);
+        if (finding.fault == XmlGuard::DocumentType || finding.fault == XmlGuard::MarkupDeclaration)
+            throw DrawingProblem{
+                QStringLiteral("the drawing declares XML entities or attributes (line %1)").arg(finding.line)};
+        if (finding.fault == XmlGuard::TooDeep)
+            throw tooDeep();
+        if (finding)
+            throw DrawingProblem{QStringLiteral("the drawing has %1 (line %2)").arg(finding.reason).arg(finding.line)};
     }
 
     void readAttributes(const QXmlStreamReader& xml, int index)

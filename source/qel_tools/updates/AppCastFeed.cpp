@@ -3,6 +3,7 @@
 #include "qel_tools/updates/VersionCompare.h"
 
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/XmlGuard.h"
 
 #include <QLocale>
 #include <QXmlStreamReader>
@@ -37,6 +38,21 @@ AppCastFeed AppCastFeed::parse(const QByteArray& data, const IAbortCheck* stop)
 {
     if (data.size() > kMaxBytes)
         return failed(TooLarge);
+    XmlLimits limits;
+    limits.maxDepth = kMaxDepth;
+    switch (XmlGuard::inspect(data, limits).fault) {
+    case XmlGuard::None:
+        break;
+    case XmlGuard::DocumentType:
+    case XmlGuard::MarkupDeclaration:
+        return failed(DocumentType);
+    case XmlGuard::TooDeep:
+        return failed(TooDeep);
+    case XmlGuard::Encoding:
+        return failed(NoXml);
+    default:
+        return failed(TooCostly);
+    }
     // Read as a stream rather than into a tree: a tree costs memory and recursion per level, and the
     // document type (and with it any entity) is refused before a single entity could be expanded.
     QXmlStreamReader reader(data);

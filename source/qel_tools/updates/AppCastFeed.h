@@ -22,7 +22,8 @@ public:
         TooLarge,
         TooDeep,      // elements nested deeper than kMaxDepth
         DocumentType, // a document type declaration, whose entities could expand the feed many times over
-        Stopped       // the parse was told to stop
+        Stopped,      // the parse was told to stop
+        TooCostly     // an element with more attributes, or a name or value longer, than XmlGuard allows
     };
 
     // A real feed is a few KB; the reader stops past this many bytes.
@@ -45,7 +46,7 @@ public:
     // Reads the items up to the end of the channel or the first node between items that is not an
     // element (a comment ends the list). Every element met counts as an item, whatever its name.
     // More than kMaxBytes is TooLarge, unread. The bytes are read as a stream, and a feed deeper than
-    // kMaxDepth, or with a document type declaration, is refused where the reader meets it. A stop that
+    // kMaxDepth, or with a document type declaration, is refused by XmlGuard before the reader sees it. A stop that
     // the check asks for ends the parse as Stopped.
     static AppCastFeed parse(const QByteArray& data, const IAbortCheck* stop = nullptr);
     // A feed that failed before its bytes could be parsed.

@@ -125,6 +125,9 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
             details = tr("The update feed nests its elements deeper than %1 levels.").arg(AppCastFeed::kMaxDepth);
         else if (feed.status() == AppCastFeed::DocumentType)
             details = tr("The update feed has a document type declaration, which no update feed needs.");
+        else if (feed.status() == AppCastFeed::TooCostly)
+            details = tr("The update feed has an element with more attributes, or a name or text longer, than "
+                         "any update feed needs.");
         GDebug(WARN, "FeedUpdater") << "update feed failed:" << details;
         if (interactive)
             showFailure(details, unreachable);

@@ -146,6 +146,9 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
         case AppCastFeed::DocumentType:
             reason = tr("Can't read app cast feed. (Has a document type declaration)");
             break;
+        case AppCastFeed::TooCostly:
+            reason = tr("Can't read app cast feed. (An element with too many attributes or too long a name or text)");
+            break;
         default:
             reason = tr("Can't read app cast feed. (No channel found)");
             break;

@@ -14,6 +14,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/image/ImageCache.h"
@@ -299,6 +300,33 @@ TEST_F(ProjectControllerTest, SymbolicLinkLoopIsExpandedOnce)
 
     EXPECT_EQ(controller.addModelFiles({loop}).size(), 1);
     EXPECT_EQ(project()->graphicsModelFiles(true).size(), 1);
+}
+
+// A model's path comes from the project, which may be anyone's: the load's message shows it as one line,
+// cut, and no cause repeats it whole.
+TEST_F(ProjectControllerTest, AModelPathFromAProjectIsShownAsOneShortLine)
+{
+    const QString model = path(QStringLiteral("gone/")) + QString(5000, QLatin1Char('n'))
+                          + QStringLiteral("\nforged.fbx");
+    const QString file = path(QStringLiteral("p.vx3d"));
+    QFile project(file);
+    ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+    project.write("<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\"><model_files><model_file><filename>"
+                  + model.toUtf8() + "</filename></model_file></model_files></vellumix3d_project>\n");
+    project.close();
+
+    ProjectController reopened;
+    QStringList errors;
+    QObject receiver;
+    QObject::connect(&reopened, &ProjectController::projectLoaded, &receiver,
+                     [&](const QString& error) { errors.append(error); }); // clazy:exclude=lambda-in-connect
+    reopened.startLoadingProject(file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
+    const QStringList lines = errors[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << qPrintable(errors[0].left(2000));
+    EXPECT_EQ(lines[2], ServerText::shown(model, ProjectController::kMaxShownPathChars));
+    EXPECT_TRUE(lines[2].endsWith(QChar(0x2026)));
+    EXPECT_LT(errors[0].size(), 1000);
 }
 
 TEST_F(ProjectControllerTest, SavedProjectOpensAgainUnmodified)

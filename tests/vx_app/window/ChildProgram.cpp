@@ -1,5 +1,6 @@
 #include "ChildProgram.h"
 
+#include "app/controller/ProjectController.h"
 #include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
 #include "model/project/Project.h"
@@ -119,59 +120,62 @@ int childEventLoop(Vellumix3DApplication& application)
     crashOffer->start(5);
     auto* poll = new QTimer(&application);
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, &application,
-                     [&application, poll, waitForNetwork, recordBoxes, queuedAtLaunch, windowsAtCrashOffer] {
-                         const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
-                         if (windows.isEmpty() || !windows.first()->isVisible())
-                             return;
-                         if (recordBoxes && QApplication::activeModalWidget())
-                             return;
-                         // Models from the command line are read on a worker thread.
-                         if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first());
-                             projectWindow && projectWindow->isAddingModels())
-                             return;
-                         Metrics* metrics = Metrics::instance();
-                         if (waitForNetwork) {
-                             // What the launch step queued before the network start, then until it has all been sent.
-                             if (*queuedAtLaunch < 0)
-                                 *queuedAtLaunch = int(metrics->queuedBodies().size());
-                             if (!metrics->queuedBodies().isEmpty() || metrics->inFlightCount() > 0)
-                                 return;
-                         }
-                         poll->stop();
-                         // The README's picture of the window (scripts/screenshots-window).
-                         const QString grabFile = qEnvironmentVariable("VX_APP_GRAB");
-                         if (!grabFile.isEmpty())
-                             windows.first()->grab().save(grabFile);
-                         QTextStream out(stdout);
-                         if (waitForNetwork)
-                             out << "queued " << *queuedAtLaunch << '\n';
-                         if (*windowsAtCrashOffer >= 0)
-                             out << "crash offer with windows " << *windowsAtCrashOffer << '\n';
-                         out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
-                         out << "windows " << windows.size() << '\n';
-                         out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
-                         if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
-                             out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
-                         out << "settings " << QSettings().fileName() << Qt::endl;
-                         // Left running for the test to end it with a signal.
-                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("signal"))
-                             return;
-                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("update check")) {
-                             quitDuringUpdateCheck(application);
-                             return;
-                         }
-                         // A window with models added asks whether to save them: the answer is no.
-                         auto* discard = new QTimer(&application);
-                         QObject::connect(discard, &QTimer::timeout, &application, [] {
-                             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                                 if (QAbstractButton* button = box->button(QMessageBox::Discard))
-                                     button->click();
-                             }
-                         });
-                         discard->start(5);
-                         application.closeAllWindowsAndQuit();
-                     });
+    QObject::connect(
+        poll, &QTimer::timeout, &application,
+        [&application, poll, waitForNetwork, recordBoxes, queuedAtLaunch, windowsAtCrashOffer] {
+            const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+            if (windows.isEmpty() || !windows.first()->isVisible())
+                return;
+            if (recordBoxes && QApplication::activeModalWidget())
+                return;
+            // Models from the command line, and the project files it names, are read on a
+            // worker thread.
+            if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first());
+                projectWindow
+                && (projectWindow->isAddingModels() || projectWindow->controller()->isReadingProjectFile()))
+                return;
+            Metrics* metrics = Metrics::instance();
+            if (waitForNetwork) {
+                // What the launch step queued before the network start, then until it has all been sent.
+                if (*queuedAtLaunch < 0)
+                    *queuedAtLaunch = int(metrics->queuedBodies().size());
+                if (!metrics->queuedBodies().isEmpty() || metrics->inFlightCount() > 0)
+                    return;
+            }
+            poll->stop();
+            // The README's picture of the window (scripts/screenshots-window).
+            const QString grabFile = qEnvironmentVariable("VX_APP_GRAB");
+            if (!grabFile.isEmpty())
+                windows.first()->grab().save(grabFile);
+            QTextStream out(stdout);
+            if (waitForNetwork)
+                out << "queued " << *queuedAtLaunch << '\n';
+            if (*windowsAtCrashOffer >= 0)
+                out << "crash offer with windows " << *windowsAtCrashOffer << '\n';
+            out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
+            out << "windows " << windows.size() << '\n';
+            out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
+            if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
+                out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
+            out << "settings " << QSettings().fileName() << Qt::endl;
+            // Left running for the test to end it with a signal.
+            if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("signal"))
+                return;
+            if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("update check")) {
+                quitDuringUpdateCheck(application);
+                return;
+            }
+            // A window with models added asks whether to save them: the answer is no.
+            auto* discard = new QTimer(&application);
+            QObject::connect(discard, &QTimer::timeout, &application, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    if (QAbstractButton* button = box->button(QMessageBox::Discard))
+                        button->click();
+                }
+            });
+            discard->start(5);
+            application.closeAllWindowsAndQuit();
+        });
     poll->start();
     return application.exec();
 }

@@ -19,7 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScopeGuard>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +29,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -81,6 +82,35 @@ ModalScript::Step okInBox(QString* title, SeenMessageBox* seen)
         vxtest::clickMessageBox(QMessageBox::Ok, seen)(box);
     };
 }
+
+// Every thread of the global pool held until free() (or the end of the scope): work given to the pool
+// meanwhile cannot start.
+class BusyPool
+{
+public:
+    BusyPool()
+    {
+        for (int i = 0; i < mThreads; ++i) {
+            QThreadPool::globalInstance()->start([started = mStarted, release = mRelease] {
+                started->release();
+                release->acquire();
+            });
+        }
+    }
+    ~BusyPool() { free(); }
+    bool isBusy() { return mStarted->tryAcquire(mThreads, 10000); }
+    void free()
+    {
+        if (!std::exchange(mFreed, true))
+            mRelease->release(mThreads);
+    }
+
+private:
+    const int mThreads = QThreadPool::globalInstance()->maxThreadCount();
+    std::shared_ptr<QSemaphore> mStarted = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> mRelease = std::make_shared<QSemaphore>();
+    bool mFreed = false;
+};
 
 class ProjectWindowCommands : public ::testing::Test
 {
@@ -149,18 +179,8 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
     const QString pipe = folder.filePath(QStringLiteral("pipe.fbx"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    auto started = std::make_shared<QSemaphore>();
-    auto release = std::make_shared<QSemaphore>();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([started, release] {
-            started->release();
-            release->acquire();
-        });
-    }
-    const auto freePool = qScopeGuard([release, threads] { release->release(threads); });
-    ASSERT_TRUE(started->tryAcquire(threads, 10000));
+    BusyPool busy;
+    ASSERT_TRUE(busy.isBusy());
 
     QString title;
     SeenMessageBox seen;
@@ -176,7 +196,7 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
     EXPECT_TRUE(modelPaths(*window).isEmpty());
     EXPECT_TRUE(added.isEmpty());
 
-    release->release(threads);
+    busy.free();
     ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
     EXPECT_FALSE(window->isAddingModels());
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
@@ -187,6 +207,52 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
         << seen.informativeText.toStdString();
     EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("not a regular file (a pipe)")))
         << seen.informativeText.toStdString();
+}
+
+// The project file itself is read on the pool too: while every pool thread is busy the window goes on
+// with its events, and the project opens once the pool is free. A window closed meanwhile stops the read
+// and closes once its opening has ended, without a word.
+TEST_F(ProjectWindowCommands, AProjectFileIsReadOffTheWindowThreadAndClosingTheWindowStopsTheRead)
+{
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
+    const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
+    ASSERT_TRUE(window->saveFile(saved));
+    const QSharedPointer<Project> shown = window->project();
+    auto* closing = new MainWindow;
+    closing->show();
+    const QPointer<MainWindow> watched = closing;
+    const QSharedPointer<Project> closingShown = closing->project();
+
+    for (MainWindow* opening : {window.get(), closing}) {
+        const bool close = opening == closing;
+        SCOPED_TRACE(close ? "closed" : "read");
+        BusyPool busy;
+        ASSERT_TRUE(busy.isBusy());
+        QString title;
+        SeenMessageBox seen;
+        ModalScript script;
+        script.then(okInBox(&title, &seen));
+        QSignalSpy loaded(opening, &MainWindow::projectLoaded);
+        bool waiting = false;
+        QTimer::singleShot(0, opening, [&] {
+            waiting = opening->controller()->isReadingProjectFile();
+            if (close)
+                opening->close();
+            busy.free();
+        });
+        EXPECT_EQ(opening->loadFile(saved), !close);
+        EXPECT_TRUE(waiting);
+        EXPECT_FALSE(opening->controller()->isReadingProjectFile());
+        if (close) {
+            EXPECT_EQ(opening->project(), closingShown);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
+        } else {
+            ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
+            EXPECT_NE(opening->project(), shown);
+            EXPECT_EQ(modelPaths(*opening), QStringList{cube()});
+        }
+        EXPECT_EQ(script.answered(), 0) << seen.text.toStdString();
+    }
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
@@ -276,6 +342,48 @@ TEST_F(ProjectWindowCommands, UnreadableProjectShowsACriticalErrorAndKeepsThePro
     EXPECT_TRUE(seen.informativeText.contains(broken)) << seen.informativeText.toStdString();
     EXPECT_EQ(window->project(), shown);
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
+}
+
+// A project of a stranger's making that would cost Qt's reader minutes and gigabytes (a model path of 21,000
+// references to a 4,000-character entity; a root element of 40,000 attributes) is refused in a short box.
+TEST_F(ProjectWindowCommands, HostileProjectsAreRefusedInAShortBox)
+{
+    const QByteArray root = "<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\"";
+    const QByteArray models = "><model_files><model_file><filename>" + QByteArray("&a;").repeated(21000)
+                              + "</filename></model_file></model_files></vellumix3d_project>\n";
+    QByteArray attributes;
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"entities.vx3d", "<!DOCTYPE p [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]>\n" + root + models,
+         QStringLiteral("a document type declaration")},
+        {"attributes.vx3d", root + attributes + "/>\n", QStringLiteral("an element with more than 256 attributes")},
+    };
+    const QSharedPointer<Project> shown = window->project();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QString title;
+        SeenMessageBox seen;
+        ModalScript script;
+        script.then(okInBox(&title, &seen));
+        EXPECT_FALSE(window->loadFile(path));
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(seen.text, QStringLiteral("The project could not be opened."));
+        EXPECT_TRUE(seen.informativeText.contains(path) && seen.informativeText.contains(c.reason))
+            << seen.informativeText.left(2000).toStdString();
+        EXPECT_LT(seen.informativeText.size(), 1000);
+        EXPECT_EQ(window->project(), shown);
+    }
 }
 
 TEST_F(ProjectWindowCommands, FailedSaveShowsACriticalErrorAndTheProjectStaysModified)

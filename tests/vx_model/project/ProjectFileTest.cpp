@@ -6,6 +6,7 @@
 #include "model/project/TextureFileMapping.h"
 #include "model/project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/property/PropertyLeaves.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -211,6 +213,12 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
         // Counted before the document is built: the fault at the end is never reached.
         {"too many model files, cut off", projectWithBody(tooMany).chopped(30),
          "10001 model files are more than the 10000 one project may hold"},
+        // Refused before anything is counted or expanded.
+        {"entities", "<!DOCTYPE p [<!ENTITY a 'aaaa'>]>" + projectWithBody("<filename>&a;&a;</filename>" + tooMany),
+         "XML parser error: a document type declaration, whose entities could expand the text many times over "
+         "(line 1)"},
+        {"many attributes", "<vellumix3d_project" + QByteArray(" a=''").repeated(300) + ">" + tooMany,
+         "XML parser error: an element with more than 256 attributes (line 1)"},
     };
     QTemporaryDir temp;
     for (const Case& c : cases) {
@@ -223,6 +231,21 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
     const QString missing = temp.filePath(QStringLiteral("missing.vx3d"));
     EXPECT_EQ(errorOf([&] { DataModelReader().readFromFile(missing); }),
               QStringLiteral("Failed to open file '%1': No such file or directory").arg(missing));
+}
+
+// A stop is heard among many small tokens and among a few large ones alike.
+TEST(ProjectFile, AReadToldToStopEndsAsStopped)
+{
+    const QByteArray models = "<model_files>" + QByteArray("<model_file/>").repeated(5000) + "</model_files>";
+    const QByteArray comments = ("<!--" + QByteArray(60000, 'c') + "-->").repeated(40);
+    for (const QByteArray& body : {models, comments}) {
+        std::atomic<bool> flag{true};
+        const FlagAbortCheck stop(&flag);
+        const QByteArray bytes = projectWithBody(body);
+        EXPECT_THROW(DataModelReader().readFromBytes(bytes, QStringLiteral("/p.vx3d"), &stop), AbortedError);
+        flag = false;
+        EXPECT_NO_THROW(DataModelReader().readFromBytes(bytes, QStringLiteral("/p.vx3d"), &stop));
+    }
 }
 
 TEST(ProjectFile, MissingMembersKeepDefaultsAndVersionsAreNotChecked)
