@@ -270,7 +270,8 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         {QStringLiteral("gone.fbx"), folder + QStringLiteral("gone.fbx: File not found")},
         {QStringLiteral("cut.fbx"),
          folder
-             + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
+             + QStringLiteral("cut.fbx: the file is cut short: record at offset 2100 ends at 3250, past the file's end "
+                              "at 2500")},
         {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (not an image of a known format)")},
         {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (named by model.fbx: not found"),
          folder + QStringLiteral("alone/bare")},
@@ -317,8 +318,8 @@ TEST(PackingProgram, LogLinesStayOutOfTheOutputUnlessAskedFor)
     ASSERT_NO_FATAL_FAILURE(placeCutCube(temp.path()));
     const QString cutModel = temp.filePath(QStringLiteral("cut.fbx"));
     const QString failure = QStringLiteral("vellumix3d-pack: ") + cutModel
-                            + QStringLiteral(": record at offset 2100 ends at 3250, outside its parent (which ends "
-                                             "at 2500)\n");
+                            + QStringLiteral(": the file is cut short: record at offset 2100 ends at 3250, past the "
+                                             "file's end at 2500\n");
     const QString logLine = QStringLiteral("GraphicsModelFileFbx | \"Importing FBX file failed");
 
     const ProgramRun plain = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cut.fbx")},

@@ -680,7 +680,7 @@ TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + cut
-                                                + QStringLiteral("\n    record at offset ")))
+                                                + QStringLiteral("\n    the file is cut short: record at offset ")))
         << seen.informativeText.toStdString();
     EXPECT_TRUE(e2e::treeRows(window).isEmpty());
 }
