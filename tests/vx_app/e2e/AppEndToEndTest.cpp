@@ -23,6 +23,7 @@
 #include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/DesktopInteraction.h"
 #include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
@@ -630,7 +631,8 @@ TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
         bool lost;
     } runs[] = {
         {Qt::Key_J, "JPEG", "jpeg", " 1 warning (see the report).", true},
-        {Qt::Key_Up, "PNG", "png", " No warnings.", false},
+        // A space typed at the folder's end is seen in the summary.
+        {Qt::Key_Up, "PNG", "png ", " No warnings.", false},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.format);
@@ -646,9 +648,11 @@ TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
         auto* summary = window->statusBar()->findChild<RunSummary*>();
         ASSERT_NE(summary, nullptr);
         const QString headline = summary->headline();
-        EXPECT_TRUE(headline.startsWith(QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio ").arg(out)))
+        EXPECT_TRUE(headline.startsWith(
+            QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio ").arg(TerminalText::shownName(out))))
             << headline.toStdString();
         EXPECT_TRUE(headline.endsWith(QLatin1String(run.said))) << headline.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_psd_texture.fbx")));
         const QString tip = QTextDocumentFragment::fromHtml(
                                 summary->findChild<QLabel*>(QStringLiteral("runHeadline"))->toolTip())
                                 .toPlainText();
