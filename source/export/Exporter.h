@@ -75,7 +75,7 @@ public:
     Exporter(const Exporter&) = delete;
     Exporter& operator=(const Exporter&) = delete;
 
-    // Throws Error "No output directory is set" for a folder name that is empty or of spaces only.
+    // Throws Error "No output directory is set" for a folder name that is empty or of white space only.
     static void checkOutputDirectory(const QString& directory);
     // The folder a run into the setting writes: as named, cleaned and absolute, taken against the
     // current folder as OutputFolder opens it. Every path the run names is built on it, so a saved

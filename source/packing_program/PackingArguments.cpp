@@ -5,6 +5,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/GFileName.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/property/PropertyDescription.h"
 
 #include <QCommandLineParser>
@@ -163,9 +164,13 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
     result.mThreads = wholeNumber(parser, options.threads, nullptr, 1);
     result.mEmbed = parser.isSet(options.embed);
     if (parser.isSet(options.output)) {
-        // Spaces only name nothing; any other name is the folder's own, a space at its end too.
-        if (namesNothing(parser.value(options.output)))
+        // White space only names nothing; any other name is the folder's own, a space at its end too.
+        const QString output = parser.value(options.output);
+        if (output.isEmpty())
             throw Error(QStringLiteral("--output needs a folder"));
+        if (namesNothing(output))
+            throw Error(
+                QStringLiteral("--output names a folder of white space only: %1").arg(TerminalText::shownName(output)));
         result.mOutputDirectory = absolute(parser.value(options.output));
         if (QFileInfo(*result.mOutputDirectory).isFile())
             throw FileError(QStringLiteral("--output names a file, not a folder"), *result.mOutputDirectory, -1);

@@ -154,7 +154,7 @@ QString seconds(qint64 milliseconds)
 // error (file, cause, offset) or the budget's.
 void loadModel(GraphicsModelFile* file, const QString& path, int index, int count, Project::LoadBudget& budget)
 {
-    say(QStringLiteral("loading %1/%2 %3 ...").arg(index).arg(count).arg(path));
+    say(QStringLiteral("loading %1/%2 %3 ...").arg(index).arg(count).arg(TerminalText::shownName(path)));
     QElapsedTimer timer;
     timer.start();
     budget.checkBefore(path);
@@ -173,7 +173,7 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
     const qsizetype ofNoType = fbxScene ? fbxScene->texturesOfNoType().size() : 0;
     say(QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures%6")
-            .arg(file->filename(true), seconds(timer.elapsed()))
+            .arg(TerminalText::shownName(file->filename(true)), seconds(timer.elapsed()))
             .arg(scene->meshes().size())
             .arg(scene->allMaterials().size())
             .arg(scene->allTextures().size() + ofNoType)
@@ -222,7 +222,8 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
         // A project may come from anyone: where it has the run write is said before anything is written.
         if (!arguments.outputDirectory() && !namesNothing(folder))
             say(QStringLiteral("output folder %1, named by the project %2")
-                    .arg(Exporter::outputFolderPath(folder), projectFile));
+                    .arg(TerminalText::shownName(Exporter::outputFolderPath(folder)),
+                         TerminalText::shownName(projectFile)));
         if (!namesNothing(folder))
             *outputFolder = Exporter::openOutputFolder(folder, paths);
         for (int i = 0; i < files.size() && gStopSignal.load() == 0; ++i) {
@@ -334,7 +335,7 @@ int main(int argc, char* argv[])
         if (const auto path = arguments.saveProject()) {
             project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(*path));
             DataModelWriter().writeToFile(project.data());
-            say(QStringLiteral("saved ") + project->filename()->value().path());
+            say(QStringLiteral("saved ") + TerminalText::shownName(project->filename()->value().path()));
         }
     } catch (const LoadStopped&) {
         return stopped(&outputFolder);

@@ -65,7 +65,7 @@ QString PackingReport::headline() const
 {
     QString line = tr("Wrote %1 and %2 to %3; pack ratio %4.")
                        .arg(counted(mAtlasCount, "1 atlas", "%1 atlases"), counted(mModelCount, "1 model", "%1 models"),
-                            mOutputDirectory, QString::number(mPackRatio, 'f', 3));
+                            TerminalText::shownName(mOutputDirectory), QString::number(mPackRatio, 'f', 3));
     if (!mCopied.isEmpty())
         line += QLatin1Char(' ')
                 + tr("%1 unchanged.").arg(counted(int(mCopied.size()), "1 texture copied", "%1 textures copied"));
@@ -97,9 +97,11 @@ QStringList PackingReport::resultLines() const
         + (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))};
     lines += mSheetLines;
     lines += summaryLines(int(mSheetSizes.size()), mPackRatio, mPackableRatio, mCopied, mBlocked);
-    lines.append(QStringLiteral("outputs in %1 (%2 files):").arg(mOutputDirectory).arg(mOutputFiles.size()));
+    lines.append(QStringLiteral("outputs in %1 (%2 files):")
+                     .arg(TerminalText::shownName(mOutputDirectory))
+                     .arg(mOutputFiles.size()));
     for (const QString& file : mOutputFiles)
-        lines.append(QStringLiteral("  ") + file);
+        lines.append(QStringLiteral("  ") + TerminalText::shownName(file));
     return lines;
 }
 

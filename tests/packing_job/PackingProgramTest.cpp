@@ -301,7 +301,8 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
         {QStringLiteral("gone.fbx"), folder + QStringLiteral("gone.fbx: File not found")},
         {QStringLiteral("cut.fbx"),
          folder
-             + QStringLiteral("cut.fbx: record at offset 2100 ends at 3250, outside its parent (which ends at 2500)")},
+             + QStringLiteral("cut.fbx: the file is cut short: record at offset 2100 ends at 3250, past the file's end "
+                              "at 2500")},
         {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (not an image of a known format)")},
         {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (named by model.fbx: not found"),
          folder + QStringLiteral("alone/bare")},
@@ -348,8 +349,8 @@ TEST(PackingProgram, LogLinesStayOutOfTheOutputUnlessAskedFor)
     ASSERT_NO_FATAL_FAILURE(placeCutCube(temp.path()));
     const QString cutModel = temp.filePath(QStringLiteral("cut.fbx"));
     const QString failure = QStringLiteral("vellumix3d-pack: ") + cutModel
-                            + QStringLiteral(": record at offset 2100 ends at 3250, outside its parent (which ends "
-                                             "at 2500)\n");
+                            + QStringLiteral(": the file is cut short: record at offset 2100 ends at 3250, past the "
+                                             "file's end at 2500\n");
     const QString logLine = QStringLiteral("GraphicsModelFileFbx | \"Importing FBX file failed");
 
     const ProgramRun plain = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cut.fbx")},
@@ -700,7 +701,7 @@ TEST(PackingProgram, FolderInUseByAnotherRunIsRefused)
 // Regression: the output folder was trimmed where the run opened it and again where it wrote, so "out "
 // was written as "out", and "o  /  " made and locked "o  " while the atlases and the model landed in "o",
 // which no lock covered. The folder named, on the command line or in a project, is the folder written
-// and locked; a name of spaces only names none.
+// and locked, and named quoted; a name of white space only names none, and is refused as such.
 TEST(PackingProgram, AnOutputFolderWhoseNameEndsInASpaceIsTheFolderWrittenAndLocked)
 {
     const auto project = [](const QString& folder) {
@@ -734,7 +735,19 @@ TEST(PackingProgram, AnOutputFolderWhoseNameEndsInASpaceIsTheFolderWrittenAndLoc
          QStringLiteral("out "),
          false,
          nullptr},
-        {"spaces only", {out, QStringLiteral("   "), model}, {}, QString(), false, "--output needs a folder"},
+        {"spaces only",
+         {out, QStringLiteral("   "), model},
+         {},
+         QString(),
+         false,
+         "--output names a folder of white space only: '   '"},
+        {"a tab, a no-break and an ideographic space",
+         {out, QStringLiteral("\t\u00a0\u3000"), model},
+         {},
+         QString(),
+         false,
+         "--output names a folder of white space only: $'\\x09\u00a0\u3000'"},
+        {"empty", {out, QString(), model}, {}, QString(), false, "--output needs a folder\n"},
         {"a project's of spaces only",
          {QStringLiteral("p.vx3d")},
          project(QStringLiteral("   ")),
@@ -762,11 +775,12 @@ TEST(PackingProgram, AnOutputFolderWhoseNameEndsInASpaceIsTheFolderWrittenAndLoc
             ::close(lock);
         if (c.refusal) {
             EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
-            EXPECT_TRUE(run.err.contains(QLatin1String(c.refusal))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.refusal))) << run.err.toStdString();
         } else {
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             EXPECT_TRUE(QFileInfo(temp.filePath(c.written + QStringLiteral("/model.fbx"))).isFile());
-            EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in %1 (").arg(temp.filePath(c.written))))
+            // Shown quoted: a space at a name's end is seen.
+            EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in '%1' (").arg(temp.filePath(c.written))))
                 << run.out.toStdString();
         }
         // Nothing lands in a folder of the name trimmed.

@@ -68,3 +68,28 @@ TEST(TerminalText, ShellWordsReadBackAsThePath)
         EXPECT_EQ(shell.readAllStandardOutput(), expected.toUtf8()) << c.word;
     }
 }
+
+// A name that begins or ends with white space is shown quoted, wherever in the path it stands; any
+// other path is shown as it is, white space inside a name too.
+TEST(TerminalText, NamesWithWhiteSpaceAtAnEndAreShownQuoted)
+{
+    const struct
+    {
+        std::u16string_view path;
+        const char* shown;
+    } cases[] = {
+        {u"/data/out"sv, "/data/out"},
+        {u"/data/my out/x"sv, "/data/my out/x"},
+        {u"/data/out "sv, "'/data/out '"},
+        {u"/data/ out/x.fbx"sv, "'/data/ out/x.fbx'"},
+        {u"out\u00a0"sv, "'out\u00a0'"},
+        {u"\u3000"sv, "'\u3000'"},
+        {u"-x "sv, "'-x '"},
+        {u"/data/out\t"sv, "$'/data/out\\x09'"},
+        {u"/it's /"sv, "'/it'\\''s /'"},
+    };
+    for (const auto& c : cases) {
+        const QString path = QString::fromUtf16(c.path.data(), qsizetype(c.path.size()));
+        EXPECT_EQ(TerminalText::shownName(path), QString::fromUtf8(c.shown)) << c.shown;
+    }
+}

@@ -146,3 +146,80 @@ TEST(XmlTools, InnerXmlReadAndReplaced)
     ASSERT_EQ(element.childNodes().count(), 1);
     EXPECT_EQ(element.firstChild().toText().data(), QStringLiteral("<open>"));
 }
+
+// Regression: a carriage return was written bare and read back as a line feed, and white space alone
+// was taken for layout and dropped.
+TEST(XmlTools, TextAndAttributeValuesReadBackAsWritten)
+{
+    const QString values[] = {
+        QStringLiteral("out\r"),       QStringLiteral("a\r\nb\n\rc"),  QStringLiteral("tab\there"),
+        QStringLiteral(" "),           QStringLiteral(" lead"),        QStringLiteral("trail "),
+        QStringLiteral("\n\t\r"),      QStringLiteral("\u00a0\u3000"), QString::fromUtf8("astral \xF0\x9F\x98\x80"),
+        QStringLiteral("\u007f\u0085")};
+    for (const QString& value : values) {
+        QDomDocument document;
+        QDomElement root = document.createElement(QStringLiteral("r"));
+        document.appendChild(root);
+        QDomElement text = document.createElement(QStringLiteral("t"));
+        text.appendChild(document.createTextNode(value));
+        root.appendChild(text);
+        QDomElement attribute = document.createElement(QStringLiteral("a"));
+        attribute.setAttribute(QStringLiteral("v"), value);
+        root.appendChild(attribute);
+        XmlAttributeOrder order;
+        const QByteArray bytes = XmlTools::serialize(document, &order, {}, 4);
+        EXPECT_FALSE(bytes.contains('\r')) << bytes.toStdString();
+
+        QDomDocument read;
+        ASSERT_TRUE(XmlTools::parse(read, bytes, nullptr, nullptr, nullptr)) << bytes.toStdString();
+        const QDomElement readRoot = read.documentElement();
+        EXPECT_EQ(readRoot.firstChildElement(QStringLiteral("t")).text(), value) << bytes.toStdString();
+        EXPECT_EQ(readRoot.firstChildElement(QStringLiteral("a")).attribute(QStringLiteral("v")), value)
+            << bytes.toStdString();
+    }
+}
+
+// Regression: the stream writer dropped such a character without a word, so a saved name read back as
+// another one.
+TEST(XmlTools, ValuesXmlCannotHoldAreRefusedWithTheCharacter)
+{
+    struct Case
+    {
+        QString value;
+        const char* character;
+    };
+    const Case cases[] = {
+        {QStringLiteral("out\x1b"), "U+001B"},
+        {QStringLiteral("v\vt"), "U+000B"},
+        {QString(QChar(0)), "U+0000"},
+        {QStringLiteral("a\u0001"), "U+0001"},
+        {QStringLiteral("x") + QChar(0xD800), "U+D800"},
+        {QString(QChar(0xDC00)) + QStringLiteral("y"), "U+DC00"},
+        {QStringLiteral("\ufffe"), "U+FFFE"},
+        {QStringLiteral("\uffff"), "U+FFFF"},
+    };
+    for (const Case& c : cases) {
+        for (const bool inAttribute : {false, true}) {
+            QDomDocument document;
+            QDomElement root = document.createElement(QStringLiteral("r"));
+            document.appendChild(root);
+            QDomElement name = document.createElement(QStringLiteral("name"));
+            if (inAttribute)
+                name.setAttribute(QStringLiteral("v"), c.value);
+            else
+                name.appendChild(document.createTextNode(c.value));
+            root.appendChild(name);
+            XmlAttributeOrder order;
+            QString message = QStringLiteral("<no error>");
+            try {
+                XmlTools::serialize(document, &order, {}, 4);
+            } catch (const Error& e) {
+                message = e.toString();
+            }
+            const QString place = inAttribute ? QStringLiteral("<name v>") : QStringLiteral("<name>");
+            EXPECT_EQ(message, place + QStringLiteral(" holds \"") + c.value + QStringLiteral("\", whose character ")
+                                   + QLatin1String(c.character) + QStringLiteral(" XML cannot hold"))
+                << c.character;
+        }
+    }
+}

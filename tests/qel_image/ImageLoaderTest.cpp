@@ -249,13 +249,18 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"cut.png", png.left(png.size() * 4 / 10), "Failed to decode file: "},
         {"header.jpg", jpegClaiming(16384, 16384),
          "an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its "},
-        {"bomb.jpg", jpegClaiming(30000, 30000), "needs 3434 MiB, over the allocation limit of 1024 MiB"},
+        {"bomb.jpg", jpegClaiming(30000, 30000), "needs 3433.23 MiB, over the allocation limit of 1024 MiB"},
         // Passes the decode limit at 4 bytes a pixel, but the run holds it several times while it packs.
         {"onebit.png", oneBitPng(16000, 16000),
-         "an image of 16000 x 16000 pixels needs 2930 MiB while it is packed, more than its "},
+         "an image of 16000 x 16000 pixels needs 2929.69 MiB while it is packed, more than its "},
         {"onebit-small.png", oneBitPng(4096, 4096), nullptr},
         {"drawing.svg", svg,
          "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
+        // Regression: the figure was rounded up to a whole MiB, "needs 65 MiB".
+        {"over.svg", drawingOf(4097, 4096),
+         "an image of 4097 x 4096 pixels needs 64.02 MiB, more than the 64 MiB a drawing may take"},
+        {"over-wide.svg", drawingOf(65536, 257),
+         "an image of 65536 x 257 pixels needs 64.25 MiB, more than the 64 MiB a drawing may take"},
         // Regression: a side past 65536 pixels, within the budget, was refused as "the drawing program
         // answered out of turn".
         {"wide.svg", drawingOf(65537, 4),

@@ -301,11 +301,20 @@ TEST(GMessageBox, AFileManagerThatCannotStartShowsTheFolderToCopy)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QGuiApplication::clipboard()->clear();
 
+    // A name that begins or ends with white space is shown quoted, and copied as it is.
+    const QString spaced = dir.filePath(QStringLiteral(" out "));
+    ASSERT_TRUE(QDir().mkpath(spaced));
+    QFile(spaced + QStringLiteral("/a.fbx")).open(QIODevice::WriteOnly);
     const struct
     {
         const char* name;
         QString path;
-    } cases[] = {{"a file", model}, {"a file that is gone", folder + QStringLiteral("/gone.fbx")}};
+        QString folder;
+        QString shown;
+    } cases[] = {{"a file", model, folder, folder},
+                 {"a file that is gone", folder + QStringLiteral("/gone.fbx"), folder, folder},
+                 {"a folder named with spaces at its ends", spaced + QStringLiteral("/a.fbx"), spaced,
+                  QLatin1Char('\'') + spaced + QLatin1Char('\'')}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SeenBox seen;
@@ -324,14 +333,14 @@ TEST(GMessageBox, AFileManagerThatCannotStartShowsTheFolderToCopy)
             QStringLiteral("No file manager answered on the session bus, and xdg-open")))
             << qPrintable(seen.informativeText);
         EXPECT_TRUE(seen.informativeText.endsWith(QStringLiteral(".\n\nOpen this folder in your file manager:\n\n")
-                                                  + folder + QStringLiteral("\n")))
+                                                  + c.shown + QStringLiteral("\n")))
             << qPrintable(seen.informativeText);
         EXPECT_TRUE(textsSelectable);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), folder);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.folder);
         EXPECT_EQ(seen.parent, &window);
         EXPECT_EQ(seen.modality, Qt::WindowModal);
     }
-    EXPECT_EQ(calls, 2) << "the file manager was asked first";
+    EXPECT_EQ(calls, 3) << "the file manager was asked first";
 
     // A folder that is gone too has nothing to show, and no box says otherwise.
     EXPECT_FALSE(GMessageBox::showInFileManager(dir.filePath(QStringLiteral("gone/crate.fbx")), &window));

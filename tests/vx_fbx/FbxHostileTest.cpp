@@ -85,6 +85,17 @@ std::string binaryWith(const std::string& properties, std::uint32_t count = 1)
     return out;
 }
 
+// A top-level record ending at 68 whose child claims to end at 200, inside the file.
+std::string childPastItsParent()
+{
+    std::string out("Kaydara FBX Binary  \0\x1a\0", 23);
+    out += le32(7400);
+    out += le32(68) + le32(0) + le32(0) + '\x01' + 'N';
+    out += le32(200) + le32(0) + le32(0) + '\x01' + 'C';
+    out.resize(300, '\0');
+    return out;
+}
+
 struct BadInput
 {
     const char* name;
@@ -106,6 +117,11 @@ TEST(FbxHostile, ErrorsNameTheFaultAndItsPlace)
         {"empty text", "; only a comment\n", "no FBX records in the file at line 2"},
         {"short header", std::string("Kaydara FBX Binary  \0\x1a", 22), "truncated header"},
         {"cut record header", binaryWith("").substr(0, 33), "truncated record header at offset 27"},
+        // Regression: a record running past the file's end was said to run outside its parent.
+        {"cut inside a record", binaryWith("I1234").substr(0, 44),
+         "the file is cut short: record at offset 27 ends at 46, past the file's end at 44"},
+        {"child past its parent", childPastItsParent(),
+         "record at offset 41 ends at 200, outside its parent (which ends at 68)"},
         {"unknown type", binaryWith("Q1234"), "unknown property type 81 at offset 41"},
         {"cut string", binaryWith("S" + le32(100) + "abc"), "truncated string at offset 46"},
         {"raw array size", binaryWith("d" + le32(2) + le32(0) + le32(8) + std::string(8, '\0')),

@@ -27,7 +27,11 @@ QByteArray DataModelWriter::toBytes(Project* project, const QString& path)
     root.setAttribute(QStringLiteral("version"), Version.toString());
     root.setAttribute(QStringLiteral("vx3d_version"), QStringLiteral("1.1.0"));
     XmlAttributeOrder order;
-    return XmlTools::serialize(document, &order, {}, 4);
+    try {
+        return XmlTools::serialize(document, &order, {}, 4);
+    } catch (const Error& e) {
+        throw FileError(QCoreApplication::translate("DataModelWriter", "not saved: %1").arg(e.toString()), path, -1);
+    }
 }
 
 void DataModelWriter::writeToFile(Project* project)

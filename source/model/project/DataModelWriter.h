@@ -21,7 +21,9 @@ public:
     // Writes to the path in the project's "filename". The file is replaced only once all bytes are
     // written, so a failed save leaves the previous file intact. Throws Error.
     void writeToFile(Project* project);
-    // The bytes writeToFile writes for a project file at `path`.
+    // The bytes writeToFile writes for a project file at `path`. A name that XML cannot hold (a control
+    // character, a lone surrogate) throws an Error naming the file, the name and the character: saved
+    // without it, the name would read back as another file or folder.
     QByteArray toBytes(Project* project, const QString& path);
 
     static const QVersionNumber Version;

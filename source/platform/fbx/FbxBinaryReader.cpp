@@ -129,6 +129,11 @@ public:
     {
         if (depth > maxNodeDepth)
             throw FormatError("records nested deeper than " + std::to_string(maxNodeDepth) + at(pos), pos);
+        // A record that runs past the last byte says the file was cut short, whatever its parent.
+        if (h.end > mSize && h.end > pos)
+            throw FormatError("the file is cut short: record" + at(pos) + " ends at " + std::to_string(h.end)
+                                  + ", past the file's end at " + std::to_string(mSize),
+                              pos);
         if (h.end <= pos || h.end > limit)
             throw FormatError("record" + at(pos) + " ends at " + std::to_string(h.end)
                                   + ", outside its parent (which ends at " + std::to_string(limit) + ")",

@@ -1,5 +1,7 @@
 #include "qel_tools/core/Error.h"
 
+#include "qel_tools/core/TerminalText.h"
+
 namespace vx {
 
 Error::Error(const QString& message)
@@ -41,9 +43,10 @@ namespace {
 // Fields are joined literally: a "%" sequence in a file name or message must never be substituted.
 QString fileErrorText(const QString& message, const QString& fileName, int lineNumber)
 {
+    const QString shown = TerminalText::shownName(fileName);
     if (lineNumber >= 1)
-        return fileName + QLatin1Char(':') + QString::number(lineNumber) + QStringLiteral(": ") + message;
-    return fileName + QStringLiteral(": ") + message;
+        return shown + QLatin1Char(':') + QString::number(lineNumber) + QStringLiteral(": ") + message;
+    return shown + QStringLiteral(": ") + message;
 }
 
 // The lines of `error` with the file (and line) before the first.

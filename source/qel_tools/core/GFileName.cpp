@@ -15,6 +15,9 @@ QString relativeFileName(const QDir& baseDir, const QString& fileName)
     const QString relative = baseDir.relativeFilePath(fileName);
     if (relative.isEmpty() || relative == QLatin1String("."))
         return QStringLiteral("./");
+    // A folder named only by white space would be read back as no name at all.
+    if (namesNothing(relative))
+        return QStringLiteral("./") + relative;
     return relative;
 }
 

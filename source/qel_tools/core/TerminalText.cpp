@@ -77,9 +77,11 @@ void TerminalText::print(FILE* stream, const QStringList& lines)
     print(out, lines);
 }
 
-QString TerminalText::shellWord(const QString& path)
+namespace {
+
+// `word` bare when it holds only characters no shell gives a meaning to, else quoted as shellWord says.
+QString quotedWord(const QString& word)
 {
-    const QString word = path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path;
     static const QString plain = QStringLiteral(
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_/.,:@%+-");
     bool quoted = word.isEmpty();
@@ -103,6 +105,27 @@ QString TerminalText::shellWord(const QString& path)
     if (!quoted)
         return word;
     return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString TerminalText::shellWord(const QString& path)
+{
+    return quotedWord(path.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + path : path);
+}
+
+bool TerminalText::hidesWhiteSpace(const QString& path)
+{
+    for (const QStringView part : QStringView(path).split(QLatin1Char('/'))) {
+        if (!part.isEmpty() && (part.front().isSpace() || part.back().isSpace()))
+            return true;
+    }
+    return false;
+}
+
+QString TerminalText::shownName(const QString& path)
+{
+    return hidesWhiteSpace(path) ? quotedWord(path) : path;
 }
 
 } // namespace vx

@@ -41,6 +41,13 @@ void print(FILE* stream, const QStringList& lines);
 // gets "./" before it, or the command would take it for an option.
 QString shellWord(const QString& path);
 
+// Whether a folder or file of `path` has a name that begins or ends with white space (QChar::isSpace:
+// a space, a tab, a no-break or an ideographic space...), which a message shows as if it were not there.
+bool hidesWhiteSpace(const QString& path);
+// `path` as a message names it: as it is, or quoted as shellWord quotes it where hidesWhiteSpace, so
+// that "out " is not read as "out" and the folder a space typed by mistake made can be told apart.
+QString shownName(const QString& path);
+
 } // namespace TerminalText
 
 } // namespace vx

@@ -67,6 +67,31 @@ void checkEncoding(const QByteArray& data)
     }
 }
 
+// Refuses a value XML cannot hold rather than let the stream writer drop its character without a word:
+// a name saved without it reads back as another file or folder.
+void checkWritable(const QString& element, const QString& attribute, const QString& value)
+{
+    const qint32 character = XmlTools::unwritableCharacter(value);
+    if (character < 0)
+        return;
+    const QString place = attribute.isEmpty() ? QStringLiteral("<%1>").arg(element)
+                                              : QStringLiteral("<%1 %2>").arg(element, attribute);
+    throw Error(QCoreApplication::translate("XmlTools", "%1 holds \"%2\", whose character %3 XML cannot hold")
+                    .arg(place, value, XmlTools::codePointName(character)));
+}
+
+// XML reads a bare carriage return in text as a line feed; written as a reference it reads back as itself.
+void writeText(QXmlStreamWriter& writer, const QString& text)
+{
+    const QList<QStringView> parts = QStringView(text).split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            writer.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            writer.writeCharacters(parts.at(i).toString());
+    }
+}
+
 } // namespace
 
 void XmlTools::StopPace::check(const QXmlStreamReader& reader)
@@ -83,6 +108,27 @@ XmlLimits XmlTools::limits()
     limits.maxDepth = kMaxDepth;
     limits.maxValueBytes = kMaxValueBytes;
     return limits;
+}
+
+qint32 XmlTools::unwritableCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        const bool allowed = unit == 0x9 || unit == 0xA || unit == 0xD || (unit >= 0x20 && unit < 0xD800)
+                             || (unit >= 0xE000 && unit <= 0xFFFD);
+        if (!allowed)
+            return unit;
+    }
+    return -1;
+}
+
+QString XmlTools::codePointName(qint32 codePoint)
+{
+    return QStringLiteral("U+%1").arg(codePoint, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order, QString* errorMessage,
@@ -202,10 +248,13 @@ void XmlTools::serialize(QXmlStreamWriter& writer, const QDomNode& node, XmlAttr
         const QDomElement element = node.toElement();
         const QString tag = element.tagName();
         const bool verbatim = unformatted.contains(tag);
+        const QXmlStreamAttributes attributes = order->getOrderedAttributeNames(element);
+        for (const QXmlStreamAttribute& attribute : attributes)
+            checkWritable(tag, attribute.qualifiedName().toString(), attribute.value().toString());
         writer.writeStartElement(tag);
         if (verbatim)
             writer.setAutoFormatting(false);
-        writer.writeAttributes(order->getOrderedAttributeNames(element));
+        writer.writeAttributes(attributes);
         for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
             serialize(writer, child, order, unformatted);
         writer.writeEndElement();
@@ -215,11 +264,17 @@ void XmlTools::serialize(QXmlStreamWriter& writer, const QDomNode& node, XmlAttr
     }
     case QDomNode::TextNode: {
         const QString text = node.toText().data();
-        if (!(writer.autoFormatting() && text.simplified().isEmpty()))
-            writer.writeCharacters(text);
+        checkWritable(node.parentNode().nodeName(), QString(), text);
+        // White space between elements is layout, and a formatting writer lays out anew; the text of
+        // an element without children is its value, white space only too.
+        const bool onlyChild = node.previousSibling().isNull() && node.nextSibling().isNull();
+        const bool layout = text.isEmpty() || (writer.autoFormatting() && !onlyChild && text.simplified().isEmpty());
+        if (!layout)
+            writeText(writer, text);
         break;
     }
     case QDomNode::CDATASectionNode:
+        checkWritable(node.parentNode().nodeName(), QString(), node.toCDATASection().data());
         writer.writeCDATA(node.toCDATASection().data());
         break;
     case QDomNode::EntityReferenceNode:

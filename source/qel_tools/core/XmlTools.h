@@ -47,11 +47,21 @@ public:
                              const QString& sourceName);
 
     // Auto-formatted with indent spaces per level; attributes in the remembered order or sorted.
-    // Inside the elements named in unformatted, content is written exactly as stored.
+    // Inside the elements named in unformatted, content is written exactly as stored. Every text and
+    // attribute value reads back as it was: a carriage return is written as a character reference,
+    // as XML would read a bare one as a line feed, and the text of an element without children is
+    // kept even where it is only white space. A value holding a character XML cannot hold at all
+    // throws Error naming the element, the value and the character; nothing is written then.
     static QByteArray serialize(const QDomDocument& document, XmlAttributeOrder* order,
                                 const QList<QString>& unformatted, int indent);
     static void serialize(QXmlStreamWriter& writer, const QDomNode& node, XmlAttributeOrder* order,
                           const QList<QString>& unformatted);
+
+    // The first character of `text` that an XML 1.0 document cannot hold, as its code point (a lone
+    // surrogate as its own code unit), or -1 when it holds none.
+    static qint32 unwritableCharacter(const QString& text);
+    // "U+001B" for 0x1B.
+    static QString codePointName(qint32 codePoint);
 
     // The element's inner XML, and its replacement (content that does not parse is kept as text).
     static QString xmlContent(QDomElement& element);

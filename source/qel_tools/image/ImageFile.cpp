@@ -33,6 +33,17 @@ SideBySideBudget& sideBySideBudget()
 
 thread_local SideBySideDecode* tDecode = nullptr;
 
+// A size in MiB as it is: whole where it is whole, else to the hundredth.
+QString mebibytes(qint64 bytes)
+{
+    constexpr qint64 kMiB = qint64(1) << 20;
+    if (bytes % kMiB == 0)
+        return QString::number(bytes / kMiB);
+    // Rounded up, so that a figure said to be over a limit is never shown as the limit itself.
+    const qint64 hundredths = bytes / kMiB * 100 + ((bytes % kMiB) * 100 + kMiB - 1) / kMiB;
+    return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 SideBySideDecode::SideBySideDecode(const IAbortCheck* stop)
@@ -94,19 +105,19 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
     const qint64 needed = pixels * 4;
     const int limitMiB = QImageReader::allocationLimit();
     const qint64 cacheLimit = limitMiB > 0 ? qint64(limitMiB) << 20 : qint64(1) << 30;
-    const auto mib = [](qint64 bytes) { return (bytes + (1 << 20) - 1) >> 20; };
     const QString image =
         QStringLiteral("%1: an image of %2 x %3 pixels needs ").arg(fileName).arg(size.width()).arg(size.height());
     if (needed > cacheLimit) {
-        throw Error(
-            image
-            + QStringLiteral("%1 MiB, over the allocation limit of %2 MiB").arg(mib(needed)).arg(cacheLimit >> 20));
+        throw Error(image
+                    + QStringLiteral("%1 MiB, over the allocation limit of %2 MiB")
+                          .arg(mebibytes(needed))
+                          .arg(cacheLimit >> 20));
     }
     if (drawing) {
         if (needed > kImageBudgetFloor) {
             throw Error(image
                         + QStringLiteral("%1 MiB, more than the %2 MiB a drawing may take")
-                              .arg(mib(needed))
+                              .arg(mebibytes(needed))
                               .arg(kImageBudgetFloor >> 20));
         }
         if (size.width() > kMaxDrawingSide || size.height() > kMaxDrawingSide) {
@@ -128,7 +139,7 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
     if (working > backed) {
         throw Error(image
                     + QStringLiteral("%1 MiB while it is packed, more than its %2 bytes can hold (at most %3 MiB)")
-                          .arg(mib(working))
+                          .arg(mebibytes(working))
                           .arg(fileBytes)
                           .arg(backed >> 20));
     }

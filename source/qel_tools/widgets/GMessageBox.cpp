@@ -2,6 +2,7 @@
 
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GIcon.h"
 
 #include <QApplication>
@@ -108,11 +109,12 @@ void makeTextsPlainAndSelectable(QMessageBox& box)
 
 // Says that something could not be opened and shows where it is (an address, a folder) as text to
 // select, with a button that puts it on the clipboard.
+// The box shows `where` as a message names it; the button copies it as it is.
 void showForCopying(QWidget* parent, const QString& text, const QString& lead, const QString& where,
                     const QString& copyButton)
 {
     GMessageBox box(GMessageBox::Warning, parent);
-    box.setMessage(text, lead + QStringLiteral("\n\n") + where);
+    box.setMessage(text, lead + QStringLiteral("\n\n") + TerminalText::shownName(where));
     makeTextsPlainAndSelectable(box);
     QPushButton* copy = box.addButton(copyButton, QMessageBox::ActionRole);
     // Escape closes the box as Ok does.

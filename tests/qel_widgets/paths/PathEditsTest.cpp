@@ -10,6 +10,7 @@
 #include "qel_tools/widgets/paths/GDirectoryEdit.h"
 #include "qel_tools/widgets/paths/GFileNameEdit.h"
 #include "qel_tools/widgets/validation/GLineEdit.h"
+#include "qel_tools/widgets/validation/GPopupIcon.h"
 #include "qel_tools/widgets/validation/GValidationState.h"
 
 #include <gtest/gtest.h>
@@ -276,4 +277,38 @@ TEST_F(PathEdits, DirectoryDialogWritesTheBindingAndRemembersTheFolder)
     clickChooser(&unbound);
     EXPECT_EQ(parent.directory, out);
     EXPECT_EQ(unbound.value(), QString());
+}
+
+// Regression: a folder typed with a space at its name's end looked like the folder without it, and a
+// second folder appeared with no visible cause. The field marks it; the name is kept as typed.
+TEST_F(PathEdits, AFolderNameEndingInWhiteSpaceIsMarked)
+{
+    auto* edit = new GDirectoryEdit(&window);
+    edit->show();
+    const struct
+    {
+        QString typed;
+        QString marked; // the path as the warning shows it, or empty when no warning shows
+    } cases[] = {
+        {QStringLiteral("/data/out "), QStringLiteral("'/data/out '")},
+        {QStringLiteral("/data/ out/inner"), QStringLiteral("'/data/ out/inner'")},
+        {QStringLiteral("/data/out\u00a0"), QStringLiteral("'/data/out\u00a0'")},
+        {QStringLiteral("/data/my out"), QString()},
+        {QStringLiteral("/data/out"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        typeOver(edit->lineEdit(), c.typed);
+        EXPECT_EQ(edit->value(), c.typed);
+        GPopupIcon* icon = edit->lineEdit()->popupIcon();
+        if (c.marked.isEmpty()) {
+            EXPECT_TRUE(icon->isHidden());
+            continue;
+        }
+        EXPECT_FALSE(icon->isHidden());
+        ASSERT_EQ(icon->validationList().size(), 1);
+        EXPECT_EQ(icon->validationList().first().state(), GValidationState::Warning);
+        EXPECT_EQ(icon->validationList().first().message(),
+                  QStringLiteral("A folder's name in this path begins or ends with white space: ") + c.marked);
+    }
 }

@@ -226,7 +226,7 @@ TEST_F(ProjectControllerTest, DamagedFbxFilesAreListedWithTheirCauses)
         QString cause; // the start of the cause
     } cases[] = {
         {"text named .fbx", "These are my notes, not a model.\n", QStringLiteral("expected a node name")},
-        {"cut to 2,000 bytes", model.left(2000), QStringLiteral("record at offset ")},
+        {"cut to 2,000 bytes", model.left(2000), QStringLiteral("the file is cut short: record at offset ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,6 +23,7 @@
 #include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/DesktopInteraction.h"
 #include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
@@ -661,7 +662,8 @@ TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
         bool lost;
     } runs[] = {
         {Qt::Key_J, "JPEG", "jpeg", " 1 warning (see the report).", true},
-        {Qt::Key_Up, "PNG", "png", " No warnings.", false},
+        // A space typed at the folder's end is seen in the summary.
+        {Qt::Key_Up, "PNG", "png ", " No warnings.", false},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.format);
@@ -677,9 +679,11 @@ TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
         auto* summary = window->statusBar()->findChild<RunSummary*>();
         ASSERT_NE(summary, nullptr);
         const QString headline = summary->headline();
-        EXPECT_TRUE(headline.startsWith(QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio ").arg(out)))
+        EXPECT_TRUE(headline.startsWith(
+            QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio ").arg(TerminalText::shownName(out))))
             << headline.toStdString();
         EXPECT_TRUE(headline.endsWith(QLatin1String(run.said))) << headline.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/blender_psd_texture.fbx")));
         const QString tip = QTextDocumentFragment::fromHtml(
                                 summary->findChild<QLabel*>(QStringLiteral("runHeadline"))->toolTip())
                                 .toPlainText();
@@ -711,7 +715,7 @@ TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + cut
-                                                + QStringLiteral("\n    record at offset ")))
+                                                + QStringLiteral("\n    the file is cut short: record at offset ")))
         << seen.informativeText.toStdString();
     EXPECT_TRUE(e2e::treeRows(window).isEmpty());
 }

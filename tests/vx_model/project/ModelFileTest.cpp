@@ -186,7 +186,8 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
         {temp.filePath(QStringLiteral("gone.fbx")), QStringLiteral("File not found"), -1},
         {QString(), QStringLiteral("the path of the model file is empty"), -1},
         {temp.filePath(QStringLiteral("folder.fbx")), QStringLiteral("a folder, not a model file"), -1},
-        {cut.fileName(), QStringLiteral("record at offset 2100 ends at 3250, outside its parent (which ends at 2500)"),
+        {cut.fileName(),
+         QStringLiteral("the file is cut short: record at offset 2100 ends at 3250, past the file's end at 2500"),
          2100},
     };
     Project project;
@@ -219,8 +220,8 @@ TEST(ModelFile, FailedLoadsKeepTheirCause)
         file->clone();
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_EQ(e.toString(), QStringLiteral("Failed to load file cube.fbx: record at offset 2100 ends at 3250, "
-                                               "outside its parent (which ends at 2500)"));
+        EXPECT_EQ(e.toString(), QStringLiteral("Failed to load file cube.fbx: the file is cut short: record at offset "
+                                               "2100 ends at 3250, past the file's end at 2500"));
     }
 }
 

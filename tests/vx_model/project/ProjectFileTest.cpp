@@ -274,3 +274,66 @@ TEST(ProjectFile, TypeMappingsAreReadBackInOrder)
         names.append(read->textureTypes()->at(i)->originalTypeName());
     EXPECT_EQ(names, (QStringList{QStringLiteral("B"), QStringLiteral("a"), QStringLiteral("b")}));
 }
+
+// Regression: a carriage return was read back as a line feed, so a saved project's run wrote into
+// another folder than the one saved.
+TEST(ProjectFile, NamesReadBackAsSaved)
+{
+    const QString names[] = {
+        QStringLiteral("out\r"),      QStringLiteral("a\r\nb"), QStringLiteral("tab\tname"),
+        QStringLiteral("line\nfeed"), QStringLiteral(" lead"),  QStringLiteral("trail "),
+        QStringLiteral("  "),         QStringLiteral("\u3000"), QString::fromUtf8("\xF0\x9F\x98\x80")};
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("p.vx3d"));
+    for (const QString& name : names) {
+        const QString folder = temp.filePath(name);
+        const QString model = folder + QStringLiteral("/m.fbx");
+        const QString texture = temp.filePath(QStringLiteral("t/") + name + QStringLiteral(".png"));
+        Project project;
+        auto* file = new GraphicsModelFile(&project);
+        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(model));
+        project.graphicsModelFilesProp()->addWithoutUndo(file);
+        auto* mapping = new TextureFileMapping(&project, model + QStringLiteral(":") + name);
+        mapping->property<PropertyFilename>(QStringLiteral("mapped_file_name"))
+            ->setValueWithoutUndoAndAnnounceChange(GFileName(texture));
+        project.textureFiles()->addWithoutUndo(mapping);
+        auto* custom = new CustomTexture(&project);
+        custom->property<PropertyFilename>(QStringLiteral("texture_file_name"))
+            ->setValueWithoutUndoAndAnnounceChange(GFileName(texture));
+        project.customTextures()->addWithoutUndo(custom);
+        project.outputSettings()->setOutputDirectory(folder);
+        project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+        DataModelWriter().writeToFile(&project);
+
+        QSharedPointer<Project> read = DataModelReader().readFromFile(path);
+        const QByteArray shown = name.toUtf8().toPercentEncoding();
+        EXPECT_EQ(read->outputSettings()->outputDirectory(), folder) << shown.constData();
+        ASSERT_EQ(read->graphicsModelFiles(true).size(), 1) << shown.constData();
+        EXPECT_EQ(read->graphicsModelFiles(true).at(0)->filename(false), model) << shown.constData();
+        ASSERT_EQ(read->textureFiles()->count(), 1) << shown.constData();
+        EXPECT_EQ(read->textureFiles()->at(0)->textureId(), model + QStringLiteral(":") + name) << shown.constData();
+        EXPECT_EQ(read->textureFiles()->at(0)->mappedFileName(), texture) << shown.constData();
+        ASSERT_EQ(read->customTextures()->count(), 1) << shown.constData();
+        EXPECT_EQ(read->customTextures()->at(0)->fileName(false), texture) << shown.constData();
+    }
+}
+
+// Regression: such a character was dropped without a word, and the project named another folder.
+TEST(ProjectFile, ANameXmlCannotHoldIsRefusedAndThePreviousFileKept)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("p.vx3d"));
+    put(path, "previous project");
+    for (const auto& [name, character] :
+         {std::pair{QStringLiteral("out\x1b"), "U+001B"}, std::pair{QStringLiteral("out\v"), "U+000B"},
+          std::pair{QStringLiteral("out") + QChar(0xDFFF), "U+DFFF"}}) {
+        Project project;
+        project.outputSettings()->setOutputDirectory(temp.filePath(name));
+        project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+        EXPECT_EQ(errorOf([&] { DataModelWriter().writeToFile(&project); }),
+                  path + QStringLiteral(": not saved: <output_directory> holds \"") + name
+                      + QStringLiteral("\", whose character ") + QLatin1String(character)
+                      + QStringLiteral(" XML cannot hold"));
+        EXPECT_EQ(contentOf(path), QByteArray("previous project"));
+    }
+}

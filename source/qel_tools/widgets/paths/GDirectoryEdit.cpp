@@ -1,5 +1,6 @@
 #include "qel_tools/widgets/paths/GDirectoryEdit.h"
 
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GImageButton.h"
 #include "qel_tools/widgets/validation/GLineEdit.h"
@@ -15,6 +16,7 @@ GDirectoryEdit::GDirectoryEdit(QWidget* parent)
     , mChooserButton(createChooserButton(this, "GDirectoryEdit"))
 {
     mLineEdit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    mLineEdit->addValidator(this, &GDirectoryEdit::validateLineEdit);
     connect(mLineEdit, &GLineEdit::stringValueChanged, this, &GDirectoryEdit::stringChanged);
     connect(mChooserButton, &GImageButton::pressed, this, &GDirectoryEdit::triggerDialog);
     buildRow(mLineEdit, mChooserButton);
@@ -51,6 +53,16 @@ void GDirectoryEdit::stringChanged(const QString& text)
 }
 
 void GDirectoryEdit::setError(const QString&) { }
+
+GValidationStateList GDirectoryEdit::validateLineEdit(QWidget*, QString text)
+{
+    // A field shows a space at a name's end as nothing: a space typed by mistake names another folder.
+    if (!TerminalText::hidesWhiteSpace(text))
+        return GValidationStateList();
+    return GValidationStateList::warning(
+        QStringLiteral("folder name ends in white space"),
+        tr("A folder's name in this path begins or ends with white space: %1").arg(TerminalText::shownName(text)));
+}
 
 void GDirectoryEdit::setDialogTitle(const QString& title)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
+#include "qel_tools/widgets/validation/GValidationStateList.h"
 
 namespace vx {
 
@@ -34,6 +35,8 @@ public slots:
 
 private:
     QString startFolder() const;
+    // Marks a path that holds a name beginning or ending with white space.
+    GValidationStateList validateLineEdit(QWidget* widget, QString text);
 
     GLineEdit* mLineEdit;
     GImageButton* mChooserButton;
