@@ -94,7 +94,7 @@ QString quotedWord(const QString& word)
         QString text = QStringLiteral("$'");
         forEachCharacter(word, [&text](QStringView character, bool escaped) {
             if (escaped)
-                text += escapedCharacter(character);
+                text += TerminalText::escapedCharacter(character);
             else if (character == QLatin1String("\\") || character == QLatin1String("'"))
                 text += QLatin1Char('\\') + character.toString();
             else
