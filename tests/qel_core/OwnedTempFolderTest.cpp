@@ -1,7 +1,7 @@
 // A process's own temporary folder: made private and marked, removed by its owner, and removed by a
 // later process only once its owner has ended; nothing else under the temporary folder is touched.
-#include "ChildProcesses.h"
 #include "qel_tools/core/OwnedTempFolder.h"
+#include "ChildProcesses.h"
 
 #include <gtest/gtest.h>
 

@@ -75,8 +75,7 @@ TEST(TextureFiles, MissingFilesAreFoundNearTheModel)
     const QString p = temp.path();
     copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")), p + QStringLiteral("/m/spider.fbx"));
     copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")), p + QStringLiteral("/m/drkwood2.jpg"));
-    copyTo(vxtest::dataPath(kSpider + QStringLiteral("SpiderTex.jpg")),
-           p + QStringLiteral("/m/deeper/spidertex.JPG"));
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("SpiderTex.jpg")), p + QStringLiteral("/m/deeper/spidertex.JPG"));
     copyTo(vxtest::dataPath(kSpider + QStringLiteral("wal67ar_small.jpg")),
            p + QStringLiteral("/Textures/wal67ar_small.jpg"));
     copyTo(vxtest::dataPath(kSpider + QStringLiteral("engineflare1.jpg")), p + QStringLiteral("/engineflare1.jpg"));
@@ -226,8 +225,7 @@ TEST(TextureFiles, SaveDropsMappingsOfRemovedModelsAndEmptyIds)
 TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
 {
     QTemporaryDir temp;
-    copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")),
-           temp.filePath(QStringLiteral("model/spider.fbx")));
+    copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")), temp.filePath(QStringLiteral("model/spider.fbx")));
     copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")),
            temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
     touch(temp.filePath(QStringLiteral("lib/z/other.jpg")));
