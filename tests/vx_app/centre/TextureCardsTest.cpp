@@ -63,8 +63,9 @@ protected:
         // Away from the pointer, which would hover it while the test waits.
         widget->move(400, 400);
         widget->show();
-        // A picture the image cache does not hold is decoded on the pool.
-        EXPECT_TRUE(QTest::qWaitFor([&widget] { return !widget->isLoadingPreview(); }));
+        // A picture the image cache does not hold is decoded on the pool, which a loaded machine may keep
+        // busy for longer than Qt's default wait of 5 s.
+        EXPECT_TRUE(QTest::qWaitFor([&widget] { return !widget->isLoadingPreview(); }, 120000));
         return widget;
     }
 
