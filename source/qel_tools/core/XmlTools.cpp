@@ -91,9 +91,13 @@ std::pair<qint32, qint64> firstUnholdable(const QByteArray& data)
         const bool nonCharacter = byte == 0xEF && i + 2 < data.size() && uchar(data[i + 1]) == 0xBF
                                   && (uchar(data[i + 2]) & 0xFE) == 0xBE;
         if (control || nonCharacter) {
+            // Counted a piece at a time, so that an error late in a large file costs no copy of it.
+            constexpr qsizetype kPiece = 64 * 1024;
             QStringDecoder decoder(QStringConverter::Utf8);
-            const QString before = decoder(data.left(i));
-            return {control ? qint32(byte) : qint32(0xFFFE + (uchar(data[i + 2]) & 1)), before.size()};
+            qint64 before = 0;
+            for (qsizetype at = 0; at < i; at += kPiece)
+                before += QString(decoder(QByteArrayView(data).sliced(at, std::min(kPiece, i - at)))).size();
+            return {control ? qint32(byte) : qint32(0xFFFE + (uchar(data[i + 2]) & 1)), before};
         }
     }
     return {-1, -1};
