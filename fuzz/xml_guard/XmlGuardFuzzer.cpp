@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the XML guard, and whatever it lets through to Qt's reader: what the reader
 // then meets must be within the limits the guard promised (no document type, no element with more
-// attributes, no deeper nesting, no longer name or value), else the fuzzer stops on it.
+// attributes, no deeper nesting, no longer name or value), and an encoding the reader reads in the
+// declaration must be one the guard read there, else the fuzzer stops on it.
 #include "qel_tools/core/XmlGuard.h"
 
 #include <QXmlStreamReader>
@@ -22,6 +23,11 @@ void readWithin(const QByteArray& bytes, const XmlLimits& limits)
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (!reader.documentEncoding().isEmpty() && XmlGuard::detectedEncoding(bytes) == QStringConverter::Utf8
+                && !XmlGuard::declaredEncodings(bytes).contains(reader.documentEncoding().toLatin1()))
+                std::abort();
+            break;
         case QXmlStreamReader::DTD:
             if (!limits.allowPlainDocumentType || !reader.entityDeclarations().isEmpty())
                 std::abort();

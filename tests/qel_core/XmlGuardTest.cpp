@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,25 @@ QByteArray element(const QByteArray& name, int attributes, const QByteArray& pre
 QByteArray nested(int levels)
 {
     return QByteArray("<e>").repeated(levels) + QByteArray("</e>").repeated(levels);
+}
+
+// A declaration naming `declared`, written in `first`, and a document type written in `rest`: Qt's
+// reader, switching at the declaration, reads the rest in the declared encoding.
+QByteArray switched(const char* declared, QStringConverter::Encoding first, QStringConverter::Encoding rest,
+                    bool bom = false)
+{
+    return encoded(first, QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QLatin1String(declared)), bom)
+           + encoded(rest, QStringLiteral("<!DOCTYPE p [<!ENTITY a \"b\">]><p>&a;</p>"), false);
+}
+
+bool readerMeetsDocumentType(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::DTD)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -84,6 +104,66 @@ TEST(XmlGuard, HostileShapesAreRefusedWithTheirLine)
     }
 }
 
+// A declaration that would switch Qt's reader to another text than the one looked at is refused: the
+// bytes' own encoding in another byte order, a byte order mark of another encoding, or a width the
+// bytes are not written in, however the declaration is spaced or its name written.
+TEST(XmlGuard, ADeclaredEncodingThatReadsAnotherTextIsRefused)
+{
+    using E = QStringConverter;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool readerSwitches; // whether Qt's reader is shown to read a document type behind the declaration
+    } cases[] = {
+        {"UTF-16LE declaring UTF-16BE", switched("UTF-16BE", E::Utf16LE, E::Utf16BE), true},
+        {"UTF-16BE declaring UTF-16LE", switched("UTF-16LE", E::Utf16BE, E::Utf16LE), true},
+        {"UTF-16BE without a mark declaring UTF-16", switched("UTF-16", E::Utf16BE, E::Utf16LE), true},
+        {"UTF-16LE marked, declaring UTF-16BE", switched("UTF-16BE", E::Utf16LE, E::Utf16BE, true), false},
+        {"UTF-32LE declaring UTF-32BE", switched("UTF-32BE", E::Utf32LE, E::Utf32BE), false},
+        {"UTF-32BE without a mark declaring UTF-32", switched("UTF-32", E::Utf32BE, E::Utf32LE), false},
+        {"UTF-16 declared over UTF-8 bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><p/>", false},
+        {"spaced around the sign", "<?xml version=\"1.0\" encoding = 'UTF-16'?><p/>", false},
+        {"tabs and a line break around the sign", "<?xml version=\"1.0\"\tencoding\t=\n'UTF-16'?><p/>", false},
+        {"a name with a reference", "<?xml version=\"1.0\" encoding=\"UTF&#x2D;16\"?><p/>", false},
+        {"Latin-1 behind UTF-8's mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><p/>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XmlGuard::Finding finding = XmlGuard::inspect(c.bytes);
+        EXPECT_EQ(finding.fault, XmlGuard::Encoding) << finding.reason.toStdString();
+        EXPECT_EQ(finding.line, 1);
+        if (c.readerSwitches) {
+            EXPECT_TRUE(readerMeetsDocumentType(c.bytes));
+        }
+    }
+    EXPECT_EQ(XmlGuard::inspect(switched("UTF-16BE", E::Utf16LE, E::Utf16BE)).reason,
+              QStringLiteral("the encoding 'UTF-16BE' declared over bytes in UTF-16LE"));
+}
+
+// A declaration is read as the reader reads it: its pseudo-attributes however spaced, nothing after a
+// fault, and no declaration where "<?xml" is not followed by white space.
+TEST(XmlGuard, DeclaredEncodingsAreReadAsTheReaderReadsThem)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QList<QByteArray> names;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", {"UTF-8"}},
+        {"\xEF\xBB\xBF<?xml version='1.0'\r\n encoding \t= 'latin1' ?>", {"latin1"}},
+        {"<?xml version=\"encoding='x'\" encoding='a' encoding='b'?>", {"a", "b"}},
+        {"<?xml version='1.0' standalone encoding='a'?>", {}},
+        {"<?xmlversion='1.0' encoding='a'?>", {}},
+        {" <?xml version='1.0' encoding='a'?>", {}},
+        {"<!-- --><?xml version='1.0' encoding='a'?>", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        EXPECT_EQ(XmlGuard::declaredEncodings(c.bytes), c.names);
+    }
+}
+
 // Real shapes at the limits, and markup characters where they mean nothing, pass.
 TEST(XmlGuard, ShapesWithinTheLimitsPass)
 {
@@ -103,6 +183,16 @@ TEST(XmlGuard, ShapesWithinTheLimitsPass)
         {"UTF-16 declared and written",
          encoded(QStringConverter::Utf16LE, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><p/>"), true)},
         {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><p>\xE9</p>"},
+        {"Latin-1 declared with spaces", "<?xml version=\"1.0\" encoding = \"ISO-8859-1\"?><p>\xE9</p>"},
+        {"UTF-16BE declared and written",
+         encoded(QStringConverter::Utf16BE, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><p/>"),
+                 false)},
+        {"UTF-16 declared and written big-endian behind a mark",
+         encoded(QStringConverter::Utf16BE, QStringLiteral("<?xml version='1.0' encoding = 'utf-16'?><p/>"), true)},
+        {"UTF-32LE declared and written",
+         encoded(QStringConverter::Utf32LE, QStringLiteral("<?xml version='1.0' encoding='UTF-32LE'?><p/>"), false)},
+        {"an encoding Qt does not know, which its reader refuses",
+         "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><p/>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,9 +224,10 @@ TEST(XmlGuard, PlainDocumentTypeOnlyWhereAllowed)
 // The projects, feeds and drawings kept as fuzzing seeds are real shapes: all pass but the hostile ones.
 TEST(XmlGuard, SeedFilesPassButTheHostileOnes)
 {
-    const QStringList hostile = {QStringLiteral("app_cast/document_type.xml"), QStringLiteral("app_cast/entities.xml"),
-                                 QStringLiteral("app_cast/nested_past_the_limit.xml"),
-                                 QStringLiteral("svg/entity.svg")};
+    const QStringList hostile = {
+        QStringLiteral("app_cast/document_type.xml"),         QStringLiteral("app_cast/entities.xml"),
+        QStringLiteral("app_cast/nested_past_the_limit.xml"), QStringLiteral("svg/entity.svg"),
+        QStringLiteral("app_cast/switched_byte_order.xml"),   QStringLiteral("project_file/switched_byte_order.vx3d")};
     const QDir corpus(QStringLiteral(VX_SOURCE_DIR "/fuzz/corpus"));
     int files = 0;
     for (const QString& folder : {QStringLiteral("project_file"), QStringLiteral("property_xml"),

@@ -1,6 +1,8 @@
 #include "qel_tools/core/XmlTools.h"
 #include "qel_tools/core/Error.h"
 
+#include <QStringEncoder>
+
 #include <gtest/gtest.h>
 
 using namespace vx;
@@ -73,32 +75,75 @@ TEST(XmlTools, CommentsInsideSurviveCommentsBeforeTheRootAreDropped)
               QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n    <!-- kept -->\n</r>\n"));
 }
 
+// The declaration is read as the reader reads it, and text in UTF-16 or UTF-32 is refused as a
+// declaration of it would be.
 TEST(XmlTools, OnlyUtf8MayBeDeclared)
 {
     struct Case
     {
-        const char* data;
+        QByteArray data;
         const char* error; // nullptr: parses
     };
     const Case cases[] = {
         {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>", nullptr},
+        {"<?xml version=\"1.0\" encoding = 'UTF-8' ?><r/>", nullptr},
         {"<?xml version=\"1.0\"?><r/>", nullptr},
         {"<r/>", nullptr},
         {"<?xml version=\"1.0\" encoding='UTF8'?><r/>",
          "Encoding 'UTF8' is not supported in XML files, please use UTF-8"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
          "Encoding 'ISO-8859-1' is not supported in XML files, please use UTF-8"},
+        {"<?xml version=\"1.0\" encoding = \"ISO-8859-1\"?><r>m\xC3\xA9.fbx</r>",
+         "Encoding 'ISO-8859-1' is not supported in XML files, please use UTF-8"},
+        {"<?xml version=\"1.0\" encoding\t=\t'ISO-8859-1'?><r/>",
+         "Encoding 'ISO-8859-1' is not supported in XML files, please use UTF-8"},
+        {"<?xml version=\"1.0\" encoding=\"\x1B[2J\"?><r/>",
+         "Encoding 'U+001B[2J' is not supported in XML files, please use UTF-8"},
+        {QByteArray(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom)(u"<r/>")),
+         "Encoding 'UTF-16LE' is not supported in XML files, please use UTF-8"},
+        {QByteArray(QStringEncoder(QStringConverter::Utf32BE)(u"<?xml version='1.0' encoding='UTF-32BE'?><r/>")),
+         "Encoding 'UTF-32BE' is not supported in XML files, please use UTF-8"},
     };
     for (const Case& c : cases) {
         QDomDocument document;
         QString thrown;
         try {
-            XmlTools::parse(document, QByteArray(c.data), nullptr, nullptr, nullptr);
+            XmlTools::parse(document, c.data, nullptr, nullptr, nullptr);
         } catch (const Error& e) {
             thrown = e.toString();
         }
-        EXPECT_EQ(thrown, c.error ? QString::fromUtf8(c.error) : QString()) << c.data;
+        EXPECT_EQ(thrown, c.error ? QString::fromUtf8(c.error) : QString()) << c.data.toStdString();
     }
+}
+
+// Qt's reader stops at a character XML cannot hold without naming it; the error names it wherever it
+// stands, and only where the reader stopped for it.
+TEST(XmlTools, ACharacterXmlCannotHoldIsNamedInTheError)
+{
+    const struct
+    {
+        QByteArray data;
+        int line;
+        const char* error;
+    } cases[] = {
+        {"<r>\n<a>\n\x1B</a></r>", 3, "the character U+001B, which XML cannot hold"},
+        {"\xEF\xBB\xBF<r a='x\x01y'/>", 1, "the character U+0001, which XML cannot hold"},
+        {"<r><!-- \xC3\xA9\xF0\x9F\x98\x80 \x1F --></r>", 1, "the character U+001F, which XML cannot hold"},
+        {"<r\x1B/>", 1, "the character U+001B, which XML cannot hold"},
+        {"<r>\xEF\xBF\xBF</r>", 1, "the character U+FFFF, which XML cannot hold"},
+        {"<r></b>\x1B", 1, "Opening and ending tag mismatch."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        QDomDocument document;
+        QString message;
+        int line = 0;
+        EXPECT_FALSE(XmlTools::parse(document, c.data, nullptr, &message, &line));
+        EXPECT_EQ(message, QString::fromUtf8(c.error));
+        EXPECT_EQ(line, c.line);
+    }
+    EXPECT_EQ(XmlTools::withCharactersNamed(QStringLiteral("a\x1B b\uFFFE \U0001F600 ") + QChar(0xD800)),
+              QStringLiteral("aU+001B bU+FFFE \U0001F600 U+D800"));
 }
 
 TEST(XmlTools, MalformedInputReportsLineAndColumnAndKeepsWhatWasRead)

@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,14 @@ TEST_F(SvgDrawing, HostileDrawingsReadNothingElseAndAreRefusedWithTheirCause)
     for (int i = 0; i < 300; ++i)
         layers += "<rect width=\"4096\" height=\"4096\" fill=\"#336699\" fill-opacity=\"0.5\"/>";
     layers += "</svg>";
+    // A declaration written little-endian that names big-endian, the rest written so: Qt's reader switches
+    // at the declaration (a drawing in UTF-16 is read only compressed).
+    const auto switched = [](const QByteArray& text) {
+        return gzipped(
+            QByteArray(QStringEncoder(QStringConverter::Utf16LE)(u"<?xml version=\"1.0\" encoding=\"UTF-16BE\"?>"))
+            + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(QString::fromUtf8(text))));
+    };
+    const char* switchedCause = "the encoding 'UTF-16BE' declared over bytes in UTF-16LE";
 
     const struct
     {
@@ -201,6 +210,9 @@ TEST_F(SvgDrawing, HostileDrawingsReadNothingElseAndAreRefusedWithTheirCause)
              "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">"),
          nullptr},
         {"attributes.svg", drawing("<rect" + attributes + "/>"), "more than 256 attributes"},
+        {"switched.svgz", switched(drawing("<rect" + attributes + "/>")), switchedCause},
+        {"switchedtype.svgz", switched(drawing("<rect/>", "<!DOCTYPE svg [<!ATTLIST svg a CDATA #IMPLIED>]>")),
+         switchedCause},
         {"zipped.svgz", gzipped(drawing(imageElement(marker))), "refers to \""},
         {"many.svg", drawing(manyElements), "more than 100000 elements"},
         {"reuse.svg", drawing(reuse), "more than 100000 elements"},

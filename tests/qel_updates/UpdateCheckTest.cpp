@@ -37,6 +37,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSslServer>
+#include <QStringEncoder>
 #include <QTimer>
 
 using namespace vx;
@@ -883,6 +884,30 @@ TEST(AppCastFeed, AParseToldToStopEndsAsStopped)
     const AppCastFeed whole = AppCastFeed::parse(many, &check);
     EXPECT_EQ(whole.status(), AppCastFeed::Ok);
     EXPECT_EQ(whole.items().size(), 4000);
+}
+
+// A feed whose declaration, written in one byte order, names the other, in which the rest is written:
+// Qt's reader would switch at the declaration and read what the look never saw.
+TEST(AppCastFeed, AFeedThatSwitchesItsByteOrderIsRefused)
+{
+    // The feed's text after its own declaration.
+    const auto body = [](const QByteArray& whole) { return whole.mid(whole.indexOf("?>") + 2); };
+    QByteArray attributes;
+    for (int i = 0; i < 300; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"\"";
+    const QByteArray offer = body(feed("<item><enclosure url=\"https://downloads.example/v.tar.gz\" "
+                                       "sparkle:version=\"99.0\""
+                                       + attributes + "/></item>"));
+    const QByteArray attributeList = "<!DOCTYPE rss [<!ATTLIST rss " + QByteArray("a CDATA #IMPLIED ").repeated(300)
+                                     + ">]>" + body(feed(item("99.0")));
+    const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16BE\"?>");
+    for (const QByteArray& rest : {offer, attributeList}) {
+        const QByteArray bytes = QByteArray(QStringEncoder(QStringConverter::Utf16LE)(declaration))
+                                 + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(QString::fromUtf8(rest)));
+        const AppCastFeed parsed = AppCastFeed::parse(bytes);
+        EXPECT_EQ(parsed.status(), AppCastFeed::NoXml);
+        EXPECT_TRUE(parsed.items().isEmpty());
+    }
 }
 
 TEST(GUrlProvider, OnlyHttpsOrHttpToThisMachineCount)

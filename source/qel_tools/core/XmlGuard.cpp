@@ -1,6 +1,7 @@
 #include "qel_tools/core/XmlGuard.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/XmlTools.h"
 
 #include <QStringConverter>
 
@@ -42,17 +43,95 @@ int unitWidth(QStringConverter::Encoding encoding)
     }
 }
 
+// The values of the "encoding" pseudo-attributes of the XML declaration at `at`, read as Qt's reader
+// reads the declaration: "<?xml" and white space, then names, each with "=" between optional white
+// space and a quoted value, up to "?>". The reader switches encodings only once it has read the whole
+// declaration well-formed, so the list may end where the declaration goes wrong.
+QList<QByteArray> declarationEncodings(const char* data, qsizetype size, qsizetype at)
+{
+    QList<QByteArray> names;
+    if (size - at < 6 || std::memcmp(data + at, "<?xml", 5) != 0 || !isSpace(data[at + 5]))
+        return names;
+    const auto skipSpace = [&](qsizetype k) {
+        while (k < size && isSpace(data[k]))
+            ++k;
+        return k;
+    };
+    qsizetype k = at + 5;
+    while (true) {
+        k = skipSpace(k);
+        const qsizetype nameStart = k;
+        while (k < size && !endsName(data[k]))
+            ++k;
+        const QByteArrayView name(data + nameStart, k - nameStart);
+        k = skipSpace(k);
+        if (name.isEmpty() || k >= size || data[k] != '=')
+            return names;
+        k = skipSpace(k + 1);
+        if (k >= size || (data[k] != '"' && data[k] != '\''))
+            return names;
+        const void* close = std::memchr(data + k + 1, data[k], size_t(size - k - 1));
+        if (!close)
+            return names;
+        const qsizetype end = static_cast<const char*>(close) - data;
+        if (name == QByteArrayView("encoding"))
+            names.append(QByteArray(data + k + 1, end - k - 1));
+        k = end + 1;
+    }
+}
+
+// The bytes as Qt's reader first decodes them, and whether it reads on in the same text when a
+// declaration names an encoding.
+class Source
+{
+public:
+    explicit Source(const QByteArray& bytes)
+        : mBytes(bytes)
+        , mEncoding(XmlGuard::detectedEncoding(bytes))
+    {
+    }
+
+    QStringConverter::Encoding encoding() const { return mEncoding; }
+    int width() const { return unitWidth(mEncoding); }
+
+    // At the declaration Qt's reader decodes all the bytes afresh, from the first, in the declared
+    // encoding, and reads on at the character it had reached: the text it reads is this look's only
+    // when both decodings are one.
+    bool readsAlike(QStringConverter::Encoding declared) const
+    {
+        if (declared == mEncoding)
+            return true;
+        if (unitWidth(declared) != width())
+            return false;
+        if (width() == 1) {
+            // Latin-1 writes every character in one byte and markup as ASCII does, as UTF-8 does: a look
+            // over the bytes holds for both. Behind UTF-8's byte order mark the two decodings no longer
+            // keep step.
+            return declared == QStringConverter::Latin1 && mEncoding == QStringConverter::Utf8
+                   && !mBytes.startsWith("\xEF\xBB\xBF");
+        }
+        // The encodings of one width differ in their byte order alone, which the first characters (a
+        // byte order mark, or the "<" that told the width) show.
+        const QByteArray head = mBytes.left(16);
+        return QString(QStringDecoder(declared)(head)) == QString(QStringDecoder(mEncoding)(head));
+    }
+
+private:
+    const QByteArray& mBytes;
+    QStringConverter::Encoding mEncoding;
+};
+
 // One pass over text whose markup characters are single ASCII bytes (UTF-8, Latin-1, or UTF-16/32
 // turned into UTF-8 first). Every step moves forward; searches for a token's end start where the
 // token starts and the scan resumes past it, so the whole look is linear in the bytes.
 class Scan
 {
 public:
-    Scan(const QByteArray& text, int width, const XmlLimits& limits)
+    Scan(const QByteArray& text, const Source& source, const XmlLimits& limits)
         : mText(text)
         , mData(text.constData())
         , mSize(text.size())
-        , mWidth(width)
+        , mSource(source)
         , mLimits(limits)
     {
     }
@@ -170,37 +249,39 @@ private:
 
     qsizetype processingInstruction(qsizetype tag, bool atStart)
     {
-        const qsizetype targetEnd = name(tag + 2);
+        name(tag + 2);
         const qsizetype end = skipTo(tag + 2, "?>", XmlGuard::tr("a processing instruction"), tag);
-        if (!mFinding && atStart && targetEnd - tag == 5 && startsWith(tag + 2, "xml"))
-            checkDeclaredEncoding(tag, QByteArrayView(mData + targetEnd, end - targetEnd));
+        if (!mFinding && atStart)
+            checkDeclaredEncodings(tag, end);
         return end;
     }
 
-    // The declaration's encoding must write "<" as the bytes do: Qt's reader switches to it, and text
-    // read in another width than this look's could hide markup from it.
-    void checkDeclaredEncoding(qsizetype tag, QByteArrayView declaration)
+    // Qt's reader switches to the declaration's encoding: the text it reads on in must be the one this
+    // look goes over.
+    void checkDeclaredEncodings(qsizetype tag, qsizetype end)
     {
-        const qsizetype key = declaration.indexOf(QByteArrayView("encoding"));
-        if (key < 0)
-            return;
-        qsizetype k = key + 8;
-        while (k < declaration.size() && (isSpace(declaration[k]) || declaration[k] == '='))
-            ++k;
-        if (k >= declaration.size() || (declaration[k] != '"' && declaration[k] != '\''))
-            return;
-        const qsizetype close = declaration.indexOf(declaration[k], k + 1);
-        if (close < 0)
-            return;
-        const QByteArray name = declaration.sliced(k + 1, close - k - 1).toByteArray();
-        const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForName(name.constData());
-        const QString shown = QString::fromLatin1(name.left(40));
-        if (!encoding) {
-            if (QStringDecoder(name.constData()).isValid())
-                fail(XmlGuard::Encoding, XmlGuard::tr("the encoding '%1', which is not read").arg(shown), tag);
-        } else if (unitWidth(*encoding) != mWidth) {
-            fail(XmlGuard::Encoding, XmlGuard::tr("the encoding '%1', in which the bytes are not written").arg(shown),
-                 tag);
+        for (const QByteArray& name : declarationEncodings(mData, end, tag)) {
+            const QString shown = XmlTools::withCharactersNamed(QString::fromLatin1(name.left(40)));
+            // The reader resolves references in the name, this look does not.
+            if (name.contains('&')) {
+                fail(XmlGuard::Encoding, XmlGuard::tr("an encoding named with a reference ('%1')").arg(shown), tag);
+                return;
+            }
+            const std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForName(
+                name.constData());
+            if (!encoding) {
+                // A name Qt cannot decode at all the reader refuses itself.
+                if (QStringDecoder(name.constData()).isValid()) {
+                    fail(XmlGuard::Encoding, XmlGuard::tr("the encoding '%1', which is not read").arg(shown), tag);
+                    return;
+                }
+            } else if (!mSource.readsAlike(*encoding)) {
+                fail(XmlGuard::Encoding,
+                     XmlGuard::tr("the encoding '%1' declared over bytes in %2")
+                         .arg(shown, QString::fromLatin1(QStringConverter::nameForEncoding(mSource.encoding()))),
+                     tag);
+                return;
+            }
         }
     }
 
@@ -274,7 +355,7 @@ private:
     const QByteArray& mText;
     const char* mData;
     qsizetype mSize;
-    int mWidth;
+    const Source& mSource;
     const XmlLimits& mLimits;
     XmlGuard::Finding mFinding;
     int mDepth = 0;
@@ -285,16 +366,26 @@ private:
 
 } // namespace
 
+QStringConverter::Encoding XmlGuard::detectedEncoding(const QByteArray& bytes)
+{
+    return QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8);
+}
+
+QList<QByteArray> XmlGuard::declaredEncodings(const QByteArray& bytes)
+{
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return declarationEncodings(bytes.constData(), bytes.size(), start);
+}
+
 XmlGuard::Finding XmlGuard::inspect(const QByteArray& bytes, const XmlLimits& limits)
 {
-    // Detected as Qt's reader detects it: a byte order mark, or "<" written in two or four bytes.
-    const std::optional<QStringConverter::Encoding> detected = QStringConverter::encodingForData(bytes, u'<');
-    const int width = detected ? unitWidth(*detected) : 1;
-    if (width == 1)
-        return Scan(bytes, 1, limits).run();
-    QStringDecoder decoder(*detected);
+    const Source source(bytes);
+    if (source.width() == 1)
+        return Scan(bytes, source, limits).run();
+    // Decoded as the reader decodes it, byte order mark dropped, and looked at as UTF-8.
+    QStringDecoder decoder(source.encoding());
     const QByteArray text = QString(decoder(bytes)).toUtf8();
-    return Scan(text, width, limits).run();
+    return Scan(text, source, limits).run();
 }
 
 void XmlGuard::check(const QByteArray& bytes, const QString& sourceName, const XmlLimits& limits)

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
+#include <QStringConverter>
 
 namespace vx {
 
@@ -27,8 +29,11 @@ struct XmlLimits
 
 // The one gate for XML that comes from outside: a linear look over the bytes that refuses a document
 // type (before anything could be expanded), markup declarations, an encoding the look cannot follow,
-// and tokens beyond the limits. Well-formedness is left to Qt's reader; bytes it would refuse anyway may
-// be refused here first, under another reason.
+// and tokens beyond the limits. It looks at the text Qt's reader will read: the bytes decoded as the
+// reader decodes them, and a declared encoding only where the reader, switching to it, reads on in that
+// same text (the bytes' own encoding, byte order included, or Latin-1 over bytes without UTF-8's mark).
+// Well-formedness is left to Qt's reader; bytes it would refuse anyway may be refused here first, under
+// another reason.
 class XmlGuard
 {
     Q_DECLARE_TR_FUNCTIONS(XmlGuard)
@@ -39,7 +44,7 @@ public:
         None,
         DocumentType,      // a document type declaration (or one with declarations, where a plain one is allowed)
         MarkupDeclaration, // "<!ENTITY", "<!ATTLIST" ... outside any document type
-        Encoding,          // an encoding whose bytes could hide markup from this look
+        Encoding,          // a declared encoding in which the reader would read another text than this look
         TooManyAttributes,
         TooManyAttributePairs, // the document's elements together, see kMaxAttributePairs
         LongName,
@@ -59,6 +64,14 @@ public:
     // comparisons over a whole document, so that many elements at the attribute limit cost no more
     // than a fraction of a second.
     static constexpr qint64 kMaxAttributePairs = 16 * 1024 * 1024;
+
+    // The encoding Qt's reader reads `bytes` in until a declaration names one: the one a byte order
+    // mark or a "<" written in two or four bytes shows, else UTF-8.
+    static QStringConverter::Encoding detectedEncoding(const QByteArray& bytes);
+    // The encoding names the XML declaration at the start of `bytes` gives, as written and read as the
+    // reader reads the declaration (white space around "=" included). Bytes whose detectedEncoding is
+    // wider than a byte are not decoded here: they give none.
+    static QList<QByteArray> declaredEncodings(const QByteArray& bytes);
 
     // The first fault of `bytes` under `limits`, or a Finding without one.
     static Finding inspect(const QByteArray& bytes, const XmlLimits& limits = XmlLimits());

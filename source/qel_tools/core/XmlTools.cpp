@@ -7,13 +7,13 @@
 #include <QDomCDATASection>
 #include <QDomComment>
 #include <QDomEntityReference>
-#include <QRegularExpression>
 #include <QTextStream>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace vx {
 
@@ -55,16 +55,63 @@ QXmlStreamAttributes XmlAttributeOrder::getOrderedAttributeNames(const QDomEleme
 
 namespace {
 
+// A UTF-16 code unit that is an XML character by itself (surrogates only come in pairs).
+bool isXmlUnit(char16_t unit)
+{
+    return unit == 0x9 || unit == 0xA || unit == 0xD || (unit >= 0x20 && unit < 0xD800)
+           || (unit >= 0xE000 && unit <= 0xFFFD);
+}
+
+QString unsupportedEncoding(const QString& name)
+{
+    return QStringLiteral("Encoding '%1' is not supported in XML files, please use UTF-8").arg(name);
+}
+
+// A project is UTF-8: text in UTF-16 or UTF-32 is refused as a declaration of another encoding is, the
+// declaration read as Qt's reader reads it.
 void checkEncoding(const QByteArray& data)
 {
-    const qsizetype end = data.indexOf("?>");
-    const QString head = QString::fromUtf8(end < 0 ? data.left(1) : data.left(end + 2));
-    static const QRegularExpression encoding(QStringLiteral("encoding=[\"']([^\"']*)[\"']"));
-    const QRegularExpressionMatch match = encoding.match(head);
-    if (match.hasMatch() && match.captured(1).toUpper() != QLatin1String("UTF-8")) {
-        throw Error(
-            QStringLiteral("Encoding '%1' is not supported in XML files, please use UTF-8").arg(match.captured(1)));
+    const QStringConverter::Encoding detected = XmlGuard::detectedEncoding(data);
+    if (detected != QStringConverter::Utf8)
+        throw Error(unsupportedEncoding(QString::fromLatin1(QStringConverter::nameForEncoding(detected))));
+    for (const QByteArray& name : XmlGuard::declaredEncodings(data)) {
+        if (name.toUpper() != "UTF-8")
+            throw Error(unsupportedEncoding(XmlTools::withCharactersNamed(QString::fromUtf8(name.left(40)))));
     }
+}
+
+// The first character of UTF-8 `data` that XML cannot hold, and its offset in characters as Qt's reader
+// counts them (a byte order mark not counted); -1 when there is none.
+std::pair<qint32, qint64> firstUnholdable(const QByteArray& data)
+{
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const uchar byte = uchar(data[i]);
+        const bool control = byte < 0x20 && byte != 0x9 && byte != 0xA && byte != 0xD;
+        // U+FFFE and U+FFFF; surrogates are not UTF-8 and decode as U+FFFD.
+        const bool nonCharacter = byte == 0xEF && i + 2 < data.size() && uchar(data[i + 1]) == 0xBF
+                                  && (uchar(data[i + 2]) & 0xFE) == 0xBE;
+        if (control || nonCharacter) {
+            // Counted a piece at a time, so that an error late in a large file costs no copy of it.
+            constexpr qsizetype kPiece = 64 * 1024;
+            QStringDecoder decoder(QStringConverter::Utf8);
+            qint64 before = 0;
+            for (qsizetype at = 0; at < i; at += kPiece)
+                before += QString(decoder(QByteArrayView(data).sliced(at, std::min(kPiece, i - at)))).size();
+            return {control ? qint32(byte) : qint32(0xFFFE + (uchar(data[i + 2]) & 1)), before};
+        }
+    }
+    return {-1, -1};
+}
+
+// Qt's reader stops at a character XML cannot hold with "Unexpected ''." or "Invalid XML character.",
+// without the character: it is named when it lies in what the reader had read.
+QString readerError(const QXmlStreamReader& reader, const QByteArray& data)
+{
+    const auto [character, offset] = firstUnholdable(data);
+    if (character >= 0 && offset < reader.characterOffset())
+        return QCoreApplication::translate("XmlTools", "the character %1, which XML cannot hold")
+            .arg(XmlTools::codePointName(character));
+    return XmlTools::withCharactersNamed(reader.errorString());
 }
 
 // Refuses a value XML cannot hold rather than let the stream writer drop its character without a word:
@@ -118,9 +165,7 @@ qint32 XmlTools::unwritableCharacter(const QString& text)
             ++i;
             continue;
         }
-        const bool allowed = unit == 0x9 || unit == 0xA || unit == 0xD || (unit >= 0x20 && unit < 0xD800)
-                             || (unit >= 0xE000 && unit <= 0xFFFD);
-        if (!allowed)
+        if (!isXmlUnit(unit))
             return unit;
     }
     return -1;
@@ -129,6 +174,24 @@ qint32 XmlTools::unwritableCharacter(const QString& text)
 QString XmlTools::codePointName(qint32 codePoint)
 {
     return QStringLiteral("U+%1").arg(codePoint, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString XmlTools::withCharactersNamed(const QString& text)
+{
+    QString named;
+    named.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            named += text.at(i);
+            named += text.at(++i);
+        } else if (isXmlUnit(unit)) {
+            named += text.at(i);
+        } else {
+            named += codePointName(unit);
+        }
+    }
+    return named;
 }
 
 bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order, QString* errorMessage,
@@ -201,7 +264,7 @@ bool XmlTools::parse(QDomDocument& document, const QByteArray& data, XmlAttribut
     }
     if (reader.hasError()) {
         if (errorMessage)
-            *errorMessage = reader.errorString();
+            *errorMessage = readerError(reader, data);
         if (errorLine)
             *errorLine = int(reader.lineNumber());
         if (errorColumn)

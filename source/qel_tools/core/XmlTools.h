@@ -38,8 +38,9 @@ public:
     // Parses data into document. Returns false for malformed XML, with the reader's error text and
     // 1-based line and column where pointers are given; the nodes read before the error stay. Bytes
     // XmlGuard refuses (under limits()) are not given to the reader: false with the guard's reason.
-    // Throws Error when the XML declaration names an encoding other than UTF-8, and AbortedError soon
-    // after `stop` asks for it.
+    // Throws Error when the bytes are UTF-16 or UTF-32 or the XML declaration names an encoding other
+    // than UTF-8 (read as the reader reads it), and AbortedError soon after `stop` asks for it. A
+    // character XML cannot hold is named in the reader's error by its code point.
     static bool parse(QDomDocument& document, const QByteArray& data, XmlAttributeOrder* order, QString* errorMessage,
                       int* errorLine, int* errorColumn = nullptr, const IAbortCheck* stop = nullptr);
     // As parse, but malformed XML throws an Error naming the source, line and column.
@@ -62,6 +63,9 @@ public:
     static qint32 unwritableCharacter(const QString& text);
     // "U+001B" for 0x1B.
     static QString codePointName(qint32 codePoint);
+    // `text` with each character XML cannot hold written as its codePointName: Qt's reader quotes the
+    // character it stopped at as it is, and a control character shows as nothing or acts on a terminal.
+    static QString withCharactersNamed(const QString& text);
 
     // The element's inner XML, and its replacement (content that does not parse is kept as text).
     static QString xmlContent(QDomElement& element);

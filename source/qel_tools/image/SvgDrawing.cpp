@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/XmlGuard.h"
+#include "qel_tools/core/XmlTools.h"
 #include "qel_tools/image/ImageFile.h"
 
 #include <QBuffer>
@@ -552,7 +553,7 @@ private:
         if (xml.hasError())
             throw DrawingProblem{QStringLiteral("the drawing is not well-formed XML (line %1: %2)")
                                      .arg(xml.lineNumber())
-                                     .arg(xml.errorString())};
+                                     .arg(XmlTools::withCharactersNamed(xml.errorString()))};
     }
 
     // What a token may cost Qt's reader, bounded before it reads one: a plain document type, as

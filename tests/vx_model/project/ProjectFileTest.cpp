@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -219,6 +220,23 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
          "(line 1)"},
         {"many attributes", "<vellumix3d_project" + QByteArray(" a=''").repeated(300) + ">" + tooMany,
          "XML parser error: an element with more than 256 attributes (line 1)"},
+        // The declaration, written little-endian, names big-endian, in which the rest is written: the reader
+        // would switch to it and expand the entities.
+        {"byte order switched",
+         QByteArray(QStringEncoder(QStringConverter::Utf16LE)(u"<?xml version=\"1.0\" encoding=\"UTF-16BE\"?>"))
+             + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(QString::fromUtf8(
+                 "<!DOCTYPE p [<!ENTITY a 'aaaa'>]>" + projectWithBody("<filename>&a;&a;</filename>").mid(21)))),
+         "XML parser error: the encoding 'UTF-16BE' declared over bytes in UTF-16LE (line 1)"},
+        {"Latin-1 declared with spaces",
+         "<?xml version=\"1.0\" encoding = \"ISO-8859-1\"?>"
+             + projectWithBody("<filename>m\xC3\xA9.fbx</filename>").mid(21),
+         "Encoding 'ISO-8859-1' is not supported in XML files, please use UTF-8"},
+        {"UTF-16",
+         QByteArray(QStringEncoder(QStringConverter::Utf16LE,
+                                   QStringConverter::Flag::WriteBom)(QString::fromUtf8(projectWithBody("")))),
+         "Encoding 'UTF-16LE' is not supported in XML files, please use UTF-8"},
+        {"escape character", projectWithBody("<filename>\n\x1B</filename>"),
+         "XML parser error: the character U+001B, which XML cannot hold (line 3)"},
     };
     QTemporaryDir temp;
     for (const Case& c : cases) {
