@@ -236,11 +236,12 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
             // The sheet's pixels are those of the bucket's largest textures.
             if (file.size == bucket->largestTextureSize()) {
                 largest.append(file.name);
-                if (neededAlone)
+                if (neededAlone) {
                     text += QStringLiteral(", which needs %1 x %2 with the mesh distance of %3 px")
                                 .arg(needed.width())
                                 .arg(needed.height())
                                 .arg(mMeshDistance);
+                }
             }
             texts.append(text);
         }

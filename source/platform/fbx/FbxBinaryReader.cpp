@@ -333,11 +333,12 @@ bool BinaryReader::isBinary(std::string_view bytes)
 void BinaryReader::read(Document& document, const ReadOptions& options)
 {
     const std::string_view bytes = document.mSource->view();
-    if (bytes.size() < headerSize)
+    if (bytes.size() < headerSize) {
         throw FormatError("the file is cut short: truncated header at offset " + std::to_string(bytes.size())
                               + ", the file has only " + std::to_string(bytes.size()) + " of its "
                               + std::to_string(headerSize) + " bytes",
                           bytes.size());
+    }
     document.mFormat = Document::Format::Binary;
     document.mHeaderTail = std::string(bytes.substr(sizeof binaryMagic, 2));
     document.mBigEndian = bytes[22] != 0;

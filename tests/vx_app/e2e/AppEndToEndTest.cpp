@@ -696,7 +696,8 @@ TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
 // a run that worked and after one that failed. The window shows it escaped, as the packing program does.
 TEST_F(AppEndToEnd, AControlCharacterInTheOutputFolderIsShownEscapedOnTheStatusBar)
 {
-    const QString cube = copiedCube(folder.filePath(QStringLiteral("models")), QStringLiteral("cube.fbx"));
+    // The project names the model by its path from the project's folder.
+    copiedCube(folder.filePath(QStringLiteral("models")), QStringLiteral("cube.fbx"));
     const QString out = folder.filePath(QStringLiteral("out\rcr"));
     const QString project = folder.filePath(QStringLiteral("p.vx3d"));
     QFile file(project);
