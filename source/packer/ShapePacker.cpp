@@ -3,6 +3,8 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 
@@ -276,9 +278,12 @@ int ShapePacker::fittingDistanceOf(const PackerBucketPtr& bucket)
     const int setting = mMeshDistance;
     const auto fitsWith = [&](int distance) {
         mMeshDistance = distance;
-        const bool fits = fitsAlone(bucket);
-        mMeshDistance = setting;
-        return fits;
+        mTryingDistance = true;
+        const auto restore = qScopeGuard([&] {
+            mMeshDistance = setting;
+            mTryingDistance = false;
+        });
+        return fitsAlone(bucket);
     };
     if (setting <= 0 || !fitsWith(0))
         return -1;
@@ -401,6 +406,8 @@ void ShapePacker::updateProgressCounters()
 
 void ShapePacker::packProgress(PolyPacker::PlacedSprite&)
 {
+    if (mTryingDistance)
+        return;
     ++mPackedShapes;
     if (mPackedShapes % 10 == 0)
         reportProgress();

@@ -116,6 +116,9 @@ private:
     int mTotalShapes = 0;
     int mPackedShapes = 0;
     int mLastPercent = 0;
+    // Packings that only try a smaller mesh distance for a refusal's advice, which the run's progress
+    // does not count.
+    bool mTryingDistance = false;
     const PackerBucketGroups* mShapesToPack = nullptr;
     const IAbortCheck* mAbortCheck = nullptr;
     QList<PackedTextureSet> mResults;
