@@ -11,10 +11,9 @@ namespace vx {
 
 namespace {
 
-// As wide as a label of this many average characters would grow before it wraps, and never narrower
-// than the shortest line a box of a few words wants.
-constexpr int kPreferredChars = 60;
-constexpr int kMinimumChars = 24;
+// A line of the text is at most this many average characters wide, as a box's label of an address broken
+// into pieces of 64 characters was.
+constexpr int kWrapChars = 60;
 
 QTextOption wrappingOption()
 {
@@ -90,16 +89,15 @@ QSize GWrappingTextView::sizeHint() const
     measure.setDocumentMargin(0);
     measure.setPlainText(shown);
     const int natural = int(std::ceil(measure.idealWidth()));
-    const int width = qMin(natural, metrics.averageCharWidth() * kPreferredChars) + margins.left() + margins.right();
+    const int width = qMin(natural, metrics.averageCharWidth() * kWrapChars) + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 
 QSize GWrappingTextView::minimumSizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const QMargins margins = contentsMargins();
-    const int width = metrics.averageCharWidth() * kMinimumChars + margins.left() + margins.right();
-    return {width, heightForWidth(width)};
+    // A message box takes its views' least widths: as wide as a label's line of the text, up to the width
+    // it wraps at.
+    return sizeHint();
 }
 
 void GWrappingTextView::resizeEvent(QResizeEvent* event)
