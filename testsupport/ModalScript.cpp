@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -172,6 +173,14 @@ ModalScript::Step typeIntoFileDialog(const QString& path, SeenFileDialog* seen)
         edit->insert(path);
         QTest::keyClick(edit, Qt::Key_Return);
     };
+}
+
+void pasteOver(QLineEdit* edit, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
 }
 
 ModalScript::Step cancelFileDialog(SeenFileDialog* seen)

@@ -15,6 +15,8 @@ class QFileDialog;
 class QMenu;
 class QMessageBox;
 
+class QLineEdit;
+
 namespace vxtest {
 
 // Answers the modal dialogs a flow opens, one step per dialog, in order, as the user would: each
@@ -98,5 +100,9 @@ ModalScript::Step typeIntoFileDialog(const QString& path, SeenFileDialog* seen =
 ModalScript::Step cancelFileDialog(SeenFileDialog* seen = nullptr);
 // Runs action first, then the step.
 ModalScript::Step withAction(std::function<void()> action, ModalScript::Step step);
+
+// Selects the field's text and pastes `text` over it as a user does, through the clipboard and Ctrl+V.
+// Any text goes in so, where QTest::keyClicks types ASCII only (a checkout's path may hold any letter).
+void pasteOver(QLineEdit* edit, const QString& text);
 
 } // namespace vxtest

@@ -20,6 +20,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GFileName.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +146,8 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
         const QString saved = savedModelName(name);
         if (saved != name)
             mWarnings.append(QStringLiteral("model file %1 is saved as %2: %3")
-                                 .arg(file->filename(false), saved, OutputFiles::fileNameChanges(name)));
+                                 .arg(TerminalText::shownName(file->filename(false)), TerminalText::shownName(saved),
+                                      OutputFiles::fileNameChanges(name)));
     }
     mMadeFor.resize(mUpdaters.size());
 }
@@ -203,11 +205,11 @@ void Exporter::checkSavedModels(OutputFolder& folder, const OutputRecord& record
             // run wrote, so it is not replaced.
             const FileDigest recorded = record.digestOf(name);
             if (!record.hasModel(name))
-                strangers.append(output);
+                strangers.append(TerminalText::shownName(output));
             else if (!recorded.isKnown())
-                unshown.append(output);
+                unshown.append(TerminalText::shownName(output));
             else if (folder.digest(name, recorded) != recorded)
-                changed.append(output);
+                changed.append(TerminalText::shownName(output));
             break;
         }
         case OutputFolder::Kind::Link:
@@ -302,6 +304,12 @@ void Exporter::checkOutputFolder(const QString& directory, const QStringList& mo
                             .arg(folder, model));
     }
     checkModelNames(modelFiles);
+}
+
+void Exporter::checkModelsGiven(const QStringList& modelFiles)
+{
+    if (modelFiles.isEmpty())
+        throw Error(QStringLiteral("no model files given: the project names none"));
 }
 
 void Exporter::checkModelNames(const QStringList& modelFiles)
@@ -913,7 +921,7 @@ void Exporter::warnOfEarlierModels(const QSet<QString>& savedModels)
                 files.append(file);
         }
         files.sort();
-        QString text = mFolder->filePath(model) + QStringLiteral(" was left in place");
+        QString text = TerminalText::shownName(mFolder->filePath(model)) + QStringLiteral(" was left in place");
         if (!files.isEmpty())
             text += QStringLiteral(" with %1").arg(files.join(QStringLiteral(", ")));
         mWarnings.append(text + QStringLiteral(": an earlier packing run saved that model there, this run did not"));

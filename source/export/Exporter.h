@@ -93,6 +93,9 @@ public:
     // be saved under one name (as a case-insensitive file system sees it); needs neither the models
     // loaded nor an output folder.
     static void checkModelNames(const QStringList& modelFiles);
+    // Throws an Error when a project names no model file: a run with nothing given to pack is refused, as
+    // the packing program refuses a command line without models, before any output folder is made.
+    static void checkModelsGiven(const QStringList& modelFiles);
     // The file name a model file is saved under in the output folder.
     static QString savedModelName(const QString& modelFile);
 

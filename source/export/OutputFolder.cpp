@@ -5,6 +5,7 @@
 #include "export/OutputRecord.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QDir>
 #include <QFile>
@@ -575,10 +576,10 @@ QStringList OutputFolder::takeWarnings()
 
 QString OutputFolder::leftInPlace(const QString& name, bool changed) const
 {
-    return changed
-               ? QStringLiteral("%1 was left in place: it has changed since a packing run wrote it").arg(filePath(name))
-               : QStringLiteral("%1 was left in place: nothing shows it is the file a packing run wrote there")
-                     .arg(filePath(name));
+    const QString shown = TerminalText::shownName(filePath(name));
+    return changed ? QStringLiteral("%1 was left in place: it has changed since a packing run wrote it").arg(shown)
+                   : QStringLiteral("%1 was left in place: nothing shows it is the file a packing run wrote there")
+                         .arg(shown);
 }
 
 QString OutputFolder::keyFault() const

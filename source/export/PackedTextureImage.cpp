@@ -8,6 +8,7 @@
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/GQImageEnhancements.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/image/ImageLoader.h"
@@ -128,7 +129,8 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     if (source.isNull()) {
         // Drawn again, a drawing may fail where it passed before (it stalled this time).
         const QString cause = ImageCheck::causeOf(ImageCache::failure(fileName), fileName);
-        throw Error(QStringLiteral("Failed to load texture file: ") + GraphicsModelFileFbx::textureName(fileName)
+        throw Error(QStringLiteral("Failed to load texture file: ")
+                    + TerminalText::shownName(GraphicsModelFileFbx::textureName(fileName))
                     + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
     }
     const double shareOfSet = mSetShares.second - mSetShares.first;

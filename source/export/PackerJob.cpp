@@ -18,6 +18,7 @@
 #include "packing_model/PackerInput.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageCache.h"
@@ -86,15 +87,17 @@ QString textureFailure(const QString& path, const QStringList& models)
         QStringList names;
         QStringList folders;
         for (const QString& model : models) {
-            names.append(QFileInfo(model).fileName());
+            names.append(TerminalText::shownName(QFileInfo(model).fileName()));
             for (const QString& folder : TextureFileList::searchStartFolders(model)) {
-                if (!folders.contains(folder))
-                    folders.append(folder);
+                const QString shown = TerminalText::shownName(folder);
+                if (!folders.contains(shown))
+                    folders.append(shown);
             }
         }
         return QStringLiteral(" (named by %1: not found, nor by the folder search for %2 in %3 and the folders below "
                               "them)")
-            .arg(names.join(QStringLiteral(", ")), info.fileName(), folders.join(QStringLiteral(", ")));
+            .arg(names.join(QStringLiteral(", ")), TerminalText::shownName(info.fileName()),
+                 folders.join(QStringLiteral(", ")));
     }
     if (info.isDir())
         return QStringLiteral(" (a folder, not an image)");
@@ -309,7 +312,7 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
         emit progress(int(5 * i / files.size()), QStringLiteral("Loading 3D model files... (%1/%2 %3)")
                                                      .arg(i + 1)
                                                      .arg(files.size())
-                                                     .arg(files.at(i)->filename(true)));
+                                                     .arg(TerminalText::shownName(files.at(i)->filename(true))));
         try {
             mModelFiles.append(files.at(i)->clone(mAbortCheck));
         } catch (const LoadStopped&) {
@@ -432,9 +435,10 @@ void PackerJob::checkTexturesLoaded() const
                 continue;
             const QString escaped = undecodable.value(file.fileName());
             // Media a model embeds are named by that model: the run's copy of them is gone once it ends.
-            failed.append(escaped.isEmpty() ? GraphicsModelFileFbx::textureName(file.fileName())
-                                                  + textureFailure(file.fileName(), namedBy.value(file.fileName()))
-                                            : escaped + QStringLiteral(": file name is not valid UTF-8"));
+            failed.append(escaped.isEmpty()
+                              ? TerminalText::shownName(GraphicsModelFileFbx::textureName(file.fileName()))
+                                    + textureFailure(file.fileName(), namedBy.value(file.fileName()))
+                              : escaped + QStringLiteral(": file name is not valid UTF-8"));
         }
     }
     if (!failed.isEmpty())

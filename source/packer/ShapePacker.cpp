@@ -3,6 +3,8 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cmath>
 
@@ -234,19 +236,25 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
         for (const PackerTextureFile& file : bucket->textureFiles()) {
             QString text = QStringLiteral("%1 (%2 x %3)").arg(file.name).arg(file.size.width()).arg(file.size.height());
             // The sheet's pixels are those of the bucket's largest textures.
-            if (neededAlone && file.size == bucket->largestTextureSize()) {
+            if (file.size == bucket->largestTextureSize()) {
                 largest.append(file.name);
-                text += QStringLiteral(", which needs %1 x %2 with the mesh distance of %3 px")
-                            .arg(needed.width())
-                            .arg(needed.height())
-                            .arg(mMeshDistance);
+                if (neededAlone) {
+                    text += QStringLiteral(", which needs %1 x %2 with the mesh distance of %3 px")
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(mMeshDistance);
+                }
             }
             texts.append(text);
         }
         appendNew(textures, texts);
         const QSize room = mMaximumSize - extent;
-        if (neededAlone && room.width() >= 0 && room.height() >= 0) {
-            const int fits = std::min(room.width(), room.height()) / 2;
+        int fits = -1;
+        if (neededAlone && room.width() >= 0 && room.height() >= 0)
+            fits = std::min(room.width(), room.height()) / 2;
+        else if (!neededAlone)
+            fits = fittingDistanceOf(bucket);
+        if (fits >= 0) {
             fittingDistance = fittingDistance < 0 ? fits : std::min(fittingDistance, fits);
             appendNew(fitted, largest);
         } else {
@@ -261,6 +269,35 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
         }
     }
     return PackingTooLargeError(meshes, textures, mMaximumSize, mMeshDistance, fittingDistance, fitted, fitsEvery);
+}
+
+int ShapePacker::fittingDistanceOf(const PackerBucketPtr& bucket)
+{
+    // Each island fits with the distance, so it is the room kept between them that is in the way, which
+    // only packing tells: a search between no distance, which must fit, and the setting, which did not.
+    const int setting = mMeshDistance;
+    const auto fitsWith = [&](int distance) {
+        mMeshDistance = distance;
+        mTryingDistance = true;
+        const auto restore = qScopeGuard([&] {
+            mMeshDistance = setting;
+            mTryingDistance = false;
+        });
+        return fitsAlone(bucket);
+    };
+    if (setting <= 0 || !fitsWith(0))
+        return -1;
+    int fitting = 0;
+    int tooLarge = setting;
+    while (tooLarge - fitting > 1) {
+        const int middle = fitting + (tooLarge - fitting) / 2;
+        if (fitsWith(middle))
+            fitting = middle;
+        else
+            tooLarge = middle;
+    }
+    reset();
+    return fitting;
 }
 
 QSize ShapePacker::shapeExtent(const PackerBucketPtr& bucket) const
@@ -369,6 +406,8 @@ void ShapePacker::updateProgressCounters()
 
 void ShapePacker::packProgress(PolyPacker::PlacedSprite&)
 {
+    if (mTryingDistance)
+        return;
     ++mPackedShapes;
     if (mPackedShapes % 10 == 0)
         reportProgress();

@@ -99,6 +99,9 @@ private:
     // Leaves the packer holding the bucket alone when it fits.
     bool fitsAlone(const PackerBucketPtr& bucket);
     PackingTooLargeError tooLarge(const PackerBucketPtr& first);
+    // The largest mesh distance below the setting at which the bucket fits alone, or -1 when it does not
+    // fit even without one. For a bucket whose islands each fit with the distance but not all together.
+    int fittingDistanceOf(const PackerBucketPtr& bucket);
     // The extent of the bucket's widest and tallest shape in pixels of its largest texture, before the
     // mesh distance.
     QSize shapeExtent(const PackerBucketPtr& bucket) const;
@@ -113,6 +116,9 @@ private:
     int mTotalShapes = 0;
     int mPackedShapes = 0;
     int mLastPercent = 0;
+    // Packings that only try a smaller mesh distance for a refusal's advice, which the run's progress
+    // does not count.
+    bool mTryingDistance = false;
     const PackerBucketGroups* mShapesToPack = nullptr;
     const IAbortCheck* mAbortCheck = nullptr;
     QList<PackedTextureSet> mResults;

@@ -218,6 +218,11 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
         QStringList paths;
         for (const GraphicsModelFile* file : files)
             paths.append(file->filename(false));
+        try {
+            Exporter::checkModelsGiven(paths);
+        } catch (const Error& error) {
+            throw FileError(error, projectFile, -1);
+        }
         Exporter::checkModelNames(paths);
         // A project may come from anyone: where it has the run write is said before anything is written.
         if (!arguments.outputDirectory() && !namesNothing(folder))

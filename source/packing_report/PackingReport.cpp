@@ -124,7 +124,7 @@ QStringList PackingReport::modelWarnings(const Project& project)
     QStringList lines;
     for (const GraphicsModelFile* file : project.graphicsModelFiles(true)) {
         for (const QString& warning : file->warnings())
-            lines.append(file->filename(true) + QStringLiteral(": ") + warning);
+            lines.append(TerminalText::shownName(file->filename(true)) + QStringLiteral(": ") + warning);
     }
     return lines;
 }

@@ -281,6 +281,10 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
     placeCube(temp.path());
     ASSERT_NO_FATAL_FAILURE(placeCutCube(temp.path()));
     const QString folder = temp.path() + QLatin1Char('/');
+    QFile cutInMagic(folder + QStringLiteral("cut-in-magic.fbx"));
+    ASSERT_TRUE(cutInMagic.open(QIODevice::WriteOnly));
+    cutInMagic.write("Kaydara FBX Bi");
+    cutInMagic.close();
     // The cube with a texture that is no image, and one whose texture is nowhere near.
     copyTo(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), folder + QStringLiteral("junk/model.fbx"));
     QFile junk(folder + QStringLiteral("junk/textures/cube_basecolor.png"));
@@ -303,6 +307,8 @@ TEST(PackingProgram, ErrorsNameTheFileAndTheCause)
          folder
              + QStringLiteral("cut.fbx: the file is cut short: record at offset 2100 ends at 3250, past the file's end "
                               "at 2500")},
+        {QStringLiteral("cut-in-magic.fbx"),
+         folder + QStringLiteral("cut-in-magic.fbx: the file is cut short: truncated header at offset 14")},
         {QStringLiteral("junk/model.fbx"), junk.fileName() + QStringLiteral(" (not an image of a known format)")},
         {QStringLiteral("alone/bare/model.fbx"), QStringLiteral("cube_basecolor.png (named by model.fbx: not found"),
          folder + QStringLiteral("alone/bare")},
@@ -789,6 +795,107 @@ TEST(PackingProgram, AnOutputFolderWhoseNameEndsInASpaceIsTheFolderWrittenAndLoc
     }
 }
 
+// Regression: four messages named a path holding a name with white space at an end unquoted, so that
+// "/a/ out /m.fbx" read as "/a/out/m.fbx".
+TEST(PackingProgram, NamesWithWhiteSpaceAtAnEndAreQuotedInEveryMessage)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    copyTo(temp.filePath(QStringLiteral("model.fbx")), temp.filePath(QStringLiteral("second.fbx")));
+    const QString quoted = QLatin1Char('\'') + temp.path() + QLatin1Char('/');
+    const QString o = QStringLiteral("-o");
+
+    // A saved model changed since the run that wrote it.
+    ASSERT_EQ(runProgram({o, QStringLiteral(" out "), QStringLiteral("model.fbx")}, temp.path()).exitCode, 0);
+    QFile saved(temp.filePath(QStringLiteral(" out /model.fbx")));
+    ASSERT_TRUE(saved.open(QIODevice::Append));
+    saved.write("\n");
+    saved.close();
+    const ProgramRun changed = runProgram({o, QStringLiteral(" out "), QStringLiteral("model.fbx")}, temp.path());
+    EXPECT_EQ(changed.exitCode, 1);
+    EXPECT_TRUE(changed.err.contains(QStringLiteral("The output directory already holds %1 out /model.fbx', which "
+                                                    "has changed")
+                                         .arg(quoted)))
+        << changed.err.toStdString();
+
+    // An earlier run's model that this run did not save.
+    const QStringList both{o, QStringLiteral(" out2 "), QStringLiteral("model.fbx"), QStringLiteral("second.fbx")};
+    ASSERT_EQ(runProgram(both, temp.path()).exitCode, 0);
+    const ProgramRun left = runProgram(both.mid(0, 3), temp.path());
+    EXPECT_EQ(left.exitCode, 0) << left.err.toStdString();
+    EXPECT_TRUE(left.out.contains(QStringLiteral("warning: %1 out2 /second.fbx' was left in place").arg(quoted)))
+        << left.out.toStdString();
+
+    // A model whose texture is nowhere, in a folder and under a name with spaces at their ends (apart from
+    // the cube's texture, which the folder search would find).
+    const QString bare = temp.filePath(QStringLiteral("bare"));
+    const QString bareQuoted = QLatin1Char('\'') + bare + QLatin1Char('/');
+    copyTo(temp.filePath(QStringLiteral("model.fbx")), bare + QStringLiteral("/mdl / cube .fbx"));
+    const ProgramRun missing = runProgram({o, QStringLiteral("o3"), QStringLiteral("mdl / cube .fbx")}, bare);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.contains(QStringLiteral("warning: ' cube .fbx': Texture "))) << missing.out.toStdString();
+    EXPECT_TRUE(missing.out.contains(QStringLiteral(" in %1mdl ' and the folders below them").arg(bareQuoted)))
+        << missing.out.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("(named by ' cube .fbx': not found, nor by the folder search for "
+                                                    "cube_basecolor.png in %1mdl ' and the folders below them)")
+                                         .arg(bareQuoted)))
+        << missing.err.toStdString();
+
+    // The same model with its texture beside it, saved under another name.
+    copyTo(temp.filePath(QStringLiteral("textures/cube_basecolor.png")),
+           bare + QStringLiteral("/mdl /textures/cube_basecolor.png"));
+    const ProgramRun renamed = runProgram({o, QStringLiteral("o4"), QStringLiteral("mdl / cube .fbx")}, bare);
+    EXPECT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
+    EXPECT_TRUE(
+        renamed.out.contains(QStringLiteral("warning: model file %1mdl / cube .fbx' is saved as ").arg(bareQuoted)))
+        << renamed.out.toStdString();
+}
+
+// Regression: a project that named no model packed nothing, made its output folder and ended as a
+// success, where a command line without models is refused.
+TEST(PackingProgram, AProjectOfNoModelIsRefusedBeforeItsFolderIsMade)
+{
+    QTemporaryDir temp;
+    writeBytes(temp.filePath(QStringLiteral("p.vx3d")),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+               "vx3d_version=\"1.1.0\">\n<model_files/>\n<output_settings><output_directory>out"
+               "</output_directory></output_settings>\n</vellumix3d_project>\n");
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+    } cases[] = {
+        {"its own folder", {QStringLiteral("p.vx3d")}},
+        {"a folder given", {QStringLiteral("-o"), QStringLiteral("given"), QStringLiteral("p.vx3d")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runProgram(c.arguments, temp.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(temp.filePath(QStringLiteral("p.vx3d: no model files given"))))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QStringLiteral("Nothing was packed"))) << run.out.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("out"))));
+        EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral("given"))));
+    }
+}
+
+// Regression: the line break between a list's failure and its cause was printed escaped, as "\x0A", as a
+// name's would be.
+TEST(PackingProgram, AListAProjectCannotReadIsSaidOnLinesOfItsOwn)
+{
+    QTemporaryDir temp;
+    writeBytes(temp.filePath(QStringLiteral("p.vx3d")),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+               "vx3d_version=\"1.1.0\">\n<model_files><x/></model_files>\n</vellumix3d_project>\n");
+    const ProgramRun run = runProgram({QStringLiteral("p.vx3d")}, temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("Failed to read 'model_files' from XML!\n(Unknown list element 'x')\n")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("\\x0A"))) << run.err.toStdString();
+}
+
 TEST(PackingProgram, CopiedTexturesAreListedWithTheirReason)
 {
     QTemporaryDir temp;
@@ -1244,6 +1351,29 @@ TEST(PackingProgram, TheMeshDistanceIsGivenForTheTexturesItFitsBesideOnesThatNee
                                         "which fits %1 and %2; the other textures need a larger maximum.\n\n")
                              .arg(wood, cube)))
         << run.err.toStdString();
+}
+
+// Regression: islands that each fit with the mesh distance but not all together were refused as needing
+// a larger maximum alone, though a smaller distance packs them.
+TEST(PackingProgram, TheMeshDistanceBetweenIslandsInTheWayIsNamed)
+{
+    QTemporaryDir temp;
+    const QStringList models{
+        vxtest::fixturePath(QStringLiteral("fbxconv_softimage_cube_uv_7300/Models/cube_single_uv.fbx")),
+        vxtest::fixturePath(
+            QStringLiteral("ufbx_blender_293_barbarian_7400_binary/blender_293_barbarian_7400_binary.fbx"))};
+    const QStringList options{QStringLiteral("--max-size"), QStringLiteral("512"), QStringLiteral("-o"),
+                              QStringLiteral("out")};
+    const ProgramRun run = runProgram(options + models, temp.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("size with --max-size N (now 512, at most 16384).\nOr lower the mesh "
+                                                "distance kept around the islands to 1 or less with --mesh-distance "
+                                                "N (now 8).\n\n")))
+        << run.err.toStdString();
+
+    const ProgramRun lowered = runProgram(
+        options + QStringList{QStringLiteral("--mesh-distance"), QStringLiteral("1")} + models, temp.path());
+    EXPECT_EQ(lowered.exitCode, 0) << lowered.err.toStdString();
 }
 
 // A run with fewer models than the last one into its folder names the earlier run's model it leaves

@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
 
 #include <gtest/gtest.h>
 
@@ -118,11 +119,16 @@ TEST(GMessageBox, QuestionAnsweredYesByClickAndOpenedOverTheActiveWindow)
     EXPECT_EQ(seen.informativeText, QStringLiteral("\n"));
 }
 
-// Whether the user can select the label's text (and so copy it).
+// Whether the user can select the label's text (and so copy it). An informative text too long for a
+// label's line shows in a view in the label's place.
 bool selectable(QMessageBox* box, const char* labelName)
 {
     auto* label = box->findChild<QLabel*>(QString::fromLatin1(labelName));
-    return label && label->isVisible() && (label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    if (label && label->isVisible())
+        return label->textInteractionFlags() & Qt::TextSelectableByMouse;
+    auto* view = box->findChild<GWrappingTextView*>();
+    return qstrcmp(labelName, "qt_msgbox_informativelabel") == 0 && view && view->isVisible()
+           && (view->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST(GMessageBox, AnErrorShowsWhatFailedThenItsFullTextAndDetailsForCopying)
@@ -194,6 +200,70 @@ TEST(GMessageBox, AWebPageWithoutBrowserShowsItsAddressToCopy)
     EXPECT_FALSE(GMessageBox::openWebPage(QUrl::fromLocalFile(QStringLiteral("/usr/share/doc/licence.html"))));
     EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("\n/usr/share/doc/licence.html")))
         << seen.informativeText.toStdString();
+}
+
+// An address longer than a label's line is shown as it is, broken over lines by the view alone: the box
+// stays narrow, the whole text shows, and what a user selects and copies is the address.
+TEST(GMessageBox, ALongAddressIsShownAsItIsAndWrappedInANarrowBox)
+{
+    const QString folder = QStringLiteral("/home/me/Ein sehr langer Ordner f\u00FCr Spiele \u00E9 \u00FC/")
+                           + QString(150, QLatin1Char('x')) + QStringLiteral("/My Projects");
+    const struct
+    {
+        const char* name;
+        QUrl page;
+        QString address;
+    } cases[] = {
+        {"a local page", QUrl::fromLocalFile(folder + QStringLiteral("/licence.html")),
+         folder + QStringLiteral("/licence.html")},
+        {"a web page", QUrl(QStringLiteral("https://www.vellumix3d.com/docs/") + QString(160, QLatin1Char('p'))),
+         QStringLiteral("https://www.vellumix3d.com/docs/") + QString(160, QLatin1Char('p'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeenBox seen;
+        QString shown;
+        QString copied;
+        int width = 0;
+        bool wholeTextShows = false;
+        answerModalBox([&](QMessageBox* box) {
+            seen = look(box);
+            width = box->frameGeometry().width();
+            auto* view = box->findChild<GWrappingTextView*>();
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(view->isVisible());
+            EXPECT_FALSE(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->isVisible());
+            shown = view->toPlainText();
+            wholeTextShows = view->height() >= view->heightForWidth(view->width());
+            QGuiApplication::clipboard()->clear();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton);
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(GMessageBox::openWebPage(c.page));
+        const QString informative = QStringLiteral("Open this address in your web browser:\n\n") + c.address
+                                    + QLatin1Char('\n');
+        EXPECT_EQ(seen.informativeText, informative);
+        EXPECT_EQ(shown, informative);
+        EXPECT_EQ(copied, informative);
+        EXPECT_TRUE(wholeTextShows);
+        EXPECT_GT(width, 0);
+        EXPECT_LT(width, 700);
+    }
+
+    // A short text in the same box afterwards is the label's again.
+    GMessageBox box(GMessageBox::Warning);
+    box.setMessage(QStringLiteral("Long"), QString(200, QLatin1Char('a')));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.hide();
+    box.setMessage(QStringLiteral("Short"), QStringLiteral("a b c"));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_TRUE(box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->isVisible());
+    EXPECT_FALSE(box.findChild<GWrappingTextView*>()->isVisible());
 }
 
 // A browser that starts: nothing else shows.

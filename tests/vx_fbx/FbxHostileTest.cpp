@@ -115,7 +115,13 @@ TEST(FbxHostile, ErrorsNameTheFaultAndItsPlace)
         {"cut between records", binaryWith("I1234").substr(0, 46),
          "truncated file: the record list has no end at offset 46"},
         {"empty text", "; only a comment\n", "no FBX records in the file at line 2"},
-        {"short header", std::string("Kaydara FBX Binary  \0\x1a", 22), "truncated header"},
+        {"short header", std::string("Kaydara FBX Binary  \0\x1a", 22),
+         "the file is cut short: truncated header at offset 22"},
+        // Regression: a file cut within the magic was read as text ("expected a node name").
+        {"cut within the magic", "Kaydara ", "the file is cut short: truncated header at offset 8"},
+        {"cut within the magic's last word", "Kaydara FBX Bina",
+         "the file is cut short: truncated header at offset 16"},
+        {"cut before the magic's zero", "Kaydara FBX Binary  ", "the file is cut short: truncated header at offset 20"},
         {"cut record header", binaryWith("").substr(0, 33), "truncated record header at offset 27"},
         // Regression: a record running past the file's end was said to run outside its parent.
         {"cut inside a record", binaryWith("I1234").substr(0, 44),

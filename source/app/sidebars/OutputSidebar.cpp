@@ -90,7 +90,10 @@ QString OutputSidebar::getOutputDir()
 
 void OutputSidebar::runPacker()
 {
-    if (!mProject || getOutputDir().isEmpty())
+    if (!mProject)
+        return;
+    // A project of no model is refused by the run before any folder is asked for.
+    if (!mProject->graphicsModelFiles(false).isEmpty() && getOutputDir().isEmpty())
         return;
     PackerDialog dialog(window());
     dialog.pack(mProject);

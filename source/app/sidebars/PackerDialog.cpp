@@ -52,12 +52,14 @@ bool PackerDialog::isRunning() const
 
 void PackerDialog::pack(const QSharedPointer<Project>& project)
 {
-    // Two models saved under one name would fail only at export, after the whole packing: refused
-    // here, from the file names alone, before the dialog shows.
+    // A project of no model, and two models saved under one name, would fail only at export, after the
+    // output folder was made or the whole packing: refused here, from the file names alone, before the
+    // dialog shows.
     QStringList models;
     for (const GraphicsModelFile* file : project->graphicsModelFiles(false))
         models.append(file->filename(false));
     try {
+        Exporter::checkModelsGiven(models);
         Exporter::checkModelNames(models);
     } catch (const Error& e) {
         mFailure = e.toString();

@@ -62,7 +62,7 @@ RunReportDialog::RunReportDialog(QWidget* parent)
 void RunReportDialog::setReport(const PackingReport& report)
 {
     mOutputDirectory = report.outputDirectory();
-    mHeadline->setText(report.headline());
+    mHeadline->setText(TerminalText::line(report.headline()));
     mText->setPlainText(report.text());
 }
 
@@ -106,9 +106,12 @@ RunSummary::RunSummary(QWidget* parent)
 void RunSummary::showReport(const PackingReport& report)
 {
     mOutputDirectory = report.outputDirectory();
-    mHeadline->setText(report.headline());
+    // A name's line break or carriage return would split the one line of the status bar: names are shown
+    // as the packing program prints them.
+    const QString headline = TerminalText::line(report.headline());
+    mHeadline->setText(headline);
     // The warnings the headline counts, each on a line of its own as the report prints it.
-    QStringList tip{report.headline()};
+    QStringList tip{headline};
     for (const QString& warning : report.warnings())
         tip.append(TerminalText::line(warning));
     mHeadline->setToolTip(plainToolTip(tip.join(QLatin1Char('\n'))));
@@ -120,13 +123,16 @@ void RunSummary::showReport(const PackingReport& report)
 
 void RunSummary::showFailure(const QString& error, bool stopped)
 {
-    // The line keeps the failure's first line; the tool tip has the whole text.
-    const QString cause = error.section(QLatin1Char('\n'), 0, 0);
+    // The line keeps the failure's first line; the tool tip has the whole text. Each line as the packing
+    // program prints it, names' control characters escaped.
+    QStringList lines = error.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = TerminalText::line(line);
     const QString line = stopped ? tr("The last packing run was stopped; it wrote nothing.")
-                                 : tr("The last packing run failed: %1").arg(cause);
+                                 : tr("The last packing run failed: %1").arg(lines.constFirst());
     mHeadline->setText(line);
-    mHeadline->setToolTip(
-        plainToolTip(stopped ? line : tr("The last packing run failed:") + QLatin1Char('\n') + error));
+    lines.prepend(tr("The last packing run failed:"));
+    mHeadline->setToolTip(plainToolTip(stopped ? line : lines.join(QLatin1Char('\n'))));
     mOutputDirectory.clear();
     mShowFolder->hide();
     mShowReport->hide();

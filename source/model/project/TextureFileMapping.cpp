@@ -5,6 +5,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/property/PropertyLeaves.h"
 
@@ -226,13 +227,16 @@ void TextureFileList::scanModelFileAddMissingMappings(GraphicsModelFile* file)
                 mapping->setMappedFileName(found);
                 // Said on the model file: a window lists it, the packing program prints it.
                 if (!stored.isEmpty()) {
+                    QStringList searched = searchStartFolders(file->filename(false));
+                    for (QString& folder : searched)
+                        folder = TerminalText::shownName(folder);
                     file->addWarning(
                         found.isEmpty()
                             ? QStringLiteral("Texture %1 not found, nor by the folder search in %2 "
                                              "and the folders below them")
-                                  .arg(stored, searchStartFolders(file->filename(false)).join(QStringLiteral(", ")))
+                                  .arg(TerminalText::shownName(stored), searched.join(QStringLiteral(", ")))
                             : QStringLiteral("Texture %1 not found there; using %2 found by the folder search")
-                                  .arg(stored, found));
+                                  .arg(TerminalText::shownName(stored), TerminalText::shownName(found)));
                 }
             }
             addMapping(mapping);

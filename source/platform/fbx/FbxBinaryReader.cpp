@@ -320,18 +320,25 @@ private:
     LoadBudget mBudget;
 };
 
+// A file that ends within the magic is a binary file cut short, not text, once it holds the magic's first
+// word and the space after it: no text FBX begins "Kaydara " (a name is followed by ':').
+constexpr std::size_t shortestCutMagic = 8;
+
 bool BinaryReader::isBinary(std::string_view bytes)
 {
-    return bytes.size() >= sizeof binaryMagic && std::memcmp(bytes.data(), binaryMagic, sizeof binaryMagic) == 0;
+    const std::size_t compared = std::min(bytes.size(), sizeof binaryMagic);
+    return compared >= shortestCutMagic && std::memcmp(bytes.data(), binaryMagic, compared) == 0;
 }
 
 void BinaryReader::read(Document& document, const ReadOptions& options)
 {
     const std::string_view bytes = document.mSource->view();
-    if (bytes.size() < headerSize)
-        throw FormatError("truncated header at offset " + std::to_string(bytes.size()) + ": the file has only "
-                              + std::to_string(bytes.size()) + " bytes",
+    if (bytes.size() < headerSize) {
+        throw FormatError("the file is cut short: truncated header at offset " + std::to_string(bytes.size())
+                              + ", the file has only " + std::to_string(bytes.size()) + " of its "
+                              + std::to_string(headerSize) + " bytes",
                           bytes.size());
+    }
     document.mFormat = Document::Format::Binary;
     document.mHeaderTail = std::string(bytes.substr(sizeof binaryMagic, 2));
     document.mBigEndian = bytes[22] != 0;

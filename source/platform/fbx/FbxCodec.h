@@ -15,6 +15,7 @@ constexpr int maxNodeDepth = 64;
 class BinaryReader
 {
 public:
+    // Whether the bytes begin as a binary file does, or are a binary file cut short within its magic.
     static bool isBinary(std::string_view bytes);
     static void read(Document& document, const ReadOptions& options);
 };

@@ -228,8 +228,15 @@ void PropertyXMLReader::readList(PropertyList* property)
             static_cast<void>(item.release()); // the list owns the item now
         }
     } catch (const Error& error) {
-        throw Error(QCoreApplication::translate("PropertyXMLReader", "Failed to read '%1' from XML!\n(%2)")
-                        .arg(property->propertyName(), error.toString()));
+        // Each line an Error line of its own: a line feed within a line is a name's, and is printed escaped.
+        QStringList lines = error.lines();
+        if (lines.isEmpty())
+            lines.append(QString());
+        lines.first().prepend(QLatin1Char('('));
+        lines.last().append(QLatin1Char(')'));
+        lines.prepend(QCoreApplication::translate("PropertyXMLReader", "Failed to read '%1' from XML!")
+                          .arg(property->propertyName()));
+        throw Error(lines);
     }
 }
 

@@ -4,12 +4,14 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextDocument>
@@ -39,59 +41,21 @@ const TypeLook* lookOf(GMessageBox::MessageType type)
 }
 
 // A label breaks a line only between words, and one address or path of 160 characters would widen the
-// box to 1,000 pixels. A run of more than kBreakRunsOver characters without a space (more than a
-// server's text shows, ServerText::kMaxChars, with quotes around it) is given chances to break every
-// kMaxUnbrokenChars at most.
+// box to 1,000 pixels. An informative text with a run of more than kBreakRunsOver characters without a
+// space (more than a server's text shows, ServerText::kMaxChars, with quotes around it) is shown by a view
+// that breaks such a run where the line ends instead: the text itself is left as it is, so what a user
+// selects and copies is the address.
 constexpr qsizetype kBreakRunsOver = 110;
-constexpr qsizetype kMaxUnbrokenChars = 64;
 
-bool isSeparator(QChar c)
+bool hasLongRun(const QString& text)
 {
-    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('?') || c == QLatin1Char('&')
-           || c == QLatin1Char('=') || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
-}
-
-// A run of characters with a zero-width space every kMaxUnbrokenChars at most, after the last separator
-// that keeps the piece short enough, else within it.
-QString brokenRun(QStringView run)
-{
-    QString result;
-    qsizetype pieceStart = 0;
-    qsizetype afterSeparator = -1;
-    for (const QChar c : run) {
-        result += c;
-        if (isSeparator(c))
-            afterSeparator = result.size();
-        if (result.size() - pieceStart <= kMaxUnbrokenChars)
-            continue;
-        qsizetype at = afterSeparator > pieceStart ? afterSeparator : result.size() - 1;
-        if (result.at(at).isLowSurrogate())
-            --at;
-        result.insert(at, QChar(0x200B));
-        pieceStart = at + 1;
-        afterSeparator = -1;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kBreakRunsOver)
+            return true;
     }
-    return result;
-}
-
-// `text` with each run of more than kBreakRunsOver characters without a space broken so. Markup is left as
-// it is.
-QString breakable(const QString& text)
-{
-    if (Qt::mightBeRichText(text))
-        return text;
-    QString result;
-    qsizetype runStart = 0;
-    for (qsizetype at = 0; at <= text.size(); ++at) {
-        if (at < text.size() && !text.at(at).isSpace())
-            continue;
-        const QStringView run = QStringView(text).mid(runStart, at - runStart);
-        result += run.size() > kBreakRunsOver ? brokenRun(run) : run.toString();
-        if (at < text.size())
-            result += text.at(at);
-        runStart = at + 1;
-    }
-    return result;
+    return false;
 }
 
 // Both texts of the box are shown as plain text (a file name or a cause may hold "<" and "&") and
@@ -153,7 +117,7 @@ GMessageBox::GMessageBox(MessageType type, QWidget* parent)
 void GMessageBox::setMessage(const QString& text, const QString& informativeText)
 {
     setText(text);
-    setInformativeText(breakable(informativeText) + QLatin1Char('\n'));
+    setInformativeText(informativeText + QLatin1Char('\n'));
 }
 
 void GMessageBox::setPlainTexts()
@@ -170,6 +134,46 @@ void GMessageBox::setButtons(QMessageBox::StandardButtons buttons, QMessageBox::
 int GMessageBox::exec()
 {
     return QDialog::exec();
+}
+
+void GMessageBox::showEvent(QShowEvent* event)
+{
+    showLongRunsWrapped();
+    QMessageBox::showEvent(event);
+}
+
+void GMessageBox::showLongRunsWrapped()
+{
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    // The box lays itself out anew when its texts change, without the view.
+    if (wrappingView && (!grid || grid->indexOf(wrappingView) < 0))
+        wrappingView->hide();
+    if (!grid || !label)
+        return;
+    const bool plain = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text());
+    const bool wraps = plain && hasLongRun(label->text());
+    if (!wraps) {
+        if (wrappingView) {
+            if (grid->indexOf(wrappingView) >= 0)
+                grid->replaceWidget(wrappingView, label);
+            wrappingView->hide();
+            label->show();
+        }
+        return;
+    }
+    if (!wrappingView) {
+        wrappingView = new GWrappingTextView(QString(), this);
+        wrappingView->setObjectName(QStringLiteral("vx_msgbox_informativeview"));
+    }
+    wrappingView->setFont(label->font());
+    wrappingView->setContentsMargins(label->contentsMargins());
+    wrappingView->setText(label->text());
+    if (grid->indexOf(label) >= 0) {
+        grid->replaceWidget(label, wrappingView);
+        label->hide();
+    }
+    wrappingView->show();
 }
 
 int GMessageBox::critical(const QString& text, const QString& informativeText, QWidget* parent)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 namespace vx {
 
 class Error;
+class GWrappingTextView;
 
 // The kit's modal message box: its own icon and fixed buttons per message type. It opens over the window
 // it concerns (the parent's window, else the active window) and is modal to that window alone, so the
@@ -30,8 +32,9 @@ public:
     // window when `widget` is null or on no shown window.
     static QWidget* windowFor(QWidget* widget);
 
-    // The informative text always gets a trailing line break, which keeps it off the buttons, and a
-    // chance to break the line in every run of characters too long for a narrow box (an address).
+    // The informative text always gets a trailing line break, which keeps it off the buttons. A run of
+    // characters too long for a narrow box (an address) is broken where the line ends when the box shows;
+    // the text is kept as it is given.
     void setMessage(const QString& text, const QString& informativeText);
     // Shows both texts, once set, as plain text to select and copy: for texts that hold a stranger's
     // words (a server's, a file's), which could otherwise pass for markup and links.
@@ -60,6 +63,16 @@ public:
     // or the file's) for copying, with a button that puts it on the clipboard. False then, and for a
     // path whose folder is gone too (nothing shows).
     static bool showInFileManager(const QString& path, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Shows an informative text of a run too long for a label's line in a view that breaks it anywhere,
+    // in the label's place, and the label again for a text without one.
+    void showLongRunsWrapped();
+
+    QPointer<GWrappingTextView> wrappingView;
 };
 
 } // namespace vx

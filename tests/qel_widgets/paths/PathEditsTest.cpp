@@ -279,6 +279,37 @@ TEST_F(PathEdits, DirectoryDialogWritesTheBindingAndRemembersTheFolder)
     EXPECT_EQ(unbound.value(), QString());
 }
 
+// Regression: a carriage return in a folder's name showed as a space, the folder as another. The path
+// (from a project: it cannot be typed) is marked, its control characters escaped as the packing program
+// prints them.
+TEST_F(PathEdits, AFolderNameHoldingAControlCharacterIsMarkedEscaped)
+{
+    auto* edit = new GDirectoryEdit(&window);
+    edit->show();
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("/data/out\rcr"),
+         QStringLiteral("A folder's name in this path holds a character the field cannot show: /data/out\\x0Dcr")},
+        {QStringLiteral("/data/out\u001B[2J"),
+         QStringLiteral("A folder's name in this path holds a character the field cannot show: /data/out\\x1B[2J")},
+        {QStringLiteral("/data/out \r"),
+         QStringLiteral("A folder's name in this path begins or ends with white space: $'/data/out \\x0D'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        edit->setValue(GFileName(c.path));
+        EXPECT_EQ(edit->value(), c.path);
+        GPopupIcon* icon = edit->lineEdit()->popupIcon();
+        EXPECT_FALSE(icon->isHidden());
+        ASSERT_EQ(icon->validationList().size(), 1);
+        EXPECT_EQ(icon->validationList().first().state(), GValidationState::Warning);
+        EXPECT_EQ(icon->validationList().first().message(), c.message);
+    }
+}
+
 // Regression: a folder typed with a space at its name's end looked like the folder without it, and a
 // second folder appeared with no visible cause. The field marks it; the name is kept as typed.
 TEST_F(PathEdits, AFolderNameEndingInWhiteSpaceIsMarked)

@@ -214,10 +214,7 @@ TEST_F(CustomTextureDialogTest, ConfiguringOffersTheOwnTypeAndChangesEachValueIn
     {
         ModalScript script;
         script.then(lookAt(&again, [other](QDialog* dialog) {
-            QLineEdit* edit = fileNameEdit(dialog);
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, other);
+            vxtest::pasteOver(fileNameEdit(dialog), other);
             clickOk(dialog);
         }));
         dialog.configureTexture(texture);

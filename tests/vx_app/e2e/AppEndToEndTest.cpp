@@ -692,6 +692,68 @@ TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
     }
 }
 
+// Regression: a carriage return in the output folder's name split the status bar's one line in two, after
+// a run that worked and after one that failed. The window shows it escaped, as the packing program does.
+TEST_F(AppEndToEnd, AControlCharacterInTheOutputFolderIsShownEscapedOnTheStatusBar)
+{
+    // The project names the model by its path from the project's folder.
+    copiedCube(folder.filePath(QStringLiteral("models")), QStringLiteral("cube.fbx"));
+    const QString out = folder.filePath(QStringLiteral("out\rcr"));
+    const QString project = folder.filePath(QStringLiteral("p.vx3d"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+               "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>models/cube.fbx</filename>"
+               "</model_file>\n</model_files>\n<output_settings><output_directory>out&#13;cr</output_directory>"
+               "</output_settings>\n</vellumix3d_project>\n");
+    file.close();
+    vxtest::ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(project));
+    e2e::menuCommand(window, QStringLiteral("&Open project..."))->trigger();
+    MainWindow* opened = e2e::windowShowing(project);
+    ASSERT_NE(opened, nullptr);
+    if (opened != window.data())
+        window->close();
+    window = opened;
+    ASSERT_EQ(window->project()->outputSettings()->outputDirectory(), out);
+
+    const QString shown = folder.filePath(QStringLiteral("out\\x0Dcr"));
+    EXPECT_EQ(e2e::runPacker(window, QString(), {isProgressDialog}), 1);
+    auto* summary = window->statusBar()->findChild<RunSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->headline().startsWith(QStringLiteral("Wrote 1 atlas and 1 model to %1; ").arg(shown)))
+        << summary->headline().toStdString();
+
+    // The saved model changed since: the run fails, naming it.
+    QFile saved(out + QStringLiteral("/cube.fbx"));
+    ASSERT_TRUE(saved.open(QIODevice::Append));
+    saved.write("\n");
+    saved.close();
+    vxtest::SeenMessageBox seen;
+    EXPECT_EQ(e2e::runPacker(window, QString(), {isProgressDialog, vxtest::clickMessageBox(QMessageBox::Ok, &seen)}),
+              2);
+    EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
+    EXPECT_TRUE(summary->headline().startsWith(
+        QStringLiteral("The last packing run failed: The output directory already holds %1/cube.fbx, ").arg(shown)))
+        << summary->headline().toStdString();
+    EXPECT_FALSE(summary->headline().contains(QLatin1Char('\r')));
+}
+
+// Regression: a run of a project without models made the output folder and said that nothing was packed.
+// It is refused as the packing program refuses it, before a folder is asked for.
+TEST_F(AppEndToEnd, ARunOfNoModelIsRefusedBeforeAFolderIsAskedFor)
+{
+    vxtest::SeenMessageBox seen;
+    EXPECT_EQ(e2e::runPacker(window, QString(), {vxtest::clickMessageBox(QMessageBox::Ok, &seen)}), 1);
+    EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
+    EXPECT_EQ(seen.informativeText, QStringLiteral("no model files given: the project names none\n"));
+    auto* summary = window->statusBar()->findChild<RunSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->headline(),
+              QStringLiteral("The last packing run failed: no model files given: the project names none"));
+    EXPECT_TRUE(window->project()->outputSettings()->outputDirectory().isEmpty());
+}
+
 // A file that only claims to be a model, and one cut short: the box names each with its cause.
 TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
 {

@@ -150,6 +150,9 @@ TEST(OutputSidebar, CancellingTheFolderDialogRunsNothingAndChangesNothing)
     for (const QString& remembered : {QString(), lastUsed.path()}) {
         SCOPED_TRACE(remembered.toStdString());
         Bar b;
+        // A project of no model is refused before the dialog.
+        ASSERT_NE(vxtest::addModel(*b.project, vxtest::fixtureModel(QStringLiteral("blender_cube_png"))), nullptr);
+        b.project->undoStack()->clear();
         GlobalSettings().setLastModelFileExportPath(remembered);
         vxtest::SeenFileDialog seen;
         vxtest::ModalScript script;

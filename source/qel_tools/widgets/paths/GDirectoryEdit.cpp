@@ -57,11 +57,21 @@ void GDirectoryEdit::setError(const QString&) { }
 GValidationStateList GDirectoryEdit::validateLineEdit(QWidget*, QString text)
 {
     // A field shows a space at a name's end as nothing: a space typed by mistake names another folder.
-    if (!TerminalText::hidesWhiteSpace(text))
+    // The path is shown as the packing program prints it, a control character escaped.
+    if (TerminalText::hidesWhiteSpace(text)) {
+        return GValidationStateList::warning(QStringLiteral("folder name ends in white space"),
+                                             tr("A folder's name in this path begins or ends with white space: %1")
+                                                 .arg(TerminalText::line(TerminalText::shownName(text))));
+    }
+    // A field shows a carriage return or a line feed as a space, and other control characters as
+    // nothing: the folder looks like another.
+    const QString escaped = TerminalText::line(text);
+    if (escaped == text)
         return GValidationStateList();
-    return GValidationStateList::warning(
-        QStringLiteral("folder name ends in white space"),
-        tr("A folder's name in this path begins or ends with white space: %1").arg(TerminalText::shownName(text)));
+    return GValidationStateList::warning(QStringLiteral("folder name holds a control character"),
+                                         tr("A folder's name in this path holds a character the field cannot "
+                                            "show: %1")
+                                             .arg(escaped));
 }
 
 void GDirectoryEdit::setDialogTitle(const QString& title)
