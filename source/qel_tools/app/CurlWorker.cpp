@@ -13,9 +13,6 @@ constexpr int kCheckMs = 250;
 // The longest a user's end waits for the worker; past it the thread is left to end by itself.
 constexpr auto kEndWait = std::chrono::milliseconds(800);
 
-std::mutex gSharedMutex;
-std::weak_ptr<CurlWorker> gShared;
-
 // Whether a Transfer-Encoding line names codings other than chunked (and identity, which changes nothing).
 // libcurl undoes every coding it knows whatever the request asked, into as much memory as it unpacks to.
 bool namesOtherCodings(const QByteArray& line)
@@ -45,7 +42,7 @@ void keep(CurlTransfer* transfer, const char* data, qint64 bytes)
 size_t writeCallback(char* data, size_t size, size_t count, void* self)
 {
     auto* transfer = static_cast<CurlTransfer*>(self);
-    const auto bytes = qint64(size * count);
+    const qint64 bytes = qint64(size) * qint64(count);
     std::lock_guard lock(transfer->mutex);
     if (transfer->heldBack) {
         // Its page is dropped, and read no further than a page.
@@ -298,11 +295,13 @@ std::shared_ptr<CurlWorker> CurlWorker::shared()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::lock_guard lock(gSharedMutex);
-    std::shared_ptr<CurlWorker> worker = gShared.lock();
+    static std::mutex mutex;
+    static std::weak_ptr<CurlWorker> current;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<CurlWorker> worker = current.lock();
     if (!worker) {
         worker = std::make_shared<CurlWorker>();
-        gShared = worker;
+        current = worker;
     }
     return worker;
 }
