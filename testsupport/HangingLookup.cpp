@@ -8,14 +8,31 @@
 
 #include <dlfcn.h>
 #include <netdb.h>
+#include <unistd.h>
 
 namespace {
 
-std::mutex gMutex;
-std::condition_variable gReleased;
-bool gRelease = false;
+// Never destroyed: a lookup may still wait on it while the program ends.
+struct Waiting
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+};
+
+Waiting& waiting()
+{
+    static auto* state = new Waiting;
+    return *state;
+}
+
 std::atomic<int> gBegun{0};
 std::atomic<int> gEnded{0};
+
+void say(const char* line)
+{
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, strlen(line));
+}
 
 bool hangs(const char* node)
 {
@@ -40,9 +57,10 @@ int ended()
 
 void release()
 {
-    std::lock_guard lock(gMutex);
-    gRelease = true;
-    gReleased.notify_all();
+    Waiting& state = waiting();
+    std::lock_guard lock(state.mutex);
+    state.release = true;
+    state.released.notify_all();
 }
 
 } // namespace HangingLookup
@@ -53,9 +71,14 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
 {
     if (hangs(node)) {
         ++gBegun;
-        std::unique_lock lock(gMutex);
-        gReleased.wait_for(lock, std::chrono::seconds(60), [] { return gRelease; });
+        say("lookup hangs\n");
+        Waiting& state = waiting();
+        {
+            std::unique_lock lock(state.mutex);
+            state.released.wait_for(lock, std::chrono::seconds(30), [&state] { return state.release; });
+        }
         ++gEnded;
+        say("lookup ended\n");
         return EAI_AGAIN;
     }
     using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
