@@ -151,6 +151,28 @@ TEST(BoundedNetworkAccess, ATransferTimeoutEndsTheWholeRequest)
     }
 }
 
+// A transfer without an overall limit ends when its body stops coming for its stall time, whether the
+// server stops before its head or after a part of the body, and says so.
+TEST(BoundedNetworkAccess, ATransferWhoseBodyStopsComingEndsAfterItsStallTime)
+{
+    LocalHttpServer server;
+    BoundedNetworkAccess network;
+    for (const QByteArray& answer :
+         {QByteArray(), QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst")}) {
+        SCOPED_TRACE(answer.toStdString());
+        server.setResponder([&answer](const LocalHttpServer::Request&) { return answer; });
+        QNetworkReply* reply = get(network, server.base() + "/file");
+        reply->setReadBufferSize(64 * 1024);
+        BoundedNetworkAccess::limitStall(reply, 300);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(reply->error(), QNetworkReply::TimeoutError);
+        EXPECT_EQ(reply->errorString(), QStringLiteral("The server sent nothing of its answer for 0.3 s."));
+        EXPECT_EQ(reply->readAll(), answer.isEmpty() ? QByteArray() : QByteArray("first"));
+        delete reply;
+    }
+}
+
 // What the rest of the program reads of an answer: the status, its reason phrase (UTF-8 where it is
 // valid, else Latin-1), the redirect target, and the error of a failed status or of a head too large.
 TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)
