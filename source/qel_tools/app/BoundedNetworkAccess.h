@@ -21,8 +21,9 @@ class CurlWorker;
 // target and headers as attributes, and the manager's finished() and authenticationRequired(). That thread
 // never waits on the network, not even on a host's lookup. Every answer is bounded in all it brings: its
 // head (HttpAnswerHead), the bytes beside its content (chunk lines and extensions, a compressed stream's
-// empty blocks: 1 MiB and 8 bytes a byte of content), a transfer coding other than chunked (refused, as
-// libcurl would undo it whatever was asked), and HTTP/1.1 only. Redirects are never followed here (the
+// empty blocks: 1 MiB and 8 bytes a byte of content), and a transfer coding other than chunked is refused,
+// as libcurl would undo it whatever was asked. The transfers speak HTTP/1.1 only, so HTTP/2's padding and
+// frames of its own never come. Redirects are never followed here (the
 // services follow them by their own rules). A 401 asks authenticationRequired() for a login, as Qt does,
 // and is sent again with it (Basic or Digest, as the server offers); a login left empty ends the request
 // with its 401. TLS errors always end their request. A request's transferTimeout(), when set, bounds the
