@@ -256,8 +256,9 @@ void CurlWorker::State::run()
             finish(transfer, CURLE_OPERATION_TIMEDOUT);
         long waitMs = -1;
         curl_multi_timeout(multi, &waitMs);
-        if (waitMs < 0 || waitMs > kCheckMs)
-            waitMs = active.empty() ? 60000 : kCheckMs;
+        const long longest = active.empty() ? 60000 : kCheckMs;
+        if (waitMs < 0 || waitMs > longest)
+            waitMs = longest;
         curl_multi_poll(multi, nullptr, 0, int(waitMs), nullptr);
     }
     for (const auto& [key, transfer] : active)
