@@ -17,7 +17,8 @@
 // An HTTP server on 127.0.0.1 that answers from a thread of its own, as a service on another machine
 // would, whatever the test's thread is doing. Each connection gets one answer: `head` (the status line
 // and headers with their blank line), then a body made as the client takes it: `prefix`, filler bytes,
-// `suffix`, `bodyBytes` in all, so a body of gigabytes costs no memory. A chunked answer (`chunked`, its
+// `suffix`, `bodyBytes` in all, so a body of gigabytes costs no memory (the filler may be a pattern of
+// the test's, which then sends whatever framing it likes in place of a body). A chunked answer (`chunked`, its
 // head saying so) sends each of those pieces as a chunk of 64 KiB at most, as a streaming service does. Writing stops
 // when the client closes, when the body is sent, or after 60 s; each loop waits at most 100 ms for the socket, so the
 // server always ends with the test.
@@ -35,8 +36,12 @@ public:
         bool oneChunk = false;
     };
 
-    explicit StreamingHttpServer(Answer answer)
+    // fillerPattern: the filler's bytes, repeated, in place of 'x'; with `chunked` false, any framing the
+    // test makes.
+    explicit StreamingHttpServer(Answer answer, const QByteArray& fillerPattern = {})
         : mAnswer(std::move(answer))
+        , mFiller(fillerPattern.isEmpty() ? QByteArray(64 * 1024, 'x')
+                                          : fillerPattern.repeated(qMax<qsizetype>(1, 65536 / fillerPattern.size())))
     {
         mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -149,7 +154,7 @@ private:
         if (!sendAll(client, answer.constData(), answer.size(), deadline, nullptr)
             || !sendPiece(client, mAnswer.prefix.constData(), mAnswer.prefix.size(), deadline, &sent))
             return;
-        const QByteArray filler(64 * 1024, 'x');
+        const QByteArray& filler = mFiller;
         qint64 left = mAnswer.bodyBytes - mAnswer.prefix.size() - mAnswer.suffix.size();
         while (left > 0) {
             const qint64 piece = std::min<qint64>(left, filler.size());
@@ -163,6 +168,7 @@ private:
     }
 
     Answer mAnswer;
+    QByteArray mFiller;
     int mListener = -1;
     quint16 mPort = 0;
     std::thread mThread;

@@ -1,8 +1,10 @@
+#include "HangingLookup.h"
 #include "LocalHttpServer.h"
 #include "PeakMemory.h"
 #include "StreamingHttpServer.h"
 
 #include "qel_tools/app/BoundedNetworkAccess.h"
+#include "qel_tools/app/HttpAnswerHead.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,15 @@ namespace {
 QNetworkReply* get(BoundedNetworkAccess& network, const QByteArray& address)
 {
     return network.get(QNetworkRequest(QUrl(QString::fromLatin1(address))));
+}
+
+// Header lines of as many distinct names.
+QByteArray manyNames(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "X-" + QByteArray::number(i) + ": v\r\n";
+    return lines;
 }
 
 // A server sends 4 GiB as fast as the socket takes it, with a length, in chunks, or as one chunk (which
@@ -140,6 +151,28 @@ TEST(BoundedNetworkAccess, ATransferTimeoutEndsTheWholeRequest)
     }
 }
 
+// A transfer without an overall limit ends when its body stops coming for its stall time, whether the
+// server stops before its head or after a part of the body, and says so.
+TEST(BoundedNetworkAccess, ATransferWhoseBodyStopsComingEndsAfterItsStallTime)
+{
+    LocalHttpServer server;
+    BoundedNetworkAccess network;
+    for (const QByteArray& answer :
+         {QByteArray(), QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst")}) {
+        SCOPED_TRACE(answer.toStdString());
+        server.setResponder([&answer](const LocalHttpServer::Request&) { return answer; });
+        QNetworkReply* reply = get(network, server.base() + "/file");
+        reply->setReadBufferSize(64 * 1024);
+        BoundedNetworkAccess::limitStall(reply, 300);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(reply->error(), QNetworkReply::TimeoutError);
+        EXPECT_EQ(reply->errorString(), QStringLiteral("The server sent nothing of its answer for 0.3 s."));
+        EXPECT_EQ(reply->readAll(), answer.isEmpty() ? QByteArray() : QByteArray("first"));
+        delete reply;
+    }
+}
+
 // What the rest of the program reads of an answer: the status, its reason phrase (UTF-8 where it is
 // valid, else Latin-1), the redirect target, and the error of a failed status or of a head too large.
 TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)
@@ -197,6 +230,126 @@ TEST(BoundedNetworkAccess, AnAnswersStatusAndReasonPhraseAreRead)
         EXPECT_EQ(reply->readAll(), c.status == 200 ? QByteArray("ok") : QByteArray());
         delete reply;
     }
+}
+
+// What a server sends beside its answer's content, or in a coding that was not asked for, is bounded
+// whether or not the reply bounds the content, and the failure says why: the transfer ends long before the
+// server has done. libcurl reads a chunk's extension, a compressed stream's empty blocks and a 401's page
+// that waits for a login without handing a byte of content over.
+TEST(BoundedNetworkAccess, WhatAServerSendsBesideTheContentIsBounded)
+{
+    const qint64 endless = qint64(1) << 40;
+    const QByteArray length = "Content-Length: " + QByteArray::number(endless) + "\r\n\r\n";
+    const QByteArray gzipHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    const QByteArray emptyStoredBlock("\x00\x00\x00\xff\xff", 5);
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+        QByteArray filler;
+        QNetworkReply::NetworkError error;
+        const char* says;
+    } cases[] = {
+        {"chunk extensions without end",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, endless},
+         "e",
+         QNetworkReply::ProtocolFailure,
+         "more than 1 MiB beside its answer's content"},
+        {"empty compressed blocks without end",
+         {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" + length, gzipHeader, {}, endless},
+         emptyStoredBlock,
+         QNetworkReply::ProtocolFailure,
+         "more than 1 MiB beside its answer's content"},
+        {"a 401 whose page has no end",
+         {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n" + length, {}, {}, endless},
+         {},
+         QNetworkReply::AuthenticationRequiredError,
+         "server replied: Unauthorized"},
+        {"transfer codings not asked for",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip, chunked\r\n\r\n", {}, {}, endless, true},
+         {},
+         QNetworkReply::ProtocolFailure,
+         "transfer coding that was not asked for (gzip, gzip, chunked)"},
+    };
+    for (const bool bounded : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bounded ? ", content bounded" : ", read as it comes"));
+            StreamingHttpServer server(c.answer, c.filler);
+            BoundedNetworkAccess network;
+            QNetworkReply* reply = get(network, server.base() + "/answer");
+            if (bounded)
+                BoundedNetworkAccess::limitAnswer(reply, 64 * 1024);
+            else
+                reply->setReadBufferSize(64 * 1024);
+            QObject::connect(reply, &QIODevice::readyRead, reply, [reply] { reply->readAll(); });
+            QSignalSpy finished(reply, &QNetworkReply::finished);
+            ASSERT_TRUE(finished.wait(20000));
+            EXPECT_EQ(reply->error(), c.error);
+            EXPECT_TRUE(reply->errorString().contains(QLatin1String(c.says))) << reply->errorString().toStdString();
+            // What left the server, the sockets' buffers included.
+            EXPECT_LT(server.bodyBytesSent(), qint64(32) << 20);
+            delete reply;
+        }
+    }
+}
+
+// A head of as many header names as are taken is read whole; one more fails the request at once.
+TEST(BoundedNetworkAccess, AHeadsNamesAreBoundedInNumber)
+{
+    LocalHttpServer server;
+    BoundedNetworkAccess network;
+    for (const int names : {HttpAnswerHead::kMaxFields, HttpAnswerHead::kMaxFields + 1, 49400}) {
+        SCOPED_TRACE(names);
+        server.setResponder([names](const LocalHttpServer::Request&) {
+            return "HTTP/1.1 200 OK\r\n" + manyNames(names - 1) + "Content-Length: 2\r\n\r\nok";
+        });
+        QNetworkReply* reply = get(network, server.base() + "/x");
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        if (names <= HttpAnswerHead::kMaxFields) {
+            EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+            EXPECT_EQ(reply->rawHeaderList().size(), names);
+            EXPECT_EQ(reply->rawHeader("X-" + QByteArray::number(names - 2)), "v");
+            EXPECT_EQ(reply->readAll(), "ok");
+        } else {
+            EXPECT_EQ(reply->error(), QNetworkReply::ProtocolFailure);
+            EXPECT_TRUE(reply->errorString().contains(QLatin1String("more than 256 header lines")))
+                << reply->errorString().toStdString();
+        }
+        delete reply;
+    }
+}
+
+// A host whose lookup never ends holds neither the thread that asked nor its end: the request's time
+// limit and an abort end the request, and the manager goes, while the lookup still waits; the thread's
+// timers keep running meanwhile.
+TEST(BoundedNetworkAccess, ALookupThatHangsHoldsNothing)
+{
+    const QUrl address(QStringLiteral("http://%1:8080/feed").arg(QLatin1String(HangingLookup::kHost)));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
+    ticker.start(1);
+    {
+        auto network = std::make_unique<BoundedNetworkAccess>();
+        QNetworkRequest timed(address);
+        timed.setTransferTimeout(200);
+        QNetworkReply* timedOut = network->get(timed);
+        QSignalSpy timedOutFinished(timedOut, &QNetworkReply::finished);
+        ASSERT_TRUE(timedOutFinished.wait(20000));
+        EXPECT_EQ(timedOut->error(), QNetworkReply::TimeoutError);
+
+        QNetworkReply* aborted = network->get(QNetworkRequest(address));
+        const int begun = HangingLookup::begun();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return HangingLookup::begun() > begun; }, 20000));
+        const int ticksBefore = ticks;
+        aborted->abort();
+        EXPECT_EQ(aborted->error(), QNetworkReply::OperationCanceledError);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 5; }, 20000));
+        network.reset();
+    }
+    EXPECT_EQ(HangingLookup::ended(), 0);
+    HangingLookup::release();
 }
 
 } // namespace

@@ -453,6 +453,17 @@ TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimitWithOrWithoutALength)
     }
 }
 
+// An answer of chunk extensions without end once kept the window reading it until the report's time limit;
+// the report now fails at once, with that cause.
+TEST_F(FeedbackSendTest, AnAnswerOfFramingAloneFailsTheReportWithItsCause)
+{
+    StreamingHttpServer hostile({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, qint64(1) << 40},
+                                "e");
+    expectSendFails(QString::fromLatin1(hostile.base()),
+                    QStringLiteral("The server sent more than 1 MiB beside its answer's content."));
+    EXPECT_LT(hostile.bodyBytesSent(), qint64(32) << 20);
+}
+
 QStringList gWarnings;
 
 TEST_F(FeedbackSendTest, CertificateErrorsFailTheSend)

@@ -317,6 +317,39 @@ TEST_F(MetricsTest, AHugeAnswerIsDroppedAtTheLimitWithOrWithoutALength)
     }
 }
 
+// A usage record answered with chunk extensions without end, or with a 401 whose page has no end, once
+// kept the window reading until the record's time limit; its transfer now ends at once, and the rest of
+// the answer never leaves the server.
+TEST_F(MetricsTest, AnAnswerOfFramingAloneOrAnEndless401EndsTheRecord)
+{
+    const qint64 endless = qint64(1) << 40;
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+        QByteArray filler;
+    } cases[] = {
+        {"chunk extensions", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, endless}, "e"},
+        {"a 401 whose page has no end",
+         {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nConnection: close\r\n\r\n",
+          {},
+          {},
+          endless},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer hostile(c.answer, c.filler);
+        GSettings().setValue(QStringLiteral("metrics/endpoint"), QString::fromLatin1(hostile.base() + "/p"));
+        Metrics* metrics = create();
+        metrics->setTrackingEnabled(true);
+        metrics->initNetworkAccessManager();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hostile.connections() > 0 && metrics->inFlightCount() == 0; }, 20000));
+        EXPECT_LT(hostile.bodyBytesSent(), qint64(32) << 20);
+        Metrics::deleteInstance();
+    }
+}
+
 // The endpoint setting and the service's redirects are held to the rule of the other services: HTTPS, or
 // plain HTTP to this machine. 0.0.0.0 is no loopback address to the rule, yet a connection to it stays
 // on this machine, so a refusal is seen without any outside server.

@@ -540,6 +540,48 @@ TEST_F(DownloadDialogTest, DownloadStopsPastTheStatedLengthOrTheLimit)
     }
 }
 
+// A server whose answer is all framing, or a file in codings the download did not ask for (which would
+// unpack to far more than the network layer holds back), ends the download at once with its cause, and
+// with it the server's sending; a 401 whose page has no end is said as the 401 it is.
+TEST_F(DownloadDialogTest, AnAnswerOfFramingOrCodingsNotAskedForEndsTheDownloadWithItsCause)
+{
+    const qint64 endless = qint64(1) << 40;
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+        QByteArray filler;
+        QString informativeText;
+    } cases[] = {
+        {"chunk extensions without end",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, endless},
+         "e",
+         QStringLiteral("The server sent more than 1 MiB beside its answer's content.")},
+        {"gzip, gzip, chunked",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip, chunked\r\n\r\n", {}, {}, endless, true},
+         {},
+         QStringLiteral(
+             "The server sent its answer in a transfer coding that was not asked for (gzip, gzip, chunked).")},
+        {"a 401 whose page has no end",
+         {"HTTP/1.1 401 Unauthorized\r\nConnection: close\r\n\r\n", {}, {}, endless},
+         {},
+         QStringLiteral("The server answered 401 \"Unauthorized\" for %1.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer hostile(c.answer, c.filler);
+        const QString address = QString::fromLatin1(hostile.base() + "/files/vellumix3d-1.2.0.tar.gz");
+        ModalAnswerer answerer;
+        DownloadDialog dialog(address, publicKey, Ed25519Signature::sign(payload, publicKey, privateKey), 0, nullptr);
+        EXPECT_EQ(run(dialog), QDialog::Rejected);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Download failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.informativeText.arg(address));
+        EXPECT_EQ(updateFolders(), foldersBefore);
+        EXPECT_LT(hostile.bodyBytesSent(), qint64(32) << 20);
+    }
+}
+
 // The download's address and each redirect keep to the rule of the feed: HTTPS, or HTTP to this
 // machine; at most UpdateUrls::kMaxRedirects redirects.
 TEST_F(DownloadDialogTest, AddressesAndRedirectsKeepToTheRule)

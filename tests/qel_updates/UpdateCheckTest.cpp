@@ -445,6 +445,44 @@ TEST_F(UpdateCheckTest, AHugeFeedIsCutAtTheLimitWithOrWithoutALengthWhileTheWind
     }
 }
 
+// A feed server that sends chunk extensions without end, or heads of tens of thousands of names (each of
+// which the window once set on its reply one by one, taking seconds a head), ends the check at once with
+// its cause: the rest is never read.
+TEST_F(UpdateCheckTest, AFeedOfFramingAloneOrOfEndlessHeadsEndsTheCheckWithItsCause)
+{
+    QByteArray names;
+    for (int i = 0; i < 49400; ++i)
+        names += "n" + QByteArray::number(i, 36) + ":\n";
+    const struct
+    {
+        const char* name;
+        StreamingHttpServer::Answer answer;
+        QByteArray filler;
+        QString cause;
+    } cases[] = {
+        {"chunk extensions",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, qint64(1) << 40},
+         "e",
+         QStringLiteral("The server sent more than 1 MiB beside its answer's content.")},
+        {"a redirect of 49,400 names",
+         {"HTTP/1.1 302 Found\nLocation: /next\n" + names + "Content-Length: 0\n\n", {}, {}, 0},
+         {},
+         QStringLiteral("The server's answer has more than 256 header lines.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer hostile(c.answer, c.filler);
+        GSettings().setValue(QStringLiteral("services/baseUrl"), QString::fromLatin1(hostile.base()));
+        ModalAnswerer answerer;
+        runCheck(true);
+        ASSERT_EQ(answerer.seen().size(), 1);
+        EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
+        EXPECT_EQ(answerer.seen()[0].informativeText, c.cause);
+        EXPECT_EQ(hostile.connections(), 1);
+        EXPECT_LT(hostile.bodyBytesSent(), qint64(32) << 20);
+    }
+}
+
 // A check by hand once waited without end and without a word: on a feed dripped a byte at a time, and on
 // a compressed bomb whose reading the network layer never finishes. The check's POST and the updater's
 // GET now end at the read's deadline, and the box says that the server did not answer in time.

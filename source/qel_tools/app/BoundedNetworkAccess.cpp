@@ -1,13 +1,10 @@
 #include "qel_tools/app/BoundedNetworkAccess.h"
 
+#include "qel_tools/app/CurlWorker.h"
 #include "qel_tools/app/HttpAnswerHead.h"
 
 #include <QAuthenticator>
-#include <QPointer>
-#include <QSet>
-#include <QSocketNotifier>
 #include <QSslError>
-#include <QTimer>
 
 #include <curl/curl.h>
 
@@ -17,48 +14,6 @@
 namespace vx {
 
 namespace {
-
-class CurlReply;
-
-// libcurl's multi handle of one thread, driven by that thread's event loop: a notifier per socket libcurl
-// watches and one timer for its time-outs. It lives as long as a reply of the thread uses it.
-class CurlDriver
-{
-public:
-    CurlDriver();
-    ~CurlDriver();
-    CurlDriver(const CurlDriver&) = delete;
-    CurlDriver& operator=(const CurlDriver&) = delete;
-
-    static std::shared_ptr<CurlDriver> forThisThread();
-
-    void add(CURL* easy);
-    void remove(CURL* easy);
-    // A reply with new bytes or headers, told after libcurl has returned.
-    void touched(CurlReply* reply);
-    // Resumes a paused transfer from the event loop, outside the reader's read().
-    void resumeSoon(CurlReply* reply);
-
-private:
-    struct Watch
-    {
-        std::unique_ptr<QSocketNotifier> read;
-        std::unique_ptr<QSocketNotifier> write;
-    };
-
-    static int socketCallback(CURL* easy, curl_socket_t socket, int what, void* self, void* watch);
-    static int timerCallback(CURLM* multi, long timeoutMs, void* self);
-    void act(curl_socket_t socket, int events);
-    // Tells the replies what libcurl did: their new bytes first, then their ends.
-    void report();
-
-    CURLM* mMulti = nullptr;
-    QTimer mTimer;
-    QList<QPointer<CurlReply>> mTouched;
-    QSet<Watch*> mWatches;
-};
-
-thread_local std::weak_ptr<CurlDriver> tDriver;
 
 QNetworkReply::NetworkError errorOfStatus(int status)
 {
@@ -90,264 +45,115 @@ QNetworkReply::NetworkError errorOfStatus(int status)
     }
 }
 
+// A reply whose transfer runs on the worker's thread; what it gets comes to this reply's thread as a queued
+// call, and is told there as Qt's own replies tell it.
 class CurlReply : public QNetworkReply
 {
 public:
     CurlReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, QByteArray body,
-              QObject* parent);
+              std::shared_ptr<CurlWorker> worker, QObject* parent);
     ~CurlReply() override;
 
     void abort() override;
-    qint64 bytesAvailable() const override { return mBuffer.size() + QNetworkReply::bytesAvailable(); }
+    qint64 bytesAvailable() const override;
     bool isSequential() const override { return true; }
     void setReadBufferSize(qint64 size) override;
 
-    void limitAnswer(qint64 maxBytes) { mMaxBytes = maxBytes; }
-    // What libcurl gave since the last report, as signals.
-    void report();
-    void resume();
-    void transferDone(CURLcode result);
-    CURL* easy() const { return mEasy; }
+    void limitAnswer(qint64 maxBytes) { mTransfer->maxBytes = maxBytes; }
+    void limitStall(qint64 milliseconds) { mTransfer->stallMs = milliseconds; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
 
 private:
-    static size_t writeCallback(char* data, size_t size, size_t count, void* self);
-    static size_t headerCallback(char* data, size_t size, size_t count, void* self);
-    size_t take(const char* data, size_t size);
-    void touch();
-    void headersDone();
-    // The answer's status and headers as the reply's attributes, and metaDataChanged() to come.
-    void publishHeaders();
+    // What the worker gave since the last look, as signals.
+    void report();
     void start();
+    void resumeIfRoom();
+    // The answer's status and headers as the reply's attributes.
+    void publishHeaders(const HttpAnswerHead& head);
+    void transferDone(CURLcode result, CurlTransfer::Cause cause, const HttpAnswerHead& head);
     // Whether a login came for a 401, and the request goes again with it.
-    bool retriedWithLogin();
+    bool retriedWithLogin(const HttpAnswerHead& head);
     void end(QNetworkReply::NetworkError error, const QString& text);
     void failTls(const QString& detail);
 
-    std::shared_ptr<CurlDriver> mDriver = CurlDriver::forThisThread();
-    CURL* mEasy = nullptr;
-    curl_slist* mHeaderList = nullptr;
-    QByteArray mBody;
-    QByteArray mUrl;
-    char mErrorText[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<CurlWorker> mWorker;
+    std::shared_ptr<CurlTransfer> mTransfer = std::make_shared<CurlTransfer>();
     bool mRunning = false;
     bool mDone = false;
-    bool mPaused = false;
-    bool mResumeAsked = false;
-    qint64 mMaxBytes = -1;
-    bool mOverLimit = false;
-    // The answer as it arrived and not yet read.
-    QByteArray mBuffer;
-    qint64 mReceived = 0;
     qint64 mTotal = -1;
-    bool mNewBytes = false;
-    bool mNewHeaders = false;
     // A 401's headers and body are held back until it is known whether a login sends the request again:
     // the answer to that is the reply's, as with Qt.
     bool mHeldBack = false;
-    bool mTouched = false;
-    HttpAnswerHead mHead;
     QString mUser;
     QString mPassword;
     int mLoginsLeft = 3;
 };
 
-CurlDriver::CurlDriver()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    mMulti = curl_multi_init();
-    curl_multi_setopt(mMulti, CURLMOPT_SOCKETFUNCTION, &CurlDriver::socketCallback);
-    curl_multi_setopt(mMulti, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(mMulti, CURLMOPT_TIMERFUNCTION, &CurlDriver::timerCallback);
-    curl_multi_setopt(mMulti, CURLMOPT_TIMERDATA, this);
-    mTimer.setSingleShot(true);
-    QObject::connect(&mTimer, &QTimer::timeout, &mTimer, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-}
-
-CurlDriver::~CurlDriver()
-{
-    // Every reply, and so every easy handle, is gone by now; the multi handle closes the connections it
-    // kept, and the watches of those it does not say it closed go too.
-    curl_multi_cleanup(mMulti);
-    qDeleteAll(mWatches);
-}
-
-std::shared_ptr<CurlDriver> CurlDriver::forThisThread()
-{
-    std::shared_ptr<CurlDriver> driver = tDriver.lock();
-    if (!driver) {
-        driver = std::make_shared<CurlDriver>();
-        tDriver = driver;
-    }
-    return driver;
-}
-
-void CurlDriver::add(CURL* easy)
-{
-    curl_multi_add_handle(mMulti, easy);
-}
-
-void CurlDriver::remove(CURL* easy)
-{
-    curl_multi_remove_handle(mMulti, easy);
-}
-
-void CurlDriver::touched(CurlReply* reply)
-{
-    mTouched.append(reply);
-}
-
-void CurlDriver::resumeSoon(CurlReply* reply)
-{
-    QTimer::singleShot(0, reply, [this, reply] {
-        reply->resume();
-        report();
-    });
-}
-
-int CurlDriver::socketCallback(CURL*, curl_socket_t socket, int what, void* self, void* watchData)
-{
-    auto* driver = static_cast<CurlDriver*>(self);
-    auto* watch = static_cast<Watch*>(watchData);
-    if (what == CURL_POLL_REMOVE) {
-        // A notifier may be in the middle of telling its activation: it goes when the event loop is back.
-        if (watch) {
-            for (QSocketNotifier* notifier : {watch->read.release(), watch->write.release()}) {
-                if (notifier) {
-                    notifier->setEnabled(false);
-                    notifier->deleteLater();
-                }
-            }
-            driver->mWatches.remove(watch);
-            delete watch;
-        }
-        curl_multi_assign(driver->mMulti, socket, nullptr);
-        return 0;
-    }
-    if (!watch) {
-        watch = new Watch;
-        const auto notifier = [driver, socket](QSocketNotifier::Type type, int events) {
-            auto made = std::make_unique<QSocketNotifier>(qintptr(socket), type);
-            QObject::connect(made.get(), &QSocketNotifier::activated, made.get(),
-                             [driver, socket, events] { driver->act(socket, events); });
-            return made;
-        };
-        watch->read = notifier(QSocketNotifier::Read, CURL_CSELECT_IN);
-        watch->write = notifier(QSocketNotifier::Write, CURL_CSELECT_OUT);
-        curl_multi_assign(driver->mMulti, socket, watch);
-        driver->mWatches.insert(watch);
-    }
-    watch->read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
-    watch->write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
-    return 0;
-}
-
-int CurlDriver::timerCallback(CURLM*, long timeoutMs, void* self)
-{
-    auto* driver = static_cast<CurlDriver*>(self);
-    if (timeoutMs < 0)
-        driver->mTimer.stop();
-    else
-        driver->mTimer.start(int(qMin<long>(timeoutMs, INT_MAX)));
-    return 0;
-}
-
-void CurlDriver::act(curl_socket_t socket, int events)
-{
-    int running = 0;
-    curl_multi_socket_action(mMulti, socket, events, &running);
-    report();
-}
-
-void CurlDriver::report()
-{
-    const QList<QPointer<CurlReply>> touched = std::exchange(mTouched, {});
-    for (const QPointer<CurlReply>& reply : touched) {
-        if (reply)
-            reply->report();
-    }
-    // Ended transfers are taken from the multi handle before any of them is told: a receiver may run an
-    // event loop of its own, in which libcurl is driven on.
-    QList<QPair<QPointer<CurlReply>, CURLcode>> ended;
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(mMulti, &left)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        CurlReply* reply = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &reply);
-        ended.append({reply, message->data.result});
-    }
-    for (const auto& [reply, result] : ended) {
-        if (reply)
-            remove(reply->easy());
-    }
-    for (const auto& [reply, result] : ended) {
-        if (reply)
-            reply->transferDone(result);
-    }
-}
-
 CurlReply::CurlReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, QByteArray body,
-                     QObject* parent)
+                     std::shared_ptr<CurlWorker> worker, QObject* parent)
     : QNetworkReply(parent)
-    , mEasy(curl_easy_init())
-    , mBody(std::move(body))
-    , mUrl(request.url().toEncoded())
+    , mWorker(std::move(worker))
 {
     setOperation(operation);
     setRequest(request);
     setUrl(request.url());
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    curl_easy_setopt(mEasy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(mEasy, CURLOPT_URL, mUrl.constData());
-    curl_easy_setopt(mEasy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(mEasy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(mEasy, CURLOPT_ERRORBUFFER, mErrorText);
+    CurlTransfer& transfer = *mTransfer;
+    transfer.body = std::move(body);
+    transfer.url = request.url().toEncoded();
+    transfer.receiver = this;
+    transfer.news = [this] { report(); };
+    transfer.holdBack401 = true;
+    CurlWorker::prepare(mTransfer);
+    CURL* easy = transfer.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // As Qt's own layer: no proxy unless the program sets one, whatever the environment says.
-    curl_easy_setopt(mEasy, CURLOPT_PROXY, "");
-    curl_easy_setopt(mEasy, CURLOPT_WRITEFUNCTION, &CurlReply::writeCallback);
-    curl_easy_setopt(mEasy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(mEasy, CURLOPT_HEADERFUNCTION, &CurlReply::headerCallback);
-    curl_easy_setopt(mEasy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
     if (request.transferTimeout() > 0)
-        curl_easy_setopt(mEasy, CURLOPT_TIMEOUT_MS, long(request.transferTimeout()));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.transferTimeout()));
     if (operation == QNetworkAccessManager::PostOperation) {
-        curl_easy_setopt(mEasy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(mBody.size()));
-        curl_easy_setopt(mEasy, CURLOPT_POSTFIELDS, mBody.constData());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.body.constData());
     }
     bool agent = false;
     bool encoding = false;
     for (const QByteArray& name : request.rawHeaderList()) {
         agent = agent || name.compare("User-Agent", Qt::CaseInsensitive) == 0;
         encoding = encoding || name.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
-        mHeaderList = curl_slist_append(mHeaderList, (name + ": " + request.rawHeader(name)).constData());
+        transfer.headerList = curl_slist_append(transfer.headerList,
+                                                (name + ": " + request.rawHeader(name)).constData());
     }
     if (!agent)
-        mHeaderList = curl_slist_append(mHeaderList, "User-Agent: Mozilla/5.0");
+        transfer.headerList = curl_slist_append(transfer.headerList, "User-Agent: Mozilla/5.0");
     // The body goes at once, as Qt sends it, without waiting for the server's leave.
-    mHeaderList = curl_slist_append(mHeaderList, "Expect:");
-    curl_easy_setopt(mEasy, CURLOPT_HTTPHEADER, mHeaderList);
+    transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
     // The encodings libcurl can undo, unless the request asks for its own.
     if (!encoding)
-        curl_easy_setopt(mEasy, CURLOPT_ACCEPT_ENCODING, "");
-    start();
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // The bounds a caller sets right after get() or post() hold from the first byte.
+    QMetaObject::invokeMethod(this, &CurlReply::start, Qt::QueuedConnection);
 }
 
 CurlReply::~CurlReply()
 {
+    {
+        std::lock_guard lock(mTransfer->mutex);
+        mTransfer->receiver = nullptr;
+    }
     if (mRunning)
-        mDriver->remove(mEasy);
-    curl_easy_cleanup(mEasy);
-    curl_slist_free_all(mHeaderList);
+        mWorker->remove(mTransfer);
 }
 
 void CurlReply::start()
 {
+    if (mDone)
+        return;
     mRunning = true;
-    mDriver->add(mEasy);
+    mWorker->add(mTransfer);
 }
 
 void CurlReply::abort()
@@ -356,148 +162,122 @@ void CurlReply::abort()
         return;
     if (mRunning) {
         mRunning = false;
-        mDriver->remove(mEasy);
+        mWorker->remove(mTransfer);
     }
-    mBuffer.clear();
+    {
+        std::lock_guard lock(mTransfer->mutex);
+        mTransfer->buffer.clear();
+    }
     end(OperationCanceledError, QStringLiteral("Operation canceled"));
+}
+
+qint64 CurlReply::bytesAvailable() const
+{
+    std::lock_guard lock(mTransfer->mutex);
+    return mTransfer->buffer.size() + QNetworkReply::bytesAvailable();
 }
 
 void CurlReply::setReadBufferSize(qint64 size)
 {
     QNetworkReply::setReadBufferSize(size);
-    if (mPaused && (size <= 0 || mBuffer.size() < size) && !mResumeAsked) {
-        mResumeAsked = true;
-        mDriver->resumeSoon(this);
-    }
+    mTransfer->readAhead = size;
+    resumeIfRoom();
 }
 
 qint64 CurlReply::readData(char* data, qint64 maxSize)
 {
-    if (mBuffer.isEmpty())
-        return mDone ? -1 : 0;
-    const qint64 size = qMin<qint64>(maxSize, mBuffer.size());
-    memcpy(data, mBuffer.constData(), size_t(size));
-    mBuffer.remove(0, size);
-    if (mPaused && mBuffer.size() < readBufferSize() && !mResumeAsked) {
-        mResumeAsked = true;
-        mDriver->resumeSoon(this);
+    qint64 size = 0;
+    {
+        std::lock_guard lock(mTransfer->mutex);
+        QByteArray& buffer = mTransfer->buffer;
+        if (buffer.isEmpty())
+            return mDone ? -1 : 0;
+        size = qMin<qint64>(maxSize, buffer.size());
+        memcpy(data, buffer.constData(), size_t(size));
+        buffer.remove(0, size);
     }
+    resumeIfRoom();
     return size;
 }
 
-void CurlReply::resume()
+void CurlReply::resumeIfRoom()
 {
-    mResumeAsked = false;
-    if (!mPaused || !mRunning)
-        return;
-    mPaused = false;
-    // libcurl may hand over what it held back from inside this call.
-    curl_easy_pause(mEasy, CURLPAUSE_CONT);
-}
-
-size_t CurlReply::writeCallback(char* data, size_t size, size_t count, void* self)
-{
-    return static_cast<CurlReply*>(self)->take(data, size * count);
-}
-
-size_t CurlReply::take(const char* data, size_t size)
-{
-    if (mHeldBack) {
-        // Its page is dropped, and bounded all the same.
-        mReceived += qint64(size);
-        return mMaxBytes >= 0 && mReceived > mMaxBytes ? 0 : size;
+    {
+        std::lock_guard lock(mTransfer->mutex);
+        const qint64 readAhead = mTransfer->readAhead;
+        if (!mTransfer->paused || mTransfer->resumeAsked || (readAhead > 0 && mTransfer->buffer.size() >= readAhead))
+            return;
+        mTransfer->resumeAsked = true;
     }
-    if (mMaxBytes >= 0) {
-        // One byte past the bound shows the reader that the answer is too large; nothing further is kept,
-        // and the transfer ends here.
-        const qint64 room = mMaxBytes + 1 - mReceived;
-        const qint64 kept = qMin<qint64>(room, qint64(size));
-        mBuffer.append(data, qsizetype(kept));
-        mReceived += kept;
-        mNewBytes = mNewBytes || kept > 0;
-        touch();
-        if (kept < qint64(size) || mReceived > mMaxBytes) {
-            mOverLimit = true;
-            return 0;
-        }
-        return size;
-    }
-    // Past the reader's read-ahead the transfer waits; libcurl keeps this piece until it goes on.
-    if (readBufferSize() > 0 && mBuffer.size() >= readBufferSize()) {
-        mPaused = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    mBuffer.append(data, qsizetype(size));
-    mReceived += qint64(size);
-    mNewBytes = true;
-    touch();
-    return size;
+    mWorker->resume(mTransfer);
 }
 
-void CurlReply::touch()
-{
-    if (!std::exchange(mTouched, true))
-        mDriver->touched(this);
-}
-
-size_t CurlReply::headerCallback(char* data, size_t size, size_t count, void* self)
-{
-    auto* reply = static_cast<CurlReply*>(self);
-    if (reply->mHead.addLine(QByteArray(data, qsizetype(size * count))))
-        reply->headersDone();
-    // A head without end ends its transfer.
-    return reply->mHead.tooLarge() ? 0 : size * count;
-}
-
-void CurlReply::headersDone()
-{
-    if (mHead.status() == 401 && manager()) {
-        mHeldBack = true;
-        return;
-    }
-    publishHeaders();
-}
-
-void CurlReply::publishHeaders()
+void CurlReply::publishHeaders(const HttpAnswerHead& head)
 {
     mHeldBack = false;
-    const QList<QPair<QByteArray, QByteArray>> headers = mHead.headers();
+    // At most HttpAnswerHead::kMaxFields names, each once: Qt looks each new one up in those set before.
+    const QList<QPair<QByteArray, QByteArray>> headers = head.headers();
     for (const auto& [name, value] : headers)
         setRawHeader(name, value);
-    const int status = mHead.status();
+    const int status = head.status();
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
-    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, mHead.reasonPhrase());
-    const QByteArray location = mHead.header("Location");
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, head.reasonPhrase());
+    const QByteArray location = head.header("Location");
     if (status / 100 == 3 && !location.isEmpty())
         setAttribute(QNetworkRequest::RedirectionTargetAttribute, QUrl::fromEncoded(location));
     bool known = false;
-    const qint64 length = mHead.header("Content-Length").toLongLong(&known);
-    mTotal = known && mHead.header("Content-Encoding").isEmpty() ? length : -1;
-    mNewHeaders = true;
-    touch();
+    const qint64 length = head.header("Content-Length").toLongLong(&known);
+    mTotal = known && head.header("Content-Encoding").isEmpty() ? length : -1;
 }
 
 void CurlReply::report()
 {
-    mTouched = false;
-    if (mDone)
-        return;
-    if (std::exchange(mNewHeaders, false))
-        emit metaDataChanged();
-    if (mDone)
-        return;
-    if (std::exchange(mNewBytes, false)) {
-        emit readyRead();
-        if (!mDone)
-            emit downloadProgress(mReceived, mTotal);
+    bool newHeaders = false;
+    bool newBytes = false;
+    bool done = false;
+    qint64 received = 0;
+    CURLcode result = CURLE_OK;
+    CurlTransfer::Cause cause = CurlTransfer::Cause::None;
+    HttpAnswerHead head;
+    {
+        std::lock_guard lock(mTransfer->mutex);
+        CurlTransfer& transfer = *mTransfer;
+        transfer.told = false;
+        newHeaders = std::exchange(transfer.newHeaders, false);
+        newBytes = std::exchange(transfer.newBytes, false);
+        done = std::exchange(transfer.done, false);
+        received = transfer.received;
+        result = transfer.result;
+        cause = transfer.cause;
+        mHeldBack = transfer.heldBack;
+        if (newHeaders || done)
+            head = transfer.head;
     }
+    if (mDone)
+        return;
+    if (newHeaders) {
+        publishHeaders(head);
+        emit metaDataChanged();
+        if (mDone)
+            return;
+    }
+    if (newBytes) {
+        emit readyRead();
+        if (mDone)
+            return;
+        emit downloadProgress(received, mTotal);
+        if (mDone)
+            return;
+    }
+    if (done)
+        transferDone(result, cause, head);
 }
 
-bool CurlReply::retriedWithLogin()
+bool CurlReply::retriedWithLogin(const HttpAnswerHead& head)
 {
-    if (!mHeldBack || mLoginsLeft <= 0)
+    if (!mHeldBack || mLoginsLeft <= 0 || !manager())
         return false;
-    const QByteArray offered = mHead.header("WWW-Authenticate").toLower();
+    const QByteArray offered = head.header("WWW-Authenticate").toLower();
     long method = CURLAUTH_NONE;
     if (offered.contains("basic"))
         method = CURLAUTH_BASIC;
@@ -517,53 +297,86 @@ bool CurlReply::retriedWithLogin()
     --mLoginsLeft;
     mUser = authenticator.user();
     mPassword = authenticator.password();
-    curl_easy_setopt(mEasy, CURLOPT_HTTPAUTH, method);
-    curl_easy_setopt(mEasy, CURLOPT_USERNAME, mUser.toUtf8().constData());
-    curl_easy_setopt(mEasy, CURLOPT_PASSWORD, mPassword.toUtf8().constData());
+    // The worker let the handle go when the transfer ended; it is this thread's until it goes back.
+    CURL* easy = mTransfer->easy;
+    curl_easy_setopt(easy, CURLOPT_HTTPAUTH, method);
+    curl_easy_setopt(easy, CURLOPT_USERNAME, mUser.toUtf8().constData());
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, mPassword.toUtf8().constData());
+    {
+        std::lock_guard lock(mTransfer->mutex);
+        CurlTransfer& transfer = *mTransfer;
+        transfer.heldBack = false;
+        transfer.buffer.clear();
+        transfer.received = 0;
+        transfer.head = HttpAnswerHead();
+        transfer.cause = CurlTransfer::Cause::None;
+        transfer.result = CURLE_OK;
+        transfer.newBytes = false;
+        transfer.newHeaders = false;
+    }
     mHeldBack = false;
-    mBuffer.clear();
-    mReceived = 0;
-    mHead = HttpAnswerHead();
     start();
     return true;
 }
 
-void CurlReply::transferDone(CURLcode result)
+void CurlReply::transferDone(CURLcode result, CurlTransfer::Cause cause, const HttpAnswerHead& head)
 {
+    using Cause = CurlTransfer::Cause;
     mRunning = false;
-    if (mDone)
-        return;
-    if (result == CURLE_OK && retriedWithLogin())
+    if (cause == Cause::PageDropped)
+        result = CURLE_OK;
+    if (result == CURLE_OK && retriedWithLogin(head))
         return;
     if (mHeldBack) {
-        mReceived = 0;
-        publishHeaders();
-        report();
+        {
+            std::lock_guard lock(mTransfer->mutex);
+            mTransfer->received = 0;
+        }
+        publishHeaders(head);
+        emit metaDataChanged();
         if (mDone)
             return;
     }
-    const QString detail = QString::fromUtf8(mErrorText);
+    const QString detail = QString::fromUtf8(mTransfer->errorText);
     const QString host = url().host();
+    switch (cause) {
+    case Cause::HeadTooLarge:
+        end(ProtocolFailure,
+            QStringLiteral("The server's answer has a head larger than %1 KiB.").arg(HttpAnswerHead::kMaxBytes / 1024));
+        return;
+    case Cause::TooManyFields:
+        end(ProtocolFailure,
+            QStringLiteral("The server's answer has more than %1 header lines.").arg(HttpAnswerHead::kMaxFields));
+        return;
+    case Cause::TransferCoding:
+        end(ProtocolFailure, QStringLiteral("The server sent its answer in a transfer coding that was not asked for "
+                                            "(%1).")
+                                 .arg(QString::fromLatin1(mTransfer->codings)));
+        return;
+    case Cause::Framing:
+        end(ProtocolFailure, QStringLiteral("The server sent more than %1 MiB beside its answer's content.")
+                                 .arg(CurlTransfer::kFramingBytes >> 20));
+        return;
+    case Cause::Stalled:
+        end(TimeoutError, QStringLiteral("The server sent nothing of its answer for %1 s.")
+                              .arg(mTransfer->stallMs / 1000.0, 0, 'g', 3));
+        return;
+    case Cause::OverLimit:
+        end(UnknownContentError, QStringLiteral("The answer is larger than %1 bytes.").arg(mTransfer->maxBytes));
+        return;
+    case Cause::None:
+    case Cause::PageDropped:
+        break;
+    }
     switch (result) {
     case CURLE_OK:
-        if (mHead.status() >= 400) {
-            end(errorOfStatus(mHead.status()), QStringLiteral("Error transferring %1 - server replied: %2")
-                                                   .arg(url().toString(QUrl::RemoveUserInfo), mHead.reasonPhrase()));
+        if (head.status() >= 400) {
+            end(errorOfStatus(head.status()), QStringLiteral("Error transferring %1 - server replied: %2")
+                                                  .arg(url().toString(QUrl::RemoveUserInfo), head.reasonPhrase()));
             return;
         }
         end(NoError, QString());
         return;
-    case CURLE_WRITE_ERROR:
-        if (mHead.tooLarge()) {
-            end(ProtocolFailure, QStringLiteral("The server's answer has a head larger than %1 KiB.")
-                                     .arg(HttpAnswerHead::kMaxBytes / 1024));
-            return;
-        }
-        if (mOverLimit) {
-            end(UnknownContentError, QStringLiteral("The answer is larger than %1 bytes.").arg(mMaxBytes));
-            return;
-        }
-        break;
     case CURLE_COULDNT_RESOLVE_HOST:
         end(HostNotFoundError, QStringLiteral("Host %1 not found").arg(host));
         return;
@@ -615,7 +428,7 @@ void CurlReply::failTls(const QString& detail)
     // The certificate's fault as Qt names it, for those who log the manager's sslErrors(); the request
     // ends all the same, nothing here or there ignores it.
     long verifyResult = 0;
-    curl_easy_getinfo(mEasy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+    curl_easy_getinfo(mTransfer->easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
     QSslError::SslError kind = QSslError::NoError;
     switch (verifyResult) {
     case 2:
@@ -684,6 +497,12 @@ void BoundedNetworkAccess::limitAnswer(QNetworkReply* reply, qint64 maxBytes)
         curlReply->limitAnswer(maxBytes);
 }
 
+void BoundedNetworkAccess::limitStall(QNetworkReply* reply, int milliseconds)
+{
+    if (auto* curlReply = dynamic_cast<CurlReply*>(reply))
+        curlReply->limitStall(milliseconds);
+}
+
 QNetworkReply* BoundedNetworkAccess::createRequest(Operation operation, const QNetworkRequest& request,
                                                    QIODevice* outgoingData)
 {
@@ -693,7 +512,9 @@ QNetworkReply* BoundedNetworkAccess::createRequest(Operation operation, const QN
         return QNetworkAccessManager::createRequest(operation, request, outgoingData);
     // The services' bodies are a report or a record, made in memory.
     QByteArray body = outgoingData ? outgoingData->readAll() : QByteArray();
-    return new CurlReply(operation, request, std::move(body), this);
+    if (!mWorker)
+        mWorker = CurlWorker::shared();
+    return new CurlReply(operation, request, std::move(body), mWorker, this);
 }
 
 } // namespace vx

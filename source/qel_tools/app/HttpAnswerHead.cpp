@@ -11,7 +11,7 @@ bool HttpAnswerHead::addLine(const QByteArray& raw)
     if (line.startsWith("HTTP/"))
         mBytes = 0;
     mBytes += raw.size();
-    if (tooLarge())
+    if (tooLarge() || tooManyFields())
         return false;
     if (line.startsWith("HTTP/")) {
         const qsizetype statusAt = line.indexOf(' ');

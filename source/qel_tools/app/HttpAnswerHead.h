@@ -15,6 +15,9 @@ class HttpAnswerHead
 public:
     // The most bytes of lines one head takes; a real one has a few hundred.
     static constexpr qsizetype kMaxBytes = 256 * 1024;
+    // The most header lines one head takes; a real one has a few dozen. A reply's headers are kept by Qt in a
+    // list that each new name is looked up in, so their number bounds the work of keeping them.
+    static constexpr int kMaxFields = 256;
 
     // One line as it came, its line break included. True when it ended the head of a final answer (a status
     // of 200 or more).
@@ -22,6 +25,8 @@ public:
 
     // Whether the head ran past kMaxBytes; its lines past that were not taken.
     bool tooLarge() const { return mBytes > kMaxBytes; }
+    // Whether the head had more than kMaxFields header lines; those past it were not taken.
+    bool tooManyFields() const { return mLines.size() > kMaxFields; }
     int status() const { return mStatus; }
     // The reason phrase read as UTF-8 where it is valid UTF-8, else as Latin-1, as HTTP once had it.
     QString reasonPhrase() const;

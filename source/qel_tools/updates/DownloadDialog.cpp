@@ -111,6 +111,7 @@ void DownloadDialog::watch(QNetworkReply* reply)
     // The network layer reads no further ahead than this, so a slow disk holds back the transfer rather
     // than filling memory.
     reply->setReadBufferSize(kPieceBytes);
+    BoundedNetworkAccess::limitStall(reply, kStallMs);
     connect(reply, &QNetworkReply::metaDataChanged, this, &DownloadDialog::checkStatedLength);
     connect(reply, &QIODevice::readyRead, this, &DownloadDialog::readBody);
     connect(reply, &QNetworkReply::downloadProgress, this, &DownloadDialog::downloadProgress);
@@ -210,8 +211,9 @@ void DownloadDialog::error(QNetworkReply::NetworkError code)
              Error(ServerText::failureOf(mReply)));
         return;
     }
-    // A server that answered was reached: a connection lost after its answer began is a cut transfer.
-    if (GUrlProvider::isUnreachable(code)) {
+    // A server that answered was reached: a connection lost after its answer began is a cut transfer. One
+    // that stopped sending says so.
+    if (GUrlProvider::isUnreachable(code) && code != QNetworkReply::TimeoutError) {
         fail(tr("Download failed"), brokeOff(mReply, mReceived + mReply->bytesAvailable()));
         return;
     }

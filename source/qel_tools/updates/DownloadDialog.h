@@ -26,7 +26,8 @@ class Error;
 // it is never opened or run here. Accepted when the file is saved, rejected on any failure or "Abort".
 //
 // The bytes go to the file as they arrive and are hashed on the way, so the download is never held in
-// memory. It stops past the length the feed states for the file, and past kMaxBytes in any case. The
+// memory. It stops past the length the feed states for the file, past kMaxBytes in any case, and when no
+// byte of it came for kStallMs. The
 // address and every redirect keep to the update address rule (UpdateUrls), at most
 // UpdateUrls::kMaxRedirects redirects.
 class DownloadDialog : public QDialog
@@ -36,6 +37,9 @@ class DownloadDialog : public QDialog
 public:
     // The most an update may take, whatever the feed states: a real one is a few hundred MB.
     static constexpr qint64 kMaxBytes = qint64(1) << 30;
+    // The download has no time limit, as a large file on a slow line takes its time, but it ends when no
+    // byte of the file came for this long.
+    static constexpr int kStallMs = 30000;
 
     // statedLength: the file's length as the feed gives it (the enclosure's "length"), 0 when it gives none.
     DownloadDialog(const QString& url, const QString& publicKey, const QString& signature, qint64 statedLength,

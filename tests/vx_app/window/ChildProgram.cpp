@@ -158,9 +158,13 @@ int childEventLoop(Vellumix3DApplication& application)
             if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
                 out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
             out << "settings " << QSettings().fileName() << Qt::endl;
-            // Left running for the test to end it with a signal.
+            // Left running for the test to end it with a signal, in "lookup" with the update check under way.
             if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("signal"))
                 return;
+            if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("lookup")) {
+                theAutoUpdater()->checkForUpdates();
+                return;
+            }
             if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("update check")) {
                 quitDuringUpdateCheck(application);
                 return;

@@ -1,6 +1,7 @@
 #include "ChildProcesses.h"
 #include "ChildProgram.h"
 #include "CostlyDrawings.h"
+#include "HangingLookup.h"
 #include "IslandModel.h"
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
@@ -452,6 +453,43 @@ TEST(ProgramStart, QuitWhileTheUpdateFeedIsParsedEndsTheProgramAtOnce)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// Regression: a name server that never answers held the program's end until the lookup of the update
+// server gave up, for as long as the system's resolver waits (tens of seconds). A SIGTERM while the update
+// check looks its host up ends the program while the lookup still hangs.
+TEST(ProgramStart, ASigtermWhileTheUpdateServersLookupHangsEndsTheProgram)
+{
+    QTemporaryDir home;
+    const ChildRun first = runProgram({}, home.path());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    {
+        QSettings settings(first.value(QStringLiteral("settings")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("services/baseUrl"),
+                          QStringLiteral("https://%1").arg(QLatin1String(HangingLookup::kHost)));
+    }
+    QProcess process;
+    process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("lookup")));
+    process.start(QCoreApplication::applicationFilePath(), {});
+    QByteArray said;
+    const bool hangs = QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError();
+            return said.contains("lookup hangs") || process.state() == QProcess::NotRunning;
+        },
+        60000);
+    ASSERT_TRUE(hangs && said.contains("lookup hangs")) << said.toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    ASSERT_TRUE(ended);
+    said += process.readAllStandardError();
+    EXPECT_FALSE(said.contains("lookup ended")) << said.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << said.toStdString();
 }
 
 // Regression: the program put its handlers over an ignore its parent had set, so under nohup it ended
