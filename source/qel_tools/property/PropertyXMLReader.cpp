@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GFileName.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/property/Compression.h"
 #include "qel_tools/property/GProject.h"
 #include "qel_tools/property/PropertyByteArray.h"
@@ -215,6 +216,7 @@ void PropertyXMLReader::readList(PropertyList* property)
     try {
         for (QDomElement child = mCurrentElement.firstChildElement(); !child.isNull();
              child = child.nextSiblingElement()) {
+            throwIfAborted(mStop);
             std::unique_ptr<Property> item(mFactory->createProperty(child.tagName(), property));
             if (!item) {
                 throw Error(
@@ -227,6 +229,8 @@ void PropertyXMLReader::readList(PropertyList* property)
             property->addWithoutUndo(item.get());
             static_cast<void>(item.release()); // the list owns the item now
         }
+    } catch (const AbortedError&) {
+        throw;
     } catch (const Error& error) {
         throw Error(QCoreApplication::translate("PropertyXMLReader", "Failed to read '%1' from XML!\n(%2)")
                         .arg(property->propertyName(), error.toString()));
