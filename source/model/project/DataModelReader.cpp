@@ -88,13 +88,15 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
     int depth = 0;
     List* list = nullptr;
     qint64 nodes = 0;
+    qint64 attributes = 0;
     XmlTools::StopPace pace(stop);
     while (!reader.atEnd()) {
         pace.check(reader);
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
-            nodes += 1 + reader.attributes().size();
+            ++nodes;
+            attributes += reader.attributes().size();
             if (depth == 2) {
                 list = nullptr;
                 for (List& candidate : lists) {
@@ -127,9 +129,13 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
                         .arg(counted.limit));
     }
     if (nodes > DataModelReader::kMaxNodes)
-        throw Error(tr("%1 elements, attributes, texts and comments are more than the %2 a project file may hold")
+        throw Error(tr("%1 elements, texts and comments are more than the %2 a project file may hold")
                         .arg(nodes)
                         .arg(DataModelReader::kMaxNodes));
+    if (attributes > DataModelReader::kMaxAttributes)
+        throw Error(tr("%1 attributes are more than the %2 a project file may hold")
+                        .arg(attributes)
+                        .arg(DataModelReader::kMaxAttributes));
 }
 
 } // namespace

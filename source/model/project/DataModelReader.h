@@ -45,9 +45,12 @@ public:
     static constexpr qsizetype kMaxTextureFileMappings = 100000;
     static constexpr qsizetype kMaxCustomTextures = 50000;
     static constexpr qsizetype kMaxTextureTypeMappings = 10000;
-    // Every element, attribute, text and comment: the lists above full, with their members and the
-    // white space between them, take some 2.6 million.
-    static constexpr qint64 kMaxNodes = 4000000;
+    // Every element, text and comment: the lists above full, with their members and the white space
+    // between them, take some 2.6 million; a node takes up to some 300 bytes of document.
+    static constexpr qint64 kMaxNodes = 3000000;
+    // An attribute of the document takes over a kilobyte, and a project's values are texts: only its
+    // root carries two.
+    static constexpr qint64 kMaxAttributes = 10000;
 
 private:
     Project* mProject = nullptr;

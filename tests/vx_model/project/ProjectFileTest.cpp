@@ -224,8 +224,10 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
         {"a preset collection", projectWithBody("<preset_collections><x/></preset_collections>"),
          "'preset_collections' must be empty in a project of this program"},
         // Elements outside the lists, and texts, take the document's memory alike.
-        {"too many nodes", projectWithBody(QByteArray("a<x/>").repeated(2000000)),
-         " elements, attributes, texts and comments are more than the 4000000 a project file may hold"},
+        {"too many nodes", projectWithBody(QByteArray("a<x/>").repeated(1500000)),
+         " elements, texts and comments are more than the 3000000 a project file may hold"},
+        {"too many attributes", projectWithBody(QByteArray("<x a='' b=''/>").repeated(5000)),
+         "10002 attributes are more than the 10000 a project file may hold"},
         // Counted before the document is built: the fault at the end is never reached.
         {"too many model files, cut off", projectWithBody(tooMany).chopped(30),
          "10001 model files are more than the 10000 one project may hold"},
