@@ -182,8 +182,10 @@ QSharedPointer<Project> ProjectController::readProjectFile(const QString& fileNa
         return read;
     }));
     mFileReadStop = stop;
+    // User input too: a window system's close is input to Qt, and held back it would be heard only once
+    // the whole file is read. What input may do meanwhile is the caller's to say.
     if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     // The loop ended before the read: the program is ending (a quit or a stop signal ends every loop).
     if (!watcher.isFinished())
         *stop = true;

@@ -49,9 +49,10 @@ public:
     // loadProject without blocking the calling thread on the models, for the window: reads the file
     // (throwing Error as loadProject does; the current project then stays) and makes it the current
     // project at once, its model files not loaded yet. The file is read and parsed on a thread of the
-    // global pool while this thread's events go on (all but user input, so that nothing starts
-    // meanwhile); a quit, a stop signal or stopReadingProjectFile ends that read within moments, and
-    // this then throws AbortedError. Their files are read and imported
+    // global pool while this thread's events go on, user input included (the caller keeps what must not
+    // start meanwhile from starting: the window hears only a close or a quit); a quit, a stop signal or
+    // stopReadingProjectFile ends that read within moments, and this then throws AbortedError. Their
+    // files are read and imported
     // (textures decoded into the image cache) one after the other on a thread of the global pool, as
     // adding reads them, and each is attached on this thread as it arrives: in the project's order,
     // leaving the project unmodified (the undo stack is emptied as each is attached) and nothing

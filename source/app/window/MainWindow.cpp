@@ -7,6 +7,7 @@
 #include "app/sidebars/OutputSidebar.h"
 #include "app/sidebars/PackerDialog.h"
 #include "app/texturetypes/TextureTypesDialog.h"
+#include "app/window/ReadInputGate.h"
 #include "app/window/RunSummary.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
@@ -36,6 +37,7 @@
 #include <QToolBar>
 #include <QUndoStack>
 
+#include <optional>
 #include <utility>
 
 namespace vx {
@@ -193,19 +195,53 @@ bool MainWindow::loadFile(const QString& fileName)
         else if (after == AfterRead::Close)
             QTimer::singleShot(0, this, &MainWindow::closeWindow);
     });
+    // The read of a large file takes a while: the window says so, and hears a close or a quit meanwhile
+    // but nothing else. A window made for the file is shown once the read proves slow.
+    std::optional<ReadInputGate> gate(std::in_place);
+    mReadingFile = ProjectController::shownPath(fileName);
+    statusBar()->show();
+    statusBar()->showMessage(tr("Reading project file %1...").arg(mReadingFile));
+    setCursor(Qt::BusyCursor);
+    QTimer showWhileReading;
+    showWhileReading.setSingleShot(true);
+    connect(&showWhileReading, &QTimer::timeout, this, [this] {
+        restoreWindowState(QString());
+        show();
+    });
+    if (!isVisible())
+        showWhileReading.start(kShowReadAfterMs);
+    const auto endRead = [this, &gate] {
+        gate.reset();
+        mReadingFile.clear();
+        hideStatus();
+        updateBusyCursor();
+    };
+    auto readEnded = qScopeGuard(endRead);
     try {
         mProject = mController->startLoadingProject(fileName);
     } catch (const AbortedError&) {
         return false; // the window closes or the program ends: nothing to say
     } catch (const Error& error) {
+        readEnded.dismiss();
+        endRead();
         GMessageBox::showError(tr("The project could not be opened."), error, QString(), this);
         return false;
     }
+    readEnded.dismiss();
+    gate.reset();
+    mReadingFile.clear();
     setEditingEnabled(false);
     updateProjectInAllWidgets();
     onModelFileLoaded(0, int(mProject->graphicsModelFiles(true).size()));
     updateBusyCursor();
     return true;
+}
+
+void MainWindow::hideStatus()
+{
+    statusBar()->clearMessage();
+    if (!mRunSummary)
+        statusBar()->hide();
 }
 
 bool MainWindow::isLoadingProject() const
@@ -221,9 +257,7 @@ void MainWindow::onModelFileLoaded(int done, int total)
 
 void MainWindow::onProjectLoaded(const QString& error)
 {
-    statusBar()->clearMessage();
-    if (!mRunSummary)
-        statusBar()->hide();
+    hideStatus();
     setEditingEnabled(true);
     updateProjectInAllWidgets();
     const QList<GraphicsModelFile*> files = mProject->graphicsModelFiles(true);
@@ -410,6 +444,7 @@ PackerDialog* MainWindow::runningPacker() const
 void MainWindow::stopReadThenClose(bool quit)
 {
     mController->stopReadingProjectFile();
+    statusBar()->showMessage(tr("Stopping the read of %1...").arg(mReadingFile));
     if (quit)
         mAfterRead = AfterRead::Quit;
     else if (mAfterRead == AfterRead::Nothing)

@@ -90,6 +90,8 @@ private:
     void showAddFailures(const QString& error);
     void onModelFileLoaded(int done, int total);
     void onProjectLoaded(const QString& error);
+    // The status bar's message gone, the bar too unless it shows a run's summary.
+    void hideStatus();
     // The panes and the commands that change the project take input only while no project loads.
     void setEditingEnabled(bool enabled);
     // Busy while models are read for this window.
@@ -127,6 +129,10 @@ private:
     // The files refused beside the models being added by addModelsNamingRefused, said with their failures.
     std::optional<QList<FileError>> mRefusedBesideAdd;
     AfterRead mAfterRead = AfterRead::Nothing;
+    // The project file loadFile reads, as messages show it; empty when it reads none.
+    QString mReadingFile;
+    // How long a window made for a project file stays hidden while the file is read.
+    static constexpr int kShowReadAfterMs = 500;
 };
 
 } // namespace vx

@@ -58,31 +58,84 @@ void checkNumbers(const QDomElement& root)
     }
 }
 
-// The model files a project's bytes name, counted while streaming through them: a project that names
-// too many is refused before its document is built, which takes some twenty times the file's bytes.
-// Bytes that are not well-formed end the count; the parse that follows names their fault.
-qsizetype countModelFiles(const QByteArray& bytes, const IAbortCheck* stop)
+// What a project's bytes hold, counted while streaming through them: the items of each list and every
+// node the document would be built of. A project that holds more than one may is refused before its
+// document is built, which takes a few hundred bytes a node, and before its objects are made, which
+// take a few kilobytes an item. Bytes that are not well-formed end the count; the parse that follows
+// names their fault.
+void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
 {
+    struct List
+    {
+        QLatin1String element;
+        const char* items; // as the refusal names them
+        qsizetype limit;
+        qsizetype count = 0;
+    };
+    List lists[] = {
+        {QLatin1String("model_files"), QT_TRANSLATE_NOOP("DataModelReader", "model files"), Project::kMaxModelFiles},
+        {QLatin1String("texture_files"), QT_TRANSLATE_NOOP("DataModelReader", "texture file mappings"),
+         DataModelReader::kMaxTextureFileMappings},
+        {QLatin1String("custom_textures"), QT_TRANSLATE_NOOP("DataModelReader", "custom textures"),
+         DataModelReader::kMaxCustomTextures},
+        {QLatin1String("texture_types"), QT_TRANSLATE_NOOP("DataModelReader", "texture type mappings"),
+         DataModelReader::kMaxTextureTypeMappings},
+        // No preset type is declared: a project file's collections list is always empty.
+        {QLatin1String("preset_collections"), nullptr, 0},
+    };
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
     int depth = 0;
-    bool inList = false;
-    qsizetype count = 0;
+    List* list = nullptr;
+    qint64 nodes = 0;
+    qint64 attributes = 0;
     XmlTools::StopPace pace(stop);
     while (!reader.atEnd()) {
         pace.check(reader);
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        } else if (token == QXmlStreamReader::StartElement) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
             ++depth;
-            if (depth == 2)
-                inList = reader.name() == QLatin1String("model_files");
-            else if (depth == 3 && inList)
-                ++count;
+            ++nodes;
+            attributes += reader.attributes().size();
+            if (depth == 2) {
+                list = nullptr;
+                for (List& candidate : lists) {
+                    if (reader.name() == candidate.element)
+                        list = &candidate;
+                }
+            } else if (depth == 3 && list) {
+                ++list->count;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::EndDocument:
+            break;
+        default:
+            ++nodes;
+            break;
         }
     }
-    return count;
+    for (const List& counted : lists) {
+        if (counted.count <= counted.limit)
+            continue;
+        if (counted.limit == 0)
+            throw Error(tr("'%1' must be empty in a project of this program").arg(counted.element));
+        throw Error(tr("%1 %2 are more than the %3 one project may hold")
+                        .arg(counted.count)
+                        .arg(tr(counted.items))
+                        .arg(counted.limit));
+    }
+    if (nodes > DataModelReader::kMaxNodes)
+        throw Error(tr("%1 elements, texts and comments are more than the %2 a project file may hold")
+                        .arg(nodes)
+                        .arg(DataModelReader::kMaxNodes));
+    if (attributes > DataModelReader::kMaxAttributes)
+        throw Error(tr("%1 attributes are more than the %2 a project file may hold")
+                        .arg(attributes)
+                        .arg(DataModelReader::kMaxAttributes));
 }
 
 } // namespace
@@ -117,7 +170,7 @@ QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, 
     if (const XmlGuard::Finding finding = XmlGuard::inspect(bytes, XmlTools::limits()))
         throw FileError(tr("XML parser error: %1 (line %2)").arg(finding.reason).arg(finding.line), path, -1);
     try {
-        Project::checkModelCount(countModelFiles(bytes, stop));
+        checkCensus(bytes, stop);
         parsed = XmlTools::parse(document, bytes, nullptr, &message, &line, nullptr, stop);
     } catch (const AbortedError&) {
         throw;
@@ -128,10 +181,11 @@ QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, 
         throw FileError(tr("XML parser error: %1 (line %2)").arg(message).arg(line), path, -1);
     if (document.documentElement().tagName() != QLatin1String("vellumix3d_project"))
         throw Error(tr("'%1' is not a Vellumix3D project file").arg(path));
-    return readFromDom(document, path);
+    return readFromDom(document, path, stop);
 }
 
-QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& document, const QString& path)
+QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& document, const QString& path,
+                                                     const IAbortCheck* stop)
 {
     QSharedPointer<Project> project(new Project());
     const QDomElement root = document.documentElement();
@@ -145,8 +199,12 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
             ++models;
         Project::checkModelCount(models);
         PropertyXMLReader reader(project.data(), this);
+        reader.setStop(stop);
         reader.readFromXML(project.data(), root, QFileInfo(path).absolutePath());
         project->outputSettings()->checkValues();
+    } catch (const AbortedError&) {
+        mProject = nullptr;
+        throw;
     } catch (const Error& e) {
         mProject = nullptr;
         throw FileError(e, path, -1);

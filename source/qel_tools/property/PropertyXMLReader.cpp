@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GFileName.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/property/Compression.h"
 #include "qel_tools/property/GProject.h"
 #include "qel_tools/property/PropertyByteArray.h"
@@ -215,6 +216,7 @@ void PropertyXMLReader::readList(PropertyList* property)
     try {
         for (QDomElement child = mCurrentElement.firstChildElement(); !child.isNull();
              child = child.nextSiblingElement()) {
+            throwIfAborted(mStop);
             std::unique_ptr<Property> item(mFactory->createProperty(child.tagName(), property));
             if (!item) {
                 throw Error(
@@ -227,6 +229,8 @@ void PropertyXMLReader::readList(PropertyList* property)
             property->addWithoutUndo(item.get());
             static_cast<void>(item.release()); // the list owns the item now
         }
+    } catch (const AbortedError&) {
+        throw;
     } catch (const Error& error) {
         // Each line an Error line of its own: a line feed within a line is a name's, and is printed escaped.
         QStringList lines = error.lines();

@@ -11,6 +11,7 @@
 
 namespace vx {
 
+class IAbortCheck;
 class Property;
 class PropertyDescriptionEnum;
 class PropertyPreset;
@@ -42,6 +43,10 @@ public:
     PropertyXMLReader(GProject* project, const PropertyFactory* factory);
     ~PropertyXMLReader() override;
 
+    // Asked before each list item is made: once it says stop, the read ends with AbortedError (not
+    // wrapped). A list of a document from anyone may hold far more items than memory does.
+    void setStop(const IAbortCheck* stop) { mStop = stop; }
+
     void readFromXML(Property* property, const QDomElement& element, const QString& basePath);
 
 private:
@@ -56,6 +61,7 @@ private:
     GProject* mProject;
     const PropertyFactory* mFactory;
     Property* mRoot = nullptr;
+    const IAbortCheck* mStop = nullptr;
     QDir mBaseDir;
 };
 

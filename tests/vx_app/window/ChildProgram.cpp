@@ -13,18 +13,25 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFutureWatcherBase>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace vx;
 
@@ -94,11 +101,79 @@ void quitDuringUpdateCheck(Vellumix3DApplication& application)
     watch->start(1);
 }
 
+// Once the first window is shown, holds every thread of the global pool, opens the project file
+// "read.vx3d" of the home folder in that window (its read then cannot go on) and presses Ctrl+Q as the
+// window system gives it. Prints "quit heard during the read yes" once the window says it stops the read
+// (or "no" after 20 s), then lets the pool go: the program then ends as it would. (A window is painted
+// with the pool's help: the pool is held only once it has been.)
+void quitKeyWhileReading(Vellumix3DApplication& application)
+{
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    auto started = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    auto held = std::make_shared<bool>(false);
+    auto pressed = std::make_shared<std::optional<QDeadlineTimer>>();
+    auto* watch = new QTimer(&application);
+    // No nested event processing here: that would deliver input the window holds back.
+    QObject::connect(
+        watch, &QTimer::timeout, &application, [&application, watch, threads, started, release, held, pressed] {
+            const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+            auto* window = windows.isEmpty() ? nullptr : qobject_cast<MainWindow*>(windows.first());
+            if (!window || !window->isVisible())
+                return;
+            if (!*held) {
+                // The quit key is the active window's.
+                if (QGuiApplication::focusWindow() != window->windowHandle()) {
+                    window->activateWindow();
+                    return;
+                }
+                *held = true;
+                for (int i = 0; i < threads; ++i) {
+                    QThreadPool::globalInstance()->start([started, release] {
+                        started->release();
+                        release->acquire();
+                    });
+                }
+                return;
+            }
+            if (!started->tryAcquire(threads))
+                return;
+            started->release(threads);
+            if (!window->controller()->isReadingProjectFile()) {
+                if (!*pressed)
+                    QTimer::singleShot(0, &application, [&application] {
+                        application.openFile(qEnvironmentVariable("HOME") + QStringLiteral("/read.vx3d"));
+                    });
+                return;
+            }
+            if (!*pressed) {
+                QWindowSystemInterface::handleKeyEvent(window->windowHandle(), QEvent::KeyPress, Qt::Key_Q,
+                                                       Qt::ControlModifier);
+                QWindowSystemInterface::handleKeyEvent(window->windowHandle(), QEvent::KeyRelease, Qt::Key_Q,
+                                                       Qt::ControlModifier);
+                pressed->emplace(20000);
+                return;
+            }
+            const bool heard = window->statusBar()->currentMessage().startsWith(QStringLiteral("Stopping the read"));
+            if (!heard && !(*pressed)->hasExpired())
+                return;
+            watch->stop();
+            QTextStream(stdout) << "quit heard during the read " << (heard ? "yes" : "no") << Qt::endl;
+            release->release(threads);
+        });
+    watch->start(1);
+}
+
 } // namespace
 
 int childEventLoop(Vellumix3DApplication& application)
 {
     keepOffTheNetwork();
+    // The quit key alone ends that program.
+    if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("quit key while reading")) {
+        quitKeyWhileReading(application);
+        return application.exec();
+    }
     const bool recordBoxes = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("boxes");
     if (recordBoxes)
         application.installEventFilter(new BoxRecorder);

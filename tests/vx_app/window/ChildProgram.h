@@ -51,6 +51,9 @@ struct ChildRun
 // it is over, whether that window was shown then, its modality and its texts, and the program ends only
 // once no box is open.
 // In the mode "signal" the program prints its lines and goes on running until a signal ends it.
+// In the mode "quit key while reading" the program opens "read.vx3d" of the home folder once its window is
+// shown, holds its read while Ctrl+Q is pressed as the window system gives it, and prints "quit heard
+// during the read yes" (or "no") before the read may go on.
 // In the mode "update check" it then runs the update check and quits as File > Quit does once the feed
 // is being parsed, or the check has ended, after printing "quitting while parsing" or "quitting after the
 // check".

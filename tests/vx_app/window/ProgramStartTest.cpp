@@ -414,6 +414,21 @@ TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAtOnce)
     EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
 }
 
+// Ctrl+Q while the window reads a project file is heard during the read, which stops, and the program
+// ends without opening the project.
+TEST(ProgramStart, TheQuitKeyWhileAProjectFileIsReadStopsTheReadAndEndsTheProgram)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile file(home.filePath(QStringLiteral("read.vx3d")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<vellumix3d_project/>");
+    file.close();
+    const ChildRun run = runProgram({}, home.path(), QStringLiteral("quit key while reading"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.value(QStringLiteral("quit heard during the read")), QStringLiteral("yes")) << run.out.toStdString();
+}
+
 // Regression: File > Quit while the update check parsed a feed closed every window, but the program went
 // on, unseen, until the parse ended, minutes later. Once its windows are gone it ends, whatever it was
 // reading. The feed nests 100,000 elements (300 KB): a tree of it took the earlier program 42 s.

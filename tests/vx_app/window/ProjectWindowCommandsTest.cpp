@@ -11,10 +11,13 @@
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/widgets/GFileDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +25,7 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -30,6 +34,8 @@
 
 #include <memory>
 #include <utility>
+
+#include <qpa/qwindowsysteminterface.h>
 
 #include <sys/stat.h>
 
@@ -210,22 +216,34 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
 }
 
 // The project file itself is read on the pool too: while every pool thread is busy the window goes on
-// with its events, and the project opens once the pool is free. A window closed meanwhile stops the read
-// and closes once its opening has ended, without a word.
+// with its events and shows the read going on, and the project opens once the pool is free. A close as
+// the window system gives it (the close button, the window manager's close, the Close key) is heard
+// during the read: it stops the read, and the window closes once its opening has ended, without a word.
 TEST_F(ProjectWindowCommands, AProjectFileIsReadOffTheWindowThreadAndClosingTheWindowStopsTheRead)
 {
     ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
     const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
     ASSERT_TRUE(window->saveFile(saved));
     const QSharedPointer<Project> shown = window->project();
-    auto* closing = new MainWindow;
-    closing->show();
-    const QPointer<MainWindow> watched = closing;
-    const QSharedPointer<Project> closingShown = closing->project();
 
-    for (MainWindow* opening : {window.get(), closing}) {
-        const bool close = opening == closing;
-        SCOPED_TRACE(close ? "closed" : "read");
+    enum class Close
+    {
+        None,
+        WindowSystem,
+        Key
+    };
+    for (const Close close : {Close::None, Close::WindowSystem, Close::Key}) {
+        SCOPED_TRACE(int(close));
+        MainWindow* opening = window.get();
+        if (close != Close::None) {
+            opening = new MainWindow;
+            opening->show();
+        }
+        // The keys are the active window's.
+        opening->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opening));
+        const QPointer<MainWindow> watched = opening;
+        const QSharedPointer<Project> before = opening->project();
         BusyPool busy;
         ASSERT_TRUE(busy.isBusy());
         QString title;
@@ -234,22 +252,58 @@ TEST_F(ProjectWindowCommands, AProjectFileIsReadOffTheWindowThreadAndClosingTheW
         script.then(okInBox(&title, &seen));
         QSignalSpy loaded(opening, &MainWindow::projectLoaded);
         bool waiting = false;
-        QTimer::singleShot(0, opening, [&] {
-            waiting = opening->controller()->isReadingProjectFile();
-            if (close)
-                opening->close();
+        QString reading;
+        bool busyPointer = false;
+        QString stopping;
+        // No nested event processing here: that would deliver input the window holds back.
+        QTimer watch;
+        QDeadlineTimer deadline(30000);
+        QObject::connect(&watch, &QTimer::timeout, opening, [&] {
+            if (!waiting) {
+                waiting = opening->controller()->isReadingProjectFile();
+                reading = opening->statusBar()->currentMessage();
+                busyPointer = opening->cursor().shape() == Qt::BusyCursor;
+                QWindow* handle = opening->windowHandle();
+                // Nothing else starts meanwhile: a new window's key goes nowhere.
+                if (close == Close::None) {
+                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier);
+                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier);
+                }
+                if (close == Close::WindowSystem)
+                    QWindowSystemInterface::handleCloseEvent(handle);
+                if (close == Close::Key) {
+                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier);
+                }
+            }
+            if (close != Close::None && stopping.isEmpty() && !deadline.hasExpired()) {
+                stopping = opening->statusBar()->currentMessage();
+                if (!stopping.startsWith(QStringLiteral("Stopping")))
+                    stopping.clear();
+                if (stopping.isEmpty())
+                    return;
+            }
+            watch.stop();
             busy.free();
         });
-        EXPECT_EQ(opening->loadFile(saved), !close);
+        watch.start(1);
+        const int windows = theMainWindowRegistry()->count();
+        EXPECT_EQ(opening->loadFile(saved), close == Close::None);
         EXPECT_TRUE(waiting);
+        EXPECT_EQ(reading, QStringLiteral("Reading project file %1...").arg(saved));
+        EXPECT_TRUE(busyPointer);
         EXPECT_FALSE(opening->controller()->isReadingProjectFile());
-        if (close) {
-            EXPECT_EQ(opening->project(), closingShown);
+        if (close != Close::None) {
+            EXPECT_EQ(stopping, QStringLiteral("Stopping the read of %1...").arg(saved));
+            EXPECT_EQ(opening->project(), before);
             EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
         } else {
             ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
             EXPECT_NE(opening->project(), shown);
             EXPECT_EQ(modelPaths(*opening), QStringList{cube()});
+            EXPECT_NE(opening->cursor().shape(), Qt::BusyCursor);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(theMainWindowRegistry()->count(), windows);
         }
         EXPECT_EQ(script.answered(), 0) << seen.text.toStdString();
     }

@@ -7,6 +7,7 @@
 #include "model/project/TextureTypeMapping.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/XmlTools.h"
 #include "qel_tools/property/PropertyLeaves.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,23 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
          "'scale_factor' in 'texture_files' holds 'nan', which is not a positive number"},
         {"too many model files", projectWithBody(tooMany),
          "10001 model files are more than the 10000 one project may hold"},
+        // Each list is counted before an item is made: an empty item of a few bytes takes kilobytes.
+        {"too many texture file mappings",
+         projectWithBody("<texture_files>" + QByteArray("<texture_file/>").repeated(100001) + "</texture_files>"),
+         "100001 texture file mappings are more than the 100000 one project may hold"},
+        {"too many custom textures",
+         projectWithBody("<custom_textures>" + QByteArray("<custom_texture/>").repeated(50001) + "</custom_textures>"),
+         "50001 custom textures are more than the 50000 one project may hold"},
+        {"too many texture type mappings",
+         projectWithBody("<texture_types>" + QByteArray("<texture_type/>").repeated(10001) + "</texture_types>"),
+         "10001 texture type mappings are more than the 10000 one project may hold"},
+        {"a preset collection", projectWithBody("<preset_collections><x/></preset_collections>"),
+         "'preset_collections' must be empty in a project of this program"},
+        // Elements outside the lists, and texts, take the document's memory alike.
+        {"too many nodes", projectWithBody(QByteArray("a<x/>").repeated(1500000)),
+         " elements, texts and comments are more than the 3000000 a project file may hold"},
+        {"too many attributes", projectWithBody(QByteArray("<x a='' b=''/>").repeated(5000)),
+         "10002 attributes are more than the 10000 a project file may hold"},
         // Counted before the document is built: the fault at the end is never reached.
         {"too many model files, cut off", projectWithBody(tooMany).chopped(30),
          "10001 model files are more than the 10000 one project may hold"},
@@ -251,9 +269,23 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
               QStringLiteral("Failed to open file '%1': No such file or directory").arg(missing));
 }
 
-// A stop is heard among many small tokens and among a few large ones alike.
+// A stop is heard among many small tokens and among a few large ones alike, and while the objects are
+// made from the document.
 TEST(ProjectFile, AReadToldToStopEndsAsStopped)
 {
+    QDomDocument document;
+    ASSERT_TRUE(XmlTools::parse(
+        document,
+        projectWithBody("<custom_textures>" + QByteArray("<custom_texture/>").repeated(100) + "</custom_textures>"),
+        nullptr, nullptr, nullptr));
+    std::atomic<bool> asked{true};
+    const FlagAbortCheck stopMaking(&asked);
+    EXPECT_THROW(DataModelReader().readFromDom(document, QStringLiteral("/p.vx3d"), &stopMaking), AbortedError);
+    asked = false;
+    EXPECT_EQ(
+        DataModelReader().readFromDom(document, QStringLiteral("/p.vx3d"), &stopMaking)->customTextures()->count(),
+        100);
+
     const QByteArray models = "<model_files>" + QByteArray("<model_file/>").repeated(5000) + "</model_files>";
     const QByteArray comments = ("<!--" + QByteArray(60000, 'c') + "-->").repeated(40);
     for (const QByteArray& body : {models, comments}) {
