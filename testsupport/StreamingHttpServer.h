@@ -36,6 +36,12 @@ public:
         bool oneChunk = false;
     };
 
+    // A chunk of one byte whose extension never ends: all framing, no content (with a filler of "e").
+    static Answer chunkExtensionWithoutEnd()
+    {
+        return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, qint64(1) << 40};
+    }
+
     // fillerPattern: the filler's bytes, repeated, in place of 'x'; with `chunked` false, any framing the
     // test makes.
     explicit StreamingHttpServer(Answer answer, const QByteArray& fillerPattern = {})

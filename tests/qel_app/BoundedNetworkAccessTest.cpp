@@ -250,11 +250,8 @@ TEST(BoundedNetworkAccess, WhatAServerSendsBesideTheContentIsBounded)
         QNetworkReply::NetworkError error;
         const char* says;
     } cases[] = {
-        {"chunk extensions without end",
-         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, endless},
-         "e",
-         QNetworkReply::ProtocolFailure,
-         "more than 1 MiB beside its answer's content"},
+        {"chunk extensions without end", StreamingHttpServer::chunkExtensionWithoutEnd(), "e",
+         QNetworkReply::ProtocolFailure, "more than 1 MiB beside its answer's content"},
         {"empty compressed blocks without end",
          {"HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n" + length, gzipHeader, {}, endless},
          emptyStoredBlock,

@@ -457,8 +457,7 @@ TEST_F(FeedbackSendTest, AHugeAnswerIsCutAtTheLimitWithOrWithoutALength)
 // the report now fails at once, with that cause.
 TEST_F(FeedbackSendTest, AnAnswerOfFramingAloneFailsTheReportWithItsCause)
 {
-    StreamingHttpServer hostile({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, qint64(1) << 40},
-                                "e");
+    StreamingHttpServer hostile(StreamingHttpServer::chunkExtensionWithoutEnd(), "e");
     expectSendFails(QString::fromLatin1(hostile.base()),
                     QStringLiteral("The server sent more than 1 MiB beside its answer's content."));
     EXPECT_LT(hostile.bodyBytesSent(), qint64(32) << 20);

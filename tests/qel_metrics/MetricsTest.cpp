@@ -329,7 +329,7 @@ TEST_F(MetricsTest, AnAnswerOfFramingAloneOrAnEndless401EndsTheRecord)
         StreamingHttpServer::Answer answer;
         QByteArray filler;
     } cases[] = {
-        {"chunk extensions", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, endless}, "e"},
+        {"chunk extensions", StreamingHttpServer::chunkExtensionWithoutEnd(), "e"},
         {"a 401 whose page has no end",
          {"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nConnection: close\r\n\r\n",
           {},

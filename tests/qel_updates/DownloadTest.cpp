@@ -553,9 +553,7 @@ TEST_F(DownloadDialogTest, AnAnswerOfFramingOrCodingsNotAskedForEndsTheDownloadW
         QByteArray filler;
         QString informativeText;
     } cases[] = {
-        {"chunk extensions without end",
-         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, endless},
-         "e",
+        {"chunk extensions without end", StreamingHttpServer::chunkExtensionWithoutEnd(), "e",
          QStringLiteral("The server sent more than 1 MiB beside its answer's content.")},
         {"gzip, gzip, chunked",
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, gzip, chunked\r\n\r\n", {}, {}, endless, true},

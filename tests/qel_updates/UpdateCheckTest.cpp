@@ -460,9 +460,7 @@ TEST_F(UpdateCheckTest, AFeedOfFramingAloneOrOfEndlessHeadsEndsTheCheckWithItsCa
         QByteArray filler;
         QString cause;
     } cases[] = {
-        {"chunk extensions",
-         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "1;", {}, qint64(1) << 40},
-         "e",
+        {"chunk extensions", StreamingHttpServer::chunkExtensionWithoutEnd(), "e",
          QStringLiteral("The server sent more than 1 MiB beside its answer's content.")},
         {"a redirect of 49,400 names",
          {"HTTP/1.1 302 Found\nLocation: /next\n" + names + "Content-Length: 0\n\n", {}, {}, 0},
