@@ -269,6 +269,10 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"tall.svg", drawingOf(1, 70000),
          "an image of 1 x 70000 pixels is 70000 pixels high, more than the 65536 "
          "a drawing may be"},
+        // Regression: refused for the allocation limit ("over the allocation limit of 1024 MiB"), which
+        // no drawing can come near within its own.
+        {"huge.svg", drawingOf(100000, 100000),
+         "an image of 100000 x 100000 pixels needs 38146.98 MiB, more than the 64 MiB a drawing may take"},
         {"widest.svg", drawingOf(65536, 4), nullptr},
         {"pipe.png", QByteArray(), "not a regular file (a pipe)"},
         {"zero.jpg", QByteArray(), "not a regular file (a device)"},

@@ -69,10 +69,10 @@ QByteArray imageElement(const QByteArray& href)
     return "<image x=\"0\" y=\"0\" width=\"8\" height=\"8\" xlink:href=\"" + href + "\"/>";
 }
 
-QByteArray gzipped(const QByteArray& bytes)
+QByteArray gzipped(const QByteArray& bytes, int level = 9)
 {
     z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
     QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     stream.avail_in = uInt(bytes.size());
@@ -82,6 +82,18 @@ QByteArray gzipped(const QByteArray& bytes)
     out.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
     return out;
+}
+
+// A drawing of a red square, as one gzip member of exactly `size` bytes: stored, padded with a comment.
+QByteArray memberOfSize(qsizetype size)
+{
+    const auto member = [](qsizetype pad) {
+        return gzipped(drawing("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/><!--" + QByteArray(pad, 'x') + "-->"),
+                       0);
+    };
+    const QByteArray padded = member(size - member(0).size());
+    EXPECT_EQ(padded.size(), size);
+    return padded;
 }
 
 bool holdsMarker(const QImage& image)
@@ -179,6 +191,14 @@ TEST_F(SvgDrawing, HostileDrawingsReadNothingElseAndAreRefusedWithTheirCause)
             + QByteArray(QStringEncoder(QStringConverter::Utf16BE)(QString::fromUtf8(text))));
     };
     const char* switchedCause = "the encoding 'UTF-16BE' declared over bytes in UTF-16LE";
+    // Qt's reader inflates every member of a gzip stream, as tools that append to a .gz file make them.
+    const QByteArray square = drawing("<rect width=\"8\" height=\"8\" fill=\"#ff0000\"/>");
+    const QByteArray spaces = gzipped(QByteArray(40 << 20, ' '));
+    const QByteArray opening = drawing(QByteArray()).chopped(6);
+    const QByteArray split = gzipped(opening) + gzipped(square.mid(opening.size()));
+    const auto embedded = [](const QByteArray& bytes) {
+        return drawing(imageElement("data:image/svg+xml;base64," + bytes.toBase64()));
+    };
 
     const struct
     {
@@ -214,6 +234,17 @@ TEST_F(SvgDrawing, HostileDrawingsReadNothingElseAndAreRefusedWithTheirCause)
         {"switchedtype.svgz", switched(drawing("<rect/>", "<!DOCTYPE svg [<!ATTLIST svg a CDATA #IMPLIED>]>")),
          switchedCause},
         {"zipped.svgz", gzipped(drawing(imageElement(marker))), "refers to \""},
+        // Regression: only the first member was checked, and the drawing program inflated the rest.
+        {"members.svgz", gzipped(square) + spaces, "inflates to more than 32 MiB of text"},
+        {"embeddedmembers.svg", embedded(gzipped(square) + spaces), "inflates to more than 32 MiB of text"},
+        {"split.svgz", split, nullptr},
+        {"embeddedsplit.svg", embedded(split), nullptr},
+        {"splitreference.svgz", gzipped(opening) + gzipped(imageElement(marker) + "</svg>"), "refers to \""},
+        {"trailing.svgz", gzipped(square) + "trailing bytes", "is damaged or cut short"},
+        // Qt stops reading at a member that ends where a piece of 4096 bytes it read ends.
+        {"piece.svgz", memberOfSize(4096) + spaces, "goes on after a member that ends at byte 4096"},
+        {"embeddedpiece.svg", embedded(memberOfSize(4096) + spaces), "goes on after a member that ends at byte 4096"},
+        {"offpiece.svgz", memberOfSize(4097) + gzipped("<!-- -->"), nullptr},
         {"many.svg", drawing(manyElements), "more than 100000 elements"},
         {"reuse.svg", drawing(reuse), "more than 100000 elements"},
         {"layers.svg", layers, "million pixels"},

@@ -107,12 +107,8 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
     const qint64 cacheLimit = limitMiB > 0 ? qint64(limitMiB) << 20 : qint64(1) << 30;
     const QString image =
         QStringLiteral("%1: an image of %2 x %3 pixels needs ").arg(fileName).arg(size.width()).arg(size.height());
-    if (needed > cacheLimit) {
-        throw Error(image
-                    + QStringLiteral("%1 MiB, over the allocation limit of %2 MiB")
-                          .arg(mebibytes(needed))
-                          .arg(cacheLimit >> 20));
-    }
+    // A drawing is held to its own limits first, whatever limit the process reads images with: they are
+    // the ones its maker can draw within.
     if (drawing) {
         if (needed > kImageBudgetFloor) {
             throw Error(image
@@ -131,6 +127,14 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
                             .arg(wide ? QStringLiteral("wide") : QStringLiteral("high"))
                             .arg(kMaxDrawingSide));
         }
+    }
+    if (needed > cacheLimit) {
+        throw Error(image
+                    + QStringLiteral("%1 MiB, over the allocation limit of %2 MiB")
+                          .arg(mebibytes(needed))
+                          .arg(cacheLimit >> 20));
+    }
+    if (drawing) {
         reserveDecodedBytes(needed);
         return;
     }

@@ -13,6 +13,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
@@ -46,39 +47,52 @@ bool isCompressed(const QByteArray& bytes)
     return bytes.size() >= 2 && uchar(bytes[0]) == 0x1f && uchar(bytes[1]) == 0x8b;
 }
 
-// The gzip stream inflated, at most kMaxDrawingTextBytes of it.
+// Qt's drawing reader takes a compressed drawing in pieces of this many bytes, and at the end of a
+// gzip member goes on to the next only while bytes of the piece it holds are left.
+constexpr qint64 kRendererInflatePiece = 4096;
+
+// The gzip stream inflated as Qt's drawing reader inflates it, member after member (tools that append
+// to a .gz make several), at most kMaxDrawingTextBytes of text in all: a first member of a small
+// drawing must not hide the text of the next ones. What Qt would read otherwise than whole is refused:
+// a stream cut short (Qt takes the text inflated up to there), damaged or followed by bytes that are
+// no member (Qt reads none of it), or members after one that ends where a piece of Qt's ends (Qt
+// stops there and reads no more).
 QByteArray inflated(const QByteArray& bytes, const IAbortCheck* stop)
 {
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
         throw DrawingProblem{QStringLiteral("the compressed drawing cannot be inflated")};
+    const auto end = qScopeGuard([&stream] { inflateEnd(&stream); });
     QByteArray text;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
     stream.avail_in = uInt(bytes.size());
     char chunk[1 << 16];
-    int status = Z_OK;
-    while (status != Z_STREAM_END) {
-        if (stop && stop->shouldAbort() != 0) {
-            inflateEnd(&stream);
-            throw AbortedError();
-        }
+    for (;;) {
+        throwIfAborted(stop);
         stream.next_out = reinterpret_cast<Bytef*>(chunk);
         stream.avail_out = sizeof chunk;
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END) {
-            inflateEnd(&stream);
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
             throw DrawingProblem{QStringLiteral("the compressed drawing is damaged or cut short")};
-        }
         const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
         if (text.size() + produced > kMaxDrawingTextBytes) {
-            inflateEnd(&stream);
             throw DrawingProblem{QStringLiteral("the compressed drawing inflates to more than %1 MiB of text")
                                      .arg(kMaxDrawingTextBytes >> 20)};
         }
         text.append(chunk, produced);
+        if (status != Z_STREAM_END)
+            continue;
+        if (stream.avail_in == 0)
+            return text;
+        const qint64 memberEnd = bytes.size() - qint64(stream.avail_in);
+        if (memberEnd % kRendererInflatePiece == 0) {
+            throw DrawingProblem{QStringLiteral("the compressed drawing goes on after a member that ends at byte %1, "
+                                                "where the renderer stops reading it")
+                                     .arg(memberEnd)};
+        }
+        if (inflateReset(&stream) != Z_OK)
+            throw DrawingProblem{QStringLiteral("the compressed drawing cannot be inflated")};
     }
-    inflateEnd(&stream);
-    return text;
 }
 
 QStringView localName(QStringView name)
