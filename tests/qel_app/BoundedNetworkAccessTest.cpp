@@ -322,6 +322,17 @@ TEST(BoundedNetworkAccess, AHeadsNamesAreBoundedInNumber)
 // timers keep running meanwhile.
 TEST(BoundedNetworkAccess, ALookupThatHangsHoldsNothing)
 {
+    // However the test ends, its lookups are let go and have ended before it is done: a repeat of it counts
+    // its own only.
+    const struct Release
+    {
+        ~Release()
+        {
+            HangingLookup::release();
+            EXPECT_TRUE(QTest::qWaitFor([] { return HangingLookup::ended() == HangingLookup::begun(); }, 20000));
+        }
+    } release;
+    const int endedBefore = HangingLookup::ended();
     const QUrl address(QStringLiteral("http://%1:8080/feed").arg(QLatin1String(HangingLookup::kHost)));
     int ticks = 0;
     QTimer ticker;
@@ -345,8 +356,7 @@ TEST(BoundedNetworkAccess, ALookupThatHangsHoldsNothing)
         ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 5; }, 20000));
         network.reset();
     }
-    EXPECT_EQ(HangingLookup::ended(), 0);
-    HangingLookup::release();
+    EXPECT_EQ(HangingLookup::ended(), endedBefore);
 }
 
 } // namespace
