@@ -4,10 +4,12 @@
 #include "StreamingHttpServer.h"
 
 #include "qel_tools/app/BoundedNetworkAccess.h"
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/app/HttpAnswerHead.h"
 
 #include <gtest/gtest.h>
 
+#include <QAuthenticator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -312,6 +314,127 @@ TEST(BoundedNetworkAccess, AHeadsNamesAreBoundedInNumber)
             EXPECT_EQ(reply->error(), QNetworkReply::ProtocolFailure);
             EXPECT_TRUE(reply->errorString().contains(QLatin1String("more than 256 header lines")))
                 << reply->errorString().toStdString();
+        }
+        delete reply;
+    }
+}
+
+// What libcurl finds wrong in an answer itself, with a code that may as well mean a network that failed, is
+// said with its cause; only where no server answered is the request's error one of those that say so.
+TEST(BoundedNetworkAccess, AHostileAnswerIsSaidWithItsCause)
+{
+    const QByteArray interim = "HTTP/1.1 102 Processing\r\nX-Pad: " + QByteArray(900, 'a') + "\r\n\r\n";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // What a server that speaks only HTTP/2 sends first: its settings.
+    const QByteArray http2Settings("\x00\x00\x06\x04\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x64", 15);
+    const struct
+    {
+        const char* name;
+        QByteArray answer; // sent, and then the connection closed
+        QNetworkReply::NetworkError error;
+        QString says;
+        bool unreachable;
+    } cases[] = {
+        {"interim heads without end", interim.repeated(400) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         QNetworkReply::ProtocolFailure, QStringLiteral("The server's answer has a head larger than 256 KiB."), false},
+        {"a header line over 100 KiB",
+         "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(110 * 1024, 'a') + "\r\nContent-Length: 2\r\n\r\nok",
+         QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer has a head too large: a line of it is longer than 100 KiB."), false},
+        {"a chunk-size line of 64 KiB", chunked + QByteArray(64 * 1024, '1') + "\r\nok\r\n0\r\n\r\n",
+         QNetworkReply::ProtocolFailure, QStringLiteral("A chunk of the server's answer is damaged ("), false},
+        {"garbage", QByteArray("\x00\x01garbage\r\n\r\n", 13).repeated(10), QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer is not HTTP."), false},
+        {"an HTTP/0.9 page", "<html><body>old</body></html>\n", QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer is not HTTP."), false},
+        {"HTTP/2 alone", http2Settings, QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer is not HTTP."), false},
+        {"a head cut off", "HTTP/1.1 200 OK\r\nContent-Le", QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server closed the connection before its answer's head ended."), false},
+        {"a header line without a colon", "HTTP/1.1 200 OK\r\nno colon\r\nContent-Length: 2\r\n\r\nok",
+         QNetworkReply::ProtocolFailure, QStringLiteral("The server's answer is not valid HTTP ("), false},
+        {"closed at once",
+         {},
+         QNetworkReply::RemoteHostClosedError,
+         QStringLiteral("The server closed the connection without answering."),
+         true},
+        {"a refused port", {}, QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"), true},
+    };
+    LocalHttpServer server;
+    BoundedNetworkAccess network;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([&server, &c](const LocalHttpServer::Request&) {
+            server.closeLastSoon();
+            return c.answer;
+        });
+        const bool refused = c.error == QNetworkReply::ConnectionRefusedError;
+        QNetworkReply* reply = get(
+            network, refused ? "http://127.0.0.1:" + QByteArray::number(LocalHttpServer::closedPort()) + "/x"
+                             : server.base() + "/x");
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(reply->error(), c.error);
+        EXPECT_TRUE(reply->errorString().startsWith(c.says)) << reply->errorString().toStdString();
+        EXPECT_EQ(GUrlProvider::isUnreachable(reply), c.unreachable);
+        delete reply;
+    }
+}
+
+// A Digest server whose nonce went stale answers the login with a 401 that says so, and libcurl logs in
+// again within the same transfer: the answer that follows is the reply's, whatever its size. A server that
+// says so without end draws a few logins, and the reply ends with its 401.
+TEST(BoundedNetworkAccess, AStaleDigestLoginYieldsTheAnswerThatFollows)
+{
+    const auto challenge = [](const QByteArray& nonce, bool stale) {
+        return LocalHttpServer::reply(401, "denied",
+                                      "WWW-Authenticate: Digest realm=\"staging\", qop=\"auth\", nonce=\"" + nonce
+                                          + "\"" + (stale ? ", stale=true" : "") + "\r\n");
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        bool staleWithoutEnd;
+    } cases[] = {
+        {"a feed", "<rss><channel/></rss>", false},
+        {"past a 401's page", QByteArray(200 * 1024, 'f'), false},
+        {"stale without end", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        int nonces = 0;
+        server.setResponder([&](const LocalHttpServer::Request& request) {
+            const QByteArray login = request.header("Authorization");
+            if (!login.startsWith("Digest "))
+                return challenge("n" + QByteArray::number(nonces), false);
+            if (c.staleWithoutEnd || login.contains("nonce=\"n0\""))
+                return challenge("n" + QByteArray::number(++nonces), true);
+            return LocalHttpServer::reply(200, c.content);
+        });
+        BoundedNetworkAccess network;
+        int asked = 0;
+        QObject::connect(&network, &QNetworkAccessManager::authenticationRequired, &network,
+                         [&asked](QNetworkReply*, QAuthenticator* authenticator) {
+                             ++asked;
+                             authenticator->setUser(QStringLiteral("tester"));
+                             authenticator->setPassword(QStringLiteral("s3cret"));
+                         });
+        QNetworkReply* reply = get(network, server.base() + "/feed.xml");
+        BoundedNetworkAccess::limitAnswer(reply, 1 << 20);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        if (c.staleWithoutEnd) {
+            EXPECT_EQ(reply->error(), QNetworkReply::AuthenticationRequiredError);
+            EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+            EXPECT_EQ(asked, 3);
+            EXPECT_LT(server.requests().size(), 30);
+        } else {
+            EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+            EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            EXPECT_EQ(reply->readAll(), c.content);
+            EXPECT_EQ(asked, 1);
         }
         delete reply;
     }
