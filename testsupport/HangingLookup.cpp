@@ -17,7 +17,8 @@ struct Waiting
 {
     std::mutex mutex;
     std::condition_variable released;
-    bool release = false;
+    // Goes up at each release: a lookup waits until it changes.
+    int releases = 0;
 };
 
 Waiting& waiting()
@@ -59,7 +60,7 @@ void release()
 {
     Waiting& state = waiting();
     std::lock_guard lock(state.mutex);
-    state.release = true;
+    ++state.releases;
     state.released.notify_all();
 }
 
@@ -70,12 +71,15 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
                            struct addrinfo** result)
 {
     if (hangs(node)) {
-        ++gBegun;
-        say("lookup hangs\n");
         Waiting& state = waiting();
         {
             std::unique_lock lock(state.mutex);
-            state.released.wait_for(lock, std::chrono::seconds(30), [&state] { return state.release; });
+            // Counted as begun only once it waits for the next release, which then lets it go.
+            const int releases = state.releases;
+            ++gBegun;
+            say("lookup hangs\n");
+            state.released.wait_for(lock, std::chrono::seconds(30),
+                                    [&state, releases] { return state.releases != releases; });
         }
         ++gEnded;
         say("lookup ended\n");

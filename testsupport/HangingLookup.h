@@ -12,7 +12,8 @@ inline constexpr char kHost[] = "never.hang.test";
 // Lookups of such a name that began, and that ended.
 int begun();
 int ended();
-// Lets every waiting lookup go, failed, and every later one fail at once.
+// Lets every waiting lookup go, failed; a lookup that begins later hangs again, so that a test can run more
+// than once in one program.
 void release();
 
 } // namespace HangingLookup

@@ -4,10 +4,12 @@
 #include "StreamingHttpServer.h"
 
 #include "qel_tools/app/BoundedNetworkAccess.h"
+#include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/app/HttpAnswerHead.h"
 
 #include <gtest/gtest.h>
 
+#include <QAuthenticator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -317,11 +319,143 @@ TEST(BoundedNetworkAccess, AHeadsNamesAreBoundedInNumber)
     }
 }
 
+// What libcurl finds wrong in an answer itself, with a code that may as well mean a network that failed, is
+// said with its cause; only where no server answered is the request's error one of those that say so.
+TEST(BoundedNetworkAccess, AHostileAnswerIsSaidWithItsCause)
+{
+    const QByteArray interim = "HTTP/1.1 102 Processing\r\nX-Pad: " + QByteArray(900, 'a') + "\r\n\r\n";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // What a server that speaks only HTTP/2 sends first: its settings.
+    const QByteArray http2Settings("\x00\x00\x06\x04\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x64", 15);
+    const struct
+    {
+        const char* name;
+        QByteArray answer; // sent, and then the connection closed
+        QNetworkReply::NetworkError error;
+        QString says;
+        bool unreachable;
+    } cases[] = {
+        {"interim heads without end", interim.repeated(400) + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         QNetworkReply::ProtocolFailure, QStringLiteral("The server's answer has a head larger than 256 KiB."), false},
+        {"a header line over 100 KiB",
+         "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(110 * 1024, 'a') + "\r\nContent-Length: 2\r\n\r\nok",
+         QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer has a head too large: a line of it is longer than 100 KiB."), false},
+        {"a chunk-size line of 64 KiB", chunked + QByteArray(64 * 1024, '1') + "\r\nok\r\n0\r\n\r\n",
+         QNetworkReply::ProtocolFailure, QStringLiteral("A chunk of the server's answer is damaged ("), false},
+        {"garbage", QByteArray("\x00\x01garbage\r\n\r\n", 13).repeated(10), QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer is not HTTP."), false},
+        {"an HTTP/0.9 page", "<html><body>old</body></html>\n", QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer is not HTTP."), false},
+        {"HTTP/2 alone", http2Settings, QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server's answer is not HTTP."), false},
+        {"a head cut off", "HTTP/1.1 200 OK\r\nContent-Le", QNetworkReply::ProtocolFailure,
+         QStringLiteral("The server closed the connection before its answer's head ended."), false},
+        {"a header line without a colon", "HTTP/1.1 200 OK\r\nno colon\r\nContent-Length: 2\r\n\r\nok",
+         QNetworkReply::ProtocolFailure, QStringLiteral("The server's answer is not valid HTTP ("), false},
+        {"closed at once",
+         {},
+         QNetworkReply::RemoteHostClosedError,
+         QStringLiteral("The server closed the connection without answering."),
+         true},
+        {"a refused port", {}, QNetworkReply::ConnectionRefusedError, QStringLiteral("Connection refused"), true},
+    };
+    LocalHttpServer server;
+    BoundedNetworkAccess network;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setResponder([&server, &c](const LocalHttpServer::Request&) {
+            server.closeLastSoon();
+            return c.answer;
+        });
+        const bool refused = c.error == QNetworkReply::ConnectionRefusedError;
+        QNetworkReply* reply = get(
+            network, refused ? "http://127.0.0.1:" + QByteArray::number(LocalHttpServer::closedPort()) + "/x"
+                             : server.base() + "/x");
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        EXPECT_EQ(reply->error(), c.error);
+        EXPECT_TRUE(reply->errorString().startsWith(c.says)) << reply->errorString().toStdString();
+        EXPECT_EQ(GUrlProvider::isUnreachable(reply), c.unreachable);
+        delete reply;
+    }
+}
+
+// A Digest server whose nonce went stale answers the login with a 401 that says so, and libcurl logs in
+// again within the same transfer: the answer that follows is the reply's, whatever its size. A server that
+// says so without end draws a few logins, and the reply ends with its 401.
+TEST(BoundedNetworkAccess, AStaleDigestLoginYieldsTheAnswerThatFollows)
+{
+    const auto challenge = [](const QByteArray& nonce, bool stale) {
+        return LocalHttpServer::reply(401, "denied",
+                                      "WWW-Authenticate: Digest realm=\"staging\", qop=\"auth\", nonce=\"" + nonce
+                                          + "\"" + (stale ? ", stale=true" : "") + "\r\n");
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray content;
+        bool staleWithoutEnd;
+    } cases[] = {
+        {"a feed", "<rss><channel/></rss>", false},
+        {"past a 401's page", QByteArray(200 * 1024, 'f'), false},
+        {"stale without end", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        int nonces = 0;
+        server.setResponder([&](const LocalHttpServer::Request& request) {
+            const QByteArray login = request.header("Authorization");
+            if (!login.startsWith("Digest "))
+                return challenge("n" + QByteArray::number(nonces), false);
+            if (c.staleWithoutEnd || login.contains("nonce=\"n0\""))
+                return challenge("n" + QByteArray::number(++nonces), true);
+            return LocalHttpServer::reply(200, c.content);
+        });
+        BoundedNetworkAccess network;
+        int asked = 0;
+        QObject::connect(&network, &QNetworkAccessManager::authenticationRequired, &network,
+                         [&asked](QNetworkReply*, QAuthenticator* authenticator) {
+                             ++asked;
+                             authenticator->setUser(QStringLiteral("tester"));
+                             authenticator->setPassword(QStringLiteral("s3cret"));
+                         });
+        QNetworkReply* reply = get(network, server.base() + "/feed.xml");
+        BoundedNetworkAccess::limitAnswer(reply, 1 << 20);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        if (c.staleWithoutEnd) {
+            EXPECT_EQ(reply->error(), QNetworkReply::AuthenticationRequiredError);
+            EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+            EXPECT_EQ(asked, 3);
+            EXPECT_LT(server.requests().size(), 30);
+        } else {
+            EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+            EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            EXPECT_EQ(reply->readAll(), c.content);
+            EXPECT_EQ(asked, 1);
+        }
+        delete reply;
+    }
+}
+
 // A host whose lookup never ends holds neither the thread that asked nor its end: the request's time
 // limit and an abort end the request, and the manager goes, while the lookup still waits; the thread's
 // timers keep running meanwhile.
 TEST(BoundedNetworkAccess, ALookupThatHangsHoldsNothing)
 {
+    // However the test ends, its lookups are let go and have ended before it is done: a repeat of it counts
+    // its own only.
+    const struct Release
+    {
+        ~Release()
+        {
+            HangingLookup::release();
+            EXPECT_TRUE(QTest::qWaitFor([] { return HangingLookup::ended() == HangingLookup::begun(); }, 20000));
+        }
+    } release;
+    const int endedBefore = HangingLookup::ended();
     const QUrl address(QStringLiteral("http://%1:8080/feed").arg(QLatin1String(HangingLookup::kHost)));
     int ticks = 0;
     QTimer ticker;
@@ -345,8 +479,7 @@ TEST(BoundedNetworkAccess, ALookupThatHangsHoldsNothing)
         ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 5; }, 20000));
         network.reset();
     }
-    EXPECT_EQ(HangingLookup::ended(), 0);
-    HangingLookup::release();
+    EXPECT_EQ(HangingLookup::ended(), endedBefore);
 }
 
 } // namespace

@@ -257,9 +257,7 @@ TEST_F(FeedbackSendTest, OnlyOkOrNothingCountsAsDelivered)
          false},
         // The network layer reads no header line past 100 KiB.
         {"error status with a phrase past 100 KiB", "503 " + QByteArray(1 << 18, 'p'), "OK", false,
-         QStringLiteral("The server's answer could not be read: a header of it is larger than 100 KiB, or memory "
-                        "ran out."),
-         false},
+         QStringLiteral("The server's answer has a head too large: a line of it is longer than 100 KiB."), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

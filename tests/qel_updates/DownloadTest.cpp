@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -483,7 +484,9 @@ TEST_F(DownloadDialogTest, AbortStopsTheDownloadWithoutABox)
     auto* progress = dialog.findChild<QLabel*>(QStringLiteral("progressLabel"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !progress->text().isEmpty(); }, 5000));
     trickle.stop();
-    EXPECT_TRUE(progress->text().endsWith(QStringLiteral("0 KiB / 1.00 MiB"))) << progress->text().toStdString();
+    // What came first, in whatever pieces the network gave it, of the length the server stated.
+    static const QRegularExpression partOfTheWhole(QStringLiteral("^[0-9.]+ (bytes|KiB) / 1\\.00 MiB$"));
+    EXPECT_TRUE(partOfTheWhole.match(progress->text()).hasMatch()) << progress->text().toStdString();
     EXPECT_EQ(dialog.findChild<QProgressBar*>()->maximum(), 1048576);
     // What has come is already on disk, in the update's own folder (in a file that has no name there
     // until it is verified), not in memory.

@@ -181,6 +181,14 @@ protected:
 
     static bool handedOver() { return GSettings().contains(FeedUpdater::FeedUrlKey); }
 
+    // Runs the updater's own check of the feed its setting names and waits until it is done.
+    static void runUpdatersCheck()
+    {
+        QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+        FeedUpdater::sharedUpdater()->checkForUpdates();
+        ASSERT_TRUE(finished.wait(10000));
+    }
+
     QByteArray expectedTarget(const QByteArray& beta) const
     {
         return "/releases/vellumix3d/updatecheck.php?v=1.1.0&b=" + beta
@@ -552,9 +560,7 @@ TEST_F(UpdateCheckTest, TheUpdaterRefusesDeepFeedsAndDocumentTypes)
         SCOPED_TRACE(c.name);
         server.setBody(c.body);
         ModalAnswerer answerer;
-        QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
-        FeedUpdater::sharedUpdater()->checkForUpdates();
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_NO_FATAL_FAILURE(runUpdatersCheck());
         ASSERT_EQ(answerer.seen().size(), 1);
         EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update Error!"));
         EXPECT_EQ(answerer.seen()[0].informativeText,
@@ -891,6 +897,45 @@ TEST_F(UpdateCheckTest, AnUnreachableServerIsSaidInPlainWords)
     EXPECT_TRUE(answerer.seen()[1].informativeText.startsWith(
         QStringLiteral("An error occurred in retrieving update information. Please try again later.\n\n")))
         << answerer.seen()[1].informativeText.toStdString();
+}
+
+// A server that answered with what is not an answer, interim heads without end or garbage, was reached: the
+// check by hand and the updater's own say what was wrong with the answer, never that the server could not be
+// reached.
+TEST_F(UpdateCheckTest, AServerThatAnsweredWithoutAnAnswerIsNotCalledUnreachable)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray answer;
+        QString cause;
+    } cases[] = {
+        {"interim heads without end",
+         ("HTTP/1.1 102 Processing\r\nX-Pad: " + QByteArray(900, 'a') + "\r\n\r\n").repeated(400),
+         QStringLiteral("The server's answer has a head larger than 256 KiB.")},
+        {"garbage", QByteArray(2000, '\x01'), QStringLiteral("The server's answer is not HTTP.")},
+    };
+    for (const bool updatersOwn : {false, true}) {
+        if (updatersOwn)
+            GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + "/feed.xml"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (updatersOwn ? ", the updater's own" : ", the check by hand"));
+            server.setResponder([this, &c](const LocalHttpServer::Request&) {
+                server.closeLastSoon();
+                return c.answer;
+            });
+            ModalAnswerer answerer;
+            if (updatersOwn)
+                ASSERT_NO_FATAL_FAILURE(runUpdatersCheck());
+            else
+                ASSERT_NO_FATAL_FAILURE(runCheck(true));
+            ASSERT_EQ(answerer.seen().size(), 1);
+            EXPECT_EQ(answerer.seen()[0].text,
+                      updatersOwn ? QStringLiteral("Update Error!") : QStringLiteral("Update check failed"));
+            EXPECT_TRUE(answerer.seen()[0].informativeText.endsWith(c.cause))
+                << answerer.seen()[0].informativeText.toStdString();
+        }
+    }
 }
 
 TEST_F(UpdateCheckTest, QueryOnlySendsOnlyWhenTheAddressChanged)

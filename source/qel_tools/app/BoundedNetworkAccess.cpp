@@ -1,5 +1,6 @@
 #include "qel_tools/app/BoundedNetworkAccess.h"
 
+#include "qel_tools/app/CurlFailure.h"
 #include "qel_tools/app/CurlWorker.h"
 #include "qel_tools/app/HttpAnswerHead.h"
 
@@ -304,15 +305,7 @@ bool CurlReply::retriedWithLogin(const HttpAnswerHead& head)
     curl_easy_setopt(easy, CURLOPT_PASSWORD, mPassword.toUtf8().constData());
     {
         std::lock_guard lock(mTransfer->mutex);
-        CurlTransfer& transfer = *mTransfer;
-        transfer.heldBack = false;
-        transfer.buffer.clear();
-        transfer.received = 0;
-        transfer.head = HttpAnswerHead();
-        transfer.cause = CurlTransfer::Cause::None;
-        transfer.result = CURLE_OK;
-        transfer.newBytes = false;
-        transfer.newHeaders = false;
+        mTransfer->forgetAnswer();
     }
     mHeldBack = false;
     start();
@@ -338,7 +331,6 @@ void CurlReply::transferDone(CURLcode result, CurlTransfer::Cause cause, const H
             return;
     }
     const QString detail = QString::fromUtf8(mTransfer->errorText);
-    const QString host = url().host();
     switch (cause) {
     case Cause::HeadTooLarge:
         end(ProtocolFailure,
@@ -368,59 +360,29 @@ void CurlReply::transferDone(CURLcode result, CurlTransfer::Cause cause, const H
     case Cause::PageDropped:
         break;
     }
-    switch (result) {
-    case CURLE_OK:
-        if (head.status() >= 400) {
-            end(errorOfStatus(head.status()), QStringLiteral("Error transferring %1 - server replied: %2")
-                                                  .arg(url().toString(QUrl::RemoveUserInfo), head.reasonPhrase()));
-            return;
-        }
-        end(NoError, QString());
-        return;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        end(HostNotFoundError, QStringLiteral("Host %1 not found").arg(host));
-        return;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        end(ProxyNotFoundError, QStringLiteral("Proxy not found: %1").arg(detail));
-        return;
-    case CURLE_COULDNT_CONNECT:
-        end(ConnectionRefusedError, QStringLiteral("Connection refused"));
-        return;
-    case CURLE_OPERATION_TIMEDOUT:
-        end(TimeoutError, QStringLiteral("Operation timed out"));
-        return;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-        failTls(detail);
-        return;
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        end(RemoteHostClosedError, QStringLiteral("Connection closed"));
-        return;
-    case CURLE_OUT_OF_MEMORY:
-        // What libcurl says of a header line past its 100 KiB, which no real service sends.
-        end(ProtocolFailure, QStringLiteral("The server's answer could not be read: a header of it is larger than "
-                                            "100 KiB, or memory ran out."));
-        return;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        end(ProtocolUnknownError, QStringLiteral("Protocol \"%1\" is unknown").arg(url().scheme()));
-        return;
-    case CURLE_URL_MALFORMAT:
-        end(ProtocolInvalidOperationError, QStringLiteral("Invalid URL: %1").arg(detail));
-        return;
-    default:
-        break;
+    CurlFailure::Seen seen;
+    {
+        std::lock_guard lock(mTransfer->mutex);
+        seen.headBegan = mTransfer->headBegan;
+        seen.answerBegan = mTransfer->answerBegan;
     }
-    end(ProtocolFailure, detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail);
+    long requestBytes = 0;
+    curl_easy_getinfo(mTransfer->easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+    seen.requestSent = requestBytes > 0;
+    seen.host = url().host();
+    seen.scheme = url().scheme();
+    seen.detail = detail;
+    const CurlFailure failure = CurlFailure::of(result, seen);
+    if (failure.tls) {
+        failTls(detail);
+    } else if (failure.kind != NoError) {
+        end(failure.kind, failure.text);
+    } else if (head.status() >= 400) {
+        end(errorOfStatus(head.status()), QStringLiteral("Error transferring %1 - server replied: %2")
+                                              .arg(url().toString(QUrl::RemoveUserInfo), head.reasonPhrase()));
+    } else {
+        end(NoError, QString());
+    }
 }
 
 void CurlReply::failTls(const QString& detail)

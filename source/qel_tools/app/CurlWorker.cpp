@@ -87,9 +87,21 @@ size_t headerCallback(char* data, size_t size, size_t count, void* self)
         transfer->codings = line.mid(line.indexOf(':') + 1).trimmed();
         return 0;
     }
+    if (HttpAnswerHead::isStatusLine(line)) {
+        // A head that follows in the same transfer (the answer to a login libcurl sent by itself) starts its
+        // answer afresh: what the 401 before it held back is not this answer's.
+        transfer->headBegan = true;
+        transfer->heldBack = false;
+        transfer->received = 0;
+    }
     if (transfer->head.addLine(line)) {
+        transfer->answerBegan = true;
         if (transfer->head.status() == 401 && transfer->holdBack401) {
             transfer->heldBack = true;
+            if (++transfer->heldBackHeads > CurlTransfer::kMaxHeldBackHeads) {
+                transfer->cause = CurlTransfer::Cause::PageDropped;
+                return 0;
+            }
         } else {
             transfer->newHeaders = true;
             transfer->tell();
@@ -143,6 +155,21 @@ void CurlTransfer::tell()
         return;
     told = true;
     QMetaObject::invokeMethod(receiver, news, Qt::QueuedConnection);
+}
+
+void CurlTransfer::forgetAnswer()
+{
+    buffer.clear();
+    head = HttpAnswerHead();
+    headBegan = false;
+    answerBegan = false;
+    heldBackHeads = 0;
+    newHeaders = false;
+    newBytes = false;
+    heldBack = false;
+    received = 0;
+    result = CURLE_OK;
+    cause = Cause::None;
 }
 
 struct CurlWorker::State

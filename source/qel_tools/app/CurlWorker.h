@@ -36,7 +36,8 @@ struct CurlTransfer
         Framing,
         Stalled,
         OverLimit,
-        // A 401's page past what is read of it; the answer is whole for what it is needed for.
+        // A 401's page past what is read of it, or a 401 that a login libcurl sent by itself drew once too
+        // often; the answer is whole for what it is needed for.
         PageDropped,
     };
 
@@ -47,6 +48,9 @@ struct CurlTransfer
     static constexpr qint64 kFramingPerBodyByte = 8;
     // The page of a 401 that waits for a login is never shown; this much of it is read at most.
     static constexpr qint64 kHeldBackBytes = 64 * 1024;
+    // libcurl logs in again by itself, within the transfer, when a Digest server says that its nonce went
+    // stale, as often as the server says so; this many 401s one transfer takes at most.
+    static constexpr int kMaxHeldBackHeads = 4;
 
     CurlTransfer();
     ~CurlTransfer();
@@ -72,8 +76,13 @@ struct CurlTransfer
     // The answer's body as it came and was not read yet.
     QByteArray buffer;
     HttpAnswerHead head;
+    // A status line came, and the head of a final answer ended.
+    bool headBegan = false;
+    bool answerBegan = false;
+    int heldBackHeads = 0;
     bool newHeaders = false;
     bool newBytes = false;
+    // Of the current answer: a 401 held back for a login, and the bytes of its body that came.
     bool heldBack = false;
     bool paused = false;
     bool resumeAsked = false;
@@ -92,6 +101,8 @@ struct CurlTransfer
 
     // Says to the receiver that there is news, unless it was told and has not looked yet. Under `mutex`.
     void tell();
+    // Forgets what the last run of the transfer got, for a run that sends the request again. Under `mutex`.
+    void forgetAnswer();
 };
 
 // The thread that runs every libcurl transfer of the program: it owns libcurl's multi handle, waits on its

@@ -8,12 +8,14 @@ namespace vx {
 bool HttpAnswerHead::addLine(const QByteArray& raw)
 {
     const QByteArray line = raw.trimmed();
-    if (line.startsWith("HTTP/"))
+    const bool statusLine = isStatusLine(line);
+    // An interim head's bytes stay with the answer that follows it.
+    if (statusLine && (mStatus < 100 || mStatus >= 200))
         mBytes = 0;
     mBytes += raw.size();
     if (tooLarge() || tooManyFields())
         return false;
-    if (line.startsWith("HTTP/")) {
+    if (statusLine) {
         const qsizetype statusAt = line.indexOf(' ');
         const qsizetype reasonAt = statusAt < 0 ? -1 : line.indexOf(' ', statusAt + 1);
         bool ok = false;
@@ -31,6 +33,11 @@ bool HttpAnswerHead::addLine(const QByteArray& raw)
     if (colon > 0)
         mLines.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     return false;
+}
+
+bool HttpAnswerHead::isStatusLine(const QByteArray& raw)
+{
+    return raw.trimmed().startsWith("HTTP/");
 }
 
 QString HttpAnswerHead::reasonPhrase() const

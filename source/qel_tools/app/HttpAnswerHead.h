@@ -9,11 +9,13 @@ namespace vx {
 
 // The head of an HTTP answer as its lines arrive from a server: the status line, the header lines, the
 // blank line that ends them. A stranger's bytes: any line is taken, none makes it fail, and each new status
-// line (after a 100 Continue, or of the answer to a login) starts the head afresh.
+// line (after a 100 Continue, or of the answer to a login) starts the head afresh. The interim heads before
+// an answer (1xx) count towards its bound: a server may send them without end.
 class HttpAnswerHead
 {
 public:
-    // The most bytes of lines one head takes; a real one has a few hundred.
+    // The most bytes of lines one answer's head takes, its interim heads included; a real one has a few
+    // hundred.
     static constexpr qsizetype kMaxBytes = 256 * 1024;
     // The most header lines one head takes; a real one has a few dozen. A reply's headers are kept by Qt in a
     // list that each new name is looked up in, so their number bounds the work of keeping them.
@@ -22,6 +24,8 @@ public:
     // One line as it came, its line break included. True when it ended the head of a final answer (a status
     // of 200 or more).
     bool addLine(const QByteArray& raw);
+    // Whether the line begins a head (a status line).
+    static bool isStatusLine(const QByteArray& raw);
 
     // Whether the head ran past kMaxBytes; its lines past that were not taken.
     bool tooLarge() const { return mBytes > kMaxBytes; }
