@@ -305,6 +305,7 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
     mWarnings.clear();
     mTexturesWithoutFile.clear();
     mDrawings = std::make_unique<QtUniversalImageLoader::DrawingAccount>();
+    warnAboutModelsNotLoaded(*project);
     const QList<GraphicsModelFile*> files = project->graphicsModelFiles(false);
     for (int i = 0; i < files.size(); ++i) {
         throwIfStopped();
@@ -411,6 +412,27 @@ void PackerJob::warnAboutTexturesWithoutFile(Material* material)
         mWarnings.append(
             QStringLiteral("%1texture of type %2 has no file name (a procedural map?); it is left as it is")
                 .arg(material->namePath(), type));
+    }
+}
+
+void PackerJob::warnAboutModelsNotLoaded(const Project& project)
+{
+    // The window keeps a model that failed to load in its project, marked, and packs the others: the run
+    // names each it leaves out, with the cause the load gave, so that it never passes for the whole
+    // project's.
+    mUnpackedModels.clear();
+    for (const GraphicsModelFile* file : project.graphicsModelFiles(true)) {
+        if (file->scene())
+            continue;
+        const QString path = file->filename(false);
+        const QString shown = TerminalText::shownName(path);
+        QString cause = file->loadError() ? GraphicsModelFile::loadFailureCause(*file->loadError()) : QString();
+        if (!path.isEmpty())
+            cause.replace(path, shown);
+        mUnpackedModels.append(path);
+        mWarnings.append(
+            cause.isEmpty() ? QStringLiteral("model file %1 not packed: it is not loaded").arg(shown)
+                            : QStringLiteral("model file %1 not packed: it could not be loaded: %2").arg(shown, cause));
     }
 }
 

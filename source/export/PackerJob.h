@@ -67,8 +67,8 @@ public:
     // Total atlas area and total area of the source textures on the sheets, in pixels.
     Exporter::PackAreas packAreas() const { return mPackAreas; }
 
-    // Load phase: clones the loaded model files, groups their polygon lists by texture set and checks
-    // that every texture could be read. Throws Error.
+    // Load phase: clones the loaded model files, warns of the others, groups the clones' polygon lists by
+    // texture set and checks that every texture could be read. Throws Error.
     void cloneModelsAndCollectPolygons(const QSharedPointer<Project>& project);
     void collectPolygonSets(Scene* scene);
     // Drops from the image cache the textures of the cloned models that changed on disk since they
@@ -85,8 +85,12 @@ public:
     QStringList writtenFiles() const { return mWrittenFiles; }
     // Per sheet of the last finished run, the atlases written for it (Exporter::sheetFiles).
     QList<QStringList> sheetFiles() const { return mSheetFiles; }
-    // What the last run left as it was without failing, one text each (textures without a file).
+    // What the last run left as it was without failing, one text each (models of the project it did not
+    // pack, with why; textures without a file).
     QStringList warnings() const { return mWarnings; }
+    // The models of the project the last run left out, by their stored paths: those that are not loaded
+    // (missing, damaged, over the memory budget, a failed or unfinished load). Each is among warnings().
+    QStringList unpackedModels() const { return mUnpackedModels; }
     // The models an earlier run saved in the output folder that the last finished run left there
     // (Exporter::earlierModels).
     QStringList earlierModels() const { return mEarlierModels; }
@@ -127,6 +131,7 @@ private:
     // The files of the textures the clones' polygon lists use through their materials.
     QStringList materialTextureFiles() const;
     void warnAboutTexturesWithoutFile(Material* material);
+    void warnAboutModelsNotLoaded(const Project& project);
     void throwIfStopped() const;
 
     QList<QSharedPointer<GraphicsModelFile>> mModelFiles;
@@ -139,6 +144,7 @@ private:
     double mPackableRatio = 0.0;
     Exporter::PackAreas mPackAreas;
     QStringList mWarnings;
+    QStringList mUnpackedModels;
     QStringList mWrittenFiles;
     QStringList mEarlierModels;
     QList<QPair<QString, QString>> mOtherCopies;

@@ -45,6 +45,7 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
     , mCopied(copiedTextures(job.shapeSets()))
     , mBlocked(blockedMeshes(project))
     , mEarlierModels(job.earlierModels())
+    , mUnpackedModels(job.unpackedModels())
 {
     const QList<PackedTextureSet> sheets = job.sheets();
     for (const PackedTextureSet& sheet : sheets) {
@@ -66,6 +67,13 @@ QString PackingReport::headline() const
     QString line = tr("Wrote %1 and %2 to %3; pack ratio %4.")
                        .arg(counted(mAtlasCount, "1 atlas", "%1 atlases"), counted(mModelCount, "1 model", "%1 models"),
                             TerminalText::shownName(mOutputDirectory), QString::number(mPackRatio, 'f', 3));
+    // A project the run packed only part of says so first; the warnings give each model's cause.
+    if (!mUnpackedModels.isEmpty()) {
+        QStringList names;
+        for (const QString& model : mUnpackedModels)
+            names.append(TerminalText::shownName(QFileInfo(model).fileName()));
+        line += QLatin1Char(' ') + tr("Not packed: %1.").arg(names.join(QStringLiteral(", ")));
+    }
     if (!mCopied.isEmpty())
         line += QLatin1Char(' ')
                 + tr("%1 unchanged.").arg(counted(int(mCopied.size()), "1 texture copied", "%1 textures copied"));

@@ -42,10 +42,10 @@ public:
     // Every warning of the run: those of loading and of the run, which the packing program prints as
     // "warning: …" lines, and each texture copied unchanged with its reason.
     QStringList warnings() const;
-    // One sentence: how many atlases and models were written where, the pack ratio, how many
-    // textures went out unchanged, the models of an earlier run left beside the new outputs, and how
-    // many warnings the run gave ("No warnings." when none), so that a run that warned never reads as
-    // a clean one.
+    // One sentence: how many atlases and models were written where, the pack ratio, the models of the
+    // project the run left out, how many textures went out unchanged, the models of an earlier run left
+    // beside the new outputs, and how many warnings the run gave ("No warnings." when none), so that a
+    // run that warned never reads as a clean one.
     QString headline() const;
     // What the packing program prints after the timings of a run: the sheets and what their islands
     // need, the textures copied unchanged and the meshes left as they are, the ratios, and the files the
@@ -94,6 +94,8 @@ private:
     QStringList mCopied;
     QStringList mBlocked;
     QStringList mEarlierModels;
+    // The models of the project the run left out (PackerJob::unpackedModels); its warnings say why.
+    QStringList mUnpackedModels;
 };
 
 } // namespace vx

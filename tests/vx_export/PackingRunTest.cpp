@@ -834,6 +834,52 @@ TEST(PackingRun, TextureWithoutFileNameIsLeftAsItIsWithAWarning)
     checkSavedModel(model, dir, nullptr);
 }
 
+// Regression: a window's project keeps the models that failed to load, and its run packed the others as
+// if they were the whole project. Each model the run leaves out is a warning of the run with its cause,
+// whatever kept it from loading; the loaded one is packed and saved as before.
+TEST(PackingRun, ModelsOfTheProjectThatAreNotLoadedAreWarningsOfTheRun)
+{
+    QTemporaryDir models;
+    const QString cube = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    const QString missing = models.filePath(QStringLiteral("gone/missing.fbx"));
+    const QString damaged = models.filePath(QStringLiteral("cut short.fbx"));
+    QFile original(cube);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QFile cut(damaged);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(original.read(2000));
+    cut.close();
+    const QString unread = models.filePath(QStringLiteral("never read.fbx"));
+
+    QTemporaryDir out;
+    const QSharedPointer<Project> project = projectWith({cube}, out.path(), 2048);
+    // Named as a project file names them, then loaded as the window loads them, but for the last.
+    for (const QString& path : {missing, damaged, unread}) {
+        auto* file = new GraphicsModelFile(project.data());
+        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+        if (path != unread) {
+            EXPECT_FALSE(file->load(path));
+        }
+        project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
+    }
+    PackerJob job;
+    job.run(project);
+
+    EXPECT_EQ(job.unpackedModels(), (QStringList{missing, damaged, unread}));
+    const QStringList warnings = job.warnings();
+    ASSERT_EQ(warnings.size(), 3) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(warnings.at(0),
+              QStringLiteral("model file %1 not packed: it could not be loaded: File not found").arg(missing));
+    EXPECT_TRUE(warnings.at(1).startsWith(
+        QStringLiteral("model file %1 not packed: it could not be loaded: the file is cut short: ").arg(damaged)))
+        << warnings.at(1).toStdString();
+    EXPECT_TRUE(warnings.at(1).contains(QStringLiteral("offset"))) << warnings.at(1).toStdString();
+    EXPECT_EQ(warnings.at(2), QStringLiteral("model file %1 not packed: it is not loaded").arg(unread));
+    EXPECT_EQ(job.modelFiles().size(), 1);
+    EXPECT_EQ(job.sheets().size(), 1);
+    EXPECT_EQ(job.writtenFiles().filter(QStringLiteral(".fbx")), QStringList{QStringLiteral("blender_cube_png.fbx")});
+}
+
 namespace {
 
 // The fixture's monkey with its islands moved into the top-left eighth of its maps, and the base colour

@@ -567,13 +567,7 @@ QString ProjectController::shownPath(const QString& path)
 
 QString ProjectController::loadFailureCause(const FileError& error)
 {
-    const QString cause = error.errorMessage().isEmpty() ? error.toString() : error.errorMessage();
-    // The FBX reader names the offset in most of its texts already.
-    if (error.byteOffset() < 0 || cause.contains(QStringLiteral("offset")))
-        return cause;
-    return QCoreApplication::translate("ProjectController", "%1 (at byte offset %2)")
-        .arg(cause)
-        .arg(error.byteOffset());
+    return GraphicsModelFile::loadFailureCause(error);
 }
 
 QString ProjectController::loadFailureText(const GraphicsModelFile& file)

@@ -94,8 +94,8 @@ public:
     // again (through a symbolic link, or given twice) is expanded only once.
     static QStringList replaceDirectoriesByContent(const QStringList& paths);
 
-    // Why a model file could not be loaded, as its load error says, with the byte offset of the fault
-    // where the text does not name it already.
+    // Why a model file could not be loaded (GraphicsModelFile::loadFailureCause, which the packing run's
+    // warnings use too).
     static QString loadFailureCause(const FileError& error);
     // A model's path as messages and the log show it: a project from anyone may name one of a megabyte,
     // or with line breaks. One line (ServerText::shown), cut past kMaxShownPathChars.

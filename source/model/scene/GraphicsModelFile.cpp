@@ -13,6 +13,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
@@ -120,6 +121,17 @@ bool GraphicsModelFile::load(Import import, const IAbortCheck* stop)
     removeUnusedMaterialsAndTextures();
     collectNodeWarnings();
     return true;
+}
+
+QString GraphicsModelFile::loadFailureCause(const FileError& error)
+{
+    const QString cause = error.errorMessage().isEmpty() ? error.toString() : error.errorMessage();
+    // The FBX reader names the offset in most of its texts already.
+    if (error.byteOffset() < 0 || cause.contains(QStringLiteral("offset")))
+        return cause;
+    return QCoreApplication::translate("GraphicsModelFile", "%1 (at byte offset %2)")
+        .arg(cause)
+        .arg(error.byteOffset());
 }
 
 const GraphicsModelFile::TextureLocation* GraphicsModelFile::importedTextureLocation(const QString& storedName) const

@@ -87,6 +87,9 @@ public:
     // Why the last load failed: the file, the cause and, for a damaged file, the byte offset of the
     // fault. Empty after a successful load.
     const std::optional<FileError>& loadError() const { return mLoadError; }
+    // Why a model file could not be loaded, as its load error says, with the byte offset of the fault
+    // where the text does not name it already.
+    static QString loadFailureCause(const FileError& error);
     // While an import is attached: the location its reader looked up for a stored texture file name,
     // or null.
     const TextureLocation* importedTextureLocation(const QString& storedName) const;

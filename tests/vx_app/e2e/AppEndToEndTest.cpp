@@ -4,7 +4,7 @@
 // screen; a damaged model added; a run with a texture gone; a run into a folder that cannot be made; a
 // run the user tries to stop with Escape and a modified window closed with Cancel; a texture saved anew
 // between adding its model and a run; the window closed, or the program quit, during a run; a typed
-// relative or home folder, run into twice.
+// relative or home folder, run into twice; a project opened with a model gone, run.
 #include "TestSupport.h"
 #include "UserFlows.h"
 
@@ -214,6 +214,40 @@ void closeAndReopenFromTheStartScreen(QPointer<MainWindow>& window, const QStrin
     window = reopened;
     ASSERT_TRUE(clicked);
     ASSERT_NE(reopened, nullptr);
+}
+
+// A project file `name` beside a copy of the cube, models/cube.fbx, that names the cube, then the model
+// paths `moreModels` and the output folder `outputDirectory` (each as its XML text), opened through File >
+// Open project...; `steps` answer the boxes the open shows. The window becomes the one showing it.
+void openCubeProject(QPointer<MainWindow>& window, const QTemporaryDir& folder, const QString& name,
+                     const QList<QByteArray>& moreModels, const QByteArray& outputDirectory,
+                     const QList<vxtest::ModalScript::Step>& steps = {})
+{
+    // The project names the models by their paths from the project's folder.
+    copiedCube(folder.filePath(QStringLiteral("models")), QStringLiteral("cube.fbx"));
+    const QString project = folder.filePath(name);
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray models = "<model_file><filename>models/cube.fbx</filename></model_file>\n";
+    for (const QByteArray& model : moreModels)
+        models += "<model_file><filename>" + model + "</filename></model_file>\n";
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+               "vx3d_version=\"1.1.0\">\n<model_files>\n"
+               + models + "</model_files>\n<output_settings><output_directory>" + outputDirectory
+               + "</output_directory></output_settings>\n</vellumix3d_project>\n");
+    file.close();
+    vxtest::ModalScript script;
+    script.then(vxtest::typeIntoFileDialog(project));
+    for (const vxtest::ModalScript::Step& step : steps)
+        script.then(step);
+    e2e::menuCommand(window, QStringLiteral("&Open project..."))->trigger();
+    MainWindow* opened = e2e::windowShowing(project);
+    ASSERT_NE(opened, nullptr);
+    if (opened != window.data())
+        window->close();
+    window = opened;
+    // The boxes about its models come once they are read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.answered() == script.steps(); }));
 }
 
 // Holds every packing run at its start (its "packer start" event, raised on the run's thread) until the
@@ -692,29 +726,48 @@ TEST_F(AppEndToEnd, TheStatusBarSaysWhetherTheRunGaveWarnings)
     }
 }
 
+// Regression: a project opened with one of its two models gone packed the other, and the status bar said
+// "No warnings.", the report silent about the model left out. The status bar names that model and counts
+// it among the run's warnings, which its tool tip and the report give with the cause.
+TEST_F(AppEndToEnd, ARunOfAProjectWithAModelGoneNamesItAsAWarning)
+{
+    vxtest::SeenMessageBox seen;
+    ASSERT_NO_FATAL_FAILURE(openCubeProject(window, folder, QStringLiteral("partly.vx3d"), {"gone/missing.fbx"}, "out",
+                                            {vxtest::clickMessageBox(QMessageBox::Ok, &seen)}));
+    ASSERT_EQ(seen.text, QStringLiteral("Some models of the project could not be loaded."));
+    const QString missing = folder.filePath(QStringLiteral("gone/missing.fbx"));
+
+    const QString out = folder.filePath(QStringLiteral("out"));
+    EXPECT_EQ(e2e::runPacker(window, QString(), {isProgressDialog}), 1);
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/cube.fbx")));
+    auto* summary = window->statusBar()->findChild<RunSummary*>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->headline(), QStringLiteral("Wrote 1 atlas and 1 model to %1; pack ratio 2.000. Not packed: "
+                                                  "missing.fbx. 1 warning (see the report).")
+                                       .arg(TerminalText::shownName(out)));
+    const QString warning = QStringLiteral("model file %1 not packed: it could not be loaded: File not found")
+                                .arg(TerminalText::shownName(missing));
+    const QString tip = QTextDocumentFragment::fromHtml(
+                            summary->findChild<QLabel*>(QStringLiteral("runHeadline"))->toolTip())
+                            .toPlainText();
+    EXPECT_TRUE(tip.contains(warning)) << tip.toStdString();
+
+    QTest::mouseClick(buttonNamed(summary, QStringLiteral("showRunReport")), Qt::LeftButton);
+    RunReportDialog* report = summary->reportDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(report));
+    EXPECT_EQ(report->headline(), summary->headline());
+    const QString reportText = report->findChild<QPlainTextEdit*>()->toPlainText();
+    EXPECT_TRUE(reportText.startsWith(QStringLiteral("warning: ") + warning + QLatin1Char('\n')))
+        << reportText.toStdString();
+    report->close();
+}
+
 // Regression: a carriage return in the output folder's name split the status bar's one line in two, after
 // a run that worked and after one that failed. The window shows it escaped, as the packing program does.
 TEST_F(AppEndToEnd, AControlCharacterInTheOutputFolderIsShownEscapedOnTheStatusBar)
 {
-    // The project names the model by its path from the project's folder.
-    copiedCube(folder.filePath(QStringLiteral("models")), QStringLiteral("cube.fbx"));
     const QString out = folder.filePath(QStringLiteral("out\rcr"));
-    const QString project = folder.filePath(QStringLiteral("p.vx3d"));
-    QFile file(project);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
-               "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>models/cube.fbx</filename>"
-               "</model_file>\n</model_files>\n<output_settings><output_directory>out&#13;cr</output_directory>"
-               "</output_settings>\n</vellumix3d_project>\n");
-    file.close();
-    vxtest::ModalScript script;
-    script.then(vxtest::typeIntoFileDialog(project));
-    e2e::menuCommand(window, QStringLiteral("&Open project..."))->trigger();
-    MainWindow* opened = e2e::windowShowing(project);
-    ASSERT_NE(opened, nullptr);
-    if (opened != window.data())
-        window->close();
-    window = opened;
+    ASSERT_NO_FATAL_FAILURE(openCubeProject(window, folder, QStringLiteral("p.vx3d"), {}, "out&#13;cr"));
     ASSERT_EQ(window->project()->outputSettings()->outputDirectory(), out);
 
     const QString shown = folder.filePath(QStringLiteral("out\\x0Dcr"));
