@@ -7,6 +7,7 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/WidgetHelper.h"
 
 #include <QColor>
 #include <QDir>
@@ -99,7 +100,7 @@ QVariant modelFileData(const GraphicsModelFile* file, Qt::ItemDataRole role)
         if (project && nameIsShared(*project, name, path))
             name = QStringLiteral("%1 (%2)").arg(name, info.dir().dirName());
     }
-    return rowData(name, file->hasBlockedChildren(), modelFileIcon(), role, QDir::toNativeSeparators(path));
+    return rowData(name, file->hasBlockedChildren(), modelFileIcon(), role, WidgetHelper::nameToolTip(path));
 }
 
 bool isBlocked(const SceneNode* node)

@@ -35,6 +35,15 @@ namespace vx {
 
 namespace {
 
+// The paths as a sentence lists them ("a, b and c"), each as a message shows a name.
+QString listedNames(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown.append(TerminalText::shownName(path));
+    return OutputFiles::listed(shown);
+}
+
 // The atlas formats that keep no alpha channel; PNG, TIFF and TGA keep it.
 bool dropsTransparency(const QString& format)
 {
@@ -97,9 +106,10 @@ Exporter::Exporter(const QSharedPointer<Project>& project, const QList<QSharedPo
         if (sourceModels.contains(key))
             throw Error(QStringLiteral("The output file %1 would replace the model file it is made from; "
                                        "choose another output directory")
-                            .arg(output));
+                            .arg(TerminalText::shownName(output)));
         if (mSourceTextures.contains(key))
-            throw Error(QStringLiteral("The output file %1 would replace a texture of the model files").arg(output));
+            throw Error(QStringLiteral("The output file %1 would replace a texture of the model files")
+                            .arg(TerminalText::shownName(output)));
         savedModels.insert(QFileInfo(output).fileName());
     }
 
@@ -301,7 +311,7 @@ void Exporter::checkOutputFolder(const QString& directory, const QStringList& mo
         if (OutputFiles::pathKey(modelFolder) == folderKey)
             throw Error(QStringLiteral("The output folder %1 is the folder of the model file %2, which the saved "
                                        "model would replace; choose another output folder")
-                            .arg(folder, model));
+                            .arg(TerminalText::shownName(folder), TerminalText::shownName(model)));
     }
     checkModelNames(modelFiles);
 }
@@ -335,20 +345,20 @@ void Exporter::checkModelNames(const QStringList& modelFiles)
         const QStringList& models = byName.value(key);
         if (models.size() < 2)
             continue;
-        const QString name = savedModelName(models.first());
-        clashes.append(
-            clashes.isEmpty()
-                ? QStringLiteral("%1 would %2 be saved as %3")
-                      .arg(listed(models), models.size() == 2 ? QStringLiteral("both") : QStringLiteral("all"), name)
-                : QStringLiteral("%1 as %2").arg(listed(models), name));
+        const QString name = TerminalText::shownName(savedModelName(models.first()));
+        clashes.append(clashes.isEmpty()
+                           ? QStringLiteral("%1 would %2 be saved as %3")
+                                 .arg(listedNames(models),
+                                      models.size() == 2 ? QStringLiteral("both") : QStringLiteral("all"), name)
+                           : QStringLiteral("%1 as %2").arg(listedNames(models), name));
     }
     QStringList refusals;
     if (twice.size() == 1)
-        refusals.append(
-            QStringLiteral("The model file %1 is named twice; each model file can be packed once").arg(twice.first()));
+        refusals.append(QStringLiteral("The model file %1 is named twice; each model file can be packed once")
+                            .arg(TerminalText::shownName(twice.first())));
     else if (!twice.isEmpty())
         refusals.append(QStringLiteral("The model files %1 are each named twice; each model file can be packed once")
-                            .arg(listed(twice)));
+                            .arg(listedNames(twice)));
     if (!clashes.isEmpty())
         refusals.append(QStringLiteral("The model files %1; model files with the same name cannot be packed together")
                             .arg(clashes.join(QStringLiteral(", "))));
@@ -432,16 +442,17 @@ void Exporter::checkTextureOutputs(const QStringList& paths) const
         // folder reaches its names through its own descriptor, never through a link.
         const QFileInfo info(path);
         if (info.path() != mTexturesDirectory || !OutputJournal::isPlainComponent(info.fileName()))
-            throw Error(QStringLiteral("The texture file %1 would be written outside the output directory").arg(path));
+            throw Error(QStringLiteral("The texture file %1 would be written outside the output directory")
+                            .arg(TerminalText::shownName(path)));
         if (isSourceTexture(path))
             throw Error(QStringLiteral("The texture file %1 would replace a texture of the model files; choose "
                                        "another output directory")
-                            .arg(path));
+                            .arg(TerminalText::shownName(path)));
         const QString key = collisionKey(path);
         if (seen.contains(key))
             throw Error(QStringLiteral("Two texture types would be written to the same file %1; give the "
                                        "texture types distinct names")
-                            .arg(path));
+                            .arg(TerminalText::shownName(path)));
         seen.insert(key);
     }
 }
@@ -484,7 +495,7 @@ QList<QStringList> Exporter::exportTextures(const QList<PackedTextureSet>& sheet
                     for (const QString& texture : image.translucentTextures())
                         mWarnings.append(QStringLiteral("atlas %1 loses the transparency of texture file %2: JPEG "
                                                         "keeps no alpha (PNG, TIFF and TGA keep it)")
-                                             .arg(relativeName(path), GraphicsModelFileFbx::textureName(texture)));
+                                             .arg(relativeName(path), GraphicsModelFileFbx::shownTextureName(texture)));
                 }
                 const auto save = [&](int descriptor, QString*) {
                     image.saveTexture(descriptor, path, settings);
@@ -639,8 +650,9 @@ bool Exporter::isCopyable(const PolygonSet& set, const TextureFileInfo& file)
     QStringList models;
     for (const PolygonList* list : set.polygonLists()) {
         const GraphicsModelFile* model = list ? list->modelFile() : nullptr;
-        if (model && !models.contains(model->filename(true)))
-            models.append(model->filename(true));
+        const QString shown = model ? TerminalText::shownName(model->filename(true)) : QString();
+        if (model && !models.contains(shown))
+            models.append(shown);
     }
     warnNotCopied(QStringLiteral("%1: Texture type '%2': ").arg(models.join(QStringLiteral(", ")), file.type()),
                   file.fileName(), cause);
@@ -655,9 +667,9 @@ void Exporter::stageCopy(const QString& source, const QString& path)
     const QString key = OutputFiles::normalizedPath(source);
     QString reason = copyRefusal(source, key);
     const auto failed = [&source, &path](const QString& why) {
-        return FileError(
-            QStringLiteral("Failed to copy texture file %1: %2").arg(GraphicsModelFileFbx::textureName(source), why),
-            path, -1);
+        return FileError(QStringLiteral("Failed to copy texture file %1: %2")
+                             .arg(GraphicsModelFileFbx::shownTextureName(source), why),
+                         path, -1);
     };
     if (!reason.isEmpty())
         throw failed(reason);
@@ -753,7 +765,9 @@ void Exporter::exportRemainingTextures()
         for (fbxscene::FileTexture* texture : fbxScene->texturesOfNoType()) {
             throwIfStopped();
             const QString path = copyOfRemainingTexture(
-                texture->fileName(), QStringLiteral("%1: Texture '%2': ").arg(file->filename(true), texture->name()),
+                texture->fileName(),
+                QStringLiteral("%1: Texture '%2': ")
+                    .arg(TerminalText::shownName(file->filename(true)), texture->name()),
                 copies, k,
                 QStringLiteral("not packed: inside a layered texture, or on a material property no texture type "
                                "reads"));
@@ -774,7 +788,7 @@ void Exporter::exportRemainingTextures()
 void Exporter::warnNotCopied(const QString& namePath, const QString& source, const QString& cause)
 {
     mWarnings.append(QStringLiteral("%1texture file %2 not copied: %3; the saved model names it as it was")
-                         .arg(namePath, GraphicsModelFileFbx::textureName(source), cause));
+                         .arg(namePath, GraphicsModelFileFbx::shownTextureName(source), cause));
 }
 
 QString Exporter::copyOfRemainingTexture(const QString& source, const QString& namePath,
@@ -790,7 +804,7 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
     }
     if (!mRefusedCopies.contains(key) && !QFileInfo(source).isFile()) {
         mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
-                             .arg(namePath, GraphicsModelFileFbx::textureName(source)));
+                             .arg(namePath, GraphicsModelFileFbx::shownTextureName(source)));
         return QString();
     }
     const QString cause = copyRefusal(source, key);

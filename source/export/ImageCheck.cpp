@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/ImageLoader.h"
@@ -51,8 +52,9 @@ namespace ImageCheck {
 
 QString causeOf(const QString& text, const QString& path)
 {
-    const qsizetype named = text.lastIndexOf(path + QStringLiteral(": "));
-    return named >= 0 ? text.mid(named + path.size() + 2) : text;
+    const QString named = TerminalText::shownName(path) + QStringLiteral(": ");
+    const qsizetype at = text.lastIndexOf(named);
+    return at >= 0 ? text.mid(at + named.size()) : text;
 }
 
 QString whyNotAnImage(const QString& path, OutputFiles::FileVersion* checked,

@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageLoader.h"
 
 #include <QDir>
@@ -203,7 +204,7 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        setReason(reason, QStringLiteral("cannot create the folder %1").arg(folder));
+        setReason(reason, QStringLiteral("cannot create the folder %1").arg(TerminalText::shownName(folder)));
         return false;
     }
     const QString temporary = temporaryPathFor(path);

@@ -115,7 +115,7 @@ QString outsideTheKey(const QString& path)
         throw FileError(QStringLiteral("cannot be the output folder: it holds %1, the folder of the key that signs "
                                        "the packing runs' own files, and a run cannot keep its own state in the "
                                        "folder it writes into; choose another output folder")
-                            .arg(QFileInfo(OutputKey::location()).path()),
+                            .arg(TerminalText::shownName(QFileInfo(OutputKey::location()).path())),
                         folder, -1);
     }
     return folder;
@@ -198,7 +198,7 @@ OutputFolder::OutputFolder(const QString& path)
             mKeyWarning = QStringLiteral("The key that signs the output folder's own files, %1, was made by this run: "
                                          "nothing in the folder that a run signed with an earlier key is taken as "
                                          "written by a packing run; if that key is kept elsewhere, put it back at %1")
-                              .arg(OutputKey::location());
+                              .arg(TerminalText::shownName(OutputKey::location()));
         }
         if (!mKeyWarning.isEmpty())
             mWarnings.append(mKeyWarning);
@@ -593,7 +593,7 @@ QString OutputFolder::keyFault() const
     if (mKey.isNew()) {
         return QStringLiteral("the key %1 was made by this run, so nothing signed with an earlier key checks out. If "
                               "that key is kept elsewhere, put it back at %1 and run again")
-            .arg(OutputKey::location());
+            .arg(TerminalText::shownName(OutputKey::location()));
     }
     return QString();
 }
@@ -703,7 +703,7 @@ void OutputFolder::setJournalAside(const QByteArray& bytes)
         && S_ISDIR(info.st_mode))
         staging = QStringLiteral("; the staging folder it names, %1, is left as it is: it may hold the earlier outputs "
                                  "that the interrupted run had moved aside")
-                      .arg(filePath(QString::fromLatin1(stagingName)));
+                      .arg(TerminalText::shownName(filePath(QString::fromLatin1(stagingName))));
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QByteArray aside = attempt == 1 ? QByteArray(kJournalAside)
                                               : kJournalAside + ("-" + QByteArray::number(attempt));
@@ -711,13 +711,15 @@ void OutputFolder::setJournalAside(const QByteArray& bytes)
             sync(mFolder);
             mSetAsideNow.append(aside);
             mWarnings.append(QStringLiteral("%1 was not followed: %2; it is kept as %3%4")
-                                 .arg(filePath(journalFileName()), why, filePath(QString::fromLatin1(aside)), staging));
+                                 .arg(TerminalText::shownName(filePath(journalFileName())), why,
+                                      TerminalText::shownName(filePath(QString::fromLatin1(aside))), staging));
             return;
         }
         if (errno != EEXIST)
             break;
     }
-    mWarnings.append(QStringLiteral("%1 was not followed: %2%3").arg(filePath(journalFileName()), why, staging));
+    mWarnings.append(QStringLiteral("%1 was not followed: %2%3")
+                         .arg(TerminalText::shownName(filePath(journalFileName())), why, staging));
 }
 
 QList<QByteArray> OutputFolder::stagingOfJournalsSetAside()
@@ -748,7 +750,8 @@ QList<QByteArray> OutputFolder::stagingOfJournalsSetAside()
                                "staging folder it names, %2, are still in the output folder: the staging "
                                "folder may hold the only copies of the earlier outputs that the "
                                "interrupted run had moved aside; look at them, then remove both")
-                    .arg(filePath(QFile::decodeName(name)), filePath(QFile::decodeName(stagingName))));
+                    .arg(TerminalText::shownName(filePath(QFile::decodeName(name))),
+                         TerminalText::shownName(filePath(QFile::decodeName(stagingName)))));
         }
     }
     return staging;

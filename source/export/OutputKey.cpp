@@ -183,7 +183,7 @@ OutputKey OutputKey::forThisUser(const QString& outputFolder)
     const QString path = location();
     const QString folderPath = QFileInfo(path).path();
     const auto fail = [&](const QString& cause, const QString& mend) {
-        result.mProblem = path.isEmpty() ? cause : QStringLiteral("%1: %2").arg(path, cause);
+        result.mProblem = path.isEmpty() ? cause : QStringLiteral("%1: %2").arg(TerminalText::shownName(path), cause);
         result.mMend = mend;
         return result;
     };

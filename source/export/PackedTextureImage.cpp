@@ -129,8 +129,7 @@ void PackedTextureImage::copyShapeImages(const PolygonSetPtr& polygonSet, const 
     if (source.isNull()) {
         // Drawn again, a drawing may fail where it passed before (it stalled this time).
         const QString cause = ImageCheck::causeOf(ImageCache::failure(fileName), fileName);
-        throw Error(QStringLiteral("Failed to load texture file: ")
-                    + TerminalText::shownName(GraphicsModelFileFbx::textureName(fileName))
+        throw Error(QStringLiteral("Failed to load texture file: ") + GraphicsModelFileFbx::shownTextureName(fileName)
                     + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
     }
     const double shareOfSet = mSetShares.second - mSetShares.first;

@@ -457,10 +457,9 @@ void PackerJob::checkTexturesLoaded() const
                 continue;
             const QString escaped = undecodable.value(file.fileName());
             // Media a model embeds are named by that model: the run's copy of them is gone once it ends.
-            failed.append(escaped.isEmpty()
-                              ? TerminalText::shownName(GraphicsModelFileFbx::textureName(file.fileName()))
-                                    + textureFailure(file.fileName(), namedBy.value(file.fileName()))
-                              : escaped + QStringLiteral(": file name is not valid UTF-8"));
+            failed.append(escaped.isEmpty() ? GraphicsModelFileFbx::shownTextureName(file.fileName())
+                                                  + textureFailure(file.fileName(), namedBy.value(file.fileName()))
+                                            : escaped + QStringLiteral(": file name is not valid UTF-8"));
         }
     }
     if (!failed.isEmpty())

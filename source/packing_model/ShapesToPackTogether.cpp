@@ -6,6 +6,7 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QSet>
 
@@ -20,7 +21,7 @@ namespace {
 QString describeTexture(const TextureFileInfo& file)
 {
     return QStringLiteral("%1 (%2) %3 x %4")
-        .arg(GraphicsModelFileFbx::textureName(file.fileName()), file.type())
+        .arg(GraphicsModelFileFbx::shownTextureName(file.fileName()), file.type())
         .arg(file.size().width())
         .arg(file.size().height());
 }
@@ -40,7 +41,7 @@ QString describeTextureSet(const PolygonSet& set, bool capital)
         QString named = material ? QStringLiteral("material \"%1\"").arg(material->name()) : QString();
         if (model)
             named += (named.isEmpty() ? QStringLiteral("a material") : QString()) + QStringLiteral(" in ")
-                     + model->filename(false);
+                     + TerminalText::shownName(model->filename(false));
         if (named.isEmpty() || materials.contains(named))
             continue;
         if (materials.size() < kNamed)
@@ -146,8 +147,8 @@ void ShapesToPackTogether::initFileNamesAndTypeRatios()
             } else if (!mFileNamesPerType[k].contains(file.fileName())) {
                 if (size != mTextureTypes[k].size())
                     throw Error(QStringLiteral("Conflicting texture sizes (%1, %2)!")
-                                    .arg(GraphicsModelFileFbx::textureName(mFileNamesPerType[k].first()),
-                                         GraphicsModelFileFbx::textureName(file.fileName())));
+                                    .arg(GraphicsModelFileFbx::shownTextureName(mFileNamesPerType[k].first()),
+                                         GraphicsModelFileFbx::shownTextureName(file.fileName())));
                 mFileNamesPerType[k].append(file.fileName());
             }
         }

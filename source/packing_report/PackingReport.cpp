@@ -161,10 +161,11 @@ QString PackingReport::displayName(const QString& textureFile)
     // a path that means nothing to the user once the run is over.
     const QString area = GraphicsModelFileFbx::tempDirectory() + QLatin1Char('/');
     if (area.size() == 1 || !textureFile.startsWith(area))
-        return textureFile;
+        return TerminalText::shownName(textureFile);
     const QString inside = textureFile.mid(area.size());
     const QString model = inside.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('-'), 1);
-    return inside.section(QLatin1Char('/'), 1) + QStringLiteral(" embedded in ") + model;
+    return TerminalText::shownName(inside.section(QLatin1Char('/'), 1)) + QStringLiteral(" embedded in ")
+           + TerminalText::shownName(model);
 }
 
 QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets)

@@ -2,6 +2,7 @@
 // refused before anything loads, every failure with its file and cause, and what the run did with
 // textures it could not pack.
 #include "DrawnTextureModel.h"
+#include "HostileNames.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,21 @@ struct ProgramRun
 };
 
 // Runs the program in `folder`; `fileSizeLimit` bytes (when set) makes writes fail as on a full disk.
-// The environment variables named in `unset` are taken from the program's environment.
+// The environment variables named in `unset` are taken from the program's environment, those of `set`
+// given their values.
 ProgramRun runProgram(const QStringList& arguments, const QString& folder, long fileSizeLimit = 0,
-                      const QStringList& unset = {})
+                      const QStringList& unset = {}, const QList<std::pair<QString, QString>>& set = {})
 {
     QProcess process;
     process.setProgram(QStringLiteral(VX_PACKING_JOB));
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
-    if (!unset.isEmpty()) {
+    if (!unset.isEmpty() || !set.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const QString& variable : unset)
             environment.remove(variable);
+        for (const auto& [variable, value] : set)
+            environment.insert(variable, value);
         process.setProcessEnvironment(environment);
     }
     if (fileSizeLimit > 0) {
@@ -849,6 +853,82 @@ TEST(PackingProgram, NamesWithWhiteSpaceAtAnEndAreQuotedInEveryMessage)
     EXPECT_TRUE(
         renamed.out.contains(QStringLiteral("warning: model file %1mdl / cube .fbx' is saved as ").arg(bareQuoted)))
         << renamed.out.toStdString();
+}
+
+// Regression: five messages named a path holding a folder with a blank at an end bare (a model named
+// twice, an output folder that is a model's, two models saved under one name, the textures copied
+// unchanged, the JPEG atlas that loses a texture's transparency), and no message escaped an invisible
+// format character. Each hostile name is a folder the models lie in; every line of every run names it
+// one way.
+TEST(PackingProgram, EveryMessageShowsAHostileFolderOneWay)
+{
+    QTemporaryDir temp;
+    const QImage cube(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")));
+    ASSERT_FALSE(cube.isNull());
+    const QString tiling = vxtest::fixtureModel(QStringLiteral("blender_tiling_uv"));
+    const QString o = QStringLiteral("-o");
+    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
+        SCOPED_TRACE(hostile.what);
+        if (!hostile.isUtf8())
+            continue; // refused as such: NamesThatAreNotUtf8AreRefusedWithTheirCause
+        const QString folder = temp.filePath(hostile.name());
+        const auto shown = [&](const QString& below) { return hostile.shownPath(folder + QLatin1Char('/') + below); };
+        placeCube(folder + QStringLiteral("/a"));
+        placeCube(folder + QStringLiteral("/b"));
+        copyTo(tiling, folder + QStringLiteral("/tile/tile.fbx"));
+        copyTo(QFileInfo(tiling).path() + QStringLiteral("/textures/tile_brick.png"),
+               folder + QStringLiteral("/tile/textures/tile_brick.png"));
+        placeCube(folder + QStringLiteral("/half"));
+        QImage translucent = cube.convertToFormat(QImage::Format_ARGB32);
+        translucent.fill(qRgba(10, 20, 30, 128));
+        ASSERT_TRUE(translucent.save(folder + QStringLiteral("/half/textures/cube_basecolor.png")));
+
+        const QString a = QStringLiteral("a/model.fbx");
+        const ProgramRun refused = runProgram({o, QStringLiteral("out"), a, a, QStringLiteral("b/model.fbx")}, folder);
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("The model file %1 is named twice").arg(shown(a))))
+            << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("The model files %1 and %2 would both be saved as model.fbx")
+                                             .arg(shown(a), shown(QStringLiteral("b/model.fbx")))))
+            << refused.err.toStdString();
+
+        const ProgramRun itsOwn = runProgram({o, folder + QStringLiteral("/a"), a}, folder);
+        EXPECT_EQ(itsOwn.exitCode, 1);
+        EXPECT_TRUE(itsOwn.err.contains(QStringLiteral("The output folder %1 is the folder of the model file %2")
+                                            .arg(shown(QStringLiteral("a")), shown(a))))
+            << itsOwn.err.toStdString();
+
+        const ProgramRun packed = runProgram({QStringLiteral("--format"), QStringLiteral("jpeg"), o,
+                                              QStringLiteral("out"), QStringLiteral("tile/tile.fbx"),
+                                              QStringLiteral("half/model.fbx")},
+                                             folder);
+        EXPECT_EQ(packed.exitCode, 0) << packed.err.toStdString();
+        EXPECT_TRUE(packed.out.contains(QStringLiteral("copied unchanged (1):\n  %1 (tiling UVs")
+                                            .arg(shown(QStringLiteral("tile/textures/tile_brick.png")))))
+            << packed.out.toStdString();
+        EXPECT_TRUE(packed.out.contains(QStringLiteral("loses the transparency of texture file %1: JPEG")
+                                            .arg(shown(QStringLiteral("half/textures/cube_basecolor.png")))))
+            << packed.out.toStdString();
+        EXPECT_TRUE(packed.out.contains(QStringLiteral("outputs in %1 (").arg(shown(QStringLiteral("out")))))
+            << packed.out.toStdString();
+
+        // A drawing whose drawing program cannot be started, both in the folder.
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/draw")));
+        ASSERT_FALSE(vxtest::placeCubeWithDrawnTexture(folder + QStringLiteral("/draw")).isEmpty());
+        const ProgramRun undrawn = runProgram(
+            {o, QStringLiteral("out-draw"), QStringLiteral("draw/cube.fbx")}, folder, 0, {},
+            {{QStringLiteral("VX_DRAW_PROGRAM"), folder + QStringLiteral("/no-draw")}});
+        EXPECT_EQ(undrawn.exitCode, 1);
+        EXPECT_TRUE(undrawn.err.contains(
+            QStringLiteral("the drawing program %1 cannot be started").arg(shown(QStringLiteral("no-draw")))))
+            << undrawn.err.toStdString();
+        EXPECT_TRUE(undrawn.err.contains(shown(QStringLiteral("draw/textures/checkerboard_diffuse.svg"))))
+            << undrawn.err.toStdString();
+        for (const ProgramRun& run : {refused, itsOwn, packed, undrawn}) {
+            EXPECT_EQ(vxtest::misnamedLine(run.out, folder, hostile), QString());
+            EXPECT_EQ(vxtest::misnamedLine(run.err, folder, hostile), QString());
+        }
+    }
 }
 
 // Regression: a project that named no model packed nothing, made its output folder and ended as a

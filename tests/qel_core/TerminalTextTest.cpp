@@ -1,4 +1,5 @@
 #include "qel_tools/core/TerminalText.h"
+#include "HostileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ TEST(TerminalText, ControlCharactersAreWrittenAsTheirBytes)
         {u"line\u2028para\u2029"sv, "line\\xE2\\x80\\xA8para\\xE2\\x80\\xA9"},
         {u"gpj.\u202Eexe \u2066x\u2069"sv, "gpj.\\xE2\\x80\\xAEexe \\xE2\\x81\\xA6x\\xE2\\x81\\xA9"},
         {u"m\\xFF\x1b"sv, "m\\xFF\\x1B"},
+        {u"zw\u200B joiner\u200D bom\uFEFF shy\u00AD"sv,
+         "zw\\xE2\\x80\\x8B joiner\\xE2\\x80\\x8D bom\\xEF\\xBB\\xBF shy\\xC2\\xAD"},
         {u"Ökologie 日本 \U0001F600 \u00a0"sv, "Ökologie 日本 \U0001F600 \u00a0"},
     };
     for (const auto& c : cases) {
@@ -92,4 +95,36 @@ TEST(TerminalText, NamesWithWhiteSpaceAtAnEndAreShownQuoted)
         const QString path = QString::fromUtf16(c.path.data(), qsizetype(c.path.size()));
         EXPECT_EQ(TerminalText::shownName(path), QString::fromUtf8(c.shown)) << c.shown;
     }
+}
+
+// Every name a stranger may bring is shown one way, on its own and inside a path: white space inside kept
+// as it is (two spaces, a no-break space), a name with white space at an end quoted, every control and
+// invisible format character escaped, nothing folded or cut.
+TEST(TerminalText, HostileNamesAreShownOneWay)
+{
+    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
+        SCOPED_TRACE(hostile.what);
+        if (!hostile.isUtf8())
+            continue; // a name Qt cannot hold; the programs refuse it as such
+        const QString path = QStringLiteral("/data/") + hostile.name() + QStringLiteral("/x.fbx");
+        const QString shown = TerminalText::shownName(path);
+        EXPECT_EQ(shown, hostile.shownPath(path));
+        EXPECT_EQ(TerminalText::line(shown), shown);
+        EXPECT_EQ(TerminalText::shownName(hostile.name()), hostile.shownPath(hostile.name()));
+    }
+}
+
+// A name a file makes as long as it likes is cut, with an ellipsis, only past the length asked for.
+TEST(TerminalText, ALongNameIsCutWithAnEllipsisOnlyPastItsLimit)
+{
+    const QString path = QStringLiteral("/") + QString(300, QLatin1Char('a')) + QStringLiteral("\x1b");
+    const QString shown = TerminalText::shownName(path);
+    EXPECT_EQ(TerminalText::shownName(path, shown.size()), shown);
+    const QString cut = TerminalText::shownName(path, 100);
+    EXPECT_EQ(cut.size(), 100);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(shown.startsWith(cut.chopped(1)));
+    // A pair of surrogates is never cut in two.
+    const QString emoji = QStringLiteral("ab") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("cd");
+    EXPECT_EQ(TerminalText::shownName(emoji, 4), QStringLiteral("ab") + QChar(0x2026));
 }

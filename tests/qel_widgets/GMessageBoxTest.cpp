@@ -15,12 +15,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace vx;
 
@@ -169,6 +171,62 @@ TEST(GMessageBox, AnErrorShowsWhatFailedThenItsFullTextAndDetailsForCopying)
     }
 }
 
+// Regression: the copy of a long path from a box turned a no-break space into a plain space, so that the
+// copied path named another file, and select-all added a line break the text did not hold; an ESC in a
+// failure's text showed raw. The box shows such characters escaped, and what is copied, by the keys or
+// by the context menu, is the text shown, character for character.
+TEST(GMessageBox, WhatIsCopiedFromABoxIsTheTextItShows)
+{
+    const QString nbsp(QChar::Nbsp);
+    const struct
+    {
+        const char* name;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"a long path with no-break spaces",
+         QStringLiteral("/home/me/Spiele") + nbsp + QStringLiteral("neu/") + QString(150, QLatin1Char('x'))
+             + QStringLiteral("/m") + nbsp + QStringLiteral(".fbx: File not found"),
+         QString()},
+        {"a short one", QStringLiteral("/a") + nbsp + QStringLiteral("b/m.fbx: File not found"), QString()},
+        {"an ESC and a zero-width space", QStringLiteral("/a\x1b[2J/zw\u200B/m.fbx: File not found"),
+         QStringLiteral("/a\\x1B[2J/zw\\xE2\\x80\\x8B/m.fbx: File not found")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shownText = c.shown.isEmpty() ? c.text : c.shown;
+        SeenBox seen;
+        QString byKeys;
+        QString byMenu;
+        answerModalBox([&](QMessageBox* box) {
+            seen = look(box);
+            auto* view = box->findChild<GWrappingTextView*>();
+            if (view && view->isVisible()) {
+                QGuiApplication::clipboard()->clear();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton);
+                QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+                byKeys = QGuiApplication::clipboard()->text();
+                QGuiApplication::clipboard()->clear();
+                // The context menu's Copy, on the selection the keys made.
+                std::unique_ptr<QMenu> menu(view->createStandardContextMenu());
+                for (QAction* action : menu->actions()) {
+                    if (action->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Copy")))
+                        action->trigger();
+                }
+                byMenu = QGuiApplication::clipboard()->text();
+            }
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        GMessageBox::showError(QStringLiteral("Failed to load"), Error(c.text));
+        EXPECT_EQ(seen.informativeText, shownText + QLatin1Char('\n'));
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(byKeys, c.text);
+            EXPECT_EQ(byMenu, c.text);
+        }
+    }
+}
+
 // The offscreen platform starts no browser, as a desktop without one does not.
 TEST(GMessageBox, AWebPageWithoutBrowserShowsItsAddressToCopy)
 {
@@ -243,9 +301,8 @@ TEST(GMessageBox, ALongAddressIsShownAsItIsAndWrappedInANarrowBox)
             QTest::keyClick(box, Qt::Key_Escape);
         });
         EXPECT_FALSE(GMessageBox::openWebPage(c.page));
-        const QString informative = QStringLiteral("Open this address in your web browser:\n\n") + c.address
-                                    + QLatin1Char('\n');
-        EXPECT_EQ(seen.informativeText, informative);
+        const QString informative = QStringLiteral("Open this address in your web browser:\n\n") + c.address;
+        EXPECT_EQ(seen.informativeText, informative + QLatin1Char('\n'));
         EXPECT_EQ(shown, informative);
         EXPECT_EQ(copied, informative);
         EXPECT_TRUE(wholeTextShows);

@@ -6,6 +6,7 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ QStringList MeshErrorBox::materialErrors(Material* material)
     for (const QString& origType : material->origTextureTypes()) {
         Texture* texture = material->textureByOrigType(origType);
         if (texture && texture->isBlocked())
-            errors += prefixed(texture->fileName(true), texture->errorMessages());
+            errors += prefixed(TerminalText::shownName(texture->fileName(true)), texture->errorMessages());
     }
     return errors;
 }
@@ -76,7 +77,11 @@ void MeshErrorBox::setFile(GraphicsModelFile* file)
 {
     Scene* scene = file->scene();
     if (!scene) {
-        setText(QStringLiteral("<p>") + ProjectController::loadFailureText(*file).toHtmlEscaped()
+        QStringList lines = ProjectController::loadFailureText(*file).split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = TerminalText::line(line).toHtmlEscaped();
+        // Rich text folds runs of white space; a path's are kept.
+        setText(QStringLiteral("<p style='white-space:pre-wrap'>") + lines.join(QStringLiteral("<br>"))
                 + QStringLiteral("</p>"));
         return;
     }

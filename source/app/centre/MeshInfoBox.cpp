@@ -31,7 +31,7 @@ void MeshInfoBox::setFile(GraphicsModelFile* file)
         text = tr("Model does not refer to any texture file.");
     QStringList warnings;
     for (const QString& warning : file->warnings())
-        warnings.append(warning.toHtmlEscaped());
+        warnings.append(warning);
     if (!warnings.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("<br><br>")) + tr("Loading the model noticed:")
                 + bulletList(warnings);

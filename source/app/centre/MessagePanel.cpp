@@ -1,7 +1,9 @@
 #include "app/centre/MessagePanel.h"
 
 #include "app/WidgetStyles.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,13 +11,22 @@
 
 namespace vx {
 
+namespace {
+
+constexpr int kLineChars = 100;
+constexpr int kLeastChars = 12;
+
+} // namespace
+
 MessagePanel::MessagePanel(QWidget* parent, bool error, int spacing)
     : QWidget(parent)
     , mIcon(new QLabel(this))
-    , mText(new QLabel(this))
+    , mText(new GWrappingTextView(QString(), this))
 {
     mIcon->setObjectName(QStringLiteral("icon"));
     mText->setObjectName(QStringLiteral("text"));
+    // As wide as a long line of its text where there is room, down to a few words where there is not.
+    mText->setLineChars(kLineChars, kLeastChars);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -28,7 +39,8 @@ MessagePanel::MessagePanel(QWidget* parent, bool error, int spacing)
     column->addLayout(row);
     column->addSpacing(spacing);
 
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    // Narrower than its text's line where the view is: the text wraps.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     setStyleSheet(error ? WidgetStyles::ErrorPanel : WidgetStyles::InfoPanel);
     const QString icon = error ? QStringLiteral(":/qel_tools/icons/Icons_Error.svg")
                                : QStringLiteral(":/qel_tools/icons/Icons_Info.svg");
@@ -37,19 +49,24 @@ MessagePanel::MessagePanel(QWidget* parent, bool error, int spacing)
 
 void MessagePanel::setText(const QString& text)
 {
-    mText->setText(text);
+    mText->setRichText(text);
     show();
 }
 
 void MessagePanel::clear()
 {
-    mText->clear();
+    mText->setText(QString());
     hide();
 }
 
 QString MessagePanel::bulletList(const QStringList& items)
 {
-    return QStringLiteral("<ul><li>") + items.join(QStringLiteral("</li><li>")) + QStringLiteral("</li></ul>");
+    QStringList shown;
+    for (const QString& item : items)
+        shown.append(TerminalText::line(item).toHtmlEscaped());
+    // Rich text folds runs of white space; a name's are kept.
+    return QStringLiteral("<ul style='white-space:pre-wrap'><li>") + shown.join(QStringLiteral("</li><li>"))
+           + QStringLiteral("</li></ul>");
 }
 
 QString pluralize(int count, const QString& noun, const QString& suffixIfNone, const QString& suffixOtherwise)

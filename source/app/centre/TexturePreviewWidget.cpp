@@ -8,8 +8,10 @@
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/WidgetHelper.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -94,7 +96,8 @@ void TexturePreviewWidget::updatePreview()
 
 void TexturePreviewWidget::showPreview(const std::optional<QImage>& image)
 {
-    setInfoTexts(mTexture->fileName(true), image ? detailsText(mTextureType) : mTextureType, mTexture->fileName(false));
+    setInfoTexts(mTexture->fileName(true), image ? detailsText(mTextureType) : mTextureType,
+                 WidgetHelper::nameToolTip(mTexture->fileName(false)));
     mPreview.setTexture(mMaterial, image, mMeshes);
     mFailure = mPreview.fileNotFound() ? whyNoPicture() : QString();
     update();
@@ -110,7 +113,8 @@ QString TexturePreviewWidget::whyNoPicture() const
     // the loader's cause; the card's title already names the file, so the cause names it without its folder.
     if (!record || !record->lastModified.isValid() || record->failure.isEmpty())
         return tr("File not found!");
-    return QString(record->failure).replace(file, QFileInfo(file).fileName());
+    return QString(record->failure)
+        .replace(TerminalText::shownName(file), TerminalText::shownName(QFileInfo(file).fileName()));
 }
 
 QString TexturePreviewWidget::detailsText(const QString& textureType)
@@ -140,8 +144,9 @@ void TexturePreviewWidget::handleDroppedFiles(const QStringList& files)
 void TexturePreviewWidget::useDroppedFile(const QString& file, const QImage& image)
 {
     if (image.isNull()) {
-        GMessageBox::showError(tr("Loading texture failed"), Error(tr("Cannot read image data from ") + file),
-                               QString(), this);
+        GMessageBox::showError(tr("Loading texture failed"),
+                               Error(tr("Cannot read image data from ") + TerminalText::shownName(file)), QString(),
+                               this);
         return;
     }
     if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(mTexture))

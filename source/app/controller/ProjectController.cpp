@@ -11,10 +11,10 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "model/scene/TextureFbx.h"
-#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/property/GUndoStack.h"
@@ -34,6 +34,19 @@
 #include <utility>
 
 namespace vx {
+
+namespace {
+
+// `cause` with the file it names raw (a reader's own text) named as `shown`; a cause that names it as
+// shown already (a FileError's) is left as it is, so that a quoted name is not quoted twice.
+QString namedAsShown(QString cause, const QString& path, const QString& shown)
+{
+    if (!path.isEmpty() && shown != path && !cause.contains(shown))
+        cause.replace(path, shown);
+    return cause;
+}
+
+} // namespace
 
 // What a project load that runs holds: the project, its model files in the order they are loaded, and
 // the reading on the pool.
@@ -286,12 +299,9 @@ void ProjectController::attachLoadedModel(int index)
             cause = error.toString();
         }
         if (!loaded) {
-            const QString path = file->filename(false);
-            const QString shown = shownPath(path);
-            if (!path.isEmpty())
-                cause.replace(path, shown);
-            GDebug(WARN, "ProjectController") << shown << cause;
-            load.failed.append(cause.isEmpty() ? shown : shown + QStringLiteral("\n    ") + cause);
+            const QString line = failedLine(file->filename(false), cause);
+            GDebug(WARN, "ProjectController") << line;
+            load.failed.append(line);
         }
     }
     // The mappings the models brought are part of the project as it was saved.
@@ -539,7 +549,7 @@ void ProjectController::attachModelFiles(const ReadModelFiles& read, QList<Graph
             }
             if (!loaded) {
                 delete file;
-                failed.append(cause.isEmpty() ? path : path + QStringLiteral("\n    ") + cause);
+                failed.append(failedLine(path, cause));
                 trackAddFile(nullptr);
                 continue;
             }
@@ -548,7 +558,7 @@ void ProjectController::attachModelFiles(const ReadModelFiles& read, QList<Graph
             added.append(file);
             trackAddFile(file);
         } else if (other.contains(suffix)) {
-            failed.append(path);
+            failed.append(shownPath(path));
             unsupportedFormat = true;
         }
     }
@@ -562,7 +572,14 @@ void ProjectController::attachModelFiles(const ReadModelFiles& read, QList<Graph
 
 QString ProjectController::shownPath(const QString& path)
 {
-    return ServerText::shown(path, kMaxShownPathChars);
+    return TerminalText::shownName(path, kMaxShownPathChars);
+}
+
+QString ProjectController::failedLine(const QString& path, QString cause)
+{
+    const QString shown = shownPath(path);
+    cause = namedAsShown(cause, path, shown);
+    return cause.isEmpty() ? shown : shown + QStringLiteral("\n    ") + cause;
 }
 
 QString ProjectController::loadFailureCause(const FileError& error)
@@ -578,10 +595,7 @@ QString ProjectController::loadFailureText(const GraphicsModelFile& file)
     const QString failed = QCoreApplication::translate("ProjectController", "Failed to load %1").arg(shown);
     if (!error)
         return failed;
-    QString cause = loadFailureCause(*error);
-    if (!path.isEmpty())
-        cause.replace(path, shown);
-    return failed + QStringLiteral(": ") + cause;
+    return failed + QStringLiteral(": ") + namedAsShown(loadFailureCause(*error), path, shown);
 }
 
 void ProjectController::trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes)

@@ -97,10 +97,14 @@ public:
     // Why a model file could not be loaded (GraphicsModelFile::loadFailureCause, which the packing run's
     // warnings use too).
     static QString loadFailureCause(const FileError& error);
-    // A model's path as messages and the log show it: a project from anyone may name one of a megabyte,
-    // or with line breaks. One line (ServerText::shown), cut past kMaxShownPathChars.
+    // A model's path as messages and the log show it (TerminalText::shownName): a project from anyone
+    // may name one of a megabyte, cut with an ellipsis past kMaxShownPathChars, which keeps a box of
+    // them on the screen.
     static QString shownPath(const QString& path);
     static constexpr int kMaxShownPathChars = 300;
+    // A line of a box's list of models that failed: the path as shownPath shows it, then the cause on a
+    // line of its own.
+    static QString failedLine(const QString& path, QString cause);
     // "Failed to load <path>" (as shownPath shows it, in the cause too), with the cause when the file
     // keeps one; for a model that stays in the project unloaded (its row's tool tip, the error panel).
     static QString loadFailureText(const GraphicsModelFile& file);

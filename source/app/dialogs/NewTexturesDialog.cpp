@@ -4,6 +4,7 @@
 #include "model/project/TextureTypeMapping.h"
 #include "model/scene/Material.h"
 #include "qel_tools/widgets/GIcon.h"
+#include "qel_tools/widgets/WidgetHelper.h"
 #include "ui_NewTexturesDialog.h"
 
 #include <QComboBox>
@@ -81,7 +82,7 @@ void NewTexturesDialog::initDialog(const QList<QString>& files, const QList<QStr
             guessed.append(guess);
 
         auto* label = new QLabel(name, ui->typeSelector);
-        label->setToolTip(path);
+        label->setToolTip(WidgetHelper::nameToolTip(path));
         label->setMaximumWidth(width() - 200);
         label->setContentsMargins(0, 0, 15, 0);
         grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/WidgetHelper.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -13,17 +14,6 @@
 #include <QVBoxLayout>
 
 namespace vx {
-
-namespace {
-
-// Names in a headline come from models and folders a stranger may have made: a tool tip would take
-// markup among them for rich text, so it gets the text escaped, its lines kept.
-QString plainToolTip(const QString& text)
-{
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
-} // namespace
 
 QPushButton* showFolderButton(QWidget* parent, const QString* folder)
 {
@@ -114,7 +104,7 @@ void RunSummary::showReport(const PackingReport& report)
     QStringList tip{headline};
     for (const QString& warning : report.warnings())
         tip.append(TerminalText::line(warning));
-    mHeadline->setToolTip(plainToolTip(tip.join(QLatin1Char('\n'))));
+    mHeadline->setToolTip(WidgetHelper::plainToolTip(tip.join(QLatin1Char('\n'))));
     mDialog->setReport(report);
     mShowFolder->show();
     mShowReport->show();
@@ -132,7 +122,7 @@ void RunSummary::showFailure(const QString& error, bool stopped)
                                  : tr("The last packing run failed: %1").arg(lines.constFirst());
     mHeadline->setText(line);
     lines.prepend(tr("The last packing run failed:"));
-    mHeadline->setToolTip(plainToolTip(stopped ? line : lines.join(QLatin1Char('\n'))));
+    mHeadline->setToolTip(WidgetHelper::plainToolTip(stopped ? line : lines.join(QLatin1Char('\n'))));
     mOutputDirectory.clear();
     mShowFolder->hide();
     mShowReport->hide();

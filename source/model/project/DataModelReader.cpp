@@ -9,6 +9,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/XmlTools.h"
 #include "qel_tools/property/PropertyDescription.h"
 
@@ -154,7 +155,7 @@ QSharedPointer<Project> DataModelReader::readFromFile(const QString& path, const
     QString reason;
     const std::optional<QByteArray> bytes = FileTools::tryReadRegularFile(path, kMaxFileSize, &reason);
     if (!bytes)
-        throw Error(tr("Failed to open file '%1'").arg(path) + QStringLiteral(": ") + reason);
+        throw Error(tr("Failed to open file '%1'").arg(TerminalText::shownName(path)) + QStringLiteral(": ") + reason);
     throwIfAborted(stop);
     return readFromBytes(*bytes, path, stop);
 }
@@ -180,7 +181,7 @@ QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, 
     if (!parsed)
         throw FileError(tr("XML parser error: %1 (line %2)").arg(message).arg(line), path, -1);
     if (document.documentElement().tagName() != QLatin1String("vellumix3d_project"))
-        throw Error(tr("'%1' is not a Vellumix3D project file").arg(path));
+        throw Error(tr("'%1' is not a Vellumix3D project file").arg(TerminalText::shownName(path)));
     return readFromDom(document, path, stop);
 }
 

@@ -13,6 +13,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
 
 #include <QFileInfo>
@@ -199,7 +200,7 @@ void Project::LoadBudget::count(qint64 memory, const QString& path)
 void Project::LoadBudget::fail(const QString& path) const
 {
     throw Error(QStringLiteral("with %1 the models would take more than %2 MiB of memory, the limit for one project")
-                    .arg(path)
+                    .arg(TerminalText::shownName(path))
                     .arg(mLimit >> 20));
 }
 

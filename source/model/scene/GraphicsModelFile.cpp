@@ -12,6 +12,7 @@
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -279,7 +280,7 @@ QSharedPointer<GraphicsModelFile> GraphicsModelFile::clone(const IAbortCheck* st
         if (copy->loadStopped())
             throw LoadStopped(filename(false));
         const QString cause = copy->loadError() ? copy->loadError()->errorMessage() : QString();
-        throw Error(QStringLiteral("Failed to load file ") + filename(true)
+        throw Error(QStringLiteral("Failed to load file ") + TerminalText::shownName(filename(true))
                     + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
     }
     return copy;

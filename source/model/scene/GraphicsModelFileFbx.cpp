@@ -7,6 +7,7 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/OwnedTempFolder.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,7 +75,7 @@ GraphicsModelFileFbx::~GraphicsModelFileFbx()
 
 QString GraphicsModelFileFbx::namePath() const
 {
-    return QFileInfo(mFilePath).fileName() + QStringLiteral(": ");
+    return TerminalText::shownName(QFileInfo(mFilePath).fileName()) + QStringLiteral(": ");
 }
 
 Scene* GraphicsModelFileFbx::scene()
@@ -222,6 +223,14 @@ QString GraphicsModelFileFbx::textureName(const QString& path)
 {
     const auto [model, media] = extractedFrom(path);
     return model.isEmpty() ? path : QStringLiteral("%1 embedded in %2").arg(media, model);
+}
+
+QString GraphicsModelFileFbx::shownTextureName(const QString& path)
+{
+    const auto [model, media] = extractedFrom(path);
+    return model.isEmpty() ? TerminalText::shownName(path)
+                           : QStringLiteral("%1 embedded in %2")
+                                 .arg(TerminalText::shownName(media), TerminalText::shownName(model));
 }
 
 std::pair<QString, QString> GraphicsModelFileFbx::extractedFrom(const QString& path)

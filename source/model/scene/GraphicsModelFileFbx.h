@@ -82,6 +82,9 @@ public:
     // A texture file as a user knows it: "<media> embedded in <model file>" for one of the extraction
     // area, the path itself otherwise.
     static QString textureName(const QString& path);
+    // textureName as a message shows it: the path, or the media's and the model's names, each as
+    // TerminalText::shownName shows a name.
+    static QString shownTextureName(const QString& path);
     // Removes this process's private folder with everything in it.
     static void clearTempDirectory();
     // Removes the private folders that ended processes of this program's name left under the

@@ -1,4 +1,5 @@
 #include "platform/fbxscene/MediaFiles.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,7 +92,7 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
                        QSet<QString>* taken)
 {
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create folder %1").arg(folder);
+        *error = QStringLiteral("cannot create folder %1").arg(TerminalText::shownName(folder));
         return QString();
     }
     const QFileInfo info(fileName);
@@ -108,7 +109,8 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno != EEXIST) {
-                *error = QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                *error = QStringLiteral("cannot create %1: %2")
+                             .arg(TerminalText::shownName(path), QString::fromLocal8Bit(std::strerror(errno)));
                 return QString();
             }
             if (taken && holdsExactly(path, data)) {
@@ -122,14 +124,16 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
         if (::close(fd) != 0 || !ok) {
             ::unlink(native.constData());
             *error = QStringLiteral("cannot write %1: %2")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(ok ? errno : savedErrno)));
+                         .arg(TerminalText::shownName(path),
+                              QString::fromLocal8Bit(std::strerror(ok ? errno : savedErrno)));
             return QString();
         }
         if (taken)
             taken->insert(path);
         return path;
     }
-    *error = QStringLiteral("no free file name for %1 in %2").arg(fileName, folder);
+    *error = QStringLiteral("no free file name for %1 in %2")
+                 .arg(TerminalText::shownName(fileName), TerminalText::shownName(folder));
     return QString();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 
 namespace vx {
 
@@ -503,7 +504,8 @@ void SceneWriter::writeContent(doc::Node& video, const Video& source, const Vide
         // Keep media that were embedded and still belong to the same name; drop what no longer fits.
         if (!(hadContent && !use.renamed))
             doc::removeChildren(video, "Content");
-        warn(QStringLiteral("Media of video %1 not embedded: cannot read %2").arg(source.name(), use.readFrom));
+        warn(QStringLiteral("Media of video %1 not embedded: cannot read %2")
+                 .arg(source.name(), TerminalText::shownName(use.readFrom)));
         return;
     }
     doc::Node* content = doc::findChild(video, "Content");
@@ -570,7 +572,10 @@ ImportResult importScene(const QString& path, const QString& mediaFolder, const 
                     .arg(version);
         }
     } catch (const fbx::FormatError& error) {
+        // The reader names the file as it was handed to it; a message shows a name otherwise.
         result.error = QString::fromStdString(error.what());
+        if (!path.isEmpty())
+            result.error.replace(path, TerminalText::shownName(path));
         if (error.offset() != fbx::FormatError::noOffset)
             result.errorOffset = qint64(error.offset());
     } catch (const fbx::ReadStopped& stopped) {

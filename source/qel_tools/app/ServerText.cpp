@@ -31,7 +31,7 @@ QString ServerText::shown(const QString& text, int maxChars, LineBreaks lineBrea
             spaceBefore = !result.isEmpty();
             continue;
         }
-        const bool escaped = escapedBreak || TerminalText::isEscaped(c) || QChar::category(c) == QChar::Other_Format;
+        const bool escaped = escapedBreak || TerminalText::isEscaped(c);
         const QStringView character = QStringView(text).mid(start, at - start);
         QString piece = escaped ? TerminalText::escapedCharacter(character) : character.toString();
         if (spaceBefore)
@@ -46,7 +46,7 @@ QString ServerText::shown(const QString& text, int maxChars, LineBreaks lineBrea
 
 QString ServerText::shownPath(const QString& path)
 {
-    return shown(QDir::toNativeSeparators(path), kMaxPathChars, LineBreaks::Escaped);
+    return TerminalText::shownName(QDir::toNativeSeparators(path), kMaxPathChars);
 }
 
 QString ServerText::failureOf(const QNetworkReply* reply)

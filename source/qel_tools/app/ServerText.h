@@ -35,9 +35,9 @@ public:
     static QString shown(const QString& text, int maxChars = kMaxChars, LineBreaks lineBreaks = LineBreaks::AsSpace);
     // The most characters of a file's path a message shows.
     static constexpr int kMaxPathChars = 160;
-    // A path as a message shows it: native separators, on one line as shown() gives it, cut past
-    // kMaxPathChars. A name may come from a server (a download's), and the temporary folder from the
-    // environment.
+    // A path as a message shows it: native separators, as TerminalText::shownName shows every name (its
+    // white space kept, never folded), cut past kMaxPathChars. A name may come from a server (a
+    // download's), and the temporary folder from the environment.
     static QString shownPath(const QString& path);
     // Why a request failed, in a message's words. For an answer with an HTTP error status: the status,
     // the server's reason phrase through shown() and the address as GUrlProvider::shownAddress gives it,

@@ -53,7 +53,8 @@ public:
 
 // A failure that belongs to one file: its name, the cause and, where known, the line or the byte offset
 // of the fault, so that a window can point at the place and not only show the text. The text names the
-// file as TerminalText::shownName shows it: quoted where a name in it begins or ends with white space.
+// file as TerminalText::shownName shows every name: escaped, and quoted where a name in it begins or
+// ends with white space.
 class FileError : public Error
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/DirectoryScanner.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +29,7 @@ QIODevice::OpenMode withTextFlag(QIODevice::OpenMode flags, FileTools::OpenMode 
 // Both arguments are filled in one substitution, so "%1" inside a path stays as it is.
 Error fileError(const char* text, const QString& path, const QString& reason)
 {
-    return Error(QCoreApplication::translate("FileTools", text).arg(path, reason));
+    return Error(QCoreApplication::translate("FileTools", text).arg(TerminalText::shownName(path), reason));
 }
 
 Error writeError(const QString& path, const QString& reason)
@@ -282,7 +283,7 @@ void FileTools::deleteFiles(const QStringList& paths)
         if (!info.exists() && !info.isSymLink())
             continue;
         if (!QFile::remove(path))
-            throw Error(QStringLiteral("%1: Failed to delete file").arg(path));
+            throw Error(QStringLiteral("%1: Failed to delete file").arg(TerminalText::shownName(path)));
     }
 }
 

@@ -7,18 +7,18 @@ namespace vx {
 
 bool TerminalText::isEscaped(char32_t c)
 {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
-        return true;
-    switch (c) {
-    case 0x061C: // arabic letter mark
-    case 0x200E: // left-to-right mark
-    case 0x200F: // right-to-left mark
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
+    // The controls, the line and paragraph separators, and the invisible format characters: the marks,
+    // embeddings, overrides and isolates that reorder text shown from right to left (a "gpj.exe" that
+    // reads as "exe.jpg"), the zero-width spaces and joiners and the byte order mark, which show nothing
+    // and make one name pass for another.
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
         return true;
     default:
-        // The embeddings, overrides and isolates.
-        return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        return false;
     }
 }
 
@@ -125,7 +125,18 @@ bool TerminalText::hidesWhiteSpace(const QString& path)
 
 QString TerminalText::shownName(const QString& path)
 {
-    return hidesWhiteSpace(path) ? quotedWord(path) : path;
+    return hidesWhiteSpace(path) ? quotedWord(path) : line(path);
+}
+
+QString TerminalText::shownName(const QString& path, qsizetype maxChars)
+{
+    const QString shown = shownName(path);
+    if (shown.size() <= maxChars)
+        return shown;
+    qsizetype cut = qMax<qsizetype>(0, maxChars - 1);
+    if (cut > 0 && shown.at(cut - 1).isHighSurrogate())
+        --cut;
+    return shown.left(cut) + QChar(0x2026);
 }
 
 } // namespace vx

@@ -10,14 +10,15 @@ class QTextStream;
 
 namespace vx {
 
-// Text on its way to a terminal, a log or a report. Names come from strangers' models, folders and
-// environments, and a control character in one would act on the terminal (an escape sequence clears the
-// screen or retitles it, a carriage return or a line feed starts a forged line). Every text the programs
-// print passes through here, so that no message can forget it: each control character (C0, DEL, C1), the
-// line and paragraph separators and the marks that reorder text shown from right to left are written as
-// "\xNN" for each byte of their UTF-8, as the bytes of a name that is not UTF-8 already are. A message of
-// several lines is handed over as a list of its lines: a line feed inside a line is a name's and is
-// escaped too.
+// Text on its way to a terminal, a log, a report or a window. Names come from strangers' models, folders
+// and environments, and a control character in one would act on the terminal (an escape sequence clears
+// the screen or retitles it, a carriage return or a line feed starts a forged line), while an invisible
+// format character makes one name pass for another (a zero-width space, a right-to-left override that
+// shows "gpj.exe" as "exe.jpg"). Every text the programs print passes through here, so that no message
+// can forget it: each control character (C0, DEL, C1), each format character (Unicode category Cf) and
+// the line and paragraph separators are written as "\xNN" for each byte of their UTF-8, as the bytes of a
+// name that is not UTF-8 already are. A message of several lines is handed over as a list of its lines: a
+// line feed inside a line is a name's and is escaped too.
 namespace TerminalText {
 
 // Whether `c` is written escaped.
@@ -44,9 +45,15 @@ QString shellWord(const QString& path);
 // Whether a folder or file of `path` has a name that begins or ends with white space (QChar::isSpace:
 // a space, a tab, a no-break or an ideographic space...), which a message shows as if it were not there.
 bool hidesWhiteSpace(const QString& path);
-// `path` as a message names it: as it is, or quoted as shellWord quotes it where hidesWhiteSpace, so
-// that "out " is not read as "out" and the folder a space typed by mistake made can be told apart.
+// `path` (a file or folder, a model's or a texture's name) as every message of the programs and the
+// window names it, the one way to show a name: its escaped characters written as line() writes them, and
+// quoted as shellWord quotes it where hidesWhiteSpace, so that "out " is not read as "out" and the folder
+// a space typed by mistake made can be told apart. Nothing else of it is changed: white space inside
+// (two spaces, a no-break space) stays as it is, and it is never cut.
 QString shownName(const QString& path);
+// The same, cut past `maxChars` characters with an ellipsis: for a name a stranger's file makes as long
+// as it likes (a project may name a path of a megabyte), longer than any path the system opens.
+QString shownName(const QString& path, qsizetype maxChars);
 
 } // namespace TerminalText
 

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/SvgDrawing.h"
 
@@ -150,7 +151,7 @@ public:
             ::close(mSocket);
             throw Error(failure
                         + QStringLiteral("the drawing program %1 cannot be started (%2)")
-                              .arg(program, QString::fromLocal8Bit(std::strerror(status))));
+                              .arg(TerminalText::shownName(program), QString::fromLocal8Bit(std::strerror(status))));
         }
         ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL) | O_NONBLOCK);
         if (::clock_getcpuclockid(mPid, &mClock) == 0)

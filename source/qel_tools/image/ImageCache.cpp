@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/ImageLoader.h"
@@ -125,12 +126,13 @@ QImage ImageCache::fetch(const QString& path, const QtUniversalImageLoader::Read
         } catch (const Error& error) {
             metaData.failure = error.toString();
         } catch (const std::bad_alloc&) {
-            metaData.failure = path + QStringLiteral(": ") + OutOfMemoryError::mOutOfMemory;
+            metaData.failure = TerminalText::shownName(path) + QStringLiteral(": ") + OutOfMemoryError::mOutOfMemory;
         } catch (const std::exception& error) {
-            metaData.failure = path + QStringLiteral(": ") + QString::fromLocal8Bit(error.what());
+            metaData.failure = TerminalText::shownName(path) + QStringLiteral(": ")
+                               + QString::fromLocal8Bit(error.what());
         }
         if (image.isNull() && metaData.failure.isEmpty())
-            metaData.failure = path + QStringLiteral(": cannot be read as an image");
+            metaData.failure = TerminalText::shownName(path) + QStringLiteral(": cannot be read as an image");
     } catch (...) {
         lock.lock();
         mLoading.remove(path);
@@ -190,7 +192,7 @@ QSize ImageCache::imageSize(const QString& path, const IAbortCheck* stop)
     }
     if (size.width() == 0 && size.height() == 0) {
         const QString cause = failure(path);
-        throw Error(QStringLiteral("Failed to read image data from ") + path
+        throw Error(QStringLiteral("Failed to read image data from ") + TerminalText::shownName(path)
                     + (cause.isEmpty() ? QString() : QStringLiteral(" (") + cause + QLatin1Char(')')));
     }
     return size;

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 
 namespace vx {
 
@@ -14,7 +15,7 @@ Error encodeFailure(const QString& fileName, const char* reason)
 
 Error encodeFailure(const QString& fileName, const QString& reason)
 {
-    return Error(QStringLiteral("%1: Failed to write file: %2").arg(fileName, reason));
+    return Error(QStringLiteral("%1: Failed to write file: %2").arg(TerminalText::shownName(fileName), reason));
 }
 
 void checkBeforeEncode(const QImage& image, const QString& fileName, const IAbortCheck* abortCheck)

@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QImageReader>
 
@@ -97,7 +98,7 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
 {
     if (size.width() <= 0 || size.height() <= 0) {
         throw Error(QStringLiteral("%1: the image states no valid size (%2 x %3 pixels)")
-                        .arg(fileName)
+                        .arg(TerminalText::shownName(fileName))
                         .arg(size.width())
                         .arg(size.height()));
     }
@@ -105,8 +106,10 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
     const qint64 needed = pixels * 4;
     const int limitMiB = QImageReader::allocationLimit();
     const qint64 cacheLimit = limitMiB > 0 ? qint64(limitMiB) << 20 : qint64(1) << 30;
-    const QString image =
-        QStringLiteral("%1: an image of %2 x %3 pixels needs ").arg(fileName).arg(size.width()).arg(size.height());
+    const QString image = QStringLiteral("%1: an image of %2 x %3 pixels needs ")
+                              .arg(TerminalText::shownName(fileName))
+                              .arg(size.width())
+                              .arg(size.height());
     // A drawing is held to its own limits first, whatever limit the process reads images with: they are
     // the ones its maker can draw within.
     if (drawing) {
@@ -120,7 +123,7 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
             const bool wide = size.width() > kMaxDrawingSide;
             throw Error(QStringLiteral("%1: an image of %2 x %3 pixels is %4 pixels %5, more than the %6 a drawing "
                                        "may be")
-                            .arg(fileName)
+                            .arg(TerminalText::shownName(fileName))
                             .arg(size.width())
                             .arg(size.height())
                             .arg(wide ? size.width() : size.height())
@@ -156,10 +159,11 @@ void writeImageFile(const QString& fileName, const QByteArray& bytes)
         FileTools::writeAll(fileName, bytes, FileTools::Binary);
     } catch (const Error& error) {
         // The writer's text is "Failed to write <file>: <the system's reason>".
-        const QString prefix = QStringLiteral("Failed to write ") + fileName + QStringLiteral(": ");
+        const QString prefix = QStringLiteral("Failed to write ") + TerminalText::shownName(fileName)
+                               + QStringLiteral(": ");
         const QString text = error.toString();
         const QString reason = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
-        throw Error(fileName + QStringLiteral(": Failed to write file: ") + reason);
+        throw Error(TerminalText::shownName(fileName) + QStringLiteral(": Failed to write file: ") + reason);
     }
 }
 

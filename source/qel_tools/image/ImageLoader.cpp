@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/PNGLoaderPlugin.h"
 #include "qel_tools/image/PSDLoaderPlugin.h"
 #include "qel_tools/image/QtFallbackLoaderPlugin.h"
@@ -114,9 +115,9 @@ QImage ImageLoader::read(const QString& fileName, const ReadOptions& options, Fi
 {
     ImageLoaderPlugin* plugin = pluginForFileName(fileName, true, false);
     if (!plugin)
-        throw Error(QStringLiteral("%1: Unknown file type").arg(fileName));
+        throw Error(QStringLiteral("%1: Unknown file type").arg(TerminalText::shownName(fileName)));
     if (!plugin->readingSupported())
-        throw Error(QStringLiteral("%1: Can't read this file type").arg(fileName));
+        throw Error(QStringLiteral("%1: Can't read this file type").arg(TerminalText::shownName(fileName)));
     FileDetails localDetails;
     return plugin->read(fileName, options, details ? *details : localDetails);
 }

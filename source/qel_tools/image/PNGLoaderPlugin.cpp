@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/GTo8BitLossless.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/PngEncoder.h"
@@ -48,7 +49,7 @@ QByteArray PNGLoaderPlugin::encode(const QImage& image, const QString&, const Wr
     throwIfAborted(options.abortCheck);
     QByteArray recompressed;
     if (recompressPng(encoded, level, copy.format() == QImage::Format_Indexed8, recompressed) != 0)
-        throw Error(QStringLiteral("%1: PNG compression error").arg(fileName));
+        throw Error(QStringLiteral("%1: PNG compression error").arg(TerminalText::shownName(fileName)));
     return recompressed.size() < encoded.size() ? recompressed : encoded;
 }
 

@@ -1,6 +1,7 @@
 #include "qel_tools/image/PSDLoaderPlugin.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/PsdCodec.h"
 
@@ -15,15 +16,16 @@ PSDLoaderPlugin::PSDLoaderPlugin(ImageLoader* loader)
 
 QImage PSDLoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
 {
-    const QByteArray bytes = readImageFile(fileName, QStringLiteral("Failed to open psd file: ") + fileName);
+    const QByteArray bytes = readImageFile(fileName, QStringLiteral("Failed to open psd file: ")
+                                                         + TerminalText::shownName(fileName));
     UilImage decoded;
     if (!PsdCodec::decode(bytes, decoded))
-        throw Error(QStringLiteral("Failed to decode psd file: ") + fileName);
+        throw Error(QStringLiteral("Failed to decode psd file: ") + TerminalText::shownName(fileName));
     QImage image;
     try {
         image = uilImageToQImage(decoded);
     } catch (const Error&) {
-        throw Error(QStringLiteral("Out of memory while loading psd file: ") + fileName);
+        throw Error(QStringLiteral("Out of memory while loading psd file: ") + TerminalText::shownName(fileName));
     }
     PsdCodec::unmatteFromWhite(image);
     details.fileFormat = QStringLiteral("psd");

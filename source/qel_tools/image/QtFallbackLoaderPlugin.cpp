@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/JpegDecoder.h"
@@ -107,8 +108,10 @@ QStringList QtFallbackLoaderPlugin::fallbackSupportedExtensions(const ImageLoade
 
 QImage QtFallbackLoaderPlugin::read(const QString& fileName, const ReadOptions& options, FileDetails& details)
 {
-    QByteArray bytes = readImageFile(fileName, QStringLiteral("Failed to open file: ") + fileName);
-    const QString failed = QStringLiteral("Failed to decode file: ") + fileName + QStringLiteral(": ");
+    QByteArray bytes = readImageFile(fileName,
+                                     QStringLiteral("Failed to open file: ") + TerminalText::shownName(fileName));
+    const QString failed = QStringLiteral("Failed to decode file: ") + TerminalText::shownName(fileName)
+                           + QStringLiteral(": ");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The content, not the extension, tells Qt the format.
@@ -179,7 +182,7 @@ QByteArray QtFallbackLoaderPlugin::encode(const QImage& image, const QString& fo
     writer.setQuality(quality);
     writer.setFormat(format.toUtf8());
     if (!writer.write(image))
-        throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+        throw Error(QStringLiteral("%1: Failed to write file").arg(TerminalText::shownName(fileName)));
     // A writer may not notice a failed write: bytes made while a stop was asked for are not the image,
     // whether they are handed back or written to a file.
     throwIfAborted(options.abortCheck);

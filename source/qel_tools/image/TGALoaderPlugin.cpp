@@ -1,6 +1,7 @@
 #include "qel_tools/image/TGALoaderPlugin.h"
 
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageEncoding.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/TgaCodec.h"
@@ -17,11 +18,11 @@ TGALoaderPlugin::TGALoaderPlugin(ImageLoader* loader)
 QImage TGALoaderPlugin::read(const QString& fileName, const ReadOptions&, FileDetails& details)
 {
     details.fileFormat = QStringLiteral("tga");
-    const QByteArray bytes = readImageFile(fileName,
-                                           QStringLiteral("%1: Failed to open file for reading").arg(fileName));
+    const QByteArray bytes = readImageFile(
+        fileName, QStringLiteral("%1: Failed to open file for reading").arg(TerminalText::shownName(fileName)));
     UilImage image;
     if (!TgaCodec::decode(bytes, image))
-        throw Error(QStringLiteral("%1: Failed to decode TGA data").arg(fileName));
+        throw Error(QStringLiteral("%1: Failed to decode TGA data").arg(TerminalText::shownName(fileName)));
     return uilImageToQImage(image);
 }
 
@@ -46,7 +47,7 @@ QByteArray TGALoaderPlugin::encode(const QImage& image, const QString&, const Wr
     }
     const QByteArray bytes = TgaCodec::encode(image, options.abortCheck, options.progress, output);
     if (bytes.isEmpty() && !handedOver)
-        throw Error(QStringLiteral("%1: Failed to write file").arg(fileName));
+        throw Error(QStringLiteral("%1: Failed to write file").arg(TerminalText::shownName(fileName)));
     return bytes;
 }
 

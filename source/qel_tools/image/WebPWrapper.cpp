@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/UilImage.h"
 
@@ -90,8 +91,8 @@ size_t WebPEncodeLosslessRGBA_QEL(const uint8_t* rgba, int width, int height, in
 
 QImage WebPWrapper::read(const QString& fileName)
 {
-    QByteArray bytes = QtUniversalImageLoader::readImageFile(fileName,
-                                                             QStringLiteral("Failed to open file %1").arg(fileName));
+    QByteArray bytes = QtUniversalImageLoader::readImageFile(
+        fileName, QStringLiteral("Failed to open file %1").arg(TerminalText::shownName(fileName)));
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), &features)
         == VP8_STATUS_OK)
@@ -101,7 +102,7 @@ QImage WebPWrapper::read(const QString& fileName)
     try {
         return read(&buffer);
     } catch (const Error&) {
-        throw Error(QStringLiteral("Failed to decode webp data: %1").arg(fileName));
+        throw Error(QStringLiteral("Failed to decode webp data: %1").arg(TerminalText::shownName(fileName)));
     }
 }
 
@@ -143,7 +144,7 @@ QByteArray WebPWrapper::encode(const QString& fileName, const QImage& image, uin
         write(&buffer, image, quality, abortCheck);
     } catch (const Error&) {
         throwIfAborted(abortCheck);
-        throw Error(QStringLiteral("Failed to encode webp data: %1").arg(fileName));
+        throw Error(QStringLiteral("Failed to encode webp data: %1").arg(TerminalText::shownName(fileName)));
     }
     return encoded;
 }

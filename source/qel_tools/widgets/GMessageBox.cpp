@@ -47,6 +47,24 @@ const TypeLook* lookOf(GMessageBox::MessageType type)
 // selects and copies is the address.
 constexpr qsizetype kBreakRunsOver = 110;
 
+// A label's copy hands on its document's plain text, in which a no-break space is a plain space: a text
+// holding one is shown by the view, whose copy is the text itself.
+bool labelCopiesOtherwise(const QString& text)
+{
+    return text.contains(QChar::Nbsp);
+}
+
+// Each line of `text` as a message shows it: a control or invisible format character a name brought
+// (an ESC, a CR, a zero-width space, a right-to-left override) written as "\x1B", whichever message
+// forgot to show its name through TerminalText::shownName.
+QString escapedLines(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = TerminalText::line(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool hasLongRun(const QString& text)
 {
     qsizetype run = 0;
@@ -116,8 +134,8 @@ GMessageBox::GMessageBox(MessageType type, QWidget* parent)
 
 void GMessageBox::setMessage(const QString& text, const QString& informativeText)
 {
-    setText(text);
-    setInformativeText(informativeText + QLatin1Char('\n'));
+    setText(escapedLines(text));
+    setInformativeText(escapedLines(informativeText) + QLatin1Char('\n'));
 }
 
 void GMessageBox::setPlainTexts()
@@ -152,7 +170,7 @@ void GMessageBox::showLongRunsWrapped()
     if (!grid || !label)
         return;
     const bool plain = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text());
-    const bool wraps = plain && hasLongRun(label->text());
+    const bool wraps = plain && (hasLongRun(label->text()) || labelCopiesOtherwise(label->text()));
     if (!wraps) {
         if (wrappingView) {
             if (grid->indexOf(wrappingView) >= 0)
@@ -167,8 +185,16 @@ void GMessageBox::showLongRunsWrapped()
         wrappingView->setObjectName(QStringLiteral("vx_msgbox_informativeview"));
     }
     wrappingView->setFont(label->font());
-    wrappingView->setContentsMargins(label->contentsMargins());
-    wrappingView->setText(label->text());
+    // The line break setMessage ends the text with keeps it off the buttons; the view keeps that room
+    // below the text instead, so that a copy of all of it holds no line break the message did not.
+    QString text = label->text();
+    QMargins margins = label->contentsMargins();
+    if (text.endsWith(QLatin1Char('\n'))) {
+        text.chop(1);
+        margins.setBottom(margins.bottom() + label->fontMetrics().lineSpacing());
+    }
+    wrappingView->setContentsMargins(margins);
+    wrappingView->setText(text);
     if (grid->indexOf(label) >= 0) {
         grid->replaceWidget(label, wrappingView);
         label->hide();

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QTextDocument>
 
 #include <cmath>
@@ -26,6 +27,8 @@ QTextOption wrappingOption()
 
 GWrappingTextView::GWrappingTextView(const QString& text, QWidget* parent)
     : QTextEdit(parent)
+    , wrapChars(kWrapChars)
+    , leastChars(kWrapChars)
 {
     setReadOnly(true);
     setAcceptRichText(false);
@@ -48,8 +51,41 @@ GWrappingTextView::GWrappingTextView(const QString& text, QWidget* parent)
 void GWrappingTextView::setText(const QString& text)
 {
     shown = text;
+    rich = false;
     setPlainText(text);
     updateGeometry();
+}
+
+void GWrappingTextView::setRichText(const QString& html)
+{
+    shown = html;
+    rich = true;
+    setHtml(html);
+    updateGeometry();
+}
+
+void GWrappingTextView::setLineChars(int wrap, int least)
+{
+    wrapChars = wrap;
+    leastChars = qMin(least, wrap);
+    updateGeometry();
+}
+
+void GWrappingTextView::fill(QTextDocument& measure) const
+{
+    measure.setDefaultFont(font());
+    measure.setDocumentMargin(0);
+    if (rich)
+        measure.setHtml(shown);
+    else
+        measure.setPlainText(shown);
+}
+
+QMimeData* GWrappingTextView::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+    return data;
 }
 
 QString GWrappingTextView::text() const
@@ -61,10 +97,8 @@ int GWrappingTextView::textHeight(int width) const
 {
     // Laid out apart from the shown document, which keeps its own width.
     QTextDocument measure;
-    measure.setDefaultFont(font());
-    measure.setDocumentMargin(0);
     measure.setDefaultTextOption(wrappingOption());
-    measure.setPlainText(shown);
+    fill(measure);
     measure.setTextWidth(qMax(1, width));
     return int(std::ceil(measure.size().height()));
 }
@@ -85,11 +119,9 @@ QSize GWrappingTextView::sizeHint() const
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
     QTextDocument measure;
-    measure.setDefaultFont(font());
-    measure.setDocumentMargin(0);
-    measure.setPlainText(shown);
+    fill(measure);
     const int natural = int(std::ceil(measure.idealWidth()));
-    const int width = qMin(natural, metrics.averageCharWidth() * kWrapChars) + margins.left() + margins.right();
+    const int width = qMin(natural, metrics.averageCharWidth() * wrapChars) + margins.left() + margins.right();
     return {width, heightForWidth(width)};
 }
 
@@ -97,7 +129,15 @@ QSize GWrappingTextView::minimumSizeHint() const
 {
     // A message box takes its views' least widths: as wide as a label's line of the text, up to the width
     // it wraps at.
-    return sizeHint();
+    const QSize hint = sizeHint();
+    if (leastChars >= wrapChars)
+        return hint;
+    // Only the width: the height at a narrower width is the layout's to ask (heightForWidth), or a
+    // long text would make its least height that of a column of a few words.
+    const QMargins margins = contentsMargins();
+    const int width = qMin(hint.width(),
+                           QFontMetrics(font()).averageCharWidth() * leastChars + margins.left() + margins.right());
+    return {width, hint.height()};
 }
 
 void GWrappingTextView::resizeEvent(QResizeEvent* event)

@@ -6,9 +6,10 @@ namespace vx {
 
 // Plain text shown as a word-wrapped label shows it, but a word too long for the line (an address, a
 // path) is broken wherever the width ends rather than widening the window. The text itself stays as it
-// is: the breaks are the view's, so what a user selects and copies is the text given. Read-only,
-// selectable by mouse and keyboard, without frame, background or scroll bars; its height follows its
-// width, as a word-wrapped label's does.
+// is: the breaks are the view's, so what a user selects and copies is the text given, character for
+// character (a no-break space stays one, and no line break is added). Read-only, selectable by mouse and
+// keyboard, without frame, background or scroll bars; its height follows its width, as a word-wrapped
+// label's does. It may show rich text too, for a panel that lists its lines.
 class GWrappingTextView : public QTextEdit
 {
     Q_OBJECT
@@ -17,7 +18,12 @@ public:
     explicit GWrappingTextView(const QString& text, QWidget* parent = nullptr);
 
     void setText(const QString& text);
+    // Shows `html` (whose names the caller has escaped) in place of a plain text.
+    void setRichText(const QString& html);
     QString text() const;
+    // The width the view asks for, in average characters, at most (60 unless set), and the least it
+    // can be laid out at (the same unless set lower: a panel beside other widgets narrows with them).
+    void setLineChars(int wrapChars, int leastChars);
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -25,14 +31,22 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // The selected characters as they are: Qt's own copy hands on the document's plain text, in which a
+    // no-break space is a space and a paragraph's end a line feed.
+    QMimeData* createMimeDataFromSelection() const override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     // The height of the text laid out `width` pixels wide.
     int textHeight(int width) const;
+    // `measure` holding the shown text in the view's font, without margin.
+    void fill(QTextDocument& measure) const;
 
     QString shown;
+    bool rich = false;
+    int wrapChars;
+    int leastChars;
 };
 
 } // namespace vx

@@ -1,12 +1,14 @@
 #include "qel_tools/widgets/WidgetHelper.h"
 
 #include "platform/desktop/Appearance.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/EventEater.h"
 #include "qel_tools/widgets/ToolTipOnEnter.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace vx {
@@ -50,6 +52,17 @@ void WidgetHelper::ignoreWheelEvents(QWidget* widget)
 void WidgetHelper::ignoreShortcutEvents(QWidget* widget)
 {
     widget->installEventFilter(new EventEater(widget, false, true));
+}
+
+QString WidgetHelper::plainToolTip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+QString WidgetHelper::nameToolTip(const QString& path)
+{
+    const QString shown = TerminalText::shownName(path);
+    return Qt::mightBeRichText(shown) ? plainToolTip(shown) : shown;
 }
 
 void WidgetHelper::cloneToolTipsFromLabelsIntoBuddies(QWidget* root)

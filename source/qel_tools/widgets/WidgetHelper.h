@@ -17,6 +17,12 @@ public:
     static void ignoreShortcutEvents(QWidget* widget);
 
     static void cloneToolTipsFromLabelsIntoBuddies(QWidget* root);
+    // `text` as a tool tip shows it as it is, its lines kept: Qt takes a tool tip that looks like markup
+    // for rich text, and a name may hold "<b>".
+    static QString plainToolTip(const QString& text);
+    // A tool tip naming `path` as every message names it (TerminalText::shownName), shown as plain text
+    // also where it looks like markup.
+    static QString nameToolTip(const QString& path);
     // Wraps every non-empty tool tip below root in a padded table, once.
     static void addPaddingToToolTips(QWidget* root);
     static void showToolTipsImmediately(QWidget* root);

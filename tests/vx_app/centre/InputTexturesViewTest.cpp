@@ -2,10 +2,12 @@
 // the grid's columns by width, drops of images, folders and model files, the mapping of chosen files,
 // clicks on cards and the refresh on a renamed texture type.
 #include "CentreTestSupport.h"
+#include "HostileNames.h"
 #include "ModalScript.h"
 
 #include "app/centre/AddTextureWidget.h"
 #include "app/centre/InputTexturesView.h"
+#include "app/centre/MeshErrorBox.h"
 #include "app/centre/MeshInfoBox.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/controller/ItemSelectionModel.h"
@@ -20,11 +22,15 @@
 #include "model/scene/Texture.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -170,8 +176,11 @@ TEST_F(InputTexturesViewTest, AMaterialOrAMeshShowsItsOwnCardsAndPanels)
     select({green});
     EXPECT_EQ(header.takeFirst().constFirst().toString(), QStringLiteral("material 'Mat_JPG'"));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("mm_green.jpg")});
-    const auto infoText = [this] { return view.infoBox()->findChild<QLabel*>(QStringLiteral("text"))->text(); };
-    EXPECT_EQ(infoText(), QStringLiteral("Material is used by 1 mesh:<ul><li>MultiMatCube</li></ul>"));
+    const auto infoText = [this] {
+        return view.infoBox()->findChild<GWrappingTextView*>(QStringLiteral("text"))->text();
+    };
+    EXPECT_EQ(infoText(),
+              QStringLiteral("Material is used by 1 mesh:<ul style='white-space:pre-wrap'><li>MultiMatCube</li></ul>"));
 
     Mesh* mesh = file->scene()->meshes().first();
     select({mesh});
@@ -357,4 +366,38 @@ TEST_F(InputTexturesViewTest, TheAddCardAsksForATextureStartingBesideTheModel)
     EXPECT_EQ(QDir(seen.directory), QDir(QFileInfo(file->filename(false)).absolutePath()));
     EXPECT_EQ(dialogs->offeredFiles, QStringList{wood});
     EXPECT_EQ(GlobalSettings().lastTextureImportPath(), QFileInfo(wood).absolutePath());
+}
+
+// Regression: the error panel of a model that failed to load did not wrap, so "Failed to load <a long
+// path>" was cut at the panel's edge and needed a horizontal scroll bar; and it showed the path as no
+// other message did. It wraps anywhere in the path, shows all of it, and names it as every message does.
+TEST_F(InputTexturesViewTest, TheErrorPanelOfAFailedModelWrapsItsPathAndNamesItOneWay)
+{
+    QTemporaryDir temp;
+    // A little more than one card's column, far less than the path's line.
+    setViewportWidth(InputTexturesView::oneColumnWidth() + 100);
+    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
+        SCOPED_TRACE(hostile.what);
+        if (!hostile.isUtf8())
+            continue;
+        const QString path = temp.filePath(hostile.name() + QLatin1Char('/') + QString(150, QLatin1Char('l'))
+                                           + QStringLiteral("/gone.fbx"));
+        auto* file = new GraphicsModelFile(project.data());
+        file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(path));
+        ASSERT_FALSE(file->load(path));
+        project->graphicsModelFilesProp()->add(file, QStringLiteral("add model file"));
+        select({file});
+        const auto* text = view.errorBox()->findChild<GWrappingTextView*>(QStringLiteral("text"));
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return text->isVisible() && text->height() >= text->heightForWidth(text->width()); }));
+        // Its raw text: toPlainText() would show a no-break space as a space.
+        const QString shown = text->document()->toRawText();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Failed to load ") + hostile.shownPath(path) + QLatin1Char(':')))
+            << shown.toStdString();
+        EXPECT_EQ(vxtest::misnamedLine(shown, temp.path() + QLatin1Char('/') + hostile.name(), hostile), QString());
+        EXPECT_GE(text->viewport()->height(), int(text->document()->size().height())) << "the whole text shows";
+        EXPECT_FALSE(view.horizontalScrollBar()->isVisible());
+        EXPECT_LE(view.errorBox()->geometry().right(), view.viewport()->width());
+    }
 }

@@ -9,6 +9,7 @@
 #include "model/scene/Material.h"
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,39 +41,43 @@ struct PanelCase
 
 const PanelCase kCases[] = {
     {"blender_multi_material/blender_multi_material.fbx", Kind::Mesh, "MultiMatCube",
-     "Mesh defines 6 polygons.<br><br>Mesh uses 3 materials:<ul><li>Mat_JPG (2 polygons, 1 texture)</li>"
+     "Mesh defines 6 polygons.<br><br>Mesh uses 3 materials:<ul style='white-space:pre-wrap'><li>Mat_JPG (2 polygons, "
+     "1 texture)</li>"
      "<li>Mat_PNG (2 polygons, 1 texture)</li><li>Mat_TGA (2 polygons, 1 texture)</li></ul>",
      nullptr},
     {"kenney_space_kit_metalTile_7300_ascii/metalTile.fbx", Kind::Mesh, "metalTile",
-     "Mesh defines 68 polygons.<br><br>Mesh uses 3 materials:<ul><li>light (8 polygons, no textures)</li>"
+     "Mesh defines 68 polygons.<br><br>Mesh uses 3 materials:<ul style='white-space:pre-wrap'><li>light (8 polygons, "
+     "no textures)</li>"
      "<li>metal (56 polygons, no textures)</li><li>net (4 polygons, 1 texture)</li></ul>",
      nullptr},
     {"blender_two_uvmaps/blender_two_uvmaps.fbx", Kind::Mesh, "TwoUVCube",
      "Mesh defines 2 uv sets, only the first one will be used!<br><br>Mesh defines 0 polygons.<br><br>"
-     "Mesh uses 1 material:<ul><li>TwoUVMat (no polygons, 2 textures)</li></ul>",
-     "Mesh cannot be packed, following errors have been detected:<ul><li>mesh defines multiple uv sets</li></ul>"},
+     "Mesh uses 1 material:<ul style='white-space:pre-wrap'><li>TwoUVMat (no polygons, 2 textures)</li></ul>",
+     "Mesh cannot be packed, following errors have been detected:<ul style='white-space:pre-wrap'><li>mesh defines "
+     "multiple uv sets</li></ul>"},
     {"blender_two_uvmaps/blender_two_uvmaps.fbx", Kind::File, nullptr, nullptr,
      "File content cannot be packed, following errors have been detected:"
-     "<ul><li>TwoUVCube: mesh defines multiple uv sets</li></ul>"},
+     "<ul style='white-space:pre-wrap'><li>TwoUVCube: mesh defines multiple uv sets</li></ul>"},
     {"blender_shared_material/blender_shared_material.fbx", Kind::Material, "SharedMat",
-     "Material is used by 2 meshs:<ul><li>CubeA</li><li>CylinderB</li></ul>", nullptr},
+     "Material is used by 2 meshs:<ul style='white-space:pre-wrap'><li>CubeA</li><li>CylinderB</li></ul>", nullptr},
     {"blender_shared_material/blender_shared_material.fbx", Kind::File, nullptr, nullptr, nullptr},
     {"fbxconv_softimage_cube_uv_7300/Models/cube_multi_uv.fbx", Kind::Material, "Material_1",
-     "Material is used by 1 mesh:<ul><li>cube</li></ul>",
+     "Material is used by 1 mesh:<ul style='white-space:pre-wrap'><li>cube</li></ul>",
      "Material cannot be packed, following errors have been detected:"
-     "<ul><li>checkboard.png: uv cropping not supported</li></ul>"},
+     "<ul style='white-space:pre-wrap'><li>checkboard.png: uv cropping not supported</li></ul>"},
     {"fbxconv_softimage_cube_uv_7300/Models/cube_multi_uv.fbx", Kind::Mesh, "cube",
      "Mesh defines 2 uv sets, only the first one will be used!<br><br>Mesh defines 0 polygons.<br><br>"
-     "Mesh uses 1 material:<ul><li>Material_1 (no polygons, 1 texture)</li></ul>",
+     "Mesh uses 1 material:<ul style='white-space:pre-wrap'><li>Material_1 (no polygons, 1 texture)</li></ul>",
      "Mesh cannot be packed, following errors have been detected:"
-     "<ul><li>Material_1: checkboard.png: uv cropping not supported</li><li>mesh defines multiple uv sets</li></ul>"},
+     "<ul style='white-space:pre-wrap'><li>Material_1: checkboard.png: uv cropping not supported</li><li>mesh defines "
+     "multiple uv sets</li></ul>"},
     {"fbxconv_softimage_cube_uv_7300/Models/cube_multi_uv.fbx", Kind::File, nullptr, nullptr,
      "File content cannot be packed, following errors have been detected:"
-     "<ul><li>Material_1: checkboard.png: uv cropping not supported</li>"
+     "<ul style='white-space:pre-wrap'><li>Material_1: checkboard.png: uv cropping not supported</li>"
      "<li>cube: mesh defines multiple uv sets</li></ul>"},
     {"ufbx_maya_texture_layers_7500_binary/maya_texture_layers_7500_binary.fbx", Kind::File, nullptr, nullptr,
      "File content cannot be packed, following errors have been detected:"
-     "<ul><li>lambert2: DiffuseColor: unsupported FbxLayeredTexture</li>"
+     "<ul style='white-space:pre-wrap'><li>lambert2: DiffuseColor: unsupported FbxLayeredTexture</li>"
      "<li>pCube1: mesh defines multiple uv sets</li></ul>"},
 };
 
@@ -100,7 +105,7 @@ struct Panels
     {
         if (panel.isHidden())
             return QStringLiteral("(hidden)");
-        return panel.findChild<QLabel*>(QStringLiteral("text"))->text();
+        return panel.findChild<GWrappingTextView*>(QStringLiteral("text"))->text();
     }
 
     QWidget parent;
@@ -220,10 +225,13 @@ TEST(MeshPanelsTest, NodesWithoutMeshesOrMaterialsStillShowTheListMarkup)
     fakes::FakeMesh mesh(QStringLiteral("Lonely"));
     Panels panels;
     panels.info.setMaterial(&material);
-    EXPECT_EQ(Panels::shown(panels.info), QStringLiteral("Material is used by no meshs.<ul><li></li></ul>"));
-    panels.info.setMesh(&mesh);
     EXPECT_EQ(Panels::shown(panels.info),
-              QStringLiteral("Mesh defines 0 polygons.<br><br>Mesh uses no materials.<ul><li></li></ul>"));
+              QStringLiteral("Material is used by no meshs.<ul style='white-space:pre-wrap'><li></li></ul>"));
+    panels.info.setMesh(&mesh);
+    EXPECT_EQ(
+        Panels::shown(panels.info),
+        QStringLiteral(
+            "Mesh defines 0 polygons.<br><br>Mesh uses no materials.<ul style='white-space:pre-wrap'><li></li></ul>"));
 }
 
 TEST(MeshPanelsTest, EqualEntriesAreListedOnceAfterTheirPrefixes)
@@ -243,9 +251,11 @@ TEST(MeshPanelsTest, EqualEntriesAreListedOnceAfterTheirPrefixes)
                            QStringLiteral("floor.png: bad transform")}));
     Panels panels;
     panels.error.setMaterial(&material);
-    EXPECT_EQ(Panels::shown(panels.error),
-              QStringLiteral("Material cannot be packed, following errors have been detected:"
-                             "<ul><li>floor.png: bad transform</li><li>wall.png: bad transform</li></ul>"));
+    EXPECT_EQ(
+        Panels::shown(panels.error),
+        QStringLiteral(
+            "Material cannot be packed, following errors have been detected:"
+            "<ul style='white-space:pre-wrap'><li>floor.png: bad transform</li><li>wall.png: bad transform</li></ul>"));
 }
 
 TEST(MeshPanelsTest, PluralizeCountsWithThePlainSPlural)

@@ -14,9 +14,9 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
-#include "qel_tools/app/ServerText.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
 
@@ -324,7 +324,7 @@ TEST_F(ProjectControllerTest, AModelPathFromAProjectIsShownAsOneShortLine)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
     const QStringList lines = errors[0].split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4) << qPrintable(errors[0].left(2000));
-    EXPECT_EQ(lines[2], ServerText::shown(model, ProjectController::kMaxShownPathChars));
+    EXPECT_EQ(lines[2], TerminalText::shownName(model, ProjectController::kMaxShownPathChars));
     EXPECT_TRUE(lines[2].endsWith(QChar(0x2026)));
     EXPECT_LT(errors[0].size(), 1000);
 }

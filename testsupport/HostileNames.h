@@ -1,0 +1,76 @@
+#pragma once
+
+// Names a stranger's folder, model or texture may carry, each with how every message of the programs and
+// the window shows it: the one list the packing program's, the drawing program's and the window's tests
+// drive through the messages that name a path, so that a message that shows a name its own way fails.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace vxtest {
+
+struct HostileName
+{
+    const char* what;
+    // The name as the file system holds it.
+    QByteArray bytes;
+    // The name as a message shows it, on its own or inside a path.
+    QString shown;
+    // Whether a path that holds it is shown quoted (a name with white space at an end).
+    bool quoted = false;
+
+    // The name as the program holds it; a name that is not UTF-8 has none it can open.
+    QString name() const { return QString::fromUtf8(bytes); }
+    bool isUtf8() const { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+    // `path` (which holds the name) as a message names it, for a name that is UTF-8: quoted as a shell
+    // word in single quotes where it must be, its escaped characters written as "\xNN".
+    QString shownPath(const QString& path) const
+    {
+        QString shown = path;
+        shown.replace(name(), this->shown);
+        return quoted ? QLatin1Char('\'') + shown + QLatin1Char('\'') : shown;
+    }
+};
+
+inline QList<HostileName> hostileNames()
+{
+    return {
+        {"a blank at its end", QByteArray("mdl "), QStringLiteral("mdl "), true},
+        {"a blank at its start", QByteArray(" mdl"), QStringLiteral(" mdl"), true},
+        {"two spaces inside", QByteArray("Zwei  Leerzeichen"), QStringLiteral("Zwei  Leerzeichen"), false},
+        {"an ESC", QByteArray("esc\x1b[2Jx"), QStringLiteral("esc\\x1B[2Jx"), false},
+        {"a CR", QByteArray("sortie\rcr"), QStringLiteral("sortie\\x0Dcr"), false},
+        {"a zero-width space", QByteArray("zw\xe2\x80\x8b"), QStringLiteral("zw\\xE2\\x80\\x8B"), false},
+        {"a right-to-left override",
+         QByteArray("gpj.\xe2\x80\xae"
+                    "exe"),
+         QStringLiteral("gpj.\\xE2\\x80\\xAEexe"), false},
+        {"a no-break space inside and at its end",
+         QByteArray("no\xc2\xa0"
+                    "break\xc2\xa0"),
+         QString::fromUtf8("no\xc2\xa0"
+                           "break\xc2\xa0"),
+         true},
+        {"a byte that is not UTF-8", QByteArray("m\xff"), QStringLiteral("m\\xFF"), false},
+    };
+}
+
+// The first line of `text` (what a program printed, what a box or panel shows) that names something
+// below `folder`, a folder whose name is `hostile`, otherwise than every message shows a name: with an
+// escaped character raw, or a path that holds a blank-ended name outside the quotes that begin before
+// it. Empty when every line names it one way.
+inline QString misnamedLine(const QString& text, const QString& folder, const HostileName& hostile)
+{
+    const QString quotedStart = QLatin1Char('\'') + folder;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (hostile.shown != hostile.name() && line.contains(hostile.name()))
+            return line;
+        if (hostile.quoted && line.count(folder) != line.count(quotedStart))
+            return line;
+    }
+    return QString();
+}
+
+} // namespace vxtest
