@@ -72,11 +72,12 @@ ProjectController::ProjectController()
     connect(&mAddWatcher, &QFutureWatcherBase::finished, this, &ProjectController::finishAdd);
     // Windows are not closed when a signal ends the program: its event loop ends, and then it waits
     // for the pool. A project file's read is waited for here: it stops within moments.
-    if (QCoreApplication* application = QCoreApplication::instance())
+    if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, [this] {
             stopReading();
             dropFileRead();
         });
+    }
 }
 
 ProjectController::~ProjectController()
