@@ -94,10 +94,7 @@ MainWindow::MainWindow()
     connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
     connect(mController.data(), &ProjectController::modelFileLoaded, this, &MainWindow::onModelFileLoaded);
     connect(mController.data(), &ProjectController::projectLoaded, this, &MainWindow::onProjectLoaded);
-    // Heard once the events queued with the read's end are handled: a close among them (the window
-    // still says that it reads) is carried out, and a refusal then asks nothing.
-    connect(mController.data(), &ProjectController::projectFileRead, this, &MainWindow::onProjectFileRead,
-            Qt::QueuedConnection);
+    connect(mController.data(), &ProjectController::projectFileRead, this, &MainWindow::onProjectFileRead);
     mShowWhileReading.setSingleShot(true);
     connect(&mShowWhileReading, &QTimer::timeout, this, [this] {
         restoreWindowState(QString());
@@ -204,6 +201,16 @@ void MainWindow::beginLoadingFile(const QString& fileName)
 }
 
 void MainWindow::onProjectFileRead(const QString& error, bool stopped)
+{
+    // A refusal is said once the events that came with the read's end are handled: a close among them
+    // (the window still says that it reads) is carried out, and the refusal then asks nothing.
+    if (!error.isEmpty() && mAfterRead == AfterRead::Nothing)
+        QTimer::singleShot(0, this, [this, error] { endRead(error, false); });
+    else
+        endRead(error, stopped);
+}
+
+void MainWindow::endRead(const QString& error, bool stopped)
 {
     mShowWhileReading.stop();
     mReadingFile.clear();
@@ -450,7 +457,7 @@ void MainWindow::stopReadThenClose(bool quit)
 
 bool MainWindow::closeWindow()
 {
-    if (isLoadingFile()) {
+    if (!mReadingFile.isEmpty()) {
         stopReadThenClose(theMainWindowRegistry()->isClosingAll());
         return false;
     }
@@ -465,7 +472,9 @@ bool MainWindow::closeWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (isLoadingFile()) {
+    // Heard while the window says that it reads; once the read's end is heard (a refusal's box may be
+    // up), a close is one as any other.
+    if (!mReadingFile.isEmpty()) {
         stopReadThenClose(false);
         event->ignore();
         return;

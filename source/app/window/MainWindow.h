@@ -92,6 +92,7 @@ private:
     void showAddFailures(const QString& error);
     void onModelFileLoaded(int done, int total);
     void onProjectFileRead(const QString& error, bool stopped);
+    void endRead(const QString& error, bool stopped);
     void onProjectLoaded(const QString& error);
     // The status bar's message gone, the bar too unless it shows a run's summary.
     void hideStatus();

@@ -477,7 +477,6 @@ TEST_F(ProjectWindowCommands, SavedProjectOpensWithItsFirstModelSelectedAndAnEmp
     MainWindow other;
     QSignalSpy loaded(&other, &MainWindow::projectLoaded);
     ASSERT_TRUE(vxapptest::loadProjectFileAndWait(&other, full));
-    EXPECT_TRUE(other.isLoadingProject());
     ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
     EXPECT_FALSE(other.isLoadingProject());
     EXPECT_EQ(modelPaths(other), (QStringList{multiMaterial(), cube()}));
