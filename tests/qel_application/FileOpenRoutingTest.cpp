@@ -96,3 +96,45 @@ TEST_F(FileOpenRouting, AFailedLoadClosesANewWindowButKeepsAReusedOne)
     EXPECT_TRUE(unused->fileName().isEmpty());
     EXPECT_FALSE(unused->lastError.isEmpty());
 }
+
+// A window that reads in the background takes the file's name and is shown only once its read has ended;
+// meanwhile it takes no other file, and the same file asked for again opens nothing more.
+TEST_F(FileOpenRouting, AWindowReadingInTheBackgroundIsNamedAndShownOnceItsReadEnds)
+{
+    const QString document = writeDocument(QStringLiteral("doc.vxtest"), "content");
+    const QString second = writeDocument(QStringLiteral("second.vxtest"), "second");
+    const QString missing = path(QStringLiteral("missing.vxtest"));
+    TestDocumentWindow* busy = newWindow();
+    busy->edit(QStringLiteral("busy"));
+    ASSERT_TRUE(activate(busy));
+    auto* reading = new TestDocumentWindow; // as at start-up: made, not yet shown
+    reading->readInBackground = true;
+
+    theMainWindowRegistry()->openFile(document);
+    EXPECT_TRUE(reading->isLoadingFile());
+    EXPECT_TRUE(reading->fileName().isEmpty());
+    EXPECT_FALSE(reading->isVisible());
+    theMainWindowRegistry()->openFile(document);
+    EXPECT_EQ(theMainWindowRegistry()->count(), 2);
+    theMainWindowRegistry()->openFile(second);
+    ASSERT_EQ(theMainWindowRegistry()->count(), 3);
+    EXPECT_EQ(theMainWindowRegistry()->windows().last()->fileName(), second);
+    EXPECT_EQ(reading->loadingFileName(), document);
+
+    reading->endRead();
+    EXPECT_FALSE(reading->isLoadingFile());
+    EXPECT_EQ(reading->fileName(), document);
+    EXPECT_EQ(reading->text(), QStringLiteral("content"));
+    EXPECT_TRUE(reading->isVisible());
+
+    // A read that fails leaves a reused window as it was.
+    auto* failing = new TestDocumentWindow;
+    failing->readInBackground = true;
+    theMainWindowRegistry()->openFile(missing);
+    EXPECT_EQ(failing->loadingFileName(), missing);
+    failing->endRead();
+    deleteClosedWindows();
+    EXPECT_EQ(theMainWindowRegistry()->count(), 4);
+    EXPECT_TRUE(failing->fileName().isEmpty());
+    EXPECT_FALSE(failing->lastError.isEmpty());
+}

@@ -53,6 +53,12 @@ bool TestDocumentWindow::loadFile(const QString& path)
     }
 }
 
+void TestDocumentWindow::beginLoadingFile(const QString& path)
+{
+    if (!readInBackground)
+        GMainWindow::beginLoadingFile(path);
+}
+
 bool TestDocumentWindow::saveFile(const QString& path)
 {
     savedPaths.append(path);

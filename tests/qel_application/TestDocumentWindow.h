@@ -36,8 +36,12 @@ public:
     QStringList savedPaths; // every path saveFile was asked to write, in order
     QString lastError;      // the last load or save failure
     bool failSaves = false; // makes saveFile fail without touching the disk
+    // Makes a load read in the background: it ends only when the test calls endRead.
+    bool readInBackground = false;
+    void endRead() { endLoadingFile(loadFile(loadingFileName())); }
 
 protected:
+    void beginLoadingFile(const QString& path) override;
     void writeSettings(GSettings& settings) override;
     void readSettings(GSettings& settings) override;
 

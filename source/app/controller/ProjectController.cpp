@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPromise>
 #include <QSet>
@@ -48,6 +47,21 @@ QString namedAsShown(QString cause, const QString& path, const QString& shown)
 
 } // namespace
 
+// What the read of a project file gives back: the project, or what it threw.
+struct ProjectController::FileRead
+{
+    QSharedPointer<Project> project;
+    std::exception_ptr failure;
+};
+
+// The read of a project file that runs on the pool.
+struct ProjectController::FileReading
+{
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    // Deleted later: the read may end from its signal.
+    QFutureWatcher<FileRead>* watcher = nullptr;
+};
+
 // What a project load that runs holds: the project, its model files in the order they are loaded, and
 // the reading on the pool.
 struct ProjectController::ProjectLoad
@@ -70,15 +84,20 @@ ProjectController::ProjectController()
 {
     connect(&mAddWatcher, &QFutureWatcherBase::finished, this, &ProjectController::finishAdd);
     // Windows are not closed when a signal ends the program: its event loop ends, and then it waits
-    // for the pool.
-    if (QCoreApplication* application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, &ProjectController::stopReading);
+    // for the pool. A project file's read is waited for here: it stops within moments.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            stopReading();
+            dropFileRead();
+        });
+    }
 }
 
 ProjectController::~ProjectController()
 {
     // The imports of a running add belong to its project: they go here, before it does.
     dropLoad();
+    dropFileRead();
     stopReading();
     mAddWatcher.disconnect(this);
     if (mReading)
@@ -117,8 +136,8 @@ QStringList ProjectController::knownSuffixes()
 
 void ProjectController::stopReadingProjectFile()
 {
-    if (mFileReadStop)
-        *mFileReadStop = true;
+    if (mFileRead)
+        *mFileRead->stop = true;
 }
 
 void ProjectController::stopReading()
@@ -168,21 +187,17 @@ QSharedPointer<Project> ProjectController::loadProject(const QString& fileName, 
     return project;
 }
 
-QSharedPointer<Project> ProjectController::readProjectFile(const QString& fileName)
+void ProjectController::startLoadingProject(const QString& fileName)
 {
-    // What the read gives back: the project, or what it threw (rethrown here, its kind kept).
-    struct Read
-    {
-        QSharedPointer<Project> project;
-        std::exception_ptr failure;
-    };
-    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    dropFileRead();
+    auto reading = std::make_unique<FileReading>();
+    reading->watcher = new QFutureWatcher<FileRead>(this);
+    const std::shared_ptr<std::atomic<bool>> stop = reading->stop;
     QThread* const home = thread();
-    QFutureWatcher<Read> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([fileName, stop, home] {
-        Read read;
+    connect(reading->watcher, &QFutureWatcherBase::finished, this, &ProjectController::finishReadingProjectFile);
+    mFileRead = std::move(reading);
+    mFileRead->watcher->setFuture(QtConcurrent::run([fileName, stop, home] {
+        FileRead read;
         try {
             const FlagAbortCheck check(stop.get());
             read.project = DataModelReader().readFromFile(fileName, &check);
@@ -194,27 +209,61 @@ QSharedPointer<Project> ProjectController::readProjectFile(const QString& fileNa
         }
         return read;
     }));
-    mFileReadStop = stop;
-    // User input too: a window system's close is input to Qt, and held back it would be heard only once
-    // the whole file is read. What input may do meanwhile is the caller's to say.
-    if (!watcher.isFinished())
-        loop.exec();
-    // The loop ended before the read: the program is ending (a quit or a stop signal ends every loop).
-    if (!watcher.isFinished())
-        *stop = true;
-    watcher.waitForFinished();
-    mFileReadStop.reset();
-    if (*stop)
-        throw AbortedError();
-    const Read read = watcher.result();
-    if (read.failure)
-        std::rethrow_exception(read.failure);
-    return read.project;
 }
 
-QSharedPointer<Project> ProjectController::startLoadingProject(const QString& fileName)
+ProjectController::FileRead ProjectController::takeFileRead(FileReading& reading)
 {
-    QSharedPointer<Project> project = readProjectFile(fileName);
+    reading.watcher->disconnect(this);
+    // Taken out of the future, so that a project read for nothing goes here, on this thread, and not
+    // with the pool's last hold on the future.
+    QFuture<FileRead> future = reading.watcher->future();
+    future.waitForFinished();
+    FileRead read = future.resultCount() > 0 ? future.takeResult() : FileRead();
+    reading.watcher->deleteLater();
+    return read;
+}
+
+void ProjectController::dropFileRead()
+{
+    if (!mFileRead)
+        return;
+    const std::unique_ptr<FileReading> reading = std::move(mFileRead);
+    *reading->stop = true;
+    // The read builds a project of this controller's: it ends, within moments, before the controller may.
+    takeFileRead(*reading);
+}
+
+void ProjectController::finishReadingProjectFile()
+{
+    if (!mFileRead)
+        return;
+    const std::unique_ptr<FileReading> reading = std::move(mFileRead);
+    const FileRead read = takeFileRead(*reading);
+    // Stopped once the file was read, it is not opened all the same.
+    if (*reading->stop) {
+        emit projectFileRead(QString(), true);
+        return;
+    }
+    if (read.failure) {
+        QString error;
+        try {
+            std::rethrow_exception(read.failure);
+        } catch (const Error& failure) {
+            error = failure.toString();
+        } catch (const std::bad_alloc&) {
+            error = OutOfMemoryError().toString();
+        } catch (const std::exception& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        emit projectFileRead(error, false);
+        return;
+    }
+    startLoadingModels(read.project);
+    emit projectFileRead(QString(), false);
+}
+
+void ProjectController::startLoadingModels(const QSharedPointer<Project>& project)
+{
     dropLoad();
     bind(project);
     project->undoStack()->clear();
@@ -269,7 +318,6 @@ QSharedPointer<Project> ProjectController::startLoadingProject(const QString& fi
                 promise.addResult(std::move(import));
             }
         }));
-    return project;
 }
 
 void ProjectController::attachLoadedModel(int index)

@@ -46,29 +46,29 @@ public:
     // be loaded stay in it, unloaded), unmodified and with nothing selected. Throws Error; the
     // current project then stays.
     QSharedPointer<Project> loadProject(const QString& fileName, ProjectErrorResolver* resolver);
-    // loadProject without blocking the calling thread on the models, for the window: reads the file
-    // (throwing Error as loadProject does; the current project then stays) and makes it the current
-    // project at once, its model files not loaded yet. The file is read and parsed on a thread of the
-    // global pool while this thread's events go on, user input included (the caller keeps what must not
-    // start meanwhile from starting: the window hears only a close or a quit); a quit, a stop signal or
-    // stopReadingProjectFile ends that read within moments, and this then throws AbortedError. Their
-    // files are read and imported
-    // (textures decoded into the image cache) one after the other on a thread of the global pool, as
-    // adding reads them, and each is attached on this thread as it arrives: in the project's order,
-    // leaving the project unmodified (the undo stack is emptied as each is attached) and nothing
-    // selected. modelFileLoaded reports each; projectLoaded follows the last with the text listing
-    // the models that could not be loaded, each with its cause (empty when all loaded); those stay
-    // in the project, unloaded, as loadProject leaves them. The project is not to be edited before
-    // projectLoaded; models to add meanwhile wait for it. Another project (new or opened) drops a
-    // load that runs.
-    QSharedPointer<Project> startLoadingProject(const QString& fileName);
+    // loadProject without blocking the calling thread, for the window. The file is read and parsed on a
+    // thread of the global pool while this thread's events go on; projectFileRead follows on this
+    // thread. A file that cannot be opened leaves the current project (projectFileRead says why);
+    // stopReadingProjectFile, the controller's end and the program's (a quit, a stop signal) end the read
+    // within moments (the ends of the controller and the program waiting for it, saying nothing), and
+    // then nothing is opened, whether the file was read by then or not. A file that opens becomes the
+    // current project before projectFileRead, its model files not loaded yet. Their files are read and
+    // imported (textures decoded into the image cache) one after the other on a thread of the global
+    // pool, as adding reads them, and each is attached on this thread as it arrives: in the project's
+    // order, leaving the project unmodified (the undo stack is emptied as each is attached) and nothing
+    // selected. modelFileLoaded reports each; projectLoaded follows the last with the text listing the
+    // models that could not be loaded, each with its cause (empty when all loaded); those stay in the
+    // project, unloaded, as loadProject leaves them. The project is not to be edited before
+    // projectLoaded; models to add meanwhile wait for it. Another project (new or opened) drops a load
+    // that runs; a read started while one runs drops that one, unheard.
+    void startLoadingProject(const QString& fileName);
     // The memory a project's models may take together when it is opened (Project::LoadBudget); the
     // models past it stay unloaded, each listed with the cause.
     void setModelMemoryLimit(qint64 bytes) { mModelMemoryLimit = bytes; }
     // True from startLoadingProject until its projectLoaded.
     bool isLoadingProject() const { return mLoading != nullptr; }
-    // True while startLoadingProject waits for the project file itself.
-    bool isReadingProjectFile() const { return mFileReadStop != nullptr; }
+    // True from startLoadingProject until its projectFileRead.
+    bool isReadingProjectFile() const { return mFileRead != nullptr; }
     void stopReadingProjectFile();
     // Drops the mappings and custom textures no loaded model uses, sets the project's file name and
     // writes it; the project is unmodified afterwards. Throws Error when the file cannot be written.
@@ -135,6 +135,9 @@ signals:
     // One model file of the project being loaded is attached (or failed): `done` of `total`.
     void modelFileLoaded(int done, int total);
     void projectLoaded(const QString& error);
+    // The read of startLoadingProject has ended: the project opened (no error, not stopped), or the read
+    // was stopped, or the file was refused for the error.
+    void projectFileRead(const QString& error, bool stopped);
 
 private:
     // What the reading half of adding gives: the paths with folders expanded and, for each FBX path
@@ -160,8 +163,15 @@ private:
                                                    const QHash<QString, QString>& mappedFiles,
                                                    const std::atomic<bool>* cancel = nullptr);
     struct ProjectLoad;
-    // The project file read and parsed on the pool, for startLoadingProject.
-    QSharedPointer<Project> readProjectFile(const QString& fileName);
+    struct FileRead;
+    struct FileReading;
+    void finishReadingProjectFile();
+    // Waits for the read's end and takes what it gave.
+    FileRead takeFileRead(FileReading& reading);
+    // Stops the project file's read that runs and waits for its end, dropping what it read.
+    void dropFileRead();
+    // The models of a project just read, loaded on the pool, for startLoadingProject.
+    void startLoadingModels(const QSharedPointer<Project>& project);
     void attachLoadedModel(int index);
     void finishLoad();
     void dropLoad();
@@ -187,8 +197,8 @@ private:
     // The stop of the running add's read, set when the controller, its project or the program goes.
     std::shared_ptr<std::atomic<bool>> mAddStop;
     QFutureWatcher<ReadModelFiles> mAddWatcher;
-    // The stop of the project file's read while startLoadingProject waits for it.
-    std::shared_ptr<std::atomic<bool>> mFileReadStop;
+    // The project file's read that runs, if any.
+    std::unique_ptr<FileReading> mFileRead;
     // The project load that runs, if any.
     std::unique_ptr<ProjectLoad> mLoading;
     qint64 mModelMemoryLimit = Project::kMaxModelMemory;

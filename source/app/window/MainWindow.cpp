@@ -7,7 +7,6 @@
 #include "app/sidebars/OutputSidebar.h"
 #include "app/sidebars/PackerDialog.h"
 #include "app/texturetypes/TextureTypesDialog.h"
-#include "app/window/ReadInputGate.h"
 #include "app/window/RunSummary.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
@@ -15,7 +14,7 @@
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
-#include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/GDebug.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -28,8 +27,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScopeGuard>
-
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -37,7 +34,6 @@
 #include <QToolBar>
 #include <QUndoStack>
 
-#include <optional>
 #include <utility>
 
 namespace vx {
@@ -98,6 +94,12 @@ MainWindow::MainWindow()
     connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
     connect(mController.data(), &ProjectController::modelFileLoaded, this, &MainWindow::onModelFileLoaded);
     connect(mController.data(), &ProjectController::projectLoaded, this, &MainWindow::onProjectLoaded);
+    connect(mController.data(), &ProjectController::projectFileRead, this, &MainWindow::onProjectFileRead);
+    mShowWhileReading.setSingleShot(true);
+    connect(&mShowWhileReading, &QTimer::timeout, this, [this] {
+        restoreWindowState(QString());
+        show();
+    });
 }
 
 MainWindow::~MainWindow()
@@ -183,58 +185,58 @@ void MainWindow::createToolbars()
     mToolBar->addAction(mSendFeedbackAction);
 }
 
-bool MainWindow::loadFile(const QString& fileName)
+void MainWindow::beginLoadingFile(const QString& fileName)
 {
-    // Only the project file is read here, on the pool while this thread's events go on; its models are
-    // read on the pool while this window and every other one go on working, and this one shows that it
-    // is loading.
-    const auto closeAskedMeanwhile = qScopeGuard([this] {
-        const AfterRead after = std::exchange(mAfterRead, AfterRead::Nothing);
-        if (after == AfterRead::Quit)
-            QTimer::singleShot(0, this, [] { theMainWindowRegistry()->closeAllWindowsAndQuit(); });
-        else if (after == AfterRead::Close)
-            QTimer::singleShot(0, this, &MainWindow::closeWindow);
-    });
-    // The read of a large file takes a while: the window says so, and hears a close or a quit meanwhile
-    // but nothing else. A window made for the file is shown once the read proves slow.
-    std::optional<ReadInputGate> gate(std::in_place);
+    // The project file is read on the pool while this window and every other one go on working; this
+    // one says that it reads, and takes no edit meanwhile. Its models are read on the pool after it.
     mReadingFile = ProjectController::shownPath(fileName);
     statusBar()->show();
     statusBar()->showMessage(tr("Reading project file %1...").arg(mReadingFile));
-    setCursor(Qt::BusyCursor);
-    QTimer showWhileReading;
-    showWhileReading.setSingleShot(true);
-    connect(&showWhileReading, &QTimer::timeout, this, [this] {
-        restoreWindowState(QString());
-        show();
-    });
-    if (!isVisible())
-        showWhileReading.start(kShowReadAfterMs);
-    const auto endRead = [this, &gate] {
-        gate.reset();
-        mReadingFile.clear();
-        hideStatus();
-        updateBusyCursor();
-    };
-    auto readEnded = qScopeGuard(endRead);
-    try {
-        mProject = mController->startLoadingProject(fileName);
-    } catch (const AbortedError&) {
-        return false; // the window closes or the program ends: nothing to say
-    } catch (const Error& error) {
-        readEnded.dismiss();
-        endRead();
-        GMessageBox::showError(tr("The project could not be opened."), error, QString(), this);
-        return false;
-    }
-    readEnded.dismiss();
-    gate.reset();
-    mReadingFile.clear();
     setEditingEnabled(false);
-    updateProjectInAllWidgets();
-    onModelFileLoaded(0, int(mProject->graphicsModelFiles(true).size()));
+    mController->startLoadingProject(fileName);
     updateBusyCursor();
-    return true;
+    // A window made for the file is shown once the read proves slow.
+    if (!isVisible())
+        mShowWhileReading.start(kShowReadAfterMs);
+}
+
+void MainWindow::onProjectFileRead(const QString& error, bool stopped)
+{
+    // A refusal is said once the events that came with the read's end are handled: a close among them
+    // (the window still says that it reads) is carried out, and the refusal then asks nothing.
+    if (!error.isEmpty() && mAfterRead == AfterRead::Nothing)
+        QTimer::singleShot(0, this, [this, error] { endRead(error, false); });
+    else
+        endRead(error, stopped);
+}
+
+void MainWindow::endRead(const QString& error, bool stopped)
+{
+    mShowWhileReading.stop();
+    mReadingFile.clear();
+    const AfterRead after = std::exchange(mAfterRead, AfterRead::Nothing);
+    const bool opened = error.isEmpty() && !stopped && after == AfterRead::Nothing;
+    if (opened) {
+        mProject = mController->project();
+        updateProjectInAllWidgets();
+        onModelFileLoaded(0, int(mProject->graphicsModelFiles(true).size()));
+    } else {
+        hideStatus();
+        setEditingEnabled(true);
+    }
+    updateBusyCursor();
+    // A close heard during the read is carried out whatever the read's outcome, and asks nothing.
+    if (after != AfterRead::Nothing) {
+        if (!error.isEmpty())
+            GDebug(WARN, "MainWindow") << "closed during its read:" << error;
+        if (after == AfterRead::Quit)
+            QTimer::singleShot(0, theMainWindowRegistry(), [] { theMainWindowRegistry()->closeAllWindowsAndQuit(); });
+        else
+            QTimer::singleShot(0, this, &MainWindow::closeWindow);
+    } else if (!error.isEmpty()) {
+        GMessageBox::showError(tr("The project could not be opened."), Error(error), QString(), this);
+    }
+    endLoadingFile(opened);
 }
 
 void MainWindow::hideStatus()
@@ -281,7 +283,7 @@ void MainWindow::setEditingEnabled(bool enabled)
 
 void MainWindow::updateBusyCursor()
 {
-    if (mController->isLoadingProject() || mController->isAddingModelFiles())
+    if (mController->isReadingProjectFile() || mController->isLoadingProject() || mController->isAddingModelFiles())
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
@@ -444,6 +446,8 @@ PackerDialog* MainWindow::runningPacker() const
 void MainWindow::stopReadThenClose(bool quit)
 {
     mController->stopReadingProjectFile();
+    if (!isVisible())
+        mShowWhileReading.stop();
     statusBar()->showMessage(tr("Stopping the read of %1...").arg(mReadingFile));
     if (quit)
         mAfterRead = AfterRead::Quit;
@@ -453,7 +457,7 @@ void MainWindow::stopReadThenClose(bool quit)
 
 bool MainWindow::closeWindow()
 {
-    if (mController->isReadingProjectFile()) {
+    if (!mReadingFile.isEmpty()) {
         stopReadThenClose(theMainWindowRegistry()->isClosingAll());
         return false;
     }
@@ -468,7 +472,9 @@ bool MainWindow::closeWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (mController->isReadingProjectFile()) {
+    // Heard while the window says that it reads; once the read's end is heard (a refusal's box may be
+    // up), a close is one as any other.
+    if (!mReadingFile.isEmpty()) {
         stopReadThenClose(false);
         event->ignore();
         return;

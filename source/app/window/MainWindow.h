@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -38,7 +39,6 @@ public:
     Q_INVOKABLE MainWindow();
     ~MainWindow() override;
 
-    bool loadFile(const QString& fileName) override;
     bool saveFile(const QString& fileName) override;
     bool isModified() const override;
     // During a packing run the window cannot close: the request is kept for the run's end and the
@@ -51,13 +51,13 @@ public:
     QSharedPointer<ProjectController> controller() const { return mController; }
     // True while models given to addModels are being read; modelsAdded follows.
     bool isAddingModels() const;
-    // True while the models of the project loadFile opened are being read; projectLoaded follows.
+    // True while the models of the project a load opened are being read; projectLoaded follows.
     bool isLoadingProject() const;
 
 signals:
     // The models of one addModels call are in the project (or reported as failed).
     void modelsAdded();
-    // The models of the project loadFile opened are in it (those that failed reported).
+    // The models of the project a load opened are in it (those that failed reported).
     void projectLoaded();
 
 public slots:
@@ -77,6 +77,8 @@ public slots:
     void showRunFailure(const QString& error, bool stopped);
 
 protected:
+    // The project file is read on the pool; fileLoadEnded follows its read, and projectLoaded its models.
+    void beginLoadingFile(const QString& fileName) override;
     void closeEvent(QCloseEvent* event) override;
     void writeSettings(GSettings& settings) override;
     void readSettings(GSettings& settings) override;
@@ -89,6 +91,8 @@ private:
     // Names the files of an add that failed (the error's lines), with those refused beside it.
     void showAddFailures(const QString& error);
     void onModelFileLoaded(int done, int total);
+    void onProjectFileRead(const QString& error, bool stopped);
+    void endRead(const QString& error, bool stopped);
     void onProjectLoaded(const QString& error);
     // The status bar's message gone, the bar too unless it shows a run's summary.
     void hideStatus();
@@ -100,9 +104,8 @@ private:
     PackerDialog* runningPacker() const;
     // The status bar's summary of the last run, made and shown on first use.
     RunSummary* runSummary();
-    // A close asked for while loadFile waits for its project file stops that read, and is done (a quit
-    // of every window, or this one's close) once loadFile has returned: the window may not go while its
-    // loadFile is still on the stack.
+    // A close asked for while the project file is read stops that read, and is done (a quit of every
+    // window, or this one's close) once the read has ended: the read's end is then said to no one.
     void stopReadThenClose(bool quit);
 
     enum class AfterRead
@@ -129,10 +132,11 @@ private:
     // The files refused beside the models being added by addModelsNamingRefused, said with their failures.
     std::optional<QList<FileError>> mRefusedBesideAdd;
     AfterRead mAfterRead = AfterRead::Nothing;
-    // The project file loadFile reads, as messages show it; empty when it reads none.
+    // The project file being read, as messages show it; empty when none is.
     QString mReadingFile;
     // How long a window made for a project file stays hidden while the file is read.
     static constexpr int kShowReadAfterMs = 500;
+    QTimer mShowWhileReading;
 };
 
 } // namespace vx

@@ -62,8 +62,9 @@ void checkNumbers(const QDomElement& root)
 // What a project's bytes hold, counted while streaming through them: the items of each list and every
 // node the document would be built of. A project that holds more than one may is refused before its
 // document is built, which takes a few hundred bytes a node, and before its objects are made, which
-// take a few kilobytes an item. Bytes that are not well-formed end the count; the parse that follows
-// names their fault.
+// take a few kilobytes an item; it is refused as soon as a count passes its limit, not after counting
+// the rest of a file that may be as large as kMaxFileSize. Bytes that are not well-formed end the count;
+// the parse that follows names their fault.
 void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
 {
     struct List
@@ -84,11 +85,25 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
         // No preset type is declared: a project file's collections list is always empty.
         {QLatin1String("preset_collections"), nullptr, 0},
     };
+    const auto countItem = [](List& list) {
+        if (++list.count <= list.limit)
+            return;
+        if (list.limit == 0)
+            throw Error(tr("'%1' must be empty in a project of this program").arg(list.element));
+        throw Error(
+            tr("%1 %2 are more than the %3 one project may hold").arg(list.count).arg(tr(list.items)).arg(list.limit));
+    };
+    qint64 nodes = 0;
+    const auto countNode = [&nodes] {
+        if (++nodes > DataModelReader::kMaxNodes)
+            throw Error(tr("%1 elements, texts and comments are more than the %2 a project file may hold")
+                            .arg(nodes)
+                            .arg(DataModelReader::kMaxNodes));
+    };
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
     int depth = 0;
     List* list = nullptr;
-    qint64 nodes = 0;
     qint64 attributes = 0;
     XmlTools::StopPace pace(stop);
     while (!reader.atEnd()) {
@@ -96,8 +111,12 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
-            ++nodes;
+            countNode();
             attributes += reader.attributes().size();
+            if (attributes > DataModelReader::kMaxAttributes)
+                throw Error(tr("%1 attributes are more than the %2 a project file may hold")
+                                .arg(attributes)
+                                .arg(DataModelReader::kMaxAttributes));
             if (depth == 2) {
                 list = nullptr;
                 for (List& candidate : lists) {
@@ -105,7 +124,7 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
                         list = &candidate;
                 }
             } else if (depth == 3 && list) {
-                ++list->count;
+                countItem(*list);
             }
             break;
         case QXmlStreamReader::EndElement:
@@ -115,28 +134,10 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
         case QXmlStreamReader::EndDocument:
             break;
         default:
-            ++nodes;
+            countNode();
             break;
         }
     }
-    for (const List& counted : lists) {
-        if (counted.count <= counted.limit)
-            continue;
-        if (counted.limit == 0)
-            throw Error(tr("'%1' must be empty in a project of this program").arg(counted.element));
-        throw Error(tr("%1 %2 are more than the %3 one project may hold")
-                        .arg(counted.count)
-                        .arg(tr(counted.items))
-                        .arg(counted.limit));
-    }
-    if (nodes > DataModelReader::kMaxNodes)
-        throw Error(tr("%1 elements, texts and comments are more than the %2 a project file may hold")
-                        .arg(nodes)
-                        .arg(DataModelReader::kMaxNodes));
-    if (attributes > DataModelReader::kMaxAttributes)
-        throw Error(tr("%1 attributes are more than the %2 a project file may hold")
-                        .arg(attributes)
-                        .arg(DataModelReader::kMaxAttributes));
 }
 
 } // namespace

@@ -233,8 +233,17 @@ void GApplication::handleDockClick()
     MacHelper::registerDockClick();
 }
 
+bool GApplication::currentWindowIsLoading() const
+{
+    const GMainWindow* current = currentWindow();
+    return current && current->isLoadingFile();
+}
+
 void GApplication::newDocument()
 {
+    // The commands of a window that is loading a document start nothing meanwhile.
+    if (currentWindowIsLoading())
+        return;
     // A new window opens down and right of the active one (or of the last one shown), not over it.
     QWidget* from = currentWindow();
     const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
@@ -251,6 +260,8 @@ void GApplication::newDocument()
 
 void GApplication::openDocument()
 {
+    if (currentWindowIsLoading())
+        return;
     const QString start = QFileInfo(mRecentFileProvider.lastFileName()).absoluteFilePath();
     const QString fileName = GFileDialog::getOpenFileName(currentWindow(), tr("Open file"), start,
                                                           theFileTypeRegistry()->getReadExtensions(), false, true);

@@ -118,6 +118,7 @@ protected:
 
 private:
     void createApplicationLevelActions();
+    bool currentWindowIsLoading() const;
     void quitWhenLastWindowCloses();
 
     QStringList mPendingOpenRequests;

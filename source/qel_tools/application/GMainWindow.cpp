@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace vx {
 
@@ -110,7 +111,32 @@ void GMainWindow::createBasicActions()
 
 bool GMainWindow::isUsed() const
 {
-    return !mFileName.isEmpty() || isModified();
+    return !mFileName.isEmpty() || isModified() || isLoadingFile();
+}
+
+void GMainWindow::startLoadingFile(const QString& path)
+{
+    if (isLoadingFile() || path.isEmpty())
+        return;
+    mLoadingFileName = path;
+    beginLoadingFile(path);
+}
+
+bool GMainWindow::loadFile(const QString& /*path*/)
+{
+    return false;
+}
+
+void GMainWindow::beginLoadingFile(const QString& path)
+{
+    endLoadingFile(loadFile(path));
+}
+
+void GMainWindow::endLoadingFile(bool loaded)
+{
+    const QString path = std::exchange(mLoadingFileName, QString());
+    if (!path.isEmpty())
+        emit fileLoadEnded(path, loaded);
 }
 
 bool GMainWindow::canOpenFile(const QString& path)

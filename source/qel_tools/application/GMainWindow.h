@@ -36,7 +36,7 @@ public:
     // What the title, the Window menu, the close prompt and the save dialog call the document: the file's
     // name without its extension, or "Untitled" (numbered from 2 while other untitled windows are open).
     QString documentName() const;
-    // The window has a document: a file name or unsaved changes.
+    // The window has a document: a file name, unsaved changes or one being loaded.
     bool isUsed() const;
     // A registered document type claims path and opens windows of this class.
     bool canOpenFile(const QString& path);
@@ -64,8 +64,17 @@ public:
     // letters and digits (untitled windows share the group "windowSettings" itself).
     virtual void saveWindowState(const QString& name);
     virtual void restoreWindowState(const QString& name);
-    // True when the document was loaded; reports its own errors.
-    virtual bool loadFile(const QString& path) = 0;
+    // Loads the document at path: fileLoadEnded follows with the outcome, at once for a document read
+    // at once (loadFile), or later, from the event loop, for a window whose documents take a while to
+    // read; isLoadingFile() is true until then. A window that is loading takes no second document (the
+    // call is ignored).
+    void startLoadingFile(const QString& path);
+    bool isLoadingFile() const { return !mLoadingFileName.isEmpty(); }
+    // The document startLoadingFile loads, empty when none.
+    QString loadingFileName() const { return mLoadingFileName; }
+    // Reads the document at once, for startLoadingFile; true when it was loaded. Reports its own errors.
+    // A window that overrides beginLoadingFile need not override it (false).
+    virtual bool loadFile(const QString& path);
     // True when the document was written to path; reports its own errors to the user.
     virtual bool saveFile(const QString& path) = 0;
     virtual bool isModified() const = 0;
@@ -86,7 +95,15 @@ public slots:
     // when their document's modified state changes.
     void updateWindowTitle();
 
+signals:
+    // The load startLoadingFile started has ended: loaded, or not (its errors reported by the window).
+    void fileLoadEnded(const QString& path, bool loaded);
+
 protected:
+    // The load of startLoadingFile: loadFile, then endLoadingFile. A window that reads in the background
+    // overrides it, starts its read and returns; it calls endLoadingFile once the read has ended.
+    virtual void beginLoadingFile(const QString& path);
+    void endLoadingFile(bool loaded);
     // Extra window keys; the settings arrive with the window's group open.
     virtual void writeSettings(GSettings& settings) = 0;
     virtual void readSettings(GSettings& settings) = 0;
@@ -112,6 +129,7 @@ private:
     GAction* mCloseAction = nullptr;
     QMenu* mEditMenu = nullptr;
     QString mFileName;
+    QString mLoadingFileName;
     // The number of an untitled window ("Untitled 2"), 0 once it has a file.
     int mUntitledNumber = 0;
     bool mCloseConfirmed = false;

@@ -53,7 +53,7 @@ void GMainWindowRegistry::openFile(const QString& fileName)
     const bool activeReusable = active && !active->isUsed() && active->canOpenFile(fileName);
 
     for (GMainWindow* window : std::as_const(mWindows)) {
-        if (window->fileName() == fileName) {
+        if (window->fileName() == fileName || window->loadingFileName() == fileName) {
             window->showRaiseActivateWindow();
             if (activeReusable)
                 active->closeWindow();
@@ -75,16 +75,24 @@ void GMainWindowRegistry::openFile(const QString& fileName)
 
     target->raise();
     emit fileOpenRequest();
-    if (target->loadFile(fileName)) {
-        target->setCurrentFileName(fileName);
-        target->restoreWindowState(QString());
-        target->show();
-        target->raise();
-    } else if (created) {
-        target->closeWindow();
-    } else {
-        target->restoreWindowState(QString());
-    }
+    // The load may end at once or later, from the event loop; a window that goes meanwhile takes the
+    // connection with it.
+    connect(
+        target, &GMainWindow::fileLoadEnded, target,
+        [target, created](const QString& path, bool loaded) {
+            if (loaded) {
+                target->setCurrentFileName(path);
+                target->restoreWindowState(QString());
+                target->show();
+                target->raise();
+            } else if (created) {
+                target->closeWindow();
+            } else {
+                target->restoreWindowState(QString());
+            }
+        },
+        Qt::SingleShotConnection);
+    target->startLoadingFile(fileName);
 }
 
 bool GMainWindowRegistry::closeAllWindowsAndQuit()

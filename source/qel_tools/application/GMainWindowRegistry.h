@@ -41,8 +41,10 @@ public:
 
     // A new, hidden window of the type registered for the name, or of the default type.
     GMainWindow* newFile(const QString& fileName);
-    // Raises the window that already shows the file, or loads it into the active or first unused
-    // window that can open it, or into a new one. A new window whose load fails is closed again.
+    // Raises the window that already shows the file (or loads it), or starts loading it into the active
+    // or first unused window that can open it, or into a new one. Once the load has ended (at once, or
+    // later for a window that reads in the background) the window takes the file's name and is shown; a
+    // new window whose load failed is closed again.
     void openFile(const QString& fileName);
 
     // Asks every window to close, in registration order, and stops at the first that refuses (false).

@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,17 @@ namespace {
 
 const QString cube = QStringLiteral("blender_cube_png/blender_cube_png.fbx");
 const QString multiMaterial = QStringLiteral("blender_multi_material/blender_multi_material.fbx");
+
+// startLoadingProject, waiting for the project file's read: the project it opened, its models loading;
+// null when it did not open.
+QSharedPointer<Project> startLoadingOnceRead(ProjectController& controller, const QString& file)
+{
+    QSignalSpy read(&controller, &ProjectController::projectFileRead);
+    controller.startLoadingProject(file);
+    if (!read.wait(30000) || !read.at(0).at(0).toString().isEmpty() || read.at(0).at(1).toBool())
+        return {};
+    return controller.project();
+}
 
 class ProjectControllerTest : public ::testing::Test
 {
@@ -398,8 +410,8 @@ TEST_F(ProjectControllerTest, LoadingInTheBackgroundEndsAsTheSynchronousOpenAndA
         errors.append(error);                       // clazy:exclude=lambda-in-connect
         modifiedWhenLoaded = reopened.isModified(); // clazy:exclude=lambda-in-connect
     });
-    const QSharedPointer<Project> loading = reopened.startLoadingProject(file);
-    EXPECT_EQ(reopened.project(), loading);
+    const QSharedPointer<Project> loading = startLoadingOnceRead(reopened, file);
+    ASSERT_NE(loading, nullptr);
     EXPECT_TRUE(reopened.isLoadingProject());
     EXPECT_EQ(loading->graphicsModelFiles(true).size(), 4);
     EXPECT_FALSE(reopened.isModified());
@@ -595,7 +607,8 @@ TEST_F(ProjectControllerTest, ModelsPastTheProjectsMemoryBudgetStayUnloadedWithT
     QObject receiver;
     QObject::connect(&reopened, &ProjectController::projectLoaded, &receiver,
                      [&](const QString& error) { errors.append(error); }); // clazy:exclude=lambda-in-connect
-    const QSharedPointer<Project> loading = reopened.startLoadingProject(file);
+    const QSharedPointer<Project> loading = startLoadingOnceRead(reopened, file);
+    ASSERT_NE(loading, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 30000));
     const QList<GraphicsModelFile*> models = loading->graphicsModelFiles(true);
     ASSERT_EQ(models.size(), 2);
@@ -631,7 +644,7 @@ TEST_F(ProjectControllerTest, ALoadDroppedWhileALargeModelIsReadEndsAtOnce)
     const qint64 read = clock.elapsed();
 
     ProjectController reopened;
-    reopened.startLoadingProject(file);
+    ASSERT_NE(startLoadingOnceRead(reopened, file), nullptr);
     ASSERT_TRUE(reopened.isLoadingProject());
     // Nothing tells when the reader is inside the model; a fifth of a read in, it is.
     QTest::qWait(int(read / 5));

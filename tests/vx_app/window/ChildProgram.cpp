@@ -114,7 +114,6 @@ void quitKeyWhileReading(Vellumix3DApplication& application)
     auto held = std::make_shared<bool>(false);
     auto pressed = std::make_shared<std::optional<QDeadlineTimer>>();
     auto* watch = new QTimer(&application);
-    // No nested event processing here: that would deliver input the window holds back.
     QObject::connect(
         watch, &QTimer::timeout, &application, [&application, watch, threads, started, release, held, pressed] {
             const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
@@ -195,66 +194,65 @@ int childEventLoop(Vellumix3DApplication& application)
     crashOffer->start(5);
     auto* poll = new QTimer(&application);
     poll->setInterval(5);
-    QObject::connect(
-        poll, &QTimer::timeout, &application,
-        [&application, poll, waitForNetwork, recordBoxes, queuedAtLaunch, windowsAtCrashOffer] {
-            const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
-            if (windows.isEmpty() || !windows.first()->isVisible())
-                return;
-            if (recordBoxes && QApplication::activeModalWidget())
-                return;
-            // Models from the command line, and the project files it names, are read on a
-            // worker thread.
-            if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first());
-                projectWindow
-                && (projectWindow->isAddingModels() || projectWindow->controller()->isReadingProjectFile()))
-                return;
-            Metrics* metrics = Metrics::instance();
-            if (waitForNetwork) {
-                // What the launch step queued before the network start, then until it has all been sent.
-                if (*queuedAtLaunch < 0)
-                    *queuedAtLaunch = int(metrics->queuedBodies().size());
-                if (!metrics->queuedBodies().isEmpty() || metrics->inFlightCount() > 0)
-                    return;
-            }
-            poll->stop();
-            // The README's picture of the window (scripts/screenshots-window).
-            const QString grabFile = qEnvironmentVariable("VX_APP_GRAB");
-            if (!grabFile.isEmpty())
-                windows.first()->grab().save(grabFile);
-            QTextStream out(stdout);
-            if (waitForNetwork)
-                out << "queued " << *queuedAtLaunch << '\n';
-            if (*windowsAtCrashOffer >= 0)
-                out << "crash offer with windows " << *windowsAtCrashOffer << '\n';
-            out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
-            out << "windows " << windows.size() << '\n';
-            out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
-            if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
-                out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
-            out << "settings " << QSettings().fileName() << Qt::endl;
-            // Left running for the test to end it with a signal, in "lookup" with the update check under way.
-            if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("signal"))
-                return;
-            if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("lookup")) {
-                theAutoUpdater()->checkForUpdates();
-                return;
-            }
-            if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("update check")) {
-                quitDuringUpdateCheck(application);
-                return;
-            }
-            // A window with models added asks whether to save them: the answer is no.
-            auto* discard = new QTimer(&application);
-            QObject::connect(discard, &QTimer::timeout, &application, [] {
-                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                    if (QAbstractButton* button = box->button(QMessageBox::Discard))
-                        button->click();
-                }
-            });
-            discard->start(5);
-            application.closeAllWindowsAndQuit();
-        });
+    QObject::connect(poll, &QTimer::timeout, &application,
+                     [&application, poll, waitForNetwork, recordBoxes, queuedAtLaunch, windowsAtCrashOffer] {
+                         const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+                         if (windows.isEmpty() || !windows.first()->isVisible())
+                             return;
+                         if (recordBoxes && QApplication::activeModalWidget())
+                             return;
+                         // Models from the command line, and the project files it names, are read on a
+                         // worker thread.
+                         if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first());
+                             projectWindow && (projectWindow->isAddingModels() || projectWindow->isLoadingFile()))
+                             return;
+                         Metrics* metrics = Metrics::instance();
+                         if (waitForNetwork) {
+                             // What the launch step queued before the network start, then until it has all been sent.
+                             if (*queuedAtLaunch < 0)
+                                 *queuedAtLaunch = int(metrics->queuedBodies().size());
+                             if (!metrics->queuedBodies().isEmpty() || metrics->inFlightCount() > 0)
+                                 return;
+                         }
+                         poll->stop();
+                         // The README's picture of the window (scripts/screenshots-window).
+                         const QString grabFile = qEnvironmentVariable("VX_APP_GRAB");
+                         if (!grabFile.isEmpty())
+                             windows.first()->grab().save(grabFile);
+                         QTextStream out(stdout);
+                         if (waitForNetwork)
+                             out << "queued " << *queuedAtLaunch << '\n';
+                         if (*windowsAtCrashOffer >= 0)
+                             out << "crash offer with windows " << *windowsAtCrashOffer << '\n';
+                         out << "tracking " << (Metrics::instance()->trackingEnabled() ? "on" : "off") << '\n';
+                         out << "windows " << windows.size() << '\n';
+                         out << "window " << windows.first()->width() << 'x' << windows.first()->height() << '\n';
+                         if (const auto* projectWindow = qobject_cast<MainWindow*>(windows.first()))
+                             out << "models " << projectWindow->project()->graphicsModelFiles(true).size() << '\n';
+                         out << "settings " << QSettings().fileName() << Qt::endl;
+                         // Left running for the test to end it with a signal, in "lookup" with the update check under
+                         // way.
+                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("signal"))
+                             return;
+                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("lookup")) {
+                             theAutoUpdater()->checkForUpdates();
+                             return;
+                         }
+                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("update check")) {
+                             quitDuringUpdateCheck(application);
+                             return;
+                         }
+                         // A window with models added asks whether to save them: the answer is no.
+                         auto* discard = new QTimer(&application);
+                         QObject::connect(discard, &QTimer::timeout, &application, [] {
+                             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                                 if (QAbstractButton* button = box->button(QMessageBox::Discard))
+                                     button->click();
+                             }
+                         });
+                         discard->start(5);
+                         application.closeAllWindowsAndQuit();
+                     });
     poll->start();
     return application.exec();
 }
@@ -279,6 +277,15 @@ bool waitForModelsAdded(MainWindow* window, const std::function<void()>& action)
 bool addModelsAndWait(MainWindow* window, const QStringList& paths)
 {
     return waitForModelsAdded(window, [window, paths] { window->addModels(paths); });
+}
+
+bool loadProjectFileAndWait(MainWindow* window, const QString& path)
+{
+    QSignalSpy ended(window, &GMainWindow::fileLoadEnded);
+    window->startLoadingFile(path);
+    if (ended.isEmpty() && !ended.wait(60000))
+        return false;
+    return ended.at(0).at(1).toBool();
 }
 
 QString ChildRun::value(const QString& key) const

@@ -34,6 +34,10 @@ bool addModelsAndWait(MainWindow* window, const QStringList& paths);
 // Runs an action that adds models (a command, a dialog) and waits for the window's modelsAdded.
 bool waitForModelsAdded(MainWindow* window, const std::function<void()>& action);
 
+// The window's load of a project file as opening it starts it (startLoadingFile), waiting for the end of
+// the file's read: true when the project opened (its models then loading, projectLoaded to follow).
+bool loadProjectFileAndWait(MainWindow* window, const QString& path);
+
 struct ChildRun
 {
     int exitCode = -1;

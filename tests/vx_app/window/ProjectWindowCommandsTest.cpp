@@ -1,4 +1,5 @@
 #include "ChildProgram.h"
+#include "LogCapture.h"
 #include "ModalScript.h"
 #include "TestSupport.h"
 
@@ -13,16 +14,19 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
+#include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -216,9 +220,10 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
 }
 
 // The project file itself is read on the pool too: while every pool thread is busy the window goes on
-// with its events and shows the read going on, and the project opens once the pool is free. A close as
-// the window system gives it (the close button, the window manager's close, the Close key) is heard
-// during the read: it stops the read, and the window closes once its opening has ended, without a word.
+// with its events and shows the read going on, taking no edit and opening nothing, and the project opens
+// once the pool is free. A close as the window system gives it (the close button, the window manager's
+// close, the Close key) is heard during the read: it stops the read, and the window closes once the read
+// has ended, without a word.
 TEST_F(ProjectWindowCommands, AProjectFileIsReadOffTheWindowThreadAndClosingTheWindowStopsTheRead)
 {
     ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
@@ -250,63 +255,173 @@ TEST_F(ProjectWindowCommands, AProjectFileIsReadOffTheWindowThreadAndClosingTheW
         SeenMessageBox seen;
         ModalScript script;
         script.then(okInBox(&title, &seen));
+        QSignalSpy ended(opening, &GMainWindow::fileLoadEnded);
         QSignalSpy loaded(opening, &MainWindow::projectLoaded);
-        bool waiting = false;
-        QString reading;
-        bool busyPointer = false;
-        QString stopping;
-        // No nested event processing here: that would deliver input the window holds back.
-        QTimer watch;
-        QDeadlineTimer deadline(30000);
-        QObject::connect(&watch, &QTimer::timeout, opening, [&] {
-            if (!waiting) {
-                waiting = opening->controller()->isReadingProjectFile();
-                reading = opening->statusBar()->currentMessage();
-                busyPointer = opening->cursor().shape() == Qt::BusyCursor;
-                QWindow* handle = opening->windowHandle();
-                // Nothing else starts meanwhile: a new window's key goes nowhere.
-                if (close == Close::None) {
-                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier);
-                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_N, Qt::ControlModifier);
-                }
-                if (close == Close::WindowSystem)
-                    QWindowSystemInterface::handleCloseEvent(handle);
-                if (close == Close::Key) {
-                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
-                    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier);
-                }
-            }
-            if (close != Close::None && stopping.isEmpty() && !deadline.hasExpired()) {
-                stopping = opening->statusBar()->currentMessage();
-                if (!stopping.startsWith(QStringLiteral("Stopping")))
-                    stopping.clear();
-                if (stopping.isEmpty())
-                    return;
-            }
-            watch.stop();
-            busy.free();
-        });
-        watch.start(1);
         const int windows = theMainWindowRegistry()->count();
-        EXPECT_EQ(opening->loadFile(saved), close == Close::None);
-        EXPECT_TRUE(waiting);
-        EXPECT_EQ(reading, QStringLiteral("Reading project file %1...").arg(saved));
-        EXPECT_TRUE(busyPointer);
-        EXPECT_FALSE(opening->controller()->isReadingProjectFile());
+
+        opening->startLoadingFile(saved);
+        EXPECT_TRUE(opening->controller()->isReadingProjectFile());
+        EXPECT_EQ(opening->statusBar()->currentMessage(), QStringLiteral("Reading project file %1...").arg(saved));
+        EXPECT_EQ(opening->cursor().shape(), Qt::BusyCursor);
+        EXPECT_FALSE(opening->saveAction()->isEnabled());
+        EXPECT_FALSE(opening->centralWidget()->isEnabled());
+        QWindow* handle = opening->windowHandle();
+        const auto press = [handle](int key) {
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, key, Qt::ControlModifier);
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, key, Qt::ControlModifier);
+        };
+        // The window takes no second project: a new window's key opens nothing.
+        if (close == Close::None)
+            press(Qt::Key_N);
+        if (close == Close::WindowSystem)
+            QWindowSystemInterface::handleCloseEvent(handle);
+        if (close == Close::Key)
+            press(Qt::Key_W);
+        QTimer tick;
+        QSignalSpy ticked(&tick, &QTimer::timeout);
+        tick.start(1);
+        EXPECT_TRUE(ticked.wait(10000));
         if (close != Close::None) {
-            EXPECT_EQ(stopping, QStringLiteral("Stopping the read of %1...").arg(saved));
-            EXPECT_EQ(opening->project(), before);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return opening->statusBar()->currentMessage()
+                       == QStringLiteral("Stopping the read of %1...").arg(saved);
+            }));
+        }
+        EXPECT_TRUE(opening->controller()->isReadingProjectFile());
+        EXPECT_TRUE(ended.isEmpty());
+
+        busy.free();
+        if (close != Close::None) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 30000));
+            ASSERT_EQ(ended.size(), 1);
+            EXPECT_FALSE(ended.at(0).at(1).toBool());
         } else {
+            ASSERT_TRUE(!ended.isEmpty() || ended.wait(30000));
+            EXPECT_TRUE(ended.at(0).at(1).toBool());
+            EXPECT_FALSE(opening->controller()->isReadingProjectFile());
             ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
             EXPECT_NE(opening->project(), shown);
             EXPECT_EQ(modelPaths(*opening), QStringList{cube()});
             EXPECT_NE(opening->cursor().shape(), Qt::BusyCursor);
+            EXPECT_TRUE(opening->saveAction()->isEnabled());
             QCoreApplication::processEvents();
             EXPECT_EQ(theMainWindowRegistry()->count(), windows);
         }
         EXPECT_EQ(script.answered(), 0) << seen.text.toStdString();
     }
+}
+
+// Regression: a dialog opened while a project file was read froze once one of its popups opened (here the
+// file name completer of the save dialog that Ctrl+Q's question leads to): no key reached the popup, and
+// every key goes to the popup that is open. A dialog opened during a read works as it does without one:
+// Escape closes the completer, then the dialog; the window with unsaved changes stays, and the window
+// being read opens its project.
+TEST_F(ProjectWindowCommands, TheSaveDialogOfAQuitAskedDuringAReadTakesItsKeys)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    // Quit asks the windows in order; the first, the launch step's, has unsaved changes here.
+    const QPointer<MainWindow> modified = vxapptest::launchedWindow();
+    ASSERT_NE(modified, nullptr);
+    const bool wasModified = modified->isModified();
+    if (!wasModified) {
+        ASSERT_TRUE(vxapptest::addModelsAndWait(modified, {cube()}));
+    }
+    const auto unmodify = qScopeGuard([&] {
+        if (!wasModified && modified)
+            modified->project()->undoStack()->undo();
+    });
+    const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
+    ASSERT_TRUE(window->saveFile(saved));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    bool popupShown = false;
+    bool popupClosed = false;
+    bool dialogClosed = false;
+    ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Save));
+    script.then([&](QWidget* widget) {
+        const QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        const auto key = [handle = dialog->windowHandle()](int code, const QString& text) {
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, code, Qt::NoModifier, text);
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, code, Qt::NoModifier, text);
+        };
+        const auto popup = [] { return QApplication::activePopupWidget() != nullptr; };
+        // The name field has the focus; "/" completes to the root's entries once the dialog's model has
+        // listed them, which it does on a thread of its own.
+        for (int i = 0; i < 30 && !popupShown; ++i) {
+            key(Qt::Key_Backspace, QString());
+            key(Qt::Key_Slash, QStringLiteral("/"));
+            popupShown = QTest::qWaitFor(popup, 1000);
+        }
+        key(Qt::Key_Escape, QString());
+        popupClosed = popupShown && QTest::qWaitFor([&] { return !popup(); }, 10000);
+        if (QWidget* open = QApplication::activePopupWidget())
+            open->close();
+        key(Qt::Key_Escape, QString());
+        dialogClosed = QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 10000);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+    // Ctrl+Q in the window being read, while it says so. The pool, held until then so that the read
+    // waits, is let go at once: a widget that paints waits for the pool.
+    auto busy = std::make_unique<BusyPool>();
+    ASSERT_TRUE(busy->isBusy());
+    QString reading;
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, window.get(), [&] {
+        if (!window->controller()->isReadingProjectFile())
+            return;
+        quit.stop();
+        reading = window->statusBar()->currentMessage();
+        QWindow* handle = window->windowHandle();
+        QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+        QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_Q, Qt::ControlModifier);
+        busy.reset();
+    });
+    quit.start(1);
+    QSignalSpy loaded(window.get(), &MainWindow::projectLoaded);
+    theMainWindowRegistry()->openFile(saved);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 2; }, 60000));
+
+    EXPECT_EQ(reading, QStringLiteral("Reading project file %1...").arg(saved));
+    EXPECT_TRUE(popupShown);
+    EXPECT_TRUE(popupClosed);
+    EXPECT_TRUE(dialogClosed);
+    ASSERT_NE(modified, nullptr);
+    EXPECT_TRUE(modified->isVisible());
+    EXPECT_TRUE(modified->isModified());
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
+    EXPECT_EQ(window->fileName(), saved);
+}
+
+// A close heard while the window says it reads is carried out whatever the read's outcome, here a
+// refusal whose end arrived with the close: the refusal is logged, and no box asks anything.
+TEST_F(ProjectWindowCommands, AWindowClosedAsItsProjectIsRefusedGoesWithoutABox)
+{
+    const QString crowded = folder.filePath(QStringLiteral("crowded.vx3d"));
+    QFile file(crowded);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<vellumix3d_project><model_files>" + QByteArray("<model_file/>").repeated(10001)
+               + "</model_files></vellumix3d_project>");
+    file.close();
+    auto* reading = new MainWindow;
+    reading->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reading));
+    const QPointer<MainWindow> watched = reading;
+    const LogCapture log;
+    ModalScript script;
+
+    reading->startLoadingFile(crowded);
+    // The read's end and the close come in one turn of the event loop: the read ends with the window
+    // thread held, and the close waits behind it as the window system's events do.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    QWindowSystemInterface::handleCloseEvent(reading->windowHandle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 30000));
+    EXPECT_EQ(script.answered(), 0);
+    EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("10001 model files are more than")))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
@@ -361,17 +476,17 @@ TEST_F(ProjectWindowCommands, SavedProjectOpensWithItsFirstModelSelectedAndAnEmp
     // The models are read on the pool after the file; the first is selected once they are in.
     MainWindow other;
     QSignalSpy loaded(&other, &MainWindow::projectLoaded);
-    ASSERT_TRUE(other.loadFile(full));
-    EXPECT_TRUE(other.isLoadingProject());
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(vxapptest::loadProjectFileAndWait(&other, full));
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
     EXPECT_FALSE(other.isLoadingProject());
     EXPECT_EQ(modelPaths(other), (QStringList{multiMaterial(), cube()}));
     EXPECT_EQ(other.project()->graphicsModelFiles(false).size(), 2);
     EXPECT_EQ(selectedModelPaths(other), QStringList{multiMaterial()});
     EXPECT_FALSE(other.isModified());
 
-    ASSERT_TRUE(other.loadFile(empty));
-    ASSERT_TRUE(loaded.wait(30000));
+    loaded.clear();
+    ASSERT_TRUE(vxapptest::loadProjectFileAndWait(&other, empty));
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
     EXPECT_TRUE(modelPaths(other).isEmpty());
     EXPECT_TRUE(selectedModelPaths(other).isEmpty());
 }
@@ -390,7 +505,7 @@ TEST_F(ProjectWindowCommands, UnreadableProjectShowsACriticalErrorAndKeepsThePro
     SeenMessageBox seen;
     ModalScript script;
     script.then(okInBox(&title, &seen));
-    EXPECT_FALSE(window->loadFile(broken));
+    EXPECT_FALSE(vxapptest::loadProjectFileAndWait(window.get(), broken));
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(seen.text, QStringLiteral("The project could not be opened."));
     EXPECT_TRUE(seen.informativeText.contains(broken)) << seen.informativeText.toStdString();
@@ -430,7 +545,7 @@ TEST_F(ProjectWindowCommands, HostileProjectsAreRefusedInAShortBox)
         SeenMessageBox seen;
         ModalScript script;
         script.then(okInBox(&title, &seen));
-        EXPECT_FALSE(window->loadFile(path));
+        EXPECT_FALSE(vxapptest::loadProjectFileAndWait(window.get(), path));
         EXPECT_EQ(script.answered(), 1);
         EXPECT_EQ(seen.text, QStringLiteral("The project could not be opened."));
         EXPECT_TRUE(seen.informativeText.contains(path) && seen.informativeText.contains(c.reason))

@@ -210,24 +210,26 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
          projectWithBody(
              "<texture_files><texture_file><scale_factor>nan</scale_factor></texture_file></texture_files>"),
          "'scale_factor' in 'texture_files' holds 'nan', which is not a positive number"},
-        {"too many model files", projectWithBody(tooMany),
+        // Refused as soon as a count passes its limit: the rest of the file is not counted.
+        {"too many model files",
+         projectWithBody("<model_files>" + QByteArray("<model_file/>").repeated(10050) + "</model_files>"),
          "10001 model files are more than the 10000 one project may hold"},
         // Each list is counted before an item is made: an empty item of a few bytes takes kilobytes.
         {"too many texture file mappings",
-         projectWithBody("<texture_files>" + QByteArray("<texture_file/>").repeated(100001) + "</texture_files>"),
+         projectWithBody("<texture_files>" + QByteArray("<texture_file/>").repeated(100050) + "</texture_files>"),
          "100001 texture file mappings are more than the 100000 one project may hold"},
         {"too many custom textures",
-         projectWithBody("<custom_textures>" + QByteArray("<custom_texture/>").repeated(50001) + "</custom_textures>"),
+         projectWithBody("<custom_textures>" + QByteArray("<custom_texture/>").repeated(50050) + "</custom_textures>"),
          "50001 custom textures are more than the 50000 one project may hold"},
         {"too many texture type mappings",
-         projectWithBody("<texture_types>" + QByteArray("<texture_type/>").repeated(10001) + "</texture_types>"),
+         projectWithBody("<texture_types>" + QByteArray("<texture_type/>").repeated(10050) + "</texture_types>"),
          "10001 texture type mappings are more than the 10000 one project may hold"},
-        {"a preset collection", projectWithBody("<preset_collections><x/></preset_collections>"),
+        {"a preset collection", projectWithBody("<preset_collections><x/><y/></preset_collections>"),
          "'preset_collections' must be empty in a project of this program"},
         // Elements outside the lists, and texts, take the document's memory alike.
         {"too many nodes", projectWithBody(QByteArray("a<x/>").repeated(1500000)),
-         " elements, texts and comments are more than the 3000000 a project file may hold"},
-        {"too many attributes", projectWithBody(QByteArray("<x a='' b=''/>").repeated(5000)),
+         "3000001 elements, texts and comments are more than the 3000000 a project file may hold"},
+        {"too many attributes", projectWithBody(QByteArray("<x a='' b=''/>").repeated(6000)),
          "10002 attributes are more than the 10000 a project file may hold"},
         // Counted before the document is built: the fault at the end is never reached.
         {"too many model files, cut off", projectWithBody(tooMany).chopped(30),
