@@ -426,9 +426,9 @@ void PackerJob::warnAboutModelsNotLoaded(const Project& project)
             continue;
         const QString path = file->filename(false);
         const QString shown = TerminalText::shownName(path);
-        QString cause = file->loadError() ? GraphicsModelFile::loadFailureCause(*file->loadError()) : QString();
-        if (!path.isEmpty())
-            cause.replace(path, shown);
+        const QString cause = file->loadError() ? TerminalText::namedAsShown(
+                                  GraphicsModelFile::loadFailureCause(*file->loadError()), path, shown)
+                                                : QString();
         mUnpackedModels.append(path);
         mWarnings.append(
             cause.isEmpty() ? QStringLiteral("model file %1 not packed: it is not loaded").arg(shown)

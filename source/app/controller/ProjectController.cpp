@@ -34,19 +34,6 @@
 
 namespace vx {
 
-namespace {
-
-// `cause` with the file it names raw (a reader's own text) named as `shown`; a cause that names it as
-// shown already (a FileError's) is left as it is, so that a quoted name is not quoted twice.
-QString namedAsShown(QString cause, const QString& path, const QString& shown)
-{
-    if (!path.isEmpty() && shown != path && !cause.contains(shown))
-        cause.replace(path, shown);
-    return cause;
-}
-
-} // namespace
-
 // What the read of a project file gives back: the project, or what it threw.
 struct ProjectController::FileRead
 {
@@ -626,7 +613,7 @@ QString ProjectController::shownPath(const QString& path)
 QString ProjectController::failedLine(const QString& path, QString cause)
 {
     const QString shown = shownPath(path);
-    cause = namedAsShown(cause, path, shown);
+    cause = TerminalText::namedAsShown(cause, path, shown);
     return cause.isEmpty() ? shown : shown + QStringLiteral("\n    ") + cause;
 }
 
@@ -643,7 +630,7 @@ QString ProjectController::loadFailureText(const GraphicsModelFile& file)
     const QString failed = QCoreApplication::translate("ProjectController", "Failed to load %1").arg(shown);
     if (!error)
         return failed;
-    return failed + QStringLiteral(": ") + namedAsShown(loadFailureCause(*error), path, shown);
+    return failed + QStringLiteral(": ") + TerminalText::namedAsShown(loadFailureCause(*error), path, shown);
 }
 
 void ProjectController::trackDroppedFiles(const QStringList& paths, const QStringList& knownSuffixes)

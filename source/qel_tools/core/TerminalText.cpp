@@ -128,6 +128,13 @@ QString TerminalText::shownName(const QString& path)
     return hidesWhiteSpace(path) ? quotedWord(path) : line(path);
 }
 
+QString TerminalText::namedAsShown(QString text, const QString& path, const QString& shown)
+{
+    if (!path.isEmpty() && shown != path && !text.contains(shown))
+        text.replace(path, shown);
+    return text;
+}
+
 QString TerminalText::shownName(const QString& path, qsizetype maxChars)
 {
     const QString shown = shownName(path);

@@ -51,6 +51,10 @@ bool hidesWhiteSpace(const QString& path);
 // a space typed by mistake made can be told apart. Nothing else of it is changed: white space inside
 // (two spaces, a no-break space) stays as it is, and it is never cut.
 QString shownName(const QString& path);
+// `text` (a reader's own words about `path`) with the path it names raw named as `shown`, the way a
+// message shows it; a text that names it as shown already (a FileError's) is left as it is, so that a
+// quoted name is not quoted twice.
+QString namedAsShown(QString text, const QString& path, const QString& shown);
 // The same, cut past `maxChars` characters with an ellipsis: for a name a stranger's file makes as long
 // as it likes (a project may name a path of a megabyte), longer than any path the system opens.
 QString shownName(const QString& path, qsizetype maxChars);
