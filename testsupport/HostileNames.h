@@ -57,6 +57,16 @@ inline QList<HostileName> hostileNames()
     };
 }
 
+// Names that hold what QString::arg takes for its own place markers ("%1", "%L1", "%99", "%%"). A name is
+// text, never a format: every message, file name and report line gives each of them as it is.
+inline QStringList formatNames()
+{
+    return {
+        QStringLiteral("a%1"),  QStringLiteral("b%2"),  QStringLiteral("c%L1"),
+        QStringLiteral("d%99"), QStringLiteral("e%%1"), QStringLiteral("%1%2"),
+    };
+}
+
 // The first line of `text` (what a program printed, what a box or panel shows) that names something
 // below `folder`, a folder whose name is `hostile`, otherwise than every message shows a name: with an
 // escaped character raw, or a path that holds a blank-ended name outside the quotes that begin before
