@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <utility>
+
 namespace vx {
 
 Vellumix3DApplication::Vellumix3DApplication(int& argc, char** argv)
@@ -53,6 +55,12 @@ QList<QAction*> Vellumix3DApplication::applicationLevelToolbarActions() const
     return actions;
 }
 
+void Vellumix3DApplication::setFilesForFirstWindow(const QStringList& models, const QList<FileError>& refused)
+{
+    mFirstWindowModels = models;
+    mFirstWindowRefused = refused;
+}
+
 void Vellumix3DApplication::showPreferences()
 {
     PreferencesDialog dialog(currentWindow());
@@ -82,7 +90,18 @@ void Vellumix3DApplication::launch()
         // Shown before the files of the command line are opened, so that a box about one of them comes
         // over a window the user sees.
         window->show();
+        // The models first: a window adding models is in use, so the projects open in windows of their own.
+        const QStringList models = std::exchange(mFirstWindowModels, {});
+        const QList<FileError> refused = std::exchange(mFirstWindowRefused, {});
+        if (!models.isEmpty())
+            window->addModelsNamingRefused(models, refused);
         finalizeStartup();
+        if (models.isEmpty() && !refused.isEmpty()) {
+            QTimer::singleShot(0, window, [window, refused] {
+                GMessageBox::showError(tr("Some files could not be opened."), FileErrorList(refused), QString(),
+                                       window);
+            });
+        }
         QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
     } catch (const Error& error) {
         GMessageBox::showError(tr("%1 could not start.").arg(QGuiApplication::applicationDisplayName()), error);
