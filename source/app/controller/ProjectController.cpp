@@ -497,9 +497,9 @@ void ProjectController::finishAdd()
         // Read for a project that another one replaced: nothing to attach them to, and the user is told.
         QStringList failed;
         for (const GraphicsModelFile::Import& import : std::as_const(read.imports))
-            failed.append(failedLine(import.path, QCoreApplication::translate(
-                                                      "ProjectController",
-                                                      "not added: another project was opened in the window")));
+            failed.append(failedLine(
+                import.path, QCoreApplication::translate("ProjectController",
+                                                         "not added: another project was opened in the window")));
         if (!failed.isEmpty())
             error = QStringLiteral("Failed to add following files:\n\n") + failed.join(QLatin1Char('\n'));
     }

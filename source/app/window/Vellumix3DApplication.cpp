@@ -5,6 +5,7 @@
 #include "app/window/MainWindow.h"
 #include "model/project/Project.h"
 #include "qel_tools/application/GFileTypeRegistry.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
@@ -59,6 +60,20 @@ void Vellumix3DApplication::setFilesForFirstWindow(const QStringList& models, co
 {
     mFirstWindowModels = models;
     mFirstWindowRefused = refused;
+    if (!models.isEmpty() || refused.isEmpty())
+        return;
+    // Without a model to add, the files refused are named in a box of their own over the first window,
+    // behind the launch step, which shows it.
+    QTimer::singleShot(0, this, [refused] {
+        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+        for (GMainWindow* window : windows) {
+            if (qobject_cast<MainWindow*>(window)) {
+                GMessageBox::showError(tr("Some files could not be opened."), FileErrorList(refused), QString(),
+                                       window);
+                return;
+            }
+        }
+    });
 }
 
 void Vellumix3DApplication::showPreferences()
@@ -92,16 +107,9 @@ void Vellumix3DApplication::launch()
         window->show();
         // The models first: a window adding models is in use, so the projects open in windows of their own.
         const QStringList models = std::exchange(mFirstWindowModels, {});
-        const QList<FileError> refused = std::exchange(mFirstWindowRefused, {});
         if (!models.isEmpty())
-            window->addModelsNamingRefused(models, refused);
+            window->addModelsNamingRefused(models, mFirstWindowRefused);
         finalizeStartup();
-        if (models.isEmpty() && !refused.isEmpty()) {
-            QTimer::singleShot(0, window, [window, refused] {
-                GMessageBox::showError(tr("Some files could not be opened."), FileErrorList(refused), QString(),
-                                       window);
-            });
-        }
         QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
     } catch (const Error& error) {
         GMessageBox::showError(tr("%1 could not start.").arg(QGuiApplication::applicationDisplayName()), error);

@@ -65,7 +65,8 @@ TEST(ProgramStart, AProjectAndAModelOnOneCommandLineOpenInTwoWindows)
     const QString projectFile = files.filePath(QStringLiteral("harbour.vx3d"));
     project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(projectFile));
     DataModelWriter().writeToFile(&project);
-    const ChildRun run = runProgram({projectFile, vxtest::fixtureModel(QStringLiteral("blender_cube_png"))}, home.path());
+    const ChildRun run = runProgram({projectFile, vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+                                    home.path());
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("2"));
     EXPECT_EQ(run.value(QStringLiteral("models")), QStringLiteral("1"));
