@@ -18,8 +18,10 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace vx;
@@ -394,6 +396,62 @@ TEST_F(SaveAndClose, QuittingStopsAtTheFirstWindowThatKeepsItsChanges)
     EXPECT_TRUE(third.isNull());
     EXPECT_EQ(fileContent(path(QStringLiteral("second.vxtest"))), QByteArray("unsaved"));
     EXPECT_EQ(theMainWindowRegistry()->count(), 0);
+}
+
+// Regression: the quit asked the windows of a list taken before the first prompt, so a window that went
+// while that prompt was up was asked after it through a dangling pointer (a crash), and the unsaved work
+// of the window after it was never asked about. However the middle window goes during the first one's
+// prompt, the quit asks the windows still open: the third is asked, and the program may end.
+TEST_F(SaveAndClose, AQuitAsksTheWindowsStillOpenWhenOneGoesDuringAPrompt)
+{
+    const struct
+    {
+        const char* how;
+        std::function<void(TestDocumentWindow*)> close;
+    } cases[] = {
+        // As a window made for a file closes itself once its read has failed.
+        {"closes itself", [](TestDocumentWindow* window) { window->closeWindow(); }},
+        {"closed by the window system", [](TestDocumentWindow* window) { window->windowHandle()->close(); }},
+        {"Ctrl+W",
+         [](TestDocumentWindow* window) {
+             window->activateWindow();
+             if (QTest::qWaitForWindowActive(window))
+                 QTest::keySequence(window, QKeySequence::keyBindings(QKeySequence::Close).value(0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QPointer<TestDocumentWindow> first = newWindow();
+        const QPointer<TestDocumentWindow> middle = newWindow();
+        const QPointer<TestDocumentWindow> third = newWindow();
+        first->edit(QStringLiteral("first"));
+        third->edit(QStringLiteral("third"));
+        const QString firstName = first->documentName();
+        const QString thirdName = third->documentName();
+
+        bool middleGone = false;
+        SeenMessageBox firstPrompt;
+        SeenMessageBox thirdPrompt;
+        ModalScript script;
+        script
+            .then(vxtest::withAction(
+                [&] {
+                    c.close(middle);
+                    middleGone = QTest::qWaitFor([&] { return middle.isNull(); }, 10000);
+                },
+                vxtest::clickMessageBox(QMessageBox::Discard, &firstPrompt)))
+            .then(vxtest::clickMessageBox(QMessageBox::Discard, &thirdPrompt));
+        EXPECT_TRUE(theMainWindowRegistry()->closeAllWindowsAndQuit());
+        deleteClosedWindows();
+
+        EXPECT_TRUE(middleGone);
+        EXPECT_EQ(script.answered(), 2);
+        EXPECT_EQ(firstPrompt.title, firstName);
+        EXPECT_EQ(thirdPrompt.title, thirdName);
+        EXPECT_TRUE(first.isNull());
+        EXPECT_TRUE(third.isNull());
+        EXPECT_EQ(theMainWindowRegistry()->count(), 0);
+    }
 }
 
 TEST_F(SaveAndClose, TheWindowCommands)

@@ -34,6 +34,23 @@
 
 namespace vx {
 
+namespace {
+
+std::atomic<ProjectController::ReadHook> theReadHook{nullptr};
+
+void beforeRead(const QString& path, const IAbortCheck* stop)
+{
+    if (const ProjectController::ReadHook hook = theReadHook.load())
+        hook(path, stop);
+}
+
+} // namespace
+
+void ProjectController::setReadHook(ReadHook hook)
+{
+    theReadHook.store(hook);
+}
+
 // What the read of a project file gives back: the project, or what it threw.
 struct ProjectController::FileRead
 {
@@ -187,6 +204,7 @@ void ProjectController::startLoadingProject(const QString& fileName)
         FileRead read;
         try {
             const FlagAbortCheck check(stop.get());
+            beforeRead(fileName, &check);
             read.project = DataModelReader().readFromFile(fileName, &check);
             // Its undo stack is an object of the thread it was made on: it is used on this one.
             read.project->undoStack()->moveToThread(home);
@@ -229,6 +247,7 @@ void ProjectController::finishReadingProjectFile()
     // Stopped once the file was read, it is not opened all the same.
     if (*reading->stop) {
         emit projectFileRead(QString(), true);
+        startWaitingAdd();
         return;
     }
     if (read.failure) {
@@ -243,6 +262,7 @@ void ProjectController::finishReadingProjectFile()
             error = QString::fromUtf8(failure.what());
         }
         emit projectFileRead(error, false);
+        startWaitingAdd();
         return;
     }
     startLoadingModels(read.project);
@@ -356,8 +376,7 @@ void ProjectController::finishLoad()
                                                  : QStringLiteral("Failed to load following files:\n\n")
                                                        + load->failed.join(QLatin1Char('\n'));
     emit projectLoaded(error);
-    if (mAdding && !mReading && !mLoading)
-        startNextAdd();
+    startWaitingAdd();
 }
 
 void ProjectController::dropLoad()
@@ -433,7 +452,8 @@ void ProjectController::startAddingModelFiles(const QStringList& paths)
         throw Error(QStringLiteral("No project to add model files to"));
     mPendingAdds.append(paths);
     mAdding = true;
-    if (!mReading && !mLoading)
+    // Behind a project file's read too: the project it opens is the one the models go to.
+    if (!mReading && !mLoading && !mFileRead)
         startNextAdd();
 }
 
@@ -467,19 +487,32 @@ void ProjectController::finishAdd()
     const QSharedPointer<Project> project = std::exchange(mAddingTo, {});
     QList<GraphicsModelFile*> added;
     QString error;
-    // Read for a project that is no longer this controller's: nothing to attach them to.
     if (project == mProject) {
         try {
             attachModelFiles(read, added);
         } catch (const Error& failure) {
             error = failure.toString();
         }
+    } else if (mProject) {
+        // Read for a project that another one replaced: nothing to attach them to, and the user is told.
+        QStringList failed;
+        for (const GraphicsModelFile::Import& import : std::as_const(read.imports))
+            failed.append(failedLine(
+                import.path, QCoreApplication::translate("ProjectController",
+                                                         "not added: another project was opened in the window")));
+        if (!failed.isEmpty())
+            error = QStringLiteral("Failed to add following files:\n\n") + failed.join(QLatin1Char('\n'));
     }
     read = ReadModelFiles();
     // Said before the signal, so that its receivers see whether more is coming.
     mAdding = !mPendingAdds.isEmpty();
     emit modelFilesAdded(added, error);
-    if (!mReading && !mLoading)
+    startWaitingAdd();
+}
+
+void ProjectController::startWaitingAdd()
+{
+    if (mAdding && !mReading && !mLoading && !mFileRead)
         startNextAdd();
 }
 
@@ -512,6 +545,7 @@ GraphicsModelFile::Import ProjectController::readModelFile(Project* project, con
     // A window that goes, or opens another project, waits for this read, and the program waits for the
     // pool as it ends: neither a large model nor a costly texture may hold them for the rest of its read.
     const FlagAbortCheck stop(cancel);
+    beforeRead(path, cancel ? &stop : nullptr);
     // What escapes an import fails that file: nothing is thrown across the threads.
     GraphicsModelFile::Import import;
     import.path = path;

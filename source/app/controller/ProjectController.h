@@ -17,6 +17,7 @@
 namespace vx {
 
 class FileError;
+class IAbortCheck;
 class ItemSelectionModel;
 class Project;
 
@@ -83,8 +84,10 @@ public:
     // the files read and imported (their textures decoded into the image cache) on a thread of the
     // global pool; only attaching them to the project runs on this thread, once all are read. Then
     // modelFilesAdded reports the files added, in path order, and the text of the Error addModelFiles
-    // would throw (empty when nothing failed). A request made while one runs follows it. Throws Error
-    // at once when there is no project.
+    // would throw (empty when nothing failed). A request made while one runs follows it, and one made
+    // while a project file is read, or its models loaded, follows that: it adds to the project opened (or
+    // to the one kept, when the file is refused). An add read for a project that another one replaced
+    // meanwhile names each of its models as not added. Throws Error at once when there is no project.
     void startAddingModelFiles(const QStringList& paths);
     // True from startAddingModelFiles until the last request's modelFilesAdded (false within it when
     // no further request waits).
@@ -117,6 +120,13 @@ public:
     // The share of a loaded model's distinct texture files that can be read, in percent, in steps of
     // ten; 100 for a model without textures.
     static int foundTextureRatio(GraphicsModelFile* file);
+
+    // Called on the pool thread as a file is read for a window, with the read's stop (null for a read
+    // that has none): a project file, a model file added or of a project's load. Tests hold a read there,
+    // until they let it go or its stop is asked, to see what the windows do while it runs. Set while no
+    // read runs; null (the default) for none.
+    using ReadHook = void (*)(const QString& path, const IAbortCheck* stop);
+    static void setReadHook(ReadHook hook);
 
     // Removes the selected model files, each as one undo step, after emptying the selection.
     void deleteSelectedModelFiles();
@@ -178,6 +188,8 @@ private:
     // The attaching half: adds each import that loaded to `added`; throws as addModelFiles does.
     void attachModelFiles(const ReadModelFiles& read, QList<GraphicsModelFile*>& added);
     void startNextAdd();
+    // Starts the add that waits, once no add, project file read or project load runs.
+    void startWaitingAdd();
     void finishAdd();
     // Stops the reads and decodes under way on the pool without waiting for them: the program ends
     // once its event loop has, and then waits for the pool.

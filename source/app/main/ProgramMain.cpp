@@ -1,13 +1,11 @@
 #include "app/main/ProgramMain.h"
 
-#include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
 #include "model/project/Project.h"
 #include "platform/desktop/CrashHandler.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/app/GUrlProvider.h"
-#include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/DependencyRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GCommandLine.h"
@@ -19,13 +17,11 @@
 #include "qel_tools/feedback/FeedbackDialog.h"
 #include "qel_tools/metrics/Metrics.h"
 #include "qel_tools/updates/WindowsUpdater.h"
-#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -175,23 +171,6 @@ std::optional<FileError> refusalOf(const QString& file)
     if (info.isDir())
         return FileError(QStringLiteral("a folder, not a model file (give the .fbx files in it)"), file, -1);
     return FileError(QStringLiteral("not a model file: only .fbx models and .vx3d projects are read"), file, -1);
-}
-
-// Over the first project window, once it is shown: the models are added to it, and the files it cannot
-// take are named in one box, with the models that fail to load.
-void openInFirstWindow(const QStringList& modelFiles, const QList<FileError>& refused)
-{
-    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
-    for (GMainWindow* window : windows) {
-        if (auto* projectWindow = qobject_cast<MainWindow*>(window)) {
-            if (!modelFiles.isEmpty())
-                projectWindow->addModelsNamingRefused(modelFiles, refused);
-            else if (!refused.isEmpty())
-                GMessageBox::showError(QCoreApplication::translate("ProgramMain", "Some files could not be opened."),
-                                       FileErrorList(refused), QString(), projectWindow);
-            return;
-        }
-    }
 }
 
 int selfCheck()
@@ -370,9 +349,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
         Metrics::createInstance(QString::fromLatin1(MetricsServiceId));
         applyTrackingSwitches(*commandLine);
 
-        // Behind the launch step, which the application object scheduled first and which shows the window.
-        if (!modelFiles.isEmpty() || !refused.isEmpty())
-            QTimer::singleShot(0, &application, [modelFiles, refused] { openInFirstWindow(modelFiles, refused); });
+        application.setFilesForFirstWindow(modelFiles, refused);
 
         status = eventLoop ? eventLoop(application) : QApplication::exec();
         Metrics::deleteInstance();

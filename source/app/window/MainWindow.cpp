@@ -305,6 +305,11 @@ bool MainWindow::isModified() const
     return mController->isModified();
 }
 
+bool MainWindow::isUsed() const
+{
+    return GMainWindow::isUsed() || isAddingModels();
+}
+
 void MainWindow::updateProjectInAllWidgets()
 {
     // The title's modified mark follows the project's undo stack.
@@ -458,13 +463,13 @@ void MainWindow::stopReadThenClose(bool quit)
 bool MainWindow::closeWindow()
 {
     if (!mReadingFile.isEmpty()) {
-        stopReadThenClose(theMainWindowRegistry()->isClosingAll());
+        stopReadThenClose(theMainWindowRegistry()->isAskingToQuit(this));
         return false;
     }
     // Quit from another window asks every window in turn; this one quits the program after its run.
     if (PackerDialog* run = runningPacker()) {
-        run->closeAfterRun(theMainWindowRegistry()->isClosingAll() ? PackerDialog::AfterRun::Quit
-                                                                   : PackerDialog::AfterRun::CloseWindow);
+        run->closeAfterRun(theMainWindowRegistry()->isAskingToQuit(this) ? PackerDialog::AfterRun::Quit
+                                                                         : PackerDialog::AfterRun::CloseWindow);
         return false;
     }
     return GMainWindow::closeWindow();

@@ -41,6 +41,8 @@ public:
 
     bool saveFile(const QString& fileName) override;
     bool isModified() const override;
+    // Models being added make the window used too: a project opened meanwhile goes to a window of its own.
+    bool isUsed() const override;
     // During a packing run the window cannot close: the request is kept for the run's end and the
     // status bar says so (false).
     bool closeWindow() override;

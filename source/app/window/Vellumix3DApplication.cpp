@@ -5,6 +5,7 @@
 #include "app/window/MainWindow.h"
 #include "model/project/Project.h"
 #include "qel_tools/application/GFileTypeRegistry.h"
+#include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
@@ -17,6 +18,8 @@
 #include <QDate>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <utility>
 
 namespace vx {
 
@@ -53,6 +56,26 @@ QList<QAction*> Vellumix3DApplication::applicationLevelToolbarActions() const
     return actions;
 }
 
+void Vellumix3DApplication::setFilesForFirstWindow(const QStringList& models, const QList<FileError>& refused)
+{
+    mFirstWindowModels = models;
+    mFirstWindowRefused = refused;
+    if (!models.isEmpty() || refused.isEmpty())
+        return;
+    // Without a model to add, the files refused are named in a box of their own over the first window,
+    // behind the launch step, which shows it.
+    QTimer::singleShot(0, this, [refused] {
+        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+        for (GMainWindow* window : windows) {
+            if (qobject_cast<MainWindow*>(window)) {
+                GMessageBox::showError(tr("Some files could not be opened."), FileErrorList(refused), QString(),
+                                       window);
+                return;
+            }
+        }
+    });
+}
+
 void Vellumix3DApplication::showPreferences()
 {
     PreferencesDialog dialog(currentWindow());
@@ -82,6 +105,10 @@ void Vellumix3DApplication::launch()
         // Shown before the files of the command line are opened, so that a box about one of them comes
         // over a window the user sees.
         window->show();
+        // The models first: a window adding models is in use, so the projects open in windows of their own.
+        const QStringList models = std::exchange(mFirstWindowModels, {});
+        if (!models.isEmpty())
+            window->addModelsNamingRefused(models, mFirstWindowRefused);
         finalizeStartup();
         QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
     } catch (const Error& error) {

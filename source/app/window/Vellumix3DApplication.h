@@ -1,6 +1,10 @@
 #pragma once
 
 #include "qel_tools/application/GApplication.h"
+#include "qel_tools/core/Error.h"
+
+#include <QList>
+#include <QStringList>
 
 namespace vx {
 
@@ -26,12 +30,22 @@ public:
     // The framework's list without "New project": the tool bar offers only Open.
     QList<QAction*> applicationLevelToolbarActions() const override;
 
+    // What the command line names for the first window, set before the event loop starts: model files to
+    // add to it, and the files refused before (each with its cause), named in one box with the models
+    // that fail. The launch step adds the models before it opens the command line's projects, so that
+    // each project opens in a window of its own.
+    void setFilesForFirstWindow(const QStringList& models, const QList<FileError>& refused);
+
 public slots:
     void showPreferences() override;
     void showFeedbackDialog() override;
     void updateCheck() override;
     void launch();
     void launchAsyncNetworkTasks();
+
+private:
+    QStringList mFirstWindowModels;
+    QList<FileError> mFirstWindowRefused;
 };
 
 } // namespace vx

@@ -36,8 +36,9 @@ public:
     // What the title, the Window menu, the close prompt and the save dialog call the document: the file's
     // name without its extension, or "Untitled" (numbered from 2 while other untitled windows are open).
     QString documentName() const;
-    // The window has a document: a file name, unsaved changes or one being loaded.
-    bool isUsed() const;
+    // The window has a document: a file name, unsaved changes or one being loaded. A subclass adds the
+    // work it has under way for its document (a file opened into it would take that work's place).
+    virtual bool isUsed() const;
     // A registered document type claims path and opens windows of this class.
     bool canOpenFile(const QString& path);
 

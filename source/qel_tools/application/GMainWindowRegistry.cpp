@@ -8,6 +8,9 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <utility>
+
 namespace vx {
 
 GMainWindowRegistry::GMainWindowRegistry()
@@ -97,15 +100,23 @@ void GMainWindowRegistry::openFile(const QString& fileName)
 
 bool GMainWindowRegistry::closeAllWindowsAndQuit()
 {
-    const QList<GMainWindow*> windows = mWindows;
-    mClosingAll = true;
-    for (GMainWindow* window : windows) {
-        if (!window->closeWindow()) {
-            mClosingAll = false;
+    // No window is held across a prompt: each may be gone once the one before it has been asked. A window
+    // that agreed stays registered until its deletion, deferred, so those asked are kept aside (a deleted
+    // one's entry turns null and matches no later window).
+    QList<QPointer<GMainWindow>> asked;
+    for (;;) {
+        const auto next = std::find_if(mWindows.cbegin(), mWindows.cend(),
+                                       [&asked](GMainWindow* window) { return !asked.contains(window); });
+        if (next == mWindows.cend())
+            break;
+        GMainWindow* window = *next;
+        asked.append(window);
+        const QPointer<GMainWindow> outer = std::exchange(mAsking, window);
+        const bool closed = window->closeWindow();
+        mAsking = outer;
+        if (!closed)
             return false;
-        }
     }
-    mClosingAll = false;
     mQuitRequested = true;
     if (mWindows.isEmpty())
         QCoreApplication::quit();

@@ -47,13 +47,17 @@ public:
     // new window whose load failed is closed again.
     void openFile(const QString& fileName);
 
-    // Asks every window to close, in registration order, and stops at the first that refuses (false).
-    // When all agreed, the event loop ends once the last window has unregistered.
+    // Asks the open windows to close one after the other, in registration order, and stops at the first
+    // that refuses (false). The list is taken again after each window, as QApplication::closeAllWindows
+    // does: a prompt runs a loop of its own, in which windows go (a read that fails closes the window
+    // made for it; the window system or Ctrl+W closes one) or come, and each window still open is asked
+    // once. When all agreed, the event loop ends once the last window has unregistered.
     bool closeAllWindowsAndQuit();
     bool isQuitRequested() const { return mQuitRequested; }
-    // True while closeAllWindowsAndQuit asks the windows, so that a window that must wait (a run going
-    // on) can keep the quit for later.
-    bool isClosingAll() const { return mClosingAll; }
+    // True while closeAllWindowsAndQuit asks this window, so that a window that must wait (a run going
+    // on, a read) can keep the quit for later. A close of any other window meanwhile (while this one's
+    // prompt is up) is a close of that window alone.
+    bool isAskingToQuit(const GMainWindow* window) const { return window && mAsking == window; }
 
 signals:
     void windowListChanged();
@@ -64,7 +68,8 @@ private:
     QList<GMainWindow*> mWindows;
     QPointer<GRecentFileProvider> mRecentFileProvider;
     bool mQuitRequested = false;
-    bool mClosingAll = false;
+    // The window closeAllWindowsAndQuit asks now.
+    QPointer<GMainWindow> mAsking;
 };
 
 // The process-wide registry, created on first use and never destroyed.

@@ -1,6 +1,7 @@
 // The window's project controller: adding model files and folders, the failed-files message, usage
 // events, saving and opening projects, removing model files and the modified state.
 #include "../AppTestSupport.h"
+#include "../ReadGate.h"
 #include "ChildProcesses.h"
 #include "CostlyDrawings.h"
 #include "IslandModel.h"
@@ -187,6 +188,41 @@ TEST_F(ProjectControllerTest, AddingInTheBackgroundKeepsThePathOrderAndTheMessag
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 3; }, 30000));
     EXPECT_EQ(before->graphicsModelFiles(true).size(), 3);
     EXPECT_TRUE(project()->graphicsModelFiles(true).isEmpty());
+    // Named as not added.
+    EXPECT_EQ(errors[2], QStringLiteral("Failed to add following files:\n\n")
+                             + ProjectController::shownPath(vxtest::fixturePath(cube))
+                             + QStringLiteral("\n    not added: another project was opened in the window"));
+}
+
+// Regression: models asked for while a project file was read were read for the project it replaced, and
+// dropped without a word once it opened. They wait for the read, and go to the project it opens.
+TEST_F(ProjectControllerTest, AnAddAskedForWhileAProjectFileIsReadGoesToTheProjectItOpens)
+{
+    ASSERT_EQ(controller.addModelFiles({vxtest::fixturePath(cube)}).size(), 1);
+    const QString file = path(QStringLiteral("opened.vx3d"));
+    controller.saveProject(file);
+
+    ProjectController reader;
+    reader.newProject();
+    QStringList errors;
+    QObject receiver;
+    QObject::connect(&reader, &ProjectController::modelFilesAdded, &receiver,
+                     [&](const QList<GraphicsModelFile*>&, const QString& error) {
+                         errors.append(error); // clazy:exclude=lambda-in-connect
+                     });
+    ReadGate gate({file});
+    reader.startLoadingProject(file);
+    ASSERT_TRUE(gate.waitForHeld());
+    reader.startAddingModelFiles({vxtest::fixturePath(multiMaterial)});
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reader.isAddingModelFiles() && !errors.isEmpty(); }, 30000));
+
+    EXPECT_EQ(errors, QStringList{QString()});
+    QStringList names;
+    for (GraphicsModelFile* model : reader.project()->graphicsModelFiles(true))
+        names.append(model->filename(true));
+    EXPECT_EQ(names, (QStringList{QFileInfo(cube).fileName(), QFileInfo(multiMaterial).fileName()}));
+    EXPECT_EQ(reader.project()->filename()->value(), file);
 }
 
 TEST_F(ProjectControllerTest, SuffixDecidesWhatIsLoadedRefusedOrIgnored)

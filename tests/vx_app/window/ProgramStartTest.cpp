@@ -6,6 +6,9 @@
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
 
+#include "model/project/DataModelWriter.h"
+#include "model/project/Project.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -50,6 +53,23 @@ TEST(ProgramStart, ModelFilesOnTheCommandLineAreAddedToTheFirstWindow)
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("1"));
     EXPECT_EQ(run.value(QStringLiteral("models")), QStringLiteral("2"));
+}
+
+// Regression: a project and a model on one command line read the project into the first window and lost
+// the model. The model is added to the first window, and the project opens in a window of its own.
+TEST(ProgramStart, AProjectAndAModelOnOneCommandLineOpenInTwoWindows)
+{
+    QTemporaryDir home;
+    QTemporaryDir files;
+    Project project;
+    const QString projectFile = files.filePath(QStringLiteral("harbour.vx3d"));
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(projectFile));
+    DataModelWriter().writeToFile(&project);
+    const ChildRun run = runProgram({projectFile, vxtest::fixtureModel(QStringLiteral("blender_cube_png"))},
+                                    home.path());
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_EQ(run.value(QStringLiteral("windows")), QStringLiteral("2"));
+    EXPECT_EQ(run.value(QStringLiteral("models")), QStringLiteral("1"));
 }
 
 TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)

@@ -1,3 +1,4 @@
+#include "../ReadGate.h"
 #include "ChildProgram.h"
 #include "LogCapture.h"
 #include "ModalScript.h"
@@ -12,6 +13,7 @@
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/property/GUndoStack.h"
@@ -394,6 +396,57 @@ TEST_F(ProjectWindowCommands, TheSaveDialogOfAQuitAskedDuringAReadTakesItsKeys)
     EXPECT_TRUE(modified->isModified());
     ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(30000));
     EXPECT_EQ(window->fileName(), saved);
+}
+
+// Regression: Ctrl+W in a window reading its project, while the quit's prompt of another window was up,
+// was taken as a quit: the window stopped its read, then asked for a quit of its own, which the prompt
+// refused, and stayed. It is a close of that window alone: the window goes, and Cancel in the prompt
+// keeps the window with unsaved changes and the program.
+TEST_F(ProjectWindowCommands, TheCloseKeyOfAWindowBeingReadDuringTheQuitsPromptClosesThatWindowAlone)
+{
+    // Quit asks the windows in order; the first, the launch step's, has unsaved changes here.
+    const QPointer<MainWindow> modified = vxapptest::launchedWindow();
+    ASSERT_NE(modified, nullptr);
+    const bool wasModified = modified->isModified();
+    if (!wasModified) {
+        ASSERT_TRUE(vxapptest::addModelsAndWait(modified, {cube()}));
+    }
+    const auto unmodify = qScopeGuard([&] {
+        if (!wasModified && modified)
+            modified->project()->undoStack()->undo();
+    });
+    const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
+    ASSERT_TRUE(window->saveFile(saved));
+    auto* reading = new MainWindow;
+    reading->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reading));
+    const QPointer<MainWindow> watched = reading;
+    const auto cleanUp = qScopeGuard([&] { delete watched; });
+    apptest::ReadGate gate({saved});
+    reading->startLoadingFile(saved);
+    ASSERT_TRUE(gate.waitForHeld());
+
+    bool closed = false;
+    ModalScript script;
+    script.then(vxtest::withAction(
+        [&] {
+            reading->activateWindow();
+            if (!QTest::qWaitForWindowActive(reading))
+                return;
+            QWindow* handle = reading->windowHandle();
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier);
+            closed = QTest::qWaitFor([&] { return watched.isNull(); }, 30000);
+        },
+        vxtest::clickMessageBox(QMessageBox::Cancel)));
+    EXPECT_FALSE(GApplication::instance()->closeAllWindowsAndQuit());
+
+    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(closed);
+    ASSERT_NE(modified, nullptr);
+    EXPECT_TRUE(modified->isVisible());
+    EXPECT_TRUE(modified->isModified());
+    EXPECT_FALSE(theMainWindowRegistry()->isQuitRequested());
 }
 
 // A close heard while the window says it reads is carried out whatever the read's outcome, here a
