@@ -43,10 +43,12 @@ public:
         QObject::connect(
             model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
             [this](const QModelIndex& p, int first, int last) { add(QStringLiteral("remove"), p, first, last); });
-        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved, model,
-                         [this](const QModelIndex& p, int from, int, const QModelIndex&, int to) {
-                             entries.append(QStringLiteral("move %1 %2 -> %3").arg(name(p)).arg(from).arg(to));
-                         });
+        QObject::connect(
+            model, &QAbstractItemModel::rowsAboutToBeMoved, model,
+            [this](const QModelIndex& p, int from, int, const QModelIndex&, int to) {
+                entries.append(
+                    QStringLiteral("move %1 %2 -> %3").arg(name(p), QString::number(from), QString::number(to)));
+            });
         QObject::connect(model, &QAbstractItemModel::dataChanged, model,
                          [this](const QModelIndex& first, const QModelIndex& last) {
                              entries.append(first == last ? QStringLiteral("data %1").arg(name(first))
@@ -79,7 +81,8 @@ private:
     }
     void add(const QString& what, const QModelIndex& parent, int first, int last)
     {
-        entries.append(QStringLiteral("%1 %2 %3-%4").arg(what, name(parent)).arg(first).arg(last));
+        entries.append(
+            QStringLiteral("%1 %2 %3-%4").arg(what, name(parent), QString::number(first), QString::number(last)));
     }
 
     QAbstractItemModel* mModel;
@@ -102,7 +105,8 @@ public:
         for (qsizetype i = 0; i < mRows.size(); ++i) {
             const QPersistentModelIndex& row = mRows.at(i);
             if (row.isValid() && mModel->propertyAtIndex(row) != mProperties.at(i))
-                return QStringLiteral("row %1 now shows %2").arg(row.row()).arg(mModel->data(row).toString());
+                return QStringLiteral("row %1 now shows %2")
+                    .arg(QString::number(row.row()), mModel->data(row).toString());
         }
         return {};
     }

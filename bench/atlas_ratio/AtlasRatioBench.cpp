@@ -39,7 +39,7 @@ namespace {
 
 QString sizeText(const QSize& size)
 {
-    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    return QStringLiteral("%1x%2").arg(QString::number(size.width()), QString::number(size.height()));
 }
 
 // Why a run made no sheet: its textures were copied (tiling UVs), its meshes were left alone, or it has

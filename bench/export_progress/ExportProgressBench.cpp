@@ -104,14 +104,16 @@ int main(int argc, char** argv)
                 return;
             longest = std::max(longest, now - last);
             last = now;
-            out << QStringLiteral("%1 s %2% ").arg(double(now - exportStart) / 1000.0, 7, 'f', 2).arg(percent, 3)
+            out << QStringLiteral("%1 s %2% ")
+                       .arg(QString::number(double(now - exportStart) / 1000.0, 'f', 2).rightJustified(7),
+                            QString::number(percent).rightJustified(3))
                 << text << Qt::endl;
         });
         job.run(project);
         out << QStringLiteral("sheets %1, export %2 s, progress stood still for at most %3 s")
-                   .arg(job.sheets().size())
-                   .arg(double(job.phaseMilliseconds().value(3)) / 1000.0, 0, 'f', 2)
-                   .arg(double(longest) / 1000.0, 0, 'f', 2)
+                   .arg(QString::number(job.sheets().size()),
+                        QString::number(double(job.phaseMilliseconds().value(3)) / 1000.0, 'f', 2),
+                        QString::number(double(longest) / 1000.0, 'f', 2))
             << Qt::endl;
     } catch (const Error& error) {
         QTextStream(stderr) << error.toString() << Qt::endl;

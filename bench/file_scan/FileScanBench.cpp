@@ -19,12 +19,13 @@ const QTemporaryDir& tree()
     static const bool built = [] {
         for (int a = 0; a < 10; ++a) {
             for (int b = 0; b < 20; ++b) {
-                const QString folder = dir.filePath(QStringLiteral("l%1/m%2/n/o").arg(a).arg(b));
+                const QString folder = dir.filePath(
+                    QStringLiteral("l%1/m%2/n/o").arg(QString::number(a), QString::number(b)));
                 QDir().mkpath(folder);
                 for (int f = 0; f < 50; ++f) {
-                    QFile file(
-                        folder
-                        + QStringLiteral("/t%1.%2").arg(f).arg(f % 2 ? QStringLiteral("png") : QStringLiteral("txt")));
+                    QFile file(folder
+                               + QStringLiteral("/t%1.%2").arg(QString::number(f),
+                                                               f % 2 ? QStringLiteral("png") : QStringLiteral("txt")));
                     if (file.open(QIODevice::WriteOnly))
                         file.write("x");
                 }

@@ -77,11 +77,13 @@ QStringList makeModels(const QString& root, int count)
     for (int i = 0; i < count && !fixtures.isEmpty(); ++i) {
         const QString& fixture = fixtures.at(i % fixtures.size());
         const QString top = fixture.section(QLatin1Char('/'), 0, 0);
-        const QString folder = root + QStringLiteral("/%1_%2").arg(i, 3, 10, QLatin1Char('0')).arg(top);
+        const QString folder =
+            root + QStringLiteral("/%1_%2").arg(QString::number(i).rightJustified(3, QLatin1Char('0')), top);
         if (!copyFolder(vxtest::dataPath(QStringLiteral("fixtures/fbx/") + top), folder))
             return {};
         const QFileInfo copied(root + QLatin1Char('/') + QFileInfo(folder).fileName() + fixture.mid(top.size()));
-        const QString renamed = copied.path() + QStringLiteral("/%1_%2.fbx").arg(copied.completeBaseName()).arg(i);
+        const QString renamed = copied.path()
+                                + QStringLiteral("/%1_%2.fbx").arg(copied.completeBaseName(), QString::number(i));
         if (!QFile::rename(copied.filePath(), renamed))
             return {};
         models.append(renamed);

@@ -30,8 +30,7 @@ int narrowedCoordinate(cInt value)
     if (value > kMaxCoordinate || value < -cInt(kMaxCoordinate)) {
         throw Error(QCoreApplication::translate(
                         "ClipperHelper", "Clipper result coordinate %1 is outside the supported range of -%2 to %2")
-                        .arg(value)
-                        .arg(kMaxCoordinate));
+                        .arg(QString::number(value), QString::number(kMaxCoordinate)));
     }
     return int(value);
 }
@@ -613,9 +612,8 @@ ShapeWithHoles ClipperHelper::offsetShape(const ShapeWithHoles& shape, int delta
 
 GDebug operator<<(GDebug record, const IntPoint& point)
 {
-    const QString text = QStringLiteral("(%1,%2)")
-                             .arg(double(point.X) / ClipperHelper::kPixelScale, 0, 'g', -1)
-                             .arg(double(point.Y) / ClipperHelper::kPixelScale, 0, 'g', -1);
+    const QString text = QStringLiteral("(%1,%2)").arg(QString::number(double(point.X) / ClipperHelper::kPixelScale),
+                                                       QString::number(double(point.Y) / ClipperHelper::kPixelScale));
     record.nospace() << text.toUtf8().constData();
     return record.space();
 }

@@ -28,8 +28,7 @@ int toCoordinate(double value)
     int result = 0;
     if (!tryToCoordinate(value, &result))
         throw Error(QCoreApplication::translate("GPolygon", "Coordinate %1 is outside the supported range of -%2 to %2")
-                        .arg(value, 0, 'g', 17)
-                        .arg(kMaxCoordinate));
+                        .arg(QString::number(value, 'g', 17), QString::number(kMaxCoordinate)));
     return result;
 }
 

@@ -120,7 +120,7 @@ QString GPolygon::toString(const QString& format) const
     if (format == QLatin1String("svg")) {
         QString text = QStringLiteral("  <polygon points=\"");
         for (const QPoint& p : *this)
-            text += QStringLiteral("%1,%2 ").arg(p.x()).arg(p.y());
+            text += QStringLiteral("%1,%2 ").arg(QString::number(p.x()), QString::number(p.y()));
         text += QStringLiteral("\" style=\"fill:lime;stroke:purple;stroke-width:1\" />");
         return text;
     }
@@ -128,7 +128,7 @@ QString GPolygon::toString(const QString& format) const
         QStringList points;
         points.reserve(size());
         for (const QPoint& p : *this)
-            points.append(QStringLiteral("{%1,%2}").arg(p.x()).arg(p.y()));
+            points.append(QStringLiteral("{%1,%2}").arg(QString::number(p.x()), QString::number(p.y())));
         return QStringLiteral("{ ") + points.join(QStringLiteral(", ")) + QStringLiteral(" }");
     }
     return QString();

@@ -64,12 +64,8 @@ void Triangle::rotateInBox(int angle, const QSize& box)
 QString Triangle::toString() const
 {
     return QStringLiteral("Triangle(%1,%2, %3,%4, %5,%6)")
-        .arg(mA.x())
-        .arg(mA.y())
-        .arg(mB.x())
-        .arg(mB.y())
-        .arg(mC.x())
-        .arg(mC.y());
+        .arg(QString::number(mA.x()), QString::number(mA.y()), QString::number(mB.x()), QString::number(mB.y()),
+             QString::number(mC.x()), QString::number(mC.y()));
 }
 
 GDebug operator<<(GDebug record, const Triangle& triangle)

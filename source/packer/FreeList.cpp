@@ -274,11 +274,9 @@ QString FreeList::stats() const
     }
     const int average = mBlocks.isEmpty() ? 0 : vertices / int(mBlocks.size());
     return QStringLiteral("Free blocks:%1, paths:%2, vertices:%3 (max/avg vertices per block:%4/%5)")
-        .arg(mBlocks.size(), 3)
-        .arg(paths, 3)
-        .arg(vertices, 3)
-        .arg(maxVertices, 3)
-        .arg(average, 3);
+        .arg(QString::number(mBlocks.size()).rightJustified(3), QString::number(paths).rightJustified(3),
+             QString::number(vertices).rightJustified(3), QString::number(maxVertices).rightJustified(3),
+             QString::number(average).rightJustified(3));
 }
 
 } // namespace vx

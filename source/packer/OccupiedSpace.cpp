@@ -482,10 +482,8 @@ QString OccupiedSpace::stats() const
     }
     const qsizetype average = mPlaced.isEmpty() ? 0 : vertices / mPlaced.size();
     return QStringLiteral("Occupied paths:%1, vertices:%2 (max/avg vertices per path:%3/%4)")
-        .arg(mPlaced.size(), 3)
-        .arg(vertices, 3)
-        .arg(maxVertices, 3)
-        .arg(average, 3);
+        .arg(QString::number(mPlaced.size()).rightJustified(3), QString::number(vertices).rightJustified(3),
+             QString::number(maxVertices).rightJustified(3), QString::number(average).rightJustified(3));
 }
 
 void OccupiedSpace::saveAsSvg(const QString& fileName) const

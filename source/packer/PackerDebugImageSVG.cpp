@@ -13,10 +13,8 @@ namespace {
 QString rgba(const QColor& color, const char* alpha)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QLatin1String(alpha));
+        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
+             QLatin1String(alpha));
 }
 
 } // namespace
@@ -99,8 +97,7 @@ void PackerDebugImageSVG::save(const QString& fileName) const
 {
     const QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %2\">\n"
                                         "<rect width='%1' height='%2' fill='black'/>")
-                             .arg(mWidth)
-                             .arg(mHeight)
+                             .arg(QString::number(mWidth), QString::number(mHeight))
                          + mBody + QStringLiteral("</svg>\n");
     const QByteArray bytes = text.toUtf8();
 

@@ -66,7 +66,8 @@ QStringList findFaults(const QList<Paths>& outlines, const QSize& sheet, int dis
         const cInt edge = d - kTolerance;
         if (box.left < edge || box.top < edge || box.right > cInt(sheet.width()) * kUnit - edge
             || box.bottom > cInt(sheet.height()) * kUnit - edge)
-            faults.append(QStringLiteral("outline %1 is closer than %2 px to the sheet's edge").arg(i).arg(distance));
+            faults.append(QStringLiteral("outline %1 is closer than %2 px to the sheet's edge")
+                              .arg(QString::number(i), QString::number(distance)));
         // Grown by the distance less the tolerance, round joins: outer outlines grow, holes shrink.
         ClipperLib::ClipperOffset offset(2.0, 0.25 * kUnit / 100);
         offset.AddPaths(outlines.at(i), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
@@ -83,9 +84,10 @@ QStringList findFaults(const QList<Paths>& outlines, const QSize& sheet, int dis
             if (a.right + d < b.left || b.right + d < a.left || a.bottom + d < b.top || b.bottom + d < a.top)
                 continue;
             if (j > i && intersectionArea(outlines.at(i), outlines.at(j)) > 1e-6)
-                faults.append(QStringLiteral("outlines %1 and %2 overlap").arg(i).arg(j));
+                faults.append(QStringLiteral("outlines %1 and %2 overlap").arg(QString::number(i), QString::number(j)));
             else if (distance > 0 && intersectionArea(grown.at(i), outlines.at(j)) > 1e-6)
-                faults.append(QStringLiteral("outlines %1 and %2 are closer than %3 px").arg(i).arg(j).arg(distance));
+                faults.append(QStringLiteral("outlines %1 and %2 are closer than %3 px")
+                                  .arg(QString::number(i), QString::number(j), QString::number(distance)));
         }
     }
     return faults;

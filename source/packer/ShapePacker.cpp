@@ -63,8 +63,7 @@ QString distanceAdvice(int meshDistance, int fittingDistance, const QStringList&
         return {};
     const QString to = fittingDistance == 0 ? QStringLiteral("0") : QStringLiteral("%1 or less").arg(fittingDistance);
     QString line = QStringLiteral("Or lower the mesh distance kept around the islands to %1 %2 (now %3)")
-                       .arg(to, distanceSetting)
-                       .arg(meshDistance);
+                       .arg(to, distanceSetting, QString::number(meshDistance));
     if (!fitsEvery)
         line += QStringLiteral(", which fits %1; the other textures need a larger maximum").arg(joinedAnd(fitted));
     return line + QLatin1Char('.');
@@ -80,8 +79,7 @@ QStringList tooLargeLines(const QStringList& meshNames, const QStringList& textu
     lines += listItems(meshNames);
     if (!textures.isEmpty()) {
         lines += {QString(), QStringLiteral("Their textures, on a maximum texture size of %1 x %2:")
-                                 .arg(maximum.width())
-                                 .arg(maximum.height())};
+                                 .arg(QString::number(maximum.width()), QString::number(maximum.height()))};
         lines += listItems(textures);
     }
     return lines;
@@ -234,15 +232,15 @@ PackingTooLargeError ShapePacker::tooLarge(const PackerBucketPtr& first)
         QStringList texts;
         QStringList largest;
         for (const PackerTextureFile& file : bucket->textureFiles()) {
-            QString text = QStringLiteral("%1 (%2 x %3)").arg(file.name).arg(file.size.width()).arg(file.size.height());
+            QString text = QStringLiteral("%1 (%2 x %3)")
+                               .arg(file.name, QString::number(file.size.width()), QString::number(file.size.height()));
             // The sheet's pixels are those of the bucket's largest textures.
             if (file.size == bucket->largestTextureSize()) {
                 largest.append(file.name);
                 if (neededAlone) {
                     text += QStringLiteral(", which needs %1 x %2 with the mesh distance of %3 px")
-                                .arg(needed.width())
-                                .arg(needed.height())
-                                .arg(mMeshDistance);
+                                .arg(QString::number(needed.width()), QString::number(needed.height()),
+                                     QString::number(mMeshDistance));
                 }
             }
             texts.append(text);
@@ -419,7 +417,9 @@ void ShapePacker::reportProgress()
     if (percent <= mLastPercent)
         return;
     mLastPercent = percent;
-    emit progress(percent, QStringLiteral("Packing shape %1/%2...").arg(mPackedShapes).arg(mTotalShapes));
+    emit progress(
+        percent,
+        QStringLiteral("Packing shape %1/%2...").arg(QString::number(mPackedShapes), QString::number(mTotalShapes)));
 }
 
 } // namespace vx

@@ -270,9 +270,8 @@ void SpriteToPack::clipPathsToRect(const QRect& rect)
 QString SpriteToPack::stats() const
 {
     return QStringLiteral("%1x%2 (%3 vertices)")
-        .arg(mBoundingBox.width())
-        .arg(mBoundingBox.height())
-        .arg(ClipperHelper::vertexCount(mPaths));
+        .arg(QString::number(mBoundingBox.width()), QString::number(mBoundingBox.height()),
+             QString::number(ClipperHelper::vertexCount(mPaths)));
 }
 
 } // namespace vx

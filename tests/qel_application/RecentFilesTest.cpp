@@ -55,7 +55,7 @@ QList<QAction*> providerActions(const GRecentFileProvider& provider)
 
 ShownAction entry(int position, const QString& path)
 {
-    return {QStringLiteral("&%1 %2").arg(position).arg(QFileInfo(path).fileName()), path, path};
+    return {QStringLiteral("&%1 %2").arg(QString::number(position), QFileInfo(path).fileName()), path, path};
 }
 
 // The "Open recent" submenu of a window's File menu.

@@ -233,11 +233,13 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     const auto drawingOf = [](int width, int height) {
         return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\"></svg>")
-            .arg(width)
-            .arg(height)
+            .arg(QString::number(width), QString::number(height))
             .toUtf8();
     };
     const QByteArray svg = drawingOf(16384, 16384);
+    const QByteArray header = jpegClaiming(16384, 16384);
+    const QByteArray bomb = jpegClaiming(30000, 30000);
+    const QByteArray onebit = oneBitPng(16000, 16000);
     const struct
     {
         const char* name;
@@ -247,12 +249,10 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"whole.jpg", jpeg, nullptr},
         {"cut.jpg", jpeg.left(jpeg.size() * 4 / 10), "the JPEG data is cut short or damaged"},
         {"cut.png", png.left(png.size() * 4 / 10), "Failed to decode file: "},
-        {"header.jpg", jpegClaiming(16384, 16384),
-         "an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its "},
-        {"bomb.jpg", jpegClaiming(30000, 30000), "needs 3433.23 MiB, over the allocation limit of 1024 MiB"},
+        {"header.jpg", header, "an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its "},
+        {"bomb.jpg", bomb, "needs 3433.23 MiB, over the allocation limit of 1024 MiB"},
         // Passes the decode limit at 4 bytes a pixel, but the run holds it several times while it packs.
-        {"onebit.png", oneBitPng(16000, 16000),
-         "an image of 16000 x 16000 pixels needs 2929.69 MiB while it is packed, more than its "},
+        {"onebit.png", onebit, "an image of 16000 x 16000 pixels needs 2929.69 MiB while it is packed, more than its "},
         {"onebit-small.png", oneBitPng(4096, 4096), nullptr},
         {"drawing.svg", svg,
          "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
@@ -276,6 +276,18 @@ TEST(ImageLoader, DamagedOversizedAndIrregularFilesAreRefusedWithTheirCause)
         {"widest.svg", drawingOf(65536, 4), nullptr},
         {"pipe.png", QByteArray(), "not a regular file (a pipe)"},
         {"zero.jpg", QByteArray(), "not a regular file (a device)"},
+        // A name is text, never a format. Regression: a file named "a%1 header.jpg" was named
+        // "a16384 header.jpg", and one of its figures was left out.
+        {"a%1 header.jpg", header,
+         "an image of 16384 x 16384 pixels needs 3072 MiB while it is packed, more than its "},
+        {"b%2 bomb.jpg", bomb, "needs 3433.23 MiB, over the allocation limit of 1024 MiB"},
+        {"c%L1 drawing.svg", svg,
+         "an image of 16384 x 16384 pixels needs 1024 MiB, more than the 64 MiB a drawing may take"},
+        {"d%99 wide.svg", drawingOf(65537, 4),
+         "an image of 65537 x 4 pixels is 65537 pixels wide, more than the 65536 a drawing may be"},
+        {"e%%1 onebit.png", onebit,
+         "an image of 16000 x 16000 pixels needs 2929.69 MiB while it is packed, more than its "},
+        {"%1%2 cut.png", png.left(png.size() * 4 / 10), "Failed to decode file: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -529,7 +541,8 @@ TEST(ImageLoader, ThreadsShareTheLoader)
                 // Opaque: Qt's TIFF writer stores premultiplied colour.
                 const QImage image = imagetest::randomImage(20 + round, 9, 50, unsigned(t * 100 + round))
                                          .convertToFormat(QImage::Format_RGB32);
-                const QString path = dir.filePath(QStringLiteral("t%1_%2.%3").arg(t).arg(round).arg(formats[t]));
+                const QString path = dir.filePath(
+                    QStringLiteral("t%1_%2.%3").arg(QString::number(t), QString::number(round), formats[t]));
                 if (!saveImage(image, path, formats[t], 101)
                     || imagetest::pixels(loadImage(path)) != imagetest::pixels(image))
                     ++failures[size_t(t)];

@@ -209,8 +209,7 @@ TEST(JpegDecoder, ScansBeyondWhatAPictureNeedsAreRefused)
 {
     const auto refusal = [](const char* what, int scan) {
         return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would %2")
-            .arg(scan)
-            .arg(QLatin1String(what))
+            .arg(QString::number(scan), QLatin1String(what))
             .toStdString();
     };
     const char* tooMany = "go over a colour component a 65th time (at most 64 are decoded)";

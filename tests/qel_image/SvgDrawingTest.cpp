@@ -249,6 +249,10 @@ TEST_F(SvgDrawing, HostileDrawingsReadNothingElseAndAreRefusedWithTheirCause)
         {"reuse.svg", drawing(reuse), "more than 100000 elements"},
         {"layers.svg", layers, "million pixels"},
         {"loop.svg", drawing("<g id=\"a\"><use xlink:href=\"#a\"/></g>"), "uses itself"},
+        // A name and a reason read from the file are text, never a format. Regression: refused as
+        // "an encoding named with a reference ('&x1;') (line %2)".
+        {"a%1 reference.svg", drawing("<rect/>", "<?xml version=\"1.0\" encoding=\"&x%1;\"?>"),
+         "the drawing has an encoding named with a reference ('&x%1;') (line 1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

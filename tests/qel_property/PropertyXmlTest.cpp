@@ -168,7 +168,7 @@ TEST(PropertyXml, LeafTextsAreReadLeniently)
         {"<sample><origin/></sample>",
          [](sample::Project& p) {
              auto v = p.property<PropertyPointF>(QStringLiteral("origin"))->value();
-             return QStringLiteral("%1,%2").arg(v.x()).arg(v.y());
+             return QStringLiteral("%1,%2").arg(QString::number(v.x()), QString::number(v.y()));
          },
          "0,0"},
         {"<sample><texture>../x.png</texture></sample>",

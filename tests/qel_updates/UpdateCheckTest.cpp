@@ -519,7 +519,8 @@ TEST_F(UpdateCheckTest, ACheckByHandWaitedWithoutEndOnADrippedOrEndlessAnswer)
         ModalAnswerer answerer;
         QByteArray path = expectedTarget("no");
         if (c.updatersGet) {
-            path = "/feed.xml";
+            // An address is text, never a format: its "%2F" is no place marker of the message.
+            path = "/feeds%2Fmain.xml";
             GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + path));
             QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
             FeedUpdater::sharedUpdater()->checkForUpdates();

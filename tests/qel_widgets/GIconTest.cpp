@@ -36,8 +36,7 @@ QByteArray svgOfSize(int width, int height)
 {
     return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
                           "<rect width=\"%1\" height=\"%2\" fill=\"#ff0000\"/></svg>")
-        .arg(width)
-        .arg(height)
+        .arg(QString::number(width), QString::number(height))
         .toUtf8();
 }
 

@@ -1,6 +1,7 @@
 // Whole packing runs on fixture models: atlases on disk, saved models that re-import with their UVs
 // inside the atlases and reading the source texels, progress and failures.
 #include "ExportTestSupport.h"
+#include "HostileNames.h"
 
 #include "export/Exporter.h"
 #include "export/OutputFiles.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -796,6 +798,65 @@ TEST(PackingRun, TextureEmbeddedInFragmentsIsPackedWhole)
     checkSavedModel(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg")), dir, nullptr);
 }
 
+// The fixture of three materials, each texture embedded as a PNG stored as `name` in a folder of its own,
+// as textures of one name from several folders are: the model names no file beside it.
+QString withTexturesEmbeddedAs(const QTemporaryDir& folder, const QString& name)
+{
+    const QString fixture = QStringLiteral("blender_multi_material");
+    fbx::Document document = fbx::Document::load(QFile::encodeName(vxtest::fixtureModel(fixture)).toStdString());
+    fbx::Node* objects = document.root().findChild("Objects");
+    EXPECT_TRUE(objects);
+    QHash<QString, std::string> stored; // by the fixture's relative name
+    for (const char* kind : {"Video", "Texture"}) {
+        for (fbx::Node* object : objects ? objects->findChildren(kind) : std::vector<fbx::Node*>()) {
+            const fbx::Node* relativeNode = object->findChild("RelativeFilename");
+            if (!relativeNode)
+                continue;
+            const QString relative = QString::fromStdString(std::string(relativeNode->property(0).toString()));
+            if (!stored.contains(relative))
+                stored.insert(relative, "/artist/" + std::to_string(stored.size()) + "/" + name.toStdString());
+            for (const char* child : {"Filename", "FileName", "RelativeFilename"})
+                if (fbx::Node* node = object->findChild(child))
+                    node->property(0).setString(stored.value(relative));
+            if (std::string_view(kind) != "Video")
+                continue;
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(
+                ImageCache::loadImage(vxtest::fixturePath(fixture + QLatin1Char('/') + relative)).save(&buffer, "png"))
+                << relative.toStdString();
+            fbx::Node content("Content");
+            content.addProperty(fbx::Property::fromRaw(png.toStdString()));
+            for (std::size_t i = object->childCount(); i-- > 0;)
+                if (object->child(i).name() == "Content")
+                    object->removeChild(i);
+            object->addChild(content);
+        }
+    }
+    EXPECT_EQ(stored.size(), 3);
+    const QString model = folder.filePath(fixture + QStringLiteral(".fbx"));
+    document.save(QFile::encodeName(model).toStdString());
+    return model;
+}
+
+// Regression: the second of two embedded textures named "a%1.png" was extracted as "a1-.png%3", and the
+// run was refused with a file the model never names. A name is text, never a format: each texture is
+// extracted under its own name and packed with the texels it holds.
+TEST(PackingRun, EmbeddedTexturesOfOneNameArePackedWhateverTheNameHolds)
+{
+    for (const QString& stem : vxtest::formatNames()) {
+        const QString name = stem + QStringLiteral(".png");
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir models;
+        const QString model = withTexturesEmbeddedAs(models, name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(runPacking({model}, dir, 1024, false));
+        EXPECT_FALSE(checkOutputs(dir, 1024).isEmpty());
+        checkSavedModel(model, dir, nullptr);
+    }
+}
+
 // A fixture model with its text changed by `edit`, written into `models` beside a link to the fixture's
 // textures folder.
 QString editedFixture(const QTemporaryDir& models, const QString& folder, const QString& file, const QString& textures,
@@ -1157,8 +1218,9 @@ TEST(PackingRun, EventsOfAFinishedAndOfAFailedRun)
         EXPECT_THROW(job.run(project), Error);
         ASSERT_EQ(events.names(), QStringList({QStringLiteral("packer start"), QStringLiteral("packer failed")}));
         const QSize input = project->maxInputTextureSize();
-        EXPECT_EQ(events.properties(1).value(QStringLiteral("max texture size")).toString(),
-                  QStringLiteral("%1x%2 -> 512x512").arg(input.width()).arg(input.height()));
+        EXPECT_EQ(
+            events.properties(1).value(QStringLiteral("max texture size")).toString(),
+            QStringLiteral("%1x%2 -> 512x512").arg(QString::number(input.width()), QString::number(input.height())));
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/fbxscene/MediaFiles.h"
 #include "platform/fbxscene/SceneGraph.h"
 
+#include "HostileNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -151,6 +153,7 @@ struct SplitCase
 {
     fbx::Document::Format format;
     int version;
+    const char* video = "clip";
 };
 
 class SharedVideoSplit : public ::testing::TestWithParam<SplitCase>
@@ -160,12 +163,13 @@ class SharedVideoSplit : public ::testing::TestWithParam<SplitCase>
 TEST_P(SharedVideoSplit, RenamingOneTextureGivesItAVideoOfItsOwn)
 {
     QTemporaryDir dir;
+    const std::string clip = GetParam().video;
     DocumentMaker maker(GetParam().format, GetParam().version);
-    maker.addVideo(10, "clip", "wood.png", "");
-    maker.addTexture(20, "first", "wood.png", "clip");
-    maker.addTexture(30, "second", "wood.png", "clip");
-    maker.connect(10, "clip", "Video", 20, "first", "Texture");
-    maker.connect(10, "clip", "Video", 30, "second", "Texture");
+    maker.addVideo(10, clip, "wood.png", "");
+    maker.addTexture(20, "first", "wood.png", clip);
+    maker.addTexture(30, "second", "wood.png", clip);
+    maker.connect(10, clip, "Video", 20, "first", "Texture");
+    maker.connect(10, clip, "Video", 30, "second", "Texture");
     const QString path = maker.save(dir.filePath(QStringLiteral("shared.fbx")));
 
     ImportResult result = importScene(path, QString());
@@ -190,16 +194,30 @@ TEST_P(SharedVideoSplit, RenamingOneTextureGivesItAVideoOfItsOwn)
     EXPECT_EQ(renamed->video()->relativeFileName(), QStringLiteral("atlas.png"));
     EXPECT_EQ(kept->storedFileName(), QStringLiteral("wood.png"));
     EXPECT_EQ(kept->video()->fileName(), QStringLiteral("wood.png"));
-    // Each texture's "Media" names its own video.
+    // Each texture's "Media" names its own video; in the 6.x layout, where a video is known by its name,
+    // the copy's is the original's (as it is) with a number.
     for (const FileTexture* texture : {renamed, kept})
         EXPECT_EQ(mediaOf(*again.scene, texture->name()), texture->video()->name()) << qPrintable(texture->name());
+    const QString original = QString::fromStdString(clip);
+    QStringList names{renamed->video()->name(), kept->video()->name()};
+    names.sort();
+    const QStringList expected = GetParam().version < 7000 ? QStringList{original, original + QStringLiteral("_1")}
+                                                           : QStringList{original, original};
+    EXPECT_EQ(names, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SharedVideoSplit,
                          ::testing::Values(SplitCase{fbx::Document::Format::Binary, 7400},
                                            SplitCase{fbx::Document::Format::Ascii, 7500},
                                            SplitCase{fbx::Document::Format::Binary, 6100},
-                                           SplitCase{fbx::Document::Format::Ascii, 6100}));
+                                           SplitCase{fbx::Document::Format::Ascii, 6100},
+                                           // A name is text, never a format.
+                                           SplitCase{fbx::Document::Format::Binary, 6100, "clip%1"},
+                                           SplitCase{fbx::Document::Format::Ascii, 6100, "%1%2"}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) {
+                             return std::string(info.param.format == fbx::Document::Format::Binary ? "Binary" : "Ascii")
+                                    + std::to_string(info.param.version) + "_" + std::to_string(info.index);
+                         });
 
 TEST(MediaExtraction, StoredNamesCannotLeaveTheFolder)
 {
@@ -350,14 +368,49 @@ TEST(MediaExtraction, Base64ContentIsReadHoweverItIsSplit)
     }
 }
 
+// Two media of one name, from two folders (as two materials' "albedo.png" often are), are extracted
+// apart: the first under its name, the second with a number before its suffix, each name as it is.
+// Regression: a name holding "%1" was taken for a format, and the second came out as "a1-.png%3".
 TEST(MediaExtraction, SameNameTwiceGetsTwoFiles)
 {
-    QTemporaryDir dir;
-    QString error;
-    const QString first = writeMediaFile(dir.path(), QStringLiteral("wood.png"), "one", &error);
-    const QString second = writeMediaFile(dir.path(), QStringLiteral("wood.png"), "two", &error);
-    EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("wood.png"));
-    EXPECT_EQ(QFileInfo(second).fileName(), QStringLiteral("wood-1.png"));
+    QStringList names{QStringLiteral("wood.png")};
+    for (const QString& name : vxtest::formatNames())
+        names.append(name + QStringLiteral(".png"));
+    for (const QString& name : std::as_const(names)) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir dir;
+        DocumentMaker maker(fbx::Document::Format::Binary, 7400);
+        for (const int id : {10, 20}) {
+            const std::string clip = "clip" + std::to_string(id);
+            const std::string stored = "/models/" + std::to_string(id) + "/" + name.toStdString();
+            maker.addVideo(id, clip, stored, "content of " + clip);
+            maker.addTexture(id + 1, "texture" + std::to_string(id), stored, clip);
+            maker.connect(id, clip, "Video", id + 1, "texture" + std::to_string(id), "Texture");
+        }
+        const QString media = dir.filePath(QStringLiteral("media"));
+        const ImportResult result = importScene(maker.save(dir.filePath(QStringLiteral("twice.fbx"))), media);
+        ASSERT_TRUE(result.scene) << qPrintable(result.error);
+        EXPECT_TRUE(result.scene->warnings().isEmpty()) << qPrintable(result.scene->warnings().join(QLatin1Char('\n')));
+
+        const QFileInfo info(name);
+        const struct
+        {
+            const char* texture;
+            QString file;
+            QByteArray content;
+        } expected[] = {
+            {"texture10", name, "content of clip10"},
+            {"texture20", info.completeBaseName() + QStringLiteral("-1.") + info.suffix(), "content of clip20"}};
+        for (const auto& e : expected) {
+            const FileTexture* texture = textureNamed(*result.scene, QString::fromLatin1(e.texture));
+            ASSERT_TRUE(texture) << e.texture;
+            EXPECT_EQ(texture->fileName(), QDir(media).filePath(e.file));
+            QFile file(texture->fileName());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(texture->fileName());
+            EXPECT_EQ(file.readAll(), e.content);
+        }
+        EXPECT_EQ(QDir(media).entryList(QDir::Files).size(), 2);
+    }
 }
 
 // A second import of a model into its folder takes what the first one extracted where the bytes are

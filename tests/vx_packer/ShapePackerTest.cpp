@@ -165,43 +165,51 @@ TEST(ShapePacker, TheRefusalSaysWhatTheIslandsNeedWithTheMeshDistance)
         const char* name;
         QList<Island> buckets;
         QStringList textureLines;
-        QString distanceLine; // empty: none
+        QString distanceLine;               // empty: none
+        QString stem = QStringLiteral("t"); // of the textures' names, before the bucket's number
     };
-    const QString need = QStringLiteral(", which needs %1 x %2 with the mesh distance of 8 px");
+    const auto need = [](int width, int height) {
+        return QStringLiteral(", which needs %1 x %2 with the mesh distance of 8 px")
+            .arg(QString::number(width), QString::number(height));
+    };
     const Case cases[] = {
         {"a whole texture as large as the maximum",
          {{256, QRect(0, 0, 256, 256)}},
-         {QStringLiteral("t0.png (256 x 256)") + need.arg(272).arg(272), QStringLiteral("t0_normal.png (128 x 128)")},
+         {QStringLiteral("t0.png (256 x 256)") + need(272, 272), QStringLiteral("t0_normal.png (128 x 128)")},
          QStringLiteral(
              "Or lower the mesh distance kept around the islands to 0 in the mesh distance setting (now 8).")},
         {"an island that leaves 6 px of the maximum",
          {{256, QRect(3, 20, 250, 100)}},
-         {QStringLiteral("t0.png (256 x 256)") + need.arg(266).arg(116), QStringLiteral("t0_normal.png (128 x 128)")},
+         {QStringLiteral("t0.png (256 x 256)") + need(266, 116), QStringLiteral("t0_normal.png (128 x 128)")},
          QStringLiteral("Or lower the mesh distance kept around the islands to 3 or less in the mesh distance setting "
                         "(now 8).")},
         {"an island larger than the maximum",
          {{512, QRect(0, 0, 300, 200)}},
-         {QStringLiteral("t0.png (512 x 512)") + need.arg(316).arg(216), QStringLiteral("t0_normal.png (256 x 256)")},
+         {QStringLiteral("t0.png (512 x 512)") + need(316, 216), QStringLiteral("t0_normal.png (256 x 256)")},
          {}},
         {"one of each: the distance fits the one, a larger maximum both",
          {{256, QRect(0, 0, 256, 256)}, {512, QRect(0, 0, 300, 200)}},
-         {QStringLiteral("t0.png (256 x 256)") + need.arg(272).arg(272),
-          QStringLiteral("t1.png (512 x 512)") + need.arg(316).arg(216)},
+         {QStringLiteral("t0.png (256 x 256)") + need(272, 272), QStringLiteral("t1.png (512 x 512)") + need(316, 216)},
          QStringLiteral("Or lower the mesh distance kept around the islands to 0 in the mesh distance setting (now 8), "
                         "which fits t0.png; the other textures need a larger maximum.")},
         {"the larger island first: the distance that fits both, and the one it does not fit",
          {{512, QRect(0, 0, 300, 200)}, {256, QRect(3, 20, 250, 100)}, {256, QRect(0, 0, 256, 256)}},
-         {QStringLiteral("t0.png (512 x 512)") + need.arg(316).arg(216),
-          QStringLiteral("t1.png (256 x 256)") + need.arg(266).arg(116),
-          QStringLiteral("t2.png (256 x 256)") + need.arg(272).arg(272)},
+         {QStringLiteral("t0.png (512 x 512)") + need(316, 216), QStringLiteral("t1.png (256 x 256)") + need(266, 116),
+          QStringLiteral("t2.png (256 x 256)") + need(272, 272)},
          QStringLiteral("Or lower the mesh distance kept around the islands to 0 in the mesh distance setting (now 8), "
                         "which fits t1.png and t2.png; the other textures need a larger maximum.")},
         {"two that the distance fits, on their own",
          {{256, QRect(3, 20, 250, 100)}, {256, QRect(0, 4, 252, 240)}},
-         {QStringLiteral("t0.png (256 x 256)") + need.arg(266).arg(116),
-          QStringLiteral("t1.png (256 x 256)") + need.arg(268).arg(256)},
+         {QStringLiteral("t0.png (256 x 256)") + need(266, 116), QStringLiteral("t1.png (256 x 256)") + need(268, 256)},
          QStringLiteral(
              "Or lower the mesh distance kept around the islands to 2 or less in the mesh distance setting (now 8).")},
+        // A name is text, never a format. Regression: "a%2 0.png" was named "a256 0.png".
+        {"a texture whose name holds place markers",
+         {{256, QRect(0, 0, 256, 256)}},
+         {QStringLiteral("a%2 0.png (256 x 256)") + need(272, 272), QStringLiteral("a%2 0_normal.png (128 x 128)")},
+         QStringLiteral(
+             "Or lower the mesh distance kept around the islands to 0 in the mesh distance setting (now 8)."),
+         QStringLiteral("a%2 ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,8 +218,9 @@ TEST(ShapePacker, TheRefusalSaysWhatTheIslandsNeedWithTheMeshDistance)
             const Island& island = c.buckets.at(b);
             const QRect& r = island.rect;
             const QList<PackerTextureFile> textures{
-                {QStringLiteral("t%1.png").arg(b), QSize(island.texture, island.texture)},
-                {QStringLiteral("t%1_normal.png").arg(b), QSize(island.texture / 2, island.texture / 2)}};
+                {c.stem + QString::number(b) + QStringLiteral(".png"), QSize(island.texture, island.texture)},
+                {c.stem + QString::number(b) + QStringLiteral("_normal.png"),
+                 QSize(island.texture / 2, island.texture / 2)}};
             const PackerTextureTypes t = types({{"albedo", 1.0}, {"normal", 0.5}});
             const PackerBucketPtr bucket(new TestBucket(
                 {PackerShapeSourcePtr(new TestShapeSource(

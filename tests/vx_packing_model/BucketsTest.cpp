@@ -75,7 +75,7 @@ TEST(Buckets, AreTheConnectedComponentsOfSharedFiles)
         for (const QStringList& files : c.sets) {
             QStringList entries;
             for (int i = 0; i < files.size(); ++i)
-                entries.append(QStringLiteral("t%1:%2:64x64").arg(i).arg(files[i]));
+                entries.append(QStringLiteral("t%1:%2:64x64").arg(QString::number(i), files[i]));
             g.add(entries);
         }
         EXPECT_EQ(describe(ShapesToPackTogether::buildBuckets(g.grouping)), c.expected) << c.name;

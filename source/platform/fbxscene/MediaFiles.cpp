@@ -100,7 +100,7 @@ QString writeMediaFile(const QString& folder, const QString& fileName, const QBy
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
         const QString candidate = attempt == 0 ? fileName
-                                               : QStringLiteral("%1-%2%3").arg(stem).arg(attempt).arg(suffix);
+                                               : QStringLiteral("%1-%2%3").arg(stem, QString::number(attempt), suffix);
         const QString path = QDir(folder).filePath(candidate);
         if (taken && taken->contains(path))
             continue;

@@ -232,7 +232,7 @@ void SceneWriter::apply()
             if (mLegacy) {
                 QString name;
                 for (int n = 1;; ++n) {
-                    name = QStringLiteral("%1_%2").arg(video.name()).arg(n);
+                    name = QStringLiteral("%1_%2").arg(video.name(), QString::number(n));
                     if (!usedVideoNames.contains(name))
                         break;
                 }
@@ -567,9 +567,8 @@ ImportResult importScene(const QString& path, const QString& mediaFolder, const 
             result.error =
                 QStringLiteral(
                     "FBX %1.%2 file (version %3): no meshes in the FBX 6 layout, the oldest this program reads")
-                    .arg(version / 1000)
-                    .arg(version / 100 % 10)
-                    .arg(version);
+                    .arg(QString::number(version / 1000), QString::number(version / 100 % 10),
+                         QString::number(version));
         }
     } catch (const fbx::FormatError& error) {
         // The reader names the file as it was handed to it; a message shows a name otherwise.

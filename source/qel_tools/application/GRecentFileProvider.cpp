@@ -38,7 +38,7 @@ void GRecentFileProvider::updateRecentFileActions(QStringList files)
         const QString name = QFileInfo(files.at(i)).fileName();
         mRecentFileNames.append(name);
         GAction* action = mRecentFileActions.at(i);
-        action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
+        action->setText(QStringLiteral("&%1 %2").arg(QString::number(i + 1), name));
         action->setData(files.at(i));
         action->setToolTip(files.at(i));
         action->setVisible(true);

@@ -196,7 +196,7 @@ private:
 
     QString longValue(const QString& what) const
     {
-        return XmlGuard::tr("%1 longer than %2 bytes").arg(what).arg(mLimits.maxValueBytes);
+        return XmlGuard::tr("%1 longer than %2 bytes").arg(what, QString::number(mLimits.maxValueBytes));
     }
 
     // Checks the name from `at` and returns its end; a fault is kept in mFinding.

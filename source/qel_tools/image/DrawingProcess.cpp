@@ -560,8 +560,7 @@ QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const Q
             throw Error(failure
                         + QStringLiteral("the drawing program ended with signal %1 while drawing it (it may "
                                          "take no more than %2 MiB of memory)")
-                              .arg(WTERMSIG(status))
-                              .arg(kDrawingMemoryBytes >> 20));
+                              .arg(QString::number(WTERMSIG(status)), QString::number(kDrawingMemoryBytes >> 20)));
         }
         throw Error(failure
                     + QStringLiteral("the drawing program ended with status %1 without drawing it")

@@ -42,7 +42,8 @@ QString mebibytes(qint64 bytes)
         return QString::number(bytes / kMiB);
     // Rounded up, so that a figure said to be over a limit is never shown as the limit itself.
     const qint64 hundredths = bytes / kMiB * 100 + ((bytes % kMiB) * 100 + kMiB - 1) / kMiB;
-    return QStringLiteral("%1.%2").arg(hundredths / 100).arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2").arg(QString::number(hundredths / 100),
+                                       QString::number(hundredths % 100).rightJustified(2, QLatin1Char('0')));
 }
 
 } // namespace
@@ -97,45 +98,39 @@ QByteArray readImageFile(const QString& fileName, const QString& failure)
 void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileBytes, bool drawing)
 {
     if (size.width() <= 0 || size.height() <= 0) {
-        throw Error(QStringLiteral("%1: the image states no valid size (%2 x %3 pixels)")
-                        .arg(TerminalText::shownName(fileName))
-                        .arg(size.width())
-                        .arg(size.height()));
+        throw Error(
+            QStringLiteral("%1: the image states no valid size (%2 x %3 pixels)")
+                .arg(TerminalText::shownName(fileName), QString::number(size.width()), QString::number(size.height())));
     }
     const qint64 pixels = qint64(size.width()) * size.height();
     const qint64 needed = pixels * 4;
     const int limitMiB = QImageReader::allocationLimit();
     const qint64 cacheLimit = limitMiB > 0 ? qint64(limitMiB) << 20 : qint64(1) << 30;
     const QString image = QStringLiteral("%1: an image of %2 x %3 pixels needs ")
-                              .arg(TerminalText::shownName(fileName))
-                              .arg(size.width())
-                              .arg(size.height());
+                              .arg(TerminalText::shownName(fileName), QString::number(size.width()),
+                                   QString::number(size.height()));
     // A drawing is held to its own limits first, whatever limit the process reads images with: they are
     // the ones its maker can draw within.
     if (drawing) {
         if (needed > kImageBudgetFloor) {
             throw Error(image
                         + QStringLiteral("%1 MiB, more than the %2 MiB a drawing may take")
-                              .arg(mebibytes(needed))
-                              .arg(kImageBudgetFloor >> 20));
+                              .arg(mebibytes(needed), QString::number(kImageBudgetFloor >> 20)));
         }
         if (size.width() > kMaxDrawingSide || size.height() > kMaxDrawingSide) {
             const bool wide = size.width() > kMaxDrawingSide;
             throw Error(QStringLiteral("%1: an image of %2 x %3 pixels is %4 pixels %5, more than the %6 a drawing "
                                        "may be")
-                            .arg(TerminalText::shownName(fileName))
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(wide ? size.width() : size.height())
-                            .arg(wide ? QStringLiteral("wide") : QStringLiteral("high"))
-                            .arg(kMaxDrawingSide));
+                            .arg(TerminalText::shownName(fileName), QString::number(size.width()),
+                                 QString::number(size.height()), QString::number(wide ? size.width() : size.height()),
+                                 wide ? QStringLiteral("wide") : QStringLiteral("high"),
+                                 QString::number(kMaxDrawingSide)));
         }
     }
     if (needed > cacheLimit) {
         throw Error(image
                     + QStringLiteral("%1 MiB, over the allocation limit of %2 MiB")
-                          .arg(mebibytes(needed))
-                          .arg(cacheLimit >> 20));
+                          .arg(mebibytes(needed), QString::number(cacheLimit >> 20)));
     }
     if (drawing) {
         reserveDecodedBytes(needed);
@@ -146,9 +141,7 @@ void checkDecodedSize(const QString& fileName, const QSize& size, qint64 fileByt
     if (working > backed) {
         throw Error(image
                     + QStringLiteral("%1 MiB while it is packed, more than its %2 bytes can hold (at most %3 MiB)")
-                          .arg(mebibytes(working))
-                          .arg(fileBytes)
-                          .arg(backed >> 20));
+                          .arg(mebibytes(working), QString::number(fileBytes), QString::number(backed >> 20)));
     }
     reserveDecodedBytes(needed);
 }

@@ -260,18 +260,15 @@ QString causeOf(const JpegInput& input)
     const QString message = QString::fromLatin1(input.message);
     if (input.damaged && input.damagedAt >= 0) {
         return QStringLiteral("the JPEG data is damaged: %1 (found by byte %2 of %3)")
-            .arg(message)
-            .arg(input.damagedAt)
-            .arg(input.size);
+            .arg(message, QString::number(input.damagedAt), QString::number(input.size));
     }
     if (input.damaged)
         return QStringLiteral("the JPEG data is damaged: ") + message;
     if (input.scanTooMany > 0) {
         return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would go over a "
                               "colour component a %2th time (at most %3 are decoded)")
-            .arg(input.scanTooMany)
-            .arg(kMaxScansOfAComponent + 1)
-            .arg(kMaxScansOfAComponent);
+            .arg(QString::number(input.scanTooMany), QString::number(kMaxScansOfAComponent + 1),
+                 QString::number(kMaxScansOfAComponent));
     }
     if (input.scanBegunAgain > 0) {
         return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would begin "
@@ -283,10 +280,8 @@ QString causeOf(const JpegInput& input)
         return QStringLiteral("the JPEG data has more scans than any picture needs: its scan %1 would decode more "
                               "than %2 coefficients of each block of a colour component, %3 times its %4 (a "
                               "picture needs at most 4 times)")
-            .arg(input.scanTooCostly)
-            .arg(kMaxCoefficientsOfAComponent)
-            .arg(kMaxCoefficientsOfAComponent / DCTSIZE2)
-            .arg(DCTSIZE2);
+            .arg(QString::number(input.scanTooCostly), QString::number(kMaxCoefficientsOfAComponent),
+                 QString::number(kMaxCoefficientsOfAComponent / DCTSIZE2), QString::number(DCTSIZE2));
     }
     if (input.errors.msg_code == JERR_NO_BACKING_STORE)
         return QStringLiteral("the JPEG data would take more memory to decode than an image of its size may");
@@ -452,12 +447,11 @@ QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QStrin
         throw Error(failure
                     + QStringLiteral("the JPEG data holds %1 bytes of scans%2 for %3 x %4 pixels, more than any "
                                      "picture of that size needs (at most %5)")
-                          .arg(scanBytes)
-                          .arg(restartMarkers > 0 ? QStringLiteral(" beside its %1 restart markers").arg(restartMarkers)
-                                                  : QString())
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(scanBytesAllowed));
+                          .arg(QString::number(scanBytes),
+                               restartMarkers > 0 ? QStringLiteral(" beside its %1 restart markers").arg(restartMarkers)
+                                                  : QString(),
+                               QString::number(size.width()), QString::number(size.height()),
+                               QString::number(scanBytesAllowed)));
     }
 
     QImage::Format format = QImage::Format_Invalid;
@@ -472,9 +466,9 @@ QImage decodeJpeg(const QByteArray& bytes, const QString& fileName, const QStrin
     }
     QImage image(size, format);
     if (image.isNull()) {
-        throw Error(
-            failure
-            + QStringLiteral("not enough memory for an image of %1 x %2 pixels").arg(size.width()).arg(size.height()));
+        throw Error(failure
+                    + QStringLiteral("not enough memory for an image of %1 x %2 pixels")
+                          .arg(QString::number(size.width()), QString::number(size.height())));
     }
     // Taken before the rows: libjpeg frees the markers it kept once it has read the image.
     addTexts(*info, image);

@@ -112,8 +112,7 @@ QString causeOf(png_structp png, const PngInput& input)
         if (input.chunkPastEnd) {
             return ends
                    + QStringLiteral(", inside its %1 chunk that begins at byte %2")
-                         .arg(chunkName(input.statedType))
-                         .arg(input.chunkStart);
+                         .arg(chunkName(input.statedType), QString::number(input.chunkStart));
         }
         if (where == PNG_IO_SIGNATURE)
             return ends + QStringLiteral(", inside its signature");
@@ -123,13 +122,13 @@ QString causeOf(png_structp png, const PngInput& input)
             return ends + QStringLiteral(", where its next chunk should begin");
         return ends
                + QStringLiteral(", inside its %1 chunk that begins at byte %2")
-                     .arg(chunkName(png_get_io_chunk_type(png)))
-                     .arg(input.chunkStart);
+                     .arg(chunkName(png_get_io_chunk_type(png)), QString::number(input.chunkStart));
     }
     const QString message = QString::fromLatin1(input.message);
     if (input.chunkStart < 0)
         return QStringLiteral("the PNG data is damaged: ") + message;
-    return QStringLiteral("the PNG data is damaged in the chunk at byte %1: %2").arg(input.chunkStart).arg(message);
+    return QStringLiteral("the PNG data is damaged in the chunk at byte %1: %2")
+        .arg(QString::number(input.chunkStart), message);
 }
 
 // The image Qt's PNG reader makes of a file of this kind, and the transformations that turn the file's
@@ -413,9 +412,9 @@ QImage decodePng(const QByteArray& bytes, const QString& fileName, const QString
     const Layout layout = layoutOf(png, state.info());
     QImage image(size, layout.format);
     if (image.isNull()) {
-        throw Error(
-            failure
-            + QStringLiteral("not enough memory for an image of %1 x %2 pixels").arg(size.width()).arg(size.height()));
+        throw Error(failure
+                    + QStringLiteral("not enough memory for an image of %1 x %2 pixels")
+                          .arg(QString::number(size.width()), QString::number(size.height())));
     }
     if (layout.colorCount > 0) {
         image.setColorCount(layout.colorCount);

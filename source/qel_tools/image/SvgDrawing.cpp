@@ -565,9 +565,9 @@ private:
             }
         }
         if (xml.hasError())
-            throw DrawingProblem{QStringLiteral("the drawing is not well-formed XML (line %1: %2)")
-                                     .arg(xml.lineNumber())
-                                     .arg(XmlTools::withCharactersNamed(xml.errorString()))};
+            throw DrawingProblem{
+                QStringLiteral("the drawing is not well-formed XML (line %1: %2)")
+                    .arg(QString::number(xml.lineNumber()), XmlTools::withCharactersNamed(xml.errorString()))};
     }
 
     // What a token may cost Qt's reader, bounded before it reads one: a plain document type, as
@@ -585,7 +585,8 @@ private:
         if (finding.fault == XmlGuard::TooDeep)
             throw tooDeep();
         if (finding)
-            throw DrawingProblem{QStringLiteral("the drawing has %1 (line %2)").arg(finding.reason).arg(finding.line)};
+            throw DrawingProblem{
+                QStringLiteral("the drawing has %1 (line %2)").arg(finding.reason, QString::number(finding.line))};
     }
 
     void readAttributes(const QXmlStreamReader& xml, int index)
@@ -820,8 +821,7 @@ CheckedDrawing runCheck(const QByteArray& bytes, const QString& failure, const I
 QString overPaintCause(qint64 paintedPixels)
 {
     return QStringLiteral("the drawing paints %1 million pixels, more than the %2 million a texture may take to draw")
-        .arg(paintedPixels / 1000000)
-        .arg(kMaxDrawingPaintedPixels / 1000000);
+        .arg(QString::number(paintedPixels / 1000000), QString::number(kMaxDrawingPaintedPixels / 1000000));
 }
 
 CheckedDrawing checkDrawing(const QByteArray& bytes, const QString& failure, const IAbortCheck* stop)

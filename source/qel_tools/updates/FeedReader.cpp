@@ -53,8 +53,7 @@ QString FeedReader::timedOutHeading()
 QString FeedReader::timedOutText() const
 {
     return tr("%1 did not send its answer within %2 seconds.")
-        .arg(GUrlProvider::shownAddress(mReply ? mReply->url() : QUrl()))
-        .arg(qMax(1, mDeadlineMs / 1000));
+        .arg(GUrlProvider::shownAddress(mReply ? mReply->url() : QUrl()), QString::number(qMax(1, mDeadlineMs / 1000)));
 }
 
 FeedReader::~FeedReader()

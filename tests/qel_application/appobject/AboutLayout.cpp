@@ -13,11 +13,8 @@ QString describe(const QWidget* widget)
 {
     const QRect r = widget->geometry();
     return QStringLiteral("%1 (%2,%3 %4x%5)")
-        .arg(widget->objectName())
-        .arg(r.x())
-        .arg(r.y())
-        .arg(r.width())
-        .arg(r.height());
+        .arg(widget->objectName(), QString::number(r.x()), QString::number(r.y()), QString::number(r.width()),
+             QString::number(r.height()));
 }
 
 } // namespace

@@ -24,14 +24,15 @@ struct SignalLog
         QObject::connect(&model, &ItemSelectionModel::selectionChanged, &model,
                          [this, &model](const QSet<Property*>& before, const QSet<Property*>& after) {
                              entries.append(QStringLiteral("selection %1->%2 held %3")
-                                                .arg(before.size())
-                                                .arg(after.size())
-                                                .arg(model.selectedProperties<Property>().size()));
+                                                .arg(QString::number(before.size()), QString::number(after.size()),
+                                                     QString::number(model.selectedProperties<Property>().size())));
                          });
-        QObject::connect(&model, &ItemSelectionModel::meshSelectionChanged, &model,
-                         [this](const QList<Mesh*>& before, const QList<Mesh*>& after) {
-                             entries.append(QStringLiteral("meshes %1->%2").arg(before.size()).arg(after.size()));
-                         });
+        QObject::connect(
+            &model, &ItemSelectionModel::meshSelectionChanged, &model,
+            [this](const QList<Mesh*>& before, const QList<Mesh*>& after) {
+                entries.append(
+                    QStringLiteral("meshes %1->%2").arg(QString::number(before.size()), QString::number(after.size())));
+            });
     }
     QStringList take() { return std::exchange(entries, {}); }
     QStringList entries;

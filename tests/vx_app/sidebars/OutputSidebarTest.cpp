@@ -81,7 +81,7 @@ QString uvDump(Project& project)
             for (PolygonList* list : mesh->polygonLists())
                 for (const QPolygonF& polygon : list->polygons())
                     for (const QPointF& point : polygon)
-                        dump += QStringLiteral("%1,%2;").arg(point.x()).arg(point.y());
+                        dump += QStringLiteral("%1,%2;").arg(QString::number(point.x()), QString::number(point.y()));
         }
     }
     return dump;

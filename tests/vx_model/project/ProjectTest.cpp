@@ -209,8 +209,7 @@ TEST(Project, LoadBudgetRefusesTheModelThatPassesTheLimit)
         if (after) {
             EXPECT_EQ(message, QStringLiteral("with %1 the models would take more than %2 MiB of memory, the "
                                               "limit for one project")
-                                   .arg(cube)
-                                   .arg(c.limit >> 20));
+                                   .arg(cube, QString::number(c.limit >> 20)));
         }
     }
 }

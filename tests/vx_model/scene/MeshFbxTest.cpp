@@ -184,12 +184,10 @@ TEST_F(MeshFbxTest, MaterialMappings)
         CraftedModel crafted;
         crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
                                        QStringLiteral("IndexToDirect"), kQuadUvs, QStringLiteral("0,1,2,0,2,3"));
-        crafted.materialElement = QStringLiteral(
-                                      " LayerElementMaterial: 0 {\n MappingInformationType: \"%1\"\n "
-                                      "ReferenceInformationType: \"%2\"\n Materials: *%3 {\n a: %4\n }\n }\n")
-                                      .arg(c.mapping, c.reference)
-                                      .arg(c.indices.split(QLatin1Char(',')).size())
-                                      .arg(c.indices);
+        crafted.materialElement =
+            QStringLiteral(" LayerElementMaterial: 0 {\n MappingInformationType: \"%1\"\n "
+                           "ReferenceInformationType: \"%2\"\n Materials: *%3 {\n a: %4\n }\n }\n")
+                .arg(c.mapping, c.reference, QString::number(c.indices.split(QLatin1Char(',')).size()), c.indices);
         const LoadedModel model = load(crafted);
         const std::string what = (c.mapping + QLatin1Char(' ') + c.indices).toStdString();
         if (c.polygonsPerList.isEmpty() && c.message.isEmpty()) {

@@ -102,8 +102,7 @@ QString fileTexture(int id, const QString& name, const QString& properties)
 {
     return QStringLiteral(
                " Texture: %1, \"Texture::%2\", \"\" {\n  Properties70:  {\n%3  }\n  FileName: \"%2.png\"\n }\n")
-        .arg(id)
-        .arg(name, properties);
+        .arg(QString::number(id), name, properties);
 }
 
 QString uvElement(int layer, const QString& name, const QString& mapping, const QString& reference, const QString& uvs,
@@ -111,13 +110,13 @@ QString uvElement(int layer, const QString& name, const QString& mapping, const 
 {
     QString text = QStringLiteral("  LayerElementUV: %1 {\n  Name: \"%2\"\n  MappingInformationType: \"%3\"\n"
                                   "  ReferenceInformationType: \"%4\"\n")
-                       .arg(layer)
-                       .arg(name, mapping, reference);
+                       .arg(QString::number(layer), name, mapping, reference);
     if (!uvs.isNull())
-        text += QStringLiteral("  UV: *%1 {\n a: %2\n }\n").arg(uvs.split(QLatin1Char(',')).size()).arg(uvs);
-    if (!indices.isNull())
         text +=
-            QStringLiteral("  UVIndex: *%1 {\n a: %2\n }\n").arg(indices.split(QLatin1Char(',')).size()).arg(indices);
+            QStringLiteral("  UV: *%1 {\n a: %2\n }\n").arg(QString::number(uvs.split(QLatin1Char(',')).size()), uvs);
+    if (!indices.isNull())
+        text += QStringLiteral("  UVIndex: *%1 {\n a: %2\n }\n")
+                    .arg(QString::number(indices.split(QLatin1Char(',')).size()), indices);
     return text + QStringLiteral("  }\n");
 }
 

@@ -41,10 +41,9 @@ void PropertyVector3DEdit::displayValue()
     if (!mLabel)
         return;
     const QVector3D v = value();
-    mLabel->setText(QStringLiteral("(%1, %2, %3)")
-                        .arg(double(v.x()), 0, 'g', -1, QLatin1Char(' '))
-                        .arg(double(v.y()), 0, 'g', -1, QLatin1Char(' '))
-                        .arg(double(v.z()), 0, 'g', -1, QLatin1Char(' ')));
+    mLabel->setText(
+        QStringLiteral("(%1, %2, %3)")
+            .arg(QString::number(double(v.x())), QString::number(double(v.y())), QString::number(double(v.z()))));
 }
 
 } // namespace vx

@@ -39,14 +39,14 @@ GValidationStateList GHexLineEdit::validate(const QString& text)
             GValidationStateList::error(tr("Not a valid hexadecimal value. Allowed characters are 0-9 a-f.")));
     const int length = int(trimmed.length());
     if (length != mMinLength && mMinLength == mMaxLength)
-        states.append(GValidationStateList::error(
-            tr("The value must consist of %1 hex characters (currently: %2)").arg(mMinLength).arg(length)));
+        states.append(GValidationStateList::error(tr("The value must consist of %1 hex characters (currently: %2)")
+                                                      .arg(QString::number(mMinLength), QString::number(length))));
     else if (length < mMinLength)
-        states.append(GValidationStateList::error(
-            tr("Minimum length: %1 hex characters (currently: %2)").arg(mMinLength).arg(length)));
+        states.append(GValidationStateList::error(tr("Minimum length: %1 hex characters (currently: %2)")
+                                                      .arg(QString::number(mMinLength), QString::number(length))));
     else if (length > mMaxLength)
-        states.append(GValidationStateList::error(
-            tr("Maximum length: %1 hex characters (currently: %2").arg(mMaxLength).arg(length)));
+        states.append(GValidationStateList::error(tr("Maximum length: %1 hex characters (currently: %2")
+                                                      .arg(QString::number(mMaxLength), QString::number(length))));
     else
         states.append(GPluggableValidatingLineEdit::validate(text));
     return states;
