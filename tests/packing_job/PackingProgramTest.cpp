@@ -1393,6 +1393,21 @@ TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("fbx-embedded-media"))) << run.err.toStdString();
 
+    // A texture whose name holds "%2" is named as it is, not as another file beside it.
+    QImage large(256, 256, QImage::Format_RGB32);
+    large.fill(Qt::darkGreen);
+    for (const QString& name : vxtest::formatNames()) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir folder;
+        placeMayaCube(folder.path(), name, large);
+        const ProgramRun named = runProgram({QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"),
+                                             QStringLiteral("out"), QStringLiteral("cube.fbx")},
+                                            folder.path());
+        EXPECT_EQ(named.exitCode, 1);
+        EXPECT_TRUE(named.err.contains(QStringLiteral("\n  - ") + folder.filePath(QStringLiteral("textures/") + name)
+                                       + QStringLiteral(".png (256 x 256)")))
+            << named.err.toStdString();
+    }
 }
 
 // Two models' cubes whose islands fill textures as large as the maximum: the refusal names each mesh
