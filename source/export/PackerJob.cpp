@@ -47,9 +47,11 @@ namespace {
 void recordFailure(const QSharedPointer<Project>& project, const QSize& input)
 {
     const int maximum = project->outputSettings()->maxTextureSize();
-    UsageEvents::submit(QStringLiteral("packer failed"),
-                        {{QStringLiteral("max texture size"),
-                          QStringLiteral("%1x%2 -> %3x%3").arg(input.width()).arg(input.height()).arg(maximum)}});
+    UsageEvents::submit(
+        QStringLiteral("packer failed"),
+        {{QStringLiteral("max texture size"),
+          QStringLiteral("%1x%2 -> %3x%3")
+              .arg(QString::number(input.width()), QString::number(input.height()), QString::number(maximum))}});
 }
 
 // The largest texture image the cache has a record of. After a stop or a failure nothing is decoded
@@ -175,9 +177,8 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             const PropertyDescriptionInt* sizes = OutputSettings::maxTextureSizeDesc();
             error.setMaximumAdvice(
                 QStringLiteral("Try to increase maximum texture size in \"%1\" (now %2, at most %3).")
-                    .arg(sizes->displayName())
-                    .arg(settings->maxTextureSize())
-                    .arg(sizes->maximum()));
+                    .arg(sizes->displayName(), QString::number(settings->maxTextureSize()),
+                         QString::number(sizes->maximum())));
             error.setDistanceSetting(
                 QStringLiteral("in \"%1\"").arg(OutputSettings::meshDistanceDesc()->displayName()));
             throw;
@@ -311,9 +312,8 @@ void PackerJob::cloneModelsAndCollectPolygons(const QSharedPointer<Project>& pro
         throwIfStopped();
         // Large models take seconds each: say which one is being read.
         emit progress(int(5 * i / files.size()), QStringLiteral("Loading 3D model files... (%1/%2 %3)")
-                                                     .arg(i + 1)
-                                                     .arg(files.size())
-                                                     .arg(TerminalText::shownName(files.at(i)->filename(true))));
+                                                     .arg(QString::number(i + 1), QString::number(files.size()),
+                                                          TerminalText::shownName(files.at(i)->filename(true))));
         try {
             mModelFiles.append(files.at(i)->clone(mAbortCheck));
         } catch (const LoadStopped&) {
@@ -472,9 +472,8 @@ ShapesToPackList PackerJob::prepareShapes()
     try {
         mPolygonsByTextureSet.mergePolygonsToShapes(
             [this](int merged, int total) {
-                emit progress(
-                    5 + 5 * merged / total,
-                    QStringLiteral("Analysing polygon meshes... (%1/%2 texture sets)").arg(merged).arg(total));
+                emit progress(5 + 5 * merged / total, QStringLiteral("Analysing polygon meshes... (%1/%2 texture sets)")
+                                                          .arg(QString::number(merged), QString::number(total)));
             },
             mAbortCheck);
     } catch (const AbortedError&) {

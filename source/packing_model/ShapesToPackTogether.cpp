@@ -21,9 +21,8 @@ namespace {
 QString describeTexture(const TextureFileInfo& file)
 {
     return QStringLiteral("%1 (%2) %3 x %4")
-        .arg(GraphicsModelFileFbx::shownTextureName(file.fileName()), file.type())
-        .arg(file.size().width())
-        .arg(file.size().height());
+        .arg(GraphicsModelFileFbx::shownTextureName(file.fileName()), file.type(), QString::number(file.size().width()),
+             QString::number(file.size().height()));
 }
 
 // The textures of a polygon set with the materials and models they come from, as in

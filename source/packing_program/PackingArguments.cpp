@@ -67,9 +67,8 @@ QString alternatives(const QStringList& names)
 QString range(const PropertyDescriptionInt* description)
 {
     return QStringLiteral("%1%2 to %3")
-        .arg(description->potOnly() ? QStringLiteral("a power of two from ") : QString())
-        .arg(description->minimum())
-        .arg(description->maximum());
+        .arg(description->potOnly() ? QStringLiteral("a power of two from ") : QString(),
+             QString::number(description->minimum()), QString::number(description->maximum()));
 }
 
 std::optional<int> wholeNumber(const QCommandLineParser& parser, const QCommandLineOption& option,
@@ -87,7 +86,7 @@ std::optional<int> wholeNumber(const QCommandLineParser& parser, const QCommandL
                                       && (!limits->potOnly() || (value & (value - 1)) == 0)
                                 : value >= minimum;
     if (!inRange)
-        throw Error(QStringLiteral("%1 must be %2, not %3").arg(optionName(option), allowed).arg(value));
+        throw Error(QStringLiteral("%1 must be %2, not %3").arg(optionName(option), allowed, QString::number(value)));
     return value;
 }
 
@@ -226,20 +225,20 @@ QString PackingArguments::helpText()
         "where no option is given. Relative paths are taken from the current folder.\n\n");
     text += QStringLiteral("Options:\n");
     const auto line = [&text](const QString& names, const QString& what) {
-        text += QStringLiteral("  %1%2\n").arg(names, -22).arg(what);
+        text += QStringLiteral("  %1%2\n").arg(names.leftJustified(22), what);
     };
     line(QStringLiteral("-o, --output DIR"), QStringLiteral("Folder for the atlases and models (required)."));
     line(QStringLiteral("--format FORMAT"), QStringLiteral("Atlas image format: %1 (default %2).")
                                                 .arg(alternatives(formatNames()), settings->imageFormat()));
-    line(QStringLiteral("--quality N"), QStringLiteral("JPEG quality, %1 (default %2).")
-                                            .arg(range(OutputSettings::imageQualityDesc()))
-                                            .arg(settings->imageQuality()));
-    line(QStringLiteral("--max-size N"), QStringLiteral("Largest atlas side in pixels, %1 (default %2).")
-                                             .arg(range(OutputSettings::maxTextureSizeDesc()))
-                                             .arg(settings->maxTextureSize()));
-    line(QStringLiteral("--mesh-distance N"), QStringLiteral("Pixels kept free between packed shapes, %1 (default %2).")
-                                                  .arg(range(OutputSettings::meshDistanceDesc()))
-                                                  .arg(settings->meshDistance()));
+    line(QStringLiteral("--quality N"),
+         QStringLiteral("JPEG quality, %1 (default %2).")
+             .arg(range(OutputSettings::imageQualityDesc()), QString::number(settings->imageQuality())));
+    line(QStringLiteral("--max-size N"),
+         QStringLiteral("Largest atlas side in pixels, %1 (default %2).")
+             .arg(range(OutputSettings::maxTextureSizeDesc()), QString::number(settings->maxTextureSize())));
+    line(QStringLiteral("--mesh-distance N"),
+         QStringLiteral("Pixels kept free between packed shapes, %1 (default %2).")
+             .arg(range(OutputSettings::meshDistanceDesc()), QString::number(settings->meshDistance())));
     line(QStringLiteral("--embed"), QStringLiteral("Embed the atlases in the saved model files (default off)."));
     line(QStringLiteral("--threads N"),
          QStringLiteral("Worker threads (default one per core, here %1).").arg(QThread::idealThreadCount()));

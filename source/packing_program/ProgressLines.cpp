@@ -20,8 +20,10 @@ QString ProgressLines::stepOf(const QString& text)
 
 void ProgressLines::report(qint64 elapsedMs, int percent, const QString& text)
 {
-    const QString line =
-        QStringLiteral("%1 s %2% ").arg(QString::number(double(elapsedMs) / 1000.0, 'f', 2), 7).arg(percent, 3) + text;
+    const QString line = QStringLiteral("%1 s %2% ")
+                             .arg(QString::number(double(elapsedMs) / 1000.0, 'f', 2).rightJustified(7),
+                                  QString::number(percent).rightJustified(3))
+                         + text;
     const QString step = stepOf(text);
     if (step != mStep) {
         flush();

@@ -154,7 +154,8 @@ QString seconds(qint64 milliseconds)
 // error (file, cause, offset) or the budget's.
 void loadModel(GraphicsModelFile* file, const QString& path, int index, int count, Project::LoadBudget& budget)
 {
-    say(QStringLiteral("loading %1/%2 %3 ...").arg(index).arg(count).arg(TerminalText::shownName(path)));
+    say(QStringLiteral("loading %1/%2 %3 ...")
+            .arg(QString::number(index), QString::number(count), TerminalText::shownName(path)));
     QElapsedTimer timer;
     timer.start();
     budget.checkBefore(path);
@@ -173,11 +174,10 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
     const auto* fbxScene = dynamic_cast<const SceneFbx*>(scene);
     const qsizetype ofNoType = fbxScene ? fbxScene->texturesOfNoType().size() : 0;
     say(QStringLiteral("loaded %1 in %2 s: %3 meshes, %4 materials, %5 textures%6")
-            .arg(TerminalText::shownName(file->filename(true)), seconds(timer.elapsed()))
-            .arg(scene->meshes().size())
-            .arg(scene->allMaterials().size())
-            .arg(scene->allTextures().size() + ofNoType)
-            .arg(ofNoType == 0 ? QString()
+            .arg(TerminalText::shownName(file->filename(true)), seconds(timer.elapsed()),
+                 QString::number(scene->meshes().size()), QString::number(scene->allMaterials().size()),
+                 QString::number(scene->allTextures().size() + ofNoType),
+                 ofNoType == 0 ? QString()
                                : QStringLiteral(" (%1 of no texture type: inside layered textures or on "
                                                 "properties no texture type reads)")
                                      .arg(ofNoType)));
@@ -357,11 +357,10 @@ int main(int argc, char* argv[])
     const qint64 loadMs = wall.elapsed();
     const OutputSettings* settings = project->outputSettings();
     say(QStringLiteral("settings: %1, max %2, distance %3 px, embed %4, %5 threads")
-            .arg(settings->imageFormat())
-            .arg(settings->maxTextureSize())
-            .arg(settings->meshDistance())
-            .arg(settings->embedMedia() ? QStringLiteral("on") : QStringLiteral("off"))
-            .arg(QThreadPool::globalInstance()->maxThreadCount()));
+            .arg(settings->imageFormat(), QString::number(settings->maxTextureSize()),
+                 QString::number(settings->meshDistance()),
+                 settings->embedMedia() ? QStringLiteral("on") : QStringLiteral("off"),
+                 QString::number(QThreadPool::globalInstance()->maxThreadCount())));
     say(Exporter::warningLines(PackingReport::modelWarnings(*project)));
 
     // The job lives on a pool thread like the window's; its progress crosses back to this thread.
@@ -392,8 +391,8 @@ int main(int argc, char* argv[])
             const PropertyDescriptionInt* sizes = OutputSettings::maxTextureSizeDesc();
             failure = error.textLines(QStringLiteral("Try to increase maximum texture size with --max-size N "
                                                      "(now %1, at most %2).")
-                                          .arg(project->outputSettings()->maxTextureSize())
-                                          .arg(sizes->maximum()),
+                                          .arg(QString::number(project->outputSettings()->maxTextureSize()),
+                                               QString::number(sizes->maximum())),
                                       QStringLiteral("with --mesh-distance N"));
         } catch (const Error& error) {
             failure = error.lines();
@@ -419,7 +418,7 @@ int main(int argc, char* argv[])
                      seconds(phases.at(3))));
     }
     say(report.resultLines());
-    say(QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed())).arg(peakMegabytes()));
+    say(QStringLiteral("wall %1 s, peak memory %2 MB").arg(seconds(wall.elapsed()), QString::number(peakMegabytes())));
     say(report.atlasAreaLine());
     return 0;
 }

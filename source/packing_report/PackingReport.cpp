@@ -99,15 +99,14 @@ QStringList PackingReport::resultLines() const
 {
     QStringList sizes;
     for (const QSize& size : mSheetSizes)
-        sizes.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        sizes.append(QStringLiteral("%1x%2").arg(QString::number(size.width()), QString::number(size.height())));
     QStringList lines{
         QStringLiteral("sheets: %1").arg(mSheetSizes.size())
         + (sizes.isEmpty() ? QString() : QStringLiteral(" (") + sizes.join(QStringLiteral(", ")) + QLatin1Char(')'))};
     lines += mSheetLines;
     lines += summaryLines(int(mSheetSizes.size()), mPackRatio, mPackableRatio, mCopied, mBlocked);
     lines.append(QStringLiteral("outputs in %1 (%2 files):")
-                     .arg(TerminalText::shownName(mOutputDirectory))
-                     .arg(mOutputFiles.size()));
+                     .arg(TerminalText::shownName(mOutputDirectory), QString::number(mOutputFiles.size())));
     for (const QString& file : mOutputFiles)
         lines.append(QStringLiteral("  ") + TerminalText::shownName(file));
     return lines;
@@ -116,9 +115,8 @@ QStringList PackingReport::resultLines() const
 QString PackingReport::atlasAreaLine() const
 {
     return QStringLiteral("atlas area %1 px against source texture area %2 px (%3)")
-        .arg(mPackAreas.atlas)
-        .arg(mPackAreas.source)
-        .arg(Exporter::ratio(double(mPackAreas.atlas), double(mPackAreas.source)), 0, 'f', 3);
+        .arg(QString::number(mPackAreas.atlas), QString::number(mPackAreas.source),
+             QString::number(Exporter::ratio(double(mPackAreas.atlas), double(mPackAreas.source)), 'f', 3));
 }
 
 QString PackingReport::text() const
@@ -206,21 +204,16 @@ QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int
                                     : QString();
         QString line = QStringLiteral("  sheet %1: %2x%3, %4 %5, %6 px for %7 source %8 of %9 px (%10); its islands "
                                       "cover %11 px within %12x%13 px and need %14x%15 px")
-                           .arg(i, 3, 10, QLatin1Char('0'))
-                           .arg(size.width())
-                           .arg(size.height())
-                           .arg(atlases)
-                           .arg((atlases == 1 ? QStringLiteral("atlas") : QStringLiteral("atlases")) + written)
-                           .arg(areas.atlas)
-                           .arg(sources.size())
-                           .arg(sources.size() == 1 ? QStringLiteral("texture") : QStringLiteral("textures"))
-                           .arg(areas.source)
-                           .arg(Exporter::ratio(double(areas.atlas), double(areas.source)), 0, 'f', 3)
-                           .arg(qRound64(islands.area))
-                           .arg(islands.bounds.width())
-                           .arg(islands.bounds.height())
-                           .arg(islands.extent.width())
-                           .arg(islands.extent.height());
+                           .arg(QString::number(i).rightJustified(3, QLatin1Char('0')), QString::number(size.width()),
+                                QString::number(size.height()), QString::number(atlases),
+                                (atlases == 1 ? QStringLiteral("atlas") : QStringLiteral("atlases")) + written,
+                                QString::number(areas.atlas), QString::number(sources.size()),
+                                sources.size() == 1 ? QStringLiteral("texture") : QStringLiteral("textures"),
+                                QString::number(areas.source),
+                                QString::number(Exporter::ratio(double(areas.atlas), double(areas.source)), 'f', 3),
+                                QString::number(qRound64(islands.area)), QString::number(islands.bounds.width()),
+                                QString::number(islands.bounds.height()), QString::number(islands.extent.width()),
+                                QString::number(islands.extent.height()));
         if (meshDistance > 0)
             line += QStringLiteral(" with %1 px kept between them and to the edges").arg(meshDistance);
         lines.append(line + QStringLiteral(", rounded up to powers of two"));
@@ -243,8 +236,7 @@ QStringList PackingReport::summaryLines(int sheetCount, double packRatio, double
             lines.append(QStringLiteral("  ") + line);
     }
     lines.append(QStringLiteral("pack ratio: %1 (atlas area / source texture area), packable ratio: %2")
-                     .arg(packRatio, 0, 'f', 3)
-                     .arg(packableRatio, 0, 'f', 3));
+                     .arg(QString::number(packRatio, 'f', 3), QString::number(packableRatio, 'f', 3)));
     lines.append(QStringLiteral(
         "  (pack ratio: the atlases' area over the area of the source textures they replace, below 1 when "
         "they are smaller; packable ratio: the share of source texture files that could be packed rather "

@@ -142,12 +142,14 @@ void ImageExtractor::splitTextures(Scene* scene, const QString& folder)
             const QImage written = scalable ? cutOut.scaled(QSize(width, height), Qt::IgnoreAspectRatio,
                                                             Qt::FastTransformation)
                                             : cutOut;
-            written.save(QStringLiteral("%1/%2.png").arg(target).arg(index, 4, 10, QLatin1Char('0')));
+            written.save(
+                QStringLiteral("%1/%2.png").arg(target, QString::number(index).rightJustified(4, QLatin1Char('0'))));
 
             value += step;
             emit progress(int(value));
             ++index;
-            emit currentTask(tr("Extracting shape %1/%2 from \"%3\"...").arg(index).arg(shapes.size()).arg(name));
+            emit currentTask(tr("Extracting shape %1/%2 from \"%3\"...")
+                                 .arg(QString::number(index), QString::number(shapes.size()), name));
         }
     }
 }

@@ -76,6 +76,14 @@ void copyTo(const QString& from, const QString& to)
     ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString();
 }
 
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
 // The cube and its texture under `folder`, the model as "model.fbx".
 void placeCube(const QString& folder)
 {
@@ -92,6 +100,28 @@ QStringList fourModelsTooLargeFor128()
             vxtest::fixtureModel(QStringLiteral("blender_shared_material")),
             vxtest::fixturePath(QStringLiteral("assimp_spider_7400_binary/spider.fbx")),
             vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg"))};
+}
+
+// Maya's textured cube under `folder` as "cube.fbx" with its six textures of 128 x 128, its base colour
+// named `baseColour` (".png" added) and, when `image` is not null, that image.
+void placeMayaCube(const QString& folder, const QString& baseColour, const QImage& image = QImage())
+{
+    const QString cube = vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"));
+    QFile original(cube + QStringLiteral("/maya_textured_cube_6100_ascii.fbx"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    writeBytes(folder + QStringLiteral("/cube.fbx"),
+               original.readAll().replace("checkerboard_diffuse", baseColour.toUtf8()));
+    const QDir textures(cube + QStringLiteral("/textures"));
+    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        copyTo(textures.filePath(name),
+               folder + QStringLiteral("/textures/")
+                   + QString(name).replace(QStringLiteral("checkerboard_diffuse"), baseColour));
+    }
+    if (!image.isNull()) {
+        const QString path = folder + QStringLiteral("/textures/") + baseColour + QStringLiteral(".png");
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(image.save(path));
+    }
 }
 
 // The cube's first 2500 bytes under `folder` as "cut.fbx", beside the whole cube ("model.fbx").
@@ -192,33 +222,31 @@ TEST(PackingProgram, DrawsATextureDrawingWithTheDrawingProgramOfItsBuild)
 
 // Textures of one material whose aspects differ end the run with the words the user knows and where to
 // look: the model, the material and each texture with its size. Regression: only the words were said,
-// and in a run of many models the user could not find the one.
+// and in a run of many models the user could not find the one. A texture whose name holds "%3" was named
+// as another file.
 TEST(PackingProgram, TexturesOfOtherAspectsAreNamedWithTheirModelAndSizes)
 {
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const QString cube = QStringLiteral("ufbx_maya_textured_cube_6100_ascii");
-    const QString model = temp.filePath(QStringLiteral("cube.fbx"));
-    copyTo(vxtest::fixturePath(cube + QStringLiteral("/maya_textured_cube_6100_ascii.fbx")), model);
-    const QDir textures(vxtest::fixturePath(cube + QStringLiteral("/textures")));
-    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files))
-        copyTo(textures.filePath(name), temp.filePath(QStringLiteral("textures/") + name));
     // The base colour 256 x 64 beside the others' 128 x 128.
-    const QString wide = temp.filePath(QStringLiteral("textures/checkerboard_diffuse.png"));
-    ASSERT_TRUE(QFile::remove(wide));
     QImage image(256, 64, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
-    ASSERT_TRUE(image.save(wide));
+    for (const QString& name : QStringList{QStringLiteral("checkerboard_diffuse")} + vxtest::formatNames()) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir temp;
+        ASSERT_TRUE(temp.isValid());
+        placeMayaCube(temp.path(), name, image);
+        const QString model = temp.filePath(QStringLiteral("cube.fbx"));
+        const QString wide = temp.filePath(QStringLiteral("textures/") + name + QStringLiteral(".png"));
 
-    const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cube.fbx")},
-                                      temp.path());
-    EXPECT_NE(run.exitCode, 0);
-    for (const QString& part :
-         {QStringLiteral("All textures of a material must have the same aspect ratio! "),
-          QStringLiteral("Material \"phong1\" in ") + model, wide + QStringLiteral(" (Albedo) 256 x 64"),
-          temp.filePath(QStringLiteral("textures/checkerboard_ambient.png")) + QStringLiteral(" ("),
-          QStringLiteral(") 128 x 128")})
-        EXPECT_TRUE(run.err.contains(part)) << part.toStdString() << "\n" << run.err.toStdString();
+        const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("cube.fbx")},
+                                          temp.path());
+        EXPECT_NE(run.exitCode, 0);
+        for (const QString& part :
+             {QStringLiteral("All textures of a material must have the same aspect ratio! "),
+              QStringLiteral("Material \"phong1\" in ") + model, wide + QStringLiteral(" (Albedo) 256 x 64"),
+              temp.filePath(QStringLiteral("textures/checkerboard_ambient.png")) + QStringLiteral(" ("),
+              QStringLiteral(") 128 x 128")})
+            EXPECT_TRUE(run.err.contains(part)) << part.toStdString() << "\n" << run.err.toStdString();
+    }
 }
 
 TEST(PackingProgram, HelpNamesTheProgramTheDefaultsAndTheRequiredFolder)
@@ -408,14 +436,6 @@ QByteArray jpegOf(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(image.save(&buffer, "JPEG", 90));
     return bytes;
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
 }
 
 std::string le32(std::uint32_t v)
@@ -1372,6 +1392,22 @@ TEST(PackingProgram, TexturesTooLargeAreAllNamedWithTheOptionToRaiseTheMaximum)
         run.err.contains(QStringLiteral("\n  - sphere_albedo.jpg embedded in blender_embedded_jpg.fbx (256 x 128)")))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("fbx-embedded-media"))) << run.err.toStdString();
+
+    // A texture whose name holds "%2" is named as it is, not as another file beside it.
+    QImage large(256, 256, QImage::Format_RGB32);
+    large.fill(Qt::darkGreen);
+    for (const QString& name : vxtest::formatNames()) {
+        SCOPED_TRACE(name.toStdString());
+        QTemporaryDir folder;
+        placeMayaCube(folder.path(), name, large);
+        const ProgramRun named = runProgram({QStringLiteral("--max-size"), QStringLiteral("128"), QStringLiteral("-o"),
+                                             QStringLiteral("out"), QStringLiteral("cube.fbx")},
+                                            folder.path());
+        EXPECT_EQ(named.exitCode, 1);
+        EXPECT_TRUE(named.err.contains(QStringLiteral("\n  - ") + folder.filePath(QStringLiteral("textures/") + name)
+                                       + QStringLiteral(".png (256 x 256)")))
+            << named.err.toStdString();
+    }
 }
 
 // Two models' cubes whose islands fill textures as large as the maximum: the refusal names each mesh
@@ -1608,6 +1644,42 @@ TEST(PackingProgram, SheetsSayWhatTheirIslandsNeed)
         QStringLiteral("  sheet 000: 128x256, 3 atlases (textures/000-Albedo.png, textures/000-NormalMap.png, "
                        "textures/000-ShininessExponent.png), 98304 px for 3 source textures of 49152 px (2.000)")))
         << pbr.out.toStdString();
+
+    // A texture type and a model a project names with "%1" in them name the atlas and the model written
+    // and leave the figures in their places. Regression: "Glow%6" was reported as "000-Glow8192.png",
+    // which the run never wrote.
+    for (const QString& type : vxtest::formatNames()) {
+        SCOPED_TRACE(type.toStdString());
+        QTemporaryDir folder;
+        placeCube(folder.path());
+        const QString model = type + QStringLiteral(".fbx");
+        ASSERT_TRUE(QFile::rename(folder.filePath(QStringLiteral("model.fbx")), folder.filePath(model)));
+        writeBytes(folder.filePath(QStringLiteral("p.vx3d")),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+                   "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>"
+                       + model.toUtf8()
+                       + "</filename></model_file>\n</"
+                         "model_files>\n<texture_types><texture_type><original_type_name>DiffuseColor"
+                         "</original_type_name><mapped_type_name>"
+                       + type.toUtf8() + "</mapped_type_name></texture_type></texture_types>\n</vellumix3d_project>\n");
+        const ProgramRun typed = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("p.vx3d")},
+                                            folder.path());
+        ASSERT_EQ(typed.exitCode, 0) << typed.err.toStdString();
+        const QString atlas = QStringLiteral("textures/000-") + type + QStringLiteral(".png");
+        EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("out/") + atlas)).isFile());
+        EXPECT_TRUE(typed.out.contains(QStringLiteral("  sheet 000: 128x256, 1 atlas (") + atlas
+                                       + QStringLiteral("), 32768 px for 1 source texture of 16384 px (2.000); its "
+                                                        "islands cover 6144 px within 96x128 px and need 112x144 px "
+                                                        "with 8 px kept between them and to the edges, rounded up "
+                                                        "to powers of two\n")))
+            << typed.out.toStdString();
+        EXPECT_TRUE(typed.out.contains(QStringLiteral("\n  ") + atlas + QLatin1Char('\n'))) << typed.out.toStdString();
+        EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("out/") + model)).isFile());
+        EXPECT_TRUE(typed.out.contains(QStringLiteral("loaded ") + model + QStringLiteral(" in ")))
+            << typed.out.toStdString();
+        EXPECT_TRUE(typed.out.contains(QStringLiteral(" s: 1 meshes, 1 materials, 1 textures\n")))
+            << typed.out.toStdString();
+    }
 }
 
 // Regression: scripts/run without a display removed out/ with everything in it before it packed the

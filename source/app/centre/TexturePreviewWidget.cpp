@@ -122,7 +122,7 @@ QString TexturePreviewWidget::detailsText(const QString& textureType)
     QStringList details{textureType};
     try {
         const QSize size = ImageCache::imageSize(mTexture->fileName(false));
-        details.append(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+        details.append(QStringLiteral("%1x%2").arg(QString::number(size.width()), QString::number(size.height())));
     } catch (...) {
         // An unreadable file shows why on the preview; the line keeps only the type.
     }

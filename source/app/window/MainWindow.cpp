@@ -254,7 +254,7 @@ bool MainWindow::isLoadingProject() const
 void MainWindow::onModelFileLoaded(int done, int total)
 {
     statusBar()->show();
-    statusBar()->showMessage(tr("Loading project: %1 of %2 models").arg(done).arg(total));
+    statusBar()->showMessage(tr("Loading project: %1 of %2 models").arg(QString::number(done), QString::number(total)));
 }
 
 void MainWindow::onProjectLoaded(const QString& error)

@@ -90,15 +90,14 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
             return;
         if (list.limit == 0)
             throw Error(tr("'%1' must be empty in a project of this program").arg(list.element));
-        throw Error(
-            tr("%1 %2 are more than the %3 one project may hold").arg(list.count).arg(tr(list.items)).arg(list.limit));
+        throw Error(tr("%1 %2 are more than the %3 one project may hold")
+                        .arg(QString::number(list.count), tr(list.items), QString::number(list.limit)));
     };
     qint64 nodes = 0;
     const auto countNode = [&nodes] {
         if (++nodes > DataModelReader::kMaxNodes)
             throw Error(tr("%1 elements, texts and comments are more than the %2 a project file may hold")
-                            .arg(nodes)
-                            .arg(DataModelReader::kMaxNodes));
+                            .arg(QString::number(nodes), QString::number(DataModelReader::kMaxNodes)));
     };
     QXmlStreamReader reader(bytes);
     reader.setNamespaceProcessing(false);
@@ -115,8 +114,7 @@ void checkCensus(const QByteArray& bytes, const IAbortCheck* stop)
             attributes += reader.attributes().size();
             if (attributes > DataModelReader::kMaxAttributes)
                 throw Error(tr("%1 attributes are more than the %2 a project file may hold")
-                                .arg(attributes)
-                                .arg(DataModelReader::kMaxAttributes));
+                                .arg(QString::number(attributes), QString::number(DataModelReader::kMaxAttributes)));
             if (depth == 2) {
                 list = nullptr;
                 for (List& candidate : lists) {
@@ -170,7 +168,8 @@ QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, 
     bool parsed = false;
     // The count below is the first read of the bytes by Qt's reader: the guard comes before it.
     if (const XmlGuard::Finding finding = XmlGuard::inspect(bytes, XmlTools::limits()))
-        throw FileError(tr("XML parser error: %1 (line %2)").arg(finding.reason).arg(finding.line), path, -1);
+        throw FileError(tr("XML parser error: %1 (line %2)").arg(finding.reason, QString::number(finding.line)), path,
+                        -1);
     try {
         checkCensus(bytes, stop);
         parsed = XmlTools::parse(document, bytes, nullptr, &message, &line, nullptr, stop);
@@ -180,7 +179,7 @@ QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, 
         throw FileError(e, path, -1);
     }
     if (!parsed)
-        throw FileError(tr("XML parser error: %1 (line %2)").arg(message).arg(line), path, -1);
+        throw FileError(tr("XML parser error: %1 (line %2)").arg(message, QString::number(line)), path, -1);
     if (document.documentElement().tagName() != QLatin1String("vellumix3d_project"))
         throw Error(tr("'%1' is not a Vellumix3D project file").arg(TerminalText::shownName(path)));
     return readFromDom(document, path, stop);

@@ -132,15 +132,12 @@ void OutputSettings::checkValue(const PropertyDescriptionInt* description, int v
 {
     if (value < description->minimum() || value > description->maximum()) {
         throw Error(QCoreApplication::translate("OutputSettings", "%1 must be between %2 and %3, not %4")
-                        .arg(description->displayName())
-                        .arg(description->minimum())
-                        .arg(description->maximum())
-                        .arg(value));
+                        .arg(description->displayName(), QString::number(description->minimum()),
+                             QString::number(description->maximum()), QString::number(value)));
     }
     if (description->potOnly() && !isPowerOfTwo(value)) {
         throw Error(QCoreApplication::translate("OutputSettings", "%1 must be a power of two, not %2")
-                        .arg(description->displayName())
-                        .arg(value));
+                        .arg(description->displayName(), QString::number(value)));
     }
 }
 

@@ -165,8 +165,8 @@ PolyTable& Project::polyTable()
 void Project::checkModelCount(qsizetype count)
 {
     if (count > kMaxModelFiles)
-        throw Error(
-            QStringLiteral("%1 model files are more than the %2 one project may hold").arg(count).arg(kMaxModelFiles));
+        throw Error(QStringLiteral("%1 model files are more than the %2 one project may hold")
+                        .arg(QString::number(count), QString::number(kMaxModelFiles)));
 }
 
 QString Project::whyNotProjectFile(const QString& path)
@@ -200,8 +200,7 @@ void Project::LoadBudget::count(qint64 memory, const QString& path)
 void Project::LoadBudget::fail(const QString& path) const
 {
     throw Error(QStringLiteral("with %1 the models would take more than %2 MiB of memory, the limit for one project")
-                    .arg(TerminalText::shownName(path))
-                    .arg(mLimit >> 20));
+                    .arg(TerminalText::shownName(path), QString::number(mLimit >> 20)));
 }
 
 void Project::clearTempDirectory()

@@ -131,8 +131,7 @@ QString GraphicsModelFile::loadFailureCause(const FileError& error)
     if (error.byteOffset() < 0 || cause.contains(QStringLiteral("offset")))
         return cause;
     return QCoreApplication::translate("GraphicsModelFile", "%1 (at byte offset %2)")
-        .arg(cause)
-        .arg(error.byteOffset());
+        .arg(cause, QString::number(error.byteOffset()));
 }
 
 const GraphicsModelFile::TextureLocation* GraphicsModelFile::importedTextureLocation(const QString& storedName) const

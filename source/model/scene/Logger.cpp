@@ -27,11 +27,12 @@ void Logger::warning(const QString& category, SceneNode* node, const QString& me
 
 QString Logger::errMsg(SceneNode* node, const QString& message, const QString& arg1, const QString& arg2)
 {
+    // One call for both: a placeholder the first argument holds is its text, not the second's place.
     QString text = message;
-    if (!arg1.isEmpty())
-        text = text.arg(arg1);
-    if (!arg2.isEmpty())
-        text = text.arg(arg2);
+    if (!arg1.isEmpty() && !arg2.isEmpty())
+        text = message.arg(arg1, arg2);
+    else if (!arg1.isEmpty() || !arg2.isEmpty())
+        text = message.arg(arg1.isEmpty() ? arg2 : arg1);
     return node ? node->namePath() + text : text;
 }
 

@@ -95,20 +95,17 @@ bool MeshFbx::checkUVIndices(const fbxscene::UvElement& uv)
                                                                               : controlPoint;
             if (indexed && key >= uv.indexCount()) {
                 setBlocked(QStringLiteral("uv set '%1' has %2 uv indices, none for polygon vertex %3")
-                               .arg(uv.name())
-                               .arg(uv.indexCount())
-                               .arg(mFbxMesh->polygonVertexIndex(p, v)));
+                               .arg(uv.name(), QString::number(uv.indexCount()),
+                                    QString::number(mFbxMesh->polygonVertexIndex(p, v))));
                 return false;
             }
             const int entry = indexed ? uv.indexAt(key) : key;
             if (entry < 0 || entry >= uv.directCount()) {
                 setBlocked(
                     QStringLiteral("uv %1 %2 of polygon vertex %3 is outside the %4 uv coordinates of uv set '%5'")
-                        .arg(indexed ? QStringLiteral("index") : QStringLiteral("entry"))
-                        .arg(entry)
-                        .arg(mFbxMesh->polygonVertexIndex(p, v))
-                        .arg(uv.directCount())
-                        .arg(uv.name()));
+                        .arg(indexed ? QStringLiteral("index") : QStringLiteral("entry"), QString::number(entry),
+                             QString::number(mFbxMesh->polygonVertexIndex(p, v)), QString::number(uv.directCount()),
+                             uv.name()));
                 return false;
             }
         }

@@ -257,6 +257,10 @@ TEST(ProjectFile, BadFilesGiveAnErrorNamingTheFile)
          "Encoding 'UTF-16LE' is not supported in XML files, please use UTF-8"},
         {"escape character", projectWithBody("<filename>\n\x1B</filename>"),
          "XML parser error: the character U+001B, which XML cannot hold (line 3)"},
+        // A reason that quotes the file's text quotes it as it is, a place marker of QString::arg too.
+        {"an encoding named with a reference that holds a place marker",
+         "<?xml version=\"1.0\" encoding=\"&x%1;\"?>" + projectWithBody("").mid(21),
+         "XML parser error: an encoding named with a reference ('&x%1;') (line 1)"},
     };
     QTemporaryDir temp;
     for (const Case& c : cases) {

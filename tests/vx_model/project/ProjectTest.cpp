@@ -1,3 +1,4 @@
+#include "HostileNames.h"
 #include "ProjectTestSupport.h"
 
 #include "model/project/CustomTexture.h"
@@ -210,6 +211,18 @@ TEST(Project, LoadBudgetRefusesTheModelThatPassesTheLimit)
             EXPECT_EQ(message, QStringLiteral("with %1 the models would take more than %2 MiB of memory, the "
                                               "limit for one project")
                                    .arg(cube, QString::number(c.limit >> 20)));
+        }
+    }
+    // A model whose name holds "%2" is named as it is.
+    for (const QString& name : vxtest::formatNames()) {
+        const QString path = QStringLiteral("/m/") + name + QStringLiteral(".fbx");
+        try {
+            Project::LoadBudget(3 << 20).count(memory + (4 << 20), path);
+            ADD_FAILURE() << name.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.toString(), QStringLiteral("with ") + path
+                                        + QStringLiteral(" the models would take more than 3 MiB of memory, the "
+                                                         "limit for one project"));
         }
     }
 }

@@ -1,5 +1,6 @@
 // Meshes, UV polygon lists and materials of small crafted models: what is read, what blocks a mesh,
 // and what a broken file cannot do.
+#include "HostileNames.h"
 #include "SceneTestSupport.h"
 
 #include "geometry/ShapePlacement.h"
@@ -96,18 +97,23 @@ TEST_F(MeshFbxTest, UvIndexOutsideTheArrayBlocksTheMesh)
         {"0,1,2,1000000,2,3", "uv index 1000000 of polygon vertex 3 is outside the 4 uv coordinates of uv set 'map1'"},
         {"0,1,2,0", "uv set 'map1' has 4 uv indices, none for polygon vertex 4"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.indices);
-        CraftedModel crafted;
-        crafted.uvElements = uvElement(0, QStringLiteral("map1"), QStringLiteral("ByPolygonVertex"),
-                                       QStringLiteral("IndexToDirect"), kQuadUvs, QString::fromLatin1(c.indices));
-        const LoadedModel model = load(crafted);
-        Mesh* mesh = onlyMesh(model);
-        ASSERT_TRUE(mesh);
-        EXPECT_TRUE(mesh->isBlocked());
-        EXPECT_EQ(mesh->errorMessages(), QStringList{QString::fromLatin1(c.message)});
-        EXPECT_TRUE(mesh->polygonLists().isEmpty());
-        EXPECT_TRUE(mesh->namePath().startsWith(QStringLiteral("model"))) << qPrintable(mesh->namePath());
+    // A uv set's name is the file's text: one that holds "%1" is named as it is.
+    for (const QString& uvSet : QStringList{QStringLiteral("map1")} + vxtest::formatNames()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.indices + (" in uv set " + uvSet.toStdString()));
+            CraftedModel crafted;
+            crafted.uvElements = uvElement(0, uvSet, QStringLiteral("ByPolygonVertex"), QStringLiteral("IndexToDirect"),
+                                           kQuadUvs, QString::fromLatin1(c.indices));
+            const LoadedModel model = load(crafted);
+            Mesh* mesh = onlyMesh(model);
+            ASSERT_TRUE(mesh);
+            EXPECT_TRUE(mesh->isBlocked());
+            const QString message = QString::fromLatin1(c.message).replace(
+                QStringLiteral("'map1'"), QLatin1Char('\'') + uvSet + QLatin1Char('\''));
+            EXPECT_EQ(mesh->errorMessages(), QStringList{message});
+            EXPECT_TRUE(mesh->polygonLists().isEmpty());
+            EXPECT_TRUE(mesh->namePath().startsWith(QStringLiteral("model"))) << qPrintable(mesh->namePath());
+        }
     }
 }
 

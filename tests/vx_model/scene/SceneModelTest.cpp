@@ -1,5 +1,6 @@
 // The format-independent scene model: blocked state, name paths and messages, UV set choice, pixel
 // polygons and tiling, and what a material does with custom textures.
+#include "HostileNames.h"
 #include "SceneFakes.h"
 #include "SceneTestSupport.h"
 
@@ -63,6 +64,10 @@ TEST(SceneModel, ErrorMessagesSkipEmptyArguments)
     NamedNode node;
     EXPECT_EQ(Logger::errMsg(&node, message, QStringLiteral("x"), QStringLiteral("y")),
               QStringLiteral("a.fbx: A x B y"));
+    // A name read from a file is text: its own placeholders stay as they are.
+    for (const QString& name : vxtest::formatNames())
+        EXPECT_EQ(Logger::errMsg(nullptr, message, name, QStringLiteral("y")),
+                  QStringLiteral("A ") + name + QStringLiteral(" B y"));
     EXPECT_THROW(Logger::throwError(&node, message, QStringLiteral("x")), Error);
 }
 
