@@ -21,9 +21,10 @@ namespace vxtest {
 
 // Answers the modal dialogs a flow opens, one step per dialog, in order, as the user would: each
 // dialog that comes on top while the script is alive (see ModalWindowWatch) goes to the next step, a
-// dialog that closes itself as soon as it shows as well, and so does a dialog on top again once a box
-// over it closed. A dialog for which no step is left fails the test and is closed. Only the newest
-// script alive answers, so a test can run one flow after another.
+// dialog that closes itself as soon as it shows as well, and each time it shows; so does a dialog on top
+// again once a box over it closed and its own step has ended. A dialog for which no step is left fails
+// the test and is closed. Only the newest script alive answers, so a test can run one flow after
+// another.
 class ModalScript : public QObject
 {
 public:

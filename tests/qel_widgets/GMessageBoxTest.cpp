@@ -17,6 +17,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -321,6 +323,127 @@ TEST(GMessageBox, ALongAddressIsShownAsItIsAndWrappedInANarrowBox)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     EXPECT_TRUE(box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->isVisible());
     EXPECT_FALSE(box.findChild<GWrappingTextView*>()->isVisible());
+}
+
+// A box's size and what the user reaches in it.
+struct BoxOnScreen
+{
+    QRect available; // of the box's screen
+    QRect frame;
+    QRect ok;
+    QSize size;
+    bool labelShows = false;
+    bool scrolls = false; // the text's scroll bar shows, with somewhere to go
+    QString copied;       // all of the text, selected and copied by the keys
+};
+
+BoxOnScreen measure(QMessageBox* box)
+{
+    BoxOnScreen seen;
+    seen.available = box->screen()->availableGeometry();
+    seen.frame = box->frameGeometry();
+    seen.size = box->size();
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    seen.ok = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    seen.labelShows = label && label->isVisible();
+    auto* view = box->findChild<GWrappingTextView*>();
+    if (view && view->isVisible()) {
+        seen.scrolls = view->verticalScrollBar()->isVisible() && view->verticalScrollBar()->maximum() > 0;
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton);
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        seen.copied = QGuiApplication::clipboard()->text();
+    }
+    return seen;
+}
+
+// Clicks the box's OK button where it shows, through the box's window as the user's click comes.
+void clickOk(QMessageBox* box)
+{
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    QTest::mouseClick(box->windowHandle(), Qt::LeftButton, Qt::NoModifier, ok->mapTo(box, ok->rect().center()));
+}
+
+// Regression: the box naming the 10,000 models of a project that could not be loaded was 32,767 pixels
+// tall, its OK button out of reach. A text taller than the screen scrolls inside a box that fits the
+// available height of the box's screen, and is copied whole; OK is on the screen and closes the box.
+TEST(GMessageBox, ATextTallerThanTheScreenScrollsInABoxThatFits)
+{
+    QStringList models;
+    for (int i = 0; i < 10000; ++i)
+        models.append(QStringLiteral("/home/me/models/crate %1.fbx\n    File not found").arg(QString::number(i)));
+    QStringList paragraphs;
+    for (int i = 0; i < 40; ++i)
+        paragraphs.append(QStringList(200, QStringLiteral("word")).join(QLatin1Char(' ')));
+    const struct
+    {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"10,000 models", QStringLiteral("Failed to load following files:\n\n") + models.join(QLatin1Char('\n'))},
+        {"a few lines that wrap to many", paragraphs.join(QLatin1Char('\n'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxOnScreen seen;
+        bool closedByClick = false;
+        answerModalBox([&](QMessageBox* box) {
+            seen = measure(box);
+            clickOk(box);
+            closedByClick = !box->isVisible();
+            if (!closedByClick)
+                box->reject();
+        });
+        EXPECT_EQ(
+            GMessageBox::showError(QStringLiteral("Some models of the project could not be loaded."), Error(c.text)),
+            QMessageBox::Ok);
+        // As high as the screen's room at most; Qt's box is as wide as a narrow screen, its frame aside.
+        EXPECT_TRUE(seen.frame.top() >= seen.available.top() && seen.frame.bottom() <= seen.available.bottom())
+            << "box " << seen.frame.height() << " high at " << seen.frame.y() << " on a screen of "
+            << seen.available.height();
+        EXPECT_TRUE(seen.available.contains(seen.ok) && seen.frame.contains(seen.ok));
+        EXPECT_TRUE(closedByClick);
+        EXPECT_TRUE(seen.scrolls);
+        EXPECT_EQ(seen.copied, c.text);
+    }
+}
+
+// A text that fits on the screen shows as a message box shows it: its label, and the box's size that of
+// Qt's own box with the same texts, icon and buttons.
+TEST(GMessageBox, ATextThatFitsKeepsTheBoxsOwnSize)
+{
+    const struct
+    {
+        const char* name;
+        QString informative;
+    } cases[] = {
+        {"a line", QStringLiteral("The atlas is too small.")},
+        {"10 lines", QStringList(10, QStringLiteral("/home/me/models/crate.fbx")).join(QLatin1Char('\n'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxOnScreen ours;
+        answerModalBox([&ours](QMessageBox* box) {
+            ours = measure(box);
+            clickOk(box);
+        });
+        GMessageBox::critical(QStringLiteral("Failed to pack textures"), c.informative);
+        QMessageBox qts;
+        qts.setIconPixmap(GIcon(QStringLiteral(":/qel_tools/icons/messagebox/Critical.svg")).deviceSpecificPixmap());
+        qts.setText(QStringLiteral("Failed to pack textures"));
+        qts.setInformativeText(c.informative + QLatin1Char('\n'));
+        qts.setStandardButtons(QMessageBox::Ok);
+        BoxOnScreen theirs;
+        answerModalBox([&theirs](QMessageBox* box) {
+            theirs = measure(box);
+            clickOk(box);
+        });
+        qts.exec();
+        EXPECT_TRUE(ours.labelShows);
+        EXPECT_EQ(ours.size, theirs.size);
+    }
 }
 
 // A browser that starts: nothing else shows.

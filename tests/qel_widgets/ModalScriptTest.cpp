@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -50,4 +51,68 @@ TEST(ModalScript, AnswersADialogThatClosesItselfAtOnce)
         }
         EXPECT_EQ(script.answered(), script.steps());
     }
+}
+
+// A step that opens a box over its dialog, and runs the loop once the box's step closed it, as a step
+// that waits for the flow does: the dialog, on top again meanwhile, is not answered again while its own
+// step runs. Its next step comes after, if the step left it up, and none if the step closed it. The
+// loop runs for longer than the watch's fallback looks for a dialog on top, which on a loaded machine
+// may come late, just after a box closed.
+TEST(ModalScript, AnswersADialogOnTopAgainOnlyOnceItsStepEnded)
+{
+    for (const bool closesItsDialog : {true, false}) {
+        SCOPED_TRACE(closesItsDialog ? "the step closes its dialog" : "the step leaves its dialog up");
+        QStringList taken;
+        QDialog outer;
+        outer.setWindowTitle(QStringLiteral("outer"));
+        vxtest::ModalScript script;
+        script
+            .then([&](QWidget* dialog) {
+                taken.append(dialog->windowTitle());
+                QDialog box(dialog);
+                box.setWindowTitle(QStringLiteral("box"));
+                box.exec();
+                QTimer turned;
+                turned.setSingleShot(true);
+                QSignalSpy spy(&turned, &QTimer::timeout);
+                turned.start(50);
+                spy.wait();
+                taken.append(QStringLiteral("end"));
+                if (closesItsDialog)
+                    outer.accept();
+            })
+            .then([&](QWidget* dialog) {
+                taken.append(dialog->windowTitle());
+                qobject_cast<QDialog*>(dialog)->accept();
+            });
+        if (!closesItsDialog) {
+            script.then([&](QWidget* dialog) {
+                taken.append(dialog->windowTitle());
+                outer.accept();
+            });
+        }
+        QTimer::singleShot(30000, &outer, &QDialog::reject);
+        outer.exec();
+        EXPECT_EQ(taken.join(QLatin1Char(' ')).toStdString(),
+                  closesItsDialog ? "outer box end" : "outer box end outer");
+        EXPECT_EQ(script.answered(), script.steps());
+    }
+}
+
+// A dialog opened again, nothing in between, is answered each time it shows.
+TEST(ModalScript, AnswersADialogEachTimeItShows)
+{
+    QDialog dialog;
+    vxtest::ModalScript script;
+    int answers = 0;
+    const vxtest::ModalScript::Step accept = [&](QWidget*) {
+        ++answers;
+        dialog.accept();
+    };
+    script.then(accept).then(accept);
+    for (int time = 0; time < 2; ++time) {
+        QTimer::singleShot(30000, &dialog, &QDialog::reject);
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    }
+    EXPECT_EQ(answers, 2);
 }

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
 
 namespace vx {
@@ -156,11 +157,16 @@ int GMessageBox::exec()
 
 void GMessageBox::showEvent(QShowEvent* event)
 {
-    showLongRunsWrapped();
+    showInformativeText();
     QMessageBox::showEvent(event);
+    if (fitOnScreen() && !testAttribute(Qt::WA_Moved)) {
+        // Placed anew as the dialog placed itself, now that it is shorter.
+        adjustPosition(parentWidget());
+        setAttribute(Qt::WA_Moved, false);
+    }
 }
 
-void GMessageBox::showLongRunsWrapped()
+void GMessageBox::showInformativeText()
 {
     auto* grid = qobject_cast<QGridLayout*>(layout());
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
@@ -171,19 +177,36 @@ void GMessageBox::showLongRunsWrapped()
         return;
     const bool plain = label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text());
     const bool wraps = plain && (hasLongRun(label->text()) || labelCopiesOtherwise(label->text()));
-    if (!wraps) {
-        if (wrappingView) {
-            if (grid->indexOf(wrappingView) >= 0)
-                grid->replaceWidget(wrappingView, label);
-            wrappingView->hide();
-            label->show();
-        }
+    // More lines than the screen has room for, however wide the box: the view scrolls them from the
+    // start, and the label never lays them all out. A text of fewer, longer lines that wraps to too
+    // many is found once the box has its size (fitOnScreen).
+    const int room = roomOnScreen();
+    const bool tall = (label->text().count(QLatin1Char('\n')) + 1) * label->fontMetrics().lineSpacing() > room;
+    if (wraps || tall) {
+        showInView(tall ? room : 0);
         return;
     }
+    if (wrappingView) {
+        if (grid->indexOf(wrappingView) >= 0)
+            grid->replaceWidget(wrappingView, label);
+        wrappingView->hide();
+        label->show();
+    }
+}
+
+void GMessageBox::showInView(int heightLimit)
+{
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!grid || !label)
+        return;
     if (!wrappingView) {
         wrappingView = new GWrappingTextView(QString(), this);
         wrappingView->setObjectName(QStringLiteral("vx_msgbox_informativeview"));
     }
+    wrappingView->setHeightLimit(heightLimit);
+    if (grid->indexOf(wrappingView) >= 0)
+        return;
     wrappingView->setFont(label->font());
     // The line break setMessage ends the text with keeps it off the buttons; the view keeps that room
     // below the text instead, so that a copy of all of it holds no line break the message did not.
@@ -194,12 +217,51 @@ void GMessageBox::showLongRunsWrapped()
         margins.setBottom(margins.bottom() + label->fontMetrics().lineSpacing());
     }
     wrappingView->setContentsMargins(margins);
-    wrappingView->setText(text);
+    if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(text))
+        wrappingView->setText(text);
+    else
+        wrappingView->setRichText(text);
     if (grid->indexOf(label) >= 0) {
         grid->replaceWidget(label, wrappingView);
         label->hide();
     }
     wrappingView->show();
+}
+
+int GMessageBox::roomOnScreen() const
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return QWIDGETSIZE_MAX;
+    // A window frame the window system has not measured yet is taken for a title bar as tall as Qt's
+    // placing of a dialog takes it.
+    constexpr int kTitleBarAllowance = 40;
+    const int frame = qMax(frameGeometry().height() - geometry().height(), kTitleBarAllowance);
+    return shownOn->availableGeometry().height() - frame;
+}
+
+bool GMessageBox::fitOnScreen()
+{
+    const int room = roomOnScreen();
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (height() <= room || !grid || !label)
+        return false;
+    // The least the view shows of a text that scrolls, on a screen too low for more.
+    const int least = 3 * label->fontMetrics().lineSpacing();
+    // Rounds, as the view's width, and with it the lines of the other text, may change with its height.
+    for (int round = 0; round < 4 && height() > room; ++round) {
+        const bool inView = wrappingView && grid->indexOf(wrappingView) >= 0;
+        const int textHeight = inView ? wrappingView->height() : label->height();
+        const int limit = qMax(least, textHeight - (height() - room));
+        if (inView && wrappingView->heightLimit() == limit)
+            break;
+        showInView(limit);
+        // The box takes its size anew.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
+    return true;
 }
 
 int GMessageBox::critical(const QString& text, const QString& informativeText, QWidget* parent)

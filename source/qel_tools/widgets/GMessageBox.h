@@ -68,9 +68,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Shows an informative text of a run too long for a label's line in a view that breaks it anywhere,
-    // in the label's place, and the label again for a text without one.
-    void showLongRunsWrapped();
+    // Shows the informative text in a view in the label's place where a label would not do (a run too
+    // long for a label's line, which the view breaks anywhere; a text taller than the box's room on the
+    // screen, which the view scrolls), and in the label again for a text that needs no view.
+    void showInformativeText();
+    // Puts the label's text in the view, shown in the label's place, at most `heightLimit` pixels tall
+    // (0: no limit).
+    void showInView(int heightLimit);
+    // Makes the box fit its room on the screen, its informative text scrolling in the view; whether the
+    // box had to change.
+    bool fitOnScreen();
+    // The height the box may take: the available height of its screen, less its window frame.
+    int roomOnScreen() const;
 
     QPointer<GWrappingTextView> wrappingView;
 };

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextDocument>
 
 #include <cmath>
@@ -53,7 +55,7 @@ void GWrappingTextView::setText(const QString& text)
     shown = text;
     rich = false;
     setPlainText(text);
-    updateGeometry();
+    forgetMeasures();
 }
 
 void GWrappingTextView::setRichText(const QString& html)
@@ -61,6 +63,20 @@ void GWrappingTextView::setRichText(const QString& html)
     shown = html;
     rich = true;
     setHtml(html);
+    forgetMeasures();
+}
+
+void GWrappingTextView::forgetMeasures()
+{
+    heights.clear();
+    natural = -1;
+    updateGeometry();
+}
+
+void GWrappingTextView::setHeightLimit(int pixels)
+{
+    limit = qMax(0, pixels);
+    setVerticalScrollBarPolicy(limit > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     updateGeometry();
 }
 
@@ -71,14 +87,21 @@ void GWrappingTextView::setLineChars(int wrap, int least)
     updateGeometry();
 }
 
-void GWrappingTextView::fill(QTextDocument& measure) const
+void GWrappingTextView::fill(QTextDocument& measure, qsizetype paragraphs) const
 {
     measure.setDefaultFont(font());
     measure.setDocumentMargin(0);
-    if (rich)
+    if (rich) {
         measure.setHtml(shown);
-    else
-        measure.setPlainText(shown);
+        return;
+    }
+    qsizetype end = paragraphs < 0 ? -1 : 0;
+    for (qsizetype i = 0; end >= 0 && i < paragraphs; ++i) {
+        end = shown.indexOf(QLatin1Char('\n'), end);
+        if (end >= 0 && i + 1 < paragraphs)
+            ++end;
+    }
+    measure.setPlainText(end < 0 ? shown : shown.left(end));
 }
 
 QMimeData* GWrappingTextView::createMimeDataFromSelection() const
@@ -95,12 +118,52 @@ QString GWrappingTextView::text() const
 
 int GWrappingTextView::textHeight(int width) const
 {
+    width = qMax(1, width);
+    const auto measured = heights.constFind(width);
+    if (measured != heights.cend())
+        return *measured;
     // Laid out apart from the shown document, which keeps its own width.
     QTextDocument measure;
     measure.setDefaultTextOption(wrappingOption());
     fill(measure);
-    measure.setTextWidth(qMax(1, width));
-    return int(std::ceil(measure.size().height()));
+    measure.setTextWidth(width);
+    const int height = int(std::ceil(measure.size().height()));
+    heights.insert(width, height);
+    return height;
+}
+
+bool GWrappingTextView::tallerThan(int width, int height) const
+{
+    if (!rich) {
+        // Each paragraph takes a line at least: the first lines of a long text may be taller already,
+        // and the rest need no laying out.
+        const qsizetype paragraphs = height / qMax(1, QFontMetrics(font()).height() - 1) + 2;
+        QTextDocument measure;
+        measure.setDefaultTextOption(wrappingOption());
+        fill(measure, paragraphs);
+        measure.setTextWidth(qMax(1, width));
+        if (measure.size().height() > height)
+            return true;
+        if (measure.blockCount() < paragraphs)
+            return false;
+    }
+    return textHeight(width) > height;
+}
+
+int GWrappingTextView::naturalWidth() const
+{
+    if (natural < 0) {
+        QTextDocument measure;
+        fill(measure);
+        natural = int(std::ceil(measure.idealWidth()));
+    }
+    return natural;
+}
+
+bool GWrappingTextView::scrollsAt(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return limit > 0 && tallerThan(width - margins.left() - margins.right(), limit - margins.top() - margins.bottom());
 }
 
 bool GWrappingTextView::hasHeightForWidth() const
@@ -110,6 +173,8 @@ bool GWrappingTextView::hasHeightForWidth() const
 
 int GWrappingTextView::heightForWidth(int width) const
 {
+    if (scrollsAt(width))
+        return limit;
     const QMargins margins = contentsMargins();
     return textHeight(width - margins.left() - margins.right()) + margins.top() + margins.bottom();
 }
@@ -118,10 +183,10 @@ QSize GWrappingTextView::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
-    QTextDocument measure;
-    fill(measure);
-    const int natural = int(std::ceil(measure.idealWidth()));
-    const int width = qMin(natural, metrics.averageCharWidth() * wrapChars) + margins.left() + margins.right();
+    int width = qMin(naturalWidth(), metrics.averageCharWidth() * wrapChars) + margins.left() + margins.right();
+    // A text that scrolls keeps its lines as wide, beside the scroll bar.
+    if (scrollsAt(width))
+        width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     return {width, heightForWidth(width)};
 }
 
@@ -143,7 +208,8 @@ QSize GWrappingTextView::minimumSizeHint() const
 void GWrappingTextView::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
-    // The whole text shows at every width: there are no scroll bars to reach the rest with.
+    // The whole text shows at every width, up to the limit: below it there are no scroll bars to reach
+    // the rest with.
     if (height() != heightForWidth(width()))
         updateGeometry();
 }
@@ -152,7 +218,7 @@ void GWrappingTextView::changeEvent(QEvent* event)
 {
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        updateGeometry();
+        forgetMeasures();
 }
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTextEdit>
 
 namespace vx {
@@ -9,7 +10,8 @@ namespace vx {
 // is: the breaks are the view's, so what a user selects and copies is the text given, character for
 // character (a no-break space stays one, and no line break is added). Read-only, selectable by mouse and
 // keyboard, without frame, background or scroll bars; its height follows its width, as a word-wrapped
-// label's does. It may show rich text too, for a panel that lists its lines.
+// label's does, up to a limit when one is set, beyond which the text scrolls. It may show rich text too,
+// for a panel that lists its lines.
 class GWrappingTextView : public QTextEdit
 {
     Q_OBJECT
@@ -24,6 +26,10 @@ public:
     // The width the view asks for, in average characters, at most (60 unless set), and the least it
     // can be laid out at (the same unless set lower: a panel beside other widgets narrows with them).
     void setLineChars(int wrapChars, int leastChars);
+    // At most `pixels` tall (0, the default: no limit): a text taller than that scrolls, with a vertical
+    // scroll bar.
+    void setHeightLimit(int pixels);
+    int heightLimit() const { return limit; }
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
@@ -40,13 +46,26 @@ protected:
 private:
     // The height of the text laid out `width` pixels wide.
     int textHeight(int width) const;
-    // `measure` holding the shown text in the view's font, without margin.
-    void fill(QTextDocument& measure) const;
+    // The width of the text's longest line.
+    int naturalWidth() const;
+    // `measure` holding the shown text in the view's font, without margin: of a plain text its first
+    // `paragraphs` paragraphs when that is not -1.
+    void fill(QTextDocument& measure, qsizetype paragraphs = -1) const;
+    // Whether the text laid out `width` pixels wide is taller than `height`.
+    bool tallerThan(int width, int height) const;
+    // Whether the text, laid out `width` pixels wide with its margins, is taller than the limit.
+    bool scrollsAt(int width) const;
+    // Forgets the sizes measured for another text or font.
+    void forgetMeasures();
 
     QString shown;
     bool rich = false;
     int wrapChars;
     int leastChars;
+    int limit = 0;
+    // A long text takes long to lay out, and the layout asks for its sizes many times over.
+    mutable QHash<int, int> heights; // the text's height by its width
+    mutable int natural = -1;
 };
 
 } // namespace vx
