@@ -53,6 +53,10 @@ inline QList<HostileName> hostileNames()
          QString::fromUtf8("no\xc2\xa0"
                            "break\xc2\xa0"),
          true},
+        {"a noncharacter, which a window's text takes for the mark of a frame",
+         QByteArray("Mod\xef\xb7\x90"
+                    "Line two"),
+         QStringLiteral("Mod\\xEF\\xB7\\x90Line two"), false},
         {"a byte that is not UTF-8", QByteArray("m\xff"), QStringLiteral("m\\xFF"), false},
     };
 }

@@ -13,10 +13,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <climits>
-
-#include <unistd.h>
-
 namespace vx {
 
 namespace {
@@ -91,20 +87,12 @@ std::optional<int> wholeNumber(const QCommandLineParser& parser, const QCommandL
 }
 
 // A relative path is taken from the current folder. When that folder is gone (removed while the shell
-// stayed in it), Qt would take the path from the root instead, and a run would write to `/out`: such a
-// path is refused.
+// stayed in it), Qt would take the path from the root instead, and a run would write to `/out`; when its
+// name is not UTF-8, Qt would take it from a folder whose name holds U+FFFD, which the run would make.
+// Such a path is refused.
 QString absolute(const QString& path)
 {
-    if (QDir::isAbsolutePath(path))
-        return QDir::cleanPath(path);
-    // getcwd fails (ENOENT) for a folder that was removed; Qt's current path does not say so.
-    char buffer[PATH_MAX];
-    const char* current = ::getcwd(buffer, sizeof buffer);
-    if (current == nullptr)
-        throw FileError(QStringLiteral("a relative path, and the current folder is gone or cannot be read; "
-                                       "give the whole path, or run from a folder that exists"),
-                        path, -1);
-    return QDir::cleanPath(QDir(QFile::decodeName(current)).absoluteFilePath(path));
+    return FileTools::absoluteFromCurrentFolder(path);
 }
 
 void checkInput(const QString& path, bool project)

@@ -17,7 +17,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -1143,6 +1145,69 @@ TEST(PackingProgram, ARelativePathFromAFolderThatIsGoneIsRefused)
     EXPECT_TRUE(run.printed.contains("vx-out-of-a-gone-folder: a relative path, and the current folder is gone"))
         << run.printed.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/vx-out-of-a-gone-folder")));
+}
+
+// The names in `folder`, given as bytes, sorted: names that are not UTF-8 have no QString.
+QList<QByteArray> rawEntries(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Regression: run in a folder whose name is not UTF-8, the program took the current folder for the one
+// whose name holds U+FFFD in place of the byte, and made it: `-o out` wrote the run beside the user's
+// folder, and a model named from there was not found. Every path that needs the current folder is
+// refused, with the folder named with the byte escaped, before anything is made; a run given whole paths
+// packs.
+TEST(PackingProgram, ARelativePathFromAFolderWhoseNameIsNotUtf8IsRefused)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QByteArray top = QFile::encodeName(temp.path());
+    const QByteArray folder = top + "/w\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const auto word = [](const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); };
+    const QString model = word(temp.filePath(QStringLiteral("model.fbx")));
+    const QString out = word(temp.filePath(QStringLiteral("out")));
+    const struct
+    {
+        QString arguments; // shell words after the program's name
+        const char* relative;
+    } cases[] = {
+        {QStringLiteral("-o out ") + model, "out"},
+        {QStringLiteral("-o ") + out + QStringLiteral(" ../model.fbx"), "../model.fbx"},
+        {QStringLiteral("--log log.txt -o ") + out + QLatin1Char(' ') + model, "log.txt"},
+        {QStringLiteral("--save-project p.vx3d -o ") + out + QLatin1Char(' ') + model, "p.vx3d"},
+    };
+    const QString inFolder = QStringLiteral("cd \"$(printf 'w\\377')\" && exec \"$0\" ");
+    for (const auto& c : cases) {
+        const ShellRun run = runInShell(temp.path(), inFolder + c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.relative;
+        const QString refusal = temp.path()
+                                + QStringLiteral("/w\\xFF: file name is not valid UTF-8 (the current folder, which "
+                                                 "the relative path %1 is taken from)")
+                                      .arg(QLatin1String(c.relative));
+        EXPECT_TRUE(run.printed.contains(refusal.toUtf8())) << run.printed.toStdString();
+    }
+    const QList<QByteArray> untouched{"model.fbx", "textures", "w\xff"};
+    EXPECT_EQ(rawEntries(top), untouched);
+    EXPECT_EQ(rawEntries(folder), QList<QByteArray>());
+
+    const ShellRun packed = runInShell(temp.path(), inFolder + QStringLiteral("-o ") + out + QLatin1Char(' ') + model);
+    EXPECT_EQ(packed.exitCode, 0) << packed.printed.toStdString();
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("out/model.fbx"))).isFile());
+    const QList<QByteArray> packedBeside{"model.fbx", "out", "textures", "w\xff"};
+    EXPECT_EQ(rawEntries(top), packedBeside);
+    EXPECT_EQ(::rmdir(folder.constData()), 0) << "nothing is made in the folder";
 }
 
 // Whether the program's output holds a raw control byte other than its own line feeds (a C1 control as

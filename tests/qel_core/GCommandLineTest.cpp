@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -93,4 +99,33 @@ TEST(GCommandLine, ProgramSwitchesJoinTheHelpAndFilesCanBeTakenOut)
         [](const QString& file) { return file.endsWith(QStringLiteral(".fbx"), Qt::CaseInsensitive); });
     EXPECT_EQ(models, (QStringList{QStringLiteral("/m/a.fbx"), QStringLiteral("/m/c.FBX")}));
     EXPECT_EQ(commandLine.files(), QStringList{QStringLiteral("/p/b.vx3d")});
+}
+
+// Regression: run in a folder whose name is not UTF-8, a relative file was taken from the folder Qt names
+// with U+FFFD in place of the byte, another folder. It is refused, the folder named with the byte escaped
+// and the cause a file name that is not UTF-8 gets; a whole path is read as ever.
+TEST(GCommandLine, ARelativeFileFromAFolderWhoseNameIsNotUtf8IsRefused)
+{
+    QTemporaryDir temp;
+    const QByteArray folder = QFile::encodeName(temp.path()) + "/w\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    GCommandLine commandLine;
+    GCommandLine::Outcome outcome = GCommandLine::Outcome::Error;
+    {
+        const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(back, 0);
+        ASSERT_EQ(::chdir(folder.constData()), 0);
+        outcome = commandLine.parse(
+            {QStringLiteral("vellumix3d"), QStringLiteral("m.fbx"), QStringLiteral("/p/b.vx3d")});
+        ASSERT_EQ(::fchdir(back), 0);
+        ::close(back);
+    }
+    ::rmdir(folder.constData());
+    EXPECT_EQ(outcome, GCommandLine::Outcome::Run);
+    EXPECT_EQ(commandLine.files(), QStringList{QStringLiteral("/p/b.vx3d")});
+    ASSERT_EQ(commandLine.refusedFiles().size(), 1);
+    EXPECT_EQ(commandLine.refusedFiles().constFirst().toString(),
+              temp.path()
+                  + QStringLiteral("/w\\xFF: file name is not valid UTF-8 (the current folder, which the relative path "
+                                   "m.fbx is taken from); give the whole path, or run from another folder"));
 }

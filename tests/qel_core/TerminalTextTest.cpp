@@ -30,6 +30,12 @@ TEST(TerminalText, ControlCharactersAreWrittenAsTheirBytes)
         {u"zw\u200B joiner\u200D bom\uFEFF shy\u00AD"sv,
          "zw\\xE2\\x80\\x8B joiner\\xE2\\x80\\x8D bom\\xEF\\xBB\\xBF shy\\xC2\\xAD"},
         {u"Ökologie 日本 \U0001F600 \u00a0"sv, "Ökologie 日本 \U0001F600 \u00a0"},
+        // The noncharacters, two of which a window's text takes for the marks of a frame; their neighbours
+        // and the replacement character are text.
+        {u"Mod\uFDD0Line two \uFDD1 \uFDEF"sv, "Mod\\xEF\\xB7\\x90Line two \\xEF\\xB7\\x91 \\xEF\\xB7\\xAF"},
+        {u"a\uFFFE \uFFFF \U0001FFFE \U0010FFFF"sv,
+         "a\\xEF\\xBF\\xBE \\xEF\\xBF\\xBF \\xF0\\x9F\\xBF\\xBE \\xF4\\x8F\\xBF\\xBF"},
+        {u"\uFDCF \uFDF0 \uFFFD \U0001FFFD"sv, "\uFDCF \uFDF0 \uFFFD \U0001FFFD"},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text.data(), qsizetype(c.text.size()));
@@ -58,6 +64,7 @@ TEST(TerminalText, ShellWordsReadBackAsThePath)
         {u"/d\x1b]0;T\a\r\nFORGED: done/$(touch PASTED)/it's\\"sv,
          "$'/d\\x1B]0;T\\x07\\x0D\\x0AFORGED: done/$(touch PASTED)/it\\'s\\\\'"},
         {u"/c1\x85/\u202Eexe/日本"sv, "$'/c1\\xC2\\x85/\\xE2\\x80\\xAEexe/日本'"},
+        {u"/Mod\uFDD0Line two"sv, "$'/Mod\\xEF\\xB7\\x90Line two'"},
     };
     for (const auto& c : cases) {
         const QString path = QString::fromUtf16(c.path.data(), qsizetype(c.path.size()));

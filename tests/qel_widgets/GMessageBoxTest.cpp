@@ -193,6 +193,9 @@ TEST(GMessageBox, WhatIsCopiedFromABoxIsTheTextItShows)
         {"a short one", QStringLiteral("/a") + nbsp + QStringLiteral("b/m.fbx: File not found"), QString()},
         {"an ESC and a zero-width space", QStringLiteral("/a\x1b[2J/zw\u200B/m.fbx: File not found"),
          QStringLiteral("/a\\x1B[2J/zw\\xE2\\x80\\x8B/m.fbx: File not found")},
+        // A noncharacter, which the box's text document would take for a frame's mark and break the line at.
+        {"a noncharacter", QStringLiteral("/a") + nbsp + QStringLiteral("b/Mod\uFDD0Line two.txt: File not found"),
+         QStringLiteral("/a") + nbsp + QStringLiteral("b/Mod\\xEF\\xB7\\x90Line two.txt: File not found")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,9 +225,9 @@ TEST(GMessageBox, WhatIsCopiedFromABoxIsTheTextItShows)
         });
         GMessageBox::showError(QStringLiteral("Failed to load"), Error(c.text));
         EXPECT_EQ(seen.informativeText, shownText + QLatin1Char('\n'));
-        if (c.shown.isEmpty()) {
-            EXPECT_EQ(byKeys, c.text);
-            EXPECT_EQ(byMenu, c.text);
+        if (c.text.contains(nbsp)) {
+            EXPECT_EQ(byKeys, shownText);
+            EXPECT_EQ(byMenu, shownText);
         }
     }
 }

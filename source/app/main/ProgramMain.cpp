@@ -8,6 +8,7 @@
 #include "qel_tools/app/GUrlProvider.h"
 #include "qel_tools/core/DependencyRegistry.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/GCommandLine.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GLogServer.h"
@@ -141,7 +142,7 @@ QString startLog(const GCommandLine& commandLine)
         QDir().mkpath(folder);
         path = folder + QStringLiteral("/vellumix3d.log");
     } else {
-        path = QFileInfo(asked.last()).absoluteFilePath();
+        path = FileTools::absoluteFromCurrentFolder(asked.last());
     }
     if (!theLogServer()->appendToFile(path, LogSizeLimit))
         throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
@@ -334,7 +335,7 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
     // Model files go to the first window; the application object opens the projects as documents.
     const QStringList modelFiles = commandLine->takeFiles(
         [](const QString& file) { return !modelFileArguments({file}).isEmpty(); });
-    QList<FileError> refused;
+    QList<FileError> refused = commandLine->refusedFiles();
     for (const QString& file : commandLine->takeFiles([](const QString& file) { return refusalOf(file).has_value(); }))
         refused.append(*refusalOf(file));
 

@@ -11,9 +11,11 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +452,25 @@ QString FileTools::undecodableName(const QString& path)
     }
     ::closedir(folder);
     return found;
+}
+
+QString FileTools::absoluteFromCurrentFolder(const QString& path)
+{
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    if (!current)
+        throw FileError(QStringLiteral("a relative path, and the current folder is gone or cannot be read; "
+                                       "give the whole path, or run from a folder that exists"),
+                        path, -1);
+    const QByteArray folder(current.get());
+    if (!isUtf8(folder)) {
+        throw FileError(QStringLiteral("file name is not valid UTF-8 (the current folder, which the relative path %1 "
+                                       "is taken from); give the whole path, or run from another folder")
+                            .arg(TerminalText::shownName(path)),
+                        escapedFileName(folder), -1);
+    }
+    return QDir::cleanPath(QDir(QString::fromUtf8(folder)).absoluteFilePath(path));
 }
 
 QString FileTools::escapedFileName(const QByteArray& name)

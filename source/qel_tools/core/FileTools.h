@@ -77,6 +77,12 @@ public:
     // never opens. escapedFileName shows such a name with each byte outside UTF-8 as \xHH.
     static bool isUtf8(const QByteArray& name);
     static QString escapedFileName(const QByteArray& name);
+    // `path` made absolute against the process's current folder, and cleaned. Qt's own current path
+    // decodes a folder's name that is not UTF-8 with U+FFFD, which names another folder (one a run would
+    // make), and gives no sign of a folder that was removed: here the folder is read as the system's
+    // bytes, and a relative path is refused (FileError) when the folder is gone or its name is not UTF-8,
+    // the folder named with those bytes escaped. An absolute path never needs it.
+    static QString absoluteFromCurrentFolder(const QString& path);
     // For a path that names no file because Qt decoded it from bytes that are not UTF-8 (a dropped
     // or chosen file): the file its folder holds under such bytes, with the folder, the bytes escaped.
     // Empty when there is none.

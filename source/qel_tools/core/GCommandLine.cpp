@@ -1,5 +1,7 @@
 #include "qel_tools/core/GCommandLine.h"
 
+#include "qel_tools/core/FileTools.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -74,10 +76,16 @@ GCommandLine::Outcome GCommandLine::parse(const QStringList& arguments)
     mParsed = true;
     mProgram = arguments.isEmpty() ? QString() : QFileInfo(arguments.first()).fileName();
     mFiles.clear();
+    mRefused.clear();
     const QStringList positional = mParser.positionalArguments();
     for (const QString& file : positional) {
-        if (!file.isEmpty())
-            mFiles.append(QFileInfo(file).absoluteFilePath());
+        if (file.isEmpty())
+            continue;
+        try {
+            mFiles.append(FileTools::absoluteFromCurrentFolder(file));
+        } catch (const FileError& error) {
+            mRefused.append(error);
+        }
     }
     if (!ok)
         return Outcome::Error;

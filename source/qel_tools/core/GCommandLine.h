@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qel_tools/core/Error.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
@@ -52,6 +54,9 @@ public:
 
     // The files named, in order, made absolute against the current folder at parse time.
     QStringList files() const { return mFiles; }
+    // The relative paths among them that no current folder can be found for (FileTools::
+    // absoluteFromCurrentFolder), refused with the cause; they are not among files().
+    QList<FileError> refusedFiles() const { return mRefused; }
     // Removes the files that match and returns them, in order.
     QStringList takeFiles(const std::function<bool(const QString&)>& matches);
 
@@ -62,6 +67,7 @@ private:
     QCommandLineParser mParser;
     QList<QCommandLineOption> mOptions;
     QStringList mFiles;
+    QList<FileError> mRefused;
     QString mProgram;
     bool mParsed = false;
 };

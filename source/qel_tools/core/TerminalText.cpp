@@ -10,7 +10,11 @@ bool TerminalText::isEscaped(char32_t c)
     // The controls, the line and paragraph separators, and the invisible format characters: the marks,
     // embeddings, overrides and isolates that reorder text shown from right to left (a "gpj.exe" that
     // reads as "exe.jpg"), the zero-width spaces and joiners and the byte order mark, which show nothing
-    // and make one name pass for another.
+    // and make one name pass for another. The noncharacters (U+FDD0 to U+FDEF, and the last two of
+    // every plane) are no text at all, and Qt's text document takes U+FDD0 and U+FDD1 for the marks of
+    // a frame, which break a name in a box onto two lines.
+    if (QChar::isNonCharacter(c))
+        return true;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:

@@ -15,10 +15,12 @@ namespace vx {
 // the screen or retitles it, a carriage return or a line feed starts a forged line), while an invisible
 // format character makes one name pass for another (a zero-width space, a right-to-left override that
 // shows "gpj.exe" as "exe.jpg"). Every text the programs print passes through here, so that no message
-// can forget it: each control character (C0, DEL, C1), each format character (Unicode category Cf) and
-// the line and paragraph separators are written as "\xNN" for each byte of their UTF-8, as the bytes of a
-// name that is not UTF-8 already are. A message of several lines is handed over as a list of its lines: a
-// line feed inside a line is a name's and is escaped too.
+// can forget it: each control character (C0, DEL, C1), each format character (Unicode category Cf), the
+// line and paragraph separators and the noncharacters (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
+// plane, two of which a window's text takes for the marks of a frame and breaks a line at) are written as
+// "\xNN" for each byte of their UTF-8, as the bytes of a name that is not UTF-8 already are. A message of
+// several lines is handed over as a list of its lines: a line feed inside a line is a name's and is
+// escaped too.
 namespace TerminalText {
 
 // Whether `c` is written escaped.

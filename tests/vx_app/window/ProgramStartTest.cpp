@@ -27,8 +27,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -310,6 +313,52 @@ TEST(ProgramStart, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
     EXPECT_TRUE(refused.err.contains(unwritable) && refused.err.contains(QStringLiteral("No such file or directory")))
         << qPrintable(refused.err);
     EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << qPrintable(refused.err);
+}
+
+// Regression: started in a folder whose name is not UTF-8, the program took a relative path from the
+// folder Qt names with U+FFFD in place of the byte, another folder: a model given so was not found, and a
+// log given so was written there. Both are refused, the folder named with the byte escaped, and nothing
+// is made in it or beside it.
+TEST(ProgramStart, ARelativePathFromAFolderWhoseNameIsNotUtf8IsRefused)
+{
+    QTemporaryDir home;
+    QTemporaryDir files;
+    const QByteArray folder = QFile::encodeName(files.path()) + "/w\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    // The program starts in the folder this process is in.
+    ChildRun opened;
+    ChildRun logged;
+    {
+        const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(back, 0);
+        ASSERT_EQ(::chdir(folder.constData()), 0);
+        opened = runProgram({QStringLiteral("m.fbx")}, home.path(), QStringLiteral("boxes"));
+        logged = runProgram({QStringLiteral("--log"), QStringLiteral("log.txt")}, home.path());
+        ASSERT_EQ(::fchdir(back), 0);
+        ::close(back);
+    }
+    const auto refusal = [&files](const char* relative) {
+        return files.path()
+               + QStringLiteral("/w\\xFF: file name is not valid UTF-8 (the current folder, which the relative path ")
+               + QLatin1String(relative) + QStringLiteral(" is taken from)");
+    };
+    ASSERT_EQ(opened.exitCode, 0) << qPrintable(opened.err);
+    const QStringList boxes = opened.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^box ")));
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(opened.out);
+    EXPECT_TRUE(boxes.first().contains(refusal("m.fbx"))) << qPrintable(boxes.first());
+    EXPECT_EQ(logged.exitCode, 1);
+    EXPECT_TRUE(logged.err.contains(refusal("log.txt"))) << qPrintable(logged.err);
+    // The folder alone, listed as bytes (Qt lists no name that is not UTF-8): nothing made beside it.
+    QList<QByteArray> beside;
+    if (DIR* dir = ::opendir(QFile::encodeName(files.path()).constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                beside.append(QByteArray(entry->d_name));
+        }
+        ::closedir(dir);
+    }
+    EXPECT_EQ(beside, QList<QByteArray>{"w\xff"});
+    EXPECT_EQ(::rmdir(folder.constData()), 0) << "nothing is made in the folder";
 }
 
 // Regression: a name on the command line was printed raw, in the log on the terminal and in the refusal
