@@ -86,15 +86,6 @@ std::optional<int> wholeNumber(const QCommandLineParser& parser, const QCommandL
     return value;
 }
 
-// A relative path is taken from the current folder. When that folder is gone (removed while the shell
-// stayed in it), Qt would take the path from the root instead, and a run would write to `/out`; when its
-// name is not UTF-8, Qt would take it from a folder whose name holds U+FFFD, which the run would make.
-// Such a path is refused.
-QString absolute(const QString& path)
-{
-    return FileTools::absoluteFromCurrentFolder(path);
-}
-
 void checkInput(const QString& path, bool project)
 {
     const QFileInfo info(path);
@@ -158,17 +149,17 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
         if (namesNothing(output))
             throw Error(
                 QStringLiteral("--output names a folder of white space only: %1").arg(TerminalText::shownName(output)));
-        result.mOutputDirectory = absolute(parser.value(options.output));
+        result.mOutputDirectory = FileTools::absoluteFromCurrentFolder(parser.value(options.output));
         if (QFileInfo(*result.mOutputDirectory).isFile())
             throw FileError(QStringLiteral("--output names a file, not a folder"), *result.mOutputDirectory, -1);
     }
     if (parser.isSet(options.save))
-        result.mSaveProject = absolute(parser.value(options.save));
+        result.mSaveProject = FileTools::absoluteFromCurrentFolder(parser.value(options.save));
     if (parser.isSet(options.log)) {
         const QString log = parser.value(options.log);
         if (log.isEmpty())
             throw Error(QStringLiteral("--log needs a file, or - for standard error"));
-        result.mLogFile = log == QLatin1String("-") ? log : absolute(log);
+        result.mLogFile = log == QLatin1String("-") ? log : FileTools::absoluteFromCurrentFolder(log);
     }
 
     const QStringList inputs = parser.positionalArguments();
@@ -180,7 +171,7 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
         // Made absolute, an empty path would name the current folder.
         if (input.isEmpty())
             throw Error(QStringLiteral("a model file is named by an empty path"));
-        const QString path = absolute(input);
+        const QString path = FileTools::absoluteFromCurrentFolder(input);
         if (!result.mProject && path.endsWith(QLatin1String(".vx3d"), Qt::CaseInsensitive))
             throw FileError(QStringLiteral("a project file is run alone, without model files"), path, -1);
         checkInput(path, result.mProject);

@@ -107,8 +107,9 @@ void Vellumix3DApplication::launch()
         window->show();
         // The models first: a window adding models is in use, so the projects open in windows of their own.
         const QStringList models = std::exchange(mFirstWindowModels, {});
+        const QList<FileError> refused = std::exchange(mFirstWindowRefused, {});
         if (!models.isEmpty())
-            window->addModelsNamingRefused(models, mFirstWindowRefused);
+            window->addModelsNamingRefused(models, refused);
         finalizeStartup();
         QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
     } catch (const Error& error) {

@@ -136,8 +136,30 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
+    void TearDown() override
+    {
+        if (undoModification && modified)
+            modified->project()->undoStack()->setIndex(unmodifiedIndex);
+    }
+
+    // Gives the launch step's window unsaved changes, if it has none, undone (every edit of the add) once
+    // the test has ended.
+    void modifyLaunchedWindow()
+    {
+        modified = vxapptest::launchedWindow();
+        ASSERT_NE(modified, nullptr);
+        if (modified->isModified())
+            return;
+        unmodifiedIndex = modified->project()->undoStack()->index();
+        ASSERT_TRUE(vxapptest::addModelsAndWait(modified, {cube()}));
+        undoModification = true;
+    }
+
     std::unique_ptr<MainWindow> window;
     QTemporaryDir folder;
+    QPointer<MainWindow> modified;
+    bool undoModification = false;
+    int unmodifiedIndex = 0;
 };
 
 } // namespace
@@ -322,16 +344,7 @@ TEST_F(ProjectWindowCommands, TheSaveDialogOfAQuitAskedDuringAReadTakesItsKeys)
 {
     GFileDialog::setNativeDialogsAllowed(false);
     // Quit asks the windows in order; the first, the launch step's, has unsaved changes here.
-    const QPointer<MainWindow> modified = vxapptest::launchedWindow();
-    ASSERT_NE(modified, nullptr);
-    const bool wasModified = modified->isModified();
-    if (!wasModified) {
-        ASSERT_TRUE(vxapptest::addModelsAndWait(modified, {cube()}));
-    }
-    const auto unmodify = qScopeGuard([&] {
-        if (!wasModified && modified)
-            modified->project()->undoStack()->undo();
-    });
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
     const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
     ASSERT_TRUE(window->saveFile(saved));
     window->activateWindow();
@@ -405,16 +418,7 @@ TEST_F(ProjectWindowCommands, TheSaveDialogOfAQuitAskedDuringAReadTakesItsKeys)
 TEST_F(ProjectWindowCommands, TheCloseKeyOfAWindowBeingReadDuringTheQuitsPromptClosesThatWindowAlone)
 {
     // Quit asks the windows in order; the first, the launch step's, has unsaved changes here.
-    const QPointer<MainWindow> modified = vxapptest::launchedWindow();
-    ASSERT_NE(modified, nullptr);
-    const bool wasModified = modified->isModified();
-    if (!wasModified) {
-        ASSERT_TRUE(vxapptest::addModelsAndWait(modified, {cube()}));
-    }
-    const auto unmodify = qScopeGuard([&] {
-        if (!wasModified && modified)
-            modified->project()->undoStack()->undo();
-    });
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
     const QString saved = folder.filePath(QStringLiteral("saved.vx3d"));
     ASSERT_TRUE(window->saveFile(saved));
     auto* reading = new MainWindow;
