@@ -71,6 +71,19 @@ inline QStringList formatNames()
     };
 }
 
+// Names that a widget reads as codes: markup a label or a tool tip takes for rich text (an image among
+// it, which would show a picture of the user's disk), an entity, the "&" of an action's shortcut letter and
+// the "[*]" of a window title's modified mark. Every widget shows each of them as it is.
+inline QStringList markupNames()
+{
+    return {
+        QStringLiteral("<b>B"),     QStringLiteral("<i>it"),
+        QStringLiteral("x&lt;y"),   QStringLiteral("<img src=pic.png>"),
+        QStringLiteral("a&b"),      QStringLiteral("t[*]x"),
+        QStringLiteral("u[*][*]v"),
+    };
+}
+
 // The first line of `text` (what a program printed, what a box or panel shows) that names something
 // below `folder`, a folder whose name is `hostile`, otherwise than every message shows a name: with an
 // escaped character raw, or a path that holds a blank-ended name outside the quotes that begin before

@@ -1,9 +1,9 @@
 #include "qel_tools/widgets/WidgetHelper.h"
 
 #include "platform/desktop/Appearance.h"
-#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/EventEater.h"
 #include "qel_tools/widgets/ToolTipOnEnter.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -61,8 +61,7 @@ QString WidgetHelper::plainToolTip(const QString& text)
 
 QString WidgetHelper::nameToolTip(const QString& path)
 {
-    const QString shown = TerminalText::shownName(path);
-    return Qt::mightBeRichText(shown) ? plainToolTip(shown) : shown;
+    return WidgetText::nameToolTip(path);
 }
 
 void WidgetHelper::cloneToolTipsFromLabelsIntoBuddies(QWidget* root)
