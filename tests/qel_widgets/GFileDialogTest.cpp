@@ -1,12 +1,17 @@
 #include "qel_tools/widgets/GFileDialog.h"
 
+#include "HostileNames.h"
 #include "ModalScript.h"
+#include "SeenText.h"
+
+#include "qel_tools/core/TerminalText.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -271,4 +276,34 @@ TEST_F(GFileDialogDialogs, ANameGivenItsExtensionAfterTheDialogIsAskedAboutBefor
         }
     }
     EXPECT_TRUE(QFileInfo::exists(existing.fileName()));
+}
+
+// Regression: the question guessed its format and showed a name raw, so "<b>B.vx3d" was asked about as a
+// bold "B.vx3d" and a name holding an escape sequence sent it to the window. The name reads as every
+// message shows it.
+TEST_F(GFileDialogDialogs, TheReplaceQuestionShowsTheNameAsItIs)
+{
+    QStringList names = vxtest::markupNames();
+    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
+        if (hostile.isUtf8())
+            names.append(hostile.name());
+    }
+    for (const QString& name : names) {
+        const QString written = path(name + QStringLiteral(".vx3d"));
+        QFile existing(written);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        const QString shown = TerminalText::shownName(name + QStringLiteral(".vx3d"));
+        SCOPED_TRACE(shown.toStdString());
+        QString seen;
+        ModalScript script;
+        script.then([&seen](QWidget* box) {
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                seen = vxtest::seenText(label);
+            vxtest::clickMessageBox(QMessageBox::No)(box);
+        });
+        EXPECT_EQ(GFileDialog::confirmedSaveName(nullptr, path(name), written), QString());
+        EXPECT_EQ(script.answered(), 1);
+        EXPECT_EQ(seen, shown + QStringLiteral(" already exists."));
+    }
 }

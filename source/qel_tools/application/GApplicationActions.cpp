@@ -11,6 +11,7 @@
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -137,7 +138,7 @@ void GApplication::updateWindowMenu()
     const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
     for (GMainWindow* window : windows) {
         auto* action = new GAction(mWindowMenu);
-        action->setText(window->documentName());
+        action->setText(WidgetText::nameInAction(window->documentName()));
         if (window == active) {
             action->setCheckable(true);
             action->setChecked(true);

@@ -9,6 +9,7 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,10 +41,11 @@ QList<QSplitter*> namedSplitters(const QWidget* window)
     return splitters;
 }
 
-// "<name>[*] — <program>": the place of the modified mark, and the program's name after the dash.
+// "<name>[*] — <program>": the place of the modified mark, and the program's name after the dash. The name
+// is shown as every message shows it, its own "[*]" kept as text, so the mark stays after the name.
 QString titleFor(const QString& documentName)
 {
-    return documentName + QStringLiteral("[*] ") + QChar(0x2014) + QLatin1Char(' ')
+    return WidgetText::nameInTitle(documentName) + QStringLiteral("[*] ") + QChar(0x2014) + QLatin1Char(' ')
            + QGuiApplication::applicationDisplayName();
 }
 
@@ -292,7 +294,7 @@ bool GMainWindow::confirmCloseWindowIfModified()
     // Over its window, whose document it names in its title.
     QMessageBox box(this);
     box.setWindowModality(Qt::WindowModal);
-    box.setWindowTitle(documentName());
+    box.setWindowTitle(WidgetText::nameInTitle(documentName()));
     box.setIcon(QMessageBox::NoIcon);
     box.setText(tr("The document has been modified."));
     box.setInformativeText(tr("Do you want to save your changes?"));

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/widgets/GAction.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QFileInfo>
 #include <QMenu>
@@ -38,9 +39,10 @@ void GRecentFileProvider::updateRecentFileActions(QStringList files)
         const QString name = QFileInfo(files.at(i)).fileName();
         mRecentFileNames.append(name);
         GAction* action = mRecentFileActions.at(i);
-        action->setText(QStringLiteral("&%1 %2").arg(QString::number(i + 1), name));
+        // The number is the entry's shortcut letter; an "&" of the name is text.
+        action->setText(QStringLiteral("&%1 %2").arg(QString::number(i + 1), WidgetText::nameInAction(name)));
         action->setData(files.at(i));
-        action->setToolTip(files.at(i));
+        action->setToolTip(WidgetText::nameToolTip(files.at(i)));
         action->setVisible(true);
     }
     for (int i = count; i < ActionCount; ++i)

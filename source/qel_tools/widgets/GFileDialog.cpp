@@ -1,6 +1,7 @@
 #include "qel_tools/widgets/GFileDialog.h"
 
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -171,9 +172,10 @@ QString GFileDialog::confirmedSaveName(QWidget* parent, const QString& answer, c
     // dialog answers the name as typed and asked, if at all, about that one.
     if (written == answer || !QFileInfo::exists(written))
         return written;
-    const int choice = GMessageBox::question(
-        QCoreApplication::translate("GFileDialog", "%1 already exists.").arg(QFileInfo(written).fileName()),
-        QCoreApplication::translate("GFileDialog", "Do you want to replace it?"), parent);
+    const int choice = GMessageBox::question(QCoreApplication::translate("GFileDialog", "%1 already exists.")
+                                                 .arg(WidgetText::shown(QFileInfo(written).fileName())),
+                                             QCoreApplication::translate("GFileDialog", "Do you want to replace it?"),
+                                             parent);
     return choice == QMessageBox::Yes ? written : QString();
 }
 

@@ -77,17 +77,23 @@ bool hasLongRun(const QString& text)
     return false;
 }
 
-// Both texts of the box are shown as plain text (a file name or a cause may hold "<" and "&") and
-// can be selected with the mouse or the keyboard and copied.
+// Both texts of the box are shown as plain text: a file name or a cause may hold "<" and "&", which a
+// label left to guess takes for markup.
+void makeTextsPlain(QMessageBox& box)
+{
+    box.setTextFormat(Qt::PlainText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+}
+
+// Plain, and they can be selected with the mouse or the keyboard and copied.
 void makeTextsPlainAndSelectable(QMessageBox& box)
 {
     const Qt::TextInteractionFlags flags = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    box.setTextFormat(Qt::PlainText);
+    makeTextsPlain(box);
     box.setTextInteractionFlags(flags);
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        informative->setTextFormat(Qt::PlainText);
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextInteractionFlags(flags);
-    }
 }
 
 // Says that something could not be opened and shows where it is (an address, a folder) as text to
@@ -137,6 +143,7 @@ void GMessageBox::setMessage(const QString& text, const QString& informativeText
 {
     setText(escapedLines(text));
     setInformativeText(escapedLines(informativeText) + QLatin1Char('\n'));
+    makeTextsPlain(*this);
 }
 
 void GMessageBox::setPlainTexts()

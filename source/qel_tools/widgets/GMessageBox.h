@@ -34,10 +34,10 @@ public:
 
     // The informative text always gets a trailing line break, which keeps it off the buttons. A run of
     // characters too long for a narrow box (an address) is broken where the line ends when the box shows;
-    // the text is kept as it is given.
+    // the text is kept as it is given. Both texts are plain text: a name in them is shown as it is.
     void setMessage(const QString& text, const QString& informativeText);
-    // Shows both texts, once set, as plain text to select and copy: for texts that hold a stranger's
-    // words (a server's, a file's), which could otherwise pass for markup and links.
+    // Makes both texts, once set, selectable to copy: for texts that hold a stranger's words (a server's,
+    // a file's).
     void setPlainTexts();
     void setButtons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
     int exec() override;

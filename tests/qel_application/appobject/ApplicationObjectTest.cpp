@@ -1,7 +1,9 @@
 #include "AboutLayout.h"
 #include "DemoApplication.h"
+#include "HostileNames.h"
 #include "MarkingTranslator.h"
 #include "ModalScript.h"
+#include "SeenText.h"
 #include "TestDocumentWindow.h"
 
 #include "platform/desktop/CrashHandler.h"
@@ -453,6 +455,39 @@ TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsByDocumentNameAndChecksThe
     EXPECT_FALSE(entries.at(0)->isChecked());
     EXPECT_EQ(entries.at(1)->text(), QStringLiteral("named"));
     EXPECT_TRUE(entries.at(1)->isChecked());
+}
+
+// A name a menu reads as codes ("&" marks a shortcut letter) or that every message escapes is shown as every
+// message shows it.
+TEST_F(ApplicationObject, TheWindowMenuShowsEachDocumentNameAsItIs)
+{
+    demo()->waitForLaunch();
+    QList<vxtest::HostileName> names;
+    for (const QString& name : vxtest::markupNames())
+        names.append({"a name a widget reads as codes", name.toUtf8(), name, false});
+    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
+        if (hostile.isUtf8())
+            names.append(hostile);
+    }
+    QList<TestDocumentWindow*> windows;
+    for (const vxtest::HostileName& name : names) {
+        const QString document = writeDocument(name.name() + QStringLiteral(".vxtest"), "text");
+        auto* window = new TestDocumentWindow;
+        ASSERT_TRUE(window->loadFile(document));
+        window->setCurrentFileName(document);
+        windows.append(window);
+    }
+
+    QMenu* menu = demo()->windowMenu();
+    emit menu->aboutToShow();
+    QStringList seen;
+    for (const QAction* entry : menu->actions())
+        seen.append(vxtest::seenText(entry));
+    for (const vxtest::HostileName& name : names) {
+        SCOPED_TRACE(name.what);
+        EXPECT_TRUE(seen.contains(name.shownPath(name.name()))) << qPrintable(seen.join(QLatin1Char('|')));
+    }
+    qDeleteAll(windows);
 }
 
 TEST_F(ApplicationObject, TheDockMenuHoldsNewAndOpenWithoutSeparatorWhenNoFileIsRecent)

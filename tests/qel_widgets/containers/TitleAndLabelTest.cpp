@@ -1,3 +1,6 @@
+#include "HostileNames.h"
+#include "SeenText.h"
+
 #include "qel_tools/widgets/containers/ContainerStyle.h"
 #include "qel_tools/widgets/containers/ElidedLabel.h"
 #include "qel_tools/widgets/containers/GExpandingTitle.h"
@@ -113,6 +116,22 @@ TEST(ElidedLabelTest, NarrowedLabelElidesAndOffersTheWholeTextOnce)
     EXPECT_FALSE(changed.last().first().toBool());
     EXPECT_TRUE(label.toolTip().isEmpty());
     EXPECT_EQ(label.minimumSizeHint().width(), label.contentsMargins().left() + label.contentsMargins().right() + 100);
+}
+
+// Regression: the tool tip guessed its format, so a text that looked like markup showed a bold "B" or a
+// picture in place of the label's own words.
+TEST(ElidedLabelTest, TheToolTipOffersTheTextAsTheLabelPaintsIt)
+{
+    for (const QString& name : vxtest::markupNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = name + QStringLiteral(" is a name longer than the label is wide");
+        ElidedLabel label(text);
+        label.show();
+        label.resize(60, label.height());
+        label.grab();
+        ASSERT_TRUE(label.isElided());
+        EXPECT_EQ(vxtest::seenToolTip(label.toolTip()), text);
+    }
 }
 
 TEST(ElidedLabelTest, WrapTextCountsCharacters)

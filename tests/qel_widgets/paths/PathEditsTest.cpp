@@ -2,15 +2,19 @@
 
 #include "../editors/EditorTestSupport.h"
 #include "../validation/ValidationTestSupport.h"
+#include "HostileNames.h"
 #include "ModalScript.h"
+#include "SeenText.h"
 
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GImageButton.h"
 #include "qel_tools/widgets/paths/GDirectoryEdit.h"
 #include "qel_tools/widgets/paths/GFileNameEdit.h"
 #include "qel_tools/widgets/validation/GLineEdit.h"
 #include "qel_tools/widgets/validation/GPopupIcon.h"
+#include "qel_tools/widgets/validation/GValidatingPopup.h"
 #include "qel_tools/widgets/validation/GValidationState.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -307,6 +312,36 @@ TEST_F(PathEdits, AFolderNameHoldingAControlCharacterIsMarkedEscaped)
         ASSERT_EQ(icon->validationList().size(), 1);
         EXPECT_EQ(icon->validationList().first().state(), GValidationState::Warning);
         EXPECT_EQ(icon->validationList().first().message(), c.message);
+    }
+}
+
+// Regression: the warning's label guessed its format, so a folder named "<b>B " showed a bold "B" and
+// "x&lt;y " showed "x<y". The path reads in the balloon as every message names it.
+TEST_F(PathEdits, TheWarningShowsAFoldersNameAsItIs)
+{
+    auto* edit = new GDirectoryEdit(&window);
+    edit->show();
+    QStringList names = vxtest::markupNames();
+    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
+        if (hostile.isUtf8())
+            names.append(hostile.name());
+    }
+    for (const QString& name : names) {
+        // A space at the folder's end makes every name warned about.
+        const QString folder = QStringLiteral("/data/") + name + QStringLiteral(" /inner");
+        SCOPED_TRACE(TerminalText::shownName(folder).toStdString());
+        edit->setValue(GFileName(folder));
+        GPopupIcon* icon = edit->lineEdit()->popupIcon();
+        ASSERT_FALSE(icon->isHidden());
+        icon->updateAndShowPopup();
+        ASSERT_NE(icon->popup(), nullptr);
+        const QLabel* label = icon->popup()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        // A no-break space looks like a space, and the rendered text hands it on as one.
+        const QString shown = TerminalText::shownName(folder).replace(QChar::Nbsp, QLatin1Char(' '));
+        EXPECT_EQ(vxtest::seenText(label),
+                  QStringLiteral("A folder's name in this path begins or ends with white space: ") + shown);
+        icon->popup()->hide();
     }
 }
 

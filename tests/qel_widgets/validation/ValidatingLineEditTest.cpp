@@ -1,3 +1,4 @@
+#include "SeenText.h"
 #include "ValidationTestSupport.h"
 
 #include "qel_tools/widgets/validation/GGlobalIgnoreList.h"
@@ -173,7 +174,7 @@ TEST_F(ValidatingLineEditTest, PopupListsTheStatesAndIgnoreAlwaysRevalidates)
     EXPECT_TRUE(popup->isVisible());
     const QList<QLabel*> labels = popup->findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels.first()->text(), QStringLiteral("A question?"));
+    EXPECT_EQ(vxtest::seenText(labels.first()), QStringLiteral("A question?"));
     QPushButton* ignore = popup->findChild<QPushButton*>();
     ASSERT_NE(ignore, nullptr);
     EXPECT_EQ(ignore->text(), QStringLiteral("Ignore always"));
@@ -203,9 +204,9 @@ TEST_F(ValidatingLineEditTest, ErrorAndWarningPopupShowsTheErrorFirstThenASepara
     icon->updateAndShowPopup();
     const QList<QWidget*> widgets = icon->popup()->popupWidgets();
     ASSERT_EQ(widgets.size(), 3);
-    EXPECT_EQ(widgets.at(0)->findChild<QLabel*>()->text(), QStringLiteral("Broken"));
+    EXPECT_EQ(vxtest::seenText(widgets.at(0)->findChild<QLabel*>()), QStringLiteral("Broken"));
     EXPECT_EQ(QString::fromLatin1(widgets.at(1)->metaObject()->className()), QStringLiteral("vx::GSeparatorWidget"));
-    EXPECT_EQ(widgets.at(2)->findChild<QLabel*>()->text(), QStringLiteral("Careful"));
+    EXPECT_EQ(vxtest::seenText(widgets.at(2)->findChild<QLabel*>()), QStringLiteral("Careful"));
     EXPECT_EQ(widgets.at(0)->findChild<QPushButton*>(), nullptr);
     EXPECT_NE(widgets.at(2)->findChild<QPushButton*>(), nullptr);
 

@@ -1,5 +1,7 @@
 #include "qel_tools/widgets/containers/ElidedLabel.h"
 
+#include "qel_tools/widgets/WidgetText.h"
+
 #include <QPainter>
 
 namespace vx {
@@ -73,7 +75,8 @@ void ElidedLabel::paintEvent(QPaintEvent* event)
 
     if (elided != mElided) {
         mElided = elided;
-        setToolTip(elided ? wrapText(mText, 100) : QString());
+        // The whole text as the label paints it: plain, also where it looks like markup.
+        setToolTip(elided ? WidgetText::toolTip(wrapText(mText, 100)) : QString());
         emit elisionChanged(elided);
     }
 }

@@ -3,6 +3,7 @@
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GImageButton.h"
+#include "qel_tools/widgets/WidgetText.h"
 #include "qel_tools/widgets/validation/GLineEdit.h"
 
 #include <QDir>
@@ -57,11 +58,12 @@ void GDirectoryEdit::setError(const QString&) { }
 GValidationStateList GDirectoryEdit::validateLineEdit(QWidget*, QString text)
 {
     // A field shows a space at a name's end as nothing: a space typed by mistake names another folder.
-    // The path is shown as the packing program prints it, a control character escaped.
+    // The path is shown as the packing program prints it, a control character escaped; the message is
+    // markup, so the path goes in as text.
     if (TerminalText::hidesWhiteSpace(text)) {
-        return GValidationStateList::warning(QStringLiteral("folder name ends in white space"),
-                                             tr("A folder's name in this path begins or ends with white space: %1")
-                                                 .arg(TerminalText::line(TerminalText::shownName(text))));
+        return GValidationStateList::warning(
+            QStringLiteral("folder name ends in white space"),
+            tr("A folder's name in this path begins or ends with white space: %1").arg(WidgetText::nameInMarkup(text)));
     }
     // A field shows a carriage return or a line feed as a space, and other control characters as
     // nothing: the folder looks like another.
@@ -71,7 +73,7 @@ GValidationStateList GDirectoryEdit::validateLineEdit(QWidget*, QString text)
     return GValidationStateList::warning(QStringLiteral("folder name holds a control character"),
                                          tr("A folder's name in this path holds a character the field cannot "
                                             "show: %1")
-                                             .arg(escaped));
+                                             .arg(WidgetText::markup(escaped)));
 }
 
 void GDirectoryEdit::setDialogTitle(const QString& title)

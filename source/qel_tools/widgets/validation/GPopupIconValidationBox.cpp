@@ -21,7 +21,11 @@ GPopupIconValidationBox::GPopupIconValidationBox(GValidationState state, GValida
     auto* outer = new QHBoxLayout(this);
     outer->addWidget(iconLabelForState(state), 0, Qt::AlignTop);
     auto* inner = new QVBoxLayout;
-    auto* label = new QLabel(state.message(), this);
+    // A message is markup the program writes (it may hold a link), a name in it put through
+    // WidgetText::markup: taken for rich text whatever it looks like, with its white space kept as a name
+    // holds it.
+    auto* label = new QLabel(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(state.message()), this);
+    label->setTextFormat(Qt::RichText);
     connect(label, &QLabel::linkActivated, this, &GPopupIconValidationBox::linkActivated);
     inner->addWidget(label);
     if (state.hasButtons())

@@ -10,9 +10,10 @@ class GSerializable;
 class GValidateButton;
 class GValidationStatePrivate;
 
-// One message a validator attaches to a value: its level, text, the key under which the user may
-// silence it, an optional document, and the command buttons the popup offers under it. Copies share
-// one record, so buttons added and the remembered ignore answer are seen through every copy.
+// One message a validator attaches to a value: its level, text (markup, which may hold a link; a name in
+// it goes through WidgetText::markup), the key under which the user may silence it, an optional document,
+// and the command buttons the popup offers under it. Copies share one record, so buttons added and the
+// remembered ignore answer are seen through every copy.
 class GValidationState
 {
 public:
