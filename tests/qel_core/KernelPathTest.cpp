@@ -77,8 +77,9 @@ TEST(KernelPath, StoredRelativeNamesReachTheSameFileAgain)
         EXPECT_EQ(relativeFileName(QDir(c.folder), c.file), c.stored);
         EXPECT_EQ(KernelPath::resolved(absoluteFileName(QDir(c.folder), c.stored)), KernelPath::resolved(c.file));
     }
-    // Read back, a stored name through a link is joined, never cleaned.
-    EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("lnk/../m.fbx")), t + QStringLiteral("/lnk/../m.fbx"));
+    // Read back, a stored name through a link goes up from where the link leads.
+    EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("lnk/../m.fbx")), t + QStringLiteral("/other/m.fbx"));
+    EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("plain/../m.fbx")), t + QStringLiteral("/m.fbx"));
 }
 
 TEST(KernelPath, APathTheSystemCannotTakeIsSaidTooLong)

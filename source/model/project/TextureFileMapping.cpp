@@ -72,7 +72,7 @@ private:
         if (canonical.isEmpty() || mVisited.contains(canonical))
             return;
         mVisited.insert(canonical);
-        mQueue.enqueue({KernelPath::joined(QDir::currentPath(), folder), depth});
+        mQueue.enqueue({KernelPath::resolved(KernelPath::absolute(folder)), depth});
     }
 
     int mMaxDepth;
@@ -290,8 +290,8 @@ QStringList TextureFileList::searchStartFolders(const QString& modelFile)
 {
     // The parent is the one the kernel goes up to: where a link leads to the model's folder, the
     // link's target's parent, whose folders are named through the model's folder.
-    const QString modelFolder = KernelPath::folderOf(modelFile);
-    const QString parent = KernelPath::joined(modelFolder, QStringLiteral(".."));
+    const QString modelFolder = KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(modelFile)));
+    const QString parent = KernelPath::resolved(KernelPath::joined(modelFolder, QStringLiteral("..")));
     QStringList folders{modelFolder};
     const QFileInfoList siblings = QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     // The model's own folder is among its parent's folders; named like a texture folder, it would

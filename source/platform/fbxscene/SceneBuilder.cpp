@@ -236,10 +236,10 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
         else if (QFileInfo(stored).isAbsolute() && isFile(stored))
             texture->mFileName = stored;
         else if (!relative.isEmpty() && !QFileInfo(relative).isAbsolute() && isFile(QDir(fbxFolder).filePath(relative)))
-            texture->mFileName = KernelPath::joined(fbxFolder, relative);
+            texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, relative));
         else if (!storedSlashed.isEmpty() && QFileInfo(storedSlashed).isRelative()
                  && isFile(QDir(fbxFolder).filePath(storedSlashed)))
-            texture->mFileName = KernelPath::joined(fbxFolder, storedSlashed);
+            texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, storedSlashed));
         else if (const Video* copy = embeddedCopyOf(storedSlashed))
             // Exporters may embed a file once, in another video of the same name than the texture's.
             texture->mFileName = copy->mExtractedFile;

@@ -44,7 +44,11 @@ QString absoluteFileName(const QDir& baseDir, const QString& storedName)
 {
     if (namesNothing(storedName))
         return QString();
-    return KernelPath::joined(wholeFolder(baseDir), storedName);
+    // A whole path is the user's own, kept as given (its ".." taken by the kernel where it is opened); a
+    // relative one is taken from the folder as the kernel takes it.
+    if (QDir::isAbsolutePath(storedName))
+        return KernelPath::tidy(storedName);
+    return KernelPath::resolved(KernelPath::joined(wholeFolder(baseDir), storedName));
 }
 
 QString enteredFileName(const QString& baseFolder, const QString& typed)
@@ -52,7 +56,7 @@ QString enteredFileName(const QString& baseFolder, const QString& typed)
     // Taken as typed: a folder's name may begin or end with a space, and a name trimmed here would
     // be another folder than the one shown, locked and written.
     if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-        return KernelPath::tidy(QDir::homePath() + typed.mid(1));
+        return KernelPath::resolved(QDir::homePath() + typed.mid(1));
     return absoluteFileName(QDir(baseFolder), typed);
 }
 

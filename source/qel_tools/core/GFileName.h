@@ -38,9 +38,9 @@ bool namesNothing(const QString& name);
 // the folder itself is "./" (QDir::relativeFilePath gives "." there), and a name of white space only
 // beside the document is stored after "./", so that it is not read back as none.
 QString relativeFileName(const QDir& baseDir, const QString& fileName);
-// The inverse: a name that names nothing (namesNothing) is empty, anything else is joined to the folder as
-// the kernel takes it, its ".." steps kept (an absolute path stays absolute); spaces in it, at its ends too,
-// are part of it.
+// The inverse: a name that names nothing (namesNothing) is empty, anything else is joined to the folder and
+// its ".." steps taken as the kernel takes them (KernelPath::resolved: after a link, from where it leads); an
+// absolute path stays as given, never cleaned; spaces in it, at its ends too, are part of it.
 QString absoluteFileName(const QDir& baseDir, const QString& storedName);
 // A name as a user types it, made absolute: "~" and a name starting "~/" are in the home folder, any
 // other relative name is taken against baseFolder; spaces at its ends are kept (Linux allows them),

@@ -107,14 +107,37 @@ QString KernelPath::resolved(const QString& path)
 {
     const QString whole = tidy(path);
     const QStringList parts = whole.split(QLatin1Char('/'));
-    const qsizetype last = parts.lastIndexOf(kUp);
-    if (last < 0)
+    if (!parts.contains(kUp))
         return QDir::cleanPath(whole);
-    const auto [folder, missing] = existingPart(parts.mid(0, last + 1).join(QLatin1Char('/')));
-    if (folder.isEmpty())
-        return whole;
-    const QString rest = parts.mid(last + 1).join(QLatin1Char('/'));
-    return followedBy(folder, missing.isEmpty() ? rest : rest.isEmpty() ? missing : missing + QLatin1Char('/') + rest);
+    // Each ".." steps back by text where the folder before it is a folder (or is not there: then
+    // nothing opens through it, and a folder made there is no link), and from where the link leads
+    // where it is a link, as the kernel goes.
+    bool absolute = whole.startsWith(QLatin1Char('/'));
+    QStringList kept;
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (part == kUp && kept.isEmpty() && absolute)
+            continue; // the root's ".." is the root
+        if (part != kUp || kept.isEmpty() || kept.constLast() == kUp) {
+            kept.append(part);
+            continue;
+        }
+        const QString before = (absolute ? QStringLiteral("/") : QString()) + kept.join(QLatin1Char('/'));
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(before).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            const QString target = QFileInfo(before).canonicalFilePath();
+            if (!target.isEmpty()) {
+                kept = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                absolute = true;
+            }
+        }
+        kept.removeLast();
+    }
+    const QString joinedParts = kept.join(QLatin1Char('/'));
+    return absolute ? QLatin1Char('/') + joinedParts : (joinedParts.isEmpty() ? QStringLiteral(".") : joinedParts);
 }
 
 QString KernelPath::physical(const QString& path)

@@ -26,9 +26,10 @@ public:
     // The folder that holds what `path` names: its text before its last name ("/" for a name at the
     // root), so that a name taken in it reaches the file beside `path`.
     static QString folderOf(const QString& path);
-    // The same file named without "..": the part of an absolute `path` up to its last ".." that
-    // exists resolved by the file system (realpath), the rest as written. A path without ".." comes
-    // back as QDir::cleanPath gives it, so that names compared or stored before stay as they were.
+    // The same file named without "..": each ".." steps back by text after a folder, as QDir::cleanPath
+    // does, and from where the link leads after a link (realpath of the part before it), as the kernel
+    // goes. A path without links comes back as QDir::cleanPath gives it, so that names shown, compared
+    // or stored before stay as they were.
     static QString resolved(const QString& path);
     // The name with every link resolved: the part that exists through realpath, the rest, which does
     // not exist yet and is made as folders, cleaned.
