@@ -20,6 +20,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GFileName.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 
 #include <QDir>
@@ -292,7 +293,8 @@ void Exporter::checkOutputDirectory(const QString& directory)
 QString Exporter::outputFolderPath(const QString& directory)
 {
     // Not trimmed: a name may end in a space, and the folder named is the one locked and written.
-    return namesNothing(directory) ? QString() : QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    // Joined as the kernel takes it: "link/../out" is the folder beside where the link leads.
+    return namesNothing(directory) ? QString() : KernelPath::joined(QDir::currentPath(), directory);
 }
 
 void Exporter::checkOutputFolder(const QString& directory, const QStringList& modelFiles)
@@ -304,7 +306,7 @@ void Exporter::checkOutputFolder(const QString& directory, const QStringList& mo
     for (const QString& model : modelFiles) {
         if (model.isEmpty())
             continue;
-        const QString modelFolder = QFileInfo(model).absolutePath();
+        const QString modelFolder = KernelPath::folderOf(KernelPath::joined(QDir::currentPath(), model));
         if (modelFolders.contains(modelFolder))
             continue;
         modelFolders.insert(modelFolder);
@@ -774,7 +776,7 @@ void Exporter::exportRemainingTextures()
             if (path.isEmpty())
                 continue;
             texture->setFileName(path);
-            texture->setRelativeFileName(QDir(mOutputDirectory).relativeFilePath(path));
+            texture->setRelativeFileName(KernelPath::relative(mOutputDirectory, path));
         }
         // A saved model embeds only files the run wrote: a texture that kept its name may name any
         // file, and keeps the media its source held, if any.
@@ -879,10 +881,9 @@ QStringList Exporter::outputsOf(int k) const
         for (const fbxscene::FileTexture* texture : fbxScene->texturesOfNoType())
             paths.append(texture->fileName());
     }
-    const QDir output(mOutputDirectory);
     for (const QString& path : std::as_const(paths)) {
         if (!path.isEmpty() && isOutput(path))
-            names.insert(output.relativeFilePath(path));
+            names.insert(KernelPath::relative(mOutputDirectory, path));
     }
     QStringList sorted(names.begin(), names.end());
     sorted.sort();

@@ -9,6 +9,7 @@
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "shapes/PolyShape.h"
 
 #include <QDir>
@@ -118,8 +119,8 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)
 
 void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, const QString& finalPath)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!mModelFile->saveAs(path, embedMedia, QFileInfo(finalPath).absolutePath()))
+    QDir().mkpath(KernelPath::folderOf(path));
+    if (!mModelFile->saveAs(path, embedMedia, KernelPath::folderOf(finalPath)))
         throwSaveError(path != finalPath ? path : QString(), finalPath);
 }
 

@@ -3,6 +3,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageLoader.h"
 
@@ -159,15 +160,9 @@ QString normalizedPath(const QString& path)
 {
     if (path.isEmpty())
         return QString();
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // A file that does not exist yet: resolve its folder when that exists.
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!folder.isEmpty())
-        return QDir::cleanPath(folder + QLatin1Char('/') + info.fileName());
-    return QDir::cleanPath(info.absoluteFilePath());
+    // The file the kernel reaches, its links and ".." resolved as far as it exists; what does not exist
+    // yet is made as folders, where ".." steps back by text.
+    return KernelPath::physical(KernelPath::joined(QDir::currentPath(), path));
 }
 
 bool isInsideFolder(const QString& path, const QString& folder)
@@ -202,7 +197,7 @@ QString pathKey(const QString& path)
 bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality, QString* reason,
                 const IAbortCheck* abortCheck, const std::function<void(double share)>& progress)
 {
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = KernelPath::folderOf(path);
     if (!QDir().mkpath(folder)) {
         setReason(reason, QStringLiteral("cannot create the folder %1").arg(TerminalText::shownName(folder)));
         return false;

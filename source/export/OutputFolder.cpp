@@ -5,6 +5,7 @@
 #include "export/OutputRecord.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 
 #include <QDir>
@@ -110,7 +111,7 @@ bool moveToFreeName(int fromFolder, const char* from, int toFolder, const char* 
 // travels with every copy of it.
 QString outsideTheKey(const QString& path)
 {
-    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString folder = KernelPath::joined(QDir::currentPath(), path);
     if (OutputKey::liesInside(folder)) {
         throw FileError(QStringLiteral("cannot be the output folder: it holds %1, the folder of the key that signs "
                                        "the packing runs' own files, and a run cannot keep its own state in the "
@@ -137,7 +138,9 @@ OutputFolder::OutputFolder(const QString& path)
     // does not finish.
     QStringList missing;
     for (QString folder = mPath; !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();) {
-        missing.prepend(folder);
+        // "new/.." is made by making "new": it is no folder of its own, to make or to remove.
+        if (!folder.endsWith(QLatin1String("/..")))
+            missing.prepend(folder);
         const QString parent = QFileInfo(folder).path();
         if (parent == folder)
             break;

@@ -1,6 +1,7 @@
 #include "export/OutputKey.h"
 
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 
 #include <QDir>
@@ -69,18 +70,7 @@ QByteArray dataFolder()
 // rest as written.
 QString resolvedPath(const QString& path)
 {
-    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString rest;
-    while (!QFileInfo::exists(existing)) {
-        const QString parent = QFileInfo(existing).path();
-        if (parent == existing)
-            break;
-        rest = QFileInfo(existing).fileName() + (rest.isEmpty() ? QString() : QLatin1Char('/') + rest);
-        existing = parent;
-    }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    const QString base = canonical.isEmpty() ? existing : canonical;
-    return rest.isEmpty() ? base : QDir::cleanPath(base + QLatin1Char('/') + rest);
+    return KernelPath::physical(KernelPath::joined(QDir::currentPath(), path));
 }
 
 bool isInside(const QString& path, const QString& folder)
@@ -158,7 +148,7 @@ QString OutputKey::location()
     // Qt would put U+FFFD for bytes that are not UTF-8, naming a folder beside the one meant: such a
     // name is shown with those bytes escaped, and forThisUser refuses it.
     const QString folder = FileTools::isUtf8(data) ? QString::fromUtf8(data) : FileTools::escapedFileName(data);
-    return QDir::cleanPath(folder) + QLatin1Char('/') + QLatin1String(kFolder) + QLatin1Char('/')
+    return KernelPath::tidy(folder) + QLatin1Char('/') + QLatin1String(kFolder) + QLatin1Char('/')
            + QLatin1String(kKeyName);
 }
 

@@ -95,7 +95,7 @@ void checkInput(const QString& path, bool project)
             throw FileError(reason, path, -1);
     }
     if (!info.exists())
-        throw FileError(QStringLiteral("File not found"), path, -1);
+        throw FileError(FileTools::whyNotFound(path), path, -1);
     if (info.isDir())
         throw FileError(QStringLiteral("a folder, not a model file (give the .fbx files in it)"), path, -1);
     if (!info.isReadable())

@@ -7,6 +7,7 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
 
@@ -111,8 +112,8 @@ void ImageExtractor::splitTextures(Scene* scene, const QString& folder)
                               + QString::number(shapes.size()) + QStringLiteral(" shapes ..."));
 
         const QFileInfo info(path);
-        const QString target = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.baseName()
-                               + QStringLiteral(".shapes");
+        const QString target = (folder.isEmpty() ? KernelPath::folderOf(KernelPath::absolute(path)) : folder)
+                               + QLatin1Char('/') + info.baseName() + QStringLiteral(".shapes");
         QDir().mkpath(target);
 
         const float step = share / float(shapes.size());

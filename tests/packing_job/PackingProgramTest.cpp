@@ -1781,3 +1781,196 @@ TEST(RunScript, WithoutADisplayTwiceKeepsTheUsersFileInOut)
         EXPECT_TRUE(QFileInfo::exists(notes)) << run;
     }
 }
+
+// Maya's cube as `folder`/cube.fbx whose base colour is the texture `texture` (as the model names it,
+// relative to its folder), its other textures beside it in "textures".
+void placeCubeNaming(const QString& folder, const QByteArray& texture)
+{
+    const QString cube = vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"));
+    QFile original(cube + QStringLiteral("/maya_textured_cube_6100_ascii.fbx"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    writeBytes(folder + QStringLiteral("/cube.fbx"),
+               original.readAll().replace("textures\\checkerboard_diffuse.png", texture));
+    const QDir textures(cube + QStringLiteral("/textures"));
+    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        if (!name.contains(QLatin1String("diffuse")))
+            copyTo(textures.filePath(name), folder + QStringLiteral("/textures/") + name);
+    }
+}
+
+void paintTexture(const QString& path, QRgb colour)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+// Which of the two base colours the atlases in `out` show: "red", "green", "both" or "none".
+QString colourPacked(const QString& out)
+{
+    bool red = false;
+    bool green = false;
+    const QDir textures(out + QStringLiteral("/textures"));
+    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        const QImage image = QImage(textures.filePath(name)).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                red = red || image.pixel(x, y) == qRgb(255, 0, 0);
+                green = green || image.pixel(x, y) == qRgb(0, 255, 0);
+            }
+        }
+    }
+    return red && green ? QStringLiteral("both")
+           : red        ? QStringLiteral("red")
+           : green      ? QStringLiteral("green")
+                        : QStringLiteral("none");
+}
+
+// Regression: paths were made whole by text, and "x/.." was dropped before the link x was followed,
+// where the kernel, the shell and every other reader go up from where the link leads. A model in a
+// linked folder packed the texture "../tex.png" beside the link rather than its own, "lnk/../cube.fbx"
+// packed "./cube.fbx", and "-o lnk/../out", "--log" and "--save-project" through "lnk/.." wrote beside
+// the link. In each case the green file is the one the kernel opens for the spelling, the red one the one
+// cleaning the text gives; the names are shown as typed.
+TEST(PackingProgram, PathsThroughALinkAndDotDotAreTheFilesTheKernelOpens)
+{
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        QString out;         // the output folder the run writes
+        QString colour;      // the base colour packed
+        QStringList made;    // files that exist after the run
+        QStringList notMade; // files that do not
+        QString shown;       // printed, after the temporary folder's path
+    } cases[] = {
+        {"a texture ../ of a model in a linked folder",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("proj/m/cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
+        {"a model through lnk/..",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("lnk/../cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
+        {"the output folder through lnk/..",
+         {QStringLiteral("-o"), QStringLiteral("lnk/../out"), QStringLiteral("cube.fbx")},
+         QStringLiteral("other/out"),
+         QStringLiteral("red"),
+         {QStringLiteral("other/out/cube.fbx")},
+         {QStringLiteral("out")},
+         QStringLiteral("/lnk/../out (")},
+        {"the log through lnk/..",
+         {QStringLiteral("--log"), QStringLiteral("lnk/../log.txt"), QStringLiteral("-o"), QStringLiteral("out"),
+          QStringLiteral("cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("red"),
+         {QStringLiteral("other/log.txt")},
+         {QStringLiteral("log.txt")},
+         QString()},
+        {"the project saved through lnk/..",
+         {QStringLiteral("--save-project"), QStringLiteral("lnk/../p.vx3d"), QStringLiteral("-o"),
+          QStringLiteral("out"), QStringLiteral("lnk/../cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {QStringLiteral("other/p.vx3d")},
+         {QStringLiteral("p.vx3d")},
+         QString()},
+        {"a project naming its model through lnk/..",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("q.vx3d")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString t = temp.path() + QLatin1Char('/');
+        // proj/m is a link to real/deep/m, whose model names "../tex.png": real/deep/tex.png.
+        placeCubeNaming(t + QStringLiteral("real/deep/m"), "../tex.png");
+        paintTexture(t + QStringLiteral("real/deep/tex.png"), qRgb(0, 255, 0));
+        paintTexture(t + QStringLiteral("proj/tex.png"), qRgb(255, 0, 0));
+        ASSERT_TRUE(QFile::link(t + QStringLiteral("real/deep/m"), t + QStringLiteral("proj/m")));
+        // lnk is a link to other/deep: lnk/.. is other, with its green cube; the red one is beside lnk.
+        ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("other/deep")));
+        ASSERT_TRUE(QFile::link(t + QStringLiteral("other/deep"), t + QStringLiteral("lnk")));
+        placeCubeNaming(t + QStringLiteral("other"), "tex.png");
+        paintTexture(t + QStringLiteral("other/tex.png"), qRgb(0, 255, 0));
+        placeCubeNaming(temp.path(), "tex.png");
+        paintTexture(t + QStringLiteral("tex.png"), qRgb(255, 0, 0));
+        // A project beside lnk whose stored relative model path goes through it.
+        writeBytes(t + QStringLiteral("q.vx3d"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+                   "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>lnk/../cube.fbx</filename>"
+                   "</model_file>\n</model_files>\n</vellumix3d_project>\n");
+
+        const ProgramRun run = runProgram(QStringList{QStringLiteral("--format"), QStringLiteral("png")} + c.arguments,
+                                          temp.path());
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(colourPacked(t + c.out), c.colour);
+        for (const QString& file : c.made)
+            EXPECT_TRUE(QFileInfo::exists(t + file)) << file.toStdString();
+        for (const QString& file : c.notMade)
+            EXPECT_FALSE(QFileInfo::exists(t + file)) << file.toStdString();
+        if (!c.shown.isEmpty()) {
+            EXPECT_TRUE(run.out.contains(temp.path() + c.shown)) << run.out.toStdString();
+        }
+        if (QFileInfo::exists(t + QStringLiteral("other/p.vx3d"))) {
+            // The project saved names its model so that it reads the same file again.
+            const ProgramRun again = runProgram({QStringLiteral("--format"), QStringLiteral("png"),
+                                                 QStringLiteral("-o"), QStringLiteral("again"),
+                                                 QStringLiteral("other/p.vx3d")},
+                                                temp.path());
+            ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+            EXPECT_EQ(colourPacked(t + QStringLiteral("again")), QStringLiteral("green"));
+        }
+    }
+}
+
+// Regression: in a folder whose whole path is longer than the system takes (4,096 bytes), where "cat
+// m.fbx" works, an existing model was "File not found" and "-o out" failed naming the current folder.
+// A relative path there is refused as too long, naming it; whole paths pack.
+TEST(PackingProgram, ARelativePathFromAFolderTooDeepToNameIsRefusedAsTooLong)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    // 23 folders of 200 bytes below the temporary folder: past 4,096 bytes, each name within the limit.
+    const QString name(200, QLatin1Char('d'));
+    QString setUp = QStringLiteral("true");
+    for (int i = 0; i < 23; ++i)
+        setUp += QStringLiteral(" && mkdir %1 && cd %1").arg(name);
+    const QString model = temp.filePath(QStringLiteral("model.fbx"));
+    const QString out = temp.filePath(QStringLiteral("out"));
+    setUp += QStringLiteral(" && cp '%1' m.fbx && ").arg(model);
+    const struct
+    {
+        QString arguments;
+        const char* refused; // the name refused, after the deep folder
+    } cases[] = {
+        {QStringLiteral("-o '") + out + QStringLiteral("' m.fbx"), "/m.fbx"},
+        {QStringLiteral("-o out2 '") + model + QLatin1Char('\''), "/out2"},
+        {QStringLiteral("--log log.txt -o '") + out + QStringLiteral("' '") + model + QLatin1Char('\''), "/log.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        QTemporaryDir run;
+        const ShellRun refused = runInShell(run.path(), setUp + QStringLiteral("exec \"$0\" ") + c.arguments);
+        EXPECT_EQ(refused.exitCode, 1) << refused.printed.toStdString();
+        EXPECT_TRUE(refused.printed.contains(QByteArray(c.refused) + ": File name too long: the whole path takes "))
+            << refused.printed.toStdString();
+        EXPECT_FALSE(refused.printed.contains("File not found")) << refused.printed.toStdString();
+    }
+    QTemporaryDir whole;
+    const ShellRun packed = runInShell(whole.path(),
+                                       setUp + QStringLiteral("exec \"$0\" -o '%1' '%2'").arg(out, model));
+    EXPECT_EQ(packed.exitCode, 0) << packed.printed.toStdString();
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("out/model.fbx"))).isFile());
+}

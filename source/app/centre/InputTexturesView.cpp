@@ -17,6 +17,7 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "qel_tools/core/DirectoryScanner.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/property/ChangeManager.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -226,12 +227,12 @@ void InputTexturesView::addTextureClicked()
     GlobalSettings settings;
     QString start = settings.lastTextureImportPath();
     if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
-        start = QFileInfo(mMaterials.first()->modelFile()->filename(false)).absolutePath();
+        start = KernelPath::resolved(KernelPath::folderOf(mMaterials.first()->modelFile()->filename(false)));
     const QString file = GFileDialog::getOpenFileName(this, tr("Select texture"), start,
                                                       TextureImportFolder::fileFilter());
     if (file.isEmpty())
         return;
-    settings.setLastTextureImportPath(QFileInfo(file).absolutePath());
+    settings.setLastTextureImportPath(KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(file))));
     handleDroppedTextureFiles({file});
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/project/GlobalSettings.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/image/ImageCache.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,13 @@ QString startFolder(const GraphicsModelFile* modelFile)
     const QString last = GlobalSettings().lastTextureImportPath();
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
-    return modelFile ? QFileInfo(modelFile->filename(false)).absolutePath() : QString();
+    return modelFile ? KernelPath::resolved(KernelPath::folderOf(modelFile->filename(false))) : QString();
 }
 
 void remember(const QString& chosenFile)
 {
-    GlobalSettings().setLastTextureImportPath(QFileInfo(chosenFile).absolutePath());
+    GlobalSettings().setLastTextureImportPath(
+        KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(chosenFile))));
 }
 
 QString fileFilter()

@@ -9,6 +9,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/XmlTools.h"
 #include "qel_tools/property/PropertyDescription.h"
@@ -201,7 +202,7 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
         Project::checkModelCount(models);
         PropertyXMLReader reader(project.data(), this);
         reader.setStop(stop);
-        reader.readFromXML(project.data(), root, QFileInfo(path).absolutePath());
+        reader.readFromXML(project.data(), root, KernelPath::folderOf(path));
         project->outputSettings()->checkValues();
     } catch (const AbortedError&) {
         mProject = nullptr;
@@ -213,7 +214,7 @@ QSharedPointer<Project> DataModelReader::readFromDom(const QDomDocument& documen
     mProject = nullptr;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     project->filename()->setValueWithoutUndoAndAnnounceChange(
-        GFileName(canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical));
+        GFileName(canonical.isEmpty() ? KernelPath::absolute(path) : canonical));
     return project;
 }
 

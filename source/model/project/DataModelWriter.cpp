@@ -3,6 +3,7 @@
 #include "model/project/Project.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/XmlTools.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ DataModelWriter::~DataModelWriter() = default;
 
 QByteArray DataModelWriter::toBytes(Project* project, const QString& path)
 {
-    setBasePath(QFileInfo(path).absolutePath());
+    setBasePath(KernelPath::folderOf(path));
     QDomDocument document = writeToXML(project);
     QDomElement root = document.documentElement();
     root.setAttribute(QStringLiteral("version"), Version.toString());

@@ -13,6 +13,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
 
@@ -52,7 +53,7 @@ PropertyFilename* Project::filename() const
 QString Project::fileFolder() const
 {
     const QString file = filename()->value();
-    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    return file.isEmpty() ? QString() : KernelPath::folderOf(file);
 }
 
 PropertyListT<GraphicsModelFile>* Project::graphicsModelFilesProp() const
@@ -173,7 +174,7 @@ QString Project::whyNotProjectFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return QStringLiteral("File not found");
+        return FileTools::whyNotFound(path);
     if (info.isDir())
         return QStringLiteral("a folder, not a project file");
     return FileTools::whyNotRegularFile(path);

@@ -5,6 +5,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/property/PropertyLeaves.h"
@@ -57,7 +58,7 @@ public:
                 continue;
             for (const QFileInfo& entry : entries)
                 if (entry.isDir())
-                    enqueue(entry.absoluteFilePath(), depth + 1);
+                    enqueue(entry.filePath(), depth + 1);
         }
         return false;
     }
@@ -71,7 +72,7 @@ private:
         if (canonical.isEmpty() || mVisited.contains(canonical))
             return;
         mVisited.insert(canonical);
-        mQueue.enqueue({QDir::cleanPath(info.absoluteFilePath()), depth});
+        mQueue.enqueue({KernelPath::resolved(KernelPath::absolute(folder)), depth});
     }
 
     int mMaxDepth;
@@ -90,7 +91,7 @@ bool isNearModelFolder(const QString& folderName)
 // Whether a stored texture path names an existing file; a relative path counts from the model's folder.
 bool storedFileExists(const QString& modelFile, const QString& stored)
 {
-    return !stored.isEmpty() && QFileInfo(QDir(QFileInfo(modelFile).absolutePath()), stored).isFile();
+    return !stored.isEmpty() && QFileInfo(KernelPath::joined(KernelPath::folderOf(modelFile), stored)).isFile();
 }
 } // namespace
 
@@ -143,9 +144,8 @@ void TextureFileMapping::trackMapping(const QString& fileName) const
 {
     if (fileName.isEmpty() || fileName == mappedFileName())
         return;
-    const QString modelFolder = QFileInfo(modelFileName()).absolutePath();
-    const QString fileFolder = QFileInfo(fileName).absolutePath();
-    const QString relative = QDir(modelFolder).relativeFilePath(fileFolder);
+    const QString relative = KernelPath::relative(KernelPath::folderOf(modelFileName()),
+                                                  KernelPath::folderOf(fileName));
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const int up = int(parts.count(QStringLiteral("..")));
     const int down = int(parts.size()) - up;
@@ -274,11 +274,11 @@ QString TextureFileList::searchMissingFile(const QString& modelFile, const QStri
         QString caseless;
         for (const QFileInfo& entry : entries) {
             if (entry.fileName() == fileName) {
-                found = entry.absoluteFilePath();
+                found = entry.filePath();
                 return true;
             }
             if (caseless.isEmpty() && entry.fileName().compare(fileName, Qt::CaseInsensitive) == 0)
-                caseless = entry.absoluteFilePath();
+                caseless = entry.filePath();
         }
         found = caseless;
         return !found.isEmpty();
@@ -288,15 +288,18 @@ QString TextureFileList::searchMissingFile(const QString& modelFile, const QStri
 
 QStringList TextureFileList::searchStartFolders(const QString& modelFile)
 {
-    const QString modelFolder = QDir::cleanPath(QFileInfo(modelFile).absolutePath());
+    // The parent is the one the kernel goes up to: where a link leads to the model's folder, the
+    // link's target's parent, whose folders are named through the model's folder.
+    const QString modelFolder = KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(modelFile)));
+    const QString parent = KernelPath::resolved(KernelPath::joined(modelFolder, QStringLiteral("..")));
     QStringList folders{modelFolder};
-    const QFileInfoList siblings =
-        QDir(modelFolder + QStringLiteral("/..")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList siblings = QDir(parent).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     // The model's own folder is among its parent's folders; named like a texture folder, it would
     // be searched and named twice.
+    const QString ownFolder = KernelPath::physical(modelFolder);
     for (const QFileInfo& sibling : siblings) {
-        const QString folder = QDir::cleanPath(sibling.absoluteFilePath());
-        if (isNearModelFolder(sibling.fileName()) && folder != modelFolder)
+        const QString folder = KernelPath::joined(parent, sibling.fileName());
+        if (isNearModelFolder(sibling.fileName()) && KernelPath::physical(folder) != ownFolder)
             folders.append(folder);
     }
     return folders;
@@ -326,7 +329,7 @@ void TextureFileList::mapMissingTextures(Project* project, const QString& folder
     walk.run([&](const QFileInfoList& entries) {
         for (const QFileInfo& entry : entries)
             if (entry.isFile())
-                candidates.insert(entry.fileName(), entry.absoluteFilePath());
+                candidates.insert(entry.fileName(), entry.filePath());
         return false;
     });
     for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {

@@ -61,8 +61,9 @@ GraphicsModelFile::Import GraphicsModelFile::importFile(Project* project, const 
         return import;
     }
     if (!info.exists()) {
-        Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("File not found: %1"), path);
-        import.error.emplace(QStringLiteral("File not found"), path, -1);
+        const QString cause = FileTools::whyNotFound(path);
+        Logger::warning(QStringLiteral("GraphicsModelFile"), QStringLiteral("%1: %2"), cause, path);
+        import.error.emplace(cause, path, -1);
         return import;
     }
     if (info.isDir()) {

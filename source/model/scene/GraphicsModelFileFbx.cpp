@@ -6,6 +6,7 @@
 #include "platform/fbx/FbxError.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/OwnedTempFolder.h"
 #include "qel_tools/core/TerminalText.h"
 
@@ -168,8 +169,9 @@ bool GraphicsModelFileFbx::save(const QString& path, int descriptor, bool embedM
     if (!mScene) {
         error = QStringLiteral("no scene loaded");
     } else {
-        const QString folder = linkFolder.isEmpty() ? QFileInfo(path).absolutePath()
-                                                    : QFileInfo(linkFolder).absoluteFilePath();
+        // As the kernel takes the names: where the saved model's relative names start from.
+        const QString folder = KernelPath::joined(QDir::currentPath(),
+                                                  linkFolder.isEmpty() ? KernelPath::folderOf(path) : linkFolder);
         QSet<QString> extractedMedia;
         for (const fbxscene::Video* video : mScene->fbxScene()->videos()) {
             if (!video->extractedFile().isEmpty())
@@ -212,7 +214,7 @@ QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
     if (area.isEmpty())
         return QString();
     const QFileInfo model(path);
-    QString& folder = gModelFolders[model.absoluteFilePath()];
+    QString& folder = gModelFolders[KernelPath::resolved(KernelPath::joined(QDir::currentPath(), path))];
     if (folder.isEmpty())
         folder = area + QLatin1Char('/') + QString::number(gModelFolderCount++) + QLatin1Char('-') + model.fileName();
     QDir().mkpath(folder);

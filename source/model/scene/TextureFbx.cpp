@@ -3,6 +3,7 @@
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/image/ImageCache.h"
 
 #include <QDir>
@@ -117,8 +118,9 @@ void TextureFbx::setOrigFileName(const QString& fileName)
     if (fileName == origFileName())
         return;
     const GraphicsModelFile* file = modelFile();
-    const QString modelFolder = QFileInfo(file ? file->filename(false) : QString()).absolutePath();
-    const QString relative = QDir(modelFolder).relativeFilePath(fileName);
+    const QString modelFolder = KernelPath::joined(QDir::currentPath(),
+                                                   KernelPath::folderOf(file ? file->filename(false) : QString()));
+    const QString relative = KernelPath::relative(modelFolder, KernelPath::joined(QDir::currentPath(), fileName));
     mFbxTexture->setFileName(fileName);
     mFbxTexture->setRelativeFileName(relative);
     setFileMapping(nullptr);
@@ -130,11 +132,13 @@ void TextureFbx::rebaseRelativeFileName(const QString& folder, const QSet<QStrin
         const QString file = fileName(false);
         if (file.isEmpty() || extractedMedia.contains(file) || !QFileInfo(file).isFile())
             return; // nothing better to point at: the names stay as the model stores them
-        mFbxTexture->setFileName(QFileInfo(file).absoluteFilePath());
+        // Named without "..", as the kernel finds it: other programs reading the saved model may take
+        // "link/.." by text.
+        mFbxTexture->setFileName(KernelPath::resolved(KernelPath::joined(QDir::currentPath(), file)));
     }
     if (mFbxTexture->fileName().isEmpty())
         return;
-    mFbxTexture->setRelativeFileName(QDir(folder).relativeFilePath(mFbxTexture->fileName()));
+    mFbxTexture->setRelativeFileName(KernelPath::relative(folder, mFbxTexture->fileName()));
 }
 
 } // namespace vx

@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopInteraction.h"
 
+#include "qel_tools/core/KernelPath.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -77,12 +79,13 @@ DesktopInteraction::Reveal DesktopInteraction::revealInFinder(QWidget*, QString 
 {
     QFileInfo info(path);
     if (!info.exists()) {
-        const QFileInfo folder(info.absolutePath());
+        const QFileInfo folder(KernelPath::folderOf(KernelPath::absolute(path)));
         if (!folder.isDir())
             return Reveal::NothingToShow;
-        info = QFileInfo(folder.absoluteFilePath());
+        info = folder;
     }
-    const QString absolute = info.absoluteFilePath();
+    // An address's ".." is dropped by text: named without it, as the kernel finds the file.
+    const QString absolute = KernelPath::resolved(KernelPath::absolute(info.filePath()));
     const QString uri = QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded);
     const QDBusMessage message = showItemsMessage({uri});
     const auto& call = showItemsCall();
@@ -92,7 +95,7 @@ DesktopInteraction::Reveal DesktopInteraction::revealInFinder(QWidget*, QString 
     // The opener shows a folder's contents: the folder itself, or the one holding the file. Without a
     // desktop that can start anything (a container, a bare window manager) this fails, and Qt says why
     // only in the log.
-    const QString folder = info.isDir() ? absolute : info.absolutePath();
+    const QString folder = info.isDir() ? absolute : KernelPath::folderOf(absolute);
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         return Reveal::Shown;
     if (cause)

@@ -10,6 +10,7 @@
 #include "platform/fbxscene/MediaFiles.h"
 #include "platform/fbxscene/ObjectGraph.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/KernelPath.h"
 
 namespace vx {
 
@@ -147,7 +148,7 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     const ObjectGraph graph(*scene->mDocument, stop);
     SceneBuilder builder(*scene, graph, stop);
     builder.buildVideos(mediaFolder);
-    builder.buildTextures(QFileInfo(filePath).absolutePath());
+    builder.buildTextures(KernelPath::folderOf(KernelPath::joined(QDir::currentPath(), filePath)));
     builder.buildMaterials();
     builder.buildMeshes();
     builder.buildNodes();
@@ -235,10 +236,10 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
         else if (QFileInfo(stored).isAbsolute() && isFile(stored))
             texture->mFileName = stored;
         else if (!relative.isEmpty() && !QFileInfo(relative).isAbsolute() && isFile(QDir(fbxFolder).filePath(relative)))
-            texture->mFileName = QDir::cleanPath(QDir(fbxFolder).filePath(relative));
+            texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, relative));
         else if (!storedSlashed.isEmpty() && QFileInfo(storedSlashed).isRelative()
                  && isFile(QDir(fbxFolder).filePath(storedSlashed)))
-            texture->mFileName = QDir::cleanPath(QDir(fbxFolder).filePath(storedSlashed));
+            texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, storedSlashed));
         else if (const Video* copy = embeddedCopyOf(storedSlashed))
             // Exporters may embed a file once, in another video of the same name than the texture's.
             texture->mFileName = copy->mExtractedFile;

@@ -17,6 +17,7 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 
 namespace vx {
@@ -272,7 +273,8 @@ void SceneWriter::apply()
 
 QString SceneWriter::mediaKey(const QString& readFrom, const QString& fileName, const QString& relativeFileName)
 {
-    return QFileInfo(readFrom).absoluteFilePath() + QLatin1Char('\n') + fileName + QLatin1Char('\n') + relativeFileName;
+    return KernelPath::resolved(KernelPath::joined(QDir::currentPath(), readFrom)) + QLatin1Char('\n') + fileName
+           + QLatin1Char('\n') + relativeFileName;
 }
 
 QString SceneWriter::sharedKey(const VideoUse& use)
@@ -633,7 +635,7 @@ bool exportScene(const Scene& scene, const QString& path, const ExportOptions& o
                  QStringList* warnings)
 {
     return exportWith(scene, options, error, warnings, [&path](const fbx::Document& out) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        QDir().mkpath(KernelPath::folderOf(path));
         out.save(QFile::encodeName(path).toStdString());
     });
 }

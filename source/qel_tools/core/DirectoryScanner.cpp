@@ -1,4 +1,5 @@
 #include "qel_tools/core/DirectoryScanner.h"
+#include "qel_tools/core/KernelPath.h"
 
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
@@ -173,7 +174,8 @@ QString DirectoryScanner::progressText(const QString& path) const
 QList<QFileInfo> DirectoryScanner::allEntries(const QDir& dir) const
 {
     QList<QFileInfo> entries;
-    const QByteArray folder = dir.absolutePath().toUtf8();
+    // As the kernel takes the folder's name (absolutePath would drop "link/.." by text).
+    const QByteArray folder = KernelPath::joined(QDir::currentPath(), dir.path()).toUtf8();
     DIR* stream = ::opendir(folder.constData());
     if (!stream)
         return entries;

@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/DirectoryScanner.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 
 #include <QCoreApplication>
@@ -233,7 +234,7 @@ QByteArray FileTools::readAll(const QString& path, OpenMode mode)
 void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode mode)
 {
     // A failed creation shows up as a failed open below, with the system's reason.
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = KernelPath::folderOf(path);
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
 
@@ -266,12 +267,14 @@ void FileTools::copyFile(const QString& source, const QString& target)
 
 void FileTools::copyFilesRecursive(const QString& sourceDir, const QString& targetDir)
 {
-    const QDir source(sourceDir);
-    const QDir target(targetDir);
-    const QList<QFileInfo> files = DirectoryScanner().fileInfoRecursive(sourceDir);
+    // The scan names each file after the source's path as given: the rest of its name is the file's
+    // place below the folder.
+    const QString source = KernelPath::absolute(sourceDir);
+    const QList<QFileInfo> files = DirectoryScanner().fileInfoRecursive(source);
     for (const QFileInfo& file : files) {
-        const QString relative = source.relativeFilePath(file.absoluteFilePath());
-        writeAll(target.absoluteFilePath(relative), readAll(file.absoluteFilePath(), Binary), Binary);
+        const QString path = KernelPath::absolute(file.filePath());
+        const QString relative = path.mid(source.size() + (source.endsWith(QLatin1Char('/')) ? 0 : 1));
+        writeAll(KernelPath::joined(KernelPath::absolute(targetDir), relative), readAll(path, Binary), Binary);
     }
 }
 
@@ -309,28 +312,28 @@ bool FileTools::removeDir(const QString& path)
 {
     // Without trailing slashes ("link/" would be resolved through the link) and relative to the
     // current folder.
-    const QFileInfo top(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QFileInfo top(KernelPath::joined(QDir::currentPath(), path));
     // Removing a link to a folder removes the link, never what it points at.
     if (top.isSymLink())
-        return QFile::remove(top.absoluteFilePath());
+        return QFile::remove(top.filePath());
     if (!top.exists())
         return true;
 
     DirectoryScanner scanner;
     scanner.setReturnHidden(true);
-    const QList<QFileInfo> entries = scanner.allEntries(QDir(top.absoluteFilePath()));
+    const QList<QFileInfo> entries = scanner.allEntries(QDir(top.filePath()));
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
-        if (entry.isDir() && !entry.isSymLink() && !removeDir(entry.absoluteFilePath()))
+        if (entry.isDir() && !entry.isSymLink() && !removeDir(entry.filePath()))
             return false;
     }
     for (const QFileInfo& entry : entries) {
-        if ((entry.isSymLink() || entry.isFile()) && !QFile::remove(entry.absoluteFilePath()))
+        if ((entry.isSymLink() || entry.isFile()) && !QFile::remove(entry.filePath()))
             return false;
     }
-    return QDir().rmdir(top.absoluteFilePath());
+    return QDir().rmdir(top.filePath());
 }
 
 QString FileTools::longestCommonPathPrefix(const QStringList& paths)
@@ -438,7 +441,8 @@ QString FileTools::undecodableName(const QString& path)
     if (!path.contains(QChar::ReplacementCharacter))
         return QString();
     const QFileInfo info(path);
-    DIR* folder = ::opendir(QFile::encodeName(info.absolutePath()).constData());
+    const QString folderPath = KernelPath::folderOf(KernelPath::joined(QDir::currentPath(), path));
+    DIR* folder = ::opendir(QFile::encodeName(folderPath).constData());
     if (!folder)
         return QString();
     const QString wanted = info.fileName();
@@ -446,7 +450,7 @@ QString FileTools::undecodableName(const QString& path)
     while (const dirent* entry = ::readdir(folder)) {
         const QByteArray name(entry->d_name);
         if (!isUtf8(name) && QFile::decodeName(name) == wanted) {
-            found = info.absolutePath() + QLatin1Char('/') + escapedFileName(name);
+            found = folderPath + QLatin1Char('/') + escapedFileName(name);
             break;
         }
     }
@@ -456,21 +460,44 @@ QString FileTools::undecodableName(const QString& path)
 
 QString FileTools::absoluteFromCurrentFolder(const QString& path)
 {
-    if (QDir::isAbsolutePath(path))
-        return QDir::cleanPath(path);
-    const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
-    if (!current)
-        throw FileError(QStringLiteral("a relative path, and the current folder is gone or cannot be read; "
-                                       "give the whole path, or run from a folder that exists"),
-                        path, -1);
-    const QByteArray folder(current.get());
-    if (!isUtf8(folder)) {
-        throw FileError(QStringLiteral("file name is not valid UTF-8 (the current folder, which the relative path %1 "
-                                       "is taken from); give the whole path, or run from another folder")
-                            .arg(TerminalText::shownName(path)),
-                        escapedFileName(folder), -1);
+    QString whole;
+    if (QDir::isAbsolutePath(path)) {
+        whole = KernelPath::tidy(path);
+    } else {
+        const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+        if (!current)
+            throw FileError(QStringLiteral("a relative path, and the current folder is gone or cannot be read; "
+                                           "give the whole path, or run from a folder that exists"),
+                            path, -1);
+        const QByteArray folder(current.get());
+        if (!isUtf8(folder)) {
+            throw FileError(
+                QStringLiteral("file name is not valid UTF-8 (the current folder, which the relative path %1 "
+                               "is taken from); give the whole path, or run from another folder")
+                    .arg(TerminalText::shownName(path)),
+                escapedFileName(folder), -1);
+        }
+        whole = KernelPath::joined(QString::fromUtf8(folder), path);
     }
-    return QDir::cleanPath(QDir(QString::fromUtf8(folder)).absoluteFilePath(path));
+    // Past the system's limit every call on the path fails, and a file that is there would pass for
+    // missing; the folder too deep to name whole is the cause, said once here.
+    const QString tooLong = KernelPath::whyTooLong(whole);
+    if (!tooLong.isEmpty())
+        throw FileError(tooLong, whole, -1);
+    return whole;
+}
+
+QString FileTools::whyNotFound(const QString& path)
+{
+    const QString tooLong = KernelPath::whyTooLong(path);
+    if (!tooLong.isEmpty())
+        return tooLong;
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 || errno == ENOENT)
+        return QStringLiteral("File not found");
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 QString FileTools::escapedFileName(const QByteArray& name)

@@ -77,12 +77,17 @@ public:
     // never opens. escapedFileName shows such a name with each byte outside UTF-8 as \xHH.
     static bool isUtf8(const QByteArray& name);
     static QString escapedFileName(const QByteArray& name);
-    // `path` made absolute against the process's current folder, and cleaned. Qt's own current path
+    // `path` made absolute against the process's current folder, joined as the kernel takes it (its ".."
+    // steps kept, KernelPath::joined), and refused (FileError) as too long where the system cannot take it
+    // whole (a current folder deeper than the system names). Qt's own current path
     // decodes a folder's name that is not UTF-8 with U+FFFD, which names another folder (one a run would
     // make), and gives no sign of a folder that was removed: here the folder is read as the system's
     // bytes, and a relative path is refused (FileError) when the folder is gone or its name is not UTF-8,
     // the folder named with those bytes escaped. An absolute path never needs it.
     static QString absoluteFromCurrentFolder(const QString& path);
+    // Why nothing is found at `path`: "File not found" where nothing is there, else the system's cause
+    // (a name too long, a file where a folder must be, a folder that may not be searched).
+    static QString whyNotFound(const QString& path);
     // For a path that names no file because Qt decoded it from bytes that are not UTF-8 (a dropped
     // or chosen file): the file its folder holds under such bytes, with the folder, the bytes escaped.
     // Empty when there is none.

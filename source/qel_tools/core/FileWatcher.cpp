@@ -1,4 +1,5 @@
 #include "qel_tools/core/FileWatcher.h"
+#include "qel_tools/core/KernelPath.h"
 
 #include "qel_tools/core/DirectoryScanner.h"
 #include "qel_tools/core/IAbortCheck.h"
@@ -102,7 +103,7 @@ FileWatcher::FileChanges FileWatcher::refreshInternal(FileWatcher::ScannerData d
     for (const QFileInfo& info : std::as_const(found)) {
         // Reading path, time and size here fills the entry's cache on this thread, so that the
         // snapshot handed back to the watcher's thread is only ever read from then on.
-        const QString path = info.absoluteFilePath();
+        const QString path = KernelPath::absolute(info.filePath());
         const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
         const qint64 size = info.size();
 
@@ -120,7 +121,7 @@ FileWatcher::FileChanges FileWatcher::refreshInternal(FileWatcher::ScannerData d
             break;
     }
     for (const QFileInfo& info : std::as_const(unmatched))
-        changes.removed.append(info.absoluteFilePath());
+        changes.removed.append(KernelPath::absolute(info.filePath()));
     return changes;
 }
 

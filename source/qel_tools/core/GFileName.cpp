@@ -1,6 +1,18 @@
 #include "qel_tools/core/GFileName.h"
 
+#include "qel_tools/core/KernelPath.h"
+
 namespace vx {
+
+namespace {
+
+// The folder as its text names it, made absolute without cleaning (QDir::absolutePath cleans).
+QString wholeFolder(const QDir& dir)
+{
+    return dir.isAbsolute() ? dir.path() : KernelPath::joined(QDir::currentPath(), dir.path());
+}
+
+} // namespace
 
 int GFileName::registerMetaType()
 {
@@ -12,7 +24,9 @@ QString relativeFileName(const QDir& baseDir, const QString& fileName)
 {
     if (fileName.isEmpty())
         return QString();
-    const QString relative = baseDir.relativeFilePath(fileName);
+    if (QDir::isRelativePath(fileName))
+        return fileName;
+    const QString relative = KernelPath::relative(wholeFolder(baseDir), fileName);
     if (relative.isEmpty() || relative == QLatin1String("."))
         return QStringLiteral("./");
     // A folder named only by white space would be read back as no name at all.
@@ -30,7 +44,11 @@ QString absoluteFileName(const QDir& baseDir, const QString& storedName)
 {
     if (namesNothing(storedName))
         return QString();
-    return QDir::cleanPath(baseDir.absoluteFilePath(storedName));
+    // A whole path is the user's own, kept as given (its ".." taken by the kernel where it is opened); a
+    // relative one is taken from the folder as the kernel takes it.
+    if (QDir::isAbsolutePath(storedName))
+        return KernelPath::tidy(storedName);
+    return KernelPath::resolved(KernelPath::joined(wholeFolder(baseDir), storedName));
 }
 
 QString enteredFileName(const QString& baseFolder, const QString& typed)
@@ -38,7 +56,7 @@ QString enteredFileName(const QString& baseFolder, const QString& typed)
     // Taken as typed: a folder's name may begin or end with a space, and a name trimmed here would
     // be another folder than the one shown, locked and written.
     if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-        return QDir::cleanPath(QDir::homePath() + typed.mid(1));
+        return KernelPath::resolved(QDir::homePath() + typed.mid(1));
     return absoluteFileName(QDir(baseFolder), typed);
 }
 

@@ -32,12 +32,15 @@ namespace vx {
 // Whether a name is empty or of white space only (any character QChar::isSpace counts: a space, a tab, a
 // no-break or an ideographic space...): no file or folder a user means.
 bool namesNothing(const QString& name);
-// How documents store file names: relative to the document's folder. An empty name stays empty and
+// How documents store file names: relative to the document's folder, so that joined to it (as
+// absoluteFileName does) the name reaches the same file the kernel opens (KernelPath::relative; as
+// QDir::relativeFilePath gives it wherever that does). An empty name stays empty and
 // the folder itself is "./" (QDir::relativeFilePath gives "." there), and a name of white space only
 // beside the document is stored after "./", so that it is not read back as none.
 QString relativeFileName(const QDir& baseDir, const QString& fileName);
-// The inverse: a name that names nothing (namesNothing) is empty, anything else is resolved against the folder and
-// cleaned (an absolute path stays absolute); spaces in it, at its ends too, are part of it.
+// The inverse: a name that names nothing (namesNothing) is empty, anything else is joined to the folder and
+// its ".." steps taken as the kernel takes them (KernelPath::resolved: after a link, from where it leads); an
+// absolute path stays as given, never cleaned; spaces in it, at its ends too, are part of it.
 QString absoluteFileName(const QDir& baseDir, const QString& storedName);
 // A name as a user types it, made absolute: "~" and a name starting "~/" are in the home folder, any
 // other relative name is taken against baseFolder; spaces at its ends are kept (Linux allows them),

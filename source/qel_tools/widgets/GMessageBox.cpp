@@ -1,4 +1,5 @@
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/core/KernelPath.h"
 
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/Error.h"
@@ -333,7 +334,8 @@ bool GMessageBox::showInFileManager(const QString& path, QWidget* parent)
     const QFileInfo info(path);
     showForCopying(parent, tr("No file manager could be opened."),
                    cause + QStringLiteral("\n\n") + tr("Open this folder in your file manager:"),
-                   QDir::toNativeSeparators(info.isDir() ? info.absoluteFilePath() : info.absolutePath()),
+                   QDir::toNativeSeparators(KernelPath::resolved(
+                       info.isDir() ? KernelPath::absolute(path) : KernelPath::folderOf(KernelPath::absolute(path)))),
                    tr("Copy Path"));
     return false;
 }

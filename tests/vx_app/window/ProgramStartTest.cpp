@@ -361,6 +361,38 @@ TEST(ProgramStart, ARelativePathFromAFolderWhoseNameIsNotUtf8IsRefused)
     EXPECT_EQ(::rmdir(folder.constData()), 0) << "nothing is made in the folder";
 }
 
+// Regression: the window made its command line's paths whole by text: "lnk/../model.fbx" was "./model.fbx",
+// "File not found" where only the model beside where lnk leads is there. The model the kernel opens is
+// added, and the log goes there too.
+TEST(ProgramStart, PathsThroughALinkAreTheFilesTheKernelOpens)
+{
+    QTemporaryDir home;
+    QTemporaryDir files;
+    const QString top = files.path();
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/other/deep")));
+    ASSERT_TRUE(QFile::link(top + QStringLiteral("/other/deep"), top + QStringLiteral("/lnk")));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")),
+                            top + QStringLiteral("/other/model.fbx")));
+    ASSERT_TRUE(QDir().mkpath(top + QStringLiteral("/other/textures")));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+                            top + QStringLiteral("/other/textures/cube_basecolor.png")));
+    ChildRun opened;
+    {
+        const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(back, 0);
+        ASSERT_EQ(::chdir(QFile::encodeName(top).constData()), 0);
+        opened = runProgram(
+            {QStringLiteral("--log"), QStringLiteral("lnk/../log.txt"), QStringLiteral("lnk/../model.fbx")},
+            home.path());
+        ASSERT_EQ(::fchdir(back), 0);
+        ::close(back);
+    }
+    ASSERT_EQ(opened.exitCode, 0) << qPrintable(opened.err);
+    EXPECT_EQ(opened.value(QStringLiteral("models")), QStringLiteral("1"));
+    EXPECT_TRUE(QFileInfo::exists(top + QStringLiteral("/other/log.txt")));
+    EXPECT_FALSE(QFileInfo::exists(top + QStringLiteral("/log.txt")));
+}
+
 // Regression: a name on the command line was printed raw, in the log on the terminal and in the refusal
 // of a log that cannot be written: its escape sequence acted on the terminal, and its line feed printed a
 // forged line. The names are printed with their control characters escaped; in the log, a line feed

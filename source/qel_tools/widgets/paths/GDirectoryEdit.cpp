@@ -1,5 +1,6 @@
 #include "qel_tools/widgets/paths/GDirectoryEdit.h"
 
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GImageButton.h"
@@ -90,17 +91,19 @@ QString GDirectoryEdit::startFolder() const
 {
     const QString text = mLineEdit->text();
     if (!text.isEmpty())
-        return QFileInfo(text).absoluteFilePath();
+        return KernelPath::resolved(KernelPath::absolute(text));
     if (mBinding.isNamed())
         return rememberedFolder(mBinding.propertyName);
     const QString placeholder = placeholderText();
     if (placeholder.isEmpty())
         return QString();
     const QFileInfo folder(placeholder);
+    // The dialog takes a name's ".." by text: it is given the folder the kernel finds.
+    const QString whole = KernelPath::absolute(placeholder);
     if (folder.exists())
-        return folder.absoluteFilePath();
-    if (QFileInfo::exists(folder.absolutePath()))
-        return folder.absolutePath();
+        return KernelPath::resolved(whole);
+    if (QFileInfo::exists(KernelPath::folderOf(whole)))
+        return KernelPath::resolved(KernelPath::folderOf(whole));
     return QString();
 }
 

@@ -1,5 +1,6 @@
 #include "qel_tools/widgets/paths/GFileNameEdit.h"
 
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GImageButton.h"
 #include "qel_tools/widgets/validation/GLineEdit.h"
@@ -112,8 +113,8 @@ QString GFileNameEdit::startFolder() const
     const QString text = mLineEdit->text();
     if (!text.isEmpty()) {
         // A bundle is a folder itself: the dialog starts beside it, not inside.
-        const QFileInfo info(text);
-        candidate = text.endsWith(QLatin1String(".app")) ? info.absolutePath() : info.absoluteFilePath();
+        const QString whole = KernelPath::absolute(text);
+        candidate = KernelPath::resolved(text.endsWith(QLatin1String(".app")) ? KernelPath::folderOf(whole) : whole);
     } else if (mBinding.isNamed()) {
         candidate = rememberedFolder(mBinding.propertyName);
     }
