@@ -1,3 +1,4 @@
+#include "ChildProcesses.h"
 #include "CostlyDrawings.h"
 #include "DelayedStop.h"
 #include "ImageTestSupport.h"
@@ -20,12 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <zlib.h>
@@ -120,6 +123,19 @@ bool endsPromptly(const std::function<void()>& action, const QString& pipe, int 
         ::close(fd);
     done.wait();
     return false;
+}
+
+// The processor time the drawing program this process runs has taken so far, in milliseconds; -1 while
+// none runs.
+qint64 drawingProgramMilliseconds()
+{
+    const QList<pid_t> programs = vxtest::childProcesses(::getpid(), "vellumix3d-draw");
+    clockid_t clock{};
+    timespec time{};
+    if (programs.isEmpty() || ::clock_getcpuclockid(programs.first(), &clock) != 0
+        || ::clock_gettime(clock, &time) != 0)
+        return -1;
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
 }
 
 class SvgDrawing : public ::testing::Test
@@ -403,30 +419,46 @@ TEST_F(SvgDrawing, AStopEndsTheCheckAndTheDrawingSoon)
 }
 
 // A drawing whose cost hides in reuse (each <use> draws a text of many glyphs, a path of many
-// segments again, or a drawing embedded in an <image> that does) ends within the drawing's time, refused or drawn, and
-// a stop ends it soon, well before that time is up.
-TEST_F(SvgDrawing, DrawingsWhoseCostHidesInReuseEndInTimeAndStopAtOnce)
+// segments again, or a drawing embedded in an <image> that does) ends, drawn or refused by what bounds
+// its drawing program: its processor time, or a stall. A stop asked for while the program draws ends the
+// read with the stop, and the program well before its processor time is up. Each end is waited for, however
+// busy the machine; how soon they come is bench_drawing's to measure.
+TEST_F(SvgDrawing, DrawingsWhoseCostHidesInReuseEndByTheirBoundsAndOnAStop)
 {
+    const QString overItsTime =
+        QStringLiteral("the drawing took more than %1 seconds of processor time").arg(kDrawingCpuSeconds);
+    const QString stalled = QStringLiteral("the drawing program stalled");
+    // Well past the program's start and its own check, into the drawing.
+    constexpr qint64 kDrawnBeforeStopMs = 1000;
     for (const vxtest::CostlyDrawing& c : vxtest::drawingsWhoseCostHidesInReuse()) {
         SCOPED_TRACE(c.name);
         const QString path = write(QString::fromLatin1(c.name) + QStringLiteral(".svg"), c.bytes);
         QImage image;
-        QString text;
-        ASSERT_TRUE(endsPromptly(
-            [&] { text = imagetest::errorText([&] { image = ImageLoader::instance()->read(path, ReadOptions()); }); },
-            mPipe, kDrawingStallSeconds + 30));
+        const QString text = imagetest::errorText([&] { image = ImageLoader::instance()->read(path, ReadOptions()); });
         if (text.isEmpty())
             EXPECT_EQ(image.size(), QSize(1, 1));
         else
-            EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": "))
+                        && (text.contains(overItsTime) || text.contains(stalled)))
                 << qPrintable(text);
 
-        // Well past the check, into the drawing.
-        vxtest::DelayedStop stop(2000);
+        std::atomic<bool> stopAsked{false};
+        const FlagAbortCheck stop(&stopAsked);
+        DrawingAccount account;
         ReadOptions options;
         options.abortCheck = &stop;
-        EXPECT_THROW(ImageLoader::instance()->read(path, options), AbortedError);
-        EXPECT_LT(stop.sinceStop(), 1500);
+        options.drawings = &account;
+        std::future<void> read = std::async(std::launch::async, [&] { ImageLoader::instance()->read(path, options); });
+        bool drawing = false;
+        while (!drawing && read.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            drawing = drawingProgramMilliseconds() >= kDrawnBeforeStopMs;
+        stopAsked.store(true);
+        ASSERT_TRUE(drawing) << "the read ended before its drawing program had drawn for a while";
+        EXPECT_THROW(read.get(), AbortedError);
+        EXPECT_EQ(account.programs(), 1);
+        EXPECT_GE(account.microseconds(), kDrawnBeforeStopMs * 1000);
+        // Its limit would have ended it at kDrawingCpuSeconds.
+        EXPECT_LT(account.microseconds(), qint64(kDrawingCpuSeconds) * 1000000 / 2);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GIcon.h"
@@ -91,9 +92,20 @@ GApplication::GApplication(int& argc, char** argv, const char* applicationName, 
     connect(this, &GApplication::criticalError, this, &GApplication::displayCriticalError);
 
     if (commandLine->isSet(GCommandLine::ReportCrashOption)) {
-        if (const QSharedPointer<QObject> reporter = objectForRole(di_CrashReporter))
-            QMetaObject::invokeMethod(reporter.data(), "presentDialogIfCrashed", Qt::DirectConnection);
-        std::exit(1);
+        // Done, status 0, once a crash log not offered before has been offered (the answer is the user's) or
+        // there is none, which is said: else nothing would show what happened. A program that registered no
+        // crash reporter cannot do it.
+        const QSharedPointer<QObject> reporter = objectForRole(di_CrashReporter);
+        bool offered = false;
+        if (!reporter
+            || !QMetaObject::invokeMethod(reporter.data(), "presentDialogIfCrashed", Qt::DirectConnection,
+                                          Q_RETURN_ARG(bool, offered))) {
+            TerminalText::print(stderr, {tr("This program offers no crash reports")});
+            std::exit(1);
+        }
+        if (!offered)
+            TerminalText::print(stdout, {tr("No new crash log to report")});
+        std::exit(0);
     }
 
     mUpdater = objectForRole(di_Updater);

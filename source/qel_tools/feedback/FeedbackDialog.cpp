@@ -67,7 +67,7 @@ public:
     {
     }
 
-    Q_INVOKABLE void presentDialogIfCrashed() { FeedbackDialog::presentDialogIfCrashed(); }
+    Q_INVOKABLE bool presentDialogIfCrashed() { return FeedbackDialog::presentDialogIfCrashed(); }
 };
 
 } // namespace
@@ -287,15 +287,16 @@ void FeedbackDialog::hideProgress()
         mProgressSheet->hide();
 }
 
-void FeedbackDialog::presentDialogIfCrashed()
+bool FeedbackDialog::presentDialogIfCrashed()
 {
     const QStringList logs = GCrashLogCollector().logsSinceLastCheck();
     if (logs.isEmpty())
-        return;
+        return false;
     if (GApplicationAddons* addons = GApplicationAddons::instance())
         addons->setCrashDetected(true);
     FeedbackDialog dialog(nullptr, {}, {}, logs.first());
     dialog.exec();
+    return true;
 }
 
 void FeedbackDialog::registerCrashReporter()

@@ -38,8 +38,9 @@ public:
     ~FeedbackDialog() override;
 
     // Offers the first crash log written since the last look in a modal crash-mode dialog; a log is
-    // offered at most once. The program's launch step calls it before its first window exists.
-    static void presentDialogIfCrashed();
+    // offered at most once. Returns whether one was offered. The program's launch step calls it before
+    // its first window exists.
+    static bool presentDialogIfCrashed();
     // Registers the crash-report offer under the application's crash-reporter role, so that
     // "--report-crash" runs it. The program's entry point calls it before the application object exists.
     static void registerCrashReporter();

@@ -684,11 +684,13 @@ TEST_F(ApplicationObject, TheAboutBoxKeepsItsLayoutAtTwiceThePixelRatio)
     EXPECT_EQ(out, QStringLiteral("ratio 2\nsize 600x370\n"));
 }
 
-TEST_F(ApplicationObject, ReportCrashEndsTheProcessWithStatusOne)
+// The demo program registers no crash reporter: it cannot do what "--report-crash" asks, and says so.
+TEST_F(ApplicationObject, ReportCrashWithoutACrashReporterEndsTheProcessWithStatusOne)
 {
     std::unique_ptr<QProcess> process(
         runDemo({QStringLiteral("--report-crash")}, QProcessEnvironment::systemEnvironment()));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), 1);
     EXPECT_TRUE(process->readAllStandardOutput().isEmpty()); // no start-up step ran
+    EXPECT_TRUE(process->readAllStandardError().contains("This program offers no crash reports\n"));
 }

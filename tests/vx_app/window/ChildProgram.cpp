@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFutureWatcherBase>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
@@ -75,6 +77,25 @@ public:
         QTextStream(stdout) << "box " << which << ' ' << (parent && parent->isVisible() ? "shown" : "hidden") << ' '
                             << modality << ": " << texts << Qt::endl;
         QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        return false;
+    }
+};
+
+// Prints "crash report offered" as a crash report's dialog is shown and dismisses it by its Abort button.
+class CrashReportDismisser : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || event->type() != QEvent::Show || !dialog->inherits("vx::FeedbackDialog"))
+            return false;
+        QTextStream(stdout) << "crash report offered" << Qt::endl;
+        QTimer::singleShot(0, dialog, [dialog] {
+            const auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (QPushButton* abort = buttons ? buttons->button(QDialogButtonBox::Abort) : nullptr)
+                QTest::mouseClick(abort, Qt::LeftButton);
+        });
         return false;
     }
 };
@@ -255,6 +276,14 @@ int childEventLoop(Vellumix3DApplication& application)
                      });
     poll->start();
     return application.exec();
+}
+
+void answerCrashReportsFromTheStart()
+{
+    if (qEnvironmentVariable("VX_APP_CHILD") != QLatin1String("report crash"))
+        return;
+    // Run as the core of the application object is made, before the program's own code.
+    qAddPreRoutine([] { QCoreApplication::instance()->installEventFilter(new CrashReportDismisser); });
 }
 
 MainWindow* launchedWindow()

@@ -21,6 +21,11 @@ namespace vxapptest {
 // quits through the application's own quit path.
 int childEventLoop(Vellumix3DApplication& application);
 
+// In the mode "report crash", answers each crash report as it is offered, by its Abort button, after
+// printing "crash report offered". "--report-crash" offers it within the application object's constructor,
+// before any event loop of the program's runs: called before that object exists, this is in place by then.
+void answerCrashReportsFromTheStart();
+
 // Points every service address at a closed port on this machine and switches the launch update check
 // off, so that no test reaches the network.
 void keepOffTheNetwork();

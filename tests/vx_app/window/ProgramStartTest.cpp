@@ -90,12 +90,39 @@ TEST(ProgramStart, FlushSettingsPrintsOneLineEmptiesTheStoreAndShowsNoWindow)
     EXPECT_EQ(QSettings(settingsFile, QSettings::IniFormat).allKeys(), QStringList());
 }
 
-TEST(ProgramStart, ReportCrashWithoutACrashEndsWithStatusOneAndNoWindow)
+namespace {
+
+// A crash log in the home folder's crash folder, as the crash handler leaves it.
+bool writeCrashLog(const QTemporaryDir& home)
+{
+    const QString folder = home.filePath(QStringLiteral(".local/state/Vellumix3D/crashes"));
+    QFile log(folder + QStringLiteral("/Vellumix3D_%1.crash").arg(QDateTime::currentSecsSinceEpoch()));
+    return QDir().mkpath(folder) && log.open(QIODevice::WriteOnly) && log.write("Signal: 11 (SIGSEGV)\n") > 0;
+}
+
+} // namespace
+
+// "--report-crash" ends with status 0 once it has done what was asked, and shows no window: a crash log
+// written since the last look is offered (its dialog dismissed here) and never again, and when there is
+// none it says so. Before, every such start ended with status 1, and without a log said nothing.
+TEST(ProgramStart, ReportCrashOffersANewCrashLogOnceAndSaysWhenThereIsNone)
 {
     QTemporaryDir home;
-    const ChildRun run = runProgram({QStringLiteral("--report-crash")}, home.path());
-    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.err);
-    EXPECT_EQ(run.out, QString());
+    const QStringList reportCrash = {QStringLiteral("--report-crash")};
+    const QString mode = QStringLiteral("report crash");
+    const std::string none = "No new crash log to report\n";
+    const ChildRun first = runProgram(reportCrash, home.path(), mode);
+    EXPECT_EQ(first.exitCode, 0) << qPrintable(first.err);
+    EXPECT_EQ(first.out.toStdString(), none);
+
+    ASSERT_TRUE(writeCrashLog(home));
+    const ChildRun offered = runProgram(reportCrash, home.path(), mode);
+    EXPECT_EQ(offered.exitCode, 0) << qPrintable(offered.err);
+    EXPECT_EQ(offered.out.toStdString(), "crash report offered\n");
+
+    const ChildRun again = runProgram(reportCrash, home.path(), mode);
+    EXPECT_EQ(again.exitCode, 0) << qPrintable(again.err);
+    EXPECT_EQ(again.out.toStdString(), none);
 }
 
 TEST(ProgramStart, TrackingSwitchesAreExactAndDisableWins)
@@ -200,13 +227,7 @@ TEST(ProgramStart, CrashReportIsOfferedBeforeTheWindowOpens)
     ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
     EXPECT_EQ(first.value(QStringLiteral("crash offer with windows")), QString());
 
-    const QString folder = home.filePath(QStringLiteral(".local/state/Vellumix3D/crashes"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile log(folder + QStringLiteral("/Vellumix3D_%1.crash").arg(QDateTime::currentSecsSinceEpoch()));
-    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write("Signal: 11 (SIGSEGV)\n");
-    log.close();
-
+    ASSERT_TRUE(writeCrashLog(home));
     const ChildRun run = runProgram({}, home.path());
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
     EXPECT_EQ(run.value(QStringLiteral("crash offer with windows")), QStringLiteral("0"));

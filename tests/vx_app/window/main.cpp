@@ -29,8 +29,10 @@ int main(int argc, char** argv)
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
         qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/.local/state")).toUtf8());
     }
-    if (child)
+    if (child) {
+        vxapptest::answerCrashReportsFromTheStart();
         return runVellumix3D(argc, argv, vxapptest::childEventLoop);
+    }
 
     ::testing::InitGoogleTest(&argc, argv);
     return runVellumix3D(argc, argv, [](Vellumix3DApplication&) {
