@@ -103,8 +103,7 @@ QByteArray fbxString(const QString& text)
 
 // A model of one mesh `name` with one material `materialName`, whose texture is `name`.png (and, with
 // `normalMap`, a second texture of another type), written as `name`.fbx in `folder`.
-QString writeNamedModel(const QString& folder, const QString& name, const QString& materialName,
-                        bool normalMap = false)
+QString writeNamedModel(const QString& folder, const QString& name, const QString& materialName, bool normalMap = false)
 {
     const QString islands = vxtest::writeIslandModel(folder, 1, 16);
     if (islands.isEmpty())
@@ -218,7 +217,8 @@ TEST_F(NamesInWidgetsTest, TheTreeTheHeaderAndTheCardsShowNamesAsTheyAre)
         EXPECT_EQ(vxtest::seenText(header), QStringLiteral("Textures of ") + named(QStringLiteral("model"), name));
 
         selection.setSelectedProperties({material});
-        EXPECT_EQ(vxtest::seenText(header), QStringLiteral("Textures of ") + named(QStringLiteral("material"), each.name));
+        EXPECT_EQ(vxtest::seenText(header),
+                  QStringLiteral("Textures of ") + named(QStringLiteral("material"), each.name));
         ASSERT_EQ(cards->previewWidgets().size(), 1);
         TexturePreviewWidget* card = cards->previewWidgets().first();
         EXPECT_EQ(card->title(), shown(name + QStringLiteral(".png")));
@@ -276,7 +276,8 @@ TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
         const QString folder = temp.filePath(QString::number(++folders));
         ASSERT_TRUE(QDir().mkpath(folder));
         auto project = QSharedPointer<Project>::create();
-        GraphicsModelFile* file = vxtest::addModel(*project, writeNamedModel(folder, QStringLiteral("m"), each.name, true));
+        GraphicsModelFile* file = vxtest::addModel(*project,
+                                                   writeNamedModel(folder, QStringLiteral("m"), each.name, true));
         ASSERT_TRUE(file && file->scene());
         const QStringList types = file->scene()->allMaterials().value(0)->origTextureTypes();
         ASSERT_EQ(types.size(), 2);
@@ -373,9 +374,10 @@ TEST_F(NamesInWidgetsTest, TheProgressBoxNamesTheAtlasAsItIsWritten)
             EXPECT_EQ(written.first(), QStringLiteral("000-Gl&lt;ow.png"));
         const QStringList exporting = texts.filter(QStringLiteral("Exporting textures... ("));
         ASSERT_FALSE(exporting.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
-        EXPECT_TRUE(exporting.first().startsWith(QStringLiteral("Exporting textures... (1/1 %1, ").arg(shown(written.first()))))
+        EXPECT_TRUE(
+            exporting.first().startsWith(QStringLiteral("Exporting textures... (1/1 %1, ").arg(shown(written.first()))))
             << exporting.first().toStdString();
-        EXPECT_EQ(seen, texts);
+        EXPECT_EQ(seen.join(QLatin1Char('\n')), texts.join(QLatin1Char('\n')));
     }
 }
 

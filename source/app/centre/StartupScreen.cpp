@@ -51,9 +51,8 @@ StartupScreen::StartupScreen(QWidget* parent, GRecentFileProvider* recentFiles)
         // window's other messages name a project (rich text would fold its runs of white space). The
         // link's target is only the entry's place: a click triggers the action, which holds the path.
         const QString shown = ProjectController::shownPath(action->data().toString());
-        auto* link = new QLabel(QStringLiteral("<p style='white-space:pre'>%1</p>")
-                                    .arg(WidgetText::link(QString::number(i), shown)),
-                                this);
+        auto* link = new QLabel(
+            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(WidgetText::link(QString::number(i), shown)), this);
         link->setTextFormat(Qt::RichText);
         connect(link, &QLabel::linkActivated, action, [action] { action->activate(QAction::Trigger); });
         column->addWidget(link);

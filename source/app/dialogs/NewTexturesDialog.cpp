@@ -134,9 +134,8 @@ bool NewTexturesDialog::validate()
         if (type != ignoreText()) {
             if (QComboBox* first = byType.value(type)) {
                 error = true;
-                message +=
-                    tr("<span style='color:red'>Only one texture can be set for each type (%1).</span><br/>")
-                        .arg(WidgetText::nameInMarkup(type));
+                message += tr("<span style='color:red'>Only one texture can be set for each type (%1).</span><br/>")
+                               .arg(WidgetText::nameInMarkup(type));
                 setComboBoxError(first, true);
             } else {
                 byType.insert(type, comboBox);

@@ -1,5 +1,5 @@
-#include "TextureDialogFixture.h"
 #include "SeenText.h"
+#include "TextureDialogFixture.h"
 
 #include "app/dialogs/NewTexturesDialog.h"
 #include "model/project/TextureTypeMapping.h"
