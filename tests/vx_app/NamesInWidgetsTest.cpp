@@ -34,13 +34,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,8 +368,9 @@ TEST_F(NamesInWidgetsTest, TheProgressBoxNamesTheAtlasAsItIsWritten)
 
         const QStringList written = QDir(QDir(folder).filePath(QStringLiteral("out/textures"))).entryList(QDir::Files);
         ASSERT_EQ(written.size(), 1);
-        if (each.name == QStringLiteral("Gl&lt;ow"))
+        if (each.name == QStringLiteral("Gl&lt;ow")) {
             EXPECT_EQ(written.first(), QStringLiteral("000-Gl&lt;ow.png"));
+        }
         const QStringList exporting = texts.filter(QStringLiteral("Exporting textures... ("));
         ASSERT_FALSE(exporting.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(
