@@ -8,6 +8,7 @@
 #include "model/scene/Scene.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/WidgetHelper.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QColor>
 #include <QDir>
@@ -46,12 +47,13 @@ const GIcon& errorIcon()
     return icon;
 }
 
+// A row of `name`, which a view shows as every message shows it (an item view draws its text as text).
 QVariant rowData(const QString& name, bool blocked, const GIcon& icon, Qt::ItemDataRole role,
                  const QString& toolTip = QString())
 {
     switch (role) {
     case Qt::DisplayRole:
-        return name;
+        return WidgetText::shown(name);
     case Qt::ToolTipRole:
         return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
     case Qt::DecorationRole:
@@ -94,11 +96,11 @@ QVariant modelFileData(const GraphicsModelFile* file, Qt::ItemDataRole role)
 {
     const QString path = file->filename(false);
     const QFileInfo info(path);
-    QString name = info.fileName();
+    const QString name = info.fileName();
     if (role == Qt::DisplayRole) {
         const auto* project = dynamic_cast<const Project*>(file->project());
         if (project && nameIsShared(*project, name, path))
-            name = QStringLiteral("%1 (%2)").arg(name, info.dir().dirName());
+            return QStringLiteral("%1 (%2)").arg(WidgetText::shown(name), WidgetText::shown(info.dir().dirName()));
     }
     return rowData(name, file->hasBlockedChildren(), modelFileIcon(), role, WidgetHelper::nameToolTip(path));
 }
@@ -133,7 +135,7 @@ QVariant FileTreeSpec::displayData(Property* property, Qt::ItemDataRole role) co
     if (auto* file = dynamic_cast<GraphicsModelFile*>(property)) {
         // A model that failed to load and stays in the project says why; any other shows its path.
         if (role == Qt::ToolTipRole && !file->scene() && file->loadError())
-            return ProjectController::loadFailureText(*file);
+            return WidgetText::toolTip(ProjectController::loadFailureText(*file));
         return modelFileData(file, role);
     }
     if (auto* mesh = dynamic_cast<Mesh*>(property))

@@ -202,8 +202,8 @@ void PackerJob::run(const QSharedPointer<Project>& project)
             exporter.setAtlasProgress([this, &lastText](int atlas, int atlases, const QString& name, double share) {
                 const int done = std::clamp(int(share * 100.0), 0, 100);
                 const QString text = QStringLiteral("Exporting textures... (%1/%2 %3, %4%)")
-                                         .arg(QString::number(atlas), QString::number(atlases), name,
-                                              QString::number(done));
+                                         .arg(QString::number(atlas), QString::number(atlases),
+                                              TerminalText::shownName(name), QString::number(done));
                 if (text == lastText)
                     return;
                 lastText = text;

@@ -16,6 +16,8 @@ CenterView::CenterView(QWidget* parent, ItemSelectionModel* selection)
     , mDragDrop(this, DragDropHelper::AcceptExisting)
 {
     mTitle = new QLabel(this);
+    // The header names a model, a mesh or a material as its file holds it: text, never markup.
+    mTitle->setTextFormat(Qt::PlainText);
     mTitle->setStyleSheet(WidgetStyles::Title_BottomLine);
     setHeader(QString());
 

@@ -30,7 +30,7 @@ public:
     ~CenterView() override;
 
     void setProject(const QSharedPointer<Project>& project);
-    // "Textures", or "Textures of " followed by the text.
+    // "Textures", or "Textures of " followed by the text (which shows names as WidgetText::shown does).
     void setHeader(const QString& text);
     void modelSelectionChanged(const QSet<Property*>& oldSelection, const QSet<Property*>& newSelection);
 

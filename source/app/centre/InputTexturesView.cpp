@@ -18,9 +18,11 @@
 #include "model/scene/Scene.h"
 #include "qel_tools/core/DirectoryScanner.h"
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/property/ChangeManager.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -34,6 +36,15 @@ namespace vx {
 namespace {
 
 constexpr int kGap = 20;
+
+// What the header names: "material 'Mat'", the name as every message shows it. A name with white space
+// at an end comes quoted already.
+QString headerText(const QString& kind, const QString& name)
+{
+    const QString shown = WidgetText::shown(name);
+    return TerminalText::hidesWhiteSpace(name) ? QStringLiteral("%1 %2").arg(kind, shown)
+                                               : QStringLiteral("%1 '%2'").arg(kind, shown);
+}
 
 } // namespace
 
@@ -132,19 +143,18 @@ QList<Material*> InputTexturesView::getSelectedMaterials(Mesh*& mesh)
     Property* property = selected.first();
     if (auto* material = dynamic_cast<Material*>(property)) {
         mMaterials = {material};
-        emit setHeader(QStringLiteral("material '") + material->name() + QLatin1Char('\''));
+        emit setHeader(headerText(QStringLiteral("material"), material->name()));
         mInfoBox->setMaterial(material);
         mErrorBox->setMaterial(material);
     } else if (auto* selectedMesh = dynamic_cast<Mesh*>(property)) {
         mMaterials = selectedMesh->materials();
         mesh = selectedMesh;
-        emit setHeader(QStringLiteral("mesh '") + selectedMesh->name() + QLatin1Char('\''));
+        emit setHeader(headerText(QStringLiteral("mesh"), selectedMesh->name()));
         mInfoBox->setMesh(selectedMesh);
         mErrorBox->setMesh(selectedMesh);
     } else if (auto* file = dynamic_cast<GraphicsModelFile*>(property)) {
         mMaterials = file->scene() ? file->scene()->allMaterials() : QList<Material*>();
-        emit setHeader(QStringLiteral("model '") + file->filename(true).remove(QStringLiteral(".fbx"))
-                       + QLatin1Char('\''));
+        emit setHeader(headerText(QStringLiteral("model"), file->filename(true).remove(QStringLiteral(".fbx"))));
         mInfoBox->setFile(file);
         mErrorBox->setFile(file);
     } else {

@@ -48,7 +48,7 @@ QStringList MeshErrorBox::meshErrors(Mesh* mesh)
     if (mesh->isBlocked())
         errors += mesh->errorMessages();
     for (Material* material : mesh->materials())
-        errors += prefixed(material->name(), materialErrors(material));
+        errors += prefixed(TerminalText::shownName(material->name()), materialErrors(material));
     return errors;
 }
 
@@ -87,10 +87,10 @@ void MeshErrorBox::setFile(GraphicsModelFile* file)
     }
     QStringList errors;
     for (Material* material : scene->allMaterials())
-        errors += prefixed(material->name(), materialErrors(material));
+        errors += prefixed(TerminalText::shownName(material->name()), materialErrors(material));
     for (Mesh* mesh : scene->meshes()) {
         if (mesh->isBlocked())
-            errors += prefixed(mesh->name(), mesh->errorMessages());
+            errors += prefixed(TerminalText::shownName(mesh->name()), mesh->errorMessages());
     }
     displayError(tr("File content"), errors);
 }

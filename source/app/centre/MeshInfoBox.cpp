@@ -5,6 +5,7 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QStringList>
 
@@ -47,7 +48,7 @@ void MeshInfoBox::setMaterial(Material* material)
     if (Scene* scene = material->scene()) {
         for (Mesh* mesh : scene->meshes()) {
             if (mesh->materials().contains(material))
-                names.append(mesh->name());
+                names.append(TerminalText::shownName(mesh->name()));
         }
     }
     std::sort(names.begin(), names.end());
@@ -70,7 +71,7 @@ void MeshInfoBox::setMesh(Mesh* mesh)
     const QList<Material*> materials = mesh->materials();
     for (Material* material : materials) {
         entries.append(QStringLiteral("%1 (%2, %3)")
-                           .arg(material->name(),
+                           .arg(TerminalText::shownName(material->name()),
                                 pluralize(polyCount(mesh, material), tr("polygon"), QString(), QString()),
                                 pluralize(int(material->textureTypes().size()), tr("texture"), QString(), QString())));
     }

@@ -1,8 +1,11 @@
 #include "app/centre/StartupScreen.h"
 
+#include "app/controller/ProjectController.h"
+
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/widgets/GAction.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -40,13 +43,17 @@ StartupScreen::StartupScreen(QWidget* parent, GRecentFileProvider* recentFiles)
     outer->addLayout(column);
     outer->addStretch();
 
-    column->addWidget(new QLabel(QStringLiteral("<h3>Open recent project:</h3>"), this));
+    column->addWidget(new QLabel(QStringLiteral("<h3>%1</h3>").arg(tr("Open recent project:")), this));
     const QList<GAction*> actions = recentFiles->recentFileActions();
     for (int i = 0; i < names.size() && i < actions.size(); ++i) {
         GAction* action = actions.at(i);
-        // The list keeps the file's name; the action holds its full path, which the link shows.
-        auto* link = new QLabel(QStringLiteral("<a href='dummy'>") + action->data().toString() + QStringLiteral("</a>"),
-                                this);
+        // The list keeps the file's name; the action holds its full path, which the link shows as the
+        // window's other messages name a project (rich text would fold its runs of white space). The
+        // link's target is only the entry's place: a click triggers the action, which holds the path.
+        const QString shown = ProjectController::shownPath(action->data().toString());
+        auto* link = new QLabel(
+            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(WidgetText::link(QString::number(i), shown)), this);
+        link->setTextFormat(Qt::RichText);
         connect(link, &QLabel::linkActivated, action, [action] { action->activate(QAction::Trigger); });
         column->addWidget(link);
     }

@@ -12,6 +12,7 @@
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/WidgetHelper.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -96,7 +97,9 @@ void TexturePreviewWidget::updatePreview()
 
 void TexturePreviewWidget::showPreview(const std::optional<QImage>& image)
 {
-    setInfoTexts(mTexture->fileName(true), image ? detailsText(mTextureType) : mTextureType,
+    // The card paints its lines as text; the file's and the type's names show as every message shows them.
+    const QString type = WidgetText::shown(mTextureType);
+    setInfoTexts(WidgetText::shown(mTexture->fileName(true)), image ? detailsText(type) : type,
                  WidgetHelper::nameToolTip(mTexture->fileName(false)));
     mPreview.setTexture(mMaterial, image, mMeshes);
     mFailure = mPreview.fileNotFound() ? whyNoPicture() : QString();

@@ -34,7 +34,7 @@ public:
     void updatePreview();
     bool isLoadingPreview() const { return mLoading != nullptr; }
     // "<type>, <width>x<height>", or only the type when the file cannot be read (or is still being
-    // decoded).
+    // decoded); `textureType` as the card shows it.
     QString detailsText(const QString& textureType);
     // One file points the texture at it once it is decoded (on the pool) and found to be an image.
     void handleDroppedFiles(const QStringList& files);

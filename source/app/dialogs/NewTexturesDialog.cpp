@@ -5,6 +5,7 @@
 #include "model/scene/Material.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/WidgetHelper.h"
+#include "qel_tools/widgets/WidgetText.h"
 #include "ui_NewTexturesDialog.h"
 
 #include <QComboBox>
@@ -25,6 +26,7 @@ NewTexturesDialog::NewTexturesDialog(QWidget* parent, const QList<QString>& file
 {
     ui->setupUi(this);
     setWindowModality(Qt::WindowModal);
+    ui->statusLabel->setTextFormat(Qt::RichText);
 
     // A file named twice would get two rows but only one drop-down behind them, and the caller would
     // receive it twice under one type.
@@ -41,7 +43,7 @@ NewTexturesDialog::NewTexturesDialog(QWidget* parent, const QList<QString>& file
 
     QList<QString> materialNames;
     for (const Material* material : materials)
-        materialNames.append(material->name());
+        materialNames.append(WidgetText::shown(material->name())); // chosen by its place
     initDialog(shown, types ? types->allTypes() : QStringList(), materialNames);
 }
 
@@ -81,7 +83,8 @@ void NewTexturesDialog::initDialog(const QList<QString>& files, const QList<QStr
         else
             guessed.append(guess);
 
-        auto* label = new QLabel(name, ui->typeSelector);
+        auto* label = new QLabel(ui->typeSelector);
+        WidgetText::setPlainText(label, WidgetText::shown(name));
         label->setToolTip(WidgetHelper::nameToolTip(path));
         label->setMaximumWidth(width() - 200);
         label->setContentsMargins(0, 0, 15, 0);
@@ -131,8 +134,8 @@ bool NewTexturesDialog::validate()
         if (type != ignoreText()) {
             if (QComboBox* first = byType.value(type)) {
                 error = true;
-                message +=
-                    tr("<span style='color:red'>Only one texture can be set for each type (%1).</span><br/>").arg(type);
+                message += tr("<span style='color:red'>Only one texture can be set for each type (%1).</span><br/>")
+                               .arg(WidgetText::nameInMarkup(type));
                 setComboBoxError(first, true);
             } else {
                 byType.insert(type, comboBox);
@@ -141,7 +144,9 @@ bool NewTexturesDialog::validate()
         setComboBoxError(comboBox, error);
         valid = valid && !error;
     }
-    ui->statusLabel->setText(message);
+    // Rich text folds runs of white space; a type's name keeps its own.
+    ui->statusLabel->setText(message.isEmpty() ? QString()
+                                               : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(message));
     ui->statusLabel->setVisible(!message.isEmpty());
     ui->okButton->setEnabled(valid);
     return valid;

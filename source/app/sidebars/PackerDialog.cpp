@@ -10,6 +10,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/WidgetText.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -32,7 +33,10 @@ PackerDialog::PackerDialog(QWidget* parent)
     connect(this, &PackerDialog::error, this, &PackerDialog::showError, Qt::QueuedConnection);
     connect(this, &PackerDialog::progress, this, &PackerDialog::setProgress, Qt::QueuedConnection);
     setMaximum(100);
-    setLabel(new QLabel(tr("Collecting polygon data..."), this));
+    // The run's texts name atlas files as they are written: text, never markup.
+    auto* label = new QLabel(this);
+    WidgetText::setPlainText(label, tr("Collecting polygon data..."));
+    setLabel(label);
     setCancelButton(nullptr);
     setAutoClose(false);
     // Only the project window being packed waits; the program's other windows go on working.

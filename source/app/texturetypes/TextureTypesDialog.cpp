@@ -5,6 +5,7 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/widgets/WidgetText.h"
 #include "ui_TextureTypesDialog.h"
 
 #include <QComboBox>
@@ -24,6 +25,8 @@ TextureTypesDialog::TextureTypesDialog(QWidget* parent, const QSharedPointer<Pro
     mUi->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Ok"));
     mUi->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     mUi->gridLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    // The conflicts name materials and types as their files hold them: plain text, a line of space between.
+    mUi->errorLabel->setTextFormat(Qt::PlainText);
     mUi->errorLabel->setStyleSheet(QStringLiteral("color:red"));
     mUi->errorLabel->setWordWrap(true);
     mUi->errorLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -40,7 +43,8 @@ void TextureTypesDialog::buildRows()
     const QStringList allTypes = list->allTypes();
     for (int row = 0; row < list->count(); ++row) {
         const TextureTypeMapping* mapping = list->at(row);
-        auto* label = new QLabel(mapping->originalTypeName(), mUi->mainWidget);
+        auto* label = new QLabel(mUi->mainWidget);
+        WidgetText::setPlainText(label, WidgetText::shown(mapping->originalTypeName()));
         auto* comboBox = new QComboBox(mUi->mainWidget);
         comboBox->addItems(allTypes);
         comboBox->setEditable(true);
@@ -71,7 +75,7 @@ void TextureTypesDialog::checkCurrentConfig()
         messages = messages.mid(0, 3);
         messages.append(tr("and %1 other errors...").arg(others));
     }
-    mUi->errorLabel->setText(messages.join(QStringLiteral("<br><br>")));
+    mUi->errorLabel->setText(messages.join(QStringLiteral("\n\n")));
     mUi->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(messages.isEmpty());
 }
 
@@ -95,7 +99,8 @@ QStringList TextureTypesDialog::mappingConflicts(const QHash<QString, QString>& 
                 if (taken != originalByOutput.constEnd()) {
                     messages.append(
                         tr("Material %1 defines textures for %2 and %3, they cannot be mapped to same output type %4")
-                            .arg(material->name(), original, taken.value(), output));
+                            .arg(WidgetText::shown(material->name()), WidgetText::shown(original),
+                                 WidgetText::shown(taken.value()), WidgetText::shown(output)));
                 } else {
                     originalByOutput.insert(output, original);
                 }

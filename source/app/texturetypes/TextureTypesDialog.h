@@ -33,7 +33,8 @@ public:
     // Original type name to the current text of its row.
     QHash<QString, QString> comboboxTypes() const;
     // The conflicts of a proposed mapping: per material of the loaded models, each original type
-    // that lands on an output type another of its types already took.
+    // that lands on an output type another of its types already took; each names the material and the
+    // types as every message shows a name.
     QStringList mappingConflicts(const QHash<QString, QString>& types) const;
     void updateMappingInProject();
 

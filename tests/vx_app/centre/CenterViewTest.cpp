@@ -1,6 +1,7 @@
 // The centre pane: its title and pages by selection, the start screen with the recent projects, and
 // files dropped on its parts.
 #include "CentreTestSupport.h"
+#include "SeenText.h"
 
 #include "app/centre/CenterView.h"
 #include "app/centre/InputTexturesView.h"
@@ -117,9 +118,11 @@ TEST(StartupScreenTest, RecentProjectsAreLinksThatOpenThem)
     screen.show();
     const QList<QLabel*> labels = screen.findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 4);
-    EXPECT_EQ(labels[0]->text(), QStringLiteral("<h3>Open recent project:</h3>"));
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(labels[i + 1]->text(), QStringLiteral("<a href='dummy'>") + projects[i] + QStringLiteral("</a>"));
+    EXPECT_EQ(vxtest::seenText(labels[0]), QStringLiteral("Open recent project:"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(vxtest::seenText(labels[i + 1]).trimmed(), projects[i]);
+        EXPECT_TRUE(labels[i + 1]->text().contains(QStringLiteral("<a href=")));
+    }
 
     QSignalSpy opened(&recentFiles, &GRecentFileProvider::loadFile);
     QTest::mouseClick(labels[2], Qt::LeftButton, Qt::NoModifier, QPoint(3, labels[2]->height() / 2));

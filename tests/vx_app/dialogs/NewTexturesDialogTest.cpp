@@ -1,3 +1,4 @@
+#include "SeenText.h"
 #include "TextureDialogFixture.h"
 
 #include "app/dialogs/NewTexturesDialog.h"
@@ -140,9 +141,9 @@ TEST_F(NewTexturesDialogTest, SharedTypesColourTheirRowsAndDisableOkUntilCleared
     EXPECT_FALSE(coloured(dialog, 2));
     EXPECT_FALSE(ok(dialog)->isEnabled());
     EXPECT_TRUE(status->isVisible());
-    EXPECT_EQ(
-        status->text(),
-        QStringLiteral("<span style='color:red'>Only one texture can be set for each type (Albedo).</span><br/>"));
+    EXPECT_EQ(vxtest::seenText(status).trimmed(),
+              QStringLiteral("Only one texture can be set for each type (Albedo)."));
+    EXPECT_TRUE(status->text().contains(QStringLiteral("<span style='color:red'>")));
 
     choose(dialog, 3, QStringLiteral("Albedo"));
     EXPECT_EQ(messageLines(dialog), 2);

@@ -189,7 +189,7 @@ TEST_F(TextureTypesDialogTest, ManyConflictsShowThreeAndCountTheRest)
     ASSERT_TRUE(run([&](Form& form) {
         for (const QString& type : material->origTextureTypes())
             Form::type(form.row(type), QStringLiteral("Albedo"));
-        const QStringList shown = form.errorLabel->text().split(QStringLiteral("<br><br>"));
+        const QStringList shown = form.errorLabel->text().split(QStringLiteral("\n\n"));
         ASSERT_EQ(shown.size(), 4);
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Material %1 defines textures for").arg(material->name())));
         EXPECT_EQ(shown[3], QStringLiteral("and %1 other errors...").arg(conflicts - 3));

@@ -1,0 +1,383 @@
+// Names from outside in the window's widgets: models, meshes, materials, textures, texture types and
+// project files named with what a widget reads as codes (markup, an entity, an image, "&", "[*]") or
+// with control, invisible and noncharacters. Each place shows the name as every message shows it, read
+// as the user sees it.
+#include "AppTestSupport.h"
+#include "HostileNames.h"
+#include "IslandModel.h"
+#include "ModalScript.h"
+#include "SeenText.h"
+
+#include "app/FileTreeModel.h"
+#include "app/WidgetStyles.h"
+#include "app/centre/CenterView.h"
+#include "app/centre/InputTexturesView.h"
+#include "app/centre/MeshInfoBox.h"
+#include "app/centre/StartupScreen.h"
+#include "app/centre/TexturePreviewWidget.h"
+#include "app/controller/ItemSelectionModel.h"
+#include "app/dialogs/NewTexturesDialog.h"
+#include "app/sidebars/PackerDialog.h"
+#include "app/texturetypes/TextureTypesDialog.h"
+#include "model/project/OutputSettings.h"
+#include "model/project/TextureTypeMapping.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
+#include "qel_tools/app/GApplicationAddons.h"
+#include "qel_tools/application/GRecentFileProvider.h"
+#include "qel_tools/core/TerminalText.h"
+#include "qel_tools/widgets/GAction.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <ostream>
+
+using namespace vx;
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// A name and how the window shows it.
+struct ShownName
+{
+    QString what;
+    QString name;
+    QString shown;
+};
+
+QString shown(const QString& name)
+{
+    return TerminalText::shownName(name);
+}
+
+// The markup names, each shown as it is, and the hostile names a program can hold, each shown as every
+// message shows it.
+QList<ShownName> shownNames()
+{
+    QList<ShownName> names;
+    for (const QString& name : vxtest::markupNames())
+        names.append({name, name, name});
+    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
+        if (hostile.isUtf8())
+            names.append({QString::fromLatin1(hostile.what), hostile.name(), hostile.shownPath(hostile.name())});
+    }
+    for (const ShownName& each : names)
+        EXPECT_EQ(shown(each.name), each.shown) << each.what.toStdString();
+    return names;
+}
+
+// A name that would show a picture of the user's disk as markup: a real picture in `folder`.
+QString pictureName(const QString& folder)
+{
+    const QString picture = QDir(folder).filePath(QStringLiteral("pic.png"));
+    QImage image(24, 24, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    EXPECT_TRUE(image.save(picture));
+    return QStringLiteral("<img src=%1>").arg(picture);
+}
+
+QByteArray fbxString(const QString& text)
+{
+    return text.toUtf8();
+}
+
+// A model of one mesh `name` with one material `materialName`, whose texture is `name`.png (and, with
+// `normalMap`, a second texture of another type), written as `name`.fbx in `folder`.
+QString writeNamedModel(const QString& folder, const QString& name, const QString& materialName, bool normalMap = false)
+{
+    const QString islands = vxtest::writeIslandModel(folder, 1, 16);
+    if (islands.isEmpty())
+        return QString();
+    QFile in(islands);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray model = in.readAll();
+    in.close();
+    QFile::remove(islands);
+    const QString texture = name + QStringLiteral(".png");
+    if (!QFile::rename(QDir(folder).filePath(QStringLiteral("islands.png")), QDir(folder).filePath(texture)))
+        return QString();
+    model.replace("\"Model::islands\"", "\"Model::" + fbxString(name) + "\"");
+    model.replace("\"Material::islands\"", "\"Material::" + fbxString(materialName) + "\"");
+    model.replace("\"islands.png\"", "\"" + fbxString(texture) + "\"");
+    if (normalMap) {
+        if (!QFile::copy(QDir(folder).filePath(texture), QDir(folder).filePath(QStringLiteral("normal.png"))))
+            return QString();
+        model.replace("\t}\n}\nConnections:  {\n",
+                      "\t}\n\tTexture: 401, \"Texture::normal\", \"\" {\n\t\tType: \"TextureVideoClip\"\n"
+                      "\t\tVersion: 202\n\t\tFileName: \"normal.png\"\n\t\tRelativeFilename: \"normal.png\"\n\t}\n"
+                      "}\nConnections:  {\n");
+        model.replace("\"DiffuseColor\"\n", "\"DiffuseColor\"\n\tC: \"OP\",401,300, \"NormalMap\"\n");
+    }
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".fbx"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(model) != model.size())
+        return QString();
+    return path;
+}
+
+// "material 'Mat'", as the header names what is selected; a name with white space at an end comes
+// quoted already.
+QString named(const QString& kind, const QString& name)
+{
+    return TerminalText::hidesWhiteSpace(name) ? kind + QLatin1Char(' ') + shown(name)
+                                               : QStringLiteral("%1 '%2'").arg(kind, shown(name));
+}
+
+// `text` as a rich-text label's plain text gives it: a no-break space as the space it looks like.
+QString asRendered(QString text)
+{
+    return text.replace(QChar(0xa0), QLatin1Char(' '));
+}
+
+QString panelText(const QWidget* panel)
+{
+    const auto* text = panel->findChild<GWrappingTextView*>(QStringLiteral("text"));
+    return text ? text->document()->toRawText() : QString();
+}
+
+class NamesInWidgetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GApplicationAddons::registerFrameworkResources();
+        WidgetStyles::init();
+    }
+};
+
+// The model tree, the header over the cards, the cards and the panels below them.
+TEST_F(NamesInWidgetsTest, TheTreeTheHeaderAndTheCardsShowNamesAsTheyAre)
+{
+    QTemporaryDir temp;
+    QList<ShownName> names = shownNames();
+    // The picture's path holds "/", which no file name can: it names the material only.
+    names.append({QStringLiteral("a picture"), pictureName(temp.path()), QString()});
+    names.last().shown = names.last().name;
+    int folders = 0;
+    for (const ShownName& each : names) {
+        SCOPED_TRACE(each.what.toStdString());
+        const QString folder = temp.filePath(QString::number(++folders));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const bool picture = each.name.contains(QLatin1Char('/'));
+        const QString name = picture ? QStringLiteral("plain") : each.name;
+        const QString model = writeNamedModel(folder, name, each.name);
+        ASSERT_FALSE(model.isEmpty());
+
+        auto project = QSharedPointer<Project>::create();
+        GraphicsModelFile* file = vxtest::addModel(*project, model);
+        ASSERT_TRUE(file && file->scene());
+        Material* material = file->scene()->allMaterials().value(0);
+        Mesh* mesh = file->scene()->meshes().value(0);
+        ASSERT_TRUE(material && mesh);
+        ASSERT_EQ(material->name(), each.name) << "the model holds the name as it is";
+        ASSERT_EQ(project->textureTypes()->count(), 1);
+        project->textureTypes()->at(0)->setMappedTypeName(each.name);
+
+        FileTreeModel tree(project);
+        QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        ASSERT_EQ(tree.rowCount(), 1);
+        const QModelIndex fileRow = tree.index(0, 0);
+        EXPECT_EQ(tree.data(fileRow).toString(), shown(name + QStringLiteral(".fbx")));
+        EXPECT_EQ(vxtest::seenToolTip(tree.data(fileRow, Qt::ToolTipRole).toString()), shown(model));
+        ASSERT_EQ(tree.rowCount(fileRow), 2);
+        EXPECT_EQ(tree.data(tree.index(0, 0, fileRow)).toString(), each.shown);
+        EXPECT_EQ(tree.data(tree.index(1, 0, fileRow)).toString(), shown(name));
+
+        ItemSelectionModel selection;
+        selection.setProject(project.data());
+        CenterView centre(nullptr, &selection);
+        centre.setProject(project);
+        centre.resize(900, 700);
+        centre.show();
+        const QLabel* header = centre.titleLabel();
+        InputTexturesView* cards = centre.texturesView();
+
+        selection.setSelectedProperties({file});
+        EXPECT_EQ(vxtest::seenText(header), QStringLiteral("Textures of ") + named(QStringLiteral("model"), name));
+
+        selection.setSelectedProperties({material});
+        EXPECT_EQ(vxtest::seenText(header),
+                  QStringLiteral("Textures of ") + named(QStringLiteral("material"), each.name));
+        ASSERT_EQ(cards->previewWidgets().size(), 1);
+        TexturePreviewWidget* card = cards->previewWidgets().first();
+        EXPECT_EQ(card->title(), shown(name + QStringLiteral(".png")));
+        EXPECT_TRUE(card->subtitle() == each.shown || card->subtitle().startsWith(each.shown + QStringLiteral(", ")))
+            << card->subtitle().toStdString();
+        EXPECT_EQ(vxtest::seenToolTip(card->toolTip()), shown(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        EXPECT_TRUE(panelText(cards->infoBox()).contains(shown(name))) << panelText(cards->infoBox()).toStdString();
+
+        selection.setSelectedProperties({mesh});
+        EXPECT_EQ(vxtest::seenText(header), QStringLiteral("Textures of ") + named(QStringLiteral("mesh"), name));
+        EXPECT_TRUE(panelText(cards->infoBox()).contains(each.shown + QStringLiteral(" (")))
+            << panelText(cards->infoBox()).toStdString();
+    }
+}
+
+// The start screen's links name each recent project as a message does, and open that very file.
+TEST_F(NamesInWidgetsTest, TheStartScreenNamesRecentProjectsAsTheyAre)
+{
+    QTemporaryDir temp;
+    for (const ShownName& each : shownNames()) {
+        SCOPED_TRACE(each.what.toStdString());
+        const QString folder = temp.filePath(each.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString project = QDir(folder).filePath(each.name + QStringLiteral(".vx3d"));
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        GRecentFileProvider recentFiles;
+        recentFiles.updateRecentFileActions({project});
+
+        StartupScreen screen(nullptr, &recentFiles);
+        screen.resize(1200, 600);
+        screen.show();
+        const QList<QLabel*> labels = screen.findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_EQ(vxtest::seenText(labels[1]).trimmed(), asRendered(shown(project)));
+
+        QSignalSpy opened(&recentFiles, &GRecentFileProvider::loadFile);
+        QTest::mouseClick(labels[1], Qt::LeftButton, Qt::NoModifier, QPoint(3, labels[1]->height() / 2));
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened.first().first().toString(), project);
+    }
+}
+
+// The texture types dialog: its rows name the types, its conflicts the material and the types.
+TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
+{
+    QTemporaryDir temp;
+    QList<ShownName> names = shownNames();
+    names.append({QStringLiteral("a picture"), pictureName(temp.path()), QString()});
+    names.last().shown = names.last().name;
+    int folders = 0;
+    for (const ShownName& each : names) {
+        SCOPED_TRACE(each.what.toStdString());
+        const QString folder = temp.filePath(QString::number(++folders));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto project = QSharedPointer<Project>::create();
+        GraphicsModelFile* file = vxtest::addModel(*project,
+                                                   writeNamedModel(folder, QStringLiteral("m"), each.name, true));
+        ASSERT_TRUE(file && file->scene());
+        const QStringList types = file->scene()->allMaterials().value(0)->origTextureTypes();
+        ASSERT_EQ(types.size(), 2);
+        // A type of the project's own (one a project file may hold) named so.
+        project->textureTypes()->getOrCreate(each.name);
+
+        QWidget window;
+        window.show();
+        vxtest::ModalScript script;
+        script.then([&](QWidget* modal) {
+            auto* rows = modal->findChild<QWidget*>(QStringLiteral("mainWidget"));
+            QStringList rowNames;
+            for (const QLabel* label : rows->findChildren<QLabel*>())
+                rowNames.append(vxtest::seenText(label));
+            EXPECT_TRUE(rowNames.contains(each.shown)) << rowNames.join(QLatin1Char('|')).toStdString();
+            const QList<QComboBox*> boxes = rows->findChildren<QComboBox*>();
+            ASSERT_EQ(boxes.size(), rowNames.size());
+            for (const QString& type : types)
+                boxes.at(rowNames.indexOf(type))->setCurrentText(each.name);
+            const auto* errors = modal->findChild<QLabel*>(QStringLiteral("errorLabel"));
+            EXPECT_EQ(vxtest::seenText(errors),
+                      QStringLiteral("Material %1 defines textures for %2 and %3, they cannot be mapped to same "
+                                     "output type %4")
+                          .arg(each.shown, types[1], types[0], each.shown));
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        TextureTypesDialog dialog(&window, project);
+        dialog.execDialog();
+        EXPECT_EQ(script.answered(), 1);
+    }
+}
+
+// The Add textures dialog: a row per file names it, a conflict names the type.
+TEST_F(NamesInWidgetsTest, TheAddTexturesDialogNamesFilesAndTypesAsTheyAre)
+{
+    for (const ShownName& each : shownNames()) {
+        SCOPED_TRACE(each.what.toStdString());
+        Project project;
+        project.textureTypes()->getOrCreate(each.name);
+        const QString path = QStringLiteral("/images/") + each.name + QStringLiteral(".png");
+        NewTexturesDialog dialog(nullptr, {path, QStringLiteral("/images/b.png")}, project.textureTypes(), {});
+        dialog.show();
+        auto* grid = qobject_cast<QGridLayout*>(dialog.findChild<QWidget*>(QStringLiteral("typeSelector"))->layout());
+        ASSERT_TRUE(grid);
+        const auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(0, 0)->widget());
+        EXPECT_EQ(vxtest::seenText(label), shown(each.name + QStringLiteral(".png")));
+        EXPECT_EQ(vxtest::seenToolTip(label->toolTip()), shown(path));
+
+        for (int row = 0; row < 2; ++row) {
+            auto* box = qobject_cast<QComboBox*>(grid->itemAtPosition(row, 1)->widget());
+            box->setCurrentIndex(box->findText(each.name));
+        }
+        const auto* status = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
+        EXPECT_EQ(vxtest::seenText(status).trimmed(),
+                  asRendered(QStringLiteral("Only one texture can be set for each type (%1).").arg(each.shown)));
+    }
+}
+
+// The run's progress box names each atlas as the file written is named.
+TEST_F(NamesInWidgetsTest, TheProgressBoxNamesTheAtlasAsItIsWritten)
+{
+    QTemporaryDir temp;
+    QList<ShownName> names = shownNames();
+    names.append({QStringLiteral("an entity"), QStringLiteral("Gl&lt;ow"), QStringLiteral("Gl&lt;ow")});
+    int folders = 0;
+    for (const ShownName& each : names) {
+        SCOPED_TRACE(each.what.toStdString());
+        const QString folder = temp.filePath(QString::number(++folders));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        auto project = QSharedPointer<Project>::create();
+        project->outputSettings()->setOutputDirectory(QDir(folder).filePath(QStringLiteral("out")));
+        ASSERT_TRUE(vxtest::addModel(*project, writeNamedModel(folder, QStringLiteral("m"), QStringLiteral("mat"))));
+        project->textureTypes()->at(0)->setMappedTypeName(each.name);
+
+        PackerDialog dialog(nullptr);
+        auto* label = dialog.findChild<QLabel*>();
+        ASSERT_TRUE(label);
+        QStringList texts;
+        QStringList seen;
+        // Queued behind the dialog's own slot, which has shown the text by then.
+        QObject::connect(
+            &dialog, &PackerDialog::progress, &dialog,
+            [&](int, const QString& text) {
+                texts.append(text);
+                seen.append(vxtest::seenText(label));
+            },
+            Qt::QueuedConnection);
+        dialog.pack(project);
+        ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
+
+        const QStringList written = QDir(QDir(folder).filePath(QStringLiteral("out/textures"))).entryList(QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        if (each.name == QStringLiteral("Gl&lt;ow")) {
+            EXPECT_EQ(written.first(), QStringLiteral("000-Gl&lt;ow.png"));
+        }
+        const QStringList exporting = texts.filter(QStringLiteral("Exporting textures... ("));
+        ASSERT_FALSE(exporting.isEmpty()) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(
+            exporting.first().startsWith(QStringLiteral("Exporting textures... (1/1 %1, ").arg(shown(written.first()))))
+            << exporting.first().toStdString();
+        EXPECT_EQ(seen.join(QLatin1Char('\n')), texts.join(QLatin1Char('\n')));
+    }
+}
+
+} // namespace
