@@ -470,7 +470,7 @@ template <typename Dialog>
 Dialog* dialogOver(QWidget* window)
 {
     Dialog* found = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         for (Dialog* dialog : window->findChildren<Dialog*>()) {
             if (dialog->isVisible() && dialog->parentWidget() == window)
                 found = dialog;
