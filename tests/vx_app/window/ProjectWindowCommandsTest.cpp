@@ -519,8 +519,9 @@ TEST_F(ProjectWindowCommands, AClosedDuringAnAddNamesTheModelsStillBeingAddedBef
         ASSERT_TRUE(vxapptest::addModelsAndWait(closing, {cube()}));
         ASSERT_TRUE(closing->saveFile(saved));
         closing->setCurrentFileName(saved);
-        if (c.modified)
+        if (c.modified) {
             ASSERT_TRUE(vxapptest::addModelsAndWait(closing, {multiMaterial()}));
+        }
         ASSERT_EQ(closing->isModified(), c.modified);
         const QByteArray before = fileBytes(saved);
 
