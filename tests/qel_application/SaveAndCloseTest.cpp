@@ -4,6 +4,7 @@
 
 #include "../qel_core/FileTestHelpers.h"
 #include "ModalScript.h"
+#include "WindowQuit.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/GSettings.h"
@@ -235,7 +236,7 @@ TEST_F(SaveAndClose, ASaveIntoAReadOnlyFolderFailsAndKeepsWindowAndFile)
     script.then(vxtest::clickMessageBox(QMessageBox::Save)).then(vxtest::cancelFileDialog());
     {
         filetest::Unprivileged nobody; // root would write into the folder anyway
-        EXPECT_FALSE(window->closeWindow());
+        EXPECT_EQ(vxtest::closeAndWait(window), false);
     }
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -336,10 +337,14 @@ TEST_F(SaveAndClose, ThePromptForAModifiedDocument)
         script.then(vxtest::clickMessageBox(c.promptAnswer, &prompt));
         for (const ModalScript::Step& step : c.answers)
             script.then(step);
-        if (c.trigger == CloseCommand)
-            window->closeAction()->trigger();
-        else
-            window->close();
+        EXPECT_EQ(vxtest::closeAndWait(window,
+                                       [&] {
+                                           if (c.trigger == CloseCommand)
+                                               window->closeAction()->trigger();
+                                           else
+                                               window->close();
+                                       }),
+                  c.ending == Closed);
         deleteClosedWindows();
 
         EXPECT_EQ(script.answered(), script.steps());
@@ -376,7 +381,7 @@ TEST_F(SaveAndClose, QuittingStopsAtTheFirstWindowThatKeepsItsChanges)
     // Save chosen, but the Save As dialog cancelled: the changes would be lost, so the quit stops.
     ModalScript refusal;
     refusal.then(vxtest::clickMessageBox(QMessageBox::Save)).then(vxtest::cancelFileDialog());
-    EXPECT_FALSE(theMainWindowRegistry()->closeAllWindowsAndQuit());
+    EXPECT_EQ(vxtest::quitAndWait(), false);
     deleteClosedWindows();
     EXPECT_EQ(refusal.answered(), 2);
     EXPECT_TRUE(first.isNull());
@@ -389,7 +394,7 @@ TEST_F(SaveAndClose, QuittingStopsAtTheFirstWindowThatKeepsItsChanges)
     agreement.then(vxtest::clickMessageBox(QMessageBox::Save))
         .then(vxtest::typeIntoFileDialog(path(QStringLiteral("second"))))
         .then(vxtest::clickMessageBox(QMessageBox::Discard));
-    EXPECT_TRUE(theMainWindowRegistry()->closeAllWindowsAndQuit());
+    EXPECT_EQ(vxtest::quitAndWait(), true);
     deleteClosedWindows();
     EXPECT_EQ(agreement.answered(), 3);
     EXPECT_TRUE(second.isNull());
@@ -441,7 +446,7 @@ TEST_F(SaveAndClose, AQuitAsksTheWindowsStillOpenWhenOneGoesDuringAPrompt)
                 },
                 vxtest::clickMessageBox(QMessageBox::Discard, &firstPrompt)))
             .then(vxtest::clickMessageBox(QMessageBox::Discard, &thirdPrompt));
-        EXPECT_TRUE(theMainWindowRegistry()->closeAllWindowsAndQuit());
+        EXPECT_EQ(vxtest::quitAndWait(), true);
         deleteClosedWindows();
 
         EXPECT_TRUE(middleGone);

@@ -465,6 +465,7 @@ void ProjectController::startNextAdd()
         return;
     }
     const QStringList paths = mPendingAdds.takeFirst();
+    mAddingPaths = paths;
     mAddingTo = mProject;
     Project* project = mProject.data();
     mAddStop = std::make_shared<std::atomic<bool>>(false);
@@ -484,6 +485,7 @@ void ProjectController::finishAdd()
     // Taking the result leaves the future unfinished for good: it is not waited for again.
     ReadModelFiles read = future.takeResult();
     mReading = false;
+    mAddingPaths.clear();
     const QSharedPointer<Project> project = std::exchange(mAddingTo, {});
     QList<GraphicsModelFile*> added;
     QString error;
@@ -508,6 +510,14 @@ void ProjectController::finishAdd()
     mAdding = !mPendingAdds.isEmpty();
     emit modelFilesAdded(added, error);
     startWaitingAdd();
+}
+
+QStringList ProjectController::modelFilesBeingAdded() const
+{
+    QStringList paths = mReading ? mAddingPaths : QStringList();
+    for (const QStringList& pending : mPendingAdds)
+        paths.append(pending);
+    return paths;
 }
 
 void ProjectController::startWaitingAdd()

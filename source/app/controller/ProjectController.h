@@ -92,6 +92,9 @@ public:
     // True from startAddingModelFiles until the last request's modelFilesAdded (false within it when
     // no further request waits).
     bool isAddingModelFiles() const { return mAdding; }
+    // The paths given to the adds not yet in the project (the one being read first), as they were given:
+    // files and folders.
+    QStringList modelFilesBeingAdded() const;
     // The paths with each folder replaced by its entries (visible ones, sorted by name ignoring case),
     // level by level: the given non-folder paths first, then the files of the folders. A folder met
     // again (through a symbolic link, or given twice) is expanded only once.
@@ -203,6 +206,8 @@ private:
     // another project has come in the meantime).
     QSharedPointer<Project> mAddingTo;
     QList<QStringList> mPendingAdds;
+    // The paths of the add being read.
+    QStringList mAddingPaths;
     bool mAdding = false;
     // A read runs on the pool (its result not taken yet).
     bool mReading = false;

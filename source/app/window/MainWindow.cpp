@@ -475,6 +475,15 @@ bool MainWindow::closeWindow()
     return GMainWindow::closeWindow();
 }
 
+QStringList MainWindow::workDroppedByClose() const
+{
+    QStringList names;
+    const QStringList paths = mController->modelFilesBeingAdded();
+    for (const QString& path : paths)
+        names.append(ProjectController::shownPath(path));
+    return names;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // Heard while the window says that it reads; once the read's end is heard (a refusal's box may be

@@ -82,6 +82,8 @@ protected:
     // The project file is read on the pool; fileLoadEnded follows its read, and projectLoaded its models.
     void beginLoadingFile(const QString& fileName) override;
     void closeEvent(QCloseEvent* event) override;
+    // The models still being added: a close asks before it drops them.
+    QStringList workDroppedByClose() const override;
     void writeSettings(GSettings& settings) override;
     void readSettings(GSettings& settings) override;
 

@@ -202,7 +202,7 @@ void GApplication::finalizeStartup()
         openFile(fileName);
 }
 
-bool GApplication::closeAllWindowsAndQuit()
+void GApplication::closeAllWindowsAndQuit()
 {
     {
         // Creating and dropping a colour dialog keeps its shared panel from outliving the windows.
@@ -210,7 +210,7 @@ bool GApplication::closeAllWindowsAndQuit()
         dialog.setOption(QColorDialog::NoButtons);
         dialog.setCurrentColor(Qt::white);
     }
-    return theMainWindowRegistry()->closeAllWindowsAndQuit();
+    theMainWindowRegistry()->closeAllWindowsAndQuit();
 }
 
 void GApplication::quitProgram()

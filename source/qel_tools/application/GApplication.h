@@ -100,7 +100,8 @@ public slots:
     virtual void showAcknowledgements();
 
     void openFile(const QString& fileName);
-    bool closeAllWindowsAndQuit();
+    // GMainWindowRegistry::closeAllWindowsAndQuit: the quit goes on as the windows' prompts are answered.
+    void closeAllWindowsAndQuit();
     void displayCriticalError(const QString& message);
     void createApplicationLevelMenuBar();
     // Appends the application's action to the menu, behind a separator, unless the menu already has it.

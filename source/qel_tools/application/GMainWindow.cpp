@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -235,16 +236,20 @@ bool GMainWindow::save()
     return saveAs();
 }
 
+QString GMainWindow::saveAsStartPath() const
+{
+    if (!mFileName.isEmpty())
+        return mFileName;
+    GRecentFileProvider* recentFiles = theMainWindowRegistry()->recentFileProvider();
+    const QString last = recentFiles ? recentFiles->lastFileName() : QString();
+    const QDir folder(last.isEmpty() ? QDir::currentPath() : QFileInfo(last).absolutePath());
+    // The dialog offers the document's name in the folder of the last document.
+    return folder.filePath(documentName());
+}
+
 bool GMainWindow::saveAs()
 {
-    QString startPath = mFileName;
-    if (startPath.isEmpty()) {
-        GRecentFileProvider* recentFiles = theMainWindowRegistry()->recentFileProvider();
-        const QString last = recentFiles ? recentFiles->lastFileName() : QString();
-        const QDir folder(last.isEmpty() ? QDir::currentPath() : QFileInfo(last).absolutePath());
-        // The dialog offers the document's name in the folder of the last document.
-        startPath = folder.filePath(documentName());
-    }
+    QString startPath = saveAsStartPath();
     const KeyValueList<QString> extensions = theFileTypeRegistry()->getWriteExtensions(this);
     for (;;) {
         const QString answer = GFileDialog::getSaveFileName(this, tr("Save document"),
@@ -276,47 +281,183 @@ QWidget* GMainWindow::raiseOpenModalDialog() const
     return nullptr;
 }
 
-bool GMainWindow::closeWindow()
+bool GMainWindow::raiseCloseDialog() const
 {
-    if (raiseOpenModalDialog())
+    if (!mCloseDialog || !mCloseDialog->isVisible())
         return false;
-    mCloseConfirmed = confirmCloseWindowIfModified();
-    if (!mCloseConfirmed)
-        return false;
-    close();
-    return mCloseConfirmed;
+    mCloseDialog->raise();
+    mCloseDialog->activateWindow();
+    return true;
 }
 
-bool GMainWindow::confirmCloseWindowIfModified()
+bool GMainWindow::closeWindow()
 {
-    if (!isModified())
+    if (mClosed)
         return true;
-    // Over its window, whose document it names in its title.
-    QMessageBox box(this);
-    box.setWindowModality(Qt::WindowModal);
-    box.setWindowTitle(WidgetText::nameInTitle(documentName()));
-    box.setIcon(QMessageBox::NoIcon);
-    box.setText(tr("The document has been modified."));
-    box.setInformativeText(tr("Do you want to save your changes?"));
-    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
-    case QMessageBox::Save:
-        // The changes must not be lost: a save that fails or is cancelled keeps the window open.
-        return save();
-    case QMessageBox::Discard:
-        return true;
-    default:
+    // A close asked for again while the prompt (or what its answer led to) is up brings that forward:
+    // its answer is the answer to this close too.
+    if (isAskingToClose()) {
+        if (!raiseCloseDialog())
+            raiseOpenModalDialog();
         return false;
     }
+    if (raiseOpenModalDialog())
+        return false;
+    if (!isModified() && workDroppedByClose().isEmpty())
+        return closeConfirmed();
+    askToClose();
+    return false;
+}
+
+QStringList GMainWindow::workDroppedByClose() const
+{
+    return {};
+}
+
+bool GMainWindow::closeConfirmed()
+{
+    mCloseConfirmed = true;
+    const bool closed = close();
+    mCloseConfirmed = false;
+    return closed;
+}
+
+void GMainWindow::askToClose()
+{
+    // Over its window, whose document it names in its title.
+    auto* box = new QMessageBox(this);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(WidgetText::nameInTitle(documentName()));
+    box->setIcon(QMessageBox::NoIcon);
+    // Without unsaved changes the prompt asks only about the work a close would drop: nothing to save.
+    const bool modified = isModified();
+    box->setTextFormat(Qt::PlainText);
+    box->setText(modified ? tr("The document has been modified.") : tr("Models are still being added."));
+    QString question = modified ? tr("Do you want to save your changes?")
+                                : tr("Do you want to close the window all the same?");
+    const QStringList dropped = workDroppedByClose();
+    if (!dropped.isEmpty()) {
+        // Named before the answer; a long list is whole behind the details button.
+        constexpr int kNamed = 10;
+        QStringList named = dropped.mid(0, kNamed);
+        if (dropped.size() > kNamed) {
+            named.append(tr("and %1 more").arg(dropped.size() - kNamed));
+            box->setDetailedText(dropped.join(QLatin1Char('\n')));
+        }
+        question = tr("These are still being added and will not be in the project if the window closes now:\n%1\n\n%2")
+                       .arg(named.join(QLatin1Char('\n')), question);
+    }
+    box->setInformativeText(question);
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    box->setStandardButtons(modified ? QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel
+                                     : QMessageBox::Discard | QMessageBox::Cancel);
+    box->setDefaultButton(modified ? QMessageBox::Save : QMessageBox::Cancel);
+    connect(box, &QDialog::finished, this, [this, box] {
+        box->deleteLater();
+        onClosePromptAnswered(box->standardButton(box->clickedButton()));
+    });
+    mCloseStep = CloseStep::Prompt;
+    mCloseDialog = box;
+    box->open();
+}
+
+void GMainWindow::onClosePromptAnswered(int button)
+{
+    switch (button) {
+    case QMessageBox::Save:
+        // The changes must not be lost: a save that fails or is cancelled keeps the window open.
+        saveToClose();
+        break;
+    case QMessageBox::Discard:
+        endCloseAnswer(true);
+        break;
+    default:
+        endCloseAnswer(false);
+        break;
+    }
+}
+
+void GMainWindow::saveToClose()
+{
+    if (mFileName.isEmpty()) {
+        askNameToClose(saveAsStartPath());
+        return;
+    }
+    mCloseStep = CloseStep::Saving;
+    mCloseDialog = nullptr;
+    saveWindowState(QString());
+    if (saveFile(mFileName)) {
+        updateWindowTitle();
+        endCloseAnswer(true);
+        return;
+    }
+    askNameToClose(mFileName);
+}
+
+void GMainWindow::askNameToClose(const QString& startPath)
+{
+    const KeyValueList<QString> extensions = theFileTypeRegistry()->getWriteExtensions(this);
+    mCloseStep = CloseStep::SaveAs;
+    mCloseDialog = GFileDialog::openSaveFileDialog(this, tr("Save document"),
+                                                   GFileDialog::withListedExtension(startPath, extensions), extensions,
+                                                   [this](const QString& answer) {
+                                                       if (answer.isEmpty()) {
+                                                           endCloseAnswer(false);
+                                                           return;
+                                                       }
+                                                       mCloseStep = CloseStep::Saving;
+                                                       mCloseDialog = nullptr;
+                                                       // As Save As does: the name is the window's once the document is
+                                                       // on disk under it, and a failed save asks again from the name
+                                                       // chosen.
+                                                       if (!saveFile(answer)) {
+                                                           askNameToClose(answer);
+                                                           return;
+                                                       }
+                                                       setCurrentFileName(answer);
+                                                       saveWindowState(QString());
+                                                       endCloseAnswer(true);
+                                                   });
+}
+
+void GMainWindow::endCloseAnswer(bool agreed)
+{
+    // A box of the window's own that came up meanwhile (a failure said as work under way ended) runs a
+    // loop of its own below this answer: the window goes once that box has.
+    if (agreed && !mClosed) {
+        for (QWidget* child : findChildren<QWidget*>()) {
+            if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal) {
+                mCloseStep = CloseStep::Saving;
+                mCloseDialog = nullptr;
+                connect(
+                    child, &QObject::destroyed, this,
+                    [this] { QTimer::singleShot(0, this, [this] { endCloseAnswer(true); }); },
+                    Qt::SingleShotConnection);
+                return;
+            }
+        }
+    }
+    mCloseStep = CloseStep::None;
+    mCloseDialog = nullptr;
+    const bool closed = agreed && closeConfirmed();
+    emit closeAnswered(closed);
 }
 
 void GMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (raiseOpenModalDialog() || (!mCloseConfirmed && !confirmCloseWindowIfModified())) {
+    // The window system's close and QWidget::close ask as the Close command does; the answer closes the
+    // window later.
+    if (!mCloseConfirmed && (isAskingToClose() || isModified() || !workDroppedByClose().isEmpty())) {
+        event->ignore();
+        closeWindow();
+        return;
+    }
+    if (raiseOpenModalDialog()) {
         event->ignore();
         return;
     }
+    mClosed = true;
     delete menuWidget();
     saveWindowState(QString());
     shutdownWindow();

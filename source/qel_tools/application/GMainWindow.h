@@ -3,9 +3,12 @@
 #include "qel_tools/widgets/GAction.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QCloseEvent;
+class QDialog;
 class QMenu;
 
 namespace vx {
@@ -20,6 +23,11 @@ class GSettings;
 // Closing never loses changes silently: when the user chooses Save in the close prompt and the
 // document does not get saved (the save fails or the Save As dialog is cancelled), the window stays
 // open. A window takes a new name from Save As only once the document was written under it.
+//
+// The close prompt and the Save As dialog it leads to are modal to the window and run no loop of their
+// own: they are opened (QDialog::open) and answered through their `finished` signal, so that the closes
+// and quits the user starts meanwhile go on from what is there when the answer comes. A close asked for
+// while they are up brings them forward; the window goes only once they have been answered.
 class GMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -85,7 +93,10 @@ public slots:
     virtual bool save();
     // Asks for a name until a save under it succeeds (true) or the user cancels (false).
     virtual bool saveAs();
-    // Asks about unsaved changes, then closes; false when the window stays open.
+    // Closes the window, asking first about unsaved changes. True when the window has closed (at once,
+    // nothing to ask, or closed before). False when it is still open: a dialog of its is up (it is
+    // raised), or the window kept the close for later, or the close prompt was opened (or, already up,
+    // raised): isAskingToClose() is then true, and closeAnswered follows the user's answer.
     virtual bool closeWindow();
     void createRecentFileMenu(QMenu* fileMenu);
     virtual void focusChanged(QWidget* old, QWidget* now);
@@ -99,6 +110,9 @@ public slots:
 signals:
     // The load startLoadingFile started has ended: loaded, or not (its errors reported by the window).
     void fileLoadEnded(const QString& path, bool loaded);
+    // The close prompt was answered and its answer carried out: the window has closed, or it stays open
+    // (Cancel, or Save without the document saved).
+    void closeAnswered(bool closed);
 
 protected:
     // The load of startLoadingFile: loadFile, then endLoadingFile. A window that reads in the background
@@ -113,14 +127,47 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
 
-    // True when the window may close: nothing unsaved, Discard, or Save that saved the document.
-    bool confirmCloseWindowIfModified();
+public:
+    // From the close prompt's opening until its answer has been carried out (the Save As dialog and the
+    // save it leads to included).
+    bool isAskingToClose() const { return mCloseStep != CloseStep::None; }
+    // The window agreed to close and has closed; it goes with its deferred deletion.
+    bool hasClosed() const { return mClosed; }
+
+protected:
+    // What a close would drop of the work under way in the window (models still being added), one name
+    // a line as the user is to read it, for the close prompt to name; a window with such work asks before
+    // it closes even without unsaved changes. Empty when there is none.
+    virtual QStringList workDroppedByClose() const;
     // A dialog or box modal to this window that is still open (raised for the user), else null. The
     // window stays open while there is one: the code that opened it waits below on the stack, and a
     // quit from another window must not pull the window away from under it.
     QWidget* raiseOpenModalDialog() const;
 
 private:
+    enum class CloseStep
+    {
+        None,
+        Prompt,
+        SaveAs,
+        // The answer is being carried out (a save, whose failure box may be up).
+        Saving
+    };
+
+    // Opens the close prompt over the window.
+    void askToClose();
+    void onClosePromptAnswered(int button);
+    // Save chosen in the close prompt: saves under the document's name, else asks for one.
+    void saveToClose();
+    void askNameToClose(const QString& startPath);
+    // The close prompt's answer carried out: closes the window when it agreed, and says so.
+    void endCloseAnswer(bool agreed);
+    // The close without a question; true when the window has closed.
+    bool closeConfirmed();
+    // The close prompt or its Save As dialog, raised when it is up.
+    bool raiseCloseDialog() const;
+    // Where Save As starts: the document's file, else its name in the folder of the last document.
+    QString saveAsStartPath() const;
     void createBasicActions();
     void fitIntoScreen();
     QString windowStateGroup(const QString& name) const;
@@ -134,6 +181,9 @@ private:
     // The number of an untitled window ("Untitled 2"), 0 once it has a file.
     int mUntitledNumber = 0;
     bool mCloseConfirmed = false;
+    bool mClosed = false;
+    CloseStep mCloseStep = CloseStep::None;
+    QPointer<QDialog> mCloseDialog;
 };
 
 } // namespace vx

@@ -25,6 +25,8 @@ GMainWindowRegistry::GMainWindowRegistry()
 void GMainWindowRegistry::registerWindow(GMainWindow* window)
 {
     mWindows.append(window);
+    connect(window, &GMainWindow::closeAnswered, this,
+            [this, window](bool closed) { onCloseAnswered(window, closed); });
     emit windowListChanged();
 }
 
@@ -98,29 +100,59 @@ void GMainWindowRegistry::openFile(const QString& fileName)
     target->startLoadingFile(fileName);
 }
 
-bool GMainWindowRegistry::closeAllWindowsAndQuit()
+void GMainWindowRegistry::closeAllWindowsAndQuit()
 {
-    // No window is held across a prompt: each may be gone once the one before it has been asked. A window
-    // that agreed stays registered until its deletion, deferred, so those asked are kept aside (a deleted
-    // one's entry turns null and matches no later window).
-    QList<QPointer<GMainWindow>> asked;
-    for (;;) {
-        const auto next = std::find_if(mWindows.cbegin(), mWindows.cend(),
-                                       [&asked](GMainWindow* window) { return !asked.contains(window); });
-        if (next == mWindows.cend())
-            break;
-        GMainWindow* window = *next;
-        asked.append(window);
-        const QPointer<GMainWindow> outer = std::exchange(mAsking, window);
-        const bool closed = window->closeWindow();
-        mAsking = outer;
-        if (!closed)
-            return false;
+    if (mQuit) {
+        // Ctrl+Q again, or a quit a run kept: the one under way waits on this window's answer.
+        if (mQuit->asking)
+            mQuit->asking->closeWindow();
+        return;
     }
-    mQuitRequested = true;
-    if (mWindows.isEmpty())
+    mQuit.emplace();
+    askNextToQuit();
+}
+
+void GMainWindowRegistry::askNextToQuit()
+{
+    while (mQuit) {
+        const auto next = std::find_if(mWindows.cbegin(), mWindows.cend(), [this](GMainWindow* window) {
+            return !window->hasClosed() && !mQuit->asked.contains(window);
+        });
+        if (next == mWindows.cend()) {
+            endQuit(true);
+            return;
+        }
+        GMainWindow* window = *next;
+        mQuit->asked.append(window);
+        mQuit->asking = window;
+        if (window->closeWindow())
+            continue;
+        // Its prompt's answer goes on with the quit; without one, the window stays.
+        if (!window->isAskingToClose())
+            endQuit(false);
+        return;
+    }
+}
+
+void GMainWindowRegistry::onCloseAnswered(GMainWindow* window, bool closed)
+{
+    // The answer to a close of that window alone leaves the quit as it is.
+    if (!mQuit || mQuit->asking != window)
+        return;
+    if (closed)
+        askNextToQuit();
+    else
+        endQuit(false);
+}
+
+void GMainWindowRegistry::endQuit(bool quitting)
+{
+    mQuit.reset();
+    if (quitting)
+        mQuitRequested = true;
+    emit quitEnded(quitting);
+    if (quitting && mWindows.isEmpty())
         QCoreApplication::quit();
-    return true;
 }
 
 GMainWindowRegistry* theMainWindowRegistry()

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 namespace vx {
 
 class GMainWindow;
@@ -47,29 +49,51 @@ public:
     // new window whose load failed is closed again.
     void openFile(const QString& fileName);
 
-    // Asks the open windows to close one after the other, in registration order, and stops at the first
-    // that refuses (false). The list is taken again after each window, as QApplication::closeAllWindows
-    // does: a prompt runs a loop of its own, in which windows go (a read that fails closes the window
-    // made for it; the window system or Ctrl+W closes one) or come, and each window still open is asked
-    // once. When all agreed, the event loop ends once the last window has unregistered.
-    bool closeAllWindowsAndQuit();
+    // Asks the open windows to close one after the other, in registration order, and ends the program
+    // once all have agreed and gone. The quit is state that goes from window to window as each answers:
+    // a window's prompt is modal to it alone and runs no loop of its own, so this returns while the quit
+    // waits on an answer; quitEnded follows. The window it asks next is taken from the list as it is
+    // then (windows go and come meanwhile), skipping those asked and those that closed: each window
+    // still open is asked once. A window whose prompt is up already (its own close) is not asked again:
+    // the quit waits on that prompt's answer. A quit asked for while one is under way brings forward
+    // the prompt it waits on. The quit ends without quitting at the first window that stays open (Cancel,
+    // a dialog of its up, or work of its that keeps the quit for later and starts it again itself).
+    void closeAllWindowsAndQuit();
+    // Every window agreed: the event loop ends once the last one has unregistered.
     bool isQuitRequested() const { return mQuitRequested; }
-    // True while closeAllWindowsAndQuit asks this window, so that a window that must wait (a run going
-    // on, a read) can keep the quit for later. A close of any other window meanwhile (while this one's
-    // prompt is up) is a close of that window alone.
-    bool isAskingToQuit(const GMainWindow* window) const { return window && mAsking == window; }
+    // A quit waits on a window's answer.
+    bool isQuitting() const { return mQuit.has_value(); }
+    // True while the quit asks this window (or waits on its prompt), so that a window that must wait (a run
+    // going on, a read, models being added) can keep the quit for later. A close of any other window
+    // meanwhile is a close of that window alone.
+    bool isAskingToQuit(const GMainWindow* window) const { return window && mQuit && mQuit->asking == window; }
 
 signals:
     void windowListChanged();
     // A window was chosen for a file-open request and is about to load the file.
     void fileOpenRequest();
+    // The quit under way has ended: every window agreed (quitting; the program ends once the last has
+    // gone), or one stays open.
+    void quitEnded(bool quitting);
 
 private:
+    struct Quit
+    {
+        // Those asked so far; a deleted one turns null and matches no later window.
+        QList<QPointer<GMainWindow>> asked;
+        // The window asked now.
+        QPointer<GMainWindow> asking;
+    };
+
+    // Asks the windows not asked yet until one's answer is to come, or the quit ends.
+    void askNextToQuit();
+    void onCloseAnswered(GMainWindow* window, bool closed);
+    void endQuit(bool quitting);
+
     QList<GMainWindow*> mWindows;
     QPointer<GRecentFileProvider> mRecentFileProvider;
     bool mQuitRequested = false;
-    // The window closeAllWindowsAndQuit asks now.
-    QPointer<GMainWindow> mAsking;
+    std::optional<Quit> mQuit;
 };
 
 // The process-wide registry, created on first use and never destroyed.

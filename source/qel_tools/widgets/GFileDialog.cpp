@@ -63,14 +63,19 @@ private:
     KeyValueList<QString> mSaveExtensions;
 };
 
-// What Qt's static functions do, but modal to the parent's window alone (they run application-modal,
-// which blocks the program's other windows while the user picks a file).
-QList<QUrl> runDialog(const DialogRequest& request)
+// The local start goes in at construction, where Qt splits off a file name to preselect.
+QString localStart(const DialogRequest& request)
 {
-    // A local start goes in at construction, where Qt splits off a file name to preselect.
+    const QUrl& start = request.directory;
+    return start.isEmpty() || start.isLocalFile() ? start.toLocalFile() : QString();
+}
+
+// What Qt's static functions set up, but modal to the parent's window alone (they run application-modal,
+// which blocks the program's other windows while the user picks a file).
+void setUp(FileDialog& dialog, const DialogRequest& request)
+{
     const QUrl& start = request.directory;
     const bool local = start.isEmpty() || start.isLocalFile();
-    FileDialog dialog(request, local ? start.toLocalFile() : QString());
     if (request.parent)
         dialog.setWindowModality(Qt::WindowModal);
     dialog.setFileMode(request.mode);
@@ -85,6 +90,12 @@ QList<QUrl> runDialog(const DialogRequest& request)
         dialog.selectFile(file.fileName());
     if (request.selectedFilter && !request.selectedFilter->isEmpty())
         dialog.selectNameFilter(*request.selectedFilter);
+}
+
+QList<QUrl> runDialog(const DialogRequest& request)
+{
+    FileDialog dialog(request, localStart(request));
+    setUp(dialog, request);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     if (request.selectedFilter)
@@ -164,6 +175,25 @@ QString GFileDialog::getSaveFileName(QWidget* parent, const QString& caption, co
     if (dontConfirmOverwrite)
         return written;
     return confirmedSaveName(parent, answer, written);
+}
+
+QFileDialog* GFileDialog::openSaveFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                                             const KeyValueList<QString>& filters,
+                                             std::function<void(const QString&)> answered)
+{
+    DialogRequest request{parent,  caption,      localFolder(dir),     buildFilterFromMap(filters, false, false),
+                          nullptr, withSeam({}), QFileDialog::AnyFile, QFileDialog::AcceptSave};
+    request.saveExtensions = filters;
+    auto* dialog = new FileDialog(request, localStart(request));
+    setUp(*dialog, request);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, parent, filters, answered](int result) {
+        dialog->deleteLater();
+        const QString answer = result == QDialog::Accepted ? firstLocalFile(dialog->selectedUrls()) : QString();
+        const QString written = withListedExtension(answer, filters);
+        answered(written.isEmpty() ? QString() : confirmedSaveName(parent, answer, written));
+    });
+    dialog->open();
+    return dialog;
 }
 
 QString GFileDialog::confirmedSaveName(QWidget* parent, const QString& answer, const QString& written)

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace vx {
 
 // The one road to the file dialogs. Type lists (extension with its dot -> description) become Qt filter
@@ -49,6 +51,12 @@ public:
     // The save dialog's rule: an answer that ends with none of the keys (case-sensitive) gets the first
     // key appended; an empty answer or an empty list leaves it as it is.
     static QString withListedExtension(const QString& fileName, const KeyValueList<QString>& filters);
+    // The save dialog of getSaveFileName (overwrite confirmed, no "All files" entry), opened modal to the
+    // parent's window without a loop of its own: `answered` gets the name to write once the user has
+    // answered, empty when the dialog was cancelled. The dialog deletes itself after the answer.
+    static QFileDialog* openSaveFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                                           const KeyValueList<QString>& filters,
+                                           std::function<void(const QString&)> answered);
     // The name a save dialog's answer becomes (`written`, with its extension): when that is another file
     // than the dialog answered and it exists, the user is asked whether to replace it, since the dialog
     // asked about the name as typed. Empty when the user says no.

@@ -5,6 +5,7 @@
 #include "ModalScript.h"
 #include "SeenText.h"
 #include "TestDocumentWindow.h"
+#include "WindowQuit.h"
 
 #include "platform/desktop/CrashHandler.h"
 #include "qel_tools/app/GUrlProvider.h"
@@ -13,12 +14,14 @@
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/widgets/GAction.h"
+#include "qel_tools/widgets/GFileDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileOpenEvent>
 #include <QLabel>
 #include <QMenu>
@@ -26,6 +29,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -196,7 +200,7 @@ TEST_F(ApplicationObject, QuittingWithAModifiedDocumentAsksAndCancelKeepsEveryth
     vxtest::ModalScript script;
     script.then(vxtest::clickMessageBox(QMessageBox::Cancel, &prompt));
 
-    EXPECT_FALSE(demo()->closeAllWindowsAndQuit());
+    EXPECT_EQ(vxtest::quitAndWait([] { demo()->closeAllWindowsAndQuit(); }), false);
     EXPECT_EQ(script.answered(), 1);
     EXPECT_FALSE(prompt.text.isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -392,20 +396,23 @@ TEST_F(ApplicationObject, EveryBoxAndDialogOfAWindowIsModalToItAlone)
         QPointer<QWidget> over;
         Qt::WindowModality modality = Qt::NonModal;
         bool otherUsable = false;
-        bool quitRefused = false;
+        // A quit asked for while the box is up ends with the window kept: refused at once, or, over the
+        // window's own close prompt, with that prompt's Cancel.
+        QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
         vxtest::ModalScript script;
         script.then([&](QWidget* modal) {
             over = modal->parentWidget();
             modality = modal->windowModality();
             otherUsable = vxtest::menuOpensOnClick(second);
-            quitRefused = !demo()->closeAllWindowsAndQuit();
+            demo()->closeAllWindowsAndQuit();
             if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->button(QMessageBox::Cancel))
                 box->button(QMessageBox::Cancel)->click();
             else
                 modal->close();
         });
         c.open();
-        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 1 && !quitEnded.isEmpty(); }));
+        const bool quitRefused = quitEnded.size() == 1 && !quitEnded.first().first().toBool();
         ASSERT_FALSE(first.isNull());
         EXPECT_EQ(over, first.data());
         EXPECT_EQ(modality, Qt::WindowModal);
@@ -433,6 +440,188 @@ TEST_F(ApplicationObject, QuitClosesEveryWindowThroughItsPrompt)
     EXPECT_EQ(demo()->exec(), 0);
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
+    EXPECT_EQ(demo()->mainWindowCount(), 0);
+}
+
+namespace {
+
+// The close prompts each window got, as they showed.
+class PromptCount : public QObject
+{
+public:
+    PromptCount() { qApp->installEventFilter(this); }
+    ~PromptCount() override { qApp->removeEventFilter(this); }
+    int over(const QWidget* window) const { return int(mParents.count(window)); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched); box && box->parentWidget())
+                mParents.append(box->parentWidget());
+        }
+        return false;
+    }
+
+private:
+    QList<const QWidget*> mParents;
+};
+
+// The dialog of the given class that is up over the window, waited for; null when none comes.
+template <typename Dialog>
+Dialog* dialogOver(QWidget* window)
+{
+    Dialog* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (Dialog* dialog : window->findChildren<Dialog*>()) {
+            if (dialog->isVisible() && dialog->parentWidget() == window)
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+void click(QMessageBox* box, QMessageBox::StandardButton button)
+{
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->button(button), nullptr);
+    QTest::mouseClick(box->button(button), Qt::LeftButton);
+}
+
+// A shown window of the test type with unsaved text.
+TestDocumentWindow* unsavedWindow(const QString& text)
+{
+    auto* window = new TestDocumentWindow;
+    window->edit(text);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    return window;
+}
+
+bool pressIn(QWidget* window, Qt::Key key)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    QTest::keyClick(window, key, Qt::ControlModifier);
+    return true;
+}
+
+} // namespace
+
+// Regression: a close of a second window (Ctrl+W, or the window system's) and Ctrl+Q in the first, each
+// while the other's prompt was up, nested the prompts' loops: the second window was asked again after it
+// had agreed, and its deletion ran inside that prompt (a crash), or its Save led to a Save As on a window
+// the second prompt had closed (a crash, the file never written), and the third window was never asked.
+// Whichever starts first, whichever prompt is answered first, each window is asked once, the second
+// window's Save writes its file, the third window is asked, and the program quits.
+TEST_F(ApplicationObject, ACloseAndAQuitDuringEachOthersPromptAskEachWindowOnce)
+{
+    demo()->waitForLaunch();
+    GFileDialog::setNativeDialogsAllowed(false);
+    enum class Order
+    {
+        FirstThenSecond,
+        SecondThenFirst,
+        // Save in the second's prompt, the first's answer, then the name in the second's Save As.
+        SecondsSaveAsLast
+    };
+    int n = 0;
+    for (const bool quitFirst : {true, false}) {
+        for (const bool key : {true, false}) {
+            for (const bool save : {false, true}) {
+                for (const Order order : {Order::FirstThenSecond, Order::SecondThenFirst, Order::SecondsSaveAsLast}) {
+                    if (order == Order::SecondsSaveAsLast && !save)
+                        continue;
+                    SCOPED_TRACE(QStringLiteral("quit first %1, Ctrl+W %2, save %3, order %4")
+                                     .arg(QString::number(quitFirst), QString::number(key), QString::number(save),
+                                          QString::number(int(order)))
+                                     .toStdString());
+                    const QString saved = folder.filePath(QStringLiteral("second%1.vxtest").arg(++n));
+                    const QPointer<TestDocumentWindow> first = unsavedWindow(QStringLiteral("first"));
+                    const QPointer<TestDocumentWindow> second = unsavedWindow(QStringLiteral("second"));
+                    const QPointer<TestDocumentWindow> third = unsavedWindow(QStringLiteral("third"));
+                    const QWidget* windows[] = {first, second, third};
+                    PromptCount prompts;
+                    QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
+                    const auto quit = [&] { return pressIn(first, Qt::Key_Q); };
+                    const auto closeSecond = [&] {
+                        if (key)
+                            return pressIn(second, Qt::Key_W);
+                        // As the window manager's close request arrives.
+                        return !second->windowHandle()->close();
+                    };
+
+                    ASSERT_TRUE(quitFirst ? quit() : closeSecond());
+                    ASSERT_NE(dialogOver<QMessageBox>(quitFirst ? first : second), nullptr);
+                    ASSERT_TRUE(quitFirst ? closeSecond() : quit());
+                    QMessageBox* firstPrompt = dialogOver<QMessageBox>(first);
+                    QMessageBox* secondPrompt = dialogOver<QMessageBox>(second);
+                    const auto answerSecond = [&] {
+                        click(secondPrompt, save ? QMessageBox::Save : QMessageBox::Discard);
+                        if (save && order != Order::SecondsSaveAsLast)
+                            vxtest::typeIntoFileDialog(saved)(dialogOver<QFileDialog>(second));
+                    };
+                    if (order == Order::FirstThenSecond) {
+                        click(firstPrompt, QMessageBox::Discard);
+                        answerSecond();
+                    } else {
+                        answerSecond();
+                        click(firstPrompt, QMessageBox::Discard);
+                        if (order == Order::SecondsSaveAsLast)
+                            vxtest::typeIntoFileDialog(saved)(dialogOver<QFileDialog>(second));
+                    }
+                    click(dialogOver<QMessageBox>(third), QMessageBox::Discard);
+
+                    EXPECT_TRUE(quitEnded.size() == 1 || quitEnded.wait(10000));
+                    ASSERT_EQ(quitEnded.size(), 1);
+                    EXPECT_TRUE(quitEnded.first().first().toBool());
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !first && !second && !third; }));
+                    EXPECT_EQ(prompts.over(windows[0]), 1);
+                    EXPECT_EQ(prompts.over(windows[1]), 1);
+                    EXPECT_EQ(prompts.over(windows[2]), 1);
+                    EXPECT_EQ(QFile::exists(saved), save);
+                    if (save) {
+                        QFile file(saved);
+                        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                        EXPECT_EQ(file.readAll(), QByteArray("second"));
+                    }
+                    EXPECT_EQ(demo()->mainWindowCount(), 0);
+                }
+            }
+        }
+    }
+}
+
+// Regression: the quit a run keeps for its end (posted to the application once the run has ended) met
+// the prompt of a window the user was closing, was refused by it, and was forgotten: that window closed,
+// the others stayed and the program ran on. The quit waits on that prompt; once it is answered, every
+// window still open is asked, and the program quits.
+TEST_F(ApplicationObject, AQuitKeptForARunsEndWaitsForThePromptUpAndIsCarriedOut)
+{
+    demo()->waitForLaunch();
+    const QPointer<TestDocumentWindow> closing = unsavedWindow(QStringLiteral("closing"));
+    const QPointer<TestDocumentWindow> later = unsavedWindow(QStringLiteral("later"));
+    const QWidget* windows[] = {closing, later};
+    PromptCount prompts;
+    QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
+    ASSERT_TRUE(pressIn(closing, Qt::Key_W));
+    QMessageBox* prompt = dialogOver<QMessageBox>(closing);
+    ASSERT_NE(prompt, nullptr);
+    // As the run's window posts it once the run has ended.
+    QTimer::singleShot(0, demo(), [] { demo()->closeAllWindowsAndQuit(); });
+    QTest::qWait(0);
+    EXPECT_TRUE(quitEnded.isEmpty());
+    click(prompt, QMessageBox::Discard);
+    click(dialogOver<QMessageBox>(later), QMessageBox::Discard);
+
+    EXPECT_TRUE(quitEnded.size() == 1 || quitEnded.wait(10000));
+    ASSERT_EQ(quitEnded.size(), 1);
+    EXPECT_TRUE(quitEnded.first().first().toBool());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing && !later; }));
+    EXPECT_EQ(prompts.over(windows[0]), 1);
+    EXPECT_EQ(prompts.over(windows[1]), 1);
     EXPECT_EQ(demo()->mainWindowCount(), 0);
 }
 

@@ -356,6 +356,7 @@ protected:
             vxtest::ModalScript script;
             script.then(vxtest::clickMessageBox(QMessageBox::Discard));
             window->close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
         }
     }
 
@@ -895,7 +896,7 @@ TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
         vxtest::ModalScript script;
         script.then(vxtest::clickMessageBox(QMessageBox::Cancel, &seen));
         window->closeAction()->trigger();
-        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 1; }));
     }
     EXPECT_EQ(seen.buttons.size(), 3) << seen.buttons.join(QLatin1Char('|')).toStdString();
     ASSERT_FALSE(window.isNull());
@@ -1029,7 +1030,8 @@ TEST_F(AppEndToEnd, ClosingDuringARunSaysSoAndClosesOnceTheRunHasEnded)
         EXPECT_EQ(shown->statusBar()->currentMessage(), QString()) << "the word has gone with the run";
         EXPECT_NE(shown->statusBar()->findChild<RunSummary*>(), nullptr);
         shown->close();
-        EXPECT_EQ(afterRun.answered(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return afterRun.answered() == 1; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
     }
 }
 

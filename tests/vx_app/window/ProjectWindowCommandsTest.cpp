@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "ModalScript.h"
 #include "TestSupport.h"
+#include "WindowQuit.h"
 
 #include "app/centre/CenterView.h"
 #include "app/controller/ItemSelectionModel.h"
@@ -84,6 +85,12 @@ QStringList selectedModelPaths(const MainWindow& window)
     for (GraphicsModelFile* file : files)
         paths.append(file->filename(false));
     return paths;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 // Clicks Ok in the message box after noting its title and texts.
@@ -443,7 +450,7 @@ TEST_F(ProjectWindowCommands, TheCloseKeyOfAWindowBeingReadDuringTheQuitsPromptC
             closed = QTest::qWaitFor([&] { return watched.isNull(); }, 30000);
         },
         vxtest::clickMessageBox(QMessageBox::Cancel)));
-    EXPECT_FALSE(GApplication::instance()->closeAllWindowsAndQuit());
+    EXPECT_EQ(vxtest::quitAndWait([] { GApplication::instance()->closeAllWindowsAndQuit(); }), false);
 
     EXPECT_EQ(script.answered(), 1);
     EXPECT_TRUE(closed);
@@ -479,6 +486,81 @@ TEST_F(ProjectWindowCommands, AWindowClosedAsItsProjectIsRefusedGoesWithoutABox)
     EXPECT_EQ(script.answered(), 0);
     EXPECT_TRUE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("10001 model files are more than")))
         << log.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Regression: a window closed while models were being added dropped them without a word: Save in its
+// prompt wrote the project without them, and a window saved during the add closed asking nothing. The
+// prompt names the models still being added before the user answers, with or without unsaved changes,
+// however the close comes; Save writes what the project holds, Cancel keeps the window and its add.
+TEST_F(ProjectWindowCommands, AClosedDuringAnAddNamesTheModelsStillBeingAddedBeforeTheAnswer)
+{
+    const struct
+    {
+        const char* name;
+        bool modified;
+        bool key; // Ctrl+W, else the window system's close
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"unsaved, Ctrl+W, Save", true, true, QMessageBox::Save},
+        {"unsaved, the window system's close, Save", true, false, QMessageBox::Save},
+        {"unsaved, Ctrl+W, Cancel", true, true, QMessageBox::Cancel},
+        {"saved, Ctrl+W, Discard", false, true, QMessageBox::Discard},
+        {"saved, the window system's close, Discard", false, false, QMessageBox::Discard},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* closing = new MainWindow;
+        const QPointer<MainWindow> watched = closing;
+        const auto cleanUp = qScopeGuard([&] { delete watched; });
+        closing->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(closing));
+        const QString saved = folder.filePath(QStringLiteral("saved%1.vx3d").arg(++n));
+        ASSERT_TRUE(vxapptest::addModelsAndWait(closing, {cube()}));
+        ASSERT_TRUE(closing->saveFile(saved));
+        closing->setCurrentFileName(saved);
+        if (c.modified) {
+            ASSERT_TRUE(vxapptest::addModelsAndWait(closing, {multiMaterial()}));
+        }
+        ASSERT_EQ(closing->isModified(), c.modified);
+        const QByteArray before = fileBytes(saved);
+
+        apptest::ReadGate gate({sharedMaterial()});
+        QSignalSpy added(closing, &MainWindow::modelsAdded);
+        closing->addModels({sharedMaterial()});
+        ASSERT_TRUE(gate.waitForHeld());
+        SeenMessageBox prompt;
+        ModalScript script;
+        script.then(vxtest::clickMessageBox(c.answer, &prompt));
+        closing->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(closing));
+        QWindow* handle = closing->windowHandle();
+        if (c.key) {
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+            QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier);
+        } else {
+            QWindowSystemInterface::handleCloseEvent(handle);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 1; }, 30000));
+
+        EXPECT_TRUE(prompt.informativeText.contains(ProjectController::shownPath(sharedMaterial())))
+            << prompt.informativeText.toStdString();
+        if (c.answer == QMessageBox::Cancel) {
+            ASSERT_FALSE(watched.isNull());
+            gate.open();
+            ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
+            EXPECT_EQ(modelPaths(*closing), (QStringList{cube(), multiMaterial(), sharedMaterial()}));
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 30000));
+        const QByteArray after = fileBytes(saved);
+        if (c.answer == QMessageBox::Save) {
+            EXPECT_TRUE(after.contains(QFileInfo(multiMaterial()).fileName().toUtf8()));
+            EXPECT_FALSE(after.contains(QFileInfo(sharedMaterial()).fileName().toUtf8()));
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)

@@ -405,7 +405,7 @@ TEST(ProjectWindow, TitlesNameTheProjectAndMarkItsChangesThroughNewModifiedAndSa
         vxtest::clickMessageBox(QMessageBox::Discard, &prompt)(box);
     });
     second->closeAction()->trigger();
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 1; }));
     EXPECT_EQ(prompt.text, QStringLiteral("The document has been modified."));
     EXPECT_EQ(promptTitle, QStringLiteral("harbour scene"));
     EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
