@@ -15,6 +15,7 @@
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -386,7 +387,8 @@ void MainWindow::onModelFilesAdded(const QList<GraphicsModelFile*>& added, const
     if (error.isEmpty() && !added.isEmpty()) {
         // Whichever way models arrive (the dialog, a drop, the command line), the next Add dialog opens in
         // the folder of the last one.
-        GlobalSettings().setLastModelFileImportPath(QFileInfo(added.last()->filename(false)).absolutePath());
+        GlobalSettings().setLastModelFileImportPath(
+            KernelPath::resolved(KernelPath::folderOf(added.last()->filename(false))));
         mInputSidebar->expandItem(added.first());
         mSelection->setSelectedProperties({added.first()});
     }

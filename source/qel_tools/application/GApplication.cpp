@@ -15,6 +15,7 @@
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/GTranslationLoader.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -25,7 +26,6 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -274,7 +274,8 @@ void GApplication::openDocument()
 {
     if (currentWindowIsLoading())
         return;
-    const QString start = QFileInfo(mRecentFileProvider.lastFileName()).absoluteFilePath();
+    const QString last = mRecentFileProvider.lastFileName();
+    const QString start = last.isEmpty() ? QString() : KernelPath::resolved(KernelPath::absolute(last));
     const QString fileName = GFileDialog::getOpenFileName(currentWindow(), tr("Open file"), start,
                                                           theFileTypeRegistry()->getReadExtensions(), false, true);
     if (!fileName.isEmpty())

@@ -7,6 +7,7 @@
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/WidgetText.h"
@@ -242,7 +243,7 @@ QString GMainWindow::saveAsStartPath() const
         return mFileName;
     GRecentFileProvider* recentFiles = theMainWindowRegistry()->recentFileProvider();
     const QString last = recentFiles ? recentFiles->lastFileName() : QString();
-    const QDir folder(last.isEmpty() ? QDir::currentPath() : QFileInfo(last).absolutePath());
+    const QDir folder(last.isEmpty() ? QDir::currentPath() : KernelPath::resolved(KernelPath::folderOf(last)));
     // The dialog offers the document's name in the folder of the last document.
     return folder.filePath(documentName());
 }
