@@ -16,9 +16,12 @@
 #include "app/centre/StartupScreen.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/controller/ItemSelectionModel.h"
+#include "app/dialogs/CustomTextureDialog.h"
 #include "app/dialogs/NewTexturesDialog.h"
 #include "app/sidebars/PackerDialog.h"
 #include "app/texturetypes/TextureTypesDialog.h"
+#include "model/project/CustomTexture.h"
+#include "model/project/CustomTextureAdapter.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/TextureTypeMapping.h"
 #include "model/scene/Material.h"
@@ -33,15 +36,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <ostream>
 
@@ -154,6 +162,52 @@ QString panelText(const QWidget* panel)
     return text ? text->document()->toRawText() : QString();
 }
 
+// The texts a drop-down's list shows, row by row (an item view draws them as text).
+QStringList seenItems(const QComboBox* box)
+{
+    QStringList texts;
+    for (int row = 0; row < box->count(); ++row)
+        texts.append(box->itemText(row));
+    return texts;
+}
+
+// Chooses the row that reads `seen` as a user does with the mouse: opens the list and clicks that row.
+void clickItem(QComboBox* box, const QString& seen)
+{
+    const int row = int(seenItems(box).indexOf(seen));
+    ASSERT_GE(row, 0) << seen.toStdString() << " among " << seenItems(box).join(QLatin1Char('|')).toStdString();
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    const QModelIndex index = box->model()->index(row, box->modelColumn());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(box->currentText(), seen);
+}
+
+// Chooses the row that reads `seen` in a drop-down that is not editable as a user does with the keyboard:
+// from the first row down.
+void keyToItem(QComboBox* box, const QString& seen)
+{
+    ASSERT_TRUE(seenItems(box).contains(seen))
+        << seen.toStdString() << " among " << seenItems(box).join(QLatin1Char('|')).toStdString();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int row = 0; row < box->count() && box->currentText() != seen; ++row)
+        QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), seen);
+}
+
+// Replaces an editable drop-down's text by typing, key by key.
+void typeInto(QComboBox* box, const QString& text)
+{
+    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(box->lineEdit(), text);
+    EXPECT_EQ(box->currentText(), text);
+}
+
 class NamesInWidgetsTest : public ::testing::Test
 {
 protected:
@@ -261,7 +315,8 @@ TEST_F(NamesInWidgetsTest, TheStartScreenNamesRecentProjectsAsTheyAre)
     }
 }
 
-// The texture types dialog: its rows name the types, its conflicts the material and the types.
+// The texture types dialog: its rows and drop-downs name the types, its conflicts the material and the
+// types; a type chosen by what its drop-down shows is saved as the type.
 TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
 {
     QTemporaryDir temp;
@@ -293,22 +348,33 @@ TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
             EXPECT_TRUE(rowNames.contains(each.shown)) << rowNames.join(QLatin1Char('|')).toStdString();
             const QList<QComboBox*> boxes = rows->findChildren<QComboBox*>();
             ASSERT_EQ(boxes.size(), rowNames.size());
-            for (const QString& type : types)
-                boxes.at(rowNames.indexOf(type))->setCurrentText(each.name);
+            for (const QComboBox* box : boxes)
+                EXPECT_TRUE(seenItems(box).contains(each.shown)) << seenItems(box).join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(boxes.at(rowNames.indexOf(each.shown))->currentText(), each.shown);
+            // One type chosen from the list, the other typed as the list shows it: the same type.
+            clickItem(boxes.at(rowNames.indexOf(types[0])), each.shown);
+            typeInto(boxes.at(rowNames.indexOf(types[1])), each.shown);
             const auto* errors = modal->findChild<QLabel*>(QStringLiteral("errorLabel"));
             EXPECT_EQ(vxtest::seenText(errors),
                       QStringLiteral("Material %1 defines textures for %2 and %3, they cannot be mapped to same "
                                      "output type %4")
                           .arg(each.shown, types[1], types[0], each.shown));
-            QTest::keyClick(modal, Qt::Key_Escape);
+            typeInto(boxes.at(rowNames.indexOf(types[1])), QStringLiteral("Other"));
+            EXPECT_TRUE(vxtest::seenText(errors).isEmpty()) << vxtest::seenText(errors).toStdString();
+            QTest::mouseClick(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         TextureTypesDialog dialog(&window, project);
         dialog.execDialog();
         EXPECT_EQ(script.answered(), 1);
+        TextureTypeList* list = project->textureTypes();
+        EXPECT_EQ(list->getOrCreate(types[0])->mappedTypeName(), each.name);
+        EXPECT_EQ(list->getOrCreate(types[1])->mappedTypeName(), QStringLiteral("Other"));
+        EXPECT_EQ(list->getOrCreate(each.name)->mappedTypeName(), each.name);
     }
 }
 
-// The Add textures dialog: a row per file names it, a conflict names the type.
+// The Add textures dialog: a row per file names it, its drop-downs and a conflict name the types, and a type
+// chosen by what its drop-down shows is handed over as the type.
 TEST_F(NamesInWidgetsTest, TheAddTexturesDialogNamesFilesAndTypesAsTheyAre)
 {
     for (const ShownName& each : shownNames()) {
@@ -324,13 +390,89 @@ TEST_F(NamesInWidgetsTest, TheAddTexturesDialogNamesFilesAndTypesAsTheyAre)
         EXPECT_EQ(vxtest::seenText(label), shown(each.name + QStringLiteral(".png")));
         EXPECT_EQ(vxtest::seenToolTip(label->toolTip()), shown(path));
 
-        for (int row = 0; row < 2; ++row) {
-            auto* box = qobject_cast<QComboBox*>(grid->itemAtPosition(row, 1)->widget());
-            box->setCurrentIndex(box->findText(each.name));
-        }
+        auto* first = qobject_cast<QComboBox*>(grid->itemAtPosition(0, 1)->widget());
+        auto* second = qobject_cast<QComboBox*>(grid->itemAtPosition(1, 1)->widget());
+        clickItem(first, each.shown);
+        keyToItem(second, each.shown);
         const auto* status = dialog.findChild<QLabel*>(QStringLiteral("statusLabel"));
         EXPECT_EQ(vxtest::seenText(status).trimmed(),
                   asRendered(QStringLiteral("Only one texture can be set for each type (%1).").arg(each.shown)));
+        QTest::mouseClick(qobject_cast<QToolButton*>(grid->itemAtPosition(1, 2)->widget()), Qt::LeftButton);
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->isEnabled());
+        EXPECT_EQ(dialog.mappedTextureFiles(), QStringList{path});
+        EXPECT_EQ(dialog.textureTypes(), QStringList{each.name});
+    }
+}
+
+// The custom texture dialog: its drop-downs name the types and the model's uv sets, and a type and a uv set
+// chosen by what they show are saved as they are named.
+TEST_F(NamesInWidgetsTest, TheCustomTextureDialogNamesTypesAndUvSetsAsTheyAre)
+{
+    QFile original(vxtest::fixturePath(QStringLiteral("kenney_space_kit_astronaut_7300_ascii/astronaut.fbx")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray astronaut = original.readAll();
+    const QByteArray firstSet = "Name: \"map1\"";
+    const qsizetype at = astronaut.indexOf(firstSet);
+    ASSERT_GE(at, 0);
+    const QString emissive = QStringLiteral("Emissive");
+    QTemporaryDir temp;
+    int folders = 0;
+    for (const ShownName& each : shownNames()) {
+        SCOPED_TRACE(each.what.toStdString());
+        // The model's first mesh on a uv set of that name, the others on "map1".
+        QByteArray text = astronaut;
+        text.replace(at, firstSet.size(), "Name: \"" + fbxString(each.name) + "\"");
+        const QString folder = temp.filePath(QString::number(++folders));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile model(QDir(folder).filePath(QStringLiteral("astronaut.fbx")));
+        ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+        ASSERT_EQ(model.write(text), text.size());
+        model.close();
+
+        Project project;
+        GraphicsModelFile* file = vxtest::addModel(project, model.fileName());
+        ASSERT_TRUE(file && file->scene());
+        Material* material = file->scene()->allMaterials().value(0);
+        ASSERT_TRUE(material);
+        project.textureTypes()->getOrCreate(each.name);
+        auto* record = new CustomTexture(&project, material, emissive);
+        record->setFileName(QDir(folder).filePath(QStringLiteral("glow.png")));
+        record->setUvSet(QStringLiteral("map1"));
+        project.customTextures()->add(record, QString());
+        auto* texture = new CustomTextureAdapter(material->scene(), record);
+        material->addTexture(texture, emissive);
+        QStringList sets = {each.name, QStringLiteral("map1")};
+        sets.sort(Qt::CaseSensitive);
+        QStringList shownSets;
+        for (const QString& set : sets)
+            shownSets.append(shown(set));
+
+        QWidget window;
+        window.show();
+        CustomTextureDialog dialog(&window);
+        vxtest::ModalScript script;
+        script
+            .then([&](QWidget* modal) {
+                auto* types = modal->findChild<QComboBox*>(QStringLiteral("textureType"));
+                auto* uvSets = modal->findChild<QComboBox*>(QStringLiteral("uvSet"));
+                ASSERT_TRUE(types && uvSets && uvSets->isVisible());
+                EXPECT_EQ(seenItems(uvSets), shownSets);
+                EXPECT_EQ(uvSets->currentText(), QStringLiteral("map1"));
+                clickItem(types, each.shown);
+                keyToItem(uvSets, each.shown);
+                QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+            })
+            .then([&](QWidget* modal) {
+                EXPECT_EQ(modal->findChild<QComboBox*>(QStringLiteral("textureType"))->currentText(), each.shown);
+                EXPECT_EQ(modal->findChild<QComboBox*>(QStringLiteral("uvSet"))->currentText(), each.shown);
+                QTest::keyClick(modal, Qt::Key_Escape);
+            });
+        dialog.configureTexture(texture);
+        EXPECT_EQ(record->textureType(), each.name);
+        EXPECT_EQ(record->uvSet(), each.name);
+        // Opened again, it shows the texture's own type and uv set.
+        dialog.configureTexture(texture);
+        EXPECT_EQ(script.answered(), 2);
     }
 }
 

@@ -14,10 +14,13 @@
 #include "qel_tools/property/GUndoStack.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/WidgetText.h"
 #include "ui_CustomTextureDialog.h"
 
 #include <QSet>
 #include <QStandardItemModel>
+
+#include <utility>
 
 namespace vx {
 
@@ -57,9 +60,9 @@ void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
         return;
 
     record->setFileName(ui->fileName->value());
-    record->setUvSet(ui->uvSet->currentText());
+    record->setUvSet(WidgetText::chosenName(ui->uvSet));
     const QString oldType = record->textureType();
-    const QString newType = ui->textureType->currentText();
+    const QString newType = WidgetText::chosenName(ui->textureType);
     // A type that is no longer among the project's types has no item, so nothing is selected; that
     // is no choice of an empty type.
     if (!newType.isEmpty() && oldType != newType) {
@@ -97,13 +100,13 @@ void CustomTextureDialog::addTexture(Material* material)
     if (exec() != QDialog::Accepted)
         return;
 
-    const QString type = ui->textureType->currentText();
+    const QString type = WidgetText::chosenName(ui->textureType);
     {
         // One step for the whole addition, not one per field of a record that is not yet listed.
         GUndoMacroBlock step = project->undoStack()->createMacroBlock(QStringLiteral("add texture"));
         auto* record = new CustomTexture(project, material, type);
         record->setFileName(ui->fileName->value());
-        record->setUvSet(ui->uvSet->currentText());
+        record->setUvSet(WidgetText::chosenName(ui->uvSet));
         project->customTextures()->add(record, QString());
         material->addTexture(new CustomTextureAdapter(material->scene(), record), type);
     }
@@ -123,7 +126,9 @@ void CustomTextureDialog::initTextureTypeDropdown(Project* project, Material* ma
     const QStringList taken = material->textureTypes();
     int selected = -1;
     for (const QString& type : project->textureTypes()->allTypes()) {
-        auto* item = new QStandardItem(type);
+        // Shown as every message shows it, holding the type itself, which is what is saved.
+        auto* item = new QStandardItem(WidgetText::shown(type));
+        item->setData(type, Qt::UserRole);
         const bool current = type == currentType;
         item->setEnabled(current || !taken.contains(type));
         model->appendRow(item);
@@ -138,12 +143,13 @@ void CustomTextureDialog::initUVSetDropdown(GraphicsModelFile* modelFile, const 
     QStringList names = collectAllUsedUVSets(modelFile);
     names.sort(Qt::CaseSensitive);
     ui->uvSet->clear();
-    ui->uvSet->addItems(names);
+    // Shown as every message shows it, holding the uv set itself, which is what is saved.
+    for (const QString& name : std::as_const(names))
+        WidgetText::addName(ui->uvSet, name);
     const bool choice = names.size() >= 2;
     ui->uvSet->setVisible(choice);
     ui->uvSetLabel->setVisible(choice);
-    if (names.contains(currentUvSet))
-        ui->uvSet->setCurrentText(currentUvSet);
+    WidgetText::chooseName(ui->uvSet, currentUvSet);
 }
 
 QStringList CustomTextureDialog::collectAllUsedUVSets(GraphicsModelFile* modelFile)

@@ -92,11 +92,13 @@ void NewTexturesDialog::initDialog(const QList<QString>& files, const QList<QStr
 
         auto* comboBox = new QComboBox(ui->typeSelector);
         comboBox->addItem(ignoreText());
-        comboBox->addItems(typeNames);
+        // Each type shown as every message shows it, holding the type itself, which the caller receives.
+        for (const QString& type : typeNames)
+            WidgetText::addName(comboBox, type);
         if (!guess.isEmpty())
-            comboBox->setCurrentText(guess);
+            WidgetText::chooseName(comboBox, guess);
         grid->addWidget(comboBox, row, 1, Qt::AlignRight | Qt::AlignVCenter);
-        connect(comboBox, &QComboBox::currentTextChanged, this, &NewTexturesDialog::validate);
+        connect(comboBox, &QComboBox::currentIndexChanged, this, &NewTexturesDialog::validate);
 
         auto* clear = new QToolButton(ui->typeSelector);
         clear->setIcon(clearIcon);
@@ -129,9 +131,10 @@ bool NewTexturesDialog::validate()
     // Rows in their order, so the messages read top to bottom.
     for (const QString& file : std::as_const(mFiles)) {
         QComboBox* comboBox = mComboBoxes.value(file);
-        const QString type = comboBox->currentText();
+        // A type may be named as the first item reads; that item is the only one that ignores.
+        const QString type = WidgetText::chosenName(comboBox);
         bool error = false;
-        if (type != ignoreText()) {
+        if (comboBox->currentIndex() != 0) {
             if (QComboBox* first = byType.value(type)) {
                 error = true;
                 message += tr("<span style='color:red'>Only one texture can be set for each type (%1).</span><br/>")
@@ -177,7 +180,7 @@ QStringList NewTexturesDialog::textureTypes() const
     for (const QString& file : mFiles) {
         const QComboBox* comboBox = mComboBoxes.value(file);
         if (comboBox->currentIndex() != 0)
-            result.append(comboBox->currentText());
+            result.append(WidgetText::chosenName(comboBox));
     }
     return result;
 }

@@ -46,10 +46,14 @@ void TextureTypesDialog::buildRows()
         auto* label = new QLabel(mUi->mainWidget);
         WidgetText::setPlainText(label, WidgetText::shown(mapping->originalTypeName()));
         auto* comboBox = new QComboBox(mUi->mainWidget);
-        comboBox->addItems(allTypes);
         comboBox->setEditable(true);
-        comboBox->setCurrentText(mapping->mappedTypeName());
+        // Each item shows its type as every message does and holds the type itself, which is what is saved.
+        for (const QString& type : allTypes)
+            WidgetText::addName(comboBox, type);
+        WidgetText::chooseName(comboBox, mapping->mappedTypeName());
+        // Typing changes the text, and two types may look alike: a change of either is a new choice.
         connect(comboBox, &QComboBox::currentTextChanged, this, &TextureTypesDialog::checkCurrentConfig);
+        connect(comboBox, &QComboBox::currentIndexChanged, this, &TextureTypesDialog::checkCurrentConfig);
         mUi->gridLayout->addWidget(label, row, 0);
         mUi->gridLayout->addWidget(comboBox, row, 1);
         mOriginalTypes.append(mapping->originalTypeName());
@@ -83,7 +87,7 @@ QHash<QString, QString> TextureTypesDialog::comboboxTypes() const
 {
     QHash<QString, QString> types;
     for (int row = 0; row < mComboBoxes.size(); ++row)
-        types.insert(mOriginalTypes.at(row), mComboBoxes.at(row)->currentText());
+        types.insert(mOriginalTypes.at(row), WidgetText::chosenName(mComboBoxes.at(row)));
     return types;
 }
 
@@ -114,7 +118,7 @@ void TextureTypesDialog::updateMappingInProject()
 {
     TextureTypeList* list = mProject->textureTypes();
     for (int row = 0; row < list->count() && row < mComboBoxes.size(); ++row)
-        list->at(row)->setMappedTypeName(mComboBoxes.at(row)->currentText());
+        list->at(row)->setMappedTypeName(WidgetText::chosenName(mComboBoxes.at(row)));
 }
 
 } // namespace vx

@@ -3,6 +3,7 @@
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/WidgetHelper.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -44,6 +45,38 @@ void WidgetText::setPlainText(QLabel* label, const QString& text)
 {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+}
+
+void WidgetText::addName(QComboBox* box, const QString& name)
+{
+    box->addItem(shown(name), name);
+}
+
+int WidgetText::findName(const QComboBox* box, const QString& name)
+{
+    return box->findData(name, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+bool WidgetText::chooseName(QComboBox* box, const QString& name)
+{
+    const int row = findName(box, name);
+    if (row < 0)
+        return false;
+    box->setCurrentIndex(row);
+    return true;
+}
+
+QString WidgetText::chosenName(const QComboBox* box)
+{
+    const QString text = box->currentText();
+    int row = box->currentIndex();
+    if (box->isEditable() && (row < 0 || box->itemText(row) != text))
+        row = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (row < 0)
+        return box->isEditable() ? text : QString();
+    // An item the program added without a name (a typed one the drop-down kept) is named by its text.
+    const QVariant name = box->itemData(row);
+    return name.isValid() ? name.toString() : box->itemText(row);
 }
 
 } // namespace vx

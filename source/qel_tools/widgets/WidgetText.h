@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
 
 namespace vx {
@@ -51,6 +52,18 @@ QString link(const QString& href, const QString& text);
 
 // Sets `text` on `label` as plain text, whatever it looks like.
 void setPlainText(QLabel* label, const QString& text);
+
+// A drop-down of names: each item shows its name as shown(name) and holds the name itself, which is what
+// the choice stands for (a name shown escaped would be saved escaped). Read and set a choice through
+// these, never by the item's text.
+void addName(QComboBox* box, const QString& name);
+// The row of `name`, -1 when no item holds it.
+int findName(const QComboBox* box, const QString& name);
+// Chooses `name`; false (the choice left as it was) when no item holds it.
+bool chooseName(QComboBox* box, const QString& name);
+// The name chosen: the current item's name. In an editable drop-down, a text typed that is an item's
+// text means that item, and any other text is the name typed. Empty when nothing is chosen.
+QString chosenName(const QComboBox* box);
 
 } // namespace WidgetText
 
