@@ -272,7 +272,7 @@ TEST_F(NamesInWidgetsTest, TheTreeTheHeaderAndTheCardsShowNamesAsTheyAre)
         EXPECT_EQ(vxtest::seenText(header),
                   QStringLiteral("Textures of ") + named(QStringLiteral("material"), each.name));
         ASSERT_EQ(cards->previewWidgets().size(), 1);
-        TexturePreviewWidget* card = cards->previewWidgets().first();
+        TexturePreviewWidget* card = cards->previewWidgets().constFirst();
         EXPECT_EQ(card->title(), shown(name + QStringLiteral(".png")));
         EXPECT_TRUE(card->subtitle() == each.shown || card->subtitle().startsWith(each.shown + QStringLiteral(", ")))
             << card->subtitle().toStdString();

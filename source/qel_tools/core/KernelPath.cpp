@@ -12,7 +12,7 @@ namespace vx {
 
 namespace {
 
-const QString kUp = QStringLiteral("..");
+constexpr QLatin1String kUp("..");
 
 bool exists(const QString& path)
 {
