@@ -102,6 +102,16 @@ QString pictureName(const QString& folder)
     return QStringLiteral("<img src=%1>").arg(picture);
 }
 
+// The names, and one that would show a picture of the user's disk as markup. The picture's path holds "/",
+// which no file name can: it names a material, a type or a uv set only.
+QList<ShownName> shownNamesAndAPicture(const QString& folder)
+{
+    QList<ShownName> names = shownNames();
+    const QString picture = pictureName(folder);
+    names.append({QStringLiteral("a picture"), picture, picture});
+    return names;
+}
+
 QByteArray fbxString(const QString& text)
 {
     return text.toUtf8();
@@ -222,10 +232,7 @@ protected:
 TEST_F(NamesInWidgetsTest, TheTreeTheHeaderAndTheCardsShowNamesAsTheyAre)
 {
     QTemporaryDir temp;
-    QList<ShownName> names = shownNames();
-    // The picture's path holds "/", which no file name can: it names the material only.
-    names.append({QStringLiteral("a picture"), pictureName(temp.path()), QString()});
-    names.last().shown = names.last().name;
+    const QList<ShownName> names = shownNamesAndAPicture(temp.path());
     int folders = 0;
     for (const ShownName& each : names) {
         SCOPED_TRACE(each.what.toStdString());
@@ -320,9 +327,7 @@ TEST_F(NamesInWidgetsTest, TheStartScreenNamesRecentProjectsAsTheyAre)
 TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
 {
     QTemporaryDir temp;
-    QList<ShownName> names = shownNames();
-    names.append({QStringLiteral("a picture"), pictureName(temp.path()), QString()});
-    names.last().shown = names.last().name;
+    const QList<ShownName> names = shownNamesAndAPicture(temp.path());
     int folders = 0;
     for (const ShownName& each : names) {
         SCOPED_TRACE(each.what.toStdString());
