@@ -1,8 +1,9 @@
 #pragma once
 
 // The processes a process has started that are still there, found by their name in /proc (Linux),
-// whether a process of a given id is still there (a zombie counts: nobody has reaped it), and a process
-// held still for a test to look at.
+// whether a process of a given id is still there (a zombie counts: nobody has reaped it), a process
+// held still for a test to look at, and the processor time a process has taken, which a test bounds in
+// place of the wall time a busy machine stretches.
 
 #include <QByteArray>
 #include <QDir>
@@ -12,9 +13,13 @@
 
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <signal.h>
 #include <sys/types.h>
+#include <thread>
+#include <time.h>
 
 namespace vxtest {
 
@@ -95,5 +100,71 @@ inline bool holdStill(pid_t pid)
     }
     return true;
 }
+
+// The processor time the process has taken so far, in milliseconds; -1 once it is gone (or has ended and
+// waits to be reaped) or cannot be read.
+inline qint64 processorMilliseconds(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const char state = stateOfStatLine(stat.readAll());
+    clockid_t clock{};
+    timespec time{};
+    if (state == 'Z' || state == 'X' || ::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &time) != 0)
+        return -1;
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+// The first drawing program (vellumix3d-draw) a process starts, followed to its end on a thread of its
+// own, so that a thread of the test's waiting for the program (a window that goes waits for its decode)
+// holds nothing up: the processor time it was last seen to have taken. Looked at every few milliseconds,
+// that is its whole time within one look, and never more: a bound on it shows that something ended the
+// program before its own limit did.
+class DrawingProgramWatch
+{
+public:
+    explicit DrawingProgramWatch(pid_t parent)
+        : mThread([this, parent] {
+            pid_t program = -1;
+            while (!mEnd.load()) {
+                if (program <= 0) {
+                    const QList<pid_t> programs = childProcesses(parent, "vellumix3d-draw");
+                    program = programs.isEmpty() ? -1 : programs.first();
+                }
+                if (program > 0) {
+                    const qint64 now = processorMilliseconds(program);
+                    if (now < 0) {
+                        mEnded.store(true);
+                        return;
+                    }
+                    mMilliseconds.store(now);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        })
+    {
+    }
+
+    ~DrawingProgramWatch()
+    {
+        mEnd.store(true);
+        mThread.join();
+    }
+
+    DrawingProgramWatch(const DrawingProgramWatch&) = delete;
+    DrawingProgramWatch& operator=(const DrawingProgramWatch&) = delete;
+
+    // The processor time last seen, in milliseconds; -1 before the program was found.
+    qint64 milliseconds() const { return mMilliseconds.load(); }
+    // Whether the program was found and has ended since.
+    bool ended() const { return mEnded.load(); }
+
+private:
+    std::atomic<qint64> mMilliseconds{-1};
+    std::atomic<bool> mEnded{false};
+    std::atomic<bool> mEnd{false};
+    std::thread mThread;
+};
 
 } // namespace vxtest

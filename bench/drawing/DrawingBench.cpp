@@ -1,6 +1,7 @@
 // Usage: bench_drawing [stop after ms (default 300)] [--stop-only]
-// Reads each drawing whose cost hides in reuse as a texture, once to its end (refused or drawn) and
-// once with a stop asked for after a while, and prints the time to the end and from the stop. With
+// Reads each drawing whose cost hides in reuse as a texture, and the slowest drawing the bounds let
+// through (255 turned ellipses on a canvas of 4096 pixels), once to its end (refused or drawn) and once
+// with a stop asked for after a while, and prints the time to the end and from the stop. With
 // --stop-only the first read is left out (a renderer that nothing bounds may never end it).
 #include "CostlyDrawings.h"
 #include "DelayedStop.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 using namespace vx;
 using namespace QtUniversalImageLoader;
@@ -29,7 +31,9 @@ int main(int argc, char** argv)
     const bool stopOnly = argc > 2 && QByteArray(argv[2]) == "--stop-only";
     QTemporaryDir folder;
     std::printf("%-10s %9s %12s %16s  %s\n", "drawing", "bytes", "ends (ms)", "stop ends (ms)", "outcome");
-    for (const vxtest::CostlyDrawing& drawing : vxtest::drawingsWhoseCostHidesInReuse()) {
+    std::vector<vxtest::CostlyDrawing> drawings = vxtest::drawingsWhoseCostHidesInReuse();
+    drawings.push_back({"ellipses", vxtest::turnedEllipses(4096)});
+    for (const vxtest::CostlyDrawing& drawing : drawings) {
         const QString path = folder.filePath(QString::fromLatin1(drawing.name) + QStringLiteral(".svg"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(drawing.bytes) != drawing.bytes.size())

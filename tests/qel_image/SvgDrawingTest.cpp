@@ -1,6 +1,5 @@
 #include "ChildProcesses.h"
 #include "CostlyDrawings.h"
-#include "DelayedStop.h"
 #include "ImageTestSupport.h"
 
 #include "qel_tools/core/Error.h"
@@ -11,7 +10,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -402,19 +400,32 @@ TEST_F(SvgDrawing, DrawingsThatWouldCostTheRendererTooMuchAreRefusedWithTheirCau
     }
 }
 
-// A drawing within the bounds that still takes seconds to draw ends soon after a stop, with the stop
-// rather than a failure, and the cache keeps no record of it: the next reader draws it.
-TEST_F(SvgDrawing, AStopEndsTheCheckAndTheDrawingSoon)
+// A drawing within the bounds that still takes seconds to draw ends on a stop asked for while its program
+// draws: the check of its size with the stop rather than a failure, and the program long before it would
+// have drawn it. The cache keeps no record of it: the next reader draws it. The end is waited for, however
+// busy the machine; how soon it comes is bench_drawing's to measure.
+TEST_F(SvgDrawing, AStopEndsTheCheckAndTheDrawingUnderWay)
 {
+    // Past the program's start and its own check, into the drawing.
+    constexpr qint64 kDrawnBeforeStopMs = 300;
     const QString path = write(QStringLiteral("slow.svg"), slowDrawing());
-    vxtest::DelayedStop stop(300);
-    ReadOptions options;
-    options.abortCheck = &stop;
-    EXPECT_THROW(ImageCache::imageSize(path, &stop), AbortedError);
-    // Unstopped, the drawing takes several seconds.
-    EXPECT_LT(stop.sinceStop(), 1500);
+    std::atomic<bool> stopAsked{false};
+    const FlagAbortCheck stop(&stopAsked);
+    vxtest::DrawingProgramWatch program(::getpid());
+    std::future<void> check = std::async(std::launch::async, [&] { ImageCache::imageSize(path, &stop); });
+    while (check.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        if (program.milliseconds() >= kDrawnBeforeStopMs)
+            stopAsked.store(true);
+    }
+    stopAsked.store(true);
+    ASSERT_GE(program.milliseconds(), kDrawnBeforeStopMs) << "the check ended before its drawing program had drawn";
+    EXPECT_THROW(check.get(), AbortedError);
+    // Unstopped, the program draws it for several seconds of processor time.
+    EXPECT_LT(program.milliseconds(), kDrawnBeforeStopMs + 1000);
     EXPECT_FALSE(ImageCache::cachedImage(path).has_value());
     EXPECT_TRUE(ImageCache::failure(path).isEmpty());
+    ReadOptions options;
+    options.abortCheck = &stop;
     EXPECT_THROW(ImageLoader::instance()->read(path, options), AbortedError);
 }
 
@@ -583,18 +594,14 @@ TEST_F(SvgDrawing, AnEndedDrawingProgramIsToldWithWhyItEnded)
         file.close();
         ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         qputenv(kDrawingProgramVariable, QFile::encodeName(program));
-        QElapsedTimer clock;
-        clock.start();
         const QString text = imagetest::errorText([&] { ImageLoader::instance()->read(path, ReadOptions()); });
         EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to decode file: ") + path + QStringLiteral(": ")))
             << qPrintable(text);
+        // The stand-in that stalls would end once its sleep is over, with another cause.
         EXPECT_TRUE(text.contains(QString::fromLatin1(c.cause))) << qPrintable(text);
         if (c.notCause) {
             EXPECT_FALSE(text.contains(QString::fromLatin1(c.notCause))) << qPrintable(text);
         }
-        // Each ends within moments of its cause (the stall limit, a second of processor time), long
-        // before the stand-in's sleep is over.
-        EXPECT_LT(clock.elapsed(), 20000);
     }
 }
 

@@ -159,7 +159,7 @@ TEST_F(RunDrawings, DrawingsTheExportDrawsCountInTheRunsDrawingTime)
 }
 
 // A stop asked for, as a signal asks for it, once the stand-in drawing program has started again (at
-// the export), and the time since.
+// the export).
 class StopOnceRedrawn : public IAbortCheck
 {
 public:
@@ -169,7 +169,6 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (mEnd.load())
                 return;
-            mSinceStop.start();
             mStopped.store(true);
         })
     {
@@ -186,20 +185,20 @@ public:
 
     int shouldAbort() const override { return mStopped.load() ? 1 : 0; }
 
-    // The milliseconds since the stop was asked for, or -1 before.
-    qint64 sinceStop() const { return mStopped.load() ? mSinceStop.elapsed() : -1; }
+    bool stopped() const { return mStopped.load(); }
 
 private:
     std::atomic<bool> mStopped{false};
     std::atomic<bool> mEnd{false};
-    QElapsedTimer mSinceStop;
     std::thread mThread;
 };
 
 // Before, the export drew a dropped drawing again without the run's stop: SIGINT then took seconds
 // (up to the drawing's own limits) to end the run. A stand-in drawing program answers at once the first
-// time and takes its time the second; the stop, asked for as the second begins, ends the run at once.
-TEST_F(RunDrawings, AStopDuringAnExportRedrawEndsTheRunAtOnce)
+// time and sleeps the second, marking the end of its sleep; the stop, asked for as the second begins,
+// ends the run while the stand-in sleeps, and the stand-in with it: it never marks the end of its sleep.
+// The run's end is waited for, however busy the machine.
+TEST_F(RunDrawings, AStopDuringAnExportRedrawEndsTheRunAndTheRedraw)
 {
     const QString model = islandsOnADrawing(mDir.path());
     ASSERT_FALSE(model.isEmpty());
@@ -216,6 +215,7 @@ TEST_F(RunDrawings, AStopDuringAnExportRedrawEndsTheRunAtOnce)
     const QString answerFile = mDir.filePath(QStringLiteral("answer"));
     const QString drawnMark = mDir.filePath(QStringLiteral("drawn"));
     const QString redrawnMark = mDir.filePath(QStringLiteral("redrawn"));
+    const QString sleptMark = mDir.filePath(QStringLiteral("slept"));
     QFile answerBytes(answerFile);
     ASSERT_TRUE(answerBytes.open(QIODevice::WriteOnly) && answerBytes.write(answer) == answer.size());
     answerBytes.close();
@@ -224,7 +224,8 @@ TEST_F(RunDrawings, AStopDuringAnExportRedrawEndsTheRunAtOnce)
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     const QByteArray drawnName = QFile::encodeName(drawnMark);
     script.write("#!/bin/sh\nif [ -e '" + drawnName + "' ]; then : > '" + QFile::encodeName(redrawnMark)
-                 + "'; exec sleep 30; fi\n: > '" + drawnName + "'\nexec cat '" + QFile::encodeName(answerFile) + "'\n");
+                 + "'; sleep 30; : > '" + QFile::encodeName(sleptMark) + "'; exit 1; fi\n: > '" + drawnName
+                 + "'\nexec cat '" + QFile::encodeName(answerFile) + "'\n");
     script.close();
     ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const EnvironmentValue standIn(kDrawingProgramVariable, QFile::encodeName(program).constData());
@@ -234,9 +235,8 @@ TEST_F(RunDrawings, AStopDuringAnExportRedrawEndsTheRunAtOnce)
     CacheDroppingPackerJob job;
     job.setAbortCheck(&stop);
     EXPECT_THROW(job.run(project), RunStopped);
-    const qint64 latency = stop.sinceStop();
-    ASSERT_GE(latency, 0) << "the drawing was not drawn again";
-    EXPECT_LT(latency, 1000);
+    ASSERT_TRUE(stop.stopped()) << "the drawing was not drawn again";
+    EXPECT_FALSE(QFileInfo::exists(sleptMark)) << "the run waited for the redraw";
     ASSERT_NE(job.drawings(), nullptr);
     EXPECT_EQ(job.drawings()->programs(), 2);
     EXPECT_TRUE(QDir(output()).isEmpty());

@@ -12,13 +12,13 @@
 #include "model/scene/Mesh.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
+#include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/property/GUndoStack.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -400,7 +400,9 @@ TEST_F(TextureCardsTest, ChangedTexturesAreDecodedOffTheWindowThread)
 }
 
 // A card that goes while its texture is decoded on the pool ends the decode: the program waits for the
-// pool as it ends. Unstopped, the drawing here is drawn for its whole 15 s of processor time.
+// pool as it ends. Unstopped, the drawing here is drawn for its whole 15 s of processor time. The card
+// goes once the drawing program has drawn for a while, and the program's end shows what ended it: it
+// took far less processor time than its limit. The end is waited for, however busy the machine.
 TEST_F(TextureCardsTest, ACardThatGoesEndsTheDecodeOfItsTexture)
 {
     const QTemporaryDir folder;
@@ -413,13 +415,13 @@ TEST_F(TextureCardsTest, ACardThatGoesEndsTheDecodeOfItsTexture)
     auto widget = card();
     widget->texture()->fileMapping()->setMappedFileName(drawing);
     widget->updatePreview();
-    const auto drawn = [] { return vxtest::drawingProgramRuns(::getpid()); };
-    ASSERT_TRUE(QTest::qWaitFor(drawn, 30000));
+    constexpr qint64 kDrawnBeforeGoingMs = 1000;
+    vxtest::DrawingProgramWatch program(::getpid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.milliseconds() >= kDrawnBeforeGoingMs; }, 120000));
     EXPECT_TRUE(widget->isLoadingPreview());
 
-    QElapsedTimer clock;
-    clock.start();
     widget.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !drawn(); }, 10000));
-    EXPECT_LT(clock.elapsed(), 5000);
+    // A guard against a hang alone: its limit would have ended the drawing long before.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program.ended(); }, 120000));
+    EXPECT_LT(program.milliseconds(), qint64(QtUniversalImageLoader::kDrawingCpuSeconds) * 1000 / 2);
 }

@@ -18,6 +18,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/TerminalText.h"
+#include "qel_tools/image/DrawingProcess.h"
 #include "qel_tools/image/ImageCache.h"
 #include "qel_tools/metrics/Metrics.h"
 
@@ -691,13 +692,15 @@ TEST_F(ProjectControllerTest, ALoadDroppedWhileALargeModelIsReadEndsAtOnce)
 }
 
 // Whatever read the window started decodes the models' textures under its stop: the controller that
-// goes, or another project in its place, ends the decode of a costly texture at once. Unstopped, the
-// drawing here is drawn for its whole 15 s of processor time, and the controller that goes waits for it.
-TEST_F(ProjectControllerTest, ADecodeOfAReadThatIsDroppedEndsAtOnce)
+// goes, or another project in its place, ends the decode of a costly texture. Unstopped, the drawing here
+// is drawn for its whole 15 s of processor time, and the controller that goes waits for it. The read is
+// dropped once the drawing program has drawn for a while, and the program's end shows what ended it: it
+// took far less processor time than its limit. Each end is waited for, however busy the machine.
+TEST_F(ProjectControllerTest, ADecodeOfAReadThatIsDroppedEndsOnTheStop)
 {
+    constexpr qint64 kDrawnBeforeDropMs = 1000;
     const QByteArray drawing = vxtest::drawingWhoseCostHidesInReuse("glyphs");
     ASSERT_FALSE(drawing.isEmpty());
-    const auto drawn = [] { return vxtest::drawingProgramRuns(::getpid()); };
     const struct
     {
         const char* name;
@@ -727,16 +730,16 @@ TEST_F(ProjectControllerTest, ADecodeOfAReadThatIsDroppedEndsAtOnce)
         } else {
             reader->startAddingModelFiles({model});
         }
-        ASSERT_TRUE(QTest::qWaitFor(drawn, 30000));
+        vxtest::DrawingProgramWatch program(::getpid());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.milliseconds() >= kDrawnBeforeDropMs; }, 120000));
 
-        QElapsedTimer clock;
-        clock.start();
         if (c.controllerGoes)
             reader.reset();
         else
             reader->newProject();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !drawn(); }, 10000));
-        EXPECT_LT(clock.elapsed(), 5000);
+        // A guard against a hang alone: its limit would have ended the drawing long before.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return program.ended(); }, 120000));
+        EXPECT_LT(program.milliseconds(), qint64(QtUniversalImageLoader::kDrawingCpuSeconds) * 1000 / 2);
         reader.reset();
     }
 }

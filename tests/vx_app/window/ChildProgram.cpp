@@ -9,6 +9,7 @@
 #include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/metrics/Metrics.h"
+#include "qel_tools/updates/AppCastFeed.h"
 #include "qel_tools/updates/WindowsUpdater.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,8 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFutureWatcherBase>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -100,25 +102,66 @@ public:
     }
 };
 
-// Starts the update check as the launch does and, once its feed is parsed on the pool (or the check has
-// ended, for a feed refused at once), prints "quitting" and quits as File > Quit does.
+// Holds every thread of the global pool, then starts the update check as the launch does: its feed's
+// parse waits for the pool. Once it does (or the check has ended, for a feed refused at once), prints
+// "quitting" and quits as File > Quit does. As the event loop ends the pool is let go, and the parse,
+// once it has ended, prints "parse stopped" when it ended on the stop, else "parse not stopped (status N)":
+// so the quit is known to have come while the parse was to be done, and to have stopped it.
 void quitDuringUpdateCheck(Vellumix3DApplication& application)
 {
+    // Qt paints a window with the pool's help: the windows stay as painted while it is held.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        window->setUpdatesEnabled(false);
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    auto started = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i) {
+        QThreadPool::globalInstance()->start([started, release] {
+            started->release();
+            release->acquire();
+        });
+    }
     auto* check = dynamic_cast<WindowsUpdater*>(theAutoUpdater());
     auto ended = std::make_shared<bool>(false);
+    auto checking = std::make_shared<bool>(false);
     QObject::connect(check, &WindowsUpdater::checkFinished, &application, [ended] { *ended = true; });
-    check->checkForUpdates();
     auto* watch = new QTimer(&application);
-    QObject::connect(watch, &QTimer::timeout, &application, [&application, check, ended, watch] {
-        const QList<QFutureWatcherBase*> watchers = check->findChildren<QFutureWatcherBase*>();
-        const bool parsing = std::any_of(watchers.begin(), watchers.end(),
-                                         [](const QFutureWatcherBase* watcher) { return watcher->isRunning(); });
-        if (!parsing && !*ended)
-            return;
-        watch->stop();
-        QTextStream(stdout) << "quitting " << (parsing ? "while parsing" : "after the check") << Qt::endl;
-        application.closeAllWindowsAndQuit();
-    });
+    QObject::connect(watch, &QTimer::timeout, &application,
+                     [&application, check, ended, checking, watch, threads, started, release] {
+                         if (!*checking) {
+                             if (!started->tryAcquire(threads))
+                                 return;
+                             *checking = true;
+                             check->checkForUpdates();
+                             return;
+                         }
+                         std::optional<QFuture<AppCastFeed>> parse;
+                         const QList<QFutureWatcherBase*> watchers = check->findChildren<QFutureWatcherBase*>();
+                         for (QFutureWatcherBase* watcher : watchers) {
+                             auto* feedWatcher = dynamic_cast<QFutureWatcher<AppCastFeed>*>(watcher);
+                             if (feedWatcher && feedWatcher->isRunning())
+                                 parse = feedWatcher->future();
+                         }
+                         if (!parse && !*ended)
+                             return;
+                         watch->stop();
+                         // After the update check's own look at the event loop's end, which stops the parse.
+                         QObject::connect(&application, &QCoreApplication::aboutToQuit, [threads, release, parse] {
+                             release->release(threads);
+                             if (!parse)
+                                 return;
+                             const AppCastFeed feed = parse->result();
+                             QTextStream out(stdout);
+                             if (feed.status() == AppCastFeed::Stopped)
+                                 out << "parse stopped" << Qt::endl;
+                             else
+                                 out << "parse not stopped (status " << int(feed.status()) << ')' << Qt::endl;
+                         });
+                         QTextStream(stdout)
+                             << "quitting " << (parse ? "while parsing" : "after the check") << Qt::endl;
+                         application.closeAllWindowsAndQuit();
+                     });
     watch->start(1);
 }
 

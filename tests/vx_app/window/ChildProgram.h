@@ -63,9 +63,10 @@ struct ChildRun
 // In the mode "quit key while reading" the program opens "read.vx3d" of the home folder once its window is
 // shown, holds its read while Ctrl+Q is pressed as the window system gives it, and prints "quit heard
 // during the read yes" (or "no") before the read may go on.
-// In the mode "update check" it then runs the update check and quits as File > Quit does once the feed
-// is being parsed, or the check has ended, after printing "quitting while parsing" or "quitting after the
-// check".
+// In the mode "update check" it then holds every thread of the global pool, runs the update check and
+// quits as File > Quit does once the feed's parse waits for the pool, or the check has ended, after
+// printing "quitting while parsing" or "quitting after the check"; as its event loop ends it lets the pool
+// go and prints "parse stopped" when the parse ended on the stop (else "parse not stopped (status N)").
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
 // The environment runProgram starts the program with.
 QProcessEnvironment childEnvironment(const QString& home, const QString& mode);

@@ -8,13 +8,13 @@
 
 #include "model/project/DataModelWriter.h"
 #include "model/project/Project.h"
+#include "qel_tools/image/DrawingProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -511,10 +511,14 @@ TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
     }
 }
 
-// SIGTERM while the window decodes the texture of a model being added ends the program at once: the
-// program waited for the decode, here a drawing drawn for its whole 15 s of processor time.
-TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAtOnce)
+// SIGTERM while the window decodes the texture of a model being added ends the program, and the decode
+// with it: before, the program waited for the decode, here a drawing its program would draw for its whole
+// 15 s of processor time. The signal comes once the drawing program has drawn for a while, and its end
+// shows what ended it: it took far less processor time than its limit. Each end is waited for, however
+// busy the machine.
+TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAndTheDecode)
 {
+    constexpr qint64 kDrawnBeforeStopMs = 1000;
     QTemporaryDir home;
     QTemporaryDir folder;
     ASSERT_TRUE(home.isValid() && folder.isValid());
@@ -523,17 +527,18 @@ TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAtOnce)
     QProcess process;
     process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("signal")));
     process.start(QCoreApplication::applicationFilePath(), {model});
-    const auto drawn = [&process] { return vxtest::drawingProgramRuns(pid_t(process.processId())); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn() || process.state() == QProcess::NotRunning; }, 60000));
-    ASSERT_TRUE(drawn()) << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(process.waitForStarted());
+    vxtest::DrawingProgramWatch drawing(pid_t(process.processId()));
+    const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (drawing.milliseconds() >= kDrawnBeforeStopMs) || ended(); }, 120000));
+    ASSERT_GE(drawing.milliseconds(), kDrawnBeforeStopMs) << process.readAllStandardError().toStdString();
 
-    QElapsedTimer clock;
-    clock.start();
     ::kill(pid_t(process.processId()), SIGTERM);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000));
-    EXPECT_LT(clock.elapsed(), 10000);
+    // A guard against a hang alone: its limit would have ended the drawing long before.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.ended() && ended(); }, 120000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
+    EXPECT_LT(drawing.milliseconds(), qint64(QtUniversalImageLoader::kDrawingCpuSeconds) * 1000 / 2);
 }
 
 // Ctrl+Q while the window reads a project file is heard during the read, which stops, and the program
@@ -553,12 +558,15 @@ TEST(ProgramStart, TheQuitKeyWhileAProjectFileIsReadStopsTheReadAndEndsTheProgra
 
 // Regression: File > Quit while the update check parsed a feed closed every window, but the program went
 // on, unseen, until the parse ended, minutes later. Once its windows are gone it ends, whatever it was
-// reading. The feed nests 100,000 elements (300 KB): a tree of it took the earlier program 42 s.
-TEST(ProgramStart, QuitWhileTheUpdateFeedIsParsedEndsTheProgramAtOnce)
+// reading, and the parse with it. A parse now takes moments, so the program holds its pool, and with it
+// the parse of a feed of 100,000 elements, until the quit has ended its event loop: the parse then ends
+// on the stop, not at the end of the feed, and the program ends. The end is waited for, however busy
+// the machine.
+TEST(ProgramStart, QuitWhileTheUpdateFeedIsParsedEndsTheProgramAndTheParse)
 {
     LocalHttpServer server;
     server.setBody("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><item>"
-                   + QByteArray("<a>").repeated(100000));
+                   + QByteArray("<a/>").repeated(100000) + "</item></channel></rss>");
     QTemporaryDir home;
     const ChildRun first = runProgram({}, home.path());
     ASSERT_EQ(first.exitCode, 0) << qPrintable(first.err);
@@ -570,23 +578,16 @@ TEST(ProgramStart, QuitWhileTheUpdateFeedIsParsedEndsTheProgramAtOnce)
     QProcess process;
     process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("update check")));
     process.start(QCoreApplication::applicationFilePath(), {});
-    QByteArray printed;
-    const bool quitting = QTest::qWaitFor(
-        [&] {
-            printed += process.readAllStandardOutput();
-            return printed.contains("quitting") || process.state() == QProcess::NotRunning;
-        },
-        60000);
-    ASSERT_TRUE(quitting && printed.contains("quitting")) << printed.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    // A guard against a hang alone.
+    const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000);
     if (!ended) {
         process.kill();
         process.waitForFinished();
     }
-    ASSERT_TRUE(ended) << printed.toStdString();
-    EXPECT_LT(clock.elapsed(), 10000) << printed.toStdString();
+    const std::string printed = process.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(ended) << printed << process.readAllStandardError().toStdString();
+    EXPECT_NE(printed.find("quitting while parsing\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("parse stopped\n"), std::string::npos) << printed;
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(server.requests().size(), 1);
