@@ -49,8 +49,10 @@ GCommandLine::GCommandLine()
     addOption(QCommandLineOption(LanguageOption,
                                  QCoreApplication::translate("GCommandLine", "Use the interface language CODE."),
                                  QStringLiteral("CODE")));
-    addOption(QCommandLineOption(ReportCrashOption,
-                                 QCoreApplication::translate("GCommandLine", "Offer the last crash report and exit.")));
+    addOption(QCommandLineOption(
+        ReportCrashOption,
+        QCoreApplication::translate(
+            "GCommandLine", "Offer the crash log written since the last look, or say there is none, and exit.")));
     for (const char* name : QtOptionsWithValue)
         addOption(hidden(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value"))));
     for (const char* name : QtFlags)
