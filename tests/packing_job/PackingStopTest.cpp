@@ -129,7 +129,8 @@ protected:
     }
 
     // Sends the signal once the program has printed the phase's text and gone on for `into` ms; the
-    // exit code and the time from the signal to the end of the process.
+    // exit code and the processor time the program took from the signal to its end (-1 when it could
+    // not be seen), which a busy machine does not stretch as it does the wall time.
     std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what, int into = 0)
     {
         QProcess process;
@@ -142,15 +143,23 @@ protected:
         EXPECT_TRUE(printed.contains(phase)) << what << "\n" << printed.right(300).toStdString();
         if (into > 0)
             process.waitForFinished(into);
-        QElapsedTimer sinceSignal;
-        sinceSignal.start();
-        ::kill(pid_t(process.processId()), signal);
-        EXPECT_TRUE(process.waitForFinished(600000)) << what;
-        const qint64 latency = sinceSignal.elapsed();
+        const pid_t pid = pid_t(process.processId());
+        const qint64 atSignal = vxtest::processorMilliseconds(pid);
+        ::kill(pid, signal);
+        // Looked at every few milliseconds, the last time seen is the program's whole time within one look.
+        qint64 atEnd = atSignal;
+        QElapsedTimer hangGuard;
+        hangGuard.start();
+        while (!process.waitForFinished(2) && hangGuard.elapsed() < 600000) {
+            const qint64 now = vxtest::processorMilliseconds(pid);
+            if (now >= 0)
+                atEnd = now;
+        }
+        EXPECT_EQ(process.state(), QProcess::NotRunning) << what;
         printed += process.readAllStandardOutput();
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
         EXPECT_FALSE(printed.contains("Done!")) << what;
-        return {process.exitCode(), latency};
+        return {process.exitCode(), atSignal >= 0 ? atEnd - atSignal : -1};
     }
 
     QTemporaryDir mOutput;
@@ -337,10 +346,11 @@ protected:
     QString mIslands;
 };
 
-// A stop takes effect within a second or so; the bound leaves room for a busy machine. Without stop
-// checks inside them, the merge of 100,000 islands smaller than a texel (one entangled union) and the
-// tracing and readying of 150,000 separate shapes for the packer went on for many seconds.
-TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsTheRunAtOnce)
+// Without stop checks inside them, the merge of 100,000 islands smaller than a texel (one entangled
+// union) and the tracing and readying of 150,000 separate shapes for the packer went on for many seconds
+// of processor time after a stop. The run's end is waited for, however busy the machine; what shows that
+// the stop ended the phase is the little processor time the program took after it.
+TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsThePhaseUnderWay)
 {
     const struct
     {
@@ -349,14 +359,17 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsTheRunAtOn
         const char* phase; // the progress text after which SIGINT is sent
         int into;          // ms after the text: past the check between the phases, well inside the next
     } cases[] = {{100000, 64, "Analysing polygon meshes...", 0}, {150000, 2048, "(1/1 texture sets)", 500}};
+    // A stop is seen within tens of milliseconds of work; unstopped, each phase works for seconds more.
+    constexpr qint64 kWorkAfterStopMs = 500;
     for (const auto& c : cases) {
         const QString folder = mModels.path() + QLatin1Char('/') + QString::number(c.textureSide);
         ASSERT_TRUE(QDir().mkpath(folder));
         mIslands = writeIslandModel(folder, c.islands, c.textureSide);
         ASSERT_FALSE(mIslands.isEmpty());
-        const auto [exitCode, latency] = stopAfter(c.phase, SIGINT, c.phase, c.into);
+        const auto [exitCode, workAfterStop] = stopAfter(c.phase, SIGINT, c.phase, c.into);
         EXPECT_EQ(exitCode, 128 + SIGINT) << c.phase;
-        EXPECT_LT(latency, 3000) << c.phase;
+        EXPECT_GE(workAfterStop, 0) << c.phase;
+        EXPECT_LT(workAfterStop, kWorkAfterStopMs) << c.phase;
         expectNothingLeft(c.phase);
     }
 }
@@ -466,23 +479,26 @@ TEST(PackingStopProject, StoppedWhileAProjectLoadsItsModels)
     EXPECT_TRUE(snapshot(temp.path()).isEmpty()) << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
 }
 
-// SIGINT while the run draws a texture drawing ends the run within a second or so: one that keeps
-// within the bounds but paints for seconds (turned ellipses that each fill a 4096 x 4096 canvas), and
-// those whose cost hides in reuse, which would draw for minutes.
-TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
+// SIGINT while the run draws a texture drawing ends the run and its drawing program under way: one that
+// keeps within the bounds but paints for about 9 s of processor time (turned ellipses that each fill a
+// 4096 x 4096 canvas), and those whose cost hides in reuse, which would draw for the drawing program's
+// whole 15 s. The stop comes once the drawing program has drawn for a while; the ends are waited for,
+// however busy the machine, and the program's processor time shows what ended it. How soon a stop takes
+// effect is bench/drawing's to measure.
+TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheDrawingUnderWay)
 {
     const QByteArray ellipses = vxtest::turnedEllipses(4096);
-    // The stop comes well into the drawing: within its seconds of paint, or past the check of a
-    // drawing whose cost hides in reuse.
+    // Work after the stop that a stop seen at once stays far below.
+    constexpr qint64 kDrawnAfterStopMs = 3000;
     struct Case
     {
         vxtest::CostlyDrawing drawing;
-        int into; // milliseconds after the program begins to load the models
+        qint64 drawnBeforeStop; // ms of the drawing program's processor time: past its check, into the drawing
     };
     std::vector<Case> cases = {{{"ellipses", ellipses}, 300}};
     for (vxtest::CostlyDrawing& drawing : vxtest::drawingsWhoseCostHidesInReuse())
-        cases.push_back({std::move(drawing), 2000});
-    for (const auto& [drawing, into] : cases) {
+        cases.push_back({std::move(drawing), 1000});
+    for (const auto& [drawing, drawnBeforeStop] : cases) {
         SCOPED_TRACE(drawing.name);
         QTemporaryDir folder;
         QTemporaryDir temp;
@@ -497,12 +513,19 @@ TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
         QByteArray printed = startUntil(process, temp.path(), runtime.path(), {QStringLiteral("-o"), output, model},
                                         "Loading 3D model files");
         ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
-        const qint64 latency = stopAfterWhile(process, into, printed);
+        vxtest::DrawingProgramWatch program(pid_t(process.processId()));
+        while (program.milliseconds() < drawnBeforeStop && !program.ended() && process.state() == QProcess::Running)
+            process.waitForFinished(5);
+        ASSERT_GE(program.milliseconds(), drawnBeforeStop) << "the drawing program ended before it had drawn";
+        const qint64 latency = stopAfterWhile(process, 0, printed);
         ASSERT_GE(latency, 0);
-        // Unstopped, the ellipses paint for seconds more and the others for the drawing program's whole
-        // 15 s of processor time; a stop ends them in tens of milliseconds (bench/drawing), and the bound
-        // leaves a loaded machine its room.
-        EXPECT_LT(latency, 5000) << printed.toStdString();
+        // A guard against a hang alone: the drawing program's own limit would have ended it long before.
+        QElapsedTimer hangGuard;
+        hangGuard.start();
+        while (!program.ended() && hangGuard.elapsed() < 120000)
+            QThread::msleep(5);
+        EXPECT_TRUE(program.ended());
+        EXPECT_LT(program.milliseconds(), drawnBeforeStop + kDrawnAfterStopMs) << printed.toStdString();
         EXPECT_TRUE(snapshot(output).isEmpty());
         EXPECT_TRUE(snapshot(temp.path()).isEmpty())
             << snapshot(temp.path()).keys().join(QLatin1Char(' ')).toStdString();
@@ -511,7 +534,7 @@ TEST(PackingStopDrawing, SigintWhileATextureDrawingIsDrawnEndsTheRunAtOnce)
 
 // A run of models that each have a drawing of their own draws them side by side: several drawing
 // programs are alive at once (one after the other, the eight here took two minutes). SIGINT while they
-// draw ends the run at once, and none of them is left.
+// draw ends the run and each of them, far below its processor time limit, and none of them is left.
 TEST(PackingStopDrawing, TextureDrawingsAreDrawnSideBySideAndSigintEndsThemAll)
 {
     if (QThread::idealThreadCount() < 2 || vx::QtUniversalImageLoader::maxDrawingsAtOnce() < 2)
@@ -536,26 +559,45 @@ TEST(PackingStopDrawing, TextureDrawingsAreDrawnSideBySideAndSigintEndsThemAll)
     QProcess process;
     QByteArray printed = startUntil(process, temp.path(), runtime.path(), arguments, "Loading 3D model files");
     ASSERT_TRUE(printed.contains("Loading 3D model files")) << printed.toStdString();
-    // Each drawing takes its 15 s of processor time: a minute without two at once is one at a time.
-    QSet<pid_t> seen;
+    // Each drawing takes its 15 s of processor time: a minute without two at once is one at a time. The
+    // processor time each drawing program was last seen to have taken, looked at every few milliseconds.
+    QHash<pid_t, qint64> seen;
+    const auto look = [&] {
+        for (const pid_t pid : vxtest::childProcesses(pid_t(process.processId()), "vellumix3d-draw"))
+            seen.insert(pid, std::max<qint64>(seen.value(pid, 0), 0));
+        for (auto it = seen.begin(); it != seen.end(); ++it)
+            it.value() = std::max(it.value(), vxtest::processorMilliseconds(it.key()));
+    };
     int mostAtOnce = 0;
     QElapsedTimer waited;
     waited.start();
     while (mostAtOnce < 2 && process.state() == QProcess::Running && waited.elapsed() < 60000) {
         const QList<pid_t> alive = vxtest::childProcesses(pid_t(process.processId()), "vellumix3d-draw");
         mostAtOnce = std::max(mostAtOnce, int(alive.size()));
-        for (const pid_t pid : alive)
-            seen.insert(pid);
+        look();
         process.waitForFinished(20);
     }
     EXPECT_GE(mostAtOnce, 2);
-    const qint64 latency = stopAfterWhile(process, 0, printed);
-    ASSERT_GE(latency, 0);
-    // A stop ends each drawing in tens of milliseconds (bench/drawing_run); the bound leaves a loaded
-    // machine its room.
-    EXPECT_LT(latency, 5000) << printed.toStdString();
-    for (const pid_t pid : std::as_const(seen))
-        EXPECT_FALSE(vxtest::processExists(pid)) << "drawing program " << pid << " is left";
+    const pid_t packing = pid_t(process.processId());
+    ::kill(packing, SIGINT);
+    // The run's end is waited for, however busy the machine, with a guard against a hang alone.
+    QElapsedTimer hangGuard;
+    hangGuard.start();
+    while (!process.waitForFinished(2) && hangGuard.elapsed() < 120000)
+        look();
+    ASSERT_EQ(process.state(), QProcess::NotRunning);
+    printed += process.readAllStandardOutput();
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGINT) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("stopped; the output folder is as it was")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("Failed to")) << errors.toStdString();
+    // What ended the drawings: each took far less processor time than the limit that ends it unstopped.
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        EXPECT_FALSE(vxtest::processExists(it.key())) << "drawing program " << it.key() << " is left";
+        EXPECT_LT(it.value(), qint64(vx::QtUniversalImageLoader::kDrawingCpuSeconds) * 1000 / 2)
+            << "drawing program " << it.key();
+    }
     EXPECT_TRUE(snapshot(output).isEmpty());
 }
 

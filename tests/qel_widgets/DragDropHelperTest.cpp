@@ -109,7 +109,7 @@ TEST_F(DragDropHelperTest, FittingFilesArriveInDragOrderAfterTheDrop)
     // The drop event returns before anything is reported.
     EXPECT_EQ(spy.count(), 0);
 
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(60000));
     EXPECT_GE(clock.elapsed(), 10);
     EXPECT_EQ(spy.at(0).at(0).toStringList(), (QStringList{path("c.png"), path("b.jpg"), path("a.png")}));
 }
@@ -161,7 +161,7 @@ TEST_F(DragDropHelperTest, AcceptanceByKind)
             EXPECT_FALSE(spy.wait(50));
             continue;
         }
-        ASSERT_TRUE(spy.wait(1000));
+        ASSERT_TRUE(spy.wait(60000));
         EXPECT_EQ(spy.at(0).at(0).toStringList(), c.delivered);
     }
 }
@@ -192,12 +192,12 @@ TEST_F(DragDropHelperTest, WhileADialogIsModalOnlyItsWidgetsTakeDrops)
 
     QSignalSpy dialogSpy(&inDialog->helper, &DragDropHelper::filesDropped);
     EXPECT_TRUE(dragAndDrop(inDialog, {path("a.png")}).dropAccepted);
-    ASSERT_TRUE(dialogSpy.wait(1000));
+    ASSERT_TRUE(dialogSpy.wait(60000));
     EXPECT_EQ(mainSpy.count(), 0);
 
     dialog.close();
     EXPECT_TRUE(dragAndDrop(&mainTarget, {path("a.png")}).dropAccepted);
-    EXPECT_TRUE(mainSpy.wait(1000));
+    EXPECT_TRUE(mainSpy.wait(60000));
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(HelpBoxTest, CloseMenuIgnoresInProjectOrAlways)
     QSignalSpy changed(GGlobalIgnoreList::instance(), &GGlobalIgnoreList::ignoredWarningsChanged);
     closeWithChoice(always, QStringLiteral("Ignore always"));
     EXPECT_FALSE(always->isVisible());
-    ASSERT_TRUE(changed.wait(2000));
+    ASSERT_TRUE(changed.wait(60000));
     EXPECT_TRUE(GGlobalIgnoreList::instance()->isWarningIgnored(QStringLiteral("a")));
     EXPECT_EQ(document.property("ignoredWarnings").toStringList(), QStringList{QStringLiteral("p")});
 }

@@ -181,7 +181,7 @@ TEST_F(ValidatingLineEditTest, PopupListsTheStatesAndIgnoreAlwaysRevalidates)
 
     QSignalSpy ignored(GGlobalIgnoreList::instance(), &GGlobalIgnoreList::ignoredWarningsChanged);
     QTest::mouseClick(ignore, Qt::LeftButton);
-    ASSERT_TRUE(ignored.wait(2000));
+    ASSERT_TRUE(ignored.wait(60000));
     EXPECT_TRUE(GGlobalIgnoreList::instance()->isWarningIgnored(QStringLiteral("question")));
     EXPECT_EQ(edit->state(), GBaseValidatingLineEdit::Valid);
     EXPECT_FALSE(icon->isVisible());

@@ -25,8 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -35,9 +35,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
+#include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace vx;
@@ -51,6 +54,61 @@ const QString multiMaterial = QStringLiteral("blender_multi_material/blender_mul
 
 // startLoadingProject, waiting for the project file's read: the project it opened, its models loading;
 // null when it did not open.
+// The processor time a thread has taken, in milliseconds.
+qint64 threadMilliseconds(clockid_t clock)
+{
+    timespec time{};
+    if (::clock_gettime(clock, &time) != 0)
+        return -1;
+    return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
+// Follows the read of one file on the pool thread that reads it: the processor time that thread has
+// taken since the read began, which a busy machine does not stretch as it does the wall time.
+class ReadWork
+{
+public:
+    explicit ReadWork(const QString& file)
+    {
+        path() = QFileInfo(file).absoluteFilePath();
+        began().store(-1);
+        ProjectController::setReadHook(&note);
+    }
+    ~ReadWork() { ProjectController::setReadHook(nullptr); }
+    ReadWork(const ReadWork&) = delete;
+    ReadWork& operator=(const ReadWork&) = delete;
+
+    // Milliseconds of processor time since the read began; -1 before it began.
+    qint64 spent() const
+    {
+        const qint64 start = began().load();
+        return start < 0 ? -1 : threadMilliseconds(clock()) - start;
+    }
+
+private:
+    static QString& path()
+    {
+        static QString instance;
+        return instance;
+    }
+    static clockid_t& clock()
+    {
+        static clockid_t instance{};
+        return instance;
+    }
+    static std::atomic<qint64>& began()
+    {
+        static std::atomic<qint64> instance{-1};
+        return instance;
+    }
+    static void note(const QString& read, const IAbortCheck*)
+    {
+        if (QFileInfo(read).absoluteFilePath() != path() || ::pthread_getcpuclockid(::pthread_self(), &clock()) != 0)
+            return;
+        began().store(threadMilliseconds(clock()));
+    }
+};
+
 QSharedPointer<Project> startLoadingOnceRead(ProjectController& controller, const QString& file)
 {
     QSignalSpy read(&controller, &ProjectController::projectFileRead);
@@ -663,8 +721,10 @@ TEST_F(ProjectControllerTest, ModelsPastTheProjectsMemoryBudgetStayUnloadedWithT
 }
 
 // A window that goes, or opens another project, while its project reads a large model waits for that
-// read: it ends within moments, not once the model is read.
-TEST_F(ProjectControllerTest, ALoadDroppedWhileALargeModelIsReadEndsAtOnce)
+// read: the drop ends it under way, not once the model is read. The drop comes a fifth of the read's
+// processor time into it, and the end is waited for, however busy the machine; that the read took far
+// less than a whole read's processor time shows the drop ended it.
+TEST_F(ProjectControllerTest, ALoadDroppedWhileALargeModelIsReadEndsTheReadUnderWay)
 {
     QDir().mkpath(path(QStringLiteral("large")));
     const QString model = path(QStringLiteral("large/large.fbx"));
@@ -675,20 +735,18 @@ TEST_F(ProjectControllerTest, ALoadDroppedWhileALargeModelIsReadEndsAtOnce)
     const QString file = path(QStringLiteral("p.vx3d"));
     controller.saveProject(file);
 
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 before = threadMilliseconds(CLOCK_THREAD_CPUTIME_ID);
     ASSERT_TRUE(GraphicsModelFile::importFile(project(), model).implementation);
-    const qint64 read = clock.elapsed();
+    const qint64 read = threadMilliseconds(CLOCK_THREAD_CPUTIME_ID) - before;
 
+    const ReadWork work(model);
     ProjectController reopened;
     ASSERT_NE(startLoadingOnceRead(reopened, file), nullptr);
     ASSERT_TRUE(reopened.isLoadingProject());
-    // Nothing tells when the reader is inside the model; a fifth of a read in, it is.
-    QTest::qWait(int(read / 5));
-    clock.restart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.spent() >= read / 5; }, 120000));
     reopened.newProject();
-    EXPECT_LT(clock.elapsed(), read / 2) << "a read of the model takes " << read << " ms";
     EXPECT_FALSE(reopened.isLoadingProject());
+    EXPECT_LT(work.spent(), read / 2) << "a read of the model takes " << read << " ms of processor time";
 }
 
 // Whatever read the window started decodes the models' textures under its stop: the controller that

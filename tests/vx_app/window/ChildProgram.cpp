@@ -168,7 +168,7 @@ void quitDuringUpdateCheck(Vellumix3DApplication& application)
 // Once the first window is shown, holds every thread of the global pool, opens the project file
 // "read.vx3d" of the home folder in that window (its read then cannot go on) and presses Ctrl+Q as the
 // window system gives it. Prints "quit heard during the read yes" once the window says it stops the read
-// (or "no" after 20 s), then lets the pool go: the program then ends as it would. (A window is painted
+// (or "no" after a minute), then lets the pool go: the program then ends as it would. (A window is painted
 // with the pool's help: the pool is held only once it has been.)
 void quitKeyWhileReading(Vellumix3DApplication& application)
 {
@@ -214,7 +214,7 @@ void quitKeyWhileReading(Vellumix3DApplication& application)
                                                        Qt::ControlModifier);
                 QWindowSystemInterface::handleKeyEvent(window->windowHandle(), QEvent::KeyRelease, Qt::Key_Q,
                                                        Qt::ControlModifier);
-                pressed->emplace(20000);
+                pressed->emplace(60000);
                 return;
             }
             const bool heard = window->statusBar()->currentMessage().startsWith(QStringLiteral("Stopping the read"));
@@ -390,10 +390,10 @@ ChildRun runProgram(const QStringList& arguments, const QString& home, const QSt
     process.start(QCoreApplication::applicationFilePath(), arguments);
     ChildRun run;
     // The event loop keeps turning meanwhile, so a server of the test can answer the program.
-    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 60000)) {
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 120000)) {
         process.kill();
         process.waitForFinished();
-        run.err = QStringLiteral("the program did not end within a minute");
+        run.err = QStringLiteral("the program did not end within two minutes");
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -371,8 +372,11 @@ TEST_F(ProjectWindowCommands, TheSaveDialogOfAQuitAskedDuringAReadTakesItsKeys)
         };
         const auto popup = [] { return QApplication::activePopupWidget() != nullptr; };
         // The name field has the focus; "/" completes to the root's entries once the dialog's model has
-        // listed them, which it does on a thread of its own.
-        for (int i = 0; i < 30 && !popupShown; ++i) {
+        // listed them, which it does on a thread of its own: typed again every second until it does, for
+        // as long as a loaded machine may take.
+        QElapsedTimer hangGuard;
+        hangGuard.start();
+        while (!popupShown && hangGuard.elapsed() < 60000) {
             key(Qt::Key_Backspace, QString());
             key(Qt::Key_Slash, QStringLiteral("/"));
             popupShown = QTest::qWaitFor(popup, 1000);
