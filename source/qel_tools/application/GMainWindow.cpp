@@ -269,17 +269,24 @@ bool GMainWindow::saveAs()
     }
 }
 
-QWidget* GMainWindow::raiseOpenModalDialog() const
+QWidget* GMainWindow::openModalDialog() const
 {
     const QList<QWidget*> children = findChildren<QWidget*>();
     for (QWidget* child : children) {
-        if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal) {
-            child->raise();
-            child->activateWindow();
+        if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal)
             return child;
-        }
     }
     return nullptr;
+}
+
+QWidget* GMainWindow::raiseOpenModalDialog() const
+{
+    QWidget* dialog = openModalDialog();
+    if (dialog) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
+    return dialog;
 }
 
 bool GMainWindow::raiseCloseDialog() const
@@ -402,24 +409,26 @@ void GMainWindow::askNameToClose(const QString& startPath)
     mCloseStep = CloseStep::SaveAs;
     mCloseDialog = GFileDialog::openSaveFileDialog(this, tr("Save document"),
                                                    GFileDialog::withListedExtension(startPath, extensions), extensions,
-                                                   [this](const QString& answer) {
-                                                       if (answer.isEmpty()) {
-                                                           endCloseAnswer(false);
-                                                           return;
-                                                       }
-                                                       mCloseStep = CloseStep::Saving;
-                                                       mCloseDialog = nullptr;
-                                                       // As Save As does: the name is the window's once the document is
-                                                       // on disk under it, and a failed save asks again from the name
-                                                       // chosen.
-                                                       if (!saveFile(answer)) {
-                                                           askNameToClose(answer);
-                                                           return;
-                                                       }
-                                                       setCurrentFileName(answer);
-                                                       saveWindowState(QString());
-                                                       endCloseAnswer(true);
-                                                   });
+                                                   [this](const QString& answer) { saveToCloseAs(answer); });
+}
+
+void GMainWindow::saveToCloseAs(const QString& answer)
+{
+    if (answer.isEmpty()) {
+        endCloseAnswer(false);
+        return;
+    }
+    mCloseStep = CloseStep::Saving;
+    mCloseDialog = nullptr;
+    // As Save As does: the name is the window's once the document is on disk under it, and a failed save
+    // asks again from the name chosen.
+    if (!saveFile(answer)) {
+        askNameToClose(answer);
+        return;
+    }
+    setCurrentFileName(answer);
+    saveWindowState(QString());
+    endCloseAnswer(true);
 }
 
 void GMainWindow::endCloseAnswer(bool agreed)
@@ -427,16 +436,13 @@ void GMainWindow::endCloseAnswer(bool agreed)
     // A box of the window's own that came up meanwhile (a failure said as work under way ended) runs a
     // loop of its own below this answer: the window goes once that box has.
     if (agreed && !mClosed) {
-        for (QWidget* child : findChildren<QWidget*>()) {
-            if (child->isWindow() && child->isVisible() && child->windowModality() != Qt::NonModal) {
-                mCloseStep = CloseStep::Saving;
-                mCloseDialog = nullptr;
-                connect(
-                    child, &QObject::destroyed, this,
-                    [this] { QTimer::singleShot(0, this, [this] { endCloseAnswer(true); }); },
-                    Qt::SingleShotConnection);
-                return;
-            }
+        if (QWidget* box = openModalDialog()) {
+            mCloseStep = CloseStep::Saving;
+            mCloseDialog = nullptr;
+            connect(
+                box, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, [this] { endCloseAnswer(true); }); }, Qt::SingleShotConnection);
+            return;
         }
     }
     mCloseStep = CloseStep::None;

@@ -49,6 +49,11 @@ public:
     virtual bool isUsed() const;
     // A registered document type claims path and opens windows of this class.
     bool canOpenFile(const QString& path);
+    // From the close prompt's opening until its answer has been carried out (the Save As dialog and the
+    // save it leads to included).
+    bool isAskingToClose() const { return mCloseStep != CloseStep::None; }
+    // The window agreed to close and has closed; it goes with its deferred deletion.
+    bool hasClosed() const { return mClosed; }
 
     // Centres the window on its screen's available area, at most width by height and at least 20
     // pixels smaller than that area in each direction.
@@ -127,14 +132,6 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
 
-public:
-    // From the close prompt's opening until its answer has been carried out (the Save As dialog and the
-    // save it leads to included).
-    bool isAskingToClose() const { return mCloseStep != CloseStep::None; }
-    // The window agreed to close and has closed; it goes with its deferred deletion.
-    bool hasClosed() const { return mClosed; }
-
-protected:
     // What a close would drop of the work under way in the window (models still being added), one name
     // a line as the user is to read it, for the close prompt to name; a window with such work asks before
     // it closes even without unsaved changes. Empty when there is none.
@@ -160,6 +157,10 @@ private:
     // Save chosen in the close prompt: saves under the document's name, else asks for one.
     void saveToClose();
     void askNameToClose(const QString& startPath);
+    // The name Save As gave for the close (empty: cancelled): saves under it, or asks again.
+    void saveToCloseAs(const QString& answer);
+    // A dialog or box modal to this window that is up, else null.
+    QWidget* openModalDialog() const;
     // The close prompt's answer carried out: closes the window when it agreed, and says so.
     void endCloseAnswer(bool agreed);
     // The close without a question; true when the window has closed.
