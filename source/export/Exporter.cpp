@@ -23,7 +23,6 @@
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -294,7 +293,7 @@ QString Exporter::outputFolderPath(const QString& directory)
 {
     // Not trimmed: a name may end in a space, and the folder named is the one locked and written.
     // Joined as the kernel takes it: "link/../out" is the folder beside where the link leads.
-    return namesNothing(directory) ? QString() : KernelPath::joined(QDir::currentPath(), directory);
+    return namesNothing(directory) ? QString() : KernelPath::absolute(directory);
 }
 
 void Exporter::checkOutputFolder(const QString& directory, const QStringList& modelFiles)
@@ -306,7 +305,7 @@ void Exporter::checkOutputFolder(const QString& directory, const QStringList& mo
     for (const QString& model : modelFiles) {
         if (model.isEmpty())
             continue;
-        const QString modelFolder = KernelPath::folderOf(KernelPath::joined(QDir::currentPath(), model));
+        const QString modelFolder = KernelPath::folderOf(KernelPath::absolute(model));
         if (modelFolders.contains(modelFolder))
             continue;
         modelFolders.insert(modelFolder);

@@ -162,7 +162,7 @@ QString normalizedPath(const QString& path)
         return QString();
     // The file the kernel reaches, its links and ".." resolved as far as it exists; what does not exist
     // yet is made as folders, where ".." steps back by text.
-    return KernelPath::physical(KernelPath::joined(QDir::currentPath(), path));
+    return KernelPath::physical(KernelPath::absolute(path));
 }
 
 bool isInsideFolder(const QString& path, const QString& folder)

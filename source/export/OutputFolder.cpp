@@ -8,7 +8,6 @@
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -111,7 +110,7 @@ bool moveToFreeName(int fromFolder, const char* from, int toFolder, const char* 
 // travels with every copy of it.
 QString outsideTheKey(const QString& path)
 {
-    const QString folder = KernelPath::joined(QDir::currentPath(), path);
+    const QString folder = KernelPath::absolute(path);
     if (OutputKey::liesInside(folder)) {
         throw FileError(QStringLiteral("cannot be the output folder: it holds %1, the folder of the key that signs "
                                        "the packing runs' own files, and a run cannot keep its own state in the "

@@ -70,7 +70,7 @@ QByteArray dataFolder()
 // rest as written.
 QString resolvedPath(const QString& path)
 {
-    return KernelPath::physical(KernelPath::joined(QDir::currentPath(), path));
+    return KernelPath::physical(KernelPath::absolute(path));
 }
 
 bool isInside(const QString& path, const QString& folder)

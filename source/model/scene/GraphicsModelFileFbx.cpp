@@ -170,8 +170,7 @@ bool GraphicsModelFileFbx::save(const QString& path, int descriptor, bool embedM
         error = QStringLiteral("no scene loaded");
     } else {
         // As the kernel takes the names: where the saved model's relative names start from.
-        const QString folder = KernelPath::joined(QDir::currentPath(),
-                                                  linkFolder.isEmpty() ? KernelPath::folderOf(path) : linkFolder);
+        const QString folder = KernelPath::absolute(linkFolder.isEmpty() ? KernelPath::folderOf(path) : linkFolder);
         QSet<QString> extractedMedia;
         for (const fbxscene::Video* video : mScene->fbxScene()->videos()) {
             if (!video->extractedFile().isEmpty())
@@ -214,7 +213,7 @@ QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
     if (area.isEmpty())
         return QString();
     const QFileInfo model(path);
-    QString& folder = gModelFolders[KernelPath::resolved(KernelPath::joined(QDir::currentPath(), path))];
+    QString& folder = gModelFolders[KernelPath::resolved(KernelPath::absolute(path))];
     if (folder.isEmpty())
         folder = area + QLatin1Char('/') + QString::number(gModelFolderCount++) + QLatin1Char('-') + model.fileName();
     QDir().mkpath(folder);

@@ -6,7 +6,6 @@
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/image/ImageCache.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -118,9 +117,8 @@ void TextureFbx::setOrigFileName(const QString& fileName)
     if (fileName == origFileName())
         return;
     const GraphicsModelFile* file = modelFile();
-    const QString modelFolder = KernelPath::joined(QDir::currentPath(),
-                                                   KernelPath::folderOf(file ? file->filename(false) : QString()));
-    const QString relative = KernelPath::relative(modelFolder, KernelPath::joined(QDir::currentPath(), fileName));
+    const QString modelFolder = KernelPath::absolute(KernelPath::folderOf(file ? file->filename(false) : QString()));
+    const QString relative = KernelPath::relative(modelFolder, KernelPath::absolute(fileName));
     mFbxTexture->setFileName(fileName);
     mFbxTexture->setRelativeFileName(relative);
     setFileMapping(nullptr);
@@ -134,7 +132,7 @@ void TextureFbx::rebaseRelativeFileName(const QString& folder, const QSet<QStrin
             return; // nothing better to point at: the names stay as the model stores them
         // Named without "..", as the kernel finds it: other programs reading the saved model may take
         // "link/.." by text.
-        mFbxTexture->setFileName(KernelPath::resolved(KernelPath::joined(QDir::currentPath(), file)));
+        mFbxTexture->setFileName(KernelPath::resolved(KernelPath::absolute(file)));
     }
     if (mFbxTexture->fileName().isEmpty())
         return;

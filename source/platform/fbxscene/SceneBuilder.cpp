@@ -148,7 +148,7 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     const ObjectGraph graph(*scene->mDocument, stop);
     SceneBuilder builder(*scene, graph, stop);
     builder.buildVideos(mediaFolder);
-    builder.buildTextures(KernelPath::folderOf(KernelPath::joined(QDir::currentPath(), filePath)));
+    builder.buildTextures(KernelPath::folderOf(KernelPath::absolute(filePath)));
     builder.buildMaterials();
     builder.buildMeshes();
     builder.buildNodes();

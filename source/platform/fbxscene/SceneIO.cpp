@@ -273,8 +273,8 @@ void SceneWriter::apply()
 
 QString SceneWriter::mediaKey(const QString& readFrom, const QString& fileName, const QString& relativeFileName)
 {
-    return KernelPath::resolved(KernelPath::joined(QDir::currentPath(), readFrom)) + QLatin1Char('\n') + fileName
-           + QLatin1Char('\n') + relativeFileName;
+    return KernelPath::resolved(KernelPath::absolute(readFrom)) + QLatin1Char('\n') + fileName + QLatin1Char('\n')
+           + relativeFileName;
 }
 
 QString SceneWriter::sharedKey(const VideoUse& use)

@@ -175,7 +175,7 @@ QList<QFileInfo> DirectoryScanner::allEntries(const QDir& dir) const
 {
     QList<QFileInfo> entries;
     // As the kernel takes the folder's name (absolutePath would drop "link/.." by text).
-    const QByteArray folder = KernelPath::joined(QDir::currentPath(), dir.path()).toUtf8();
+    const QByteArray folder = KernelPath::absolute(dir.path()).toUtf8();
     DIR* stream = ::opendir(folder.constData());
     if (!stream)
         return entries;

@@ -312,7 +312,7 @@ bool FileTools::removeDir(const QString& path)
 {
     // Without trailing slashes ("link/" would be resolved through the link) and relative to the
     // current folder.
-    const QFileInfo top(KernelPath::joined(QDir::currentPath(), path));
+    const QFileInfo top(KernelPath::absolute(path));
     // Removing a link to a folder removes the link, never what it points at.
     if (top.isSymLink())
         return QFile::remove(top.filePath());
@@ -441,7 +441,7 @@ QString FileTools::undecodableName(const QString& path)
     if (!path.contains(QChar::ReplacementCharacter))
         return QString();
     const QFileInfo info(path);
-    const QString folderPath = KernelPath::folderOf(KernelPath::joined(QDir::currentPath(), path));
+    const QString folderPath = KernelPath::folderOf(KernelPath::absolute(path));
     DIR* folder = ::opendir(QFile::encodeName(folderPath).constData());
     if (!folder)
         return QString();

@@ -9,7 +9,7 @@ namespace {
 // The folder as its text names it, made absolute without cleaning (QDir::absolutePath cleans).
 QString wholeFolder(const QDir& dir)
 {
-    return dir.isAbsolute() ? dir.path() : KernelPath::joined(QDir::currentPath(), dir.path());
+    return dir.isAbsolute() ? dir.path() : KernelPath::absolute(dir.path());
 }
 
 } // namespace

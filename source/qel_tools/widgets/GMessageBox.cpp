@@ -1,8 +1,8 @@
 #include "qel_tools/widgets/GMessageBox.h"
-#include "qel_tools/core/KernelPath.h"
 
 #include "platform/desktop/DesktopInteraction.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/GWrappingTextView.h"
