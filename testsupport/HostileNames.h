@@ -84,6 +84,21 @@ inline QStringList markupNames()
     };
 }
 
+// The names a widget reads as codes and the names every message escapes (those that are UTF-8, which a
+// program can hold), each with how every message shows it: the names put through every place the window
+// shows one.
+inline QList<HostileName> widgetNames()
+{
+    QList<HostileName> names;
+    for (const QString& name : markupNames())
+        names.append({"a name a widget reads as codes", name.toUtf8(), name, false});
+    for (const HostileName& hostile : hostileNames()) {
+        if (hostile.isUtf8())
+            names.append(hostile);
+    }
+    return names;
+}
+
 // The first line of `text` (what a program printed, what a box or panel shows) that names something
 // below `folder`, a folder whose name is `hostile`, otherwise than every message shows a name: with an
 // escaped character raw, or a path that holds a blank-ended name outside the quotes that begin before

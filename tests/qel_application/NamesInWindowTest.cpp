@@ -20,20 +20,6 @@ namespace {
 
 using NamesInWindow = ApplicationTest;
 
-// The names a widget reads as codes and the names every message escapes (those that are UTF-8), each
-// with how every message shows it.
-QList<vxtest::HostileName> widgetNames()
-{
-    QList<vxtest::HostileName> names;
-    for (const QString& name : vxtest::markupNames())
-        names.append({"a name a widget reads as codes", name.toUtf8(), name, false});
-    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
-        if (hostile.isUtf8())
-            names.append(hostile);
-    }
-    return names;
-}
-
 // "<name> — <program>", with the modified mark after the name.
 QString expectedTitle(const QString& shown, bool modified)
 {
@@ -51,7 +37,7 @@ QString seenMessageBoxText(const QWidget* box)
 
 TEST_F(NamesInWindow, TheTitleAndTheSavePromptShowTheNameWithTheModifiedMarkAfterIt)
 {
-    for (const vxtest::HostileName& name : widgetNames()) {
+    for (const vxtest::HostileName& name : vxtest::widgetNames()) {
         SCOPED_TRACE(name.what);
         const QString shown = name.shownPath(name.name());
         SCOPED_TRACE(shown.toStdString());
@@ -86,7 +72,7 @@ TEST_F(NamesInWindow, TheTitleAndTheSavePromptShowTheNameWithTheModifiedMarkAfte
 TEST_F(NamesInWindow, TheOpenRecentMenuShowsEachNameAsItIs)
 {
     // The newest five: the menu shows them all at once.
-    const QList<vxtest::HostileName> names = widgetNames();
+    const QList<vxtest::HostileName> names = vxtest::widgetNames();
     for (qsizetype first = 0; first < names.size(); first += GRecentFileProvider::ActionCount) {
         const QList<vxtest::HostileName> batch = names.mid(first, GRecentFileProvider::ActionCount);
         for (auto it = batch.crbegin(); it != batch.crend(); ++it)

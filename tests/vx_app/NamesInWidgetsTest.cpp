@@ -81,11 +81,9 @@ QString shown(const QString& name)
 QList<ShownName> shownNames()
 {
     QList<ShownName> names;
-    for (const QString& name : vxtest::markupNames())
-        names.append({name, name, name});
-    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
-        if (hostile.isUtf8())
-            names.append({QString::fromLatin1(hostile.what), hostile.name(), hostile.shownPath(hostile.name())});
+    for (const vxtest::HostileName& each : vxtest::widgetNames()) {
+        const QString shownName = each.shownPath(each.name());
+        names.append({QString::fromLatin1(each.what) + QStringLiteral(": ") + shownName, each.name(), shownName});
     }
     for (const ShownName& each : names)
         EXPECT_EQ(shown(each.name), each.shown) << each.what.toStdString();

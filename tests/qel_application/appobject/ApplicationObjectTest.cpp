@@ -651,13 +651,7 @@ TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsByDocumentNameAndChecksThe
 TEST_F(ApplicationObject, TheWindowMenuShowsEachDocumentNameAsItIs)
 {
     demo()->waitForLaunch();
-    QList<vxtest::HostileName> names;
-    for (const QString& name : vxtest::markupNames())
-        names.append({"a name a widget reads as codes", name.toUtf8(), name, false});
-    for (const vxtest::HostileName& hostile : vxtest::hostileNames()) {
-        if (hostile.isUtf8())
-            names.append(hostile);
-    }
+    const QList<vxtest::HostileName> names = vxtest::widgetNames();
     QList<TestDocumentWindow*> windows;
     for (const vxtest::HostileName& name : names) {
         const QString document = writeDocument(name.name() + QStringLiteral(".vxtest"), "text");
