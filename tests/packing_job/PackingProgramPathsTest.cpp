@@ -1,0 +1,438 @@
+// The packing program's paths and names as the file system holds them, run as a process: names that are
+// not UTF-8 or hold control characters, a current folder that is gone, not UTF-8 or too deep to name, and
+// paths through links and "..", each the file the kernel opens for it.
+#include "PackingProgramRun.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace packingtest;
+
+// Writes bytes to a file whose name is given as bytes: names that are not UTF-8 have no QString.
+void writeUnderRawName(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ShellRun
+{
+    int exitCode = -1;
+    QByteArray printed; // standard output, then standard error
+};
+
+// Runs the program from a bash command line in `folder`, "$0" in `words` naming it: names that are not
+// UTF-8 have no QString, and bash makes them ($'\xff').
+ShellRun runInShell(const QString& folder, const QString& words)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("bash"), {QStringLiteral("-c"), words, QStringLiteral(VX_PACKING_JOB)});
+    ShellRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.exitCode = process.exitCode();
+    run.printed = process.readAllStandardOutput() + process.readAllStandardError();
+    return run;
+}
+
+// A file name is bytes; one that is not UTF-8 does not survive the program's text paths. The file
+// exists, so the run names that cause, with the name's bytes escaped, rather than "File not found".
+TEST(PackingProgram, NamesThatAreNotUtf8AreRefusedWithTheirCause)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QByteArray folder = QFile::encodeName(temp.path()) + '/';
+    const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
+    const QByteArray image = contentsOf(temp.filePath(QStringLiteral("textures/cube_basecolor.png")));
+    ASSERT_FALSE(model.isEmpty() || image.isEmpty());
+    writeUnderRawName(folder + "m\xff.fbx", model);
+    // The model's texture under a name of the same length with the byte 0xFF, and the image there.
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("tex/textures"))));
+    QByteArray renamed = model;
+    renamed.replace("cube_basecolor.png", "cube_basecol\xffr.png");
+    writeUnderRawName(folder + "tex/model.fbx", renamed);
+    writeUnderRawName(folder + "tex/textures/cube_basecol\xffr.png", image);
+
+    const struct
+    {
+        const char* arguments; // shell words after the program's name
+        const char* message;
+    } cases[] = {
+        {"-o out \"$(printf 'm\\377.fbx')\"", "m\\xFF.fbx: file name is not valid UTF-8"},
+        {"-o \"$(printf 'out\\377')\" model.fbx", "out\\xFF: file name is not valid UTF-8"},
+        {"-o out tex/model.fbx", "cube_basecol\\xFFr.png: file name is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const ShellRun run = runInShell(temp.path(), QStringLiteral("exec \"$0\" ") + QLatin1String(c.arguments));
+        EXPECT_EQ(run.exitCode, 1) << c.arguments;
+        EXPECT_TRUE(run.printed.contains(c.message)) << c.message << "\n" << run.printed.toStdString();
+        EXPECT_FALSE(run.printed.contains("ot found")) << c.arguments << "\n" << run.printed.toStdString();
+    }
+}
+
+// A shell left standing in a folder that was removed: a relative output folder has nothing to be taken
+// from, and the run must not put it at the root of the file system.
+TEST(PackingProgram, ARelativePathFromAFolderThatIsGoneIsRefused)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QString model = temp.filePath(QStringLiteral("model.fbx"));
+    ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("gone")));
+    const ShellRun run = runInShell(
+        temp.path(),
+        QStringLiteral("cd gone && rmdir ../gone && exec \"$0\" -o vx-out-of-a-gone-folder '%1'").arg(model));
+    EXPECT_EQ(run.exitCode, 1) << run.printed.toStdString();
+    EXPECT_TRUE(run.printed.contains("vx-out-of-a-gone-folder: a relative path, and the current folder is gone"))
+        << run.printed.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/vx-out-of-a-gone-folder")));
+}
+
+// The names in `folder`, given as bytes, sorted: names that are not UTF-8 have no QString.
+QList<QByteArray> rawEntries(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Regression: run in a folder whose name is not UTF-8, the program took the current folder for the one
+// whose name holds U+FFFD in place of the byte, and made it: `-o out` wrote the run beside the user's
+// folder, and a model named from there was not found. Every path that needs the current folder is
+// refused, with the folder named with the byte escaped, before anything is made; a run given whole paths
+// packs.
+TEST(PackingProgram, ARelativePathFromAFolderWhoseNameIsNotUtf8IsRefused)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QByteArray top = QFile::encodeName(temp.path());
+    const QByteArray folder = top + "/w\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const auto word = [](const QString& path) { return QLatin1Char('\'') + path + QLatin1Char('\''); };
+    const QString model = word(temp.filePath(QStringLiteral("model.fbx")));
+    const QString out = word(temp.filePath(QStringLiteral("out")));
+    const struct
+    {
+        QString arguments; // shell words after the program's name
+        const char* relative;
+    } cases[] = {
+        {QStringLiteral("-o out ") + model, "out"},
+        {QStringLiteral("-o ") + out + QStringLiteral(" ../model.fbx"), "../model.fbx"},
+        {QStringLiteral("--log log.txt -o ") + out + QLatin1Char(' ') + model, "log.txt"},
+        {QStringLiteral("--save-project p.vx3d -o ") + out + QLatin1Char(' ') + model, "p.vx3d"},
+    };
+    const QString inFolder = QStringLiteral("cd \"$(printf 'w\\377')\" && exec \"$0\" ");
+    for (const auto& c : cases) {
+        const ShellRun run = runInShell(temp.path(), inFolder + c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.relative;
+        const QString refusal = temp.path()
+                                + QStringLiteral("/w\\xFF: file name is not valid UTF-8 (the current folder, which "
+                                                 "the relative path %1 is taken from)")
+                                      .arg(QLatin1String(c.relative));
+        EXPECT_TRUE(run.printed.contains(refusal.toUtf8())) << run.printed.toStdString();
+    }
+    const QList<QByteArray> untouched{"model.fbx", "textures", "w\xff"};
+    EXPECT_EQ(rawEntries(top), untouched);
+    EXPECT_EQ(rawEntries(folder), QList<QByteArray>());
+
+    const ShellRun packed = runInShell(temp.path(), inFolder + QStringLiteral("-o ") + out + QLatin1Char(' ') + model);
+    EXPECT_EQ(packed.exitCode, 0) << packed.printed.toStdString();
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("out/model.fbx"))).isFile());
+    const QList<QByteArray> packedBeside{"model.fbx", "out", "textures", "w\xff"};
+    EXPECT_EQ(rawEntries(top), packedBeside);
+    EXPECT_EQ(::rmdir(folder.constData()), 0) << "nothing is made in the folder";
+}
+
+// Whether the program's output holds a raw control byte other than its own line feeds (a C1 control as
+// its UTF-8), or a line that starts with the forged text of a name.
+std::string controlledOutput(const QByteArray& printed)
+{
+    for (qsizetype at = 0; at < printed.size(); ++at) {
+        const auto byte = uchar(printed.at(at));
+        const bool c1 = byte == 0xC2 && at + 1 < printed.size() && uchar(printed.at(at + 1)) >= 0x80
+                        && uchar(printed.at(at + 1)) <= 0x9F;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1)
+            return "raw control byte at " + std::to_string(at);
+    }
+    for (const QByteArray& line : printed.split('\n')) {
+        if (line.startsWith("FORGED"))
+            return "forged line";
+    }
+    return {};
+}
+
+// Regression: names come from strangers, and the program printed them raw: a texture's name inside a
+// model, the model file's name, the output folder's path and the key's path (from XDG_DATA_HOME). An
+// escape sequence in one cleared the screen or retitled the terminal, and a line feed printed a forged
+// line of its own. Each name, holding ESC, BEL, CR and a line feed with a forged line after it, or a byte
+// that is not UTF-8 beside an ESC, is printed with those escaped.
+TEST(PackingProgram, NamesArePrintedWithTheirControlCharactersEscaped)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    const QByteArray folder = QFile::encodeName(temp.path()) + '/';
+    const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
+    const QByteArray image = contentsOf(temp.filePath(QStringLiteral("textures/cube_basecolor.png")));
+    ASSERT_FALSE(model.isEmpty() || image.isEmpty());
+    const QByteArray forged = "\x1b]0;T\a\x1b[2J\r\nFORGED: done";
+    writeUnderRawName(folder + "m" + forged + ".fbx", model);
+    writeUnderRawName(folder + "m\xff\x1b.fbx", model);
+    // The model's texture under names of the stored name's length: one not on disk, one there that is not
+    // UTF-8.
+    QByteArray missing = model;
+    missing.replace("cube_basecolor.png", "\x1b[2J\a\r\nFORGED:.png");
+    writeUnderRawName(folder + "missing.fbx", missing);
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("tex/textures"))));
+    QByteArray undecodable = model;
+    undecodable.replace("cube_basecolor.png", "\a\r\nFORGED:do\xff\x1b.png");
+    writeUnderRawName(folder + "tex/model.fbx", undecodable);
+    writeUnderRawName(folder + "tex/textures/\a\r\nFORGED:do\xff\x1b.png", image);
+    // A data home that is a file: the key's folder cannot be made there, and the warning names its path.
+    writeUnderRawName(folder + "data" + forged, "a file");
+
+    const struct
+    {
+        const char* environment; // bash words before the program's name
+        const char* arguments;   // and after it
+        const char* shown;       // how the name shows in the output
+    } cases[] = {
+        {"", "-o out missing.fbx", "\\x1B[2J\\x07\\x0D\\x0AFORGED:.png"},
+        {"", "-o out tex/model.fbx", "\\x07\\x0D\\x0AFORGED:do\\xFF\\x1B.png"},
+        {"", "-o out $'m\\e]0;T\\a\\e[2J\\r\\nFORGED: done.fbx'", "m\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done.fbx"},
+        {"", "-o out $'m\\xff\\e.fbx'", "m\\xFF\\x1B.fbx"},
+        {"", "-o $'out\\e]0;T\\a\\e[2J\\r\\nFORGED: done' model.fbx",
+         "out\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done"},
+        {"", "-o $'out\\xff\\e' model.fbx", "out\\xFF\\x1B"},
+        {"XDG_DATA_HOME=\"$PWD\"/$'data\\e]0;T\\a\\e[2J\\r\\nFORGED: done'", "-o out1 model.fbx",
+         "data\\x1B]0;T\\x07\\x1B[2J\\x0D\\x0AFORGED: done/vellumix3d"},
+        {"XDG_DATA_HOME=\"$PWD\"/model.fbx/$'\\xff\\e'", "-o out2 model.fbx", "model.fbx/\\xFF\\x1B/vellumix3d"},
+    };
+    for (const auto& c : cases) {
+        const ShellRun run = runInShell(temp.path(), QLatin1String(c.environment) + QStringLiteral(" exec \"$0\" ")
+                                                         + QLatin1String(c.arguments));
+        ASSERT_NE(run.exitCode, -1) << c.arguments;
+        EXPECT_EQ(controlledOutput(run.printed), std::string()) << c.arguments << "\n" << run.printed.toStdString();
+        EXPECT_TRUE(run.printed.contains(c.shown)) << c.shown << "\n" << run.printed.toStdString();
+    }
+}
+
+// Maya's cube as `folder`/cube.fbx whose base colour is the texture `texture` (as the model names it,
+// relative to its folder), its other textures beside it in "textures".
+void placeCubeNaming(const QString& folder, const QByteArray& texture)
+{
+    const QString cube = vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"));
+    QFile original(cube + QStringLiteral("/maya_textured_cube_6100_ascii.fbx"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    writeBytes(folder + QStringLiteral("/cube.fbx"),
+               original.readAll().replace("textures\\checkerboard_diffuse.png", texture));
+    const QDir textures(cube + QStringLiteral("/textures"));
+    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        if (!name.contains(QLatin1String("diffuse")))
+            copyTo(textures.filePath(name), folder + QStringLiteral("/textures/") + name);
+    }
+}
+
+void paintTexture(const QString& path, QRgb colour)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+// Which of the two base colours the atlases in `out` show: "red", "green", "both" or "none".
+QString colourPacked(const QString& out)
+{
+    bool red = false;
+    bool green = false;
+    const QDir textures(out + QStringLiteral("/textures"));
+    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        const QImage image = QImage(textures.filePath(name)).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                red = red || image.pixel(x, y) == qRgb(255, 0, 0);
+                green = green || image.pixel(x, y) == qRgb(0, 255, 0);
+            }
+        }
+    }
+    return red && green ? QStringLiteral("both")
+           : red        ? QStringLiteral("red")
+           : green      ? QStringLiteral("green")
+                        : QStringLiteral("none");
+}
+
+// Regression: paths were made whole by text, and "x/.." was dropped before the link x was followed,
+// where the kernel, the shell and every other reader go up from where the link leads. A model in a
+// linked folder packed the texture "../tex.png" beside the link rather than its own, "lnk/../cube.fbx"
+// packed "./cube.fbx", and "-o lnk/../out", "--log" and "--save-project" through "lnk/.." wrote beside
+// the link. In each case the green file is the one the kernel opens for the spelling, the red one the one
+// cleaning the text gives; the names are shown as typed.
+TEST(PackingProgram, PathsThroughALinkAndDotDotAreTheFilesTheKernelOpens)
+{
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        QString out;         // the output folder the run writes
+        QString colour;      // the base colour packed
+        QStringList made;    // files that exist after the run
+        QStringList notMade; // files that do not
+        QString shown;       // printed, after the temporary folder's path
+    } cases[] = {
+        {"a texture ../ of a model in a linked folder",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("proj/m/cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
+        {"a model through lnk/..",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("lnk/../cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
+        {"the output folder through lnk/..",
+         {QStringLiteral("-o"), QStringLiteral("lnk/../out"), QStringLiteral("cube.fbx")},
+         QStringLiteral("other/out"),
+         QStringLiteral("red"),
+         {QStringLiteral("other/out/cube.fbx")},
+         {QStringLiteral("out")},
+         QStringLiteral("/lnk/../out (")},
+        {"the log through lnk/..",
+         {QStringLiteral("--log"), QStringLiteral("lnk/../log.txt"), QStringLiteral("-o"), QStringLiteral("out"),
+          QStringLiteral("cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("red"),
+         {QStringLiteral("other/log.txt")},
+         {QStringLiteral("log.txt")},
+         QString()},
+        {"the project saved through lnk/..",
+         {QStringLiteral("--save-project"), QStringLiteral("lnk/../p.vx3d"), QStringLiteral("-o"),
+          QStringLiteral("out"), QStringLiteral("lnk/../cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {QStringLiteral("other/p.vx3d")},
+         {QStringLiteral("p.vx3d")},
+         QString()},
+        {"a project naming its model through lnk/..",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("q.vx3d")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString t = temp.path() + QLatin1Char('/');
+        // proj/m is a link to real/deep/m, whose model names "../tex.png": real/deep/tex.png.
+        placeCubeNaming(t + QStringLiteral("real/deep/m"), "../tex.png");
+        paintTexture(t + QStringLiteral("real/deep/tex.png"), qRgb(0, 255, 0));
+        paintTexture(t + QStringLiteral("proj/tex.png"), qRgb(255, 0, 0));
+        ASSERT_TRUE(QFile::link(t + QStringLiteral("real/deep/m"), t + QStringLiteral("proj/m")));
+        // lnk is a link to other/deep: lnk/.. is other, with its green cube; the red one is beside lnk.
+        ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("other/deep")));
+        ASSERT_TRUE(QFile::link(t + QStringLiteral("other/deep"), t + QStringLiteral("lnk")));
+        placeCubeNaming(t + QStringLiteral("other"), "tex.png");
+        paintTexture(t + QStringLiteral("other/tex.png"), qRgb(0, 255, 0));
+        placeCubeNaming(temp.path(), "tex.png");
+        paintTexture(t + QStringLiteral("tex.png"), qRgb(255, 0, 0));
+        // A project beside lnk whose stored relative model path goes through it.
+        writeBytes(t + QStringLiteral("q.vx3d"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+                   "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>lnk/../cube.fbx</filename>"
+                   "</model_file>\n</model_files>\n</vellumix3d_project>\n");
+
+        const ProgramRun run = runProgram(QStringList{QStringLiteral("--format"), QStringLiteral("png")} + c.arguments,
+                                          temp.path());
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(colourPacked(t + c.out), c.colour);
+        for (const QString& file : c.made)
+            EXPECT_TRUE(QFileInfo::exists(t + file)) << file.toStdString();
+        for (const QString& file : c.notMade)
+            EXPECT_FALSE(QFileInfo::exists(t + file)) << file.toStdString();
+        if (!c.shown.isEmpty()) {
+            EXPECT_TRUE(run.out.contains(temp.path() + c.shown)) << run.out.toStdString();
+        }
+        if (QFileInfo::exists(t + QStringLiteral("other/p.vx3d"))) {
+            // The project saved names its model so that it reads the same file again.
+            const ProgramRun again = runProgram({QStringLiteral("--format"), QStringLiteral("png"),
+                                                 QStringLiteral("-o"), QStringLiteral("again"),
+                                                 QStringLiteral("other/p.vx3d")},
+                                                temp.path());
+            ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+            EXPECT_EQ(colourPacked(t + QStringLiteral("again")), QStringLiteral("green"));
+        }
+    }
+}
+
+// Regression: in a folder whose whole path is longer than the system takes (4,096 bytes), where "cat
+// m.fbx" works, an existing model was "File not found" and "-o out" failed naming the current folder.
+// A relative path there is refused as too long, naming it; whole paths pack.
+TEST(PackingProgram, ARelativePathFromAFolderTooDeepToNameIsRefusedAsTooLong)
+{
+    QTemporaryDir temp;
+    placeCube(temp.path());
+    // 23 folders of 200 bytes below the temporary folder: past 4,096 bytes, each name within the limit.
+    const QString name(200, QLatin1Char('d'));
+    QString setUp = QStringLiteral("true");
+    for (int i = 0; i < 23; ++i)
+        setUp += QStringLiteral(" && mkdir %1 && cd %1").arg(name);
+    const QString model = temp.filePath(QStringLiteral("model.fbx"));
+    const QString out = temp.filePath(QStringLiteral("out"));
+    setUp += QStringLiteral(" && cp '%1' m.fbx && ").arg(model);
+    const struct
+    {
+        QString arguments;
+        const char* refused; // the name refused, after the deep folder
+    } cases[] = {
+        {QStringLiteral("-o '") + out + QStringLiteral("' m.fbx"), "/m.fbx"},
+        {QStringLiteral("-o out2 '") + model + QLatin1Char('\''), "/out2"},
+        {QStringLiteral("--log log.txt -o '") + out + QStringLiteral("' '") + model + QLatin1Char('\''), "/log.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        QTemporaryDir run;
+        const ShellRun refused = runInShell(run.path(), setUp + QStringLiteral("exec \"$0\" ") + c.arguments);
+        EXPECT_EQ(refused.exitCode, 1) << refused.printed.toStdString();
+        EXPECT_TRUE(refused.printed.contains(QByteArray(c.refused) + ": File name too long: the whole path takes "))
+            << refused.printed.toStdString();
+        EXPECT_FALSE(refused.printed.contains("File not found")) << refused.printed.toStdString();
+    }
+    QTemporaryDir whole;
+    const ShellRun packed = runInShell(whole.path(),
+                                       setUp + QStringLiteral("exec \"$0\" -o '%1' '%2'").arg(out, model));
+    EXPECT_EQ(packed.exitCode, 0) << packed.printed.toStdString();
+    EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("out/model.fbx"))).isFile());
+}
