@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -289,6 +290,14 @@ QString colourPacked(const QString& out)
                         : QStringLiteral("none");
 }
 
+// A project beside its models naming the one model `stored`.
+void writeProject(const QString& path, const QByteArray& stored)
+{
+    writeBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+                     "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>"
+                         + stored + "</filename></model_file>\n</model_files>\n</vellumix3d_project>\n");
+}
+
 // Regression: paths were made whole by text, and "x/.." was dropped before the link x was followed,
 // where the kernel, the shell and every other reader go up from where the link leads. A model in a
 // linked folder packed the texture "../tex.png" beside the link rather than its own, "lnk/../cube.fbx"
@@ -351,6 +360,28 @@ TEST(PackingProgram, PathsThroughALinkAndDotDotAreTheFilesTheKernelOpens)
          {},
          {},
          QString()},
+        // "@" stands for the temporary folder's whole path; r is a link to the root, whose ".." is the root.
+        {"a model through a link to the root and ..",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("r/..@/lnk/../cube.fbx")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
+        {"the output folder through a link to the root and ..",
+         {QStringLiteral("-o"), QStringLiteral("r/..@/lnk/../o3"), QStringLiteral("cube.fbx")},
+         QStringLiteral("other/o3"),
+         QStringLiteral("red"),
+         {QStringLiteral("other/o3/cube.fbx")},
+         {QStringLiteral("o3")},
+         QString()},
+        {"a project naming its model through links to the root and ..",
+         {QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("q2.vx3d")},
+         QStringLiteral("out"),
+         QStringLiteral("green"),
+         {},
+         {},
+         QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,12 +400,14 @@ TEST(PackingProgram, PathsThroughALinkAndDotDotAreTheFilesTheKernelOpens)
         placeCubeNaming(temp.path(), "tex.png");
         paintTexture(t + QStringLiteral("tex.png"), qRgb(255, 0, 0));
         // A project beside lnk whose stored relative model path goes through it.
-        writeBytes(t + QStringLiteral("q.vx3d"),
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
-                   "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>lnk/../cube.fbx</filename>"
-                   "</model_file>\n</model_files>\n</vellumix3d_project>\n");
+        writeProject(t + QStringLiteral("q.vx3d"), "lnk/../cube.fbx");
+        ASSERT_TRUE(QFile::link(QStringLiteral("/"), t + QStringLiteral("r")));
+        writeProject(t + QStringLiteral("q2.vx3d"),
+                     "r/../proc/self/root/.." + QFile::encodeName(temp.path()) + "/lnk/../cube.fbx");
 
-        const ProgramRun run = runProgram(QStringList{QStringLiteral("--format"), QStringLiteral("png")} + c.arguments,
+        QStringList arguments = c.arguments;
+        arguments.replaceInStrings(QStringLiteral("@"), temp.path());
+        const ProgramRun run = runProgram(QStringList{QStringLiteral("--format"), QStringLiteral("png")} + arguments,
                                           temp.path());
         ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
         EXPECT_EQ(colourPacked(t + c.out), c.colour);
@@ -435,4 +468,139 @@ TEST(PackingProgram, ARelativePathFromAFolderTooDeepToNameIsRefusedAsTooLong)
                                        setUp + QStringLiteral("exec \"$0\" -o '%1' '%2'").arg(out, model));
     EXPECT_EQ(packed.exitCode, 0) << packed.printed.toStdString();
     EXPECT_TRUE(QFileInfo(temp.filePath(QStringLiteral("out/model.fbx"))).isFile());
+}
+
+// Regression: a name the kernel refuses a step of ("missing/..", "file.txt/..", a loop, a link to nothing
+// or to a file before "..", a trailing "/" or "/." after a file) was tidied into the name of the file
+// beside it, and that model was packed, from a project and on the command line; a stored name too long for
+// the system was shortened into another file's. Each is refused with the kernel's cause, naming it, and
+// nothing is written.
+TEST(PackingProgram, NamesTheKernelRefusesAreRefusedWithItsCause)
+{
+    const QString tooLong = QStringLiteral("plain/") + QStringLiteral("./").repeated(2100)
+                            + QStringLiteral("../cube.fbx");
+    const struct
+    {
+        QString name;
+        const char* cause;
+        bool typed; // also given on the command line (a name that long is not the program's to refuse there)
+    } cases[] = {
+        {QStringLiteral("missing/../cube.fbx"), "File not found", true},
+        {QStringLiteral("dangling/../cube.fbx"), "File not found", true},
+        {QStringLiteral("file.txt/../cube.fbx"), "Not a folder", true},
+        {QStringLiteral("flink/../cube.fbx"), "Not a folder", true},
+        {QStringLiteral("cube.fbx/"), "Not a folder", true},
+        {QStringLiteral("cube.fbx/."), "Not a folder", true},
+        {QStringLiteral("lnk/../cube.fbx/"), "Not a folder", true},
+        {QStringLiteral("loop1/../cube.fbx"), "Too many links", true},
+        {tooLong, "File name too long", false},
+    };
+    QTemporaryDir temp;
+    const QString t = temp.path() + QLatin1Char('/');
+    placeCubeNaming(temp.path(), "tex.png");
+    paintTexture(t + QStringLiteral("tex.png"), qRgb(255, 0, 0));
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("other/deep")));
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("plain")));
+    placeCubeNaming(t + QStringLiteral("other"), "tex.png");
+    writeBytes(t + QStringLiteral("file.txt"), "text");
+    for (const auto& [name, target] : {std::pair{"lnk", "other/deep"},
+                                       {"loop1", "loop2"},
+                                       {"loop2", "loop1"},
+                                       {"dangling", "nothere"},
+                                       {"flink", "cube.fbx"}})
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(target), t + QString::fromLatin1(name)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.left(100).toStdString());
+        writeProject(t + QStringLiteral("q.vx3d"), c.name.toUtf8());
+        const QStringList before = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        QList<QStringList> argumentLists{{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("q.vx3d")}};
+        if (c.typed)
+            argumentLists.append({QStringLiteral("-o"), QStringLiteral("out"), c.name});
+        for (const QStringList& arguments : argumentLists) {
+            const ProgramRun run = runProgram(arguments, temp.path());
+            EXPECT_EQ(run.exitCode, 1) << arguments.last().toStdString();
+            EXPECT_TRUE(run.err.contains(QLatin1String(c.cause))) << run.err.toStdString();
+            EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        }
+    }
+    // An output folder through such a step is refused before anything is locked or made.
+    for (const char* out : {"file.txt/../o3", "loop1/../o3", "cube.fbx/"}) {
+        SCOPED_TRACE(out);
+        const QStringList before = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        const ProgramRun run = runProgram({QStringLiteral("-o"), QString::fromLatin1(out), QStringLiteral("cube.fbx")},
+                                          temp.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String(out))) << run.err.toStdString();
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    }
+}
+
+// Regression: a link into a folder whose name is not UTF-8 was decoded into the name of another folder
+// (U+FFFD's bytes): the texture "l/../tex.png" was read from that decoy, and an output folder and the
+// model's folder, two such folders, were taken as one and the run refused.
+TEST(PackingProgram, LinksIntoFoldersWhoseNamesAreNotUtf8LeadWhereTheKernelGoes)
+{
+    QTemporaryDir temp;
+    const QByteArray t = QFile::encodeName(temp.path()) + '/';
+    placeCubeNaming(temp.path() + QStringLiteral("/m3"), "l/../tex.png");
+    ASSERT_EQ(::mkdir(t
+                          + "\xFF"
+                            "dir",
+                      0755),
+              0);
+    ASSERT_EQ(::mkdir(t
+                          + "\xFF"
+                            "dir/sub",
+                      0755),
+              0);
+    ASSERT_EQ(::symlink("../\xFF"
+                        "dir/sub",
+                        t + "m3/l"),
+              0);
+    QImage green(64, 64, QImage::Format_RGB32);
+    green.fill(qRgb(0, 255, 0));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(green.save(&buffer, "PNG"));
+    }
+    writeUnderRawName(t
+                          + "\xFF"
+                            "dir/tex.png",
+                      png);
+    paintTexture(temp.path() + QStringLiteral("/\uFFFDdir/tex.png"), qRgb(255, 0, 0));
+    // The output folder lo and the model's folder lm lead to \xFFout and \xFEout.
+    ASSERT_EQ(::mkdir(t
+                          + "\xFF"
+                            "out",
+                      0755),
+              0);
+    ASSERT_EQ(::mkdir(t
+                          + "\xFE"
+                            "out",
+                      0755),
+              0);
+    ASSERT_EQ(::symlink("\xFF"
+                        "out",
+                        t + "lo"),
+              0);
+    ASSERT_EQ(::symlink("\xFE"
+                        "out",
+                        t + "lm"),
+              0);
+    placeCube(temp.path() + QStringLiteral("/lm"));
+
+    const ProgramRun texture = runProgram({QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("-o"),
+                                           QStringLiteral("out"), QStringLiteral("m3/cube.fbx")},
+                                          temp.path());
+    ASSERT_EQ(texture.exitCode, 0) << texture.out.toStdString() << texture.err.toStdString();
+    EXPECT_EQ(colourPacked(temp.path() + QStringLiteral("/out")), QStringLiteral("green"));
+
+    const ProgramRun apart = runProgram({QStringLiteral("-o"), QStringLiteral("lo"), QStringLiteral("lm/model.fbx")},
+                                        temp.path());
+    EXPECT_EQ(apart.exitCode, 0) << apart.out.toStdString() << apart.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(temp.path() + QStringLiteral("/lo/model.fbx")));
+    // QTemporaryDir takes names as text and cannot remove those that are not UTF-8.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), temp.path()});
 }

@@ -8,11 +8,44 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
 using namespace vx;
 
 namespace {
 
-// lnk is a link to other/deep, so that lnk/.. is other; plain is a folder.
+void makeFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ::close(fd);
+}
+
+// Removes what the folder `fd` holds, name by name from the folder before it; closes `fd`.
+void removeBelow(int fd)
+{
+    DIR* folder = ::fdopendir(fd);
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (::unlinkat(fd, name.constData(), 0) != 0) {
+            removeBelow(::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ::unlinkat(fd, name.constData(), AT_REMOVEDIR);
+        }
+    }
+    ::closedir(folder);
+}
+
+// lnk is a link to other/deep, so that lnk/.. is other; plain is a folder; r is a link to the root; the
+// rest are the steps the kernel refuses and a folder whose name is not UTF-8, beside the folder its name
+// decodes to (U+FFFD's bytes), which holds a decoy.
 struct LinkedFolders
 {
     QTemporaryDir temp;
@@ -20,39 +53,179 @@ struct LinkedFolders
     LinkedFolders()
         : top(QDir(temp.path()).canonicalPath())
     {
+        const QByteArray t = QFile::encodeName(top) + '/';
         QDir().mkpath(top + QStringLiteral("/other/deep"));
         QDir().mkpath(top + QStringLiteral("/plain"));
         QFile::link(top + QStringLiteral("/other/deep"), top + QStringLiteral("/lnk"));
+        for (const char* file : {"m.fbx", "other/m.fbx", "file.txt", "decoy.fbx"})
+            makeFile(t + file);
+        for (const auto& [name, target] : {std::pair{"r", "/"},
+                                           {"loop1", "loop2"},
+                                           {"loop2", "loop1"},
+                                           {"dangling", "nothere"},
+                                           {"flink", "decoy.fbx"}})
+            ::symlink(target, (t + name).constData());
+        ::mkdir(t
+                    + "\xFF"
+                      "dir",
+                0755);
+        ::mkdir(t
+                    + "\xFF"
+                      "dir/sub",
+                0755);
+        makeFile(t
+                 + "\xFF"
+                   "dir/tex.png");
+        ::symlink("\xFF"
+                  "dir/sub",
+                  (t + "l").constData());
+        ::mkdir(t
+                    + "\xEF\xBF\xBD"
+                      "dir",
+                0755);
+        makeFile(t
+                 + "\xEF\xBF\xBD"
+                   "dir/tex.png");
+        // A tree T, to be moved: plink a relative link to its real/deep/pdir, alink a whole link to X/assets
+        // outside it.
+        QDir().mkpath(top + QStringLiteral("/T/real/deep/pdir"));
+        QDir().mkpath(top + QStringLiteral("/X/assets"));
+        makeFile(t + "X/assets/mE.fbx");
+        ::symlink("real/deep/pdir", (t + "T/plink").constData());
+        ::symlink((t + "X/assets").constData(), (t + "T/alink").constData());
     }
+    // QTemporaryDir takes names as text and whole: it cannot remove names that are not UTF-8, nor folders
+    // deeper than the system names.
+    ~LinkedFolders() { removeBelow(::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+    LinkedFolders(const LinkedFolders&) = delete;
+    LinkedFolders& operator=(const LinkedFolders&) = delete;
 };
+
+// The file the kernel opens for `path` (device and inode), or the errno it refuses it with.
+std::pair<std::pair<dev_t, ino_t>, int> kernelOpens(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return {{}, errno};
+    struct stat info
+    {
+    };
+    ::fstat(fd, &info);
+    ::close(fd);
+    return {{info.st_dev, info.st_ino}, 0};
+}
 
 } // namespace
 
-TEST(KernelPath, JoinsAndResolvesAsTheKernelTakesDotDotAfterALink)
+// Each case is taken by the kernel first: where it opens a file, the name resolved opens that file; where
+// it refuses a step, the refusal names that cause and the name resolved stays as given, so that nothing
+// else is opened in its place.
+TEST(KernelPath, EachStepGoesAsTheKernelGoesIt)
 {
     const LinkedFolders f;
     const QString t = f.top;
+    const QString tooLong = QStringLiteral("plain/") + QStringLiteral("./").repeated(2100) + QStringLiteral("../m.fbx");
     const struct
     {
         QString path;
-        QString joined;   // joined to the folder, as shown
-        QString resolved; // the same file without ".."
+        QString resolved;    // the same file without "..", after the folder ("" where it is the path as given)
+        const char* refused; // how the refusal begins ("" where the kernel goes every step)
     } cases[] = {
-        {QStringLiteral("lnk/../m.fbx"), t + QStringLiteral("/lnk/../m.fbx"), t + QStringLiteral("/other/m.fbx")},
-        {QStringLiteral("plain/../m.fbx"), t + QStringLiteral("/plain/../m.fbx"), t + QStringLiteral("/m.fbx")},
-        {QStringLiteral("./lnk//x/./y/"), t + QStringLiteral("/lnk/x/y"), t + QStringLiteral("/lnk/x/y")},
-        {QStringLiteral("lnk/../new/../out"), t + QStringLiteral("/lnk/../new/../out"),
-         t + QStringLiteral("/other/out")},
-        {QStringLiteral("/../abs"), QStringLiteral("/abs"), QStringLiteral("/abs")},
+        {QStringLiteral("lnk/../m.fbx"), QStringLiteral("/other/m.fbx"), ""},
+        {QStringLiteral("plain/../m.fbx"), QStringLiteral("/m.fbx"), ""},
+        {QStringLiteral("./lnk//x/./y/"), QStringLiteral("/lnk/x/y"), ""},
+        {QStringLiteral("r/..") + t + QStringLiteral("/m.fbx"), QStringLiteral("/m.fbx"), ""},
+        {QStringLiteral("r/../proc/self/root/..") + t + QStringLiteral("/lnk/../m.fbx"), QStringLiteral("/other/m.fbx"),
+         ""},
+        {QStringLiteral("missing/../decoy.fbx"), QString(), "File not found: the path goes on after "},
+        {QStringLiteral("lnk/../new/../out"), QString(), "File not found: the path goes on after "},
+        {QStringLiteral("dangling/../decoy.fbx"), QString(), "File not found: the path goes on after "},
+        {QStringLiteral("file.txt/../decoy.fbx"), QString(), "Not a folder: the path goes on after "},
+        {QStringLiteral("flink/../decoy.fbx"), QString(), "Not a folder: the path goes on after "},
+        {QStringLiteral("decoy.fbx/"), QString(), "Not a folder: the path goes on after "},
+        {QStringLiteral("decoy.fbx/."), QString(), "Not a folder: the path goes on after "},
+        {QStringLiteral("lnk/../m.fbx/"), QString(), "Not a folder: the path goes on after "},
+        {QStringLiteral("loop1/../decoy.fbx"), QString(), "Too many links: "},
+        {tooLong, QString(), "File name too long: the whole path takes "},
+        // The link leads into a folder whose name is not UTF-8: no text names it, the name as given does.
+        {QStringLiteral("l/../tex.png"), QStringLiteral("/l/../tex.png"), ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.toStdString());
-        const QString joined = KernelPath::joined(t, c.path);
-        EXPECT_EQ(joined, c.joined);
-        EXPECT_EQ(KernelPath::resolved(joined), c.resolved);
+        SCOPED_TRACE(c.path.left(200).toStdString());
+        const QString given = t + QLatin1Char('/') + c.path;
+        const auto [file, error] = kernelOpens(given);
+        const QString resolved = KernelPath::resolved(given);
+        const QString refused = KernelPath::whyRefused(given);
+        if (*c.refused != 0) {
+            EXPECT_TRUE(refused.startsWith(QLatin1String(c.refused))) << refused.toStdString();
+            EXPECT_NE(error, 0);
+            EXPECT_EQ(resolved, given);
+            continue;
+        }
+        EXPECT_EQ(refused, QString());
+        EXPECT_EQ(resolved, t + c.resolved);
+        if (error == 0) {
+            EXPECT_EQ(kernelOpens(resolved), std::pair(file, 0));
+        }
     }
+    EXPECT_EQ(KernelPath::resolved(t + QStringLiteral("/r/..")), QStringLiteral("/"));
+    EXPECT_EQ(KernelPath::joined(t, QStringLiteral("./lnk//x/./y/")), t + QStringLiteral("/lnk/x/y"));
+    EXPECT_EQ(KernelPath::joined(t, QStringLiteral("lnk/../new/../out")), t + QStringLiteral("/lnk/../new/../out"));
+    EXPECT_EQ(KernelPath::joined(t, QStringLiteral("/../abs")), QStringLiteral("/abs"));
     EXPECT_EQ(KernelPath::folderOf(t + QStringLiteral("/lnk/../m.fbx")), t + QStringLiteral("/lnk/.."));
     EXPECT_EQ(KernelPath::folderOf(QStringLiteral("/m.fbx")), QStringLiteral("/"));
+}
+
+// Regression: a link into a folder whose name is not UTF-8 was decoded, and two such folders compared as one.
+TEST(KernelPath, FoldersWhoseNamesAreNotUtf8StayApartWhenCompared)
+{
+    const LinkedFolders f;
+    const QByteArray t = QFile::encodeName(f.top) + '/';
+    ::mkdir(t
+                + "\xFE"
+                  "dir",
+            0755);
+    ::symlink("\xFE"
+              "dir",
+              (t + "l2").constData());
+    ::symlink("\xFF"
+              "dir",
+              (t + "l3").constData());
+    const QString physical = KernelPath::physical(f.top + QStringLiteral("/l3"));
+    EXPECT_NE(physical, KernelPath::physical(f.top + QStringLiteral("/l2")));
+    EXPECT_EQ(physical, KernelPath::physical(f.top + QStringLiteral("/l/..")));
+    EXPECT_NE(physical, KernelPath::physical(f.top + QStringLiteral("/\uFFFDdir")));
+}
+
+// Regression: a texture "L/../W/tex.png", L a link into a folder about 4,000 bytes deep, was said missing
+// where the kernel opens it step by step: resolved, its name was longer than the system takes.
+TEST(KernelPath, ANameTheKernelOpensIsNeverResolvedPastTheSystemsLimit)
+{
+    const LinkedFolders f;
+    const QByteArray name(200, 'd');
+    const QByteArray wide(250, 'w');
+    int folder = ::open(QFile::encodeName(f.top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QByteArray deep = QFile::encodeName(f.top);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(::mkdirat(folder, name.constData(), 0755), 0);
+        const int next = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+        deep += '/' + name;
+    }
+    ASSERT_EQ(::mkdirat(folder, "x", 0755), 0);
+    ASSERT_EQ(::mkdirat(folder, wide.constData(), 0755), 0);
+    const int file = ::openat(folder, (wide + "/tex.png").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(folder);
+    ASSERT_EQ(::symlink((deep + "/x").constData(), (QFile::encodeName(f.top) + "/L").constData()), 0);
+
+    const QString given = f.top + QStringLiteral("/L/../") + QString::fromLatin1(wide) + QStringLiteral("/tex.png");
+    const auto opened = kernelOpens(given);
+    ASSERT_EQ(opened.second, 0);
+    EXPECT_EQ(kernelOpens(KernelPath::resolved(given)), opened);
+    EXPECT_EQ(KernelPath::whyRefused(given), QString());
 }
 
 TEST(KernelPath, StoredRelativeNamesReachTheSameFileAgain)
@@ -71,12 +244,23 @@ TEST(KernelPath, StoredRelativeNamesReachTheSameFileAgain)
         {t, t + QStringLiteral("/lnk/../m.fbx"), QStringLiteral("other/m.fbx")},
         // From a linked folder, the steps up are counted from where its link leads.
         {t + QStringLiteral("/lnk"), t + QStringLiteral("/plain/m.fbx"), QStringLiteral("../../plain/m.fbx")},
+        // ... and the steps down keep the links of the file's own name: a name that holds where T moves.
+        {t + QStringLiteral("/T/plink"), t + QStringLiteral("/T/alink/mE.fbx"),
+         QStringLiteral("../../../alink/mE.fbx")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.folder + QStringLiteral(" ") + c.file).toStdString());
         EXPECT_EQ(relativeFileName(QDir(c.folder), c.file), c.stored);
         EXPECT_EQ(KernelPath::resolved(absoluteFileName(QDir(c.folder), c.stored)), KernelPath::resolved(c.file));
     }
+    // Moved two folders deeper, T's stored name reaches the same file.
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("/a/b")));
+    ASSERT_TRUE(QDir().rename(t + QStringLiteral("/T"), t + QStringLiteral("/a/b/T")));
+    const QString moved = absoluteFileName(QDir(t + QStringLiteral("/a/b/T/plink")),
+                                           QStringLiteral("../../../alink/mE.fbx"));
+    const auto file = kernelOpens(t + QStringLiteral("/X/assets/mE.fbx"));
+    ASSERT_EQ(file.second, 0);
+    EXPECT_EQ(kernelOpens(moved), file);
     // Read back, a stored name through a link goes up from where the link leads.
     EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("lnk/../m.fbx")), t + QStringLiteral("/other/m.fbx"));
     EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("plain/../m.fbx")), t + QStringLiteral("/m.fbx"));

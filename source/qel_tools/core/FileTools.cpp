@@ -460,10 +460,8 @@ QString FileTools::undecodableName(const QString& path)
 
 QString FileTools::absoluteFromCurrentFolder(const QString& path)
 {
-    QString whole;
-    if (QDir::isAbsolutePath(path)) {
-        whole = KernelPath::tidy(path);
-    } else {
+    QString given = path;
+    if (!QDir::isAbsolutePath(path)) {
         const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
         if (!current)
             throw FileError(QStringLiteral("a relative path, and the current folder is gone or cannot be read; "
@@ -477,13 +475,18 @@ QString FileTools::absoluteFromCurrentFolder(const QString& path)
                     .arg(TerminalText::shownName(path)),
                 escapedFileName(folder), -1);
         }
-        whole = KernelPath::joined(QString::fromUtf8(folder), path);
+        given = QString::fromUtf8(folder) + QLatin1Char('/') + path;
     }
+    const QString whole = KernelPath::tidy(given);
     // Past the system's limit every call on the path fails, and a file that is there would pass for
     // missing; the folder too deep to name whole is the cause, said once here.
     const QString tooLong = KernelPath::whyTooLong(whole);
     if (!tooLong.isEmpty())
         throw FileError(tooLong, whole, -1);
+    // Checked as given: tidied, "file/" and "file/." would name the file.
+    const QString refused = KernelPath::whyRefused(given);
+    if (!refused.isEmpty())
+        throw FileError(refused, given, -1);
     return whole;
 }
 
@@ -492,6 +495,9 @@ QString FileTools::whyNotFound(const QString& path)
     const QString tooLong = KernelPath::whyTooLong(path);
     if (!tooLong.isEmpty())
         return tooLong;
+    const QString refused = KernelPath::whyRefused(path);
+    if (!refused.isEmpty())
+        return refused;
     struct stat info
     {
     };

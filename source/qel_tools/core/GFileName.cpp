@@ -46,9 +46,11 @@ QString absoluteFileName(const QDir& baseDir, const QString& storedName)
         return QString();
     // A whole path is the user's own, kept as given (its ".." taken by the kernel where it is opened); a
     // relative one is taken from the folder as the kernel takes it.
+    // Where the kernel refuses a step ("file/..", "file/"), the name stays as stored, so that opening it
+    // fails with that cause rather than tidying it into another file's name.
     if (QDir::isAbsolutePath(storedName))
-        return KernelPath::tidy(storedName);
-    return KernelPath::resolved(KernelPath::joined(wholeFolder(baseDir), storedName));
+        return KernelPath::whyRefused(storedName).isEmpty() ? KernelPath::tidy(storedName) : storedName;
+    return KernelPath::resolved(wholeFolder(baseDir) + QLatin1Char('/') + storedName);
 }
 
 QString enteredFileName(const QString& baseFolder, const QString& typed)

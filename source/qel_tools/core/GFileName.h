@@ -40,7 +40,9 @@ bool namesNothing(const QString& name);
 QString relativeFileName(const QDir& baseDir, const QString& fileName);
 // The inverse: a name that names nothing (namesNothing) is empty, anything else is joined to the folder and
 // its ".." steps taken as the kernel takes them (KernelPath::resolved: after a link, from where it leads); an
-// absolute path stays as given, never cleaned; spaces in it, at its ends too, are part of it.
+// absolute path stays as given, never cleaned; spaces in it, at its ends too, are part of it. A name whose
+// steps the kernel refuses ("file/..", "file/", a loop) stays as stored, so that opening it fails with
+// that cause rather than reaching the file its tidied text would name.
 QString absoluteFileName(const QDir& baseDir, const QString& storedName);
 // A name as a user types it, made absolute: "~" and a name starting "~/" are in the home folder, any
 // other relative name is taken against baseFolder; spaces at its ends are kept (Linux allows them),
