@@ -16,6 +16,8 @@ using namespace vx;
 namespace {
 
 constexpr int kGrid = 1 << 20;
+// The area of a texel of a 1024 pixel texture, in square grid units.
+constexpr double kTexelArea = double(kGrid) / 1024 * (double(kGrid) / 1024);
 
 // All paths in one Clipper union, bridged over horizontal edges lying on one another and united again.
 QList<GPolygon> oneUnion(const QList<GPolygon>& polygons)
@@ -143,14 +145,13 @@ TEST(StackedCopies, CoverWhatEveryCopyUnitedCovers)
 // 1024 pixel texture in all.
 TEST(StackedCopies, FixturesCoverWhatEveryCopyUnitedCovers)
 {
-    constexpr double texel = double(kGrid / 1024) * (kGrid / 1024);
     const int sets = shapetest::forEachFixtureTextureSet(
-        [texel](const QString& path, Material*, const QList<PolygonList*>& lists) {
+        [](const QString& path, Material*, const QList<PolygonList*>& lists) {
             SCOPED_TRACE(path.toStdString());
             PolygonsToShapes steps;
             const QList<GPolygon> polygons = steps.joinPolygonLists(steps.uvToIntegerCoordinates(lists));
             for (const int texturePixels : {8, 1024})
-                expectSameCover(polygons, kGrid / texturePixels, texel);
+                expectSameCover(polygons, kGrid / texturePixels, kTexelArea);
         });
     EXPECT_GT(sets, 10);
 }
