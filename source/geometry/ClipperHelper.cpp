@@ -331,6 +331,11 @@ namespace {
 // A union of this many vertices takes a small part of a second even where every polygon overlaps
 // others; larger unions run in pieces of about this size, with a stop check between them.
 constexpr size_t kPieceVertices = 20000;
+// Clipper orders the crossings of edges lying on one another in time that grows with the square of
+// their number, and paths stacked on one area (copies of a prop, islands laid over each other) bring
+// that many: a union takes at most this many paths that overlap, so that each edge meets a bounded
+// number of others.
+constexpr size_t kPiecePaths = 32;
 
 // The bounding box of a path, on each axis (0: x, 1: y).
 struct PathBox
@@ -390,7 +395,7 @@ size_t memberVertices(const std::vector<size_t>& members, const Paths& paths)
 }
 
 // Cuts the paths at gaps, across x and y in turn, until each piece holds at most kPieceVertices vertices
-// or has no gap left in either direction. Pieces in the order of the cuts.
+// and kPiecePaths paths or has no gap left in either direction. Pieces in the order of the cuts.
 std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAbortCheck* abortCheck)
 {
     std::vector<PathBox> boxes;
@@ -415,7 +420,7 @@ std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAb
         throwIfAborted(abortCheck);
         Pending pending = std::move(stack.back());
         stack.pop_back();
-        if (memberVertices(pending.members, paths) <= kPieceVertices) {
+        if (pending.members.size() <= kPiecePaths && memberVertices(pending.members, paths) <= kPieceVertices) {
             pieces.push_back(std::move(pending.members));
             continue;
         }
@@ -434,9 +439,9 @@ std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAb
 }
 
 // The union of paths that overlap one another too much to be cut apart: in groups of about
-// kPieceVertices vertices, then the groups' unions united in the same way until one is left. Each
-// crossing of two edges is rounded to the grid where it is found, so a point where edges of two groups
-// cross may lie a unit away from where one union of all would put it.
+// kPieceVertices vertices or kPiecePaths unions, then the groups' unions united in the same way until
+// one is left. Each crossing of two edges is rounded to the grid where it is found, so a point where
+// edges of two groups cross may lie a unit away from where one union of all would put it.
 Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
 {
     std::vector<Paths> units;
@@ -449,7 +454,8 @@ Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
         std::vector<size_t> unitsInGroup;
         size_t vertices = 0;
         for (Paths& unit : units) {
-            if (groups.empty() || (vertices >= kPieceVertices && unitsInGroup.back() >= 2)) {
+            if (groups.empty()
+                || (unitsInGroup.back() >= 2 && (vertices >= kPieceVertices || unitsInGroup.back() >= kPiecePaths))) {
                 groups.emplace_back();
                 unitsInGroup.push_back(0);
                 vertices = 0;
@@ -514,7 +520,7 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
         const size_t vertices = memberVertices(piece, paths);
         if (batchVertices > 0 && batchVertices + vertices > kPieceVertices)
             uniteBatch();
-        if (vertices > kPieceVertices) {
+        if (vertices > kPieceVertices || piece.size() > kPiecePaths) {
             Paths members;
             members.reserve(piece.size());
             for (const size_t member : piece)

@@ -89,9 +89,9 @@ public:
     // runs in pieces, with the abort check (may be null; AbortedError) asked between them: groups of
     // polygons a few units apart from the rest are united apart, which gives the outlines of one union
     // in another order (Clipper may keep another vertex on a straight stretch); a group of overlapping
-    // polygons too large for one piece is united in parts, which covers the same area, but a crossing of
-    // edges from two parts may lie a unit from where one union puts it and touching outlines may be
-    // split apart elsewhere.
+    // polygons too large or too many for one piece is united in parts, which covers the same area, but
+    // a crossing of edges from two parts may lie a unit from where one union puts it and touching
+    // outlines may be split apart elsewhere.
     static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons,
                                                     const IAbortCheck* abortCheck = nullptr);
     // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRect>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -110,10 +111,44 @@ bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
     return liesInside(hole, polygon) || liesInside(polygon, hole);
 }
 
+// The points of the polygon from its first smallest point on: copies that start elsewhere come out the
+// same unless their smallest point occurs more than once, where a copy may be missed (and is merged
+// like any other polygon).
+QList<QPoint> fromSmallestPoint(const GPolygon& polygon)
+{
+    const auto smallest = std::min_element(polygon.begin(), polygon.end(),
+                                           [](const QPoint& a, const QPoint& b) { return a < b; });
+    QList<QPoint> points;
+    points.reserve(polygon.size());
+    points.append(smallest, polygon.end());
+    points.append(polygon.begin(), smallest);
+    return points;
+}
+
 } // namespace
 
-ShapeList PolyMerger::run(const QList<GPolygon>& polygons, int pixelSize, const IAbortCheck* abortCheck)
+QList<GPolygon> PolyMerger::withoutCopies(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
+    QList<GPolygon> distinct;
+    QSet<QList<QPoint>> seen;
+    seen.reserve(polygons.size());
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& polygon = polygons.at(i);
+        const qsizetype before = seen.size();
+        seen.insert(fromSmallestPoint(polygon));
+        if (seen.size() > before)
+            distinct.append(polygon);
+    }
+    return distinct;
+}
+
+ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAbortCheck* abortCheck)
+{
+    // Stacked copies of a face add nothing to the union but cost Clipper time that grows with the square
+    // of the edges lying on one another.
+    const QList<GPolygon> polygons = withoutCopies(input, abortCheck);
     const QList<GPolygon> placeholders = placeholdersForCollapsedPolygons(polygons, pixelSize, abortCheck);
     const QList<GPolygon> cleaned = ClipperHelper::removeSelfIntersections(polygons, abortCheck);
     throwIfAborted(abortCheck);

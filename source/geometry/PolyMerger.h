@@ -11,18 +11,23 @@ namespace vx {
 class IAbortCheck;
 
 // Turns the polygons of one texture set (merge grid units, or texture pixels with a pixel size of 1)
-// into shapes: clockwise outer polygons with their counter-clockwise holes. Neighbouring faces are
-// fused by cancelling the edges they share; faces that collapse to a point, a line or less than one
-// texel are kept alive by small placeholder areas, so that they still lie inside some shape; pieces
-// touching at a single vertex are joined into one polygon; every hole goes to the innermost shape
-// that contains it. Stateless; exceptions of the Clipper operations pass through. The abort check (may
-// be null) is asked between the steps and between pieces of each step; once it answers, the merge
-// ends with AbortedError.
+// into shapes: clockwise outer polygons with their counter-clockwise holes. Copies of a polygon count
+// once; neighbouring faces are fused by cancelling the edges they share; faces that collapse to a
+// point, a line or less than one texel are kept alive by small placeholder areas, so that they still
+// lie inside some shape; pieces touching at a single vertex are joined into one polygon; every hole
+// goes to the innermost shape that contains it. Stateless; exceptions of the Clipper operations pass
+// through. The abort check (may be null) is asked between the steps and between pieces of each step;
+// once it answers, the merge ends with AbortedError.
 class PolyMerger
 {
 public:
     // pixelSize: grid units per texel, at least 1. Every returned shape has an image size of 0 x 0.
-    static ShapeList run(const QList<GPolygon>& polygons, int pixelSize, const IAbortCheck* abortCheck = nullptr);
+    static ShapeList run(const QList<GPolygon>& input, int pixelSize, const IAbortCheck* abortCheck = nullptr);
+
+    // The polygons without the later copies of each: a copy has the same points in the same order, from
+    // whichever start point. A copy running the other way is kept: its own placeholders differ (a
+    // counter-clockwise polygon is always widened).
+    static QList<GPolygon> withoutCopies(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
 
     // The areas that keep collapsed, sub-texel and thin polygons alive in the union.
     static QList<GPolygon> placeholdersForCollapsedPolygons(const QList<GPolygon>& polygons, int pixelSize,

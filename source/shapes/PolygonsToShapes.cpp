@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vx {
 
@@ -202,13 +203,14 @@ void PolygonsToShapes::appendBoundingBoxes(const QList<GPolygon>& polygons)
 
 PolygonsToShapes::CellGrid PolygonsToShapes::buildGrid(const QRect& area, const QList<QRect>& rects)
 {
-    constexpr int kCellsPerSide = 64;
+    // About as many cells as rectangles, up to 64 x 64: a list of a few polygons needs no more.
+    const int cellsPerSide = std::clamp(int(std::ceil(std::sqrt(double(rects.size())))), 1, 64);
     CellGrid grid;
     if (area.isNull())
         return grid;
     grid.area = area;
-    grid.cellWidth = std::max(1, int((qint64(area.width()) + kCellsPerSide - 1) / kCellsPerSide));
-    grid.cellHeight = std::max(1, int((qint64(area.height()) + kCellsPerSide - 1) / kCellsPerSide));
+    grid.cellWidth = std::max(1, int((qint64(area.width()) + cellsPerSide - 1) / cellsPerSide));
+    grid.cellHeight = std::max(1, int((qint64(area.height()) + cellsPerSide - 1) / cellsPerSide));
     grid.columns = int((qint64(area.width()) + grid.cellWidth - 1) / grid.cellWidth);
     grid.rows = int((qint64(area.height()) + grid.cellHeight - 1) / grid.cellHeight);
     grid.cells.resize(qsizetype(grid.columns) * grid.rows);
@@ -220,6 +222,12 @@ PolygonsToShapes::CellGrid PolygonsToShapes::buildGrid(const QRect& area, const 
         const int x1 = (rect.right() - area.left()) / grid.cellWidth;
         const int y0 = (rect.top() - area.top()) / grid.cellHeight;
         const int y1 = (rect.bottom() - area.top()) / grid.cellHeight;
+        // Polygons stacked over much of the area would each fill most cells, and every lookup would
+        // gather them from all of those.
+        if (qint64(x1 - x0 + 1) * (y1 - y0 + 1) > kLargeRectCells) {
+            grid.large.append(int(j));
+            continue;
+        }
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
                 grid.cells[qsizetype(y) * grid.columns + x].append(int(j));
@@ -233,6 +241,7 @@ std::vector<int> PolygonsToShapes::candidates(const CellGrid& grid, const QRect&
     const QRect clipped = rect & grid.area;
     if (clipped.isEmpty())
         return result;
+    result.insert(result.end(), grid.large.begin(), grid.large.end());
     const int x0 = (clipped.left() - grid.area.left()) / grid.cellWidth;
     const int x1 = (clipped.right() - grid.area.left()) / grid.cellWidth;
     const int y0 = (clipped.top() - grid.area.top()) / grid.cellHeight;

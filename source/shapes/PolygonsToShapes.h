@@ -72,7 +72,10 @@ private:
         int columns = 0;
         int rows = 0;
         QList<QList<int>> cells;
+        // The rectangles spanning more than kLargeRectCells cells, held once rather than in each.
+        QList<int> large;
     };
+    static constexpr qint64 kLargeRectCells = 16;
     static CellGrid buildGrid(const QRect& area, const QList<QRect>& rects);
     // The indices of the rectangles the grid holds near `rect`, ascending and without repeats.
     static std::vector<int> candidates(const CellGrid& grid, const QRect& rect);

@@ -111,6 +111,18 @@ TEST(PolyMerger, Cases)
     }
 }
 
+// A copy from another start point goes; one running the other way stays, as it may be widened where
+// the clockwise one is not.
+TEST(PolyMerger, WithoutCopies)
+{
+    const GPolygon triangle{{0, 0}, {10, 0}, {10, 10}};
+    const GPolygon other{{0, 0}, {10, 10}, {0, 10}};
+    const GPolygon rotated{{10, 10}, {0, 0}, {10, 0}};
+    EXPECT_EQ(PolyMerger::withoutCopies({triangle, rotated, triangle.reversed(), other, triangle, other}),
+              (QList<GPolygon>{triangle, triangle.reversed(), other}));
+    EXPECT_EQ(PolyMerger::withoutCopies({rotated, triangle}), QList<GPolygon>{rotated});
+}
+
 TEST(PolyMerger, CornerTouchingSquaresBecomeOneShape)
 {
     const ShapeList shapes = PolyMerger::run({square(0, 0, 20), square(20, 20, 20)}, kTexel);
@@ -469,17 +481,23 @@ private:
 TEST(PolyMerger, AStopAnsweredToAnyQuestionEndsTheMerge)
 {
     // Islands smaller than a texel in a grid: their placeholders overlap into one large union.
-    QList<GPolygon> faces;
+    QList<GPolygon> grid;
     for (int row = 0; row < 150; ++row) {
         for (int column = 0; column < 150; ++column)
-            faces.append(GPolygon{{column * 6, row * 6}, {column * 6 + 4, row * 6}, {column * 6, row * 6 + 4}});
+            grid.append(GPolygon{{column * 6, row * 6}, {column * 6 + 4, row * 6}, {column * 6, row * 6 + 4}});
     }
-    StopAtQuestion never(0);
-    EXPECT_FALSE(PolyMerger::run(faces, kTexel, &never).isEmpty());
-    ASSERT_GT(never.questions(), 20);
-    for (const int question : {1, never.questions() / 2, never.questions()}) {
-        StopAtQuestion check(question);
-        EXPECT_THROW(PolyMerger::run(faces, kTexel, &check), AbortedError) << question;
-        EXPECT_EQ(check.questions(), question);
+    // Triangles stacked on one edge, united in groups, with copies of each.
+    QList<GPolygon> stack;
+    for (int i = 0; i < 6000; ++i)
+        stack.append(GPolygon{{0, 0}, {1000, 0}, {i % 2000, 1000}});
+    for (const QList<GPolygon>& faces : {grid, stack}) {
+        StopAtQuestion never(0);
+        EXPECT_FALSE(PolyMerger::run(faces, kTexel, &never).isEmpty());
+        ASSERT_GT(never.questions(), 20);
+        for (const int question : {1, never.questions() / 2, never.questions()}) {
+            StopAtQuestion check(question);
+            EXPECT_THROW(PolyMerger::run(faces, kTexel, &check), AbortedError) << question;
+            EXPECT_EQ(check.questions(), question);
+        }
     }
 }

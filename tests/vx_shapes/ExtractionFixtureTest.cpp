@@ -2,19 +2,11 @@
 // its UV polygons touch, and every polygon moves with exactly one shape.
 #include "shapes/PolygonsToShapes.h"
 
-#include "TestSupport.h"
-#include "model/project/Project.h"
-#include "model/scene/GraphicsModelFile.h"
+#include "ShapeTestSupport.h"
 #include "model/scene/Material.h"
-#include "model/scene/Mesh.h"
-#include "model/scene/PolygonList.h"
-#include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,17 +17,6 @@ using namespace vx;
 namespace {
 
 constexpr int kGrid = 1 << 20;
-
-QStringList fixtureFiles()
-{
-    QStringList files;
-    QDirIterator it(vxtest::fixturePath(QString()), {QStringLiteral("*.fbx")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    files.sort();
-    return files;
-}
 
 // The texture set of a material, as the size of its smallest readable texture (1024 when none is).
 QSize textureSize(Material* material)
@@ -122,24 +103,9 @@ void checkSet(const QString& name, const QList<PolygonList*>& lists, const QSize
 
 TEST(ExtractionFixtures, ShapesCoverEveryTouchedTexelAndListEachPolygonOnce)
 {
-    const QStringList files = fixtureFiles();
-    ASSERT_FALSE(files.isEmpty());
-    int sets = 0;
-    for (const QString& path : files) {
-        Project project;
-        GraphicsModelFile file(&project);
-        if (!file.load(path) || !file.scene())
-            continue;
-        QHash<Material*, QList<PolygonList*>> byMaterial;
-        for (Mesh* mesh : file.scene()->meshes())
-            for (PolygonList* list : mesh->polygonLists())
-                if (!list->usesTiling() && list->material())
-                    byMaterial[list->material()].append(list);
-        for (auto it = byMaterial.cbegin(); it != byMaterial.cend(); ++it) {
-            checkSet(QFileInfo(path).fileName() + QStringLiteral(":") + it.key()->name(), it.value(),
-                     textureSize(it.key()));
-            ++sets;
-        }
-    }
+    const int sets = shapetest::forEachFixtureTextureSet(
+        [](const QString& path, Material* material, const QList<PolygonList*>& lists) {
+            checkSet(QFileInfo(path).fileName() + QStringLiteral(":") + material->name(), lists, textureSize(material));
+        });
     EXPECT_GT(sets, 10);
 }
