@@ -367,8 +367,8 @@ TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
             QTest::mouseClick(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         TextureTypesDialog dialog(&window, project);
-        dialog.execDialog();
-        EXPECT_EQ(script.answered(), 1);
+        dialog.openDialog();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 1 && !dialog.isVisible(); }));
         TextureTypeList* list = project->textureTypes();
         EXPECT_EQ(list->getOrCreate(types[0])->mappedTypeName(), each.name);
         EXPECT_EQ(list->getOrCreate(types[1])->mappedTypeName(), QStringLiteral("Other"));
@@ -471,11 +471,12 @@ TEST_F(NamesInWidgetsTest, TheCustomTextureDialogNamesTypesAndUvSetsAsTheyAre)
                 QTest::keyClick(modal, Qt::Key_Escape);
             });
         dialog.configureTexture(texture);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 1 && !dialog.isVisible(); }));
         EXPECT_EQ(record->textureType(), each.name);
         EXPECT_EQ(record->uvSet(), each.name);
         // Opened again, it shows the texture's own type and uv set.
         dialog.configureTexture(texture);
-        EXPECT_EQ(script.answered(), 2);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 2 && !dialog.isVisible(); }));
     }
 }
 
@@ -508,7 +509,10 @@ TEST_F(NamesInWidgetsTest, TheProgressBoxNamesTheAtlasAsItIsWritten)
                 seen.append(vxtest::seenText(label));
             },
             Qt::QueuedConnection);
+        bool ended = false;
+        QObject::connect(&dialog, &PackerDialog::runEnded, &dialog, [&ended] { ended = true; });
         dialog.pack(project);
+        ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 120000));
         ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
 
         const QStringList written = QDir(QDir(folder).filePath(QStringLiteral("out/textures"))).entryList(QDir::Files);

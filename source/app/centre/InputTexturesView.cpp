@@ -58,7 +58,7 @@ InputTexturesView::InputTexturesView(QWidget* parent, ItemSelectionModel* select
     // Cards and the custom texture dialog hand textures over through queued connections.
     qRegisterMetaType<Texture*>("vx::Texture*");
     qRegisterMetaType<CustomTextureAdapter*>("vx::CustomTextureAdapter*");
-    mDialogs = TextureCardDialogs::create(this);
+    setDialogs(TextureCardDialogs::create(this));
 
     // One column of cards always fits; the panes beside give way before the cards do.
     setMinimumWidth(oneColumnWidth());
@@ -85,8 +85,6 @@ InputTexturesView::InputTexturesView(QWidget* parent, ItemSelectionModel* select
     connect(mSelection, &ItemSelectionModel::selectionChanged, this, &InputTexturesView::modelSelectionChanged);
     connect(mAddCard, &TextureWidgetBase::clicked, this, &InputTexturesView::addTextureClicked);
     connect(mAddCard, &TextureWidgetBase::filesDropped, this, &InputTexturesView::handleDroppedTextureFiles);
-    connect(mDialogs.get(), &TextureCardDialogs::removeTexture, this, &InputTexturesView::removeCustomTexture,
-            Qt::QueuedConnection);
     connect(ImageCache::instance(), &ImageCache::imagesChangedOnDisk, this, &InputTexturesView::refresh);
     connect(&mDragDrop, &DragDropHelper::filesDropped, this, &InputTexturesView::handleDroppedTextureFiles);
 }
@@ -98,6 +96,7 @@ void InputTexturesView::setDialogs(std::unique_ptr<TextureCardDialogs> dialogs)
     mDialogs = std::move(dialogs);
     connect(mDialogs.get(), &TextureCardDialogs::removeTexture, this, &InputTexturesView::removeCustomTexture,
             Qt::QueuedConnection);
+    connect(mDialogs.get(), &TextureCardDialogs::texturesChanged, this, &InputTexturesView::refresh);
 }
 
 void InputTexturesView::setProject(const QSharedPointer<Project>& project)
@@ -269,14 +268,19 @@ void InputTexturesView::handleDroppedTextureFiles(const QStringList& files)
         emit nonImageFilesDropped(files);
         return;
     }
-    const std::optional<TextureCardDialogs::NewTextures> chosen = mDialogs->chooseTextureTypes(
-        this, images, mProject->textureTypes(), mMaterials);
-    if (!chosen || !chosen->material)
+    mDialogs->chooseTextureTypes(this, images, mProject->textureTypes(), mMaterials,
+                                 [this](const TextureCardDialogs::NewTextures& chosen) { addNewTextures(chosen); });
+}
+
+void InputTexturesView::addNewTextures(const TextureCardDialogs::NewTextures& chosen)
+{
+    // The selection may have changed while the dialog was open.
+    Material* material = chosen.material;
+    if (!material || !mMaterials.contains(material))
         return;
-    Material* material = chosen->material;
-    for (int i = 0; i < chosen->files.size() && i < chosen->types.size(); ++i) {
-        const QString& type = chosen->types.at(i);
-        const QString& file = chosen->files.at(i);
+    for (int i = 0; i < chosen.files.size() && i < chosen.types.size(); ++i) {
+        const QString& type = chosen.types.at(i);
+        const QString& file = chosen.files.at(i);
         Texture* texture = material->textureByType(type);
         if (!texture) {
             auto* custom = new CustomTexture(mProject.data(), material, type);

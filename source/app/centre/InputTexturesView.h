@@ -82,6 +82,8 @@ private slots:
     void removeCustomTexture(vx::CustomTextureAdapter* tex);
 
 private:
+    // Gives the materials the files and types chosen in the new textures dialog.
+    void addNewTextures(const TextureCardDialogs::NewTextures& chosen);
     // The materials among those shown that still belong to a loaded model file of the project.
     QList<Material*> materialsStillLoaded() const;
 

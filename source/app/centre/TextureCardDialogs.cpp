@@ -19,18 +19,21 @@ public:
         , mCustom(new CustomTextureDialog(view))
     {
         connect(mCustom, &CustomTextureDialog::removeTexture, this, &TextureCardDialogs::removeTexture);
+        connect(mCustom, &CustomTextureDialog::textureChanged, this, &TextureCardDialogs::texturesChanged);
     }
 
     void configureTexture(Texture* texture) override { mConfigure->execDialog(texture); }
     void configureCustomTexture(CustomTextureAdapter* texture) override { mCustom->configureTexture(texture); }
-    std::optional<NewTextures> chooseTextureTypes(QWidget* parent, const QStringList& files,
-                                                  const TextureTypeList* types,
-                                                  const QList<Material*>& materials) override
+    void chooseTextureTypes(QWidget* parent, const QStringList& files, const TextureTypeList* types,
+                            const QList<Material*>& materials,
+                            const std::function<void(const NewTextures&)>& chosen) override
     {
-        NewTexturesDialog dialog(parent, files, types, materials);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return NewTextures{dialog.mappedTextureFiles(), dialog.textureTypes(), dialog.selectedMaterial()};
+        auto* dialog = new NewTexturesDialog(parent, files, types, materials);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::accepted, parent, [dialog, chosen] {
+            chosen(NewTextures{dialog->mappedTextureFiles(), dialog->textureTypes(), dialog->selectedMaterial()});
+        });
+        dialog->open();
     }
 
 private:

@@ -4,8 +4,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
 class QWidget;
 
@@ -37,15 +37,19 @@ public:
     static std::unique_ptr<TextureCardDialogs> create(QWidget* view);
 
     virtual void configureTexture(Texture* texture) = 0;
+    // Opens the custom texture dialog; texturesChanged() follows when it is accepted.
     virtual void configureCustomTexture(CustomTextureAdapter* texture) = 0;
-    // Runs the new textures dialog modally; nothing when it is not accepted.
-    virtual std::optional<NewTextures> chooseTextureTypes(QWidget* parent, const QStringList& files,
-                                                          const TextureTypeList* types,
-                                                          const QList<Material*>& materials) = 0;
+    // Opens the new textures dialog modal to its window and returns; `chosen` hears the answer when it
+    // is accepted, nothing when it is not.
+    virtual void chooseTextureTypes(QWidget* parent, const QStringList& files, const TextureTypeList* types,
+                                    const QList<Material*>& materials,
+                                    const std::function<void(const NewTextures&)>& chosen) = 0;
 
 signals:
     // The custom texture dialog's "Remove texture".
     void removeTexture(vx::CustomTextureAdapter* texture);
+    // A dialog's answer changed the textures shown.
+    void texturesChanged();
 };
 
 } // namespace vx

@@ -34,6 +34,7 @@ CustomTextureDialog::CustomTextureDialog(QWidget* parent)
     // The owner hears of a removal queued, after configureTexture has returned.
     qRegisterMetaType<CustomTextureAdapter*>("vx::CustomTextureAdapter*");
     connect(ui->removeTexture, &QPushButton::clicked, this, &CustomTextureDialog::removeButtonClicked);
+    connect(this, &QDialog::accepted, this, &CustomTextureDialog::applyAnswer);
 }
 
 CustomTextureDialog::~CustomTextureDialog()
@@ -43,7 +44,6 @@ CustomTextureDialog::~CustomTextureDialog()
 
 void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
 {
-    mTexture = texture;
     CustomTexture* record = texture ? texture->customTexture() : nullptr;
     Project* project = texture ? texture->project() : nullptr;
     Material* material = record && project ? record->findMaterial(project) : nullptr;
@@ -56,9 +56,18 @@ void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
     initUVSetDropdown(modelFile, texture->uvSet());
     ui->removeTexture->show();
     ui->title->setText(tr("Configure texture"));
-    if (exec() != QDialog::Accepted)
-        return;
+    mTexture = texture;
+    mAddTo = nullptr;
+    open();
+}
 
+void CustomTextureDialog::applyToTexture()
+{
+    CustomTexture* record = mTexture->customTexture();
+    Project* project = mTexture->project();
+    Material* material = record->findMaterial(project);
+    if (!material)
+        return;
     record->setFileName(ui->fileName->value());
     record->setUvSet(WidgetText::chosenName(ui->uvSet));
     const QString oldType = record->textureType();
@@ -70,7 +79,7 @@ void CustomTextureDialog::configureTexture(CustomTextureAdapter* texture)
         GUndoMacroBlock step = project->undoStack()->createMacroBlock(QStringLiteral("set texture type"));
         material->removeTexture(oldType);
         record->setTextureType(newType);
-        material->addTexture(texture, newType);
+        material->addTexture(mTexture, newType);
     }
 }
 
@@ -97,9 +106,15 @@ void CustomTextureDialog::addTexture(Material* material)
                                Error(tr("All texture types are already defined for this material")), QString(), this);
         return;
     }
-    if (exec() != QDialog::Accepted)
-        return;
+    mTexture = nullptr;
+    mAddTo = material;
+    open();
+}
 
+void CustomTextureDialog::addToMaterial()
+{
+    Material* material = mAddTo;
+    Project* project = material->project();
     const QString type = WidgetText::chosenName(ui->textureType);
     {
         // One step for the whole addition, not one per field of a record that is not yet listed.
@@ -111,6 +126,17 @@ void CustomTextureDialog::addTexture(Material* material)
         material->addTexture(new CustomTextureAdapter(material->scene(), record), type);
     }
     TextureImportFolder::remember(ui->fileName->value());
+}
+
+void CustomTextureDialog::applyAnswer()
+{
+    if (mAddTo)
+        addToMaterial();
+    else if (mTexture)
+        applyToTexture();
+    else
+        return;
+    emit textureChanged();
 }
 
 void CustomTextureDialog::removeButtonClicked()

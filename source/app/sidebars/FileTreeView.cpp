@@ -104,12 +104,14 @@ void FileTreeView::onCustomContextMenu(const QPoint& point)
     auto* file = dynamic_cast<GraphicsModelFile*>(propertyAt(indexAt(point)));
     if (!file || !file->scene())
         return;
-    QMenu menu(this);
-    QAction* reveal = menu.addAction(DesktopInteraction::revealActionTextString());
+    // Popped up, not run in a loop of its own: the window may go while it is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* reveal = menu->addAction(DesktopInteraction::revealActionTextString());
     reveal->setShortcut(QKeySequence());
     const QString path = file->filename(false);
     connect(reveal, &QAction::triggered, this, [this, path]() { GMessageBox::showInFileManager(path, this); });
-    menu.exec(viewport()->mapToGlobal(point));
+    menu->popup(viewport()->mapToGlobal(point));
 }
 
 void FileTreeView::paintEvent(QPaintEvent* event)

@@ -95,12 +95,17 @@ void OutputSidebar::runPacker()
     // A project of no model is refused by the run before any folder is asked for.
     if (!mProject->graphicsModelFiles(false).isEmpty() && getOutputDir().isEmpty())
         return;
-    PackerDialog dialog(window());
-    dialog.pack(mProject);
-    if (dialog.report())
-        emit runFinished(*dialog.report());
-    else if (dialog.failure())
-        emit runFailed(*dialog.failure(), dialog.wasStopped());
+    // The window's child: it goes with the window should the window go first, and the window finds
+    // it there while the run goes on.
+    auto* dialog = new PackerDialog(window());
+    connect(dialog, &PackerDialog::runEnded, this, [this, dialog] {
+        if (dialog->report())
+            emit runFinished(*dialog->report());
+        else if (dialog->failure())
+            emit runFailed(*dialog->failure(), dialog->wasStopped());
+        dialog->deleteLater();
+    });
+    dialog->pack(mProject);
 }
 
 } // namespace vx

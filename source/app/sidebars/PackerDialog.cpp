@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QThreadPool>
@@ -29,14 +30,15 @@ namespace vx {
 PackerDialog::PackerDialog(QWidget* parent)
     : QProgressDialog(parent)
 {
-    connect(&mWatcher, &QFutureWatcher<void>::finished, this, &PackerDialog::accept);
-    connect(this, &PackerDialog::error, this, &PackerDialog::showError, Qt::QueuedConnection);
+    connect(&mWatcher, &QFutureWatcher<void>::finished, this, &PackerDialog::taskFinished);
     connect(this, &PackerDialog::progress, this, &PackerDialog::setProgress, Qt::QueuedConnection);
-    setMaximum(100);
     // The run's texts name atlas files as they are written: text, never markup.
     auto* label = new QLabel(this);
     WidgetText::setPlainText(label, tr("Collecting polygon data..."));
     setLabel(label);
+    mBar = new QProgressBar(this);
+    setBar(mBar);
+    setMaximum(100);
     setCancelButton(nullptr);
     setAutoClose(false);
     // Only the project window being packed waits; the program's other windows go on working.
@@ -67,17 +69,42 @@ void PackerDialog::pack(const QSharedPointer<Project>& project)
         Exporter::checkModelNames(models);
     } catch (const Error& e) {
         mFailure = e.toString();
-        showError(*mFailure);
+        showFailure();
         return;
     }
     mWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [this, project]() { packerTask(project); }));
-    exec();
-    // The loop also ends when the application quits or after the failure box; the task may still be
-    // on its last steps then, and it emits through this dialog.
-    if (isRunning())
-        mStop.stop = true;
-    waitForTask();
+    open();
+}
+
+void PackerDialog::taskFinished()
+{
+    accept();
+    if (mFailure)
+        showFailure();
+    else
+        endRun();
+}
+
+void PackerDialog::showFailure()
+{
+    // Cancelled, so that QProgressDialog's own timer does not show it after its delay when a refusal
+    // kept it from opening.
+    cancel();
+    // Over the project window the run was started from (this dialog is hidden by now), modal to it
+    // alone and answered through its signal like the dialog itself.
+    auto* box = new GMessageBox(GMessageBox::Critical, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("Error"));
+    box->setMessage(tr("Failed to pack textures"), Error(*mFailure).toString());
+    box->setPlainTexts();
+    connect(box, &QDialog::finished, this, &PackerDialog::endRun);
+    box->open();
+}
+
+void PackerDialog::endRun()
+{
     finishAfterRun();
+    emit runEnded();
 }
 
 void PackerDialog::waitForTask()
@@ -122,9 +149,8 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
     } catch (...) {
         message = tr("An unknown error occurred.");
     }
-    // Written before the future ends, like the report.
+    // Written before the future ends, like the report; the dialog shows it once the future has ended.
     mFailure = message;
-    emit error(message);
 }
 
 void PackerDialog::reject()
@@ -223,17 +249,10 @@ void PackerDialog::finishAfterRun()
 
 void PackerDialog::setProgress(int value, const QString& currentTask)
 {
-    // setValue of a modal progress dialog processes events, which may deliver a later call: the text
-    // goes first, so the latest call's text stays.
     setLabelText(currentTask);
-    setValue(value);
-}
-
-void PackerDialog::showError(const QString& errorMessage)
-{
-    cancel();
-    // Over the project window the run was started from (this dialog is hidden by now).
-    GMessageBox::showError(tr("Failed to pack textures"), Error(errorMessage), QString(), this);
+    // On the bar itself: QProgressDialog::setValue of a modal dialog processes events, in which the
+    // run's end could close and delete this dialog below its own frame.
+    mBar->setValue(value);
 }
 
 } // namespace vx

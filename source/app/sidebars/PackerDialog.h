@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QProgressBar;
 class QStatusBar;
 
 namespace vx {
@@ -20,9 +21,11 @@ namespace vx {
 class PackerJob;
 class Project;
 
-// Runs one packing job on the global thread pool under a modal progress dialog. Progress and the
-// failure come back to the GUI thread as queued signals; the dialog closes when the task's future has
-// finished. A finished run leaves its report, a failed one its failure box. One dialog serves one run.
+// Runs one packing job on the global thread pool under a progress dialog modal to its window. Progress
+// comes back to the GUI thread as queued signals; the dialog closes when the task's future has finished.
+// A finished run leaves its report, a failed one its failure box. One dialog serves one run. No loop of
+// its own runs: pack() returns at once and runEnded() says when the run is over, so another window's
+// dialogs and closes go on meanwhile and none of them waits below this one.
 //
 // The run cannot be stopped from the window. Escape, the dialog's close button, the window's close
 // button and keys (Ctrl+W, Ctrl+Q) say so in the window's status bar while it runs; a close or quit
@@ -36,8 +39,9 @@ public:
     // Asks a still running job to stop and waits for it: the task emits through this object.
     ~PackerDialog() override;
 
-    // Returns once the run has ended and the dialog has closed (after the failure box, if any). Models
-    // that would be saved under one name are refused with the failure box before the run starts.
+    // Opens the dialog and starts the run; runEnded() follows once the run has ended and the dialog has
+    // closed (after the failure box, if any). Models that would be saved under one name are refused with
+    // the failure box before the run starts.
     void pack(const QSharedPointer<Project>& project);
     // The task's body, on a pool thread. Every exception ends in the failure box, not only Error.
     void packerTask(const QSharedPointer<Project>& project);
@@ -64,8 +68,9 @@ public:
 
 signals:
     void progress(int value, const QString& currentTask);
-    // The run failed with this text; the failure box follows.
-    void error(const QString& errorMessage);
+    // The run is over: its report or failure is there, the failure box answered, and a close or quit
+    // asked for meanwhile is on its way.
+    void runEnded();
 
 public slots:
     // Escape and the close control reach here; while the task runs they are ignored, since the task
@@ -81,7 +86,9 @@ protected:
 
 private slots:
     void setProgress(int value, const QString& currentTask);
-    void showError(const QString& errorMessage);
+    // The task's future has finished: the dialog closes and the run ends, through the failure box if
+    // it failed.
+    void taskFinished();
 
 private:
     class StopFlag : public IAbortCheck
@@ -92,11 +99,15 @@ private:
     };
 
     void waitForTask();
+    // Shows the failure in a box over the window and ends the run once it is answered.
+    void showFailure();
+    void endRun();
     // Says in the status bar of the window the run belongs to why nothing closes.
     void tellUser(const QString& text);
     // Takes the word back and does the close or quit asked for during the run.
     void finishAfterRun();
 
+    QProgressBar* mBar;
     QFutureWatcher<void> mWatcher;
     StopFlag mStop;
     // Written by the task before its future ends, read on the GUI thread after.

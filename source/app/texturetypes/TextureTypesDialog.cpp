@@ -63,12 +63,12 @@ void TextureTypesDialog::buildRows()
     mUi->gridLayout->setColumnStretch(1, 100);
 }
 
-void TextureTypesDialog::execDialog()
+void TextureTypesDialog::openDialog()
 {
     buildRows();
     checkCurrentConfig();
-    if (exec() == QDialog::Accepted)
-        updateMappingInProject();
+    connect(this, &QDialog::accepted, this, &TextureTypesDialog::updateMappingInProject, Qt::UniqueConnection);
+    open();
 }
 
 void TextureTypesDialog::checkCurrentConfig()

@@ -25,9 +25,9 @@ public:
     TextureTypesDialog(QWidget* parent, const QSharedPointer<Project>& project);
     ~TextureTypesDialog() override;
 
-    // Builds the rows from the project's mappings, runs the dialog and, when it is accepted, writes
-    // the chosen output types into the project.
-    void execDialog();
+    // Builds the rows from the project's mappings and opens the dialog modal to its window; when it is
+    // accepted, the chosen output types are written into the project.
+    void openDialog();
 
     void checkCurrentConfig();
     // Original type name to the current text of its row.

@@ -402,8 +402,9 @@ void MainWindow::removeModels()
 
 void MainWindow::configureTextureTypes()
 {
-    TextureTypesDialog dialog(this, mProject);
-    dialog.execDialog();
+    auto* dialog = new TextureTypesDialog(this, mProject);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->openDialog();
 }
 
 void MainWindow::exportModels()

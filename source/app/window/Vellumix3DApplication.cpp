@@ -78,14 +78,20 @@ void Vellumix3DApplication::setFilesForFirstWindow(const QStringList& models, co
 
 void Vellumix3DApplication::showPreferences()
 {
-    PreferencesDialog dialog(currentWindow());
-    dialog.exec();
+    openOverCurrentWindow(new PreferencesDialog(currentWindow()));
 }
 
 void Vellumix3DApplication::showFeedbackDialog()
 {
-    FeedbackDialog dialog(currentWindow());
-    dialog.exec();
+    openOverCurrentWindow(new FeedbackDialog(currentWindow()));
+}
+
+void Vellumix3DApplication::openOverCurrentWindow(QDialog* dialog)
+{
+    // Modal to the window it was asked for in; it goes with that window should the window go first.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 void Vellumix3DApplication::updateCheck()

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+class QDialog;
+
 namespace vx {
 
 // The program's application object: registers the project document type, and on the first turn of the
@@ -41,6 +43,7 @@ public slots:
     void showFeedbackDialog() override;
     void updateCheck() override;
     void launch();
+    static void openOverCurrentWindow(QDialog* dialog);
     void launchAsyncNetworkTasks();
 
 private:

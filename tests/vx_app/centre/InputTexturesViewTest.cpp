@@ -33,6 +33,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
 
 using namespace vx;
 
@@ -46,12 +47,14 @@ class FakeDialogs : public TextureCardDialogs
 public:
     void configureTexture(Texture* texture) override { configured.append(texture); }
     void configureCustomTexture(CustomTextureAdapter* texture) override { configured.append(texture); }
-    std::optional<NewTextures> chooseTextureTypes(QWidget*, const QStringList& files, const TextureTypeList*,
-                                                  const QList<Material*>& materials) override
+    void chooseTextureTypes(QWidget*, const QStringList& files, const TextureTypeList*,
+                            const QList<Material*>& materials,
+                            const std::function<void(const NewTextures&)>& chosen) override
     {
         offeredFiles = files;
         offeredMaterials = materials;
-        return answer;
+        if (answer)
+            chosen(*answer);
     }
 
     QList<Texture*> configured;

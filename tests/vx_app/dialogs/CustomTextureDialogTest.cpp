@@ -96,6 +96,12 @@ protected:
     {
         return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
     }
+    // The dialog answers through its signal: waits until the script has answered every dialog and this
+    // one has closed.
+    static void waitUntilAnswered(const ModalScript& script, const QDialog& dialog)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == script.steps() && !dialog.isVisible(); }));
+    }
     static void clickOk(QDialog* dialog) { QTest::mouseClick(button(dialog, "pushButton_3"), Qt::LeftButton); }
     // Chooses a type as a user does: focus the drop-down and type its name.
     static void chooseType(QDialog* dialog, const QString& type)
@@ -138,6 +144,7 @@ TEST_F(CustomTextureDialogTest, AddingAskForAnImageThenCreatesTheTextureInOneSte
         clickOk(dialog);
     }));
     dialog.addTexture(material);
+    waitUntilAnswered(script, dialog);
 
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(chooser.caption, QStringLiteral("Select texture"));
@@ -179,6 +186,7 @@ TEST_F(CustomTextureDialogTest, ConfiguringOffersTheOwnTypeAndChangesEachValueIn
         ModalScript script;
         script.then(lookAt(&seen, clickOk));
         dialog.configureTexture(texture);
+        waitUntilAnswered(script, dialog);
     }
     EXPECT_EQ(seen.title, QStringLiteral("Configure texture"));
     EXPECT_TRUE(seen.removeShown);
@@ -199,6 +207,7 @@ TEST_F(CustomTextureDialogTest, ConfiguringOffersTheOwnTypeAndChangesEachValueIn
             clickOk(dialog);
         }));
         dialog.configureTexture(texture);
+        waitUntilAnswered(script, dialog);
     }
     EXPECT_EQ(record->textureType(), QStringLiteral("Metallic"));
     EXPECT_EQ(material->textureByOrigType(QStringLiteral("Metallic")), texture);
@@ -218,6 +227,7 @@ TEST_F(CustomTextureDialogTest, ConfiguringOffersTheOwnTypeAndChangesEachValueIn
             clickOk(dialog);
         }));
         dialog.configureTexture(texture);
+        waitUntilAnswered(script, dialog);
     }
     EXPECT_TRUE(again.enabledTypes.contains(QStringLiteral("Emissive")));
     EXPECT_EQ(again.type, QStringLiteral("Metallic"));
@@ -238,6 +248,7 @@ TEST_F(CustomTextureDialogTest, CancelChangesNothing)
         QTest::mouseClick(button(dialog, "pushButton"), Qt::LeftButton);
     }));
     dialog.configureTexture(texture);
+    waitUntilAnswered(script, dialog);
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(texture->customTexture()->textureType(), QStringLiteral("Emissive"));
     EXPECT_EQ(material->textureByOrigType(QStringLiteral("Emissive")), texture);
@@ -258,6 +269,7 @@ TEST_F(CustomTextureDialogTest, ATypeNoLongerOfferedIsKeptOnOk)
     ModalScript script;
     script.then(lookAt(&seen, clickOk));
     dialog.configureTexture(texture);
+    waitUntilAnswered(script, dialog);
     EXPECT_EQ(seen.type, QString());
     EXPECT_EQ(texture->customTexture()->textureType(), QStringLiteral("Gloss"));
     EXPECT_EQ(material->textureByOrigType(QStringLiteral("Gloss")), texture);
@@ -276,15 +288,17 @@ TEST_F(CustomTextureDialogTest, RemoveTextureClosesAsCancelledAndTheOwnerRemoves
         Qt::QueuedConnection);
     SeenForm seen;
     ModalScript script;
-    script.then(lookAt(&seen, [](QDialog* dialog) {
+    script.then(lookAt(&seen, [this](QDialog* dialog) {
         QPushButton* remove = button(dialog, "removeTexture");
         EXPECT_EQ(remove->text(), QStringLiteral("Remove texture"));
         QTest::mouseClick(remove, Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(project.customTextures()->count(), 1) << "nothing removed before the dialog closed";
     }));
     dialog.configureTexture(texture);
+    waitUntilAnswered(script, dialog);
 
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(project.customTextures()->count(), 1) << "nothing removed before the dialog returned";
     EXPECT_TRUE(QTest::qWaitFor([this] { return project.customTextures()->count() == 0; }));
     EXPECT_EQ(material->textureByOrigType(QStringLiteral("Emissive")), nullptr);
 }
@@ -324,6 +338,7 @@ TEST_F(CustomTextureDialogTest, TwoUvSetsAreOfferedSortedWithTheTexturesOwnSelec
         clickOk(dialog);
     }));
     dialog.configureTexture(texture);
+    waitUntilAnswered(script, dialog);
     EXPECT_TRUE(seen.uvSetShown);
     EXPECT_EQ(seen.uvSets, sets) << "sorted by code units";
     EXPECT_EQ(seen.uvSet, QStringLiteral("map1"));
@@ -355,6 +370,7 @@ TEST_F(CustomTextureDialogTest, AMaterialWithEveryTypeTakesNoMoreAndTheRemembere
     script.then(typeIntoFileDialog(folder + QStringLiteral("/monkey_roughness.png"), &chooser))
         .then(checkingOtherWindow(&other, &otherUsable, clickMessageBox(QMessageBox::Ok, &box)));
     dialog.addTexture(material);
+    waitUntilAnswered(script, dialog);
 
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(chooser.directory, QDir(elsewhere.path()).absolutePath());

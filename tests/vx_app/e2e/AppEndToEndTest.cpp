@@ -11,6 +11,7 @@
 #include "../sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
 #include "app/centre/TexturePreviewWidget.h"
+#include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
 #include "app/window/RunSummary.h"
 #include "model/project/OutputSettings.h"
@@ -23,6 +24,7 @@
 #include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/DesktopInteraction.h"
 #include "platform/fbxscene/SceneGraph.h"
+#include "qel_tools/application/GApplication.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/ImageCache.h"
@@ -32,9 +34,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include <QApplication>
+#include <QAtomicInt>
 #include <QDBusMessage>
 #include <QFile>
 #include <QImage>
@@ -56,6 +61,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWindow>
+
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace vx;
 
@@ -251,7 +258,8 @@ void openCubeProject(QPointer<MainWindow>& window, const QTemporaryDir& folder, 
 }
 
 // Holds every packing run at its start (its "packer start" event, raised on the run's thread) until the
-// test lets it go on, so that what the user does happens while the run is certainly going.
+// test lets it go on, so that what the user does happens while the run is certainly going. Runs are let
+// go each on its own, by the order they started in.
 class RunHold
 {
 public:
@@ -270,7 +278,7 @@ public:
     RunHold& operator=(const RunHold&) = delete;
 
     bool waitForRun() { return mReached.tryAcquire(1, 30000); }
-    void letGoOn() { mGoOn.release(); }
+    void letGoOn(int run = 0) { mGoOn.at(run).release(); }
 
 private:
     static void report(const QString& event, const QHash<QString, QVariant>& properties)
@@ -279,15 +287,17 @@ private:
             sHold->mPrevious(event, properties);
         if (event != QStringLiteral("packer start"))
             return;
+        const int run = std::min(sHold->mStarted.fetchAndAddOrdered(1), int(sHold->mGoOn.size()) - 1);
         sHold->mReached.release();
         // Bounded, so a failing test cannot hold the run for ever.
-        sHold->mGoOn.tryAcquire(1, 30000);
+        sHold->mGoOn.at(run).tryAcquire(1, 30000);
     }
 
     static inline RunHold* sHold = nullptr;
     UsageEvents::Reporter mPrevious;
     QSemaphore mReached;
-    QSemaphore mGoOn;
+    QAtomicInt mStarted;
+    std::array<QSemaphore, 2> mGoOn;
 };
 
 // What the window showed after the user's try to close during a held run.
@@ -336,6 +346,66 @@ void clickCloseButtonOnX11(MainWindow* window)
 }
 
 const QString kCannotStop = QStringLiteral("The packing run cannot be stopped from the window; ");
+
+// How the user closes a window in the flows of two windows.
+enum class CloseBy
+{
+    Key,
+    Quit,
+    WindowSystem
+};
+
+// Closes the window as the user does: Ctrl+W or Ctrl+Q pressed in it, or the window system's close.
+void closeAsTheUser(MainWindow* window, CloseBy by)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWindow* handle = window->windowHandle();
+    if (by == CloseBy::WindowSystem) {
+        QWindowSystemInterface::handleCloseEvent(handle);
+        return;
+    }
+    const int key = by == CloseBy::Key ? Qt::Key_W : Qt::Key_Q;
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, key, Qt::ControlModifier);
+    QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, key, Qt::ControlModifier);
+}
+
+// A new project window with the cube added and the output folder typed: unsaved work, ready to run.
+MainWindow* windowReadyToRun(const QString& out)
+{
+    MainWindow* window = e2e::newProjectWindow();
+    if (!window)
+        return nullptr;
+    e2e::addModelThroughDialog(window, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+    typeOutputFolder(window, out);
+    return window;
+}
+
+// Hears the end of the window's runs as the window does: from its output side bar.
+class RunEnd
+{
+public:
+    explicit RunEnd(MainWindow* window)
+    {
+        auto* bar = window->findChild<OutputSidebar*>();
+        mFinished = QObject::connect(bar, &OutputSidebar::runFinished, bar, [this] { finished = true; });
+        mFailed = QObject::connect(bar, &OutputSidebar::runFailed, bar, [this] { failed = true; });
+    }
+    ~RunEnd()
+    {
+        QObject::disconnect(mFinished);
+        QObject::disconnect(mFailed);
+    }
+    RunEnd(const RunEnd&) = delete;
+    RunEnd& operator=(const RunEnd&) = delete;
+
+    bool finished = false;
+    bool failed = false;
+
+private:
+    QMetaObject::Connection mFinished;
+    QMetaObject::Connection mFailed;
+};
 
 class AppEndToEnd : public ::testing::Test
 {
@@ -1032,6 +1102,154 @@ TEST_F(AppEndToEnd, ClosingDuringARunSaysSoAndClosesOnceTheRunHasEnded)
         shown->close();
         EXPECT_TRUE(QTest::qWaitFor([&] { return afterRun.answered() == 1; }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }));
+    }
+}
+
+// Two windows, each running the packer; the first window's run, started first, ends first and the user
+// closes that window (Ctrl+W, Ctrl+Q, the window system's close) while the second's run goes on. The
+// second window, its run and its unsaved work stay; its run ends as any run does. A quit goes on to the
+// second window once its run has ended and asks it as before: Cancel keeps it.
+TEST_F(AppEndToEnd, ClosingAWindowWhoseRunEndedLeavesTheOtherWindowsRunAndWork)
+{
+    const QList<std::pair<const char*, CloseBy>> cases = {
+        {"Ctrl+W", CloseBy::Key}, {"Ctrl+Q", CloseBy::Quit}, {"the window system's close", CloseBy::WindowSystem}};
+    int n = 0;
+    for (const auto& [name, by] : cases) {
+        SCOPED_TRACE(name);
+        const QString outFirst = folder.filePath(QStringLiteral("first%1").arg(++n));
+        const QString outSecond = folder.filePath(QStringLiteral("second%1").arg(n));
+        QPointer<MainWindow> first = windowReadyToRun(outFirst);
+        ASSERT_FALSE(first.isNull());
+        QPointer<MainWindow> second = windowReadyToRun(outSecond);
+        ASSERT_FALSE(second.isNull());
+        RunEnd firstRun(first);
+        RunEnd secondRun(second);
+
+        RunHold hold;
+        vxtest::SeenMessageBox firstPrompt;
+        vxtest::SeenMessageBox quitPrompt;
+        vxtest::ModalScript script;
+        script.then(isProgressDialog).then(isProgressDialog);
+        // The first window's prompt, then the second's run on top again once the prompt has gone.
+        script.then(vxtest::clickMessageBox(QMessageBox::Discard, &firstPrompt)).then(isProgressDialog);
+        if (by == CloseBy::Quit)
+            script.then(vxtest::clickMessageBox(QMessageBox::Cancel, &quitPrompt));
+        QTest::mouseClick(e2e::runButton(first), Qt::LeftButton);
+        ASSERT_TRUE(hold.waitForRun());
+        QTest::mouseClick(e2e::runButton(second), Qt::LeftButton);
+        ASSERT_TRUE(hold.waitForRun());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return script.answered() == 2; }));
+
+        hold.letGoOn(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return firstRun.finished && !first->findChild<PackerDialog*>(); }, 60000));
+        ASSERT_NO_FATAL_FAILURE(closeAsTheUser(first, by));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+        EXPECT_EQ(firstPrompt.text, QStringLiteral("The document has been modified."));
+
+        // The second window's run goes on under its dialog, and ends as any run does.
+        ASSERT_FALSE(second.isNull());
+        auto* running = second->findChild<PackerDialog*>();
+        ASSERT_NE(running, nullptr);
+        EXPECT_TRUE(running->isVisible() && running->isRunning());
+        EXPECT_TRUE(second->isModified());
+        hold.letGoOn(1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return secondRun.finished; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == script.steps(); }));
+        ASSERT_FALSE(second.isNull());
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_TRUE(second->isModified());
+        EXPECT_TRUE(QFileInfo::exists(outSecond + QStringLiteral("/blender_cube_png.fbx")));
+        auto* summary = second->statusBar()->findChild<RunSummary*>();
+        ASSERT_NE(summary, nullptr);
+        EXPECT_TRUE(summary->headline().startsWith(QStringLiteral("Wrote 1 atlas and 1 model to ")))
+            << summary->headline().toStdString();
+        if (by == CloseBy::Quit) {
+            EXPECT_EQ(quitPrompt.text, QStringLiteral("The document has been modified."));
+        }
+
+        vxtest::ModalScript discard;
+        discard.then(vxtest::clickMessageBox(QMessageBox::Discard));
+        second->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
+    }
+}
+
+// A dialog of each kind the program opens itself, left open in one window, and another window's dialog
+// of that kind opened and ended under it; that other window is then closed (Ctrl+W, Ctrl+Q, the window
+// system's close). The window with the dialog open stays (a quit stops there), its dialog answers as
+// before, and its unsaved work is there.
+TEST_F(AppEndToEnd, ADialogLeftOpenInOneWindowOutlivesTheCloseOfAnotherWhoseDialogEndedFirst)
+{
+    struct Kind
+    {
+        const char* name;
+        std::function<void(MainWindow*)> open;
+    };
+    // The window's own command of that text, in the tool bar or a menu, taken in the active window.
+    const auto command = [](const char* text) {
+        return [text](MainWindow* w) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            for (QAction* action : w->findChildren<QAction*>()) {
+                if (action->text() == QLatin1String(text)) {
+                    action->trigger();
+                    return;
+                }
+            }
+            FAIL() << "no command " << text;
+        };
+    };
+    const QList<Kind> kinds = {
+        {"texture types", command("&Texture types")},
+        {"feedback", command("Send feedback...")},
+        {"preferences",
+         [](MainWindow* w) {
+             w->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+             GApplication::instance()->preferencesAction()->trigger();
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (const CloseBy by : {CloseBy::Key, CloseBy::Quit, CloseBy::WindowSystem}) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(int(by)));
+            QPointer<MainWindow> first = e2e::newProjectWindow();
+            ASSERT_FALSE(first.isNull());
+            QPointer<MainWindow> second = e2e::newProjectWindow();
+            ASSERT_FALSE(second.isNull());
+            e2e::addModelThroughDialog(second, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
+            ASSERT_TRUE(second->isModified());
+
+            QPointer<QWidget> firstDialog;
+            QPointer<QWidget> secondDialog;
+            vxtest::ModalScript script;
+            script.then([&](QWidget* d) { firstDialog = d; }).then([&](QWidget* d) { secondDialog = d; });
+            ASSERT_NO_FATAL_FAILURE(kind.open(first));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !firstDialog.isNull(); }));
+            ASSERT_NO_FATAL_FAILURE(kind.open(second));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !secondDialog.isNull(); }));
+            EXPECT_EQ(firstDialog->parentWidget(), first.data());
+            EXPECT_EQ(secondDialog->parentWidget(), second.data());
+
+            QTest::keyClick(firstDialog, Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return firstDialog.isNull() || !firstDialog->isVisible(); }));
+            ASSERT_NO_FATAL_FAILURE(closeAsTheUser(first, by));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+            // A quit stops at the window with the dialog, which it brings forward.
+            ASSERT_FALSE(second.isNull());
+            ASSERT_FALSE(secondDialog.isNull());
+            EXPECT_TRUE(secondDialog->isVisible());
+            QTest::keyClick(secondDialog, Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return secondDialog.isNull() || !secondDialog->isVisible(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == script.steps(); }));
+            ASSERT_FALSE(second.isNull());
+            EXPECT_TRUE(second->isVisible());
+            EXPECT_TRUE(second->isModified());
+
+            vxtest::ModalScript discard;
+            discard.then(vxtest::clickMessageBox(QMessageBox::Discard));
+            second->close();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
+        }
     }
 }
 

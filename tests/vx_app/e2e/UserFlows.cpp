@@ -7,6 +7,7 @@
 #include "app/sidebars/FileTreeView.h"
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
+#include "app/sidebars/PackerDialog.h"
 #include "app/window/MainWindow.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -33,9 +35,12 @@ namespace e2e {
 
 MainWindow* newProjectWindow()
 {
-    // The launch step's window comes first, so that it does not take the activation later.
-    if (!QTest::qWaitFor([] { return !theMainWindowRegistry()->windows().isEmpty(); }))
+    // The launch step's window comes first, so that it does not take the activation later. It is waited
+    // for once: a flow may have closed it since, and every window with it.
+    static bool launched = false;
+    if (!launched && !QTest::qWaitFor([] { return !theMainWindowRegistry()->windows().isEmpty(); }))
         return nullptr;
+    launched = true;
     const QList<GMainWindow*> before = theMainWindowRegistry()->windows();
     GApplication::instance()->newAction()->trigger();
     MainWindow* opened = nullptr;
@@ -151,12 +156,18 @@ QString comboText(MainWindow* window, const QString& objectName)
     return combo ? combo->currentText() : QString();
 }
 
-int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps)
+QPushButton* runButton(MainWindow* window)
 {
-    QPushButton* run = nullptr;
     for (QPushButton* button : window->findChild<OutputSidebar*>()->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("Run packer"))
-            run = button;
+            return button;
+    return nullptr;
+}
+
+int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::ModalScript::Step>& steps)
+{
+    QPointer<OutputSidebar> sidebar = window->findChild<OutputSidebar*>();
+    QPushButton* run = runButton(window);
     if (!run) {
         ADD_FAILURE() << "no \"Run packer\" button";
         return 0;
@@ -167,7 +178,24 @@ int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::Mod
         script.then(vxtest::typeIntoFileDialog(folder, &seen));
     for (const vxtest::ModalScript::Step& step : steps)
         script.then(step);
+    bool ended = false;
+    const auto end = [&ended] { ended = true; };
+    const QMetaObject::Connection finished = QObject::connect(sidebar, &OutputSidebar::runFinished, sidebar, end);
+    const QMetaObject::Connection failed = QObject::connect(sidebar, &OutputSidebar::runFailed, sidebar, end);
+    QPointer<MainWindow> shown = window;
     QTest::mouseClick(run, Qt::LeftButton);
+    // The run answers through signals: it is over when the window hears its end, or when every dialog
+    // was answered and none of the window's is left (a folder dialog cancelled), or with its window.
+    const bool over = QTest::qWaitFor(
+        [&] {
+            return ended || sidebar.isNull() || shown.isNull()
+                   || (script.answered() == script.steps() && !shown->findChild<PackerDialog*>()
+                       && !QApplication::activeModalWidget());
+        },
+        120000);
+    EXPECT_TRUE(over) << "the run did not end";
+    QObject::disconnect(finished);
+    QObject::disconnect(failed);
     if (!folder.isEmpty()) {
         EXPECT_EQ(seen.caption, QStringLiteral("Select output directory"));
     }

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QPushButton;
 class QWidget;
 
 namespace vx {
@@ -41,6 +42,8 @@ int textureCards(MainWindow* window);
 void typeIntoCombo(MainWindow* window, const QString& objectName, Qt::Key key);
 QString comboText(MainWindow* window, const QString& objectName);
 
+// The output side bar's "Run packer" button.
+QPushButton* runButton(MainWindow* window);
 // Clicks "Run packer"; the output folder dialog (when the project has no folder yet) gets folder typed
 // in, then the steps get the progress dialog and the boxes that follow. Returns once the run and its
 // boxes have ended, with the number of dialogs answered.

@@ -341,6 +341,8 @@ TEST(InputSidebar, DroppedModelsArePackedIntoTheChosenFolder)
     });
     ProgressRecorder recorder;
     QTest::mouseClick(output.findChild<QPushButton*>(), Qt::LeftButton);
+    // The run has ended once its dialog, shown and answered, has gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.answered() == 2 && recorder.dialog.isNull(); }, 120000));
 
     EXPECT_EQ(seen.directory, QDir(documents).absolutePath());
     ASSERT_FALSE(recorder.shown.isEmpty());

@@ -61,6 +61,19 @@ struct Bar
         return bar.findChild<GAbstractFilePathEdit*>(QStringLiteral("PropertyFilenameEdit(output_directory)"));
     }
     void clickRun() { QTest::mouseClick(bar.findChild<QPushButton*>(), Qt::LeftButton); }
+    // Clicks "Run packer" and waits for the run's end as the window hears it, its dialog gone.
+    void runToEnd()
+    {
+        bool ended = false;
+        const auto end = [&ended] { ended = true; };
+        const QMetaObject::Connection finished = QObject::connect(&bar, &OutputSidebar::runFinished, &bar, end);
+        const QMetaObject::Connection failed = QObject::connect(&bar, &OutputSidebar::runFailed, &bar, end);
+        clickRun();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended && !bar.findChild<PackerDialog*>(); }, 120000))
+            << "the run did not end";
+        QObject::disconnect(finished);
+        QObject::disconnect(failed);
+    }
 
     WindowStartup startup;
     QSharedPointer<Project> project = QSharedPointer<Project>::create();
@@ -189,7 +202,7 @@ TEST(OutputSidebar, RunPackerAsksForTheFolderAndPacksWithRisingProgress)
         EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr);
     });
     ProgressRecorder recorder;
-    b.clickRun();
+    b.runToEnd();
 
     EXPECT_EQ(seen.directory, QDir(documents).absolutePath());
     EXPECT_EQ(b.project->outputSettings()->outputDirectory(), out);
@@ -250,7 +263,7 @@ TEST(OutputSidebar, AProjectWithAFolderRunsAtOnce)
     vxtest::ModalScript script;
     script.then([](QWidget* w) { EXPECT_NE(qobject_cast<PackerDialog*>(w), nullptr); });
     ProgressRecorder recorder;
-    b.clickRun();
+    b.runToEnd();
     ASSERT_FALSE(recorder.shown.isEmpty());
     EXPECT_EQ(recorder.shown.last().text, QStringLiteral("Done!"));
     EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("blender_cube_png.fbx"))));
@@ -277,7 +290,7 @@ TEST(OutputSidebar, ModelsOfOneNameAreRefusedBeforePacking)
     }
     ProgressRecorder recorder;
     MessageBoxAnswerer answerer;
-    b.clickRun();
+    b.runToEnd();
     ASSERT_EQ(answerer.seen.size(), 1);
     const QString shown = answerer.seen.first().text + QLatin1Char('\n') + answerer.seen.first().informativeText;
     EXPECT_TRUE(shown.contains(models.at(0)) && shown.contains(models.at(1))) << shown.toStdString();

@@ -148,7 +148,7 @@ TEST(PackerDialog, EveryFailureEndsInTheFailureBoxAndTheDialogIsGone)
         answerer.otherWindow = &other;
         ScriptedPackerDialog dialog(&window);
         dialog.makeJob = c.makeJob;
-        dialog.pack(project);
+        packToEnd(dialog, project);
 
         ASSERT_EQ(answerer.seen.size(), 1);
         EXPECT_EQ(answerer.seen.first().text, QStringLiteral("Failed to pack textures"));
@@ -185,7 +185,7 @@ TEST(PackerDialog, AMissingTextureIsNamedWithItsModelAndThePlacesLookedAt)
 
     MessageBoxAnswerer answerer;
     PackerDialog dialog(nullptr);
-    dialog.pack(project);
+    packToEnd(dialog, project);
 
     ASSERT_EQ(answerer.seen.size(), 1);
     const QString shown = answerer.seen.first().informativeText;
@@ -227,7 +227,7 @@ TEST(PackerDialog, EscapeAndTheCloseControlWaitForTheJob)
     });
     poke.start(10);
     ProgressRecorder recorder;
-    dialog.pack(project);
+    packToEnd(dialog, project);
 
     EXPECT_TRUE(stillShownAfterEscape);
     EXPECT_TRUE(stillShownAfterClose);
@@ -258,14 +258,14 @@ TEST(PackerDialog, AnEarlierRunsModelLeftInTheFolderIsNamedInTheReport)
     std::optional<PackingReport> first;
     {
         PackerDialog dialog(nullptr);
-        dialog.pack(both);
+        packToEnd(dialog, both);
         ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
         first = dialog.report();
     }
     EXPECT_TRUE(first->earlierModels().isEmpty());
 
     PackerDialog dialog(nullptr);
-    dialog.pack(cubeProject(cube, out));
+    packToEnd(dialog, cubeProject(cube, out));
     ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
     EXPECT_TRUE(dialog.report()->headline().endsWith(
         QStringLiteral(" Left from an earlier run: blender_multi_material.fbx. 1 warning (see the report).")))
@@ -295,7 +295,7 @@ TEST(PackerDialog, TheReportSaysWhichTextureLosesItsTransparencyInAJpegAtlas)
                                    temp.filePath(QStringLiteral("out")));
         project->outputSettings()->setImageFormat(format);
         PackerDialog dialog(nullptr);
-        dialog.pack(project);
+        packToEnd(dialog, project);
         ASSERT_TRUE(dialog.report().has_value());
         const QString text = dialog.report()->text();
         static const QRegularExpression lost(
@@ -315,7 +315,7 @@ TEST(PackerDialog, ATextureCopiedUnchangedCountsAmongTheRunsWarnings)
     auto project = cubeProject(vxtest::fixtureModel(QStringLiteral("blender_tiling_uv")),
                                temp.filePath(QStringLiteral("out")));
     PackerDialog dialog(nullptr);
-    dialog.pack(project);
+    packToEnd(dialog, project);
     ASSERT_TRUE(dialog.report().has_value()) << dialog.failure().value_or(QString()).toStdString();
     const QString headline = dialog.report()->headline();
     EXPECT_TRUE(headline.endsWith(QStringLiteral(" 1 texture copied unchanged. 1 warning (see the report).")))
@@ -358,7 +358,7 @@ TEST(PackerDialog, TheProgressIsShownAndPaintedWhileThePackersWorkersAreBusy)
         goOn.release();
     });
     poke.start(10);
-    dialog.pack(project);
+    packToEnd(dialog, project);
 
     EXPECT_TRUE(reached.tryAcquire());
     EXPECT_TRUE(shownWhileHeld) << "the progress reached the window only after the packing let go of the pool";

@@ -5,6 +5,7 @@
 #include "app/WidgetStyles.h"
 #include "app/sidebars/PackerDialog.h"
 #include "model/project/GlobalSettings.h"
+#include "model/project/Project.h"
 #include "qel_tools/app/GApplicationAddons.h"
 #include "qel_tools/widgets/GFileDialog.h"
 
@@ -19,6 +20,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -122,6 +124,15 @@ private:
     QTimer mTimer;
     QPointer<QMessageBox> mLast;
 };
+
+// Starts the run and waits for its end (its failure box answered by the test), as the window hears it.
+inline void packToEnd(PackerDialog& dialog, const QSharedPointer<Project>& project)
+{
+    bool ended = false;
+    QObject::connect(&dialog, &PackerDialog::runEnded, &dialog, [&ended] { ended = true; });
+    dialog.pack(project);
+    EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 120000)) << "the run did not end";
+}
 
 // A fixture folder copied into a temporary folder (the shared data stays untouched).
 inline QString copyFixtureFolder(const QString& folder, const QString& target)

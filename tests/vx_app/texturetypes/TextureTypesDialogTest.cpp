@@ -85,8 +85,9 @@ protected:
             step(form);
         });
         TextureTypesDialog dialog(&window, project);
-        dialog.execDialog();
-        return script.answered() == 1;
+        dialog.openDialog();
+        // Answered through its signal: the answer has been taken once the dialog has closed.
+        return QTest::qWaitFor([&] { return script.answered() == 1 && !dialog.isVisible(); });
     }
 
     QSharedPointer<Project> project = QSharedPointer<Project>::create();
