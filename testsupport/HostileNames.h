@@ -57,6 +57,10 @@ inline QList<HostileName> hostileNames()
          QByteArray("Mod\xef\xb7\x90"
                     "Line two"),
          QStringLiteral("Mod\\xEF\\xB7\\x90Line two"), false},
+        {"an object replacement character, which a window draws as nothing",
+         QByteArray("ob\xef\xbf\xbc"
+                    "j"),
+         QStringLiteral("ob\\xEF\\xBF\\xBCj"), false},
         {"a byte that is not UTF-8", QByteArray("m\xff"), QStringLiteral("m\\xFF"), false},
     };
 }

@@ -47,7 +47,8 @@ struct PackerTextureType
 
 using PackerTextureTypes = QList<PackerTextureType>;
 
-// A texture file of a bucket as its user knows it, with its pixel size.
+// A texture file of a bucket as its user knows it (named as every message shows a name), with its pixel
+// size.
 struct PackerTextureFile
 {
     QString name;
@@ -70,8 +71,8 @@ public:
     virtual QList<PackerShapeSourcePtr> shapeSources() const = 0;
     virtual PackerTextureTypes textureTypes() const = 0;
     virtual QSize largestTextureSize() const = 0;
-    // The bucket's meshes, each once, named so that the user finds them, for the message that says why
-    // the bucket cannot be packed.
+    // The bucket's meshes, each once, named so that the user finds them (as every message shows a name),
+    // for the message that says why the bucket cannot be packed.
     virtual QStringList meshNames() const = 0;
     // The bucket's texture files, each once, for the same message; empty when unknown.
     virtual QList<PackerTextureFile> textureFiles() const { return {}; }

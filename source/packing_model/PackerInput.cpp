@@ -28,7 +28,7 @@ QList<PackerTextureFile> PackerBucketView::textureFiles() const
     QList<PackerTextureFile> files;
     for (const TextureSet& set : mBucket->textureSets()) {
         for (const TextureFileInfo& file : set.files()) {
-            const PackerTextureFile entry{GraphicsModelFileFbx::textureName(file.fileName()), file.size()};
+            const PackerTextureFile entry{GraphicsModelFileFbx::shownTextureName(file.fileName()), file.size()};
             if (!files.contains(entry))
                 files.append(entry);
         }

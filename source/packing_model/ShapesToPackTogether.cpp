@@ -21,8 +21,17 @@ namespace {
 QString describeTexture(const TextureFileInfo& file)
 {
     return QStringLiteral("%1 (%2) %3 x %4")
-        .arg(GraphicsModelFileFbx::shownTextureName(file.fileName()), file.type(), QString::number(file.size().width()),
-             QString::number(file.size().height()));
+        .arg(GraphicsModelFileFbx::shownTextureName(file.fileName()), TerminalText::shownName(file.type()),
+             QString::number(file.size().width()), QString::number(file.size().height()));
+}
+
+// `material "wood"`, its name as every message shows one; a name with white space at an end comes quoted
+// already.
+QString namedMaterial(const QString& name)
+{
+    const QString shown = TerminalText::shownName(name);
+    return TerminalText::hidesWhiteSpace(name) ? QStringLiteral("material ") + shown
+                                               : QStringLiteral("material \"%1\"").arg(shown);
 }
 
 // The textures of a polygon set with the materials and models they come from, as in
@@ -37,7 +46,7 @@ QString describeTextureSet(const PolygonSet& set, bool capital)
     for (const PolygonList* list : lists) {
         const Material* material = list->material();
         const GraphicsModelFile* model = material && material->modelFile() ? material->modelFile() : list->modelFile();
-        QString named = material ? QStringLiteral("material \"%1\"").arg(material->name()) : QString();
+        QString named = material ? namedMaterial(material->name()) : QString();
         if (model)
             named += (named.isEmpty() ? QStringLiteral("a material") : QString()) + QStringLiteral(" in ")
                      + TerminalText::shownName(model->filename(false));
@@ -213,7 +222,9 @@ QStringList ShapesToPackTogether::meshNamesInModels() const
     QStringList names;
     for (Mesh* mesh : meshes()) {
         const GraphicsModelFile* model = mesh->modelFile();
-        names.append(model ? QStringLiteral("%1 in %2").arg(mesh->name(), model->filename(false)) : mesh->name());
+        const QString name = TerminalText::shownName(mesh->name());
+        names.append(model ? QStringLiteral("%1 in %2").arg(name, TerminalText::shownName(model->filename(false)))
+                           : name);
     }
     names.sort(Qt::CaseSensitive);
     return names;

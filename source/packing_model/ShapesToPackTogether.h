@@ -43,8 +43,8 @@ public:
     quint64 area() const;
     // The names of the bucket's meshes, each mesh once, sorted; equal names of different meshes repeat.
     QStringList meshNames() const;
-    // The same meshes, each named with its model file ("Cube in /models/chair.fbx"), sorted: meshes of
-    // one name in several models are told apart.
+    // The same meshes, each named with its model file ("Cube in /models/chair.fbx") as every message
+    // shows a name, sorted: meshes of one name in several models are told apart.
     QStringList meshNamesInModels() const;
 
 private:

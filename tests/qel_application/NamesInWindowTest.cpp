@@ -37,11 +37,11 @@ QString seenMessageBoxText(const QWidget* box)
 
 TEST_F(NamesInWindow, TheTitleAndTheSavePromptShowTheNameWithTheModifiedMarkAfterIt)
 {
-    for (const vxtest::HostileName& name : vxtest::widgetNames()) {
+    for (const DocumentName& name : documentNames()) {
         SCOPED_TRACE(name.what);
-        const QString shown = name.shownPath(name.name());
+        const QString& shown = name.shown;
         SCOPED_TRACE(shown.toStdString());
-        const QString document = writeDocument(name.name() + QStringLiteral(".vxtest"), "v1");
+        const QString document = writeDocument(name.fileName, "v1");
         TestDocumentWindow* window = newWindow();
         ASSERT_TRUE(window->loadFile(document));
         window->setCurrentFileName(document);

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "HostileNames.h"
+
 #include "qel_tools/application/GMainWindow.h"
 
+#include <QList>
 #include <QString>
+
+#include <string>
 
 class QMenu;
 class QSplitter;
@@ -76,3 +81,22 @@ public:
 // Registers ".vxtest" (TestDocumentWindow) and ".vxother" (OtherDocumentWindow, neither readable nor
 // writable) with the process-wide registry, once.
 void registerTestDocumentTypes();
+
+// A document's file name and the name its window shows for it: each name a widget reads as codes or every
+// message escapes before the test type's extension, and a file named by its extension alone, which is
+// named so.
+struct DocumentName
+{
+    std::string what;
+    QString fileName;
+    QString shown;
+};
+
+inline QList<DocumentName> documentNames()
+{
+    QList<DocumentName> names;
+    for (const vxtest::HostileName& name : vxtest::widgetNames())
+        names.append({name.what, name.name() + QStringLiteral(".vxtest"), name.shownPath(name.name())});
+    names.append({"only an extension", QStringLiteral(".vxtest"), QStringLiteral(".vxtest")});
+    return names;
+}

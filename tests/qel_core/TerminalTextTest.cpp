@@ -36,6 +36,8 @@ TEST(TerminalText, ControlCharactersAreWrittenAsTheirBytes)
         {u"a\uFFFE \uFFFF \U0001FFFE \U0010FFFF"sv,
          "a\\xEF\\xBF\\xBE \\xEF\\xBF\\xBF \\xF0\\x9F\\xBF\\xBE \\xF4\\x8F\\xBF\\xBF"},
         {u"\uFDCF \uFDF0 \uFFFD \U0001FFFD"sv, "\uFDCF \uFDF0 \uFFFD \U0001FFFD"},
+        // The object replacement character, which a window draws as nothing.
+        {u"MAT-ob\uFFFCj-END"sv, "MAT-ob\\xEF\\xBF\\xBCj-END"},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text.data(), qsizetype(c.text.size()));
@@ -121,17 +123,35 @@ TEST(TerminalText, HostileNamesAreShownOneWay)
     }
 }
 
-// A name a file makes as long as it likes is cut, with an ellipsis, only past the length asked for.
-TEST(TerminalText, ALongNameIsCutWithAnEllipsisOnlyPastItsLimit)
+// A name a file makes as long as it likes is cut, with an ellipsis, only past the length asked for, in
+// the middle of its folders: the file's name, which tells two such paths apart, is kept.
+TEST(TerminalText, ALongNameIsCutAmongItsFoldersOnlyPastItsLimit)
 {
-    const QString path = QStringLiteral("/") + QString(300, QLatin1Char('a')) + QStringLiteral("\x1b");
+    const QString folders = QStringLiteral("/") + QString(300, QLatin1Char('a')) + QStringLiteral("\x1b");
+    const QString path = folders + QStringLiteral("/scene two.vx3d");
     const QString shown = TerminalText::shownName(path);
     EXPECT_EQ(TerminalText::shownName(path, shown.size()), shown);
     const QString cut = TerminalText::shownName(path, 100);
     EXPECT_EQ(cut.size(), 100);
-    EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
-    EXPECT_TRUE(shown.startsWith(cut.chopped(1)));
+    EXPECT_EQ(cut.count(QChar(0x2026)), 1);
+    const QStringList ends = cut.split(QChar(0x2026));
+    EXPECT_TRUE(shown.startsWith(ends[0])) << cut.toStdString();
+    EXPECT_EQ(ends[1], QStringLiteral("/scene two.vx3d"));
+    // A name too long to keep whole keeps its start and its end, the extension.
+    const QString longName = TerminalText::shownName(
+        folders + QStringLiteral("/") + QString(200, QLatin1Char('n')) + QStringLiteral(".vx3d"), 100);
+    EXPECT_EQ(longName.size(), 100);
+    EXPECT_TRUE(longName.startsWith(QStringLiteral("/aaa"))) << longName.toStdString();
+    EXPECT_TRUE(longName.endsWith(QStringLiteral("nnn.vx3d"))) << longName.toStdString();
+    // Quoted as a whole where a name hides white space.
+    const QString quoted = TerminalText::shownName(
+        QStringLiteral("/") + QString(300, QLatin1Char('a')) + QStringLiteral(" /m.fbx"), 50);
+    EXPECT_TRUE(quoted.startsWith(QStringLiteral("'/aaa"))
+                && quoted.endsWith(QChar(0x2026) + QStringLiteral("/m.fbx'")))
+        << quoted.toStdString();
     // A pair of surrogates is never cut in two.
     const QString emoji = QStringLiteral("ab") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("cd");
     EXPECT_EQ(TerminalText::shownName(emoji, 4), QStringLiteral("ab") + QChar(0x2026));
+    const QString emojiName = QStringLiteral("/x/c") + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("d");
+    EXPECT_EQ(TerminalText::shownName(emojiName, 6), QStringLiteral("/x/") + QChar(0x2026) + QStringLiteral("d"));
 }

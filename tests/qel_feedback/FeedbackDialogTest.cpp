@@ -96,6 +96,14 @@ TEST_F(FeedbackDialogTest, CrashModeShowsTheLogAndMaySendAtOnce)
     EXPECT_TRUE(view->isReadOnly());
     EXPECT_EQ(view->wordWrapMode(), QTextOption::NoWrap);
 
+    // The program's folder, which names its frames, as every message shows a name: a carriage return
+    // and a right-to-left override in it escaped, markup as it is.
+    const QString folder = QStringLiteral("/opt/bin<b>B\r&\u202Ex");
+    FeedbackDialog named(nullptr, {}, {}, QStringLiteral("Backtrace:\n  %1/vellumix3d(+0x10)").arg(folder));
+    named.show();
+    EXPECT_EQ(child<QTextEdit>(named, "crashLogView")->toPlainText(),
+              QStringLiteral("Backtrace:\n  /opt/bin<b>B\\x0D&\\xE2\\x80\\xAEx/vellumix3d(+0x10)"));
+
     // An empty but present log is still a crash report.
     FeedbackDialog empty(nullptr, {}, {}, QStringLiteral(""));
     EXPECT_EQ(empty.findChild<QTabWidget*>(), nullptr);

@@ -32,6 +32,9 @@
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GWrappingTextView.h"
+#include "qel_tools/widgets/containers/ElidedLabel.h"
+#include "qel_tools/widgets/paths/GFileNameEdit.h"
+#include "qel_tools/widgets/validation/GLineEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +44,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -230,7 +235,10 @@ protected:
 TEST_F(NamesInWidgetsTest, TheTreeTheHeaderAndTheCardsShowNamesAsTheyAre)
 {
     QTemporaryDir temp;
-    const QList<ShownName> names = shownNamesAndAPicture(temp.path());
+    QList<ShownName> names = shownNamesAndAPicture(temp.path());
+    // Only the model's extension leaves its name in the header.
+    for (const QString& name : {QStringLiteral("a.fbx.b"), QStringLiteral("x.fbxy"), QStringLiteral("old.fbx-backup")})
+        names.append({QStringLiteral("\".fbx\" inside: ") + name, name, name});
     int folders = 0;
     for (const ShownName& each : names) {
         SCOPED_TRACE(each.what.toStdString());
@@ -267,15 +275,15 @@ TEST_F(NamesInWidgetsTest, TheTreeTheHeaderAndTheCardsShowNamesAsTheyAre)
         centre.setProject(project);
         centre.resize(900, 700);
         centre.show();
-        const QLabel* header = centre.titleLabel();
+        const ElidedLabel* header = centre.titleLabel();
         InputTexturesView* cards = centre.texturesView();
 
         selection.setSelectedProperties({file});
-        EXPECT_EQ(vxtest::seenText(header), QStringLiteral("Textures of ") + named(QStringLiteral("model"), name));
+        EXPECT_FALSE(header->isElided());
+        EXPECT_EQ(header->text(), QStringLiteral("Textures of ") + named(QStringLiteral("model"), name));
 
         selection.setSelectedProperties({material});
-        EXPECT_EQ(vxtest::seenText(header),
-                  QStringLiteral("Textures of ") + named(QStringLiteral("material"), each.name));
+        EXPECT_EQ(header->text(), QStringLiteral("Textures of ") + named(QStringLiteral("material"), each.name));
         ASSERT_EQ(cards->previewWidgets().size(), 1);
         TexturePreviewWidget* card = cards->previewWidgets().constFirst();
         EXPECT_EQ(card->title(), shown(name + QStringLiteral(".png")));
@@ -285,7 +293,7 @@ TEST_F(NamesInWidgetsTest, TheTreeTheHeaderAndTheCardsShowNamesAsTheyAre)
         EXPECT_TRUE(panelText(cards->infoBox()).contains(shown(name))) << panelText(cards->infoBox()).toStdString();
 
         selection.setSelectedProperties({mesh});
-        EXPECT_EQ(vxtest::seenText(header), QStringLiteral("Textures of ") + named(QStringLiteral("mesh"), name));
+        EXPECT_EQ(header->text(), QStringLiteral("Textures of ") + named(QStringLiteral("mesh"), name));
         EXPECT_TRUE(panelText(cards->infoBox()).contains(each.shown + QStringLiteral(" (")))
             << panelText(cards->infoBox()).toStdString();
     }
@@ -320,6 +328,47 @@ TEST_F(NamesInWidgetsTest, TheStartScreenNamesRecentProjectsAsTheyAre)
     }
 }
 
+// Projects of one long folder: each link is cut among the folders and keeps the project's file name, so
+// that the two read apart, names the whole path in its tool tip and opens that project; the screen leaves
+// room beside it for the window's side panes on a screen 1,280 pixels wide.
+TEST_F(NamesInWidgetsTest, TheStartScreenCutsALongPathAmongItsFolders)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QString(200, QLatin1Char('d')) + QLatin1Char('/')
+                                         + QString(200, QLatin1Char('e')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList projects;
+    for (const QString& name : {QStringLiteral("scene one.vx3d"), QStringLiteral("scene two.vx3d")}) {
+        projects.append(QDir(folder).filePath(name));
+        QFile file(projects.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    GRecentFileProvider recentFiles;
+    recentFiles.updateRecentFileActions(projects);
+
+    StartupScreen screen(nullptr, &recentFiles);
+    screen.resize(1200, 600);
+    screen.show();
+    const QList<QLabel*> labels = screen.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        const QString path = recentFiles.recentFileActions().at(i)->data().toString();
+        SCOPED_TRACE(path.toStdString());
+        const QString seen = vxtest::seenText(labels[i + 1]).trimmed();
+        const QStringList ends = seen.split(QChar(0x2026));
+        ASSERT_EQ(ends.size(), 2) << seen.toStdString();
+        EXPECT_TRUE(shown(path).startsWith(ends[0])) << seen.toStdString();
+        EXPECT_EQ(ends[1], QLatin1Char('/') + QFileInfo(path).fileName());
+        EXPECT_EQ(vxtest::seenToolTip(labels[i + 1]->toolTip()), shown(path));
+
+        QSignalSpy opened(&recentFiles, &GRecentFileProvider::loadFile);
+        QTest::mouseClick(labels[i + 1], Qt::LeftButton, Qt::NoModifier, QPoint(3, labels[i + 1]->height() / 2));
+        ASSERT_EQ(opened.count(), 1);
+        EXPECT_EQ(opened.first().first().toString(), path);
+    }
+    EXPECT_LE(screen.minimumSizeHint().width(), 1280 / 2);
+}
+
 // The texture types dialog: its rows and drop-downs name the types, its conflicts the material and the
 // types; a type chosen by what its drop-down shows is saved as the type.
 TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
@@ -346,8 +395,8 @@ TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
         script.then([&](QWidget* modal) {
             auto* rows = modal->findChild<QWidget*>(QStringLiteral("mainWidget"));
             QStringList rowNames;
-            for (const QLabel* label : rows->findChildren<QLabel*>())
-                rowNames.append(vxtest::seenText(label));
+            for (const ElidedLabel* label : rows->findChildren<ElidedLabel*>())
+                rowNames.append(label->text());
             EXPECT_TRUE(rowNames.contains(each.shown)) << rowNames.join(QLatin1Char('|')).toStdString();
             const QList<QComboBox*> boxes = rows->findChildren<QComboBox*>();
             ASSERT_EQ(boxes.size(), rowNames.size());
@@ -357,13 +406,13 @@ TEST_F(NamesInWidgetsTest, TheTextureTypesDialogNamesTypesAndMaterialsAsTheyAre)
             // One type chosen from the list, the other typed as the list shows it: the same type.
             clickItem(boxes.at(rowNames.indexOf(types[0])), each.shown);
             typeInto(boxes.at(rowNames.indexOf(types[1])), each.shown);
-            const auto* errors = modal->findChild<QLabel*>(QStringLiteral("errorLabel"));
-            EXPECT_EQ(vxtest::seenText(errors),
+            const auto* errors = modal->findChild<GWrappingTextView*>(QStringLiteral("errorLabel"));
+            EXPECT_EQ(errors->text(),
                       QStringLiteral("Material %1 defines textures for %2 and %3, they cannot be mapped to same "
                                      "output type %4")
                           .arg(each.shown, types[1], types[0], each.shown));
             typeInto(boxes.at(rowNames.indexOf(types[1])), QStringLiteral("Other"));
-            EXPECT_TRUE(vxtest::seenText(errors).isEmpty()) << vxtest::seenText(errors).toStdString();
+            EXPECT_TRUE(errors->text().isEmpty()) << errors->text().toStdString();
             QTest::mouseClick(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         TextureTypesDialog dialog(&window, project);
@@ -439,7 +488,9 @@ TEST_F(NamesInWidgetsTest, TheCustomTextureDialogNamesTypesAndUvSetsAsTheyAre)
         ASSERT_TRUE(material);
         project.textureTypes()->getOrCreate(each.name);
         auto* record = new CustomTexture(&project, material, emissive);
-        record->setFileName(QDir(folder).filePath(QStringLiteral("glow.png")));
+        // The texture's file named so too: the field shows it as every message names it.
+        const QString glow = QDir(folder).filePath(each.name + QStringLiteral(".png"));
+        record->setFileName(glow);
         record->setUvSet(QStringLiteral("map1"));
         project.customTextures()->add(record, QString());
         auto* texture = new CustomTextureAdapter(material->scene(), record);
@@ -459,6 +510,8 @@ TEST_F(NamesInWidgetsTest, TheCustomTextureDialogNamesTypesAndUvSetsAsTheyAre)
                 auto* types = modal->findChild<QComboBox*>(QStringLiteral("textureType"));
                 auto* uvSets = modal->findChild<QComboBox*>(QStringLiteral("uvSet"));
                 ASSERT_TRUE(types && uvSets && uvSets->isVisible());
+                EXPECT_EQ(modal->findChild<GFileNameEdit*>(QStringLiteral("fileName"))->lineEdit()->text(),
+                          shown(glow));
                 EXPECT_EQ(seenItems(uvSets), shownSets);
                 EXPECT_EQ(uvSets->currentText(), QStringLiteral("map1"));
                 clickItem(types, each.shown);
@@ -472,11 +525,81 @@ TEST_F(NamesInWidgetsTest, TheCustomTextureDialogNamesTypesAndUvSetsAsTheyAre)
             });
         dialog.configureTexture(texture);
         EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 1 && !dialog.isVisible(); }));
+        EXPECT_EQ(record->fileName(false), glow);
         EXPECT_EQ(record->textureType(), each.name);
         EXPECT_EQ(record->uvSet(), each.name);
         // Opened again, it shows the texture's own type and uv set.
         dialog.configureTexture(texture);
         EXPECT_TRUE(QTest::qWaitFor([&] { return script.answered() == 2 && !dialog.isVisible(); }));
+    }
+}
+
+// The run's refusals name the material, the meshes, their models and the textures as every message does,
+// one way for the packing program and the window: a line feed in a name stays in its line of the box and
+// of the status line (a mesh's cannot forge an item of the list), and a name with white space at an end is
+// quoted.
+TEST_F(NamesInWidgetsTest, TheRunsRefusalsNameMaterialsMeshesAndTexturesAsTheyAre)
+{
+    QTemporaryDir temp;
+    QList<ShownName> names = shownNames();
+    names.append(
+        {QStringLiteral("a line feed"), QStringLiteral("nl\nline2 <b>B"), QStringLiteral("nl\\x0Aline2 <b>B")});
+    int folders = 0;
+    for (const ShownName& each : names) {
+        SCOPED_TRACE(each.what.toStdString());
+        for (const bool tooLarge : {false, true}) {
+            SCOPED_TRACE(tooLarge ? "too large" : "aspects differ");
+            const QString folder = temp.filePath(QString::number(++folders));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const QString model = writeNamedModel(folder, each.name, each.name, !tooLarge);
+            ASSERT_FALSE(model.isEmpty());
+            // The base colour larger than the maximum takes, or a normal map of another aspect beside it.
+            const QString texture = QDir(folder).filePath(each.name + QStringLiteral(".png"));
+            QImage image = tooLarge ? QImage(512, 512, QImage::Format_RGB32) : QImage(32, 16, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            ASSERT_TRUE(image.save(tooLarge ? texture : QDir(folder).filePath(QStringLiteral("normal.png"))));
+            auto project = QSharedPointer<Project>::create();
+            project->outputSettings()->setOutputDirectory(QDir(folder).filePath(QStringLiteral("out")));
+            project->outputSettings()->setMaxTextureSize(128);
+            ASSERT_TRUE(vxtest::addModel(*project, model));
+
+            QWidget window;
+            window.show();
+            // The run's progress dialog comes first, then the refusal's box over the window.
+            vxtest::SeenMessageBox box;
+            bool refused = false;
+            const auto answer = [&](QWidget* modal) {
+                if (qobject_cast<QMessageBox*>(modal)) {
+                    refused = true;
+                    vxtest::clickMessageBox(QMessageBox::Ok, &box)(modal);
+                }
+            };
+            vxtest::ModalScript script;
+            script.then(answer).then(answer);
+            PackerDialog dialog(&window);
+            dialog.pack(project);
+            QTRY_VERIFY(refused);
+            ASSERT_TRUE(dialog.failure().has_value());
+            const QString failure = *dialog.failure();
+            EXPECT_EQ(box.informativeText, failure + QLatin1Char('\n'));
+            const QStringList lines = failure.split(QLatin1Char('\n'));
+            if (!tooLarge) {
+                const QString material = TerminalText::hidesWhiteSpace(each.name)
+                                             ? QStringLiteral("Material ") + each.shown
+                                             : QStringLiteral("Material \"%1\"").arg(each.shown);
+                ASSERT_EQ(lines.size(), 1) << failure.toStdString();
+                EXPECT_TRUE(lines[0].startsWith(QStringLiteral("All textures of a material must have the same aspect "
+                                                               "ratio! %1 in %2: ")
+                                                    .arg(material, shown(model))))
+                    << failure.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(lines.contains(QStringLiteral("  - %1 in %2").arg(each.shown, shown(model))))
+                << failure.toStdString();
+            EXPECT_EQ(lines.filter(QStringLiteral("  - ") + shown(texture) + QStringLiteral(" (512 x 512)")).size(), 1)
+                << failure.toStdString();
+            EXPECT_EQ(lines.filter(QStringLiteral("  - ")).size(), 2) << failure.toStdString();
+        }
     }
 }
 

@@ -4,8 +4,8 @@
 #include "app/centre/InputTexturesView.h"
 #include "app/centre/StartupScreen.h"
 #include "app/controller/ItemSelectionModel.h"
+#include "qel_tools/widgets/containers/ElidedLabel.h"
 
-#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -15,9 +15,9 @@ CenterView::CenterView(QWidget* parent, ItemSelectionModel* selection)
     : QWidget(parent)
     , mDragDrop(this, DragDropHelper::AcceptExisting)
 {
-    mTitle = new QLabel(this);
-    // The header names a model, a mesh or a material as its file holds it: text, never markup.
-    mTitle->setTextFormat(Qt::PlainText);
+    // The header names a model, a mesh or a material as its file holds it: text, never markup, cut in
+    // its middle where the name is longer than the pane is wide.
+    mTitle = new ElidedLabel(QString(), this, Qt::ElideMiddle);
     mTitle->setStyleSheet(WidgetStyles::Title_BottomLine);
     setHeader(QString());
 

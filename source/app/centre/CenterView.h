@@ -7,11 +7,11 @@
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
 class QStackedWidget;
 
 namespace vx {
 
+class ElidedLabel;
 class InputTexturesView;
 class ItemSelectionModel;
 class Project;
@@ -34,7 +34,7 @@ public:
     void setHeader(const QString& text);
     void modelSelectionChanged(const QSet<Property*>& oldSelection, const QSet<Property*>& newSelection);
 
-    QLabel* titleLabel() const { return mTitle; }
+    ElidedLabel* titleLabel() const { return mTitle; }
     QStackedWidget* pages() const { return mPages; }
     StartupScreen* startupScreen() const { return mStartupScreen; }
     QWidget* emptyPage() const { return mEmptyPage; }
@@ -49,7 +49,7 @@ protected:
 
 private:
     DragDropHelper mDragDrop;
-    QLabel* mTitle;
+    ElidedLabel* mTitle;
     QStackedWidget* mPages;
     StartupScreen* mStartupScreen;
     QWidget* mEmptyPage;

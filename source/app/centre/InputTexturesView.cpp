@@ -153,7 +153,11 @@ QList<Material*> InputTexturesView::getSelectedMaterials(Mesh*& mesh)
         mErrorBox->setMesh(selectedMesh);
     } else if (auto* file = dynamic_cast<GraphicsModelFile*>(property)) {
         mMaterials = file->scene() ? file->scene()->allMaterials() : QList<Material*>();
-        emit setHeader(headerText(QStringLiteral("model"), file->filename(true).remove(QStringLiteral(".fbx"))));
+        // Only the extension goes: ".fbx" elsewhere in the name is the name's.
+        QString name = file->filename(true);
+        if (name.endsWith(QLatin1String(".fbx"), Qt::CaseInsensitive))
+            name.chop(4);
+        emit setHeader(headerText(QStringLiteral("model"), name));
         mInfoBox->setFile(file);
         mErrorBox->setFile(file);
     } else {

@@ -14,6 +14,9 @@ namespace vx {
 
 namespace {
 
+// The widest a project's link is, in average characters.
+constexpr int kLinkChars = 90;
+
 GRecentFileProvider* applicationRecentFiles()
 {
     GApplication* application = GApplication::instance();
@@ -50,10 +53,16 @@ StartupScreen::StartupScreen(QWidget* parent, GRecentFileProvider* recentFiles)
         // The list keeps the file's name; the action holds its full path, which the link shows as the
         // window's other messages name a project (rich text would fold its runs of white space). The
         // link's target is only the entry's place: a click triggers the action, which holds the path.
-        const QString shown = ProjectController::shownPath(action->data().toString());
-        auto* link = new QLabel(
-            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(WidgetText::link(QString::number(i), shown)), this);
+        // A long path is cut among its folders, so that it leaves the window as narrow as its screen and
+        // two projects of one long folder still read apart; its tool tip names it whole.
+        const QString path = action->data().toString();
+        auto* link = new QLabel(this);
+        const QString shown = WidgetText::elidedPath(ProjectController::shownPath(path), link->fontMetrics(),
+                                                     link->fontMetrics().averageCharWidth() * kLinkChars);
+        link->setText(
+            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(WidgetText::link(QString::number(i), shown)));
         link->setTextFormat(Qt::RichText);
+        link->setToolTip(WidgetText::nameToolTip(path));
         connect(link, &QLabel::linkActivated, action, [action] { action->activate(QAction::Trigger); });
         column->addWidget(link);
     }

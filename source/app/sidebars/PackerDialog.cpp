@@ -8,6 +8,7 @@
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/core/Error.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/WidgetText.h"
@@ -68,7 +69,7 @@ void PackerDialog::pack(const QSharedPointer<Project>& project)
         Exporter::checkModelsGiven(models);
         Exporter::checkModelNames(models);
     } catch (const Error& e) {
-        mFailure = e.toString();
+        mFailure = TerminalText::joinedLines(e.lines());
         showFailure();
         return;
     }
@@ -141,9 +142,10 @@ void PackerDialog::packerTask(const QSharedPointer<Project>& project)
         return;
     } catch (const RunStopped& e) {
         mStopped = true;
-        message = e.toString();
+        message = TerminalText::joinedLines(e.lines());
     } catch (const Error& e) {
-        message = e.toString();
+        // Its lines as the packing program prints them: a line feed a name brought stays in its line.
+        message = TerminalText::joinedLines(e.lines());
     } catch (const std::exception& e) {
         message = QString::fromLocal8Bit(e.what());
     } catch (...) {

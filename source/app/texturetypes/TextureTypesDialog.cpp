@@ -5,7 +5,9 @@
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
 #include "qel_tools/widgets/WidgetText.h"
+#include "qel_tools/widgets/containers/ElidedLabel.h"
 #include "ui_TextureTypesDialog.h"
 
 #include <QComboBox>
@@ -13,6 +15,15 @@
 #include <QPushButton>
 
 namespace vx {
+
+namespace {
+
+// The width of a type's drop-down, in characters: a long type does not widen the dialog.
+constexpr int kTypeChars = 24;
+// The conflicts' view is at most this many lines tall, and scrolls beyond: long names make long conflicts.
+constexpr int kConflictLines = 12;
+
+} // namespace
 
 TextureTypesDialog::TextureTypesDialog(QWidget* parent, const QSharedPointer<Project>& project)
     : QDialog(parent, Qt::Sheet)
@@ -25,11 +36,10 @@ TextureTypesDialog::TextureTypesDialog(QWidget* parent, const QSharedPointer<Pro
     mUi->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Ok"));
     mUi->buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
     mUi->gridLayout->setSizeConstraint(QLayout::SetMinimumSize);
-    // The conflicts name materials and types as their files hold them: plain text, a line of space between.
-    mUi->errorLabel->setTextFormat(Qt::PlainText);
+    // The conflicts name materials and types as their files hold them: plain text, a line of space between,
+    // and a name longer than the line broken where the line ends rather than widening the dialog.
     mUi->errorLabel->setStyleSheet(QStringLiteral("color:red"));
-    mUi->errorLabel->setWordWrap(true);
-    mUi->errorLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    mUi->errorLabel->setHeightLimit(mUi->errorLabel->fontMetrics().height() * kConflictLines);
 }
 
 TextureTypesDialog::~TextureTypesDialog()
@@ -43,10 +53,12 @@ void TextureTypesDialog::buildRows()
     const QStringList allTypes = list->allTypes();
     for (int row = 0; row < list->count(); ++row) {
         const TextureTypeMapping* mapping = list->at(row);
-        auto* label = new QLabel(mUi->mainWidget);
-        WidgetText::setPlainText(label, WidgetText::shown(mapping->originalTypeName()));
+        // A long type's name is cut in its middle, as long as the dialog is narrower than it.
+        auto* label = new ElidedLabel(WidgetText::shown(mapping->originalTypeName()), mUi->mainWidget, Qt::ElideMiddle);
         auto* comboBox = new QComboBox(mUi->mainWidget);
         comboBox->setEditable(true);
+        comboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        comboBox->setMinimumContentsLength(kTypeChars);
         // Each item shows its type as every message does and holds the type itself, which is what is saved.
         for (const QString& type : allTypes)
             WidgetText::addName(comboBox, type);
@@ -80,6 +92,7 @@ void TextureTypesDialog::checkCurrentConfig()
         messages.append(tr("and %1 other errors...").arg(others));
     }
     mUi->errorLabel->setText(messages.join(QStringLiteral("\n\n")));
+    mUi->errorLabel->setVisible(!messages.isEmpty());
     mUi->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(messages.isEmpty());
 }
 

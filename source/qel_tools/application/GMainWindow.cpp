@@ -151,8 +151,12 @@ bool GMainWindow::canOpenFile(const QString& path)
 
 QString GMainWindow::documentName() const
 {
-    if (!mFileName.isEmpty())
-        return QFileInfo(mFileName).completeBaseName();
+    if (!mFileName.isEmpty()) {
+        // A file named only by its extension (".vx3d") is named so, not by nothing.
+        const QFileInfo file(mFileName);
+        const QString base = file.completeBaseName();
+        return base.isEmpty() ? file.fileName() : base;
+    }
     return mUntitledNumber > 1 ? tr("Untitled %1").arg(mUntitledNumber) : tr("Untitled");
 }
 

@@ -12,8 +12,9 @@ bool TerminalText::isEscaped(char32_t c)
     // reads as "exe.jpg"), the zero-width spaces and joiners and the byte order mark, which show nothing
     // and make one name pass for another. The noncharacters (U+FDD0 to U+FDEF, and the last two of
     // every plane) are no text at all, and Qt's text document takes U+FDD0 and U+FDD1 for the marks of
-    // a frame, which break a name in a box onto two lines.
-    if (QChar::isNonCharacter(c))
+    // a frame, which break a name in a box onto two lines. The object replacement character stands for
+    // an object a text has none of here, and is drawn as nothing.
+    if (QChar::isNonCharacter(c) || c == 0xFFFC)
         return true;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
@@ -68,6 +69,15 @@ QString TerminalText::lines(const QStringList& lines)
     for (const QString& each : lines)
         text += line(each) + QLatin1Char('\n');
     return text;
+}
+
+QString TerminalText::joinedLines(const QStringList& lines)
+{
+    QStringList shown;
+    shown.reserve(lines.size());
+    for (const QString& each : lines)
+        shown.append(line(each));
+    return shown.join(QLatin1Char('\n'));
 }
 
 void TerminalText::print(QTextStream& out, const QStringList& lines)
@@ -144,10 +154,21 @@ QString TerminalText::shownName(const QString& path, qsizetype maxChars)
     const QString shown = shownName(path);
     if (shown.size() <= maxChars)
         return shown;
-    qsizetype cut = qMax<qsizetype>(0, maxChars - 1);
-    if (cut > 0 && shown.at(cut - 1).isHighSurrogate())
-        --cut;
-    return shown.left(cut) + QChar(0x2026);
+    // The file's name tells paths apart where their folders begin alike: it is kept whole, and the cut
+    // falls among the folders, where it leaves a third of the room for their start. A name too long for
+    // that keeps its end, which holds its extension.
+    const qsizetype room = qMax<qsizetype>(0, maxChars - 1);
+    const qsizetype slash = shown.lastIndexOf(QLatin1Char('/'));
+    qsizetype tail = slash < 0 ? 0 : shown.size() - slash;
+    if (tail > room - room / 3)
+        tail = room / 2;
+    qsizetype head = room - tail;
+    // A pair of surrogates is never cut in two.
+    if (head > 0 && shown.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && shown.at(shown.size() - tail).isLowSurrogate())
+        --tail;
+    return shown.left(head) + QChar(0x2026) + shown.right(tail);
 }
 
 } // namespace vx

@@ -16,8 +16,9 @@ namespace vx {
 // format character makes one name pass for another (a zero-width space, a right-to-left override that
 // shows "gpj.exe" as "exe.jpg"). Every text the programs print passes through here, so that no message
 // can forget it: each control character (C0, DEL, C1), each format character (Unicode category Cf), the
-// line and paragraph separators and the noncharacters (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
-// plane, two of which a window's text takes for the marks of a frame and breaks a line at) are written as
+// line and paragraph separators, the noncharacters (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every
+// plane, two of which a window's text takes for the marks of a frame and breaks a line at) and the object
+// replacement character (U+FFFC, which a window draws as nothing) are written as
 // "\xNN" for each byte of their UTF-8, as the bytes of a name that is not UTF-8 already are. A message of
 // several lines is handed over as a list of its lines: a line feed inside a line is a name's and is
 // escaped too.
@@ -32,6 +33,9 @@ QString line(const QString& text);
 QString escapedCharacter(QStringView character);
 // Each of `lines` as a line of its own, ended by a line feed.
 QString lines(const QStringList& lines);
+// The same, joined by line feeds with none at the end: a message of several lines as one text for a
+// window, whose lines are the message's own.
+QString joinedLines(const QStringList& lines);
 // Writes `lines` to `out`, each ended by a line feed, and flushes it.
 void print(QTextStream& out, const QStringList& lines);
 // The same to a standard stream (stdout, stderr).
@@ -58,7 +62,8 @@ QString shownName(const QString& path);
 // quoted name is not quoted twice.
 QString namedAsShown(QString text, const QString& path, const QString& shown);
 // The same, cut past `maxChars` characters with an ellipsis: for a name a stranger's file makes as long
-// as it likes (a project may name a path of a megabyte), longer than any path the system opens.
+// as it likes (a project may name a path of a megabyte), longer than any path the system opens. The cut
+// falls in the middle of the folders, and the file's name is kept.
 QString shownName(const QString& path, qsizetype maxChars);
 
 } // namespace TerminalText

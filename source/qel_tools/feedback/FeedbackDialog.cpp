@@ -7,6 +7,7 @@
 #include "qel_tools/application/GCrashLogCollector.h"
 #include "qel_tools/core/DependencyRegistry.h"
 #include "qel_tools/core/GSettings.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/feedback/ServiceUrls.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/WidgetHelper.h"
@@ -145,7 +146,10 @@ void FeedbackDialog::buildCrashPage(QVBoxLayout* mainLayout)
             .arg(name.toHtmlEscaped()));
     mCrashDescriptionEdit = form.crashDescriptionEdit;
     mCrashLogView = form.crashLogView;
-    mCrashLogView->setPlainText(mCrashLog);
+    // The log names the program's folder and files, which come from anyone: shown as every message shows
+    // a name, line by line (a right-to-left override would mirror the rest of its line); what is sent is
+    // the log itself.
+    mCrashLogView->setPlainText(TerminalText::joinedLines(mCrashLog.split(QLatin1Char('\n'))));
     addMailField(form.crashContent);
 }
 

@@ -50,6 +50,11 @@ GWrappingTextView::GWrappingTextView(const QString& text, QWidget* parent)
     setText(text);
 }
 
+GWrappingTextView::GWrappingTextView(QWidget* parent)
+    : GWrappingTextView(QString(), parent)
+{
+}
+
 void GWrappingTextView::setText(const QString& text)
 {
     shown = text;

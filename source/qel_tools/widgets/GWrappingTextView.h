@@ -18,6 +18,8 @@ class GWrappingTextView : public QTextEdit
 
 public:
     explicit GWrappingTextView(const QString& text, QWidget* parent = nullptr);
+    // Without a text yet, as a form builds it.
+    explicit GWrappingTextView(QWidget* parent);
 
     void setText(const QString& text);
     // Shows `html` (whose names the caller has escaped) in place of a plain text.

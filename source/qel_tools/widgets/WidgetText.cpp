@@ -4,7 +4,9 @@
 #include "qel_tools/widgets/WidgetHelper.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextDocument>
 
 namespace vx {
@@ -34,6 +36,18 @@ QString WidgetText::title(const QString& text)
 QString WidgetText::toolTip(const QString& text)
 {
     return Qt::mightBeRichText(text) ? WidgetHelper::plainToolTip(text) : text;
+}
+
+QString WidgetText::elidedPath(const QString& shown, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(shown) <= width)
+        return shown;
+    const qsizetype slash = shown.lastIndexOf(QLatin1Char('/'));
+    const QString name = slash < 0 ? QString() : shown.mid(slash);
+    const int folders = width - metrics.horizontalAdvance(name);
+    if (name.isEmpty() || folders < width / 3)
+        return metrics.elidedText(shown, Qt::ElideMiddle, width);
+    return metrics.elidedText(shown.left(slash), Qt::ElideRight, folders) + name;
 }
 
 QString WidgetText::link(const QString& href, const QString& text)
@@ -70,7 +84,9 @@ QString WidgetText::chosenName(const QComboBox* box)
 {
     const QString text = box->currentText();
     int row = box->currentIndex();
-    if (box->isEditable() && (row < 0 || box->itemText(row) != text))
+    // The edit field holds at most its maximum length of an item's text (Qt's 32,767 characters): an
+    // item shown so is chosen as it is, however long its name.
+    if (box->isEditable() && (row < 0 || box->itemText(row).left(box->lineEdit()->maxLength()) != text))
         row = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (row < 0)
         return box->isEditable() ? text : QString();

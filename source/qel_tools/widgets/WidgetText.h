@@ -3,6 +3,7 @@
 #include <QString>
 
 class QComboBox;
+class QFontMetrics;
 class QLabel;
 
 namespace vx {
@@ -46,6 +47,11 @@ inline QString nameToolTip(const QString& name)
 {
     return toolTip(shown(name));
 }
+
+// `shown` (a path as shown(path) shows it) cut with an ellipsis to at most `width` pixels of `metrics`, in
+// the middle of its folders: the file's name, which tells two such paths apart, is kept whole where it
+// leaves a third of the width for the folders' start; a longer one keeps its start and its end.
+QString elidedPath(const QString& shown, const QFontMetrics& metrics, int width);
 
 // A link the program writes, `href` its target and `text` (holding shown names) what the user reads.
 QString link(const QString& href, const QString& text);

@@ -651,10 +651,10 @@ TEST_F(ApplicationObject, TheWindowMenuListsTheWindowsByDocumentNameAndChecksThe
 TEST_F(ApplicationObject, TheWindowMenuShowsEachDocumentNameAsItIs)
 {
     demo()->waitForLaunch();
-    const QList<vxtest::HostileName> names = vxtest::widgetNames();
+    const QList<DocumentName> names = documentNames();
     QList<TestDocumentWindow*> windows;
-    for (const vxtest::HostileName& name : names) {
-        const QString document = writeDocument(name.name() + QStringLiteral(".vxtest"), "text");
+    for (const DocumentName& name : names) {
+        const QString document = writeDocument(name.fileName, "text");
         auto* window = new TestDocumentWindow;
         ASSERT_TRUE(window->loadFile(document));
         window->setCurrentFileName(document);
@@ -666,9 +666,9 @@ TEST_F(ApplicationObject, TheWindowMenuShowsEachDocumentNameAsItIs)
     QStringList seen;
     for (const QAction* entry : menu->actions())
         seen.append(vxtest::seenText(entry));
-    for (const vxtest::HostileName& name : names) {
+    for (const DocumentName& name : names) {
         SCOPED_TRACE(name.what);
-        EXPECT_TRUE(seen.contains(name.shownPath(name.name()))) << qPrintable(seen.join(QLatin1Char('|')));
+        EXPECT_TRUE(seen.contains(name.shown)) << qPrintable(seen.join(QLatin1Char('|')));
     }
     qDeleteAll(windows);
 }

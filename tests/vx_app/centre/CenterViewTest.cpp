@@ -10,6 +10,7 @@
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
 #include "qel_tools/application/GRecentFileProvider.h"
+#include "qel_tools/widgets/containers/ElidedLabel.h"
 
 #include <QLabel>
 #include <QSignalSpy>

@@ -152,9 +152,9 @@ TEST_F(InputTexturesViewTest, AModelFileShowsACardPerTextureTypeOfEachMaterial)
           QStringLiteral("monkey_roughness.png")},
          {QStringLiteral("Albedo, 128x128"), QStringLiteral("NormalMap, 128x128"),
           QStringLiteral("ShininessExponent, 128x128")}},
-        // Only the lower-case ending is taken off.
+        // The ending is taken off whatever its case, as a model is told by it.
         {QStringLiteral("fbxconv_3dsmax_textured_6100_binary/textured_bin.FBX"),
-         QStringLiteral("model 'textured_bin.FBX'"),
+         QStringLiteral("model 'textured_bin'"),
          {QStringLiteral("mineShaftWall001.png")},
          {QStringLiteral("Albedo, 512x512")}},
     };

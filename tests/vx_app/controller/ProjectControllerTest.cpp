@@ -432,7 +432,8 @@ TEST_F(ProjectControllerTest, AModelPathFromAProjectIsShownAsOneShortLine)
     const QStringList lines = errors[0].split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4) << qPrintable(errors[0].left(2000));
     EXPECT_EQ(lines[2], TerminalText::shownName(model, ProjectController::kMaxShownPathChars));
-    EXPECT_TRUE(lines[2].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(lines[2].contains(QChar(0x2026)));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("n\\x0Aforged.fbx"))) << lines[2].toStdString();
     EXPECT_LT(errors[0].size(), 1000);
 }
 

@@ -7,6 +7,8 @@
 #include "model/project/TextureTypeMapping.h"
 #include "model/scene/Material.h"
 #include "model/scene/Scene.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
+#include "qel_tools/widgets/containers/ElidedLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +37,10 @@ struct Form
         : dialog(qobject_cast<QDialog*>(widget))
     {
         comboBoxes = dialog->findChild<QWidget*>(QStringLiteral("mainWidget"))->findChildren<QComboBox*>();
-        for (QLabel* label : dialog->findChild<QWidget*>(QStringLiteral("mainWidget"))->findChildren<QLabel*>())
+        for (ElidedLabel* label :
+             dialog->findChild<QWidget*>(QStringLiteral("mainWidget"))->findChildren<ElidedLabel*>())
             rowNames.append(label->text());
-        errorLabel = dialog->findChild<QLabel*>(QStringLiteral("errorLabel"));
+        errorLabel = dialog->findChild<GWrappingTextView*>(QStringLiteral("errorLabel"));
         auto* buttonBox = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         ok = buttonBox->button(QDialogButtonBox::Ok);
         cancel = buttonBox->button(QDialogButtonBox::Cancel);
@@ -54,7 +57,7 @@ struct Form
     QDialog* dialog;
     QList<QComboBox*> comboBoxes;
     QStringList rowNames;
-    QLabel* errorLabel;
+    GWrappingTextView* errorLabel;
     QPushButton* ok;
     QPushButton* cancel;
 };
@@ -114,6 +117,30 @@ TEST_F(TextureTypesDialogTest, ShowsProjectTypesAsSheetAndUnchangedOkRecordsNoth
         QTest::mouseClick(form.ok, Qt::LeftButton);
     }));
     EXPECT_EQ(project->undoStack()->count(), steps);
+}
+
+// A type Ok saves without a change is the type it was, byte for byte, however long: a drop-down's field
+// holds at most 32,767 characters of it as shown (a name of right-to-left overrides shows each as twelve).
+// Nothing is recorded and the project stays unchanged.
+TEST_F(TextureTypesDialogTest, TypesLeftAsTheyWereAreSavedAsTheyWereHoweverLong)
+{
+    Material* material = load(pbr);
+    ASSERT_TRUE(material);
+    const QStringList types = material->origTextureTypes();
+    ASSERT_GE(types.size(), 2);
+    project->textureTypes()->getOrCreate(types[0])->setMappedTypeName(QString(40001, QLatin1Char('T')));
+    project->textureTypes()->getOrCreate(types[1])->setMappedTypeName(QString(3001, QChar(0x202E)));
+    const QStringList before = mappedNames();
+    const int steps = project->undoStack()->count();
+    project->undoStack()->setClean();
+    ASSERT_TRUE(run([&](Form& form) {
+        EXPECT_TRUE(form.errorLabel->text().isEmpty()) << form.errorLabel->text().left(200).toStdString();
+        EXPECT_LE(form.dialog->minimumSizeHint().width(), 1280);
+        QTest::mouseClick(form.ok, Qt::LeftButton);
+    }));
+    EXPECT_EQ(mappedNames(), before);
+    EXPECT_EQ(project->undoStack()->count(), steps);
+    EXPECT_TRUE(project->undoStack()->isClean());
 }
 
 TEST_F(TextureTypesDialogTest, EmptyProjectShowsNoRowsAndAllowsOk)

@@ -12,15 +12,23 @@
 #include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
 #include "model/project/Project.h"
+#include "model/project/TextureTypeMapping.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Mesh.h"
+#include "model/scene/Scene.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/application/GRecentFileProvider.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GWrappingTextView.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -447,4 +455,71 @@ TEST(ProjectWindow, InASmallWindowTheSidePanelsGiveWayAndTheCardsReflowToOneColu
     ASSERT_GE(shown.size(), 2);
     EXPECT_EQ(shown.at(0)->x(), shown.at(1)->x());
     EXPECT_LE(shown.at(0)->geometry().right(), cards->viewport()->width());
+}
+
+// The longest names and paths leave the window as narrow as a screen of 1,280 x 1,024 pixels: recent
+// projects in a long folder on the start screen, a material and a mesh named with 400 characters in the
+// header, and the texture types dialog whose conflicts name them and types of 400 characters.
+TEST(ProjectWindow, LongNamesAndPathsLeaveTheWindowAndItsTypesDialogWithinAScreen)
+{
+    ASSERT_NE(vxapptest::launchedWindow(), nullptr);
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QString(200, QLatin1Char('d')) + QLatin1Char('/')
+                                         + QString(200, QLatin1Char('e')));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& name : {QStringLiteral("scene one.vx3d"), QStringLiteral("scene two.vx3d")}) {
+        QFile project(QDir(folder).filePath(name));
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.close();
+        GApplication::instance()->recentFileProvider()->addToRecentFiles(project.fileName());
+    }
+    // Maya's cube with its textures, its material and mesh renamed.
+    const QDir cube(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii")));
+    QFile original(cube.filePath(QStringLiteral("maya_textured_cube_6100_ascii.fbx")));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray text = original.readAll()
+                                .replace("Material::phong1", "Material::" + QByteArray(400, 'M'))
+                                .replace("Model::pCube1", "Model::" + QByteArray(400, 'N'));
+    const QString model = temp.filePath(QStringLiteral("long.fbx"));
+    QFile renamed(model);
+    ASSERT_TRUE(renamed.open(QIODevice::WriteOnly));
+    ASSERT_EQ(renamed.write(text), text.size());
+    renamed.close();
+    ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("textures"))));
+    const QDir textures(cube.filePath(QStringLiteral("textures")));
+    for (const QString& name : textures.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(textures.filePath(name), temp.filePath(QStringLiteral("textures/") + name)));
+
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_LE(window->minimumSizeHint().width(), 1280) << "the start screen";
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {model}));
+    GraphicsModelFile* file = window->project()->graphicsModelFiles(true).value(0);
+    ASSERT_TRUE(file && file->scene());
+    const QList<Property*> named{file->scene()->allMaterials().value(0), file->scene()->meshes().value(0)};
+    for (Property* selected : named) {
+        ASSERT_NE(selected, nullptr);
+        window->controller()->itemSelectionModel()->setSelectedProperties({selected});
+        EXPECT_LE(window->minimumSizeHint().width(), 1280) << (selected == named[0] ? "material" : "mesh");
+    }
+
+    // Every type of the material on one type named with 400 characters.
+    TextureTypeList* types = window->project()->textureTypes();
+    ASSERT_GE(types->count(), 2);
+    for (int i = 0; i < types->count(); ++i)
+        types->at(i)->setMappedTypeName(QString(400, QLatin1Char('T')));
+    QSize least;
+    QString conflicts;
+    vxtest::ModalScript script;
+    script.then([&](QWidget* dialog) {
+        least = dialog->minimumSizeHint();
+        conflicts = dialog->findChild<GWrappingTextView*>(QStringLiteral("errorLabel"))->text();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    window->configureTextureTypes();
+    QTRY_COMPARE(script.answered(), 1);
+    EXPECT_TRUE(conflicts.contains(QString(400, QLatin1Char('M')))) << conflicts.toStdString();
+    EXPECT_LE(least.width(), 1280);
+    EXPECT_LE(least.height(), 1024);
 }

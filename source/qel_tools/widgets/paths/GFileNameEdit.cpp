@@ -1,6 +1,7 @@
 #include "qel_tools/widgets/paths/GFileNameEdit.h"
 
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GImageButton.h"
 #include "qel_tools/widgets/validation/GLineEdit.h"
@@ -28,13 +29,22 @@ void GFileNameEdit::setPlaceholderText(const QString& text)
 
 GFileName GFileNameEdit::value() const
 {
-    return GFileName(mLineEdit->text());
+    return pathOf(mLineEdit->text());
+}
+
+GFileName GFileNameEdit::pathOf(const QString& text) const
+{
+    return text == TerminalText::shownName(mPath) ? mPath : GFileName(text);
 }
 
 void GFileNameEdit::setValue(const GFileName& path)
 {
-    if (mLineEdit->text() != path)
-        mLineEdit->setText(path);
+    // The field shows the path as every message names it (a line feed or a right-to-left override in a
+    // name escaped); its value stays the path.
+    mPath = path;
+    const QString shown = TerminalText::shownName(path);
+    if (mLineEdit->text() != shown)
+        mLineEdit->setText(shown);
     mBinding.write(path, true);
 }
 
@@ -50,8 +60,10 @@ void GFileNameEdit::cleanPressed()
 
 void GFileNameEdit::stringChanged(const QString& text)
 {
-    setValue(GFileName(text));
-    emit valueChanged(GFileName(text));
+    // A text typed is the path typed, and stays as typed.
+    mPath = pathOf(text);
+    mBinding.write(mPath, true);
+    emit valueChanged(mPath);
 }
 
 void GFileNameEdit::revalidate()
@@ -61,7 +73,7 @@ void GFileNameEdit::revalidate()
 
 GValidationStateList GFileNameEdit::validateLineEdit(QWidget* widget, QString text)
 {
-    return runValidation(widget, text);
+    return runValidation(widget, pathOf(text));
 }
 
 void GFileNameEdit::setDialogTitle(const QString& title)
@@ -110,7 +122,7 @@ bool GFileNameEdit::hasValidExtension(const QString& fileName) const
 QString GFileNameEdit::startFolder() const
 {
     QString candidate;
-    const QString text = mLineEdit->text();
+    const QString text = value();
     if (!text.isEmpty()) {
         // A bundle is a folder itself: the dialog starts beside it, not inside.
         const QString whole = KernelPath::absolute(text);

@@ -7,7 +7,8 @@
 namespace vx {
 
 // A file path: typed into a validating field or chosen in the open or save dialog behind the folder
-// button. Checks added with addValidator judge every text; only valid texts are taken over.
+// button. Checks added with addValidator judge every path; only valid ones are taken over. A path set
+// is shown as every message names it, and stays the path while the field shows it so.
 class GFileNameEdit : public GAbstractFilePathEdit, public GPluggableValidator<QString>
 {
     Q_OBJECT
@@ -63,9 +64,12 @@ public slots:
 
 private:
     QString startFolder() const;
+    // The path a text of the field stands for: the path set when it shows that one, else the text typed.
+    GFileName pathOf(const QString& text) const;
 
     GLineEdit* mLineEdit;
     GImageButton* mChooserButton;
+    GFileName mPath;
     Binding mBinding;
     QString mDialogTitle;
     KeyValueList<QString> mFileTypes;
