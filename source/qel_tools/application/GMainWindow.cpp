@@ -10,6 +10,7 @@
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GNestedLoop.h"
 #include "qel_tools/widgets/WidgetText.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace vx {
@@ -313,7 +315,9 @@ bool GMainWindow::closeWindow()
             raiseOpenModalDialog();
         return false;
     }
-    if (raiseOpenModalDialog())
+    // A loop Qt runs of its own over the window (GNestedLoop) has nothing of its own to raise: the
+    // window stays until it has returned, as for a dialog of its that is up.
+    if (raiseOpenModalDialog() || GNestedLoop::runsOver(this))
         return false;
     if (!isModified() && workDroppedByClose().isEmpty())
         return closeConfirmed();
@@ -440,12 +444,25 @@ void GMainWindow::endCloseAnswer(bool agreed)
     // A box of the window's own that came up meanwhile (a failure said as work under way ended) runs a
     // loop of its own below this answer: the window goes once that box has.
     if (agreed && !mClosed) {
+        const auto later = [this] { QTimer::singleShot(0, this, [this] { endCloseAnswer(true); }); };
         if (QWidget* box = openModalDialog()) {
             mCloseStep = CloseStep::Saving;
             mCloseDialog = nullptr;
-            connect(
-                box, &QObject::destroyed, this,
-                [this] { QTimer::singleShot(0, this, [this] { endCloseAnswer(true); }); }, Qt::SingleShotConnection);
+            connect(box, &QObject::destroyed, this, later, Qt::SingleShotConnection);
+            return;
+        }
+        // Likewise a loop Qt runs over the window: the window goes once it has returned.
+        if (GNestedLoop::runsOver(this)) {
+            mCloseStep = CloseStep::Saving;
+            mCloseDialog = nullptr;
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            *connection = connect(GNestedLoop::notifier(), &GNestedLoopSignals::returned, this,
+                                  [this, later, connection](const QWidget* window) {
+                                      if (window != this)
+                                          return;
+                                      disconnect(*connection);
+                                      later();
+                                  });
             return;
         }
     }
@@ -464,7 +481,8 @@ void GMainWindow::closeEvent(QCloseEvent* event)
         closeWindow();
         return;
     }
-    if (raiseOpenModalDialog()) {
+    // A dialog of the window is up, or a loop over it has not returned: its caller still runs.
+    if (raiseOpenModalDialog() || GNestedLoop::runsOver(this)) {
         event->ignore();
         return;
     }

@@ -108,7 +108,15 @@ void GMainWindowRegistry::closeAllWindowsAndQuit()
             mQuit->asking->closeWindow();
         return;
     }
+    // Each quit decides anew whether the program ends.
+    mQuitRequested = false;
     mQuit.emplace();
+    // A window whose prompt is up (its own close) is asked no second time: its answer counts for the
+    // quit too (staying open ends it), and the quit waits on it once it has asked the others.
+    for (GMainWindow* window : std::as_const(mWindows)) {
+        if (window->isAskingToClose() && !window->hasClosed())
+            mQuit->asked.append(window);
+    }
     askNextToQuit();
 }
 
@@ -119,6 +127,13 @@ void GMainWindowRegistry::askNextToQuit()
             return !window->hasClosed() && !mQuit->asked.contains(window);
         });
         if (next == mWindows.cend()) {
+            // Last, the prompts that were up as the quit began and are not answered yet.
+            for (const QPointer<GMainWindow>& window : std::as_const(mQuit->asked)) {
+                if (window && window->isAskingToClose() && !window->hasClosed()) {
+                    mQuit->asking = window;
+                    return;
+                }
+            }
             endQuit(true);
             return;
         }
@@ -136,13 +151,14 @@ void GMainWindowRegistry::askNextToQuit()
 
 void GMainWindowRegistry::onCloseAnswered(GMainWindow* window, bool closed)
 {
-    // The answer to a close of that window alone leaves the quit as it is.
-    if (!mQuit || mQuit->asking != window)
+    // The answer to a close of a window the quit has not asked leaves the quit as it is. A window whose
+    // prompt was up as the quit began answered for the quit too: staying open ends it.
+    if (!mQuit || !mQuit->asked.contains(window))
         return;
-    if (closed)
-        askNextToQuit();
-    else
+    if (!closed)
         endQuit(false);
+    else if (mQuit->asking == window)
+        askNextToQuit();
 }
 
 void GMainWindowRegistry::endQuit(bool quitting)

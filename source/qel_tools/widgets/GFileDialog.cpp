@@ -1,6 +1,7 @@
 #include "qel_tools/widgets/GFileDialog.h"
 
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/GNestedLoop.h"
 #include "qel_tools/widgets/WidgetText.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,8 @@ public:
                 edit->setText(QFileInfo(written).fileName());
             }
         }
+        // Qt's own dialog asks its questions (replace a file, a file not found) in a loop of its own.
+        const GNestedLoop loop(this);
         QFileDialog::accept();
     }
 

@@ -1,0 +1,148 @@
+// Two and three document windows side by side, a dialog up in each, closed and quit in the orders a
+// user goes: no window goes while code of its own waits on the stack, and none is asked twice.
+#include "ApplicationTest.h"
+
+#include "ModalScript.h"
+#include "ModalWindowWatch.h"
+
+#include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/widgets/GNestedLoop.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+#include <map>
+
+using namespace vx;
+
+namespace {
+
+using DialogsOfSeveralWindows = ApplicationTest;
+
+// The dialog up over the window, else null.
+QDialog* dialogOf(QWidget* window)
+{
+    const QList<QDialog*> dialogs = window->findChildren<QDialog*>();
+    for (QDialog* dialog : dialogs) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void activate(QWidget* window)
+{
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// The ways a user closes a window, or quits with it.
+const struct Close
+{
+    const char* how;
+    std::function<void(GMainWindow*)> close;
+} closes[] = {
+    {"Ctrl+W",
+     [](GMainWindow* window) {
+         activate(window);
+         QTest::keySequence(window, QKeySequence::keyBindings(QKeySequence::Close).value(0));
+     }},
+    {"the window system's close", [](GMainWindow* window) { window->windowHandle()->close(); }},
+    {"Ctrl+Q", [](GMainWindow*) { theMainWindowRegistry()->closeAllWindowsAndQuit(); }},
+};
+
+} // namespace
+
+// A loop Qt runs of its own over a window (as the file dialog's replace question) is counted: the window
+// stays while it runs, whichever way it is closed, as one whose dialog is up (a quit ends at it), and
+// closes once the loop has returned.
+TEST_F(DialogsOfSeveralWindows, AWindowWithALoopOfItsOwnOnTheStackClosesOnceItHasReturned)
+{
+    for (const Close& c : closes) {
+        SCOPED_TRACE(c.how);
+        const QPointer<TestDocumentWindow> window = newWindow();
+        QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
+        bool stayedWhileRunning = false;
+        {
+            const GNestedLoop loop(window);
+            c.close(window);
+            QTest::qWait(0);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            stayedWhileRunning = !window.isNull() && !window->hasClosed();
+        }
+        EXPECT_TRUE(stayedWhileRunning);
+        if (!quitEnded.isEmpty()) {
+            EXPECT_EQ(quitEnded.first().first().toBool(), false);
+        }
+        ASSERT_FALSE(window.isNull());
+        c.close(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+    }
+}
+
+// Regression: a quit asked for while a window's own close prompt was up asked another window first, and
+// once that one went, asked the first window a second time although it had answered Cancel. The prompt
+// that is up is the quit's too: it is brought forward, no other is opened meanwhile, and its answer
+// counts for the quit.
+TEST_F(DialogsOfSeveralWindows, AQuitAsksAWindowWhosePromptIsUpNoSecondTime)
+{
+    const struct
+    {
+        QMessageBox::StandardButton answer;
+        bool quits;
+    } cases[] = {
+        {QMessageBox::Cancel, false},
+        {QMessageBox::Discard, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        // M first in the list, so that a quit on its own would ask it first.
+        const QPointer<TestDocumentWindow> main = newWindow();
+        const QPointer<TestDocumentWindow> second = newWindow();
+        const QPointer<TestDocumentWindow> third = newWindow();
+        for (TestDocumentWindow* window : {main.data(), second.data(), third.data()})
+            window->edit(QStringLiteral("unsaved"));
+        // Each prompt as it shows, by the window it asks about.
+        std::map<QWidget*, int> asked;
+        vxtest::ModalWindowWatch watch([&asked](QWidget* modal) {
+            if (qobject_cast<QMessageBox*>(modal))
+                ++asked[modal->parentWidget()];
+            return true;
+        });
+
+        // Ctrl+W in the second window, then Ctrl+Q in the first.
+        second->closeWindow();
+        ASSERT_TRUE(second->isAskingToClose());
+        QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
+        theMainWindowRegistry()->closeAllWindowsAndQuit();
+        ASSERT_NE(dialogOf(second), nullptr);
+
+        // The second's answer first; then Discard in each prompt up or still to come.
+        vxtest::ModalScript rest;
+        rest.then(vxtest::clickMessageBox(QMessageBox::Discard));
+        if (c.quits)
+            rest.then(vxtest::clickMessageBox(QMessageBox::Discard));
+        vxtest::clickMessageBox(c.answer)(dialogOf(second));
+        if (QDialog* mainPrompt = dialogOf(main))
+            vxtest::clickMessageBox(QMessageBox::Discard)(mainPrompt);
+        ASSERT_TRUE(!quitEnded.isEmpty() || quitEnded.wait(10000));
+        EXPECT_EQ(quitEnded.first().first().toBool(), c.quits);
+        deleteClosedWindows();
+        for (const auto& [window, times] : asked)
+            EXPECT_EQ(times, 1) << "a window was asked more than once";
+        if (c.quits) {
+            EXPECT_EQ(theMainWindowRegistry()->count(), 0);
+        } else {
+            EXPECT_EQ(asked.count(third), 0U) << "the quit ended at the second's Cancel";
+            EXPECT_FALSE(second.isNull());
+            EXPECT_FALSE(third.isNull());
+            EXPECT_TRUE(second->isModified() && third->isModified());
+        }
+        qDeleteAll(theMainWindowRegistry()->windows());
+    }
+}
