@@ -11,6 +11,7 @@
 #include "qel_tools/core/SystemInquiry.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +58,7 @@ void FeedbackDialog::sendFeedback(const QUrl& url)
                         QMessageBox::Ok | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::No);
         box.setWindowModality(Qt::WindowModal);
+        const GNestedLoop loop(&box);
         if (box.exec() == QMessageBox::Ok) {
             mMailCheckBox->setChecked(true);
             mMailEdit->setFocus(Qt::OtherFocusReason);
