@@ -104,6 +104,18 @@ TEST_F(FeedbackDialogTest, CrashModeShowsTheLogAndMaySendAtOnce)
     EXPECT_EQ(child<QTextEdit>(named, "crashLogView")->toPlainText(),
               QStringLiteral("Backtrace:\n  /opt/bin<b>B\\x0D&\\xE2\\x80\\xAEx/vellumix3d(+0x10)"));
 
+    // A line feed in the folder's name stays in its frame, which ends at its address as the handler
+    // writes it; the log's own lines stay apart.
+    const QString broken = QStringLiteral("/opt/bin<b>B\n&x");
+    FeedbackDialog lineFeed(nullptr, {}, {},
+                            QStringLiteral("Signal: 11 (SEGV)\nBacktrace:\n%1/vellumix3d(+0x10) [0x55d0]\n"
+                                           "/lib/libc.so.6(+0x20) [0x7f00]\n")
+                                .arg(broken));
+    lineFeed.show();
+    EXPECT_EQ(child<QTextEdit>(lineFeed, "crashLogView")->toPlainText(),
+              QStringLiteral("Signal: 11 (SEGV)\nBacktrace:\n/opt/bin<b>B\\x0A&x/vellumix3d(+0x10) [0x55d0]\n"
+                             "/lib/libc.so.6(+0x20) [0x7f00]\n"));
+
     // An empty but present log is still a crash report.
     FeedbackDialog empty(nullptr, {}, {}, QStringLiteral(""));
     EXPECT_EQ(empty.findChild<QTabWidget*>(), nullptr);

@@ -131,6 +131,31 @@ FeedbackDialog::~FeedbackDialog()
     delete mNetwork;
 }
 
+namespace {
+
+// The crash log's own lines. Each frame of its backtrace is written as one line ending in its address,
+// "file(symbol+offset) [address]": a line feed before that end is one of the file's path, kept in its
+// frame so that it is shown escaped rather than breaking the frame in two.
+QStringList crashLogLines(const QString& log)
+{
+    QStringList lines;
+    bool inBacktrace = false;
+    bool frameOpen = false;
+    for (const QString& each : log.split(QLatin1Char('\n'))) {
+        if (frameOpen)
+            lines.last() += QLatin1Char('\n') + each;
+        else
+            lines.append(each);
+        if (inBacktrace)
+            frameOpen = !lines.last().endsWith(QLatin1Char(']'));
+        else
+            inBacktrace = each == QLatin1String("Backtrace:");
+    }
+    return lines;
+}
+
+} // namespace
+
 void FeedbackDialog::buildCrashPage(QVBoxLayout* mainLayout)
 {
     const QString name = QGuiApplication::applicationDisplayName();
@@ -147,9 +172,9 @@ void FeedbackDialog::buildCrashPage(QVBoxLayout* mainLayout)
     mCrashDescriptionEdit = form.crashDescriptionEdit;
     mCrashLogView = form.crashLogView;
     // The log names the program's folder and files, which come from anyone: shown as every message shows
-    // a name, line by line (a right-to-left override would mirror the rest of its line); what is sent is
+    // a name, frame by frame (a right-to-left override would mirror the rest of its line); what is sent is
     // the log itself.
-    mCrashLogView->setPlainText(TerminalText::joinedLines(mCrashLog.split(QLatin1Char('\n'))));
+    mCrashLogView->setPlainText(TerminalText::joinedLines(crashLogLines(mCrashLog)));
     addMailField(form.crashContent);
 }
 
