@@ -133,8 +133,8 @@ def chains(src):
     return found
 
 
-def scan(root, folders):
-    faults = []
+def source_files(root, folders):
+    """Each C++ file of the folders (or files) below `root`, in a stable order: its path and its text."""
     for folder in folders:
         top = os.path.join(root, folder)
         if os.path.isfile(top):
@@ -146,9 +146,14 @@ def scan(root, folders):
                 paths += [os.path.join(directory, f) for f in sorted(files) if f.endswith(SUFFIXES)]
         for path in paths:
             with open(path, encoding="utf-8", errors="replace") as file:
-                src = file.read()
-            for line, calls in chains(src):
-                faults.append(f"{os.path.relpath(path, root)}:{line}: a chain of {calls} .arg calls")
+                yield path, file.read()
+
+
+def scan(root, folders):
+    faults = []
+    for path, src in source_files(root, folders):
+        for line, calls in chains(src):
+            faults.append(f"{os.path.relpath(path, root)}:{line}: a chain of {calls} .arg calls")
     return faults
 
 
@@ -177,7 +182,8 @@ def self_test():
     return failures
 
 
-def main(arguments):
+def run(arguments, usage, folders_by_default, scan, self_test, advice):
+    """A checker's command line: the folders to scan, --root and --self-test, as the usage says."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     folders = []
     faults = []
@@ -189,18 +195,23 @@ def main(arguments):
             i += 1
             root = arguments[i]
         elif arguments[i].startswith("-"):
-            print(__doc__.split("\n\n")[1], file=sys.stderr)
+            print(usage.split("\n\n")[1], file=sys.stderr)
             return 2
         else:
             folders.append(arguments[i])
         i += 1
-    faults += scan(root, folders or FOLDERS)
+    faults += scan(root, folders or folders_by_default)
     for fault in faults:
         print(fault)
     if faults:
-        print("check_arg_chains: make each chain one call arg(a, b, ...), numbers turned into text first "
-              "(QString::number)")
+        print(advice)
     return 1 if faults else 0
+
+
+def main(arguments):
+    return run(arguments, __doc__, FOLDERS, scan, self_test,
+               "check_arg_chains: make each chain one call arg(a, b, ...), numbers turned into text first "
+               "(QString::number)")
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_arg_chains import strip  # noqa: E402
+from check_arg_chains import run, source_files, strip  # noqa: E402
 
 WINDOW_FOLDERS = [
     "source/app",
@@ -34,7 +34,6 @@ WINDOW_FOLDERS = [
     "source/qel_tools/feedback",
     "source/platform/desktop",
 ]
-SUFFIXES = (".cpp", ".h", ".hpp", ".cc", ".cxx")
 
 # The loops kept, each with why it cannot be a window's: (file, a text of its line, why).
 KEPT = [
@@ -139,22 +138,11 @@ def kept(path, text):
 
 def scan(root, folders):
     faults = []
-    for folder in folders:
-        top = os.path.join(root, folder)
-        if os.path.isfile(top):
-            paths = [top]
-        else:
-            paths = []
-            for directory, subdirectories, files in os.walk(top):
-                subdirectories[:] = sorted(d for d in subdirectories if not d.startswith("."))
-                paths += [os.path.join(directory, f) for f in sorted(files) if f.endswith(SUFFIXES)]
-        for path in paths:
-            with open(path, encoding="utf-8", errors="replace") as file:
-                src = file.read()
-            relative = os.path.relpath(path, root).replace(os.sep, "/")
-            found = [(line, text) for line, text in loops(src) if not kept(relative, text)]
-            if len(found) > COUNTED.get(relative, 0):
-                faults += [f"{relative}:{line}: a nested loop: {text}" for line, text in found]
+    for path, src in source_files(root, folders):
+        relative = os.path.relpath(path, root).replace(os.sep, "/")
+        found = [(line, text) for line, text in loops(src) if not kept(relative, text)]
+        if len(found) > COUNTED.get(relative, 0):
+            faults += [f"{relative}:{line}: a nested loop: {text}" for line, text in found]
     return faults
 
 
@@ -186,29 +174,9 @@ def self_test():
 
 
 def main(arguments):
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    folders = []
-    faults = []
-    i = 0
-    while i < len(arguments):
-        if arguments[i] == "--self-test":
-            faults += self_test()
-        elif arguments[i] == "--root" and i + 1 < len(arguments):
-            i += 1
-            root = arguments[i]
-        elif arguments[i].startswith("-"):
-            print(__doc__.split("\n\n")[1], file=sys.stderr)
-            return 2
-        else:
-            folders.append(arguments[i])
-        i += 1
-    faults += scan(root, folders or WINDOW_FOLDERS)
-    for fault in faults:
-        print(fault)
-    if faults:
-        print("check_nested_loops: open the dialog with open() and go on from its finished signal, or add the "
-              "loop to KEPT with the reason no window can be below it")
-    return 1 if faults else 0
+    return run(arguments, __doc__, WINDOW_FOLDERS, scan, self_test,
+               "check_nested_loops: open the dialog with open() and go on from its finished signal, or add the "
+               "loop to KEPT with the reason no window can be below it")
 
 
 if __name__ == "__main__":
