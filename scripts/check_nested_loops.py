@@ -45,10 +45,9 @@ KEPT = [
      "the crash report offered at start-up and by --report-crash, before any window exists"),
 ]
 
-# The loops still run through the kit's blocking boxes and file dialogs, at most this many a file. Each runs
-# under a GNestedLoop (GMessageBox::exec, the file dialog's own run, or one beside the call), so the window
-# it runs over stays until it has returned; they are to be opened with open() one by one, and this list
-# only shrinks: a new loop, or one more in a file, fails the check.
+# The loops still run through the kit's blocking boxes and file dialogs, at most this many a file. They are to
+# be opened with open() one by one, and this list only shrinks: a new loop, or one more in a file, fails the
+# check.
 COUNTED = {
     "source/app/centre/InputTexturesView.cpp": 1,
     "source/app/centre/TexturePreviewWidget.cpp": 1,

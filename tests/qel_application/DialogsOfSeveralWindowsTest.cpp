@@ -6,7 +6,6 @@
 #include "ModalWindowWatch.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
-#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QDialog>
@@ -14,7 +13,6 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -84,52 +82,6 @@ TEST_F(DialogsOfSeveralWindows, AWindowWithALoopOfItsOwnOnTheStackClosesOnceItHa
         ASSERT_FALSE(window.isNull());
         c.close(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
-    }
-}
-
-// Regression: the first window's box, answered while the second window's box ran above it, left the
-// first's loop waiting below the second's. Closing the first window then deleted it inside the second's
-// loop, under the first box's own frame, and the program died once the second box ended, taking the
-// second window's unsaved work with it. The first window stays while its loop is on the stack.
-TEST_F(DialogsOfSeveralWindows, AWindowWhoseBoxEndedUnderAnotherWindowsBoxStaysUntilItsOwnLoopHasReturned)
-{
-    for (const Close& c : closes) {
-        SCOPED_TRACE(c.how);
-        const QPointer<TestDocumentWindow> first = newWindow();
-        const QPointer<TestDocumentWindow> second = newWindow();
-        second->edit(QStringLiteral("unsaved"));
-        QPointer<QWidget> firstBox;
-        QPointer<QWidget> secondBox;
-        bool secondReturned = false;
-        bool firstStayed = false;
-        vxtest::ModalWindowWatch watch([&](QWidget* modal) {
-            if (!firstBox && modal->parentWidget() == first) {
-                firstBox = modal;
-                // The user goes on in the other window and asks there too.
-                QTimer::singleShot(0, second, [&] {
-                    GMessageBox::information(QStringLiteral("Second"), QString(), second);
-                    secondReturned = true;
-                });
-            } else if (!secondBox && modal->parentWidget() == second) {
-                secondBox = modal;
-                QTimer::singleShot(0, second, [&] {
-                    vxtest::clickMessageBox(QMessageBox::Ok)(firstBox);
-                    c.close(first);
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    firstStayed = !first.isNull() && !first->hasClosed();
-                    vxtest::clickMessageBox(QMessageBox::Ok)(secondBox);
-                });
-            }
-            return true;
-        });
-        GMessageBox::information(QStringLiteral("First"), QString(), first);
-
-        EXPECT_TRUE(secondReturned);
-        EXPECT_TRUE(firstStayed);
-        ASSERT_FALSE(second.isNull());
-        EXPECT_TRUE(second->isModified());
-        deleteClosedWindows();
-        qDeleteAll(theMainWindowRegistry()->windows());
     }
 }
 

@@ -20,7 +20,6 @@
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GIcon.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 #include "qel_tools/widgets/menus/ApplicationMenu.h"
 #include "qel_tools/widgets/style/QelMacStyle.h"
 
@@ -290,7 +289,6 @@ void GApplication::displayCriticalError(const QString& message)
     if (box.parentWidget())
         box.setWindowModality(Qt::WindowModal);
     box.setTextFormat(Qt::RichText);
-    const GNestedLoop loop(&box);
     box.exec();
 }
 

@@ -11,7 +11,6 @@
 #include "qel_tools/widgets/GAction.h"
 #include "qel_tools/widgets/GIcon.h"
 #include "qel_tools/widgets/GMessageBox.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 #include "qel_tools/widgets/WidgetText.h"
 
 #include <QMenu>
@@ -179,7 +178,6 @@ void GApplication::showAbout()
 #endif
     // Over the window it was asked from, like every other dialog.
     About about(currentWindow());
-    const GNestedLoop loop(&about);
     about.exec();
 }
 

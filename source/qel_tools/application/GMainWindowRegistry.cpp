@@ -112,7 +112,7 @@ void GMainWindowRegistry::closeAllWindowsAndQuit()
     mQuitRequested = false;
     mQuit.emplace();
     // A window whose prompt is up (its own close) is asked no second time: its answer counts for the
-    // quit too (staying open ends it), and the quit waits on it once it has asked the others.
+    // quit too (staying open ends it), and the quit waits on it when it comes to it in the windows' order.
     for (GMainWindow* window : std::as_const(mWindows)) {
         if (window->isAskingToClose() && !window->hasClosed())
             mQuit->asked.append(window);
@@ -123,21 +123,20 @@ void GMainWindowRegistry::closeAllWindowsAndQuit()
 void GMainWindowRegistry::askNextToQuit()
 {
     while (mQuit) {
+        // In the windows' order: one not asked yet, or one whose prompt is still up, which the quit waits
+        // on (a window without unsaved work after it is not closed before that answer).
         const auto next = std::find_if(mWindows.cbegin(), mWindows.cend(), [this](GMainWindow* window) {
-            return !window->hasClosed() && !mQuit->asked.contains(window);
+            return !window->hasClosed() && (!mQuit->asked.contains(window) || window->isAskingToClose());
         });
         if (next == mWindows.cend()) {
-            // Last, the prompts that were up as the quit began and are not answered yet.
-            for (const QPointer<GMainWindow>& window : std::as_const(mQuit->asked)) {
-                if (window && window->isAskingToClose() && !window->hasClosed()) {
-                    mQuit->asking = window;
-                    return;
-                }
-            }
             endQuit(true);
             return;
         }
         GMainWindow* window = *next;
+        if (window->isAskingToClose() && mQuit->asked.contains(window)) {
+            mQuit->asking = window;
+            return;
+        }
         mQuit->asked.append(window);
         mQuit->asking = window;
         if (window->closeWindow())

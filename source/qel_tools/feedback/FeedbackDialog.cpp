@@ -134,22 +134,24 @@ FeedbackDialog::~FeedbackDialog()
 namespace {
 
 // The crash log's own lines. Each frame of its backtrace is written as one line ending in its address,
-// "file(symbol+offset) [address]": a line feed before that end is one of the file's path, kept in its
-// frame so that it is shown escaped rather than breaking the frame in two.
+// "file(symbol+offset) [address]": lines before such an end, up to it, are one frame whose file's path
+// holds a line feed, kept together so that it is shown escaped rather than breaking the frame in two.
+// Lines that no address ends (a log cut short, one of another form) stay as they are.
 QStringList crashLogLines(const QString& log)
 {
-    QStringList lines;
-    bool inBacktrace = false;
-    bool frameOpen = false;
-    for (const QString& each : log.split(QLatin1Char('\n'))) {
-        if (frameOpen)
-            lines.last() += QLatin1Char('\n') + each;
-        else
-            lines.append(each);
-        if (inBacktrace)
-            frameOpen = !lines.last().endsWith(QLatin1Char(']'));
-        else
-            inBacktrace = each == QLatin1String("Backtrace:");
+    const QStringList written = log.split(QLatin1Char('\n'));
+    const qsizetype backtrace = written.indexOf(QLatin1String("Backtrace:"));
+    if (backtrace < 0)
+        return written;
+    QStringList lines = written.mid(0, backtrace + 1);
+    for (qsizetype i = backtrace + 1; i < written.size(); ++i) {
+        qsizetype end = i;
+        while (end < written.size() && !written.at(end).endsWith(QLatin1Char(']')))
+            ++end;
+        if (end == written.size())
+            end = i;
+        lines.append(written.mid(i, end - i + 1).join(QLatin1Char('\n')));
+        i = end;
     }
     return lines;
 }

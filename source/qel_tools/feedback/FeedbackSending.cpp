@@ -11,7 +11,6 @@
 #include "qel_tools/core/SystemInquiry.h"
 #include "qel_tools/widgets/GFileDialog.h"
 #include "qel_tools/widgets/GMessageBox.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,7 +57,6 @@ void FeedbackDialog::sendFeedback(const QUrl& url)
                         QMessageBox::Ok | QMessageBox::No, this);
         box.setDefaultButton(QMessageBox::No);
         box.setWindowModality(Qt::WindowModal);
-        const GNestedLoop loop(&box);
         if (box.exec() == QMessageBox::Ok) {
             mMailCheckBox->setChecked(true);
             mMailEdit->setFocus(Qt::OtherFocusReason);

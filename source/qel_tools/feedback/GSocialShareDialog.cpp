@@ -4,7 +4,6 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/feedback/ServiceUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 #include "ui_GSocialShareDialog.h"
 
 #include <QCoreApplication>
@@ -60,7 +59,6 @@ void GSocialShareDialog::automaticallyPresentDialog(QWidget* parent)
 void GSocialShareDialog::showDialog(QWidget* parent)
 {
     GSocialShareDialog dialog(parent);
-    const GNestedLoop loop(&dialog);
     const bool neverAgain = dialog.exec() == QDialog::Accepted;
     GSettings().setAskForSharing(now().addDays(neverAgain ? 10000 : 7));
 }

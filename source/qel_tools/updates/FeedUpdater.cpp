@@ -13,7 +13,6 @@
 #include "qel_tools/updates/StagingLogin.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -203,11 +202,8 @@ void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
     // The feed names the file and its signature; the key that must have made the signature is ours.
     DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature, item.length,
                           GMessageBox::windowFor(nullptr));
-    {
-        const GNestedLoop loop(&dialog);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     GMessageBox saved(GMessageBox::Information);
     saved.setMessage(tr("Update downloaded"),
                      tr("%1 %2 was saved to %3. Quit %1 and install it from there.")

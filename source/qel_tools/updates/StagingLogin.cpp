@@ -5,7 +5,6 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -46,7 +45,6 @@ QString askText(const QString& label, QLineEdit::EchoMode echo, const QString& v
     dialog.setLabelText(label);
     dialog.setTextEchoMode(echo);
     dialog.setTextValue(value);
-    const GNestedLoop loop(&dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 

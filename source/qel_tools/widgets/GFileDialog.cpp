@@ -99,7 +99,6 @@ QList<QUrl> runDialog(const DialogRequest& request)
 {
     FileDialog dialog(request, localStart(request));
     setUp(dialog, request);
-    const GNestedLoop loop(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     if (request.selectedFilter)

@@ -5,7 +5,6 @@
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/widgets/GIcon.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 #include "qel_tools/widgets/GWrappingTextView.h"
 
 #include <QApplication>
@@ -161,7 +160,6 @@ void GMessageBox::setButtons(QMessageBox::StandardButtons buttons, QMessageBox::
 
 int GMessageBox::exec()
 {
-    const GNestedLoop loop(this);
     return QDialog::exec();
 }
 

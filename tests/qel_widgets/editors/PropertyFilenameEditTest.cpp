@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace vx;
@@ -119,6 +120,10 @@ private:
 TEST(PropertyFilenameEdit, ATypedPathIsStoredAbsoluteWhereTheSavedDocumentFindsIt)
 {
     const QString home = QDir::homePath();
+    // A ".." steps out of a folder that is there, as the kernel takes it.
+    const QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid() && QDir(scratch.path()).mkdir(QStringLiteral("projects")));
+    const QByteArray projects = QFile::encodeName(scratch.path() + QStringLiteral("/projects"));
     const struct
     {
         const char* folder; // of the document's file; empty for an untitled one
@@ -126,7 +131,7 @@ TEST(PropertyFilenameEdit, ATypedPathIsStoredAbsoluteWhereTheSavedDocumentFindsI
         QString stored;
     } cases[] = {
         {"/data/projects", "rel_out", QStringLiteral("/data/projects/rel_out")},
-        {"/data/projects", "../out/./a/", QStringLiteral("/data/out/a")},
+        {projects.constData(), "../out/./a/", scratch.path() + QStringLiteral("/out/a")},
         {"", "rel_out", home + QStringLiteral("/rel_out")},
         {"/data/projects", "~/x", home + QStringLiteral("/x")},
         {"/data/projects", "~", home},

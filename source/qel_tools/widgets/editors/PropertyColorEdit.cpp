@@ -1,7 +1,6 @@
 #include "qel_tools/widgets/editors/PropertyColorEdit.h"
 
 #include "qel_tools/property/PropertyDescription.h"
-#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -93,10 +92,7 @@ void PropertyColorEdit::buttonClicked()
         mDialog->setCurrentColor(before.first());
     }
     const QPointer<PropertyColorEdit> self(this);
-    const int result = [this] {
-        const GNestedLoop loop(mDialog);
-        return mDialog->exec();
-    }();
+    const int result = mDialog->exec();
     if (!self || !mDialog)
         return;
     // A cancelled dialog gives each property back its own colour, not the first one's.
