@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_arg_chains import run, source_files, strip  # noqa: E402
+from check_arg_chains import closing, run, source_files, strip  # noqa: E402
 
 WINDOW_FOLDERS = [
     "source/app",
@@ -84,18 +84,6 @@ BLOCKING = re.compile(
 # What follows the parentheses of a definition or a declaration of a function named exec.
 DEFINITION_TAIL = re.compile(r"\s*(?:const\s*)?(?:override\s*)?(?:final\s*)?(?:\{|;|=\s*0)")
 DEFINITION_HEAD = re.compile(r"(?:\b(?:int|void|bool|auto)|\bvirtual\b[^;{}]*)\s+(?:[A-Za-z_]\w*\s*::\s*)*$")
-
-
-def closing(src, opening):
-    depth = 0
-    for j in range(opening, len(src)):
-        if src[j] == "(":
-            depth += 1
-        elif src[j] == ")":
-            depth -= 1
-            if depth == 0:
-                return j
-    return -1
 
 
 def is_definition(code, match):
