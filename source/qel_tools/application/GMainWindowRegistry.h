@@ -55,10 +55,10 @@ public:
     // waits on an answer; quitEnded follows. The window it asks next is taken from the list as it is
     // then (windows go and come meanwhile), skipping those asked and those that closed: each window
     // still open is asked once. A window whose prompt is up already (its own close) is not asked again:
-    // its answer counts for the quit (Cancel in it ends the quit), which waits on it after the others.
-    // A quit asked for while one is under way brings forward the prompt it waits on. The quit ends without quitting at
-    // the first window that stays open (Cancel, a dialog of its up, or work of its that keeps the quit for later and
-    // starts it again itself).
+    // its answer counts for the quit (Cancel in it ends the quit), which waits on it when it comes to
+    // that window in the list. A quit asked for while one is under way brings forward the prompt it
+    // waits on. The quit ends without quitting at the first window that stays open (Cancel, a dialog of
+    // its up, or work of its that keeps the quit for later and starts it again itself).
     void closeAllWindowsAndQuit();
     // Every window agreed: the event loop ends once the last one has unregistered.
     bool isQuitRequested() const { return mQuitRequested; }
