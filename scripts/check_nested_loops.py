@@ -16,7 +16,7 @@ window's dialogs are opened with `open()` (or `show()`, `popup()`) and answered 
 
 Found: a call of `exec` on an object (`x.exec()`, `p->exec()`, `Class::exec()`) or of a dialog's own
 `exec()` from one of its members, and the blocking static functions of Qt's dialogs and of the kit's
-GFileDialog and GMessageBox. Definitions (`int GMessageBox::exec()` followed by a body or `override`) are not
+GFileDialog. Definitions (`int GMessageBox::exec()` followed by a body or `override`) are not
 calls. Comments and literals are blanked first, as check_arg_chains does.
 """
 import os
@@ -48,35 +48,12 @@ KEPT = [
 # The loops still run through the kit's blocking boxes and file dialogs, at most this many a file. They are to
 # be opened with open() one by one, and this list only shrinks: a new loop, or one more in a file, fails the
 # check.
-COUNTED = {
-    "source/app/centre/InputTexturesView.cpp": 1,
-    "source/app/centre/TexturePreviewWidget.cpp": 1,
-    "source/app/dialogs/ConfigureTextureDialog.cpp": 1,
-    "source/app/dialogs/CustomTextureDialog.cpp": 2,
-    "source/app/sidebars/FileTreeView.cpp": 1,
-    "source/app/sidebars/OutputSidebar.cpp": 1,
-    "source/app/window/MainWindow.cpp": 6,
-    "source/app/window/Vellumix3DApplication.cpp": 2,
-    "source/qel_tools/application/GApplication.cpp": 2,
-    "source/qel_tools/application/GApplicationActions.cpp": 1,
-    "source/qel_tools/application/GMainWindow.cpp": 1,
-    "source/qel_tools/feedback/FeedbackSending.cpp": 2,
-    "source/qel_tools/feedback/GSocialShareDialog.cpp": 1,
-    "source/qel_tools/updates/DownloadDialog.cpp": 1,
-    "source/qel_tools/updates/FeedUpdater.cpp": 6,
-    "source/qel_tools/updates/StagingLogin.cpp": 1,
-    "source/qel_tools/updates/WindowsUpdater.cpp": 3,
-    "source/qel_tools/widgets/GFileDialog.cpp": 2,
-    "source/qel_tools/widgets/GMessageBox.cpp": 4,
-    "source/qel_tools/widgets/editors/PropertyColorEdit.cpp": 1,
-    "source/qel_tools/widgets/paths/GDirectoryEdit.cpp": 1,
-    "source/qel_tools/widgets/paths/GFileNameEdit.cpp": 2,
-}
+COUNTED = {}
 
 EXEC_CALL = re.compile(r"(?:(?:\.|->)\s*exec|\b[A-Za-z_]\w*\s*::\s*exec|(?<![\w.>:~])exec)\s*\(")
 BLOCKING = re.compile(
     r"\b(?:Q|G)FileDialog\s*::\s*get\w+\s*\("
-    r"|\b(?:Q|G)MessageBox\s*::\s*(?:critical|warning|information|question|messagebox|about|aboutQt|showError)\s*\("
+    r"|\bQMessageBox\s*::\s*(?:critical|warning|information|question|messagebox|about|aboutQt|showError)\s*\("
     r"|\bQInputDialog\s*::\s*get\w+\s*\("
     r"|\bQColorDialog\s*::\s*getColor\s*\("
     r"|\bQFontDialog\s*::\s*getFont\s*\("
@@ -143,10 +120,11 @@ SELF_TEST = [
      "void exec() const;\n", []),
     ("open and show", "box->open();\ndialog.show();\nmenu->popup(p);\nq.execute();\nmExec();\n", []),
     ("blocking statics", "auto f = GFileDialog::getOpenFileName(this, a, b, c);\n"
-     "GMessageBox::warning(t, i, this);\nQInputDialog::getText(this, a, b);\n", [1, 2, 3]),
+     "QMessageBox::warning(this, t, i);\nQInputDialog::getText(this, a, b);\n", [1, 2, 3]),
+    ("the kit's boxes, which open and return", "GMessageBox::warning(t, i, this, [](int) {});\n", []),
     ("static declarations", "    static int warning(const QString& t, QWidget* p = nullptr);\n", []),
-    ("a static's definition", "int GMessageBox::warning(const QString& t,\n    QWidget* p)\n{\n    return 0;\n}\n", []),
-    ("a blocking call in a condition", "if (GMessageBox::question(t, i, this) == Yes) {\n}\n", [1]),
+    ("a static's definition", "int QMessageBox::warning(const QString& t,\n    QWidget* p)\n{\n    return 0;\n}\n", []),
+    ("a blocking call in a condition", "if (QMessageBox::question(this, t, i) == Yes) {\n}\n", [1]),
     ("in a comment or a string", '// d.exec();\nx = "box.exec()"; /* QFileDialog::getOpenFileName( */\n', []),
 ]
 

@@ -50,6 +50,11 @@ ModalScript& ModalScript::then(Step step)
     return *this;
 }
 
+bool ModalScript::ranThrough(int timeoutMs) const
+{
+    return QTest::qWaitFor([this] { return mNext >= mSteps.size(); }, timeoutMs);
+}
+
 bool ModalScript::answer(QWidget* modal)
 {
     if (gNewest != this)

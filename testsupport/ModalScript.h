@@ -37,6 +37,9 @@ public:
     // Steps taken so far; equals the number of steps once the script ran through.
     int answered() const { return mNext; }
     int steps() const { return int(mSteps.size()); }
+    // Runs the event loop until every step has been taken: a flow whose dialogs run no loop of their own
+    // returns before they are answered. False when they were not all taken in time.
+    bool ranThrough(int timeoutMs = 30000) const;
 
 private:
     // Whether the script took the dialog: only the newest script does.

@@ -2,7 +2,9 @@
 
 #include "qel_tools/application/GMainWindow.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/application/GRecentFileProvider.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -45,6 +47,17 @@ inline std::optional<bool> closeAndWait(vx::GMainWindow* window, const std::func
     if (!answered.isEmpty())
         return answered.first().first().toBool();
     return !watched || watched->hasClosed();
+}
+
+// Triggers the window's Save or Save As (`action`) and waits until it has ended, its dialogs answered as
+// they show: whether the document was saved. Empty when it did not end in time.
+inline std::optional<bool> saveAndWait(vx::GMainWindow* window, QAction* action, int timeoutMs = 30000)
+{
+    QSignalSpy ended(window, &vx::GMainWindow::saveEnded);
+    action->trigger();
+    if (ended.isEmpty() && !ended.wait(timeoutMs))
+        return std::nullopt;
+    return ended.first().first().toBool();
 }
 
 } // namespace vxtest

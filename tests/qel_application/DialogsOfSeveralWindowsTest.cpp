@@ -6,6 +6,8 @@
 #include "ModalWindowWatch.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
 #include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QDialog>
@@ -35,6 +37,11 @@ QDialog* dialogOf(QWidget* window)
     return nullptr;
 }
 
+bool waitForDialogOf(QWidget* window)
+{
+    return QTest::qWaitFor([window] { return dialogOf(window) != nullptr; }, 10000);
+}
+
 void activate(QWidget* window)
 {
     window->activateWindow();
@@ -58,9 +65,73 @@ const struct Close
 
 } // namespace
 
+// Each kind of dialog a window shows, left open in the second window while the first one's has ended and
+// the first window closes: the first goes (its prompt answered Discard when it has unsaved work), the
+// second stays with its work and its dialog, and goes on once that is answered.
+TEST_F(DialogsOfSeveralWindows, AWindowClosedWhileAnotherWindowsDialogIsUpLeavesThatWindowAndItsWork)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(GMainWindow*)> open;
+    } kinds[] = {
+        {"a file dialog",
+         [](GMainWindow* window) {
+             GFileDialog::openOpenFileNames(window, QStringLiteral("Add model"), QString(), QString(),
+                                            [](const QStringList&) {});
+         }},
+        {"Save As", [](GMainWindow* window) { window->saveAsAction()->trigger(); }},
+        {"a message box",
+         [](GMainWindow* window) { GMessageBox::information(QStringLiteral("About"), QString(), window); }},
+        {"a question",
+         [](GMainWindow* window) { GMessageBox::question(QStringLiteral("Replace?"), QString(), window); }},
+    };
+    for (const auto& kind : kinds) {
+        for (const Close& c : closes) {
+            for (const bool firstModified : {false, true}) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + c.how + (firstModified ? ", unsaved work" : ""));
+                const QPointer<TestDocumentWindow> first = newWindow();
+                const QPointer<TestDocumentWindow> second = newWindow();
+                if (firstModified)
+                    first->edit(QStringLiteral("first"));
+                second->edit(QStringLiteral("second's work"));
+
+                kind.open(first);
+                ASSERT_TRUE(waitForDialogOf(first));
+                kind.open(second);
+                ASSERT_TRUE(waitForDialogOf(second));
+                QTest::keyClick(dialogOf(first), Qt::Key_Escape);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogOf(first); }, 10000));
+
+                vxtest::ModalScript prompt;
+                if (firstModified)
+                    prompt.then(vxtest::clickMessageBox(QMessageBox::Discard));
+                QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
+                c.close(first);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
+                ASSERT_FALSE(second.isNull());
+                // A quit ends at the window whose dialog is up.
+                if (!quitEnded.isEmpty()) {
+                    EXPECT_EQ(quitEnded.first().first().toBool(), false);
+                }
+                EXPECT_EQ(prompt.answered(), prompt.steps());
+                QDialog* left = dialogOf(second);
+                ASSERT_NE(left, nullptr);
+                QTest::keyClick(left, Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogOf(second); }, 10000));
+                deleteClosedWindows();
+                ASSERT_FALSE(second.isNull());
+                EXPECT_EQ(second->text(), QStringLiteral("second's work"));
+                EXPECT_TRUE(second->isModified());
+                delete second;
+            }
+        }
+    }
+}
+
 // A loop Qt runs of its own over a window (as the file dialog's replace question) is counted: the window
-// stays while it runs, whichever way it is closed, as one whose dialog is up (a quit ends at it), and
-// closes once the loop has returned.
+// stays while it runs, whichever way it is closed; a close asked for meanwhile is carried out once the
+// loop has returned, and a quit ends at the window, as at one whose dialog is up.
 TEST_F(DialogsOfSeveralWindows, AWindowWithALoopOfItsOwnOnTheStackClosesOnceItHasReturned)
 {
     for (const Close& c : closes) {
@@ -78,9 +149,9 @@ TEST_F(DialogsOfSeveralWindows, AWindowWithALoopOfItsOwnOnTheStackClosesOnceItHa
         EXPECT_TRUE(stayedWhileRunning);
         if (!quitEnded.isEmpty()) {
             EXPECT_EQ(quitEnded.first().first().toBool(), false);
+            ASSERT_FALSE(window.isNull());
+            window->closeWindow();
         }
-        ASSERT_FALSE(window.isNull());
-        c.close(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
     }
 }

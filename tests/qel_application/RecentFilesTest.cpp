@@ -1,6 +1,7 @@
 #include "ApplicationTest.h"
 
 #include "ModalScript.h"
+#include "WindowQuit.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/GSettings.h"
@@ -149,7 +150,7 @@ TEST_F(RecentFiles, EveryWindowShowsTheSameActionsAndChoosingOneOpensTheFile)
     writer->edit(QStringLiteral("written"));
     vxtest::ModalScript script;
     script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("shared"))));
-    writer->saveAsAction()->trigger();
+    vxtest::saveAndWait(writer, writer->saveAsAction());
     const QString saved = path(QStringLiteral("shared.vxtest"));
 
     // The other window's menu shows the new entry without being rebuilt; so does a new window's.

@@ -79,7 +79,7 @@ TEST_F(SaveAndClose, SaveOfAnUntitledDocumentAsksForANameAndCancelChangesNothing
     SeenFileDialog seen;
     ModalScript script;
     script.then(vxtest::cancelFileDialog(&seen));
-    window->saveAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAction());
 
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Save document"));
@@ -102,7 +102,7 @@ TEST_F(SaveAndClose, SaveAsWritesTheDocumentAndTheWindowTakesItsName)
 
     ModalScript script;
     script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("draft"))));
-    window->saveAsAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAsAction());
 
     const QString saved = path(QStringLiteral("draft.vxtest"));
     EXPECT_EQ(script.answered(), 1);
@@ -118,14 +118,14 @@ TEST_F(SaveAndClose, SaveAsWritesTheDocumentAndTheWindowTakesItsName)
     // Save now writes under that name without asking; a second untitled window starts its Save As
     // in the folder of the newest recent file.
     window->edit(QStringLiteral("second draft"));
-    window->saveAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAction());
     EXPECT_EQ(fileContent(saved), QByteArray("second draft"));
 
     TestDocumentWindow* other = newWindow();
     SeenFileDialog seen;
     ModalScript again;
     again.then(vxtest::cancelFileDialog(&seen));
-    other->saveAsAction()->trigger();
+    vxtest::saveAndWait(other, other->saveAsAction());
     EXPECT_EQ(seen.directory, QDir(folder.path()).absolutePath());
 }
 
@@ -141,7 +141,7 @@ TEST_F(SaveAndClose, SaveAsUnderAModelsNameAsksOnlyAboutTheFileItWrites)
     // Nothing of that name yet: no question, and the model is left as it was.
     ModalScript script;
     script.then(typeModel);
-    window->saveAsAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAsAction());
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(window->savedPaths, QStringList{written});
     EXPECT_EQ(fileContent(model), QByteArray("the model"));
@@ -151,7 +151,7 @@ TEST_F(SaveAndClose, SaveAsUnderAModelsNameAsksOnlyAboutTheFileItWrites)
     SeenMessageBox seen;
     ModalScript again;
     again.then(typeModel).then(vxtest::clickMessageBox(QMessageBox::No, &seen)).then(vxtest::cancelFileDialog());
-    window->saveAsAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAsAction());
     EXPECT_EQ(again.answered(), 3);
     EXPECT_EQ(seen.text, QStringLiteral("cube.fbx.vxtest already exists.\nDo you want to replace it?"));
     EXPECT_EQ(window->savedPaths, QStringList{written});
@@ -170,7 +170,7 @@ TEST_F(SaveAndClose, AFailedSaveAsAsksAgainFromTheChosenNameAndKeepsTheOldName)
     script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("refused"))))
         .then(vxtest::withAction([window] { window->failSaves = false; },
                                  vxtest::typeIntoFileDialog(path(QStringLiteral("accepted")), &second)));
-    window->saveAsAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAsAction());
 
     EXPECT_EQ(script.answered(), 2);
     EXPECT_EQ(second.directory, QDir(folder.path()).absolutePath());
@@ -188,7 +188,7 @@ TEST_F(SaveAndClose, ACancelledRetryAfterAFailedSaveAsLeavesTheWindowUntitled)
 
     ModalScript script;
     script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("refused")))).then(vxtest::cancelFileDialog());
-    window->saveAsAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAsAction());
 
     EXPECT_EQ(script.answered(), 2);
     EXPECT_TRUE(window->fileName().isEmpty());
@@ -209,7 +209,7 @@ TEST_F(SaveAndClose, AFailedSaveLeavesThePreviousFileAndTheWindowAsTheyWere)
     SeenFileDialog seen;
     ModalScript script;
     script.then(vxtest::withAction([&limit] { limit.lift(); }, vxtest::cancelFileDialog(&seen)));
-    window->saveAction()->trigger();
+    vxtest::saveAndWait(window, window->saveAction());
     limit.lift();
 
     EXPECT_EQ(script.answered(), 1);

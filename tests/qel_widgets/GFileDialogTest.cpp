@@ -1,5 +1,6 @@
 #include "qel_tools/widgets/GFileDialog.h"
 
+#include "Answered.h"
 #include "HostileNames.h"
 #include "ModalScript.h"
 #include "SeenText.h"
@@ -20,6 +21,7 @@
 
 using namespace vx;
 
+using vxtest::answerOf;
 using vxtest::ModalScript;
 using vxtest::SeenFileDialog;
 
@@ -47,6 +49,8 @@ protected:
 
     QTemporaryDir folder;
 };
+
+using Name = GFileDialog::NameAnswered;
 
 } // namespace
 
@@ -125,9 +129,10 @@ TEST_F(GFileDialogDialogs, SaveDialogShowsTheTypesAndAppendsTheFirstExtension)
     SeenFileDialog seen;
     ModalScript script;
     script.then(vxtest::typeIntoFileDialog(path(QStringLiteral("scene")), &seen));
-    const QString answer = GFileDialog::getSaveFileName(nullptr, QStringLiteral("Enter save file name"), folder.path(),
-                                                        typeList({{".fbx", "Models"}, {".obj", "OBJ"}}), true, true,
-                                                        false);
+    const std::optional<QString> answer = answerOf<QString>([&](Name answered) {
+        GFileDialog::openSaveFileName(nullptr, QStringLiteral("Enter save file name"), folder.path(),
+                                      typeList({{".fbx", "Models"}, {".obj", "OBJ"}}), true, true, false, answered);
+    });
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(answer, path(QStringLiteral("scene.fbx")));
     EXPECT_EQ(seen.caption, QStringLiteral("Enter save file name"));
@@ -143,8 +148,11 @@ TEST_F(GFileDialogDialogs, CancelledSaveDialogGivesAnEmptyName)
 {
     ModalScript script;
     script.then(vxtest::cancelFileDialog());
-    EXPECT_EQ(GFileDialog::getSaveFileName(nullptr, QStringLiteral("Save"), folder.path(),
-                                           typeList({{".vx3d", "Vellumix3D Project"}}), false, false, false),
+    EXPECT_EQ(answerOf<QString>([&](Name answered) {
+                  GFileDialog::openSaveFileName(nullptr, QStringLiteral("Save"), folder.path(),
+                                                typeList({{".vx3d", "Vellumix3D Project"}}), false, false, false,
+                                                answered);
+              }),
               QString());
     EXPECT_EQ(script.answered(), 1);
 }
@@ -158,8 +166,11 @@ TEST_F(GFileDialogDialogs, OverwriteQuestionCanBeSwitchedOff)
     SeenFileDialog seen;
     ModalScript script;
     script.then(vxtest::typeIntoFileDialog(existing.fileName(), &seen));
-    EXPECT_EQ(GFileDialog::getSaveFileName(nullptr, QStringLiteral("Save"), folder.path(),
-                                           typeList({{".vx3d", "Vellumix3D Project"}}), false, false, true),
+    EXPECT_EQ(answerOf<QString>([&](Name answered) {
+                  GFileDialog::openSaveFileName(nullptr, QStringLiteral("Save"), folder.path(),
+                                                typeList({{".vx3d", "Vellumix3D Project"}}), false, false, true,
+                                                answered);
+              }),
               existing.fileName());
     EXPECT_FALSE(seen.confirmsOverwrite);
 }
@@ -173,8 +184,10 @@ TEST_F(GFileDialogDialogs, OpenDialogShowsTheTypesAndReturnsTheChosenFile)
     SeenFileDialog seen;
     ModalScript script;
     script.then(vxtest::typeIntoFileDialog(model.fileName(), &seen));
-    EXPECT_EQ(GFileDialog::getOpenFileName(nullptr, QStringLiteral("Open file"), folder.path(),
-                                           typeList({{".fbx", "Models"}}), true, false),
+    EXPECT_EQ(answerOf<QString>([&](Name answered) {
+                  GFileDialog::openOpenFileName(nullptr, QStringLiteral("Open file"), folder.path(),
+                                                typeList({{".fbx", "Models"}}), true, false, answered);
+              }),
               model.fileName());
     EXPECT_FALSE(seen.saving);
     EXPECT_EQ(seen.nameFilters, (QStringList{QStringLiteral("Models (*.fbx)"), QStringLiteral("All files (*.*)")}));
@@ -195,28 +208,33 @@ TEST_F(GFileDialogDialogs, EachDialogIsModalToItsWindowAlone)
     const struct
     {
         const char* name;
-        std::function<QString()> ask;
+        std::function<void(Name)> ask;
         QString typed;
         QString answer;
         QString preselected; // the name field as the dialog opened
     } cases[] = {
         {"open",
-         [&] { return GFileDialog::getOpenFileName(&window, QStringLiteral("Open"), folder.path(), QString()); }, model,
-         model, QString()},
+         [&](Name answered) {
+             GFileDialog::openOpenFileName(&window, QStringLiteral("Open"), folder.path(), QString(), answered);
+         },
+         model, model, QString()},
         {"open several",
-         [&] {
-             return GFileDialog::getOpenFileNames(&window, QStringLiteral("Add"), folder.path(), QString(), nullptr, {})
-                 .value(0);
+         [&](Name answered) {
+             GFileDialog::openOpenFileNames(&window, QStringLiteral("Add"), folder.path(), QString(),
+                                            [answered](const QStringList& files) { answered(files.value(0)); });
          },
          model, model, QString()},
         {"save over a named start",
-         [&] {
-             return GFileDialog::getSaveFileName(&window, QStringLiteral("Save"), path(QStringLiteral("draft.vx3d")),
-                                                 typeList({{".vx3d", "Project"}}), false, false, false);
+         [&](Name answered) {
+             GFileDialog::openSaveFileName(&window, QStringLiteral("Save"), path(QStringLiteral("draft.vx3d")),
+                                           typeList({{".vx3d", "Project"}}), false, false, false, answered);
          },
          path(QStringLiteral("scene")), path(QStringLiteral("scene.vx3d")), QStringLiteral("draft.vx3d")},
-        {"folder", [&] { return GFileDialog::getExistingDirectory(&window, QStringLiteral("Output"), here, {}); }, here,
-         here, QString()},
+        {"folder",
+         [&](Name answered) {
+             GFileDialog::openExistingDirectory(&window, QStringLiteral("Output"), here, {}, answered);
+         },
+         here, here, QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +249,7 @@ TEST_F(GFileDialogDialogs, EachDialogIsModalToItsWindowAlone)
             otherUsable = vxtest::menuOpensOnClick(&other);
             vxtest::typeIntoFileDialog(c.typed, &seen)(dialog);
         });
-        EXPECT_EQ(c.ask(), c.answer);
+        EXPECT_EQ(answerOf<QString>(c.ask), c.answer);
         EXPECT_EQ(script.answered(), 1);
         EXPECT_EQ(over, &window);
         EXPECT_EQ(modality, Qt::WindowModal);
@@ -269,7 +287,9 @@ TEST_F(GFileDialogDialogs, ANameGivenItsExtensionAfterTheDialogIsAskedAboutBefor
         ModalScript script;
         if (c.button)
             script.then(vxtest::clickMessageBox(c.button, &seen));
-        EXPECT_EQ(GFileDialog::confirmedSaveName(nullptr, c.answer, c.written), c.expected);
+        EXPECT_EQ(answerOf<QString>(
+                      [&](Name answered) { GFileDialog::confirmSaveName(nullptr, c.answer, c.written, answered); }),
+                  c.expected);
         EXPECT_EQ(script.answered(), script.steps());
         if (c.button) {
             EXPECT_EQ(seen.text, QStringLiteral("scene.fbx.vx3d already exists."));
@@ -302,7 +322,9 @@ TEST_F(GFileDialogDialogs, TheReplaceQuestionShowsTheNameAsItIs)
                 seen = vxtest::seenText(label);
             vxtest::clickMessageBox(QMessageBox::No)(box);
         });
-        EXPECT_EQ(GFileDialog::confirmedSaveName(nullptr, path(name), written), QString());
+        EXPECT_EQ(answerOf<QString>(
+                      [&](Name answered) { GFileDialog::confirmSaveName(nullptr, path(name), written, answered); }),
+                  QString());
         EXPECT_EQ(script.answered(), 1);
         EXPECT_EQ(seen, shown + QStringLiteral(" already exists."));
     }

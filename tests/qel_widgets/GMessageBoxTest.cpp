@@ -46,6 +46,12 @@ void answerModalBox(std::function<void(QMessageBox*)> answer)
     timer->start();
 }
 
+// A box runs no loop of its own: runs the event loop until the box a call opened has been answered.
+void untilAnswered()
+{
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+}
+
 struct SeenBox
 {
     QString text;
@@ -94,8 +100,11 @@ TEST(GMessageBox, EachTypeShowsItsTextsIconAndButtons)
             seen = look(box);
             QTest::keyClick(box, Qt::Key_Return);
         });
-        const int result = GMessageBox::messagebox(c.type, QStringLiteral("Failed to pack textures"),
-                                                   QStringLiteral("The atlas is too small."));
+        int result = -1;
+        GMessageBox::messagebox(c.type, QStringLiteral("Failed to pack textures"),
+                                QStringLiteral("The atlas is too small."), nullptr,
+                                [&result](int answer) { result = answer; });
+        untilAnswered();
         EXPECT_EQ(result, c.defaultButton) << "Return takes the default button";
         EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
         EXPECT_EQ(seen.informativeText, QStringLiteral("The atlas is too small.\n"));
@@ -118,7 +127,11 @@ TEST(GMessageBox, QuestionAnsweredYesByClickAndOpenedOverTheActiveWindow)
         seen = look(box);
         QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
     });
-    EXPECT_EQ(GMessageBox::question(QStringLiteral("Replace the file?"), QString()), QMessageBox::Yes);
+    int answer = -1;
+    GMessageBox::question(QStringLiteral("Replace the file?"), QString(), nullptr,
+                          [&answer](int button) { answer = button; });
+    untilAnswered();
+    EXPECT_EQ(answer, QMessageBox::Yes);
     EXPECT_EQ(seen.parent, &window);
     EXPECT_EQ(seen.informativeText, QStringLiteral("\n"));
 }
@@ -165,6 +178,7 @@ TEST(GMessageBox, AnErrorShowsWhatFailedThenItsFullTextAndDetailsForCopying)
             QTest::keyClick(box, Qt::Key_Return);
         });
         GMessageBox::showError(QStringLiteral("Failed to pack textures"), c.error, c.details);
+        untilAnswered();
         EXPECT_EQ(seen.text, QStringLiteral("Failed to pack textures"));
         EXPECT_EQ(seen.informativeText, c.informative);
         EXPECT_EQ(seen.buttons, QMessageBox::Ok);
@@ -224,6 +238,7 @@ TEST(GMessageBox, WhatIsCopiedFromABoxIsTheTextItShows)
             QTest::keyClick(box, Qt::Key_Escape);
         });
         GMessageBox::showError(QStringLiteral("Failed to load"), Error(c.text));
+        untilAnswered();
         EXPECT_EQ(seen.informativeText, shownText + QLatin1Char('\n'));
         if (c.text.contains(nbsp)) {
             EXPECT_EQ(byKeys, shownText);
@@ -250,6 +265,7 @@ TEST(GMessageBox, AWebPageWithoutBrowserShowsItsAddressToCopy)
         QTest::mouseClick(copy, Qt::LeftButton);
     });
     EXPECT_FALSE(GMessageBox::openWebPage(page));
+    untilAnswered();
     EXPECT_EQ(seen.text, QStringLiteral("No web browser could be opened."));
     EXPECT_TRUE(seen.informativeText.contains(page.toString())) << seen.informativeText.toStdString();
     EXPECT_TRUE(textsSelectable);
@@ -261,6 +277,7 @@ TEST(GMessageBox, AWebPageWithoutBrowserShowsItsAddressToCopy)
         QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_FALSE(GMessageBox::openWebPage(QUrl::fromLocalFile(QStringLiteral("/usr/share/doc/licence.html"))));
+    untilAnswered();
     EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("\n/usr/share/doc/licence.html")))
         << seen.informativeText.toStdString();
 }
@@ -306,6 +323,7 @@ TEST(GMessageBox, ALongAddressIsShownAsItIsAndWrappedInANarrowBox)
             QTest::keyClick(box, Qt::Key_Escape);
         });
         EXPECT_FALSE(GMessageBox::openWebPage(c.page));
+        untilAnswered();
         const QString informative = QStringLiteral("Open this address in your web browser:\n\n") + c.address;
         EXPECT_EQ(seen.informativeText, informative + QLatin1Char('\n'));
         EXPECT_EQ(shown, informative);
@@ -399,9 +417,11 @@ TEST(GMessageBox, ATextTallerThanTheScreenScrollsInABoxThatFits)
             if (!closedByClick)
                 box->reject();
         });
-        EXPECT_EQ(
-            GMessageBox::showError(QStringLiteral("Some models of the project could not be loaded."), Error(c.text)),
-            QMessageBox::Ok);
+        int answer = -1;
+        GMessageBox::showError(QStringLiteral("Some models of the project could not be loaded."), Error(c.text), {},
+                               nullptr, [&answer](int button) { answer = button; });
+        untilAnswered();
+        EXPECT_EQ(answer, QMessageBox::Ok);
         // As high as the screen's room at most; Qt's box is as wide as a narrow screen, its frame aside.
         EXPECT_TRUE(seen.frame.top() >= seen.available.top() && seen.frame.bottom() <= seen.available.bottom())
             << "box " << seen.frame.height() << " high at " << seen.frame.y() << " on a screen of "
@@ -433,6 +453,7 @@ TEST(GMessageBox, ATextThatFitsKeepsTheBoxsOwnSize)
             clickOk(box);
         });
         GMessageBox::critical(QStringLiteral("Failed to pack textures"), c.informative);
+        untilAnswered();
         QMessageBox qts;
         qts.setIconPixmap(GIcon(QStringLiteral(":/qel_tools/icons/messagebox/Critical.svg")).deviceSpecificPixmap());
         qts.setText(QStringLiteral("Failed to pack textures"));
@@ -502,7 +523,7 @@ TEST(GMessageBox, ABoxOpensOverItsWindowAndLeavesTheOtherWindowsUsable)
          [&] { GMessageBox::showError(QStringLiteral("Failed"), Error(QStringLiteral("x")), {}, ended); }},
         {"critical", [&] { GMessageBox::critical(QStringLiteral("No more textures supported"), QString(), inside); }},
         {"question", [&] { GMessageBox::question(QStringLiteral("Replace?"), QString(), inside); }},
-        {"constructed", [&] { GMessageBox(GMessageBox::Information, inside).exec(); }},
+        {"constructed", [&] { (new GMessageBox(GMessageBox::Information, inside))->openAnswered(); }},
         {"no browser", [&] { GMessageBox::openWebPage(page, inside); }},
     };
     for (const auto& c : cases) {
@@ -517,6 +538,7 @@ TEST(GMessageBox, ABoxOpensOverItsWindowAndLeavesTheOtherWindowsUsable)
             box->reject();
         });
         c.show();
+        untilAnswered();
         EXPECT_EQ(seen.parent, &first);
         EXPECT_EQ(seen.modality, Qt::WindowModal);
         EXPECT_TRUE(otherWindowUsable) << "the other window's menus stay usable";
@@ -532,6 +554,7 @@ TEST(GMessageBox, AFailureIsTitledError)
         box->reject();
     });
     GMessageBox::showError(QStringLiteral("Loading texture failed"), Error(QStringLiteral("Cannot read image data")));
+    untilAnswered();
     EXPECT_EQ(seen.windowTitle, QStringLiteral("Error"));
 }
 
@@ -580,6 +603,7 @@ TEST(GMessageBox, AFileManagerThatCannotStartShowsTheFolderToCopy)
                     QTest::mouseClick(button, Qt::LeftButton);
         });
         EXPECT_FALSE(GMessageBox::showInFileManager(c.path, &window));
+        untilAnswered();
         EXPECT_EQ(seen.text, QStringLiteral("No file manager could be opened."));
         // The cause that is known: nothing answered the call, and no opener (xdg-open) started.
         EXPECT_TRUE(seen.informativeText.startsWith(

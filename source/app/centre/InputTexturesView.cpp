@@ -237,16 +237,17 @@ void InputTexturesView::removeCustomTexture(CustomTextureAdapter* tex)
 
 void InputTexturesView::addTextureClicked()
 {
-    GlobalSettings settings;
-    QString start = settings.lastTextureImportPath();
+    QString start = GlobalSettings().lastTextureImportPath();
     if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
         start = KernelPath::resolved(KernelPath::folderOf(mMaterials.first()->modelFile()->filename(false)));
-    const QString file = GFileDialog::getOpenFileName(this, tr("Select texture"), start,
-                                                      TextureImportFolder::fileFilter());
-    if (file.isEmpty())
-        return;
-    settings.setLastTextureImportPath(KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(file))));
-    handleDroppedTextureFiles({file});
+    GFileDialog::openOpenFileName(this, tr("Select texture"), start, TextureImportFolder::fileFilter(),
+                                  [this](const QString& file) {
+                                      if (file.isEmpty())
+                                          return;
+                                      GlobalSettings().setLastTextureImportPath(
+                                          KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(file))));
+                                      handleDroppedTextureFiles({file});
+                                  });
 }
 
 QStringList InputTexturesView::findImageFiles(const QStringList& paths)

@@ -24,24 +24,29 @@ ConfigureTextureDialog::~ConfigureTextureDialog()
     delete ui;
 }
 
-bool ConfigureTextureDialog::execDialog(Texture* texture)
+void ConfigureTextureDialog::execDialog(Texture* texture, std::function<void(bool)> answered)
 {
     TextureFileMapping* mapping = texture ? texture->fileMapping() : nullptr;
-    if (!mapping)
-        return false;
+    if (!mapping) {
+        if (answered)
+            answered(false);
+        return;
+    }
 
     // The chooser opens at the file in use, so the user sees which one it is; a file that is gone
     // leaves the folder where the last image was found, or the model's own.
     const QString current = texture->fileName(false);
     const QString start = QFileInfo::exists(current) ? current : TextureImportFolder::startFolder(texture->modelFile());
 
-    const QString chosen = GFileDialog::getOpenFileName(this, tr("Select texture"), start,
-                                                        TextureImportFolder::fileFilter());
-    if (chosen.isEmpty())
-        return false;
-    mapping->setMappedFileName(chosen);
-    TextureImportFolder::remember(chosen);
-    return true;
+    GFileDialog::openOpenFileName(this, tr("Select texture"), start, TextureImportFolder::fileFilter(),
+                                  [mapping, answered = std::move(answered)](const QString& chosen) {
+                                      if (!chosen.isEmpty()) {
+                                          mapping->setMappedFileName(chosen);
+                                          TextureImportFolder::remember(chosen);
+                                      }
+                                      if (answered)
+                                          answered(!chosen.isEmpty());
+                                  });
 }
 
 } // namespace vx

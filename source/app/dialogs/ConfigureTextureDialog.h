@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class Ui_ConfigureTextureDialog;
 
 namespace vx {
@@ -19,8 +21,10 @@ public:
     explicit ConfigureTextureDialog(QWidget* parent);
     ~ConfigureTextureDialog() override;
 
-    // True when a file was chosen and written into the mapping; false when the chooser was cancelled.
-    bool execDialog(Texture* texture);
+    // Opens the chooser, which runs no loop of its own; a file chosen is written into the texture's
+    // mapping. `answered` gets whether a file was chosen and written: false when the chooser was
+    // cancelled, or at once when the texture has no mapping to choose for.
+    void execDialog(Texture* texture, std::function<void(bool)> answered = {});
 
 private:
     Ui_ConfigureTextureDialog* ui;

@@ -89,14 +89,19 @@ void CustomTextureDialog::addTexture(Material* material)
     GraphicsModelFile* modelFile = material ? material->modelFile() : nullptr;
     if (!project || !modelFile)
         return;
-    const QString folder = TextureImportFolder::startFolder(modelFile);
-    const QString chosen = GFileDialog::getOpenFileName(this, tr("Select texture"), folder,
-                                                        TextureImportFolder::fileFilter());
-    if (chosen.isEmpty())
-        return;
+    GFileDialog::openOpenFileName(this, tr("Select texture"), TextureImportFolder::startFolder(modelFile),
+                                  TextureImportFolder::fileFilter(), [this, material](const QString& chosen) {
+                                      if (!chosen.isEmpty())
+                                          addChosenTexture(material, chosen);
+                                  });
+}
 
+void CustomTextureDialog::addChosenTexture(Material* material, const QString& chosen)
+{
+    Project* project = material->project();
+    GraphicsModelFile* modelFile = material->modelFile();
     ui->fileName->setValue(chosen);
-    ui->fileName->setDefaultDirectory(folder);
+    ui->fileName->setDefaultDirectory(TextureImportFolder::startFolder(modelFile));
     initTextureTypeDropdown(project, material, QString());
     initUVSetDropdown(modelFile, QString());
     ui->removeTexture->hide();

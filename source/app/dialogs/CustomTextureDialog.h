@@ -29,6 +29,8 @@ public:
     // Asks for an image and opens the dialog; OK creates a custom texture of the material from it,
     // then textureChanged() follows.
     void addTexture(Material* material);
+    // The rest of addTexture, once the image was chosen.
+    void addChosenTexture(Material* material, const QString& chosen);
     // Rejects the dialog, then asks for the removal of the texture being configured.
     void removeButtonClicked();
 

@@ -158,14 +158,17 @@ void FileTreeView::extractImages(Scene* scene)
 
 void FileTreeView::saveFbx(GraphicsModelFile* file, bool embedMedia)
 {
-    const QString name = GFileDialog::getSaveFileName(
-        this, tr("Enter save file name"), GlobalSettings().lastModelFileExportPath(), {}, false, false, false);
-    if (name.isEmpty())
-        return;
-    ModelFileUpdater updater(file->clone());
-    updater.updateTexturePaths();
-    updater.saveUpdatedModelAs(name, embedMedia);
-    GlobalSettings().setLastModelFileExportPath(name);
+    // The model is taken as it is when the name is asked for: the file may leave the project meanwhile.
+    const QSharedPointer<GraphicsModelFile> copy = file->clone();
+    GFileDialog::openSaveFileName(this, tr("Enter save file name"), GlobalSettings().lastModelFileExportPath(), {},
+                                  false, false, false, [copy, embedMedia](const QString& name) {
+                                      if (name.isEmpty())
+                                          return;
+                                      ModelFileUpdater updater(copy);
+                                      updater.updateTexturePaths();
+                                      updater.saveUpdatedModelAs(name, embedMedia);
+                                      GlobalSettings().setLastModelFileExportPath(name);
+                                  });
 }
 
 } // namespace vx

@@ -66,11 +66,13 @@ void OutputSidebar::observedObjectChanged(const Observable*)
                                mProject->outputSettings()->imageFormat() == QStringLiteral("jpeg"));
 }
 
-QString OutputSidebar::getOutputDir()
+void OutputSidebar::withOutputDir(std::function<void(const QString&)> chosen)
 {
     OutputSettings* settings = mProject->outputSettings();
-    if (!settings->outputDirectory().isEmpty())
-        return settings->outputDirectory();
+    if (!settings->outputDirectory().isEmpty()) {
+        chosen(settings->outputDirectory());
+        return;
+    }
     QString start = GlobalSettings().lastModelFileExportPath();
     if (start.isEmpty()) {
         start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -79,13 +81,14 @@ QString OutputSidebar::getOutputDir()
         if (!QDir(start).exists())
             start = QDir::homePath();
     }
-    const QString chosen = GFileDialog::getExistingDirectory(this, tr("Select output directory"), start,
-                                                             QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
-        return QString();
-    settings->setOutputDirectory(chosen);
-    GlobalSettings().setLastModelFileExportPath(chosen);
-    return chosen;
+    GFileDialog::openExistingDirectory(this, tr("Select output directory"), start, QFileDialog::ShowDirsOnly,
+                                       [this, project = mProject, chosen = std::move(chosen)](const QString& folder) {
+                                           if (folder.isEmpty() || mProject != project)
+                                               return;
+                                           mProject->outputSettings()->setOutputDirectory(folder);
+                                           GlobalSettings().setLastModelFileExportPath(folder);
+                                           chosen(folder);
+                                       });
 }
 
 void OutputSidebar::runPacker()
@@ -93,8 +96,14 @@ void OutputSidebar::runPacker()
     if (!mProject)
         return;
     // A project of no model is refused by the run before any folder is asked for.
-    if (!mProject->graphicsModelFiles(false).isEmpty() && getOutputDir().isEmpty())
-        return;
+    if (mProject->graphicsModelFiles(false).isEmpty())
+        startRun();
+    else
+        withOutputDir([this](const QString&) { startRun(); });
+}
+
+void OutputSidebar::startRun()
+{
     // The window's child: it goes with the window should the window go first, and the window finds
     // it there while the run goes on.
     auto* dialog = new PackerDialog(window());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QVBoxLayout;
@@ -30,9 +31,10 @@ public:
     void setProject(const QSharedPointer<Project>& project);
     // The image format changed: the quality row shows only for JPEG.
     void observedObjectChanged(const Observable* changed) override;
-    // The project's output folder, or the one the user chooses now (stored in the project and the
-    // settings); empty when the user cancels.
-    QString getOutputDir();
+    // Hands `chosen` the project's output folder, at once, or the one the user chooses in the dialog
+    // this opens (stored in the project and the settings); nothing when the user cancels or the sidebar
+    // shows another project by then.
+    void withOutputDir(std::function<void(const QString&)> chosen);
 
 signals:
     // A run has finished without failing.
@@ -44,6 +46,9 @@ private slots:
     void runPacker();
 
 private:
+    // The run under its progress dialog, once there is an output folder.
+    void startRun();
+
     QVBoxLayout* mLayout = nullptr;
     // Declared before the form, so the form lets go of the project's properties first.
     QSharedPointer<Project> mProject;

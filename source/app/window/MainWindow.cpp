@@ -235,7 +235,10 @@ void MainWindow::endRead(const QString& error, bool stopped)
         else
             QTimer::singleShot(0, this, &MainWindow::closeWindow);
     } else if (!error.isEmpty()) {
-        GMessageBox::showError(tr("The project could not be opened."), Error(error), QString(), this);
+        // The load ends once the user has read why: a new window whose load failed closes then.
+        GMessageBox::showError(tr("The project could not be opened."), Error(error), QString(), this,
+                               [this, opened](int) { endLoadingFile(opened); });
+        return;
     }
     endLoadingFile(opened);
 }
@@ -328,12 +331,12 @@ void MainWindow::updateProjectInAllWidgets()
 
 void MainWindow::selectAndAddModels()
 {
-    const QStringList files = GFileDialog::getOpenFileNames(
+    GFileDialog::openOpenFileNames(
         this, tr("Select one or more 3d model files"), GlobalSettings().lastModelFileImportPath(),
-        QStringLiteral("3D Models (%1)").arg(QStringLiteral("*.fbx")), nullptr, QFileDialog::Options());
-    if (files.isEmpty())
-        return;
-    addModels(files);
+        QStringLiteral("3D Models (%1)").arg(QStringLiteral("*.fbx")), [this](const QStringList& files) {
+            if (!files.isEmpty())
+                addModels(files);
+        });
 }
 
 void MainWindow::addModels(const QStringList& filepaths)

@@ -119,8 +119,9 @@ void Vellumix3DApplication::launch()
         finalizeStartup();
         QTimer::singleShot(100, Qt::PreciseTimer, this, &Vellumix3DApplication::launchAsyncNetworkTasks);
     } catch (const Error& error) {
-        GMessageBox::showError(tr("%1 could not start.").arg(QGuiApplication::applicationDisplayName()), error);
-        closeAllWindowsAndQuit();
+        // The program ends once the user has read why.
+        GMessageBox::showError(tr("%1 could not start.").arg(QGuiApplication::applicationDisplayName()), error,
+                               QString(), nullptr, [this](int) { closeAllWindowsAndQuit(); });
     }
 }
 

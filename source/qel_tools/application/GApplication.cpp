@@ -276,20 +276,21 @@ void GApplication::openDocument()
         return;
     const QString last = mRecentFileProvider.lastFileName();
     const QString start = last.isEmpty() ? QString() : KernelPath::resolved(KernelPath::absolute(last));
-    const QString fileName = GFileDialog::getOpenFileName(currentWindow(), tr("Open file"), start,
-                                                          theFileTypeRegistry()->getReadExtensions(), false, true);
-    if (!fileName.isEmpty())
-        openFile(fileName);
+    GFileDialog::openOpenFileName(currentWindow(), tr("Open file"), start, theFileTypeRegistry()->getReadExtensions(),
+                                  false, true, [this](const QString& fileName) {
+                                      if (!fileName.isEmpty())
+                                          openFile(fileName);
+                                  });
 }
 
 void GApplication::displayCriticalError(const QString& message)
 {
     // The last resort keeps its own box: its text is rich, with the support address as a link.
-    QMessageBox box(QMessageBox::Critical, tr("Critical Exception"), message, QMessageBox::Ok, currentWindow());
-    if (box.parentWidget())
-        box.setWindowModality(Qt::WindowModal);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::Critical, tr("Critical Exception"), message, QMessageBox::Ok,
+                                currentWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::RichText);
+    box->open();
 }
 
 bool GApplication::event(QEvent* event)

@@ -177,8 +177,9 @@ void GApplication::showAbout()
         std::raise(SIGSEGV);
 #endif
     // Over the window it was asked from, like every other dialog.
-    About about(currentWindow());
-    about.exec();
+    auto* about = new About(currentWindow());
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
 }
 
 void GApplication::showDocumentation()

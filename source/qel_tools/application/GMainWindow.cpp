@@ -69,6 +69,13 @@ GMainWindow::GMainWindow(QWidget* parent, bool withStatusWidget)
     setContextMenuPolicy(Qt::NoContextMenu);
     createBasicActions();
     connect(qApp, &QApplication::focusChanged, this, &GMainWindow::focusChanged);
+    connect(GNestedLoop::notifier(), &GNestedLoopSignals::returned, this, [this](const QWidget* window) {
+        if (window != this)
+            return;
+        // Run from the event loop, which the returned loop's caller is not inside any more.
+        for (std::function<void()>& next : std::exchange(mWhenLoopsReturn, {}))
+            QTimer::singleShot(0, this, std::move(next));
+    });
     QTimer::singleShot(0, this, &GMainWindow::mainWindowPostInit);
     // The lowest number no other untitled window has.
     const QList<GMainWindow*> others = theMainWindowRegistry()->windows();
@@ -231,16 +238,19 @@ void GMainWindow::restoreWindowState(const QString& name)
     }
 }
 
-bool GMainWindow::save()
+void GMainWindow::save()
 {
-    if (mFileName.isEmpty())
-        return saveAs();
+    if (mFileName.isEmpty()) {
+        saveAs();
+        return;
+    }
     saveWindowState(QString());
     if (saveFile(mFileName)) {
         updateWindowTitle();
-        return true;
+        emit saveEnded(true);
+        return;
     }
-    return saveAs();
+    whenNoDialogIsUp([this] { askNameToSave(mFileName, [this](bool saved) { emit saveEnded(saved); }); });
 }
 
 QString GMainWindow::saveAsStartPath() const
@@ -254,25 +264,52 @@ QString GMainWindow::saveAsStartPath() const
     return folder.filePath(documentName());
 }
 
-bool GMainWindow::saveAs()
+void GMainWindow::saveAs()
 {
-    QString startPath = saveAsStartPath();
+    askNameToSave(saveAsStartPath(), [this](bool saved) { emit saveEnded(saved); });
+}
+
+void GMainWindow::askNameToSave(const QString& startPath, std::function<void(bool)> ended)
+{
     const KeyValueList<QString> extensions = theFileTypeRegistry()->getWriteExtensions(this);
-    for (;;) {
-        const QString answer = GFileDialog::getSaveFileName(this, tr("Save document"),
-                                                            GFileDialog::withListedExtension(startPath, extensions),
-                                                            extensions, false, false, false);
-        if (answer.isEmpty())
-            return false;
-        // The window takes the name only once the document is on disk under it: a failed save must
-        // not leave the title, the recent files and the next Save pointing at a file that is not there.
-        if (saveFile(answer)) {
-            setCurrentFileName(answer);
-            saveWindowState(QString());
-            return true;
-        }
-        startPath = answer;
+    GFileDialog::openSaveFileName(this, tr("Save document"), GFileDialog::withListedExtension(startPath, extensions),
+                                  extensions, false, false, false,
+                                  [this, ended = std::move(ended)](const QString& answer) {
+                                      if (answer.isEmpty()) {
+                                          ended(false);
+                                          return;
+                                      }
+                                      // The window takes the name only once the document is on disk under it: a failed
+                                      // save must not leave the title, the recent files and the next Save pointing at a
+                                      // file that is not there. It asks again from the name chosen, once the failure
+                                      // has been read.
+                                      if (!saveFile(answer)) {
+                                          whenNoDialogIsUp([this, answer, ended] { askNameToSave(answer, ended); });
+                                          return;
+                                      }
+                                      setCurrentFileName(answer);
+                                      saveWindowState(QString());
+                                      ended(true);
+                                  });
+}
+
+void GMainWindow::whenNoDialogIsUp(std::function<void()> next)
+{
+    QWidget* dialog = openModalDialog();
+    if (!dialog && !GNestedLoop::runsOver(this)) {
+        next();
+        return;
     }
+    // Looked at again from the event loop once the dialog has ended or the loops have returned.
+    auto again = [this, next = std::move(next)] {
+        QTimer::singleShot(0, this, [this, next] { whenNoDialogIsUp(next); });
+    };
+    if (!dialog)
+        mWhenLoopsReturn.append(std::move(again));
+    else if (auto* modal = qobject_cast<QDialog*>(dialog))
+        connect(modal, &QDialog::finished, this, std::move(again), Qt::SingleShotConnection);
+    else
+        connect(dialog, &QObject::destroyed, this, std::move(again), Qt::SingleShotConnection);
 }
 
 QWidget* GMainWindow::openModalDialog() const
@@ -283,6 +320,11 @@ QWidget* GMainWindow::openModalDialog() const
             return child;
     }
     return nullptr;
+}
+
+bool GMainWindow::hasDialogOnStack() const
+{
+    return openModalDialog() || GNestedLoop::runsOver(this);
 }
 
 QWidget* GMainWindow::raiseOpenModalDialog() const
@@ -315,10 +357,15 @@ bool GMainWindow::closeWindow()
             raiseOpenModalDialog();
         return false;
     }
-    // A loop Qt runs of its own over the window (GNestedLoop) has nothing of its own to raise: the
-    // window stays until it has returned, as for a dialog of its that is up.
-    if (raiseOpenModalDialog() || GNestedLoop::runsOver(this))
+    if (raiseOpenModalDialog())
         return false;
+    if (GNestedLoop::runsOver(this)) {
+        // Nothing of the loop's shows to raise: the close is carried out once it has returned, unless it
+        // was the quit's, which ends at this window.
+        if (!theMainWindowRegistry()->isAskingToQuit(this))
+            mWhenLoopsReturn.append([this] { closeWindow(); });
+        return false;
+    }
     if (!isModified() && workDroppedByClose().isEmpty())
         return closeConfirmed();
     askToClose();
@@ -396,75 +443,34 @@ void GMainWindow::onClosePromptAnswered(int button)
 
 void GMainWindow::saveToClose()
 {
+    mCloseDialog = nullptr;
+    const auto saveAsToClose = [this](const QString& startPath) {
+        mCloseStep = CloseStep::SaveAs;
+        askNameToSave(startPath, [this](bool saved) { endCloseAnswer(saved); });
+    };
     if (mFileName.isEmpty()) {
-        askNameToClose(saveAsStartPath());
+        saveAsToClose(saveAsStartPath());
         return;
     }
     mCloseStep = CloseStep::Saving;
-    mCloseDialog = nullptr;
     saveWindowState(QString());
     if (saveFile(mFileName)) {
         updateWindowTitle();
         endCloseAnswer(true);
         return;
     }
-    askNameToClose(mFileName);
-}
-
-void GMainWindow::askNameToClose(const QString& startPath)
-{
-    const KeyValueList<QString> extensions = theFileTypeRegistry()->getWriteExtensions(this);
-    mCloseStep = CloseStep::SaveAs;
-    mCloseDialog = GFileDialog::openSaveFileDialog(this, tr("Save document"),
-                                                   GFileDialog::withListedExtension(startPath, extensions), extensions,
-                                                   [this](const QString& answer) { saveToCloseAs(answer); });
-}
-
-void GMainWindow::saveToCloseAs(const QString& answer)
-{
-    if (answer.isEmpty()) {
-        endCloseAnswer(false);
-        return;
-    }
-    mCloseStep = CloseStep::Saving;
-    mCloseDialog = nullptr;
-    // As Save As does: the name is the window's once the document is on disk under it, and a failed save
-    // asks again from the name chosen.
-    if (!saveFile(answer)) {
-        askNameToClose(answer);
-        return;
-    }
-    setCurrentFileName(answer);
-    saveWindowState(QString());
-    endCloseAnswer(true);
+    whenNoDialogIsUp([this, saveAsToClose] { saveAsToClose(mFileName); });
 }
 
 void GMainWindow::endCloseAnswer(bool agreed)
 {
-    // A box of the window's own that came up meanwhile (a failure said as work under way ended) runs a
-    // loop of its own below this answer: the window goes once that box has.
-    if (agreed && !mClosed) {
-        const auto later = [this] { QTimer::singleShot(0, this, [this] { endCloseAnswer(true); }); };
-        if (QWidget* box = openModalDialog()) {
-            mCloseStep = CloseStep::Saving;
-            mCloseDialog = nullptr;
-            connect(box, &QObject::destroyed, this, later, Qt::SingleShotConnection);
-            return;
-        }
-        // Likewise a loop Qt runs over the window: the window goes once it has returned.
-        if (GNestedLoop::runsOver(this)) {
-            mCloseStep = CloseStep::Saving;
-            mCloseDialog = nullptr;
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = connect(GNestedLoop::notifier(), &GNestedLoopSignals::returned, this,
-                                  [this, later, connection](const QWidget* window) {
-                                      if (window != this)
-                                          return;
-                                      disconnect(*connection);
-                                      later();
-                                  });
-            return;
-        }
+    // A box of the window's own that came up meanwhile (a failure said as work under way ended) is read
+    // first: the window goes once it has been answered.
+    if (agreed && !mClosed && hasDialogOnStack()) {
+        mCloseStep = CloseStep::Saving;
+        mCloseDialog = nullptr;
+        whenNoDialogIsUp([this] { endCloseAnswer(true); });
+        return;
     }
     mCloseStep = CloseStep::None;
     mCloseDialog = nullptr;
@@ -482,8 +488,13 @@ void GMainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // A dialog of the window is up, or a loop over it has not returned: its caller still runs.
-    if (raiseOpenModalDialog() || GNestedLoop::runsOver(this)) {
+    if (raiseOpenModalDialog()) {
         event->ignore();
+        return;
+    }
+    if (GNestedLoop::runsOver(this)) {
+        event->ignore();
+        closeWindow();
         return;
     }
     mClosed = true;

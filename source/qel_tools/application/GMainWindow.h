@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCloseEvent;
 class QDialog;
 class QMenu;
@@ -24,10 +26,11 @@ class GSettings;
 // document does not get saved (the save fails or the Save As dialog is cancelled), the window stays
 // open. A window takes a new name from Save As only once the document was written under it.
 //
-// The close prompt and the Save As dialog it leads to are modal to the window and run no loop of their
-// own: they are opened (QDialog::open) and answered through their `finished` signal, so that the closes
-// and quits the user starts meanwhile go on from what is there when the answer comes. A close asked for
-// while they are up brings them forward; the window goes only once they have been answered.
+// Every dialog of the window is modal to it and runs no loop of its own: it is opened (QDialog::open) and
+// answered through its `finished` signal, so that the closes and quits the user starts meanwhile go on
+// from what is there when the answer comes. A close asked for while a dialog is up brings it forward; the
+// window goes only once its dialogs have been answered and no loop Qt runs over it (GNestedLoop) is left
+// on the stack.
 class GMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -94,10 +97,10 @@ public:
     virtual bool isModified() const = 0;
 
 public slots:
-    // True when the document is saved afterwards; a failed save goes on to Save As.
-    virtual bool save();
-    // Asks for a name until a save under it succeeds (true) or the user cancels (false).
-    virtual bool saveAs();
+    // Saves under the document's name; a failed save goes on to Save As. saveEnded follows.
+    void save();
+    // Asks for a name until a save under it succeeds or the user cancels. saveEnded follows.
+    void saveAs();
     // Closes the window, asking first about unsaved changes. True when the window has closed (at once,
     // nothing to ask, or closed before). False when it is still open: a dialog of its is up (it is
     // raised), or the window kept the close for later, or the close prompt was opened (or, already up,
@@ -118,6 +121,8 @@ signals:
     // The close prompt was answered and its answer carried out: the window has closed, or it stays open
     // (Cancel, or Save without the document saved).
     void closeAnswered(bool closed);
+    // A save or Save As has ended: whether the document was saved.
+    void saveEnded(bool saved);
 
 protected:
     // The load of startLoadingFile: loadFile, then endLoadingFile. A window that reads in the background
@@ -146,6 +151,7 @@ private:
     {
         None,
         Prompt,
+        // Save As, with the saves it leads to.
         SaveAs,
         // The answer is being carried out (a save, whose failure box may be up).
         Saving
@@ -156,11 +162,15 @@ private:
     void onClosePromptAnswered(int button);
     // Save chosen in the close prompt: saves under the document's name, else asks for one.
     void saveToClose();
-    void askNameToClose(const QString& startPath);
-    // The name Save As gave for the close (empty: cancelled): saves under it, or asks again.
-    void saveToCloseAs(const QString& answer);
+    // Asks for a name, from startPath, until a save under it succeeds or the user cancels; `ended` gets
+    // whether the document was saved.
+    void askNameToSave(const QString& startPath, std::function<void(bool)> ended);
+    // Runs `next` once no dialog of the window is up and no loop runs over it: at once when none is.
+    void whenNoDialogIsUp(std::function<void()> next);
     // A dialog or box modal to this window that is up, else null.
     QWidget* openModalDialog() const;
+    // A dialog of the window is up, or a loop runs over it.
+    bool hasDialogOnStack() const;
     // The close prompt's answer carried out: closes the window when it agreed, and says so.
     void endCloseAnswer(bool agreed);
     // The close without a question; true when the window has closed.
@@ -185,6 +195,8 @@ private:
     bool mClosed = false;
     CloseStep mCloseStep = CloseStep::None;
     QPointer<QDialog> mCloseDialog;
+    // What waits for the loops over the window to return.
+    QList<std::function<void()>> mWhenLoopsReturn;
 };
 
 } // namespace vx

@@ -72,6 +72,8 @@ private:
     void buildCrashPage(QVBoxLayout* mainLayout);
     void buildTabs(QVBoxLayout* mainLayout);
     QString consentText() const;
+    // Builds the report and posts it, its progress shown over the dialog.
+    void sendReport(const QUrl& url, const QString& mailAddress);
     // The report of the current contents, and the address to send in it (empty when none is given).
     QByteArray buildReport(const QString& mailAddress) const;
     void post(const QUrl& url);

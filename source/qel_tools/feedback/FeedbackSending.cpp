@@ -51,18 +51,29 @@ void FeedbackDialog::sendFeedback(const QUrl& url)
             GSettings().setFeedbackMailAddress(mailAddress);
     }
     const bool wantsAnswer = mTabWidget && mTabWidget->currentIndex() >= 1;
-    if (wantsAnswer && mailAddress.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, tr("Please add your mail address"),
-                        tr("Please consider adding your mail address so I can answer your request."),
-                        QMessageBox::Ok | QMessageBox::No, this);
-        box.setDefaultButton(QMessageBox::No);
-        box.setWindowModality(Qt::WindowModal);
-        if (box.exec() == QMessageBox::Ok) {
+    if (!wantsAnswer || !mailAddress.isEmpty()) {
+        sendReport(url, mailAddress);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Please add your mail address"),
+                                tr("Please consider adding your mail address so I can answer your request."),
+                                QMessageBox::Ok | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, this, [this, url](int answer) {
+        if (answer == QMessageBox::Ok) {
             mMailCheckBox->setChecked(true);
             mMailEdit->setFocus(Qt::OtherFocusReason);
             return;
         }
-    }
+        sendReport(url, QString());
+    });
+    box->open();
+}
+
+void FeedbackDialog::sendReport(const QUrl& url, const QString& mailAddress)
+{
     mReport = buildReport(mailAddress);
     showProgress();
     post(url);

@@ -58,9 +58,13 @@ void GSocialShareDialog::automaticallyPresentDialog(QWidget* parent)
 
 void GSocialShareDialog::showDialog(QWidget* parent)
 {
-    GSocialShareDialog dialog(parent);
-    const bool neverAgain = dialog.exec() == QDialog::Accepted;
-    GSettings().setAskForSharing(now().addDays(neverAgain ? 10000 : 7));
+    auto* dialog = new GSocialShareDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, dialog, [](int result) {
+        const bool neverAgain = result == QDialog::Accepted;
+        GSettings().setAskForSharing(now().addDays(neverAgain ? 10000 : 7));
+    });
+    dialog->open();
 }
 
 void GSocialShareDialog::setClock(std::function<QDateTime()> clock)

@@ -289,8 +289,8 @@ void DownloadDialog::replyFinished()
 void DownloadDialog::fail(const QString& text, const Error& error)
 {
     stop();
-    GMessageBox::showError(text, error, QString(), this);
-    reject();
+    // The dialog ends once the failure has been read.
+    GMessageBox::showError(text, error, QString(), this, [this](int) { reject(); });
 }
 
 void DownloadDialog::failSoon(const QString& text, const Error& error)

@@ -175,42 +175,51 @@ void FeedUpdater::offer(const AppCastFeed::Item& item)
         return;
     mOffering = true;
     const QString name = QGuiApplication::applicationDisplayName();
-    GMessageBox box(GMessageBox::Information);
+    auto* box = new GMessageBox(GMessageBox::Information);
     if (GApplicationAddons* addons = GApplicationAddons::instance())
-        box.setIconPixmap(addons->updaterPixmap().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    box.setWindowTitle(tr("Software Update"));
-    box.setMessage(tr("A new version of %1 is available!").arg(name),
-                   tr("%1 %2 is now available - you have %3. Would you like to download it now?")
-                       .arg(name, shownVersion(item.version), QCoreApplication::applicationVersion()));
-    box.setPlainTexts();
-    box.setStandardButtons(QMessageBox::NoButton);
-    QPushButton* download = box.addButton(tr("Download"), QMessageBox::AcceptRole);
-    QPushButton* skip = box.addButton(tr("Skip This Version"), QMessageBox::DestructiveRole);
-    box.addButton(tr("Remind Me Later"), QMessageBox::RejectRole);
-    box.setDefaultButton(download);
-    box.exec();
-    mOffering = false;
-    if (box.clickedButton() == download)
-        downloadUpdate(item);
-    else if (box.clickedButton() == skip)
-        GSettings().addSkippedVersion(item.version);
+        box->setIconPixmap(addons->updaterPixmap().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    box->setWindowTitle(tr("Software Update"));
+    box->setMessage(tr("A new version of %1 is available!").arg(name),
+                    tr("%1 %2 is now available - you have %3. Would you like to download it now?")
+                        .arg(name, shownVersion(item.version), QCoreApplication::applicationVersion()));
+    box->setPlainTexts();
+    box->setStandardButtons(QMessageBox::NoButton);
+    QPushButton* download = box->addButton(tr("Download"), QMessageBox::AcceptRole);
+    QPushButton* skip = box->addButton(tr("Skip This Version"), QMessageBox::DestructiveRole);
+    box->addButton(tr("Remind Me Later"), QMessageBox::RejectRole);
+    box->setDefaultButton(download);
+    // However the box goes (answered, or with its window).
+    connect(box, &QObject::destroyed, this, [this] { mOffering = false; });
+    box->openAnswered(
+        [this, box, download, skip, item](int) {
+            if (box->clickedButton() == download)
+                downloadUpdate(item);
+            else if (box->clickedButton() == skip)
+                GSettings().addSkippedVersion(item.version);
+        },
+        this);
 }
 
 void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
 {
     emit downloadRequested(item.downloadUrl, item.signature, item.version);
     // The feed names the file and its signature; the key that must have made the signature is ours.
-    DownloadDialog dialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature, item.length,
-                          GMessageBox::windowFor(nullptr));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    GMessageBox saved(GMessageBox::Information);
-    saved.setMessage(tr("Update downloaded"),
-                     tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
-                         .arg(QGuiApplication::applicationDisplayName(), shownVersion(item.version),
-                              ServerText::shownPath(dialog.savedPath())));
-    saved.setPlainTexts();
-    saved.exec();
+    auto* dialog = new DownloadDialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature,
+                                      item.length, GMessageBox::windowFor(nullptr));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString version = item.version;
+    connect(dialog, &QDialog::finished, this, [dialog, version](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        auto* saved = new GMessageBox(GMessageBox::Information, GMessageBox::windowFor(dialog));
+        saved->setMessage(tr("Update downloaded"),
+                          tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
+                              .arg(QGuiApplication::applicationDisplayName(), shownVersion(version),
+                                   ServerText::shownPath(dialog->savedPath())));
+        saved->setPlainTexts();
+        saved->openAnswered();
+    });
+    dialog->open();
 }
 
 } // namespace vx

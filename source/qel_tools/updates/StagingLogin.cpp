@@ -5,6 +5,7 @@
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
+#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QAuthenticator>
 #include <QElapsedTimer>
@@ -45,6 +46,9 @@ QString askText(const QString& label, QLineEdit::EchoMode echo, const QString& v
     dialog.setLabelText(label);
     dialog.setTextEchoMode(echo);
     dialog.setTextValue(value);
+    // The network layer takes the login only within its request for it: this one question runs a loop of
+    // its own, which the window counts so that it stays until the loop has returned.
+    const GNestedLoop loop(&dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 

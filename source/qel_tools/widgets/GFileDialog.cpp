@@ -21,11 +21,9 @@ struct DialogRequest
     QString caption;
     QUrl directory; // a folder, or a file to preselect in its folder
     QString filter;
-    QString* selectedFilter;
     QFileDialog::Options options;
     QFileDialog::FileMode mode;
     QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
-    QStringList supportedSchemes = {};
     // A save dialog's types: the name it answers gets one of their extensions.
     KeyValueList<QString> saveExtensions = {};
 };
@@ -84,26 +82,29 @@ void setUp(FileDialog& dialog, const DialogRequest& request)
     dialog.setFileMode(request.mode);
     dialog.setAcceptMode(request.accept);
     dialog.setOptions(request.options);
-    dialog.setSupportedSchemes(request.supportedSchemes);
     // The mode and the options list the folder anew, which would put the preselected name back into the
     // name field after the user typed there: it is selected again, as Qt's own functions do.
     if (!local)
         dialog.setDirectoryUrl(start);
     else if (const QFileInfo file(start.toLocalFile()); !start.isEmpty() && !file.isDir())
         dialog.selectFile(file.fileName());
-    if (request.selectedFilter && !request.selectedFilter->isEmpty())
-        dialog.selectNameFilter(*request.selectedFilter);
 }
 
-QList<QUrl> runDialog(const DialogRequest& request)
+// Opens the dialog without a loop of its own; `answered` gets the files chosen (none when it was
+// cancelled) while the parent is there.
+QFileDialog* openDialog(const DialogRequest& request, std::function<void(const QList<QUrl>&)> answered)
 {
-    FileDialog dialog(request, localStart(request));
-    setUp(dialog, request);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    if (request.selectedFilter)
-        *request.selectedFilter = dialog.selectedNameFilter();
-    return dialog.selectedUrls();
+    auto* dialog = new FileDialog(request, localStart(request));
+    setUp(*dialog, request);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(
+        dialog, &QDialog::finished, request.parent ? static_cast<QObject*>(request.parent) : dialog,
+        [dialog, answered = std::move(answered)](int result) {
+            answered(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>());
+        },
+        Qt::SingleShotConnection);
+    dialog->open();
+    return dialog;
 }
 
 QString firstLocalFile(const QList<QUrl>& urls)
@@ -142,74 +143,74 @@ QString GFileDialog::buildFilterFromMap(const KeyValueList<QString>& filters, bo
     return entries.join(QStringLiteral(";;"));
 }
 
-QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
-                                     const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes)
+QFileDialog* GFileDialog::openOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                           const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes,
+                                           NameAnswered answered)
 {
-    return getOpenFileName(parent, caption, directory, buildFilterFromMap(filters, allFiles, allKnownTypes));
+    return openOpenFileName(parent, caption, directory, buildFilterFromMap(filters, allFiles, allKnownTypes),
+                            std::move(answered));
 }
 
-QString GFileDialog::getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
-                                     const QString& filter)
+QFileDialog* GFileDialog::openOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                           const QString& filter, NameAnswered answered)
 {
-    return firstLocalFile(
-        runDialog({parent, caption, localFolder(directory), filter, nullptr, withSeam({}), QFileDialog::ExistingFile}));
+    return openDialog({parent, caption, localFolder(directory), filter, withSeam({}), QFileDialog::ExistingFile},
+                      [answered = std::move(answered)](const QList<QUrl>& urls) { answered(firstLocalFile(urls)); });
 }
 
-QStringList GFileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
-                                          const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes)
+QFileDialog* GFileDialog::openOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
+                                            const QString& filter, NamesAnswered answered)
 {
-    return getOpenFileNames(parent, caption, directory, buildFilterFromMap(filters, allFiles, allKnownTypes), nullptr,
-                            {});
+    return openDialog({parent, caption, localFolder(directory), filter, withSeam({}), QFileDialog::ExistingFiles},
+                      [answered = std::move(answered)](const QList<QUrl>& urls) { answered(localFiles(urls)); });
 }
 
-QString GFileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                     KeyValueList<QString> filters, bool allFiles, bool allKnownTypes,
-                                     bool dontConfirmOverwrite)
+QFileDialog* GFileDialog::openExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
+                                                QFileDialog::Options options, NameAnswered answered)
+{
+    return openDialog({parent, caption, localFolder(directory), QString(), withSeam(options), QFileDialog::Directory},
+                      [answered = std::move(answered)](const QList<QUrl>& urls) { answered(firstLocalFile(urls)); });
+}
+
+QFileDialog* GFileDialog::openSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                           const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes,
+                                           bool dontConfirmOverwrite, NameAnswered answered)
 {
     QFileDialog::Options options;
     if (dontConfirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
-    DialogRequest request{
-        parent,  caption,           localFolder(dir),     buildFilterFromMap(filters, allFiles, allKnownTypes),
-        nullptr, withSeam(options), QFileDialog::AnyFile, QFileDialog::AcceptSave};
+    DialogRequest request{parent,
+                          caption,
+                          localFolder(dir),
+                          buildFilterFromMap(filters, allFiles, allKnownTypes),
+                          withSeam(options),
+                          QFileDialog::AnyFile,
+                          QFileDialog::AcceptSave};
     request.saveExtensions = filters;
-    const QString answer = firstLocalFile(runDialog(request));
-    const QString written = withListedExtension(answer, filters);
-    if (dontConfirmOverwrite)
-        return written;
-    return confirmedSaveName(parent, answer, written);
+    return openDialog(request,
+                      [parent, filters, dontConfirmOverwrite, answered = std::move(answered)](const QList<QUrl>& urls) {
+                          const QString answer = firstLocalFile(urls);
+                          const QString written = withListedExtension(answer, filters);
+                          if (dontConfirmOverwrite || written.isEmpty())
+                              answered(written);
+                          else
+                              confirmSaveName(parent, answer, written, answered);
+                      });
 }
 
-QFileDialog* GFileDialog::openSaveFileDialog(QWidget* parent, const QString& caption, const QString& dir,
-                                             const KeyValueList<QString>& filters,
-                                             std::function<void(const QString&)> answered)
-{
-    DialogRequest request{parent,  caption,      localFolder(dir),     buildFilterFromMap(filters, false, false),
-                          nullptr, withSeam({}), QFileDialog::AnyFile, QFileDialog::AcceptSave};
-    request.saveExtensions = filters;
-    auto* dialog = new FileDialog(request, localStart(request));
-    setUp(*dialog, request);
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, parent, filters, answered](int result) {
-        dialog->deleteLater();
-        const QString answer = result == QDialog::Accepted ? firstLocalFile(dialog->selectedUrls()) : QString();
-        const QString written = withListedExtension(answer, filters);
-        answered(written.isEmpty() ? QString() : confirmedSaveName(parent, answer, written));
-    });
-    dialog->open();
-    return dialog;
-}
-
-QString GFileDialog::confirmedSaveName(QWidget* parent, const QString& answer, const QString& written)
+void GFileDialog::confirmSaveName(QWidget* parent, const QString& answer, const QString& written, NameAnswered answered)
 {
     // Qt's own dialog answers the name that will be written and has asked about it; the desktop's own
     // dialog answers the name as typed and asked, if at all, about that one.
-    if (written == answer || !QFileInfo::exists(written))
-        return written;
-    const int choice = GMessageBox::question(QCoreApplication::translate("GFileDialog", "%1 already exists.")
-                                                 .arg(WidgetText::shown(QFileInfo(written).fileName())),
-                                             QCoreApplication::translate("GFileDialog", "Do you want to replace it?"),
-                                             parent);
-    return choice == QMessageBox::Yes ? written : QString();
+    if (written == answer || !QFileInfo::exists(written)) {
+        answered(written);
+        return;
+    }
+    GMessageBox::question(
+        QCoreApplication::translate("GFileDialog", "%1 already exists.")
+            .arg(WidgetText::shown(QFileInfo(written).fileName())),
+        QCoreApplication::translate("GFileDialog", "Do you want to replace it?"), parent,
+        [written, answered](int choice) { answered(choice == QMessageBox::Yes ? written : QString()); });
 }
 
 QString GFileDialog::withListedExtension(const QString& fileName, const KeyValueList<QString>& filters)
@@ -221,54 +222,6 @@ QString GFileDialog::withListedExtension(const QString& fileName, const KeyValue
             return fileName;
     }
     return fileName + filters.keys().first();
-}
-
-QStringList GFileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
-                                          const QString& filter, QString* selectedFilter, QFileDialog::Options options)
-{
-    return localFiles(runDialog({parent, caption, localFolder(directory), filter, selectedFilter, withSeam(options),
-                                 QFileDialog::ExistingFiles}));
-}
-
-QString GFileDialog::getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
-                                          QFileDialog::Options options)
-{
-    return firstLocalFile(runDialog(
-        {parent, caption, localFolder(directory), QString(), nullptr, withSeam(options), QFileDialog::Directory}));
-}
-
-QUrl GFileDialog::getExistingDirectoryUrl(QWidget* parent, const QString& caption, const QUrl& directory,
-                                          QFileDialog::Options options, const QStringList& supportedSchemes)
-{
-    const QList<QUrl> urls = runDialog({parent, caption, directory, QString(), nullptr, withSeam(options),
-                                        QFileDialog::Directory, QFileDialog::AcceptOpen, supportedSchemes});
-    return urls.value(0);
-}
-
-QUrl GFileDialog::getOpenFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
-                                 QString* selectedFilter, QFileDialog::Options options,
-                                 const QStringList& supportedSchemes)
-{
-    return runDialog({parent, caption, directory, filter, selectedFilter, withSeam(options), QFileDialog::ExistingFile,
-                      QFileDialog::AcceptOpen, supportedSchemes})
-        .value(0);
-}
-
-QList<QUrl> GFileDialog::getOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& directory,
-                                         const QString& filter, QString* selectedFilter, QFileDialog::Options options,
-                                         const QStringList& supportedSchemes)
-{
-    return runDialog({parent, caption, directory, filter, selectedFilter, withSeam(options), QFileDialog::ExistingFiles,
-                      QFileDialog::AcceptOpen, supportedSchemes});
-}
-
-QUrl GFileDialog::getSaveFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
-                                 QString* selectedFilter, QFileDialog::Options options,
-                                 const QStringList& supportedSchemes)
-{
-    return runDialog({parent, caption, directory, filter, selectedFilter, withSeam(options), QFileDialog::AnyFile,
-                      QFileDialog::AcceptSave, supportedSchemes})
-        .value(0);
 }
 
 bool GFileDialog::usesOverlayIcons()

@@ -19,48 +19,38 @@ class GFileDialog
 public:
     GFileDialog() = delete;
 
+    // A name answered (empty when the dialog was cancelled), or the names.
+    using NameAnswered = std::function<void(const QString&)>;
+    using NamesAnswered = std::function<void(const QStringList&)>;
+
     static QString buildFilterFromMap(const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes);
 
-    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
-                                   const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes);
-    static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
-                                        const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes);
+    // Each dialog opens modal to the parent's window alone and runs no loop of its own (QDialog::open):
+    // `answered` gets the answer, while the parent is there, and the dialog deletes itself after it.
+    static QFileDialog* openOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                         const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes,
+                                         NameAnswered answered);
     // With a Qt filter string ("Images (*.png *.jpg);;All Files (*)").
-    static QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
-                                   const QString& filter);
-    static QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                   KeyValueList<QString> filters, bool allFiles, bool allKnownTypes,
-                                   bool dontConfirmOverwrite);
-
-    static QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
-                                        const QString& filter, QString* selectedFilter, QFileDialog::Options options);
-    static QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
-                                        QFileDialog::Options options);
-    static QUrl getExistingDirectoryUrl(QWidget* parent, const QString& caption, const QUrl& directory,
-                                        QFileDialog::Options options, const QStringList& supportedSchemes);
-    static QUrl getOpenFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
-                               QString* selectedFilter, QFileDialog::Options options,
-                               const QStringList& supportedSchemes);
-    static QList<QUrl> getOpenFileUrls(QWidget* parent, const QString& caption, const QUrl& directory,
-                                       const QString& filter, QString* selectedFilter, QFileDialog::Options options,
-                                       const QStringList& supportedSchemes);
-    static QUrl getSaveFileUrl(QWidget* parent, const QString& caption, const QUrl& directory, const QString& filter,
-                               QString* selectedFilter, QFileDialog::Options options,
-                               const QStringList& supportedSchemes);
+    static QFileDialog* openOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
+                                         const QString& filter, NameAnswered answered);
+    static QFileDialog* openOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
+                                          const QString& filter, NamesAnswered answered);
+    static QFileDialog* openExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
+                                              QFileDialog::Options options, NameAnswered answered);
+    // The name to write: with one of the listed extensions, and, unless dontConfirmOverwrite, the user
+    // asked before a file of that name is replaced.
+    static QFileDialog* openSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                         const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes,
+                                         bool dontConfirmOverwrite, NameAnswered answered);
 
     // The save dialog's rule: an answer that ends with none of the keys (case-sensitive) gets the first
     // key appended; an empty answer or an empty list leaves it as it is.
     static QString withListedExtension(const QString& fileName, const KeyValueList<QString>& filters);
-    // The save dialog of getSaveFileName (overwrite confirmed, no "All files" entry), opened modal to the
-    // parent's window without a loop of its own: `answered` gets the name to write once the user has
-    // answered, empty when the dialog was cancelled. The dialog deletes itself after the answer.
-    static QFileDialog* openSaveFileDialog(QWidget* parent, const QString& caption, const QString& dir,
-                                           const KeyValueList<QString>& filters,
-                                           std::function<void(const QString&)> answered);
     // The name a save dialog's answer becomes (`written`, with its extension): when that is another file
     // than the dialog answered and it exists, the user is asked whether to replace it, since the dialog
-    // asked about the name as typed. Empty when the user says no.
-    static QString confirmedSaveName(QWidget* parent, const QString& answer, const QString& written);
+    // asked about the name as typed. `answered` gets the name, empty when the user says no; at once when
+    // there is nothing to ask.
+    static void confirmSaveName(QWidget* parent, const QString& answer, const QString& written, NameAnswered answered);
 
     static bool usesOverlayIcons();
     static QStringList listOfRegisteredOverlayIcons();

@@ -103,15 +103,16 @@ void makeTextsPlainAndSelectable(QMessageBox& box)
 void showForCopying(QWidget* parent, const QString& text, const QString& lead, const QString& where,
                     const QString& copyButton)
 {
-    GMessageBox box(GMessageBox::Warning, parent);
-    box.setMessage(text, lead + QStringLiteral("\n\n") + TerminalText::shownName(where));
-    makeTextsPlainAndSelectable(box);
-    QPushButton* copy = box.addButton(copyButton, QMessageBox::ActionRole);
+    auto* box = new GMessageBox(GMessageBox::Warning, parent);
+    box->setMessage(text, lead + QStringLiteral("\n\n") + TerminalText::shownName(where));
+    makeTextsPlainAndSelectable(*box);
+    QPushButton* copy = box->addButton(copyButton, QMessageBox::ActionRole);
     // Escape closes the box as Ok does.
-    box.setEscapeButton(box.button(QMessageBox::Ok));
-    box.exec();
-    if (box.clickedButton() == copy)
-        QGuiApplication::clipboard()->setText(where);
+    box->setEscapeButton(box->button(QMessageBox::Ok));
+    box->openAnswered([box, copy, where](int) {
+        if (box->clickedButton() == copy)
+            QGuiApplication::clipboard()->setText(where);
+    });
 }
 
 } // namespace
@@ -158,9 +159,14 @@ void GMessageBox::setButtons(QMessageBox::StandardButtons buttons, QMessageBox::
     setDefaultButton(defaultButton);
 }
 
-int GMessageBox::exec()
+void GMessageBox::openAnswered(Answered answered, QObject* context)
 {
-    return QDialog::exec();
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (answered) {
+        // The box is deleted after its finished signal, so the answer may still read it.
+        connect(this, &QDialog::finished, context ? context : this, std::move(answered), Qt::SingleShotConnection);
+    }
+    open();
 }
 
 void GMessageBox::showEvent(QShowEvent* event)
@@ -272,43 +278,51 @@ bool GMessageBox::fitOnScreen()
     return true;
 }
 
-int GMessageBox::critical(const QString& text, const QString& informativeText, QWidget* parent)
+GMessageBox* GMessageBox::critical(const QString& text, const QString& informativeText, QWidget* parent,
+                                   Answered answered)
 {
-    return messagebox(Critical, text, informativeText, parent);
+    return messagebox(Critical, text, informativeText, parent, std::move(answered));
 }
 
-int GMessageBox::warning(const QString& text, const QString& informativeText, QWidget* parent)
+GMessageBox* GMessageBox::warning(const QString& text, const QString& informativeText, QWidget* parent,
+                                  Answered answered)
 {
-    return messagebox(Warning, text, informativeText, parent);
+    return messagebox(Warning, text, informativeText, parent, std::move(answered));
 }
 
-int GMessageBox::information(const QString& text, const QString& informativeText, QWidget* parent)
+GMessageBox* GMessageBox::information(const QString& text, const QString& informativeText, QWidget* parent,
+                                      Answered answered)
 {
-    return messagebox(Information, text, informativeText, parent);
+    return messagebox(Information, text, informativeText, parent, std::move(answered));
 }
 
-int GMessageBox::question(const QString& text, const QString& informativeText, QWidget* parent)
+GMessageBox* GMessageBox::question(const QString& text, const QString& informativeText, QWidget* parent,
+                                   Answered answered)
 {
-    return messagebox(Question, text, informativeText, parent);
+    return messagebox(Question, text, informativeText, parent, std::move(answered));
 }
 
-int GMessageBox::messagebox(MessageType type, const QString& text, const QString& informativeText, QWidget* parent)
+GMessageBox* GMessageBox::messagebox(MessageType type, const QString& text, const QString& informativeText,
+                                     QWidget* parent, Answered answered)
 {
-    GMessageBox box(type, parent);
-    box.setMessage(text, informativeText);
-    return box.exec();
+    auto* box = new GMessageBox(type, parent);
+    box->setMessage(text, informativeText);
+    box->openAnswered(std::move(answered), parent);
+    return box;
 }
 
-int GMessageBox::showError(const QString& text, const Error& error, const QString& details, QWidget* parent)
+GMessageBox* GMessageBox::showError(const QString& text, const Error& error, const QString& details, QWidget* parent,
+                                    Answered answered)
 {
-    GMessageBox box(Critical, parent);
-    box.setWindowTitle(tr("Error"));
+    auto* box = new GMessageBox(Critical, parent);
+    box->setWindowTitle(tr("Error"));
     QString informative = error.toString();
     if (!details.isEmpty())
         informative += QStringLiteral("\n\n") + details;
-    box.setMessage(text, informative);
-    makeTextsPlainAndSelectable(box);
-    return box.exec();
+    box->setMessage(text, informative);
+    makeTextsPlainAndSelectable(*box);
+    box->openAnswered(std::move(answered), parent);
+    return box;
 }
 
 bool GMessageBox::openWebPage(const QUrl& url, QWidget* parent)

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+
 namespace vx {
 
 class Error;
@@ -11,12 +13,18 @@ class GWrappingTextView;
 
 // The kit's modal message box: its own icon and fixed buttons per message type. It opens over the window
 // it concerns (the parent's window, else the active window) and is modal to that window alone, so the
-// program's other windows keep working while it is open.
+// program's other windows keep working while it is open. It runs no loop of its own: the static forms
+// open the box and return at once, and the answer (the standard button pressed, or the escape button's)
+// comes to `answered`, for a box about a widget only while that widget is there. The box deletes itself
+// once answered; the box returned is for a caller that raises or closes it meanwhile.
 class GMessageBox : public QMessageBox
 {
     Q_OBJECT
 
 public:
+    // The answer: the standard button the box was closed with.
+    using Answered = std::function<void(int)>;
+
     enum MessageType
     {
         Critical = 0,
@@ -40,23 +48,30 @@ public:
     // a file's).
     void setPlainTexts();
     void setButtons(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
-    int exec() override;
+    // Opens the box (QDialog::open) to be deleted once answered; `answered` gets the answer while
+    // `context` (the widget the box is about, else the box itself) is there.
+    void openAnswered(Answered answered = {}, QObject* context = nullptr);
 
-    static int critical(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
-    static int warning(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
-    static int information(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
-    static int question(const QString& text, const QString& informativeText, QWidget* parent = nullptr);
-    static int messagebox(MessageType type, const QString& text, const QString& informativeText,
-                          QWidget* parent = nullptr);
+    static GMessageBox* critical(const QString& text, const QString& informativeText, QWidget* parent = nullptr,
+                                 Answered answered = {});
+    static GMessageBox* warning(const QString& text, const QString& informativeText, QWidget* parent = nullptr,
+                                Answered answered = {});
+    static GMessageBox* information(const QString& text, const QString& informativeText, QWidget* parent = nullptr,
+                                    Answered answered = {});
+    static GMessageBox* question(const QString& text, const QString& informativeText, QWidget* parent = nullptr,
+                                 Answered answered = {});
+    static GMessageBox* messagebox(MessageType type, const QString& text, const QString& informativeText,
+                                   QWidget* parent = nullptr, Answered answered = {});
 
     // The one way the program shows a failure: `text` says in plain words what went wrong, the error's
     // full text (the file, the cause and, where known, the place of the fault) follows as the
     // informative text, then `details` when given. The texts can be selected and copied. The box is
     // titled "Error". Over the parent's window when given, else over the active window.
-    static int showError(const QString& text, const Error& error, const QString& details = QString(),
-                         QWidget* parent = nullptr);
+    static GMessageBox* showError(const QString& text, const Error& error, const QString& details = QString(),
+                                  QWidget* parent = nullptr, Answered answered = {});
     // Opens the address in the desktop's web browser; when none can be started, says so in a box that
-    // shows the address for copying, with a button that puts it on the clipboard. False then.
+    // shows the address for copying, with a button that puts it on the clipboard. False then (the box is
+    // still up).
     static bool openWebPage(const QUrl& url, QWidget* parent = nullptr);
     // Shows the file or folder selected in the desktop's file manager (its folder when the file is
     // gone); when no file manager can be started, says so in a box that shows the folder (the one given,

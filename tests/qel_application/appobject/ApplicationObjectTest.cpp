@@ -150,8 +150,9 @@ TEST_F(ApplicationObject, AnUnknownFileSentAsFileOpenEventGivesTheWindowsMessage
     script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
     QFileOpenEvent open(unknown);
     QCoreApplication::sendEvent(demo(), &open);
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&script] { return script.answered() == 1; }));
     EXPECT_EQ(seen.text, QStringLiteral("model.fbx: Unknown file type"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return theMainWindowRegistry()->count() == 1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(theMainWindowRegistry()->windows(), QList<GMainWindow*>{demo()->firstWindow()});
     EXPECT_TRUE(demo()->firstWindow()->fileName().isEmpty());

@@ -7,16 +7,17 @@
 
 using namespace vx;
 
-bool DemoDocumentWindow::loadFile(const QString& path)
+void DemoDocumentWindow::beginLoadingFile(const QString& path)
 {
-    if (!theFileTypeRegistry()->typeForFileName(path)) {
-        lastError = tr("%1: Unknown file type").arg(QFileInfo(path).fileName());
-        GMessageBox box(GMessageBox::Critical);
-        box.setParent(this, box.windowFlags());
-        box.setWindowTitle(tr("Error"));
-        box.setText(lastError);
-        box.exec();
-        return false;
+    if (theFileTypeRegistry()->typeForFileName(path)) {
+        TestDocumentWindow::beginLoadingFile(path);
+        return;
     }
-    return TestDocumentWindow::loadFile(path);
+    // The load ends once the box has been answered: a window made for the file closes then.
+    lastError = tr("%1: Unknown file type").arg(QFileInfo(path).fileName());
+    auto* box = new GMessageBox(GMessageBox::Critical);
+    box->setParent(this, box->windowFlags());
+    box->setWindowTitle(tr("Error"));
+    box->setText(lastError);
+    box->openAnswered([this](int) { endLoadingFile(false); }, this);
 }

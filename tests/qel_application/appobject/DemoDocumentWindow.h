@@ -11,5 +11,6 @@ class DemoDocumentWindow : public TestDocumentWindow
 public:
     Q_INVOKABLE DemoDocumentWindow() = default;
 
-    bool loadFile(const QString& path) override;
+protected:
+    void beginLoadingFile(const QString& path) override;
 };

@@ -58,7 +58,12 @@ protected:
         QDir(folder.path()).mkpath(name);
         return path(name);
     }
-    static void clickChooser(QWidget* edit) { QTest::mouseClick(edit->findChild<GImageButton*>(), Qt::LeftButton); }
+    // Clicks the chooser button and waits until its dialog, which runs no loop of its own, has been answered.
+    static void clickChooser(QWidget* edit)
+    {
+        QTest::mouseClick(edit->findChild<GImageButton*>(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+    }
 
     QTemporaryDir folder;
     QWidget window;

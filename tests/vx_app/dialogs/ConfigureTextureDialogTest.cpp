@@ -1,5 +1,7 @@
 #include "TextureDialogFixture.h"
 
+#include "Answered.h"
+
 #include "app/dialogs/ConfigureTextureDialog.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/Texture.h"
@@ -13,6 +15,12 @@ using namespace vx;
 using namespace vxtest;
 
 namespace {
+
+// Whether a file was chosen, once the chooser has been answered.
+std::optional<bool> chooseFor(ConfigureTextureDialog& dialog, Texture* texture)
+{
+    return answerOf<bool>([&](std::function<void(const bool&)> answered) { dialog.execDialog(texture, answered); });
+}
 
 class ConfigureTextureDialogTest : public TextureDialogFixture
 {
@@ -54,7 +62,7 @@ TEST_F(ConfigureTextureDialogTest, ChoosingAnotherFileMapsTheTextureInOneStepAnd
     ModalScript script;
     script.then(typeIntoFileDialog(chosen, &seen));
 
-    EXPECT_TRUE(dialog.execDialog(texture));
+    EXPECT_EQ(chooseFor(dialog, texture), true);
 
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Select texture"));
@@ -82,7 +90,7 @@ TEST_F(ConfigureTextureDialogTest, ChoosingTheFileInUseRecordsNothingButRemember
     ModalScript script;
     script.then(typeIntoFileDialog(textureFile("monkey_basecolor.png")));
 
-    EXPECT_TRUE(dialog.execDialog(texture));
+    EXPECT_EQ(chooseFor(dialog, texture), true);
     EXPECT_EQ(steps(), 0);
     EXPECT_TRUE(project.undoStack()->isClean());
     EXPECT_EQ(remembered(), textures);
@@ -96,7 +104,7 @@ TEST_F(ConfigureTextureDialogTest, CancellingChangesNeitherProjectNorSettings)
     ModalScript script;
     script.then(cancelFileDialog());
 
-    EXPECT_FALSE(dialog.execDialog(texture));
+    EXPECT_EQ(chooseFor(dialog, texture), false);
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(texture->fileName(false), before);
     EXPECT_EQ(steps(), 0);
@@ -128,7 +136,7 @@ TEST_F(ConfigureTextureDialogTest, AMissingFileOpensInTheRememberedFolderWhileIt
         SeenFileDialog seen;
         ModalScript script;
         script.then(cancelFileDialog(&seen));
-        EXPECT_FALSE(dialog.execDialog(texture));
+        EXPECT_EQ(chooseFor(dialog, texture), false);
         EXPECT_EQ(seen.directory, QDir(c.expected).absolutePath());
         EXPECT_EQ(steps(), 0);
     }

@@ -7,6 +7,7 @@
 // relative or home folder, run into twice; a project opened with a model gone, run.
 #include "TestSupport.h"
 #include "UserFlows.h"
+#include "WindowQuit.h"
 
 #include "../sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
@@ -555,7 +556,7 @@ TEST_F(AppEndToEnd, AddPackSaveCloseAndReopenFromTheStartScreen)
     {
         vxtest::ModalScript script;
         script.then(vxtest::typeIntoFileDialog(project));
-        window->saveAction()->trigger();
+        vxtest::saveAndWait(window, window->saveAction());
         EXPECT_EQ(script.answered(), 1);
     }
     ASSERT_TRUE(QFileInfo::exists(project));
@@ -598,7 +599,7 @@ TEST_F(AppEndToEnd, ATypedRelativeOrHomeFolderIsWhereTheRunWritesAndItsModelsFin
         if (c.saved) {
             vxtest::ModalScript script;
             script.then(vxtest::typeIntoFileDialog(project));
-            window->saveAction()->trigger();
+            vxtest::saveAndWait(window, window->saveAction());
             ASSERT_EQ(script.answered(), 1);
         }
         typeOutputFolder(window, QString::fromUtf8(c.typed), c.out);
@@ -623,7 +624,7 @@ TEST_F(AppEndToEnd, ATypedRelativeOrHomeFolderIsWhereTheRunWritesAndItsModelsFin
 
         // The saved project, opened again, names the folder the run wrote.
         if (c.saved) {
-            window->saveAction()->trigger();
+            vxtest::saveAndWait(window, window->saveAction());
             ASSERT_FALSE(window->isModified());
             closeAndReopenFromTheStartScreen(window, project);
             ASSERT_NE(window, nullptr);

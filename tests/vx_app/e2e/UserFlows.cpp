@@ -103,9 +103,9 @@ void addModelThroughDialog(MainWindow* window, const QString& path)
     // The model is read on a worker thread; the window says when it is in.
     QSignalSpy added(window, &MainWindow::modelsAdded);
     add->trigger();
+    EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
     EXPECT_EQ(script.answered(), 1);
     EXPECT_EQ(seen.caption, QStringLiteral("Select one or more 3d model files"));
-    EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
 }
 
 bool dropOnModelTree(MainWindow* window, const QStringList& paths)
@@ -197,6 +197,8 @@ int runPacker(MainWindow* window, const QString& folder, const QList<vxtest::Mod
     QObject::disconnect(finished);
     QObject::disconnect(failed);
     if (!folder.isEmpty()) {
+        // The folder is asked for by a dialog that runs no loop of its own; the run starts from its answer.
+        EXPECT_TRUE(QTest::qWaitFor([&script] { return script.answered() >= 1; }, 30000));
         EXPECT_EQ(seen.caption, QStringLiteral("Select output directory"));
     }
     return script.answered();

@@ -91,13 +91,15 @@ void PropertyColorEdit::buttonClicked()
         const QSignalBlocker blocker(mDialog);
         mDialog->setCurrentColor(before.first());
     }
-    const QPointer<PropertyColorEdit> self(this);
-    const int result = mDialog->exec();
-    if (!self || !mDialog)
-        return;
     // A cancelled dialog gives each property back its own colour, not the first one's.
-    if (result != QDialog::Accepted && properties() == bound)
-        setValues(before);
+    connect(
+        mDialog, &QDialog::finished, this,
+        [this, bound, before](int result) {
+            if (result != QDialog::Accepted && properties() == bound)
+                setValues(before);
+        },
+        Qt::SingleShotConnection);
+    mDialog->open();
 }
 
 } // namespace vx

@@ -109,13 +109,14 @@ QString GDirectoryEdit::startFolder() const
 
 void GDirectoryEdit::triggerDialog()
 {
-    const QString chosen = GFileDialog::getExistingDirectory(this, mDialogTitle, startFolder(),
-                                                             QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
-        return;
-    if (mBinding.isNamed())
-        rememberFolder(mBinding.propertyName, QFileInfo(chosen).absoluteFilePath());
-    setValue(GFileName(chosen));
+    GFileDialog::openExistingDirectory(
+        this, mDialogTitle, startFolder(), QFileDialog::ShowDirsOnly, [this](const QString& chosen) {
+            if (chosen.isEmpty())
+                return;
+            if (mBinding.isNamed())
+                rememberFolder(mBinding.propertyName, QFileInfo(chosen).absoluteFilePath());
+            setValue(GFileName(chosen));
+        });
 }
 
 void GDirectoryEdit::connectToProperty(QObject* object, const char* property)

@@ -139,18 +139,22 @@ void GFileNameEdit::triggerDialog()
 {
     const bool workaround = useDoubleExtensionWorkaround();
     const KeyValueList<QString> types = workaround ? KeyValueList<QString>() : mFileTypes;
-    QString chosen = mMode == Save ? GFileDialog::getSaveFileName(this, mDialogTitle, startFolder(), types,
-                                                                  mAddAllFilesEntry, true, false)
-                                   : GFileDialog::getOpenFileName(this, mDialogTitle, startFolder(), types,
-                                                                  mAddAllFilesEntry, true);
-    if (chosen.isEmpty())
-        return;
-    if (workaround && !hasValidExtension(chosen))
-        chosen += mFileTypes.keys().first();
-    if (mBinding.isNamed())
-        rememberFolder(mBinding.propertyName, QFileInfo(chosen).absolutePath());
-    setValue(GFileName(chosen));
-    emit fileSelected(GFileName(chosen));
+    GFileDialog::NameAnswered chosen = [this, workaround](QString name) {
+        if (name.isEmpty())
+            return;
+        if (workaround && !hasValidExtension(name))
+            name += mFileTypes.keys().first();
+        if (mBinding.isNamed())
+            rememberFolder(mBinding.propertyName, QFileInfo(name).absolutePath());
+        setValue(GFileName(name));
+        emit fileSelected(GFileName(name));
+    };
+    if (mMode == Save)
+        GFileDialog::openSaveFileName(this, mDialogTitle, startFolder(), types, mAddAllFilesEntry, true, false,
+                                      std::move(chosen));
+    else
+        GFileDialog::openOpenFileName(this, mDialogTitle, startFolder(), types, mAddAllFilesEntry, true,
+                                      std::move(chosen));
 }
 
 void GFileNameEdit::connectToProperty(QObject* object, const char* property)
