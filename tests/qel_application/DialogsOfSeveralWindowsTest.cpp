@@ -4,6 +4,7 @@
 
 #include "ModalScript.h"
 #include "ModalWindowWatch.h"
+#include "SeveralWindows.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/widgets/GFileDialog.h"
@@ -25,108 +26,33 @@ using namespace vx;
 namespace {
 
 using DialogsOfSeveralWindows = ApplicationTest;
-
-// The dialog up over the window, else null.
-QDialog* dialogOf(QWidget* window)
-{
-    const QList<QDialog*> dialogs = window->findChildren<QDialog*>();
-    for (QDialog* dialog : dialogs) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-bool waitForDialogOf(QWidget* window)
-{
-    return QTest::qWaitFor([window] { return dialogOf(window) != nullptr; }, 10000);
-}
-
-void activate(QWidget* window)
-{
-    window->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-// The ways a user closes a window, or quits with it.
-const struct Close
-{
-    const char* how;
-    std::function<void(GMainWindow*)> close;
-} closes[] = {
-    {"Ctrl+W",
-     [](GMainWindow* window) {
-         activate(window);
-         QTest::keySequence(window, QKeySequence::keyBindings(QKeySequence::Close).value(0));
-     }},
-    {"the window system's close", [](GMainWindow* window) { window->windowHandle()->close(); }},
-    {"Ctrl+Q", [](GMainWindow*) { theMainWindowRegistry()->closeAllWindowsAndQuit(); }},
-};
+using severalwindows::Close;
+using severalwindows::closes;
+using severalwindows::dialogOf;
 
 } // namespace
 
-// Each kind of dialog a window shows, left open in the second window while the first one's has ended and
-// the first window closes: the first goes (its prompt answered Discard when it has unsaved work), the
-// second stays with its work and its dialog, and goes on once that is answered.
+// Each kind of dialog a window shows, in two and three windows (the About box and the Open dialog of the
+// application object are put through the same steps in its own test program).
 TEST_F(DialogsOfSeveralWindows, AWindowClosedWhileAnotherWindowsDialogIsUpLeavesThatWindowAndItsWork)
 {
-    const struct
-    {
-        const char* name;
-        std::function<void(GMainWindow*)> open;
-    } kinds[] = {
+    const severalwindows::DialogKind kinds[] = {
         {"a file dialog",
-         [](GMainWindow* window) {
+         [](TestDocumentWindow* window) {
              GFileDialog::openOpenFileNames(window, QStringLiteral("Add model"), QString(), QString(),
                                             [](const QStringList&) {});
          }},
-        {"Save As", [](GMainWindow* window) { window->saveAsAction()->trigger(); }},
+        {"Save As",
+         [](TestDocumentWindow* window) {
+             severalwindows::press(window, window->saveAsAction()->shortcuts().value(0));
+         }},
         {"a message box",
-         [](GMainWindow* window) { GMessageBox::information(QStringLiteral("About"), QString(), window); }},
+         [](TestDocumentWindow* window) { GMessageBox::information(QStringLiteral("About"), QString(), window); }},
         {"a question",
-         [](GMainWindow* window) { GMessageBox::question(QStringLiteral("Replace?"), QString(), window); }},
+         [](TestDocumentWindow* window) { GMessageBox::question(QStringLiteral("Replace?"), QString(), window); }},
     };
-    for (const auto& kind : kinds) {
-        for (const Close& c : closes) {
-            for (const bool firstModified : {false, true}) {
-                SCOPED_TRACE(std::string(kind.name) + ", " + c.how + (firstModified ? ", unsaved work" : ""));
-                const QPointer<TestDocumentWindow> first = newWindow();
-                const QPointer<TestDocumentWindow> second = newWindow();
-                if (firstModified)
-                    first->edit(QStringLiteral("first"));
-                second->edit(QStringLiteral("second's work"));
-
-                kind.open(first);
-                ASSERT_TRUE(waitForDialogOf(first));
-                kind.open(second);
-                ASSERT_TRUE(waitForDialogOf(second));
-                QTest::keyClick(dialogOf(first), Qt::Key_Escape);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogOf(first); }, 10000));
-
-                vxtest::ModalScript prompt;
-                if (firstModified)
-                    prompt.then(vxtest::clickMessageBox(QMessageBox::Discard));
-                QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
-                c.close(first);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
-                ASSERT_FALSE(second.isNull());
-                // A quit ends at the window whose dialog is up.
-                if (!quitEnded.isEmpty()) {
-                    EXPECT_EQ(quitEnded.first().first().toBool(), false);
-                }
-                EXPECT_EQ(prompt.answered(), prompt.steps());
-                QDialog* left = dialogOf(second);
-                ASSERT_NE(left, nullptr);
-                QTest::keyClick(left, Qt::Key_Escape);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogOf(second); }, 10000));
-                deleteClosedWindows();
-                ASSERT_FALSE(second.isNull());
-                EXPECT_EQ(second->text(), QStringLiteral("second's work"));
-                EXPECT_TRUE(second->isModified());
-                delete second;
-            }
-        }
-    }
+    for (const severalwindows::DialogKind& kind : kinds)
+        severalwindows::closeTheFirstUnderTheOthersDialogs(kind, [this] { return newWindow(); });
 }
 
 // A loop Qt runs of its own over a window (as the file dialog's replace question) is counted: the window

@@ -4,6 +4,7 @@
 #include "MarkingTranslator.h"
 #include "ModalScript.h"
 #include "SeenText.h"
+#include "SeveralWindows.h"
 #include "TestDocumentWindow.h"
 #include "WindowQuit.h"
 
@@ -241,7 +242,7 @@ TEST_F(ApplicationObject, AnEscapedErrorShowsTheLastResortBoxWithEscapedText)
         script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
         QEvent event(QEvent::User);
         EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &event));
-        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(script.ranThrough());
         EXPECT_TRUE(seen.text.startsWith(c.expected)) << qPrintable(seen.text);
         EXPECT_TRUE(seen.text.contains(QStringLiteral("mailto:") + GApplication::supportEmailAddress()));
     }
@@ -316,7 +317,7 @@ TEST_F(ApplicationObject, HelpPagesWithoutABrowserShowTheirAddress)
         vxtest::ModalScript script;
         script.then(vxtest::clickMessageBox(QMessageBox::Ok, &seen));
         help->actions().at(c.item)->trigger();
-        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(script.ranThrough());
         EXPECT_EQ(seen.text, QStringLiteral("No web browser could be opened."));
         EXPECT_TRUE(seen.informativeText.contains(c.address)) << seen.informativeText.toStdString();
     }
@@ -355,7 +356,7 @@ TEST_F(ApplicationObject, EveryDocumentWindowCarriesQuitPreferencesAndAboutOnceW
         modal->close();
     });
     menuTitled(window->menuBar(), QStringLiteral("&Help"))->actions().constLast()->trigger();
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(script.ranThrough());
 }
 
 // Two document windows: what one of them opens is modal to it alone, so the other one's menus keep
@@ -421,6 +422,34 @@ TEST_F(ApplicationObject, EveryBoxAndDialogOfAWindowIsModalToItAlone)
         EXPECT_TRUE(quitRefused) << "the window stays while its box is open";
         EXPECT_EQ(demo()->mainWindowCount(), 2);
     }
+    delete second;
+}
+
+// The application object's own dialogs, each over the window it was asked from, put through the steps of
+// the framework's (DialogsOfSeveralWindows): the first window closed while the others' dialogs are up.
+TEST_F(ApplicationObject, AWindowClosedWhileAnotherWindowsAboutOrOpenDialogIsUpLeavesThatWindowAndItsWork)
+{
+    demo()->waitForLaunch();
+    GFileDialog::setNativeDialogsAllowed(false);
+    const severalwindows::DialogKind kinds[] = {
+        {"Help > About",
+         [](TestDocumentWindow* window) {
+             severalwindows::activate(window);
+             menuTitled(window->menuBar(), QStringLiteral("&Help"))->actions().constLast()->trigger();
+         }},
+        {"Open project",
+         [](TestDocumentWindow* window) {
+             severalwindows::activate(window);
+             demo()->openAction()->trigger();
+         }},
+    };
+    for (const severalwindows::DialogKind& kind : kinds) {
+        severalwindows::closeTheFirstUnderTheOthersDialogs(kind, [] {
+            auto* window = new TestDocumentWindow;
+            window->show();
+            return window;
+        });
+    }
 }
 
 TEST_F(ApplicationObject, QuitClosesEveryWindowThroughItsPrompt)
@@ -446,27 +475,7 @@ TEST_F(ApplicationObject, QuitClosesEveryWindowThroughItsPrompt)
 
 namespace {
 
-// The close prompts each window got, as they showed.
-class PromptCount : public QObject
-{
-public:
-    PromptCount() { qApp->installEventFilter(this); }
-    ~PromptCount() override { qApp->removeEventFilter(this); }
-    int over(const QWidget* window) const { return int(mParents.count(window)); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && !event->spontaneous()) {
-            if (auto* box = qobject_cast<QMessageBox*>(watched); box && box->parentWidget())
-                mParents.append(box->parentWidget());
-        }
-        return false;
-    }
-
-private:
-    QList<const QWidget*> mParents;
-};
+using severalwindows::PromptCount;
 
 // The dialog of the given class that is up over the window, waited for; null when none comes.
 template <typename Dialog>
@@ -847,7 +856,7 @@ TEST_F(ApplicationObject, TheAboutBoxShowsNameVersionAndCreditsClearOfEachOtherA
         about->reject();
     });
     demo()->showAbout();
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(script.ranThrough());
     EXPECT_EQ(title, QStringLiteral("About DemoApp"));
     EXPECT_EQ(version, QStringLiteral("1.1.0"));
     EXPECT_TRUE(credits.contains(QStringLiteral("Acknowledgements")));

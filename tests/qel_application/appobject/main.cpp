@@ -1,7 +1,7 @@
 // The application-object tests make the demo application themselves. Started with "--demo-run" the
-// binary is the demo program a test runs as a child: it prints the file name of every open document
-// window once start-up is over and quits, and prints and closes every message box on the way; "--demo-about" runs the
-// About command instead.
+// binary is the demo program a test runs as a child: once start-up is over and every load has ended it
+// prints the file name of every open document window and quits, and prints and closes every message box
+// on the way; "--demo-about" runs the About command instead.
 // "--demo-about-layout" shows the About box and prints "ratio <device pixel ratio>", "size WxH" and
 // the faults of its layout (AboutLayout.h), one per line.
 #include "AboutLayout.h"
@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace vx;
@@ -80,6 +81,15 @@ int main(int argc, char** argv)
         QTimer::singleShot(0, &app, [&app, demoAbout] {
             if (demoAbout)
                 app.showAbout();
+            // A load that fails says so in a box that does not hold start-up up: the windows are listed once
+            // every load has ended, its box answered.
+            const bool loaded = QTest::qWaitFor([] {
+                const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+                return std::none_of(windows.cbegin(), windows.cend(),
+                                    [](const GMainWindow* window) { return window->isLoadingFile(); });
+            });
+            if (!loaded)
+                std::printf("a load did not end\n");
             const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
             for (GMainWindow* window : windows)
                 std::printf("%s\n", qUtf8Printable(window->fileName()));
