@@ -172,6 +172,10 @@ ModalScript::Step typeIntoFileDialog(const QString& path, SeenFileDialog* seen)
             dialog->reject();
             return;
         }
+        // Typed into the dialog the user works in: a name field without the focus takes the name of the
+        // file its list selects for the text (one of that name in the folder shown) in place of the text.
+        dialog->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(dialog));
         edit->setFocus();
         edit->selectAll();
         // The whole path at once: typed key by key it would open the completer's popup.

@@ -534,7 +534,7 @@ TEST_F(FeedbackSendTest, WhileAReportIsOnItsWaySendIsClosed)
     EXPECT_TRUE(dialog.isSending());
 
     server.writeMore(LocalHttpServer::reply(200, "Busy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isSending(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isSending() && !boxUp(); }, 5000));
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen()[0].informativeText, QStringLiteral("Busy"));
     EXPECT_EQ(server.requests().size(), 1);

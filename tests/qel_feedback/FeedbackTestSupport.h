@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -81,11 +83,21 @@ protected:
         return nullptr;
     }
 
-    // Presses Send as the user does and waits until the answer (and any box it raised) is handled.
+    // Whether a message box is up: a box runs no loop of its own, and is answered after the call that
+    // opened it has returned.
+    static bool boxUp()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+            return qobject_cast<const QMessageBox*>(window) && window->isVisible();
+        });
+    }
+
+    // Presses Send as the user does and waits until the answer is in and any box it raised is answered.
     static void pressSend(FeedbackDialog& dialog)
     {
         QTest::mouseClick(sendButton(dialog), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isSending(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.isSending() && !boxUp(); }, 10000));
     }
 
     LocalHttpServer server;

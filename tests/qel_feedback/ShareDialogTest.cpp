@@ -4,6 +4,9 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPointer>
+
+#include <algorithm>
 
 using namespace vx;
 
@@ -43,6 +46,19 @@ protected:
         return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
+    // The prompt runs no loop of its own: waits until the prompt that is up, if any, has been answered and
+    // has gone.
+    static bool promptEnded()
+    {
+        QList<QPointer<GSocialShareDialog>> up;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* prompt = qobject_cast<GSocialShareDialog*>(window))
+                up.append(prompt);
+        }
+        return QTest::qWaitFor(
+            [&up] { return std::all_of(up.cbegin(), up.cend(), [](const auto& p) { return p.isNull(); }); }, 10000);
+    }
+
     // One consultation, answered by pressing the named buttons in turn; the number of prompts shown.
     int consult(QList<const char*> presses)
     {
@@ -55,6 +71,7 @@ protected:
             }
         });
         GSocialShareDialog::automaticallyPresentDialog(nullptr);
+        EXPECT_TRUE(promptEnded());
         return user.runs();
     }
 
@@ -108,6 +125,7 @@ TEST_F(ShareDialogTest, ShareButtonsOpenTheRedirectAndLeaveThePromptOpen)
         QTest::mouseClick(button(dialog, "laterButton"), Qt::LeftButton);
     });
     GSocialShareDialog::showDialog(nullptr);
+    ASSERT_TRUE(promptEnded());
     EXPECT_EQ(user.runs(), 1);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(title, QStringLiteral("Please support Vellumix3D"));

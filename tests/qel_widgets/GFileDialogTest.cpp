@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 
@@ -328,4 +331,64 @@ TEST_F(GFileDialogDialogs, TheReplaceQuestionShowsTheNameAsItIs)
         EXPECT_EQ(script.answered(), 1);
         EXPECT_EQ(seen, shown + QStringLiteral(" already exists."));
     }
+}
+
+// A dialog runs no loop of its own: the call returns with the dialog up, and the answer comes once the
+// user has ended it, the name typed or none when it was cancelled by Escape or by the window's close.
+TEST_F(GFileDialogDialogs, TheCallReturnsWithTheDialogUpAndTheAnswerComesWhenItEnds)
+{
+    vxtest::WindowWithMenu window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString model = path(QStringLiteral("cube.fbx"));
+    QFile(model).open(QIODevice::WriteOnly);
+    const struct
+    {
+        const char* name;
+        ModalScript::Step step;
+        QString answer;
+    } cases[] = {
+        {"typed", vxtest::typeIntoFileDialog(model), model},
+        {"Escape", vxtest::cancelFileDialog(), QString()},
+        // As the window system closes a window (its title bar's button, Alt+F4).
+        {"the window's close", [](QWidget* dialog) { dialog->windowHandle()->close(); }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalScript script;
+        script.then(c.step);
+        QStringList answers;
+        const QPointer<QFileDialog> dialog = GFileDialog::openOpenFileName(
+            &window, QStringLiteral("Open"), folder.path(), QString(),
+            [&answers](const QString& name) { answers.append(name); });
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(answers.isEmpty()) << "answered before the user did";
+        ASSERT_TRUE(script.ranThrough());
+        EXPECT_TRUE(QTest::qWaitFor([&dialog] { return dialog.isNull(); }, 30000)) << "the dialog deletes itself";
+        EXPECT_EQ(answers, QStringList{c.answer});
+    }
+}
+
+// The widget that asked goes while its dialog is up (an editor whose selection went): the dialog goes with
+// it and nothing is answered to it.
+TEST_F(GFileDialogDialogs, ADialogGoesWithTheWidgetThatAskedAndAnswersNothing)
+{
+    vxtest::WindowWithMenu window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* field = new QLabel(QStringLiteral("a field"), &window);
+    int answers = 0;
+    QPointer<QWidget> shown;
+    ModalScript script;
+    script.then([&](QWidget* dialog) {
+        shown = dialog;
+        delete field;
+    });
+    GFileDialog::openExistingDirectory(field, QStringLiteral("Output"), folder.path(), {},
+                                       [&answers](const QString&) { ++answers; });
+    ASSERT_TRUE(script.ranThrough());
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(answers, 0);
 }

@@ -16,12 +16,14 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -628,6 +630,90 @@ TEST(GMessageBox, AFileManagerThatCannotStartShowsTheFolderToCopy)
     EXPECT_TRUE(GMessageBox::showInFileManager(model, &window));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     DesktopInteraction::setShowItemsCall({});
+}
+
+// A box runs no loop of its own: the call returns with the box up, and the answer comes once the user
+// has closed it, by a button, by Escape or by the window's close, each of the last two as the escape
+// button does.
+TEST(GMessageBox, TheCallReturnsWithTheBoxUpAndTheAnswerIsTheButtonThatClosedIt)
+{
+    const std::function<void(QMessageBox*)> yes = [](QMessageBox* box) {
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+    };
+    const std::function<void(QMessageBox*)> no = [](QMessageBox* box) {
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    };
+    const std::function<void(QMessageBox*)> escape = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); };
+    // As the window system closes a window (its title bar's button, Alt+F4).
+    const std::function<void(QMessageBox*)> windowClose = [](QMessageBox* box) { box->windowHandle()->close(); };
+    const struct
+    {
+        const char* name;
+        GMessageBox::MessageType type;
+        std::function<void(QMessageBox*)> close;
+        int answer;
+    } cases[] = {
+        {"Yes", GMessageBox::Question, yes, QMessageBox::Yes},
+        {"No", GMessageBox::Question, no, QMessageBox::No},
+        {"Escape", GMessageBox::Question, escape, QMessageBox::No},
+        {"the window's close", GMessageBox::Question, windowClose, QMessageBox::No},
+        {"Escape on a notice", GMessageBox::Information, escape, QMessageBox::Ok},
+        {"the window's close on a notice", GMessageBox::Information, windowClose, QMessageBox::Ok},
+    };
+    vxtest::WindowWithMenu window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::ModalScript script;
+        script.then([&c](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            c.close(box);
+        });
+        QList<int> answers;
+        const QPointer<GMessageBox> box = GMessageBox::messagebox(c.type, QStringLiteral("Replace the file?"),
+                                                                  QString(), &window,
+                                                                  [&answers](int button) { answers << button; });
+        ASSERT_FALSE(box.isNull());
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(answers.isEmpty()) << "answered before the user did";
+        ASSERT_TRUE(script.ranThrough());
+        EXPECT_TRUE(QTest::qWaitFor([&box] { return box.isNull(); }, 30000)) << "the box deletes itself";
+        EXPECT_EQ(answers, QList<int>{c.answer});
+    }
+}
+
+// The box is about a widget that goes while the box is up: the answer goes nowhere, and a box whose window
+// goes goes with it.
+TEST(GMessageBox, TheAnswerAboutAWidgetThatWentGoesNowhere)
+{
+    auto window = std::make_unique<vxtest::WindowWithMenu>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* card = new QLabel(QStringLiteral("a card"), window.get());
+    int answers = 0;
+    const auto count = [&answers](int) { ++answers; };
+
+    // The card goes; the box, over the card's window, is still answered by the user.
+    const QPointer<GMessageBox> box = GMessageBox::question(QStringLiteral("Remove the card?"), QString(), card, count);
+    delete card;
+    ASSERT_FALSE(box.isNull());
+    vxtest::ModalScript script;
+    script.then(vxtest::clickMessageBox(QMessageBox::Yes));
+    ASSERT_TRUE(script.ranThrough());
+    EXPECT_TRUE(QTest::qWaitFor([&box] { return box.isNull(); }, 30000));
+    EXPECT_EQ(answers, 0);
+
+    // The window goes with boxes about it and about a widget of it up.
+    card = new QLabel(QStringLiteral("a card"), window.get());
+    const QPointer<GMessageBox> aboutCard = GMessageBox::warning(QStringLiteral("Card"), QString(), card, count);
+    const QPointer<GMessageBox> aboutWindow = GMessageBox::showError(
+        QStringLiteral("Window"), Error(QStringLiteral("x")), {}, window.get(), count);
+    window.reset();
+    EXPECT_TRUE(aboutCard.isNull() && aboutWindow.isNull());
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(GMessageBox, UnknownTypeLeavesIconAndButtonsUnset)

@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -178,6 +180,21 @@ void GMessageBox::showEvent(QShowEvent* event)
         adjustPosition(parentWidget());
         setAttribute(Qt::WA_Moved, false);
     }
+}
+
+void GMessageBox::closeEvent(QCloseEvent* event)
+{
+    // Qt's own box ends with the dialog's Rejected, and notes the escape button as the one clicked only
+    // after its finished signal has gone out: the answer would be no button. The box is answered by its
+    // escape button instead, as Escape does; a box without one stays open, as Qt's does. Closes that the
+    // box's own answer makes never come here.
+    if (!isVisible()) {
+        QMessageBox::closeEvent(event);
+        return;
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(this, &escape);
+    event->setAccepted(!isVisible());
 }
 
 void GMessageBox::showInformativeText()

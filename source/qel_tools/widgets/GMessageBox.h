@@ -81,6 +81,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The window's close (its title bar's button, the window system's shortcut) answers as Escape does.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Shows the informative text in a view in the label's place where a label would not do (a run too

@@ -175,6 +175,7 @@ TEST(PropertyFilenameEdit, AChosenFolderIsOneStepForTheSelection)
     script.then(vxtest::typeIntoFileDialog(folder.path(), &seen));
     QTest::mouseClick(paths.edit.pathEdit()->findChild<GImageButton*>(), Qt::LeftButton);
     GFileDialog::setNativeDialogsAllowed(true);
+    ASSERT_TRUE(script.ranThrough());
     EXPECT_EQ(seen.caption, QStringLiteral("Select Texture"));
     EXPECT_EQ(paths.a.value(), folder.path());
     EXPECT_EQ(paths.b.value(), folder.path());

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ModalScript.h"
 
 #include "qel_tools/property/GProject.h"
 #include "qel_tools/property/PropertyDescription.h"
@@ -14,13 +15,13 @@
 #include <QColorDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <limits>
+#include <memory>
 
 using namespace vx;
 
@@ -39,20 +40,6 @@ void typeInto(QWidget* widget, const QString& text)
 {
     widget->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(widget, text);
-}
-
-// Answers the next modal dialog once it is open.
-void answerModal(std::function<void(QWidget*)> answer)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(modal);
-        }
-    });
-    poll->start(10);
 }
 
 } // namespace
@@ -212,7 +199,8 @@ TEST(PropertyColorEdit, CancellingTheDialogGivesEachPropertyItsOwnColourBack)
     ColourFixture f;
     f.edit.setProperties({&f.a, &f.b});
     QList<QColor> whileOpen;
-    answerModal([&](QWidget* modal) {
+    vxtest::ModalScript script;
+    script.then([&](QWidget* modal) {
         auto* dialog = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Tint"));
@@ -222,9 +210,10 @@ TEST(PropertyColorEdit, CancellingTheDialogGivesEachPropertyItsOwnColourBack)
         dialog->setCurrentColor(Qt::green);
         dialog->setCurrentColor(Qt::yellow);
         whileOpen << f.a.value() << f.b.value();
-        dialog->reject();
+        QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QTest::mouseClick(f.button, Qt::LeftButton);
+    ASSERT_TRUE(script.ranThrough());
     EXPECT_EQ(whileOpen, (QList<QColor>{Qt::red, Qt::blue, Qt::yellow, Qt::yellow}));
     EXPECT_EQ(f.a.value(), QColor(Qt::red));
     EXPECT_EQ(f.b.value(), QColor(Qt::blue));
@@ -236,19 +225,48 @@ TEST(PropertyColorEdit, AcceptingTheDialogKeepsTheLastColour)
 {
     ColourFixture f;
     f.edit.setProperties({&f.a, &f.b});
-    answerModal([](QWidget* modal) {
+    vxtest::ModalScript script;
+    script.then([](QWidget* modal) {
         auto* dialog = qobject_cast<QColorDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->setCurrentColor(Qt::green);
-        dialog->accept();
+        QTest::keyClick(dialog, Qt::Key_Return);
     });
     QTest::mouseClick(f.button, Qt::LeftButton);
+    ASSERT_TRUE(script.ranThrough());
     EXPECT_EQ(f.a.value(), QColor(Qt::green));
     EXPECT_EQ(f.b.value(), QColor(Qt::green));
     EXPECT_EQ(undoTexts(f.project.undoStack()),
               QStringList{QStringLiteral("'Tint' change (2x) ['Tint' change | 'Tint' change]")});
     settle(f.edit);
     EXPECT_EQ(f.button->text(), QStringLiteral("#00ff00"));
+}
+
+// The editor goes while its dialog is up (the selection it edits went): the dialog goes with it, and the
+// colour the user saw last stays, as the steps already taken.
+TEST(PropertyColorEdit, TheDialogGoesWithItsEditor)
+{
+    Window w;
+    GProject project(QStringLiteral("doc"));
+    PropertyDescriptionColor description(QStringLiteral("tint"), QStringLiteral("Tint"), QString());
+    PropertyColor a(&project, QStringLiteral("tint"), QColor(Qt::red));
+    auto edit = std::make_unique<PropertyColorEdit>(&w.widget, &description, &project);
+    w.add(*edit);
+    edit->setProperties({&a});
+    QPointer<QColorDialog> dialog;
+    vxtest::ModalScript script;
+    script.then([&](QWidget* modal) {
+        dialog = qobject_cast<QColorDialog*>(modal);
+        ASSERT_FALSE(dialog.isNull());
+        dialog->setCurrentColor(Qt::green);
+        edit.reset();
+    });
+    QTest::mouseClick(qobject_cast<QPushButton*>(edit->widget()), Qt::LeftButton);
+    ASSERT_TRUE(script.ranThrough());
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(a.value(), QColor(Qt::green));
+    EXPECT_EQ(undoTexts(project.undoStack()), QStringList{QStringLiteral("'Tint' change")});
 }
 
 TEST(PropertyPointFEdit, EachCoordinateHasItsOwnMixedState)

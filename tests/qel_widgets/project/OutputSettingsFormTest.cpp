@@ -100,6 +100,7 @@ TEST(OutputSettingsForm, EditsTheProjectsSettingsAsUndoSteps)
     auto* directory = bar.find<GDirectoryEdit>(QStringLiteral("PropertyFilenameEdit(output_directory)"));
     QTest::mouseClick(directory->findChild<GImageButton*>(), Qt::LeftButton);
     GFileDialog::setNativeDialogsAllowed(true);
+    ASSERT_TRUE(script.ranThrough());
     EXPECT_EQ(seen.caption, QStringLiteral("Select Output directory"));
     EXPECT_EQ(bar.settings->outputDirectory(), out);
 

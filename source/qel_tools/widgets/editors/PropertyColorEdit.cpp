@@ -84,6 +84,12 @@ void PropertyColorEdit::buttonClicked()
 {
     if (!mDialog || properties().isEmpty())
         return;
+    // Once open, the dialog is the one choice under way: its answer restores the colours it opened on.
+    if (mDialog->isVisible()) {
+        mDialog->raise();
+        mDialog->activateWindow();
+        return;
+    }
     const QList<Property*> bound = properties();
     const QList<QColor> before = values();
     {
