@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <ostream>
 
 #include <zlib.h>
@@ -132,6 +134,25 @@ QByteArray gzipBomb(const QByteArray& prefix, qint64 zeros)
     pump({}, Z_FINISH);
     deflateEnd(&stream);
     return out;
+}
+
+// Meets the modal windows as the user does: a login prompt is noted in `seen` and goes to `prompt`; a box is
+// noted and closed with its first button.
+std::unique_ptr<vxtest::ModalWindowWatch> watchLogin(QStringList& seen, std::function<void(QInputDialog*)> prompt)
+{
+    return std::make_unique<vxtest::ModalWindowWatch>([&seen, prompt = std::move(prompt)](QWidget* modal) {
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            seen.append(input->labelText());
+            prompt(input);
+            return true;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        seen.append(box->text());
+        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        return true;
+    });
 }
 
 const QString kOfferText = QStringLiteral("A new version of Vellumix3D is available!");
@@ -761,21 +782,11 @@ TEST_F(UpdateCheckTest, TheDeadlineDoesNotRunWhileTheUserAnswersTheLogin)
         return LocalHttpServer::reply(200, feed(item("1.0.9")));
     });
     QStringList seen;
-    vxtest::ModalWindowWatch watch([&seen](QWidget* modal) {
-        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
-            seen.append(input->labelText());
-            // The user reads the prompt for three times the deadline; boxes that open meanwhile are seen.
-            QTest::qWait(900);
-            input->setTextValue(seen.size() == 1 ? QStringLiteral("tester") : QStringLiteral("s3cret"));
-            input->accept();
-            return true;
-        }
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box)
-            return false;
-        seen.append(box->text());
-        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
-        return true;
+    const auto watch = watchLogin(seen, [&seen](QInputDialog* input) {
+        // The user reads the prompt for three times the deadline; boxes that open meanwhile are seen.
+        QTest::qWait(900);
+        input->setTextValue(seen.size() == 1 ? QStringLiteral("tester") : QStringLiteral("s3cret"));
+        input->accept();
     });
     runCheck(true);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("Username:"), QStringLiteral("Password:"),
@@ -814,9 +825,11 @@ TEST_F(UpdateCheckTest, CancelledLoginEndsTheCheck)
     });
     ModalAnswerer answerer;
     runCheck(true);
+    // Cancel at the user name ends the asking: the password is not asked for after it.
     const QList<ModalAnswerer::Seen>& seen = answerer.seen();
-    ASSERT_EQ(seen.size(), 3);
-    EXPECT_EQ(seen[2].text, QStringLiteral("Update check failed"));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].text, QStringLiteral("Username:"));
+    EXPECT_EQ(seen[1].text, QStringLiteral("Update check failed"));
     EXPECT_EQ(server.requests().size(), 1);
 }
 
@@ -849,6 +862,94 @@ TEST_F(UpdateCheckTest, TheStagingLoginWentToTheHostARedirectReached)
     ASSERT_EQ(answerer.seen().size(), 2);
     EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update check failed"));
     EXPECT_EQ(answerer.seen()[1].text, QStringLiteral("Update Error!"));
+}
+
+// The check by hand and the updater's own check both meet the login request while the user is being asked:
+// one answer serves both, and each sends its request again with the login.
+TEST_F(UpdateCheckTest, OneLoginAnswersEveryCheckThatWaitsForIt)
+{
+    const QByteArray expected = "Basic " + QByteArray("tester:s3cret").toBase64();
+    server.setResponder([&expected](const LocalHttpServer::Request& request) {
+        if (request.header("Authorization") != expected)
+            return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+        return LocalHttpServer::reply(200, feed(item("1.0.9")));
+    });
+    GSettings().setValue(FeedUpdater::FeedUrlKey, QString::fromLatin1(server.base() + "/feed.xml"));
+    QSignalSpy checked(check(), &WindowsUpdater::checkFinished);
+    QSignalSpy updated(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("tester"));
+    answerer.answer(QStringLiteral("s3cret"));
+    updater->checkForUpdatesMenuItem();
+    FeedUpdater::sharedUpdater()->checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checked.isEmpty() && !updated.isEmpty(); }, 10000));
+
+    QStringList texts;
+    for (const ModalAnswerer::Seen& seen : answerer.seen())
+        texts.append(seen.text);
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts.mid(0, 2), (QStringList{QStringLiteral("Username:"), QStringLiteral("Password:")}));
+    EXPECT_TRUE(texts.contains(QStringLiteral("No new updates available")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("You're up to date!")));
+    ASSERT_EQ(server.requests().size(), 4);
+    int withLogin = 0;
+    for (const LocalHttpServer::Request& request : server.requests())
+        withLogin += request.header("Authorization") == expected ? 1 : 0;
+    EXPECT_EQ(withLogin, 2);
+}
+
+// The login the user gave goes with the request sent again to the service; a redirect from there to another
+// port does not take it along, and the user is not asked there.
+TEST_F(UpdateCheckTest, TheLoginGivenStaysBehindWhenTheServiceSendsTheRequestOn)
+{
+    const QByteArray expected = "Basic " + QByteArray("tester:s3cret").toBase64();
+    LocalHttpServer other;
+    other.setResponder(
+        [](const LocalHttpServer::Request&) { return LocalHttpServer::reply(200, feed(item("1.0.9"))); });
+    server.setResponder([&expected, &other](const LocalHttpServer::Request& request) {
+        if (request.header("Authorization") != expected)
+            return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+        return LocalHttpServer::reply(307, {}, "Location: " + other.base() + "/feed.xml\r\n");
+    });
+    ModalAnswerer answerer;
+    answerer.answer(QStringLiteral("tester"));
+    answerer.answer(QStringLiteral("s3cret"));
+    runCheck(true);
+
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[1].header("Authorization"), expected);
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_TRUE(other.requests()[0].requestLine.startsWith("POST /feed.xml "));
+    EXPECT_TRUE(other.requests()[0].header("Authorization").isEmpty());
+    ASSERT_EQ(answerer.seen().size(), 3);
+    EXPECT_EQ(answerer.seen()[2].text, QStringLiteral("No new updates available"));
+}
+
+// The login is asked for over the window the user works in, modal to it alone. Closed meanwhile, the window
+// takes the prompt with it: the check ends as if the login had been cancelled, and nothing stored changes.
+TEST_F(UpdateCheckTest, APromptGoneWithItsWindowEndsTheCheck)
+{
+    GSettings().setStagingUser(QStringLiteral("tester"));
+    GSettings().setStagingPassword(QStringLiteral("old"));
+    server.setResponder([](const LocalHttpServer::Request&) {
+        return LocalHttpServer::reply(401, "denied", "WWW-Authenticate: Basic realm=\"staging\"\r\n");
+    });
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QStringList seen;
+    const auto watch = watchLogin(seen, [window = QPointer<QWidget>(window)](QInputDialog* input) {
+        EXPECT_EQ(input->parentWidget(), window.data());
+        EXPECT_EQ(input->windowModality(), Qt::WindowModal);
+        if (window)
+            window->close();
+    });
+    runCheck(true);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Username:"), QStringLiteral("Update check failed")}));
+    EXPECT_EQ(GSettings().stagingUser(), QStringLiteral("tester"));
+    EXPECT_EQ(GSettings().stagingPassword(), QStringLiteral("old"));
 }
 
 TEST_F(UpdateCheckTest, CertificateErrorsFailTheCheck)
@@ -1070,7 +1171,9 @@ TEST(FeedUpdater, RefusesAFeedThatIsNeitherHttpsNorLocal)
     QSignalSpy finished(FeedUpdater::sharedUpdater(), &FeedUpdater::checkFinished);
     ModalAnswerer answerer;
     FeedUpdater::sharedUpdater()->checkForUpdates();
-    ASSERT_EQ(finished.size(), 1);
+    // The check ends with its box, once the user has read it.
+    ASSERT_TRUE(QTest::qWaitFor([&finished] { return !finished.isEmpty(); }, 5000));
+    EXPECT_EQ(finished.size(), 1);
     ASSERT_EQ(answerer.seen().size(), 1);
     EXPECT_EQ(answerer.seen()[0].text, QStringLiteral("Update Error!"));
     QSettings().clear();

@@ -6,8 +6,10 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/updates/StagingLogin.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -37,6 +39,8 @@ FeedReader::FeedReader(QNetworkReply* reply, QObject* parent)
     mDeadlineMs = gDeadlineMs;
     mAskedMs = StagingLogin::askedMs();
     mDeadline.start(mDeadlineMs);
+    // Redirects and the request sent again with the login go through the same manager.
+    connect(reply->manager(), &QNetworkAccessManager::authenticationRequired, this, &FeedReader::loginRequired);
     watch(reply);
 }
 
@@ -103,6 +107,18 @@ void FeedReader::replyFinished()
     mEnded = true;
     if (mReply->error() == QNetworkReply::NoError)
         read();
+    if (mLogin != Login::None && mReply->error() == QNetworkReply::AuthenticationRequiredError) {
+        if (mLogin != Login::Asked) {
+            goOnAfterLogin();
+            return;
+        }
+        // Still the user's turn; the deadline goes on being looked at.
+        mAwaitingLogin = true;
+        mEnded = false;
+        return;
+    }
+    // Answered by the network layer after all, or ended otherwise: an answer still to come changes nothing.
+    mLogin = Login::None;
     if (mTooLarge) {
         deliver(AppCastFeed::failed(AppCastFeed::TooLarge));
         return;
@@ -128,6 +144,46 @@ void FeedReader::replyFinished()
     }));
 }
 
+void FeedReader::loginRequired(QNetworkReply* reply, QAuthenticator* authenticator)
+{
+    if (reply != mReply || StagingLogin::answer(reply, authenticator) != StagingLogin::Answer::Ask)
+        return;
+    // Asked once a request: the user's answer, or the one still to come, is this request's.
+    if (mLogin != Login::None)
+        return;
+    mLogin = Login::Asked;
+    StagingLogin::ask(this, [this](bool given) { loginAnswered(given); });
+}
+
+void FeedReader::loginAnswered(bool given)
+{
+    if (mLogin != Login::Asked)
+        return;
+    mLogin = given ? Login::Given : Login::Refused;
+    // Otherwise the reply has yet to end with its authentication error, and goes on from there.
+    if (mAwaitingLogin)
+        goOnAfterLogin();
+}
+
+void FeedReader::goOnAfterLogin()
+{
+    const bool given = mLogin == Login::Given;
+    mLogin = Login::None;
+    mAwaitingLogin = false;
+    if (!given) {
+        mEnded = true;
+        deliver(AppCastFeed::failed(AppCastFeed::NoXml));
+        return;
+    }
+    QNetworkReply* refused = mReply;
+    refused->disconnect(this);
+    refused->deleteLater();
+    // The page that came with the refusal is no part of the feed.
+    mBody.clear();
+    mEnded = false;
+    watch(UpdateUrls::resend(refused, StagingLogin::authorization()));
+}
+
 void FeedReader::deadlinePassed()
 {
     // Once the last reply has ended, all that is left is the parse on this machine.
@@ -147,6 +203,9 @@ void FeedReader::deadlinePassed()
         return;
     }
     mTimedOut = true;
+    // A reply that waits for the login has ended; the answer, should it still come, changes nothing.
+    mLogin = Login::None;
+    mAwaitingLogin = false;
     GDebug(WARN, "FeedReader") << "update feed request ended, no whole answer within" << mDeadlineMs
                                << "ms:" << GUrlProvider::shownAddress(mReply->url());
     // Its finished() comes from inside abort(), and ends the read as a failed request.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+class QAuthenticator;
 class QNetworkReply;
 
 namespace vx {
@@ -26,6 +27,10 @@ namespace vx {
 // The whole read, redirects included, ends after kDeadlineMs: a server that drips its answer, sends
 // nothing, or whose answer the network layer never finishes (a compressed bomb) then counts as no feed,
 // and timedOut() says so. The time the user takes to answer the staging login is not counted.
+//
+// A request for the staging login that the user is to answer (StagingLogin) ends the request with its
+// authentication error; the reader then waits for the user's answer and sends the request again with the
+// login, or, when none is given, ends with that error.
 //
 // done() comes once; the reader and its reply delete themselves after it, and with the reader's parent.
 // The parse stops when the reader goes or the program's event loop ends.
@@ -57,7 +62,19 @@ signals:
     void done(vx::FeedReader* reader, const vx::AppCastFeed& feed);
 
 private:
+    enum class Login
+    {
+        None,    // not asked for
+        Asked,   // the user is answering
+        Given,   // the user gave it
+        Refused, // the user gave none
+    };
+
     void watch(QNetworkReply* reply);
+    void loginRequired(QNetworkReply* reply, QAuthenticator* authenticator);
+    void loginAnswered(bool given);
+    // The request sent again with the login once the user gave it, or the read ended without.
+    void goOnAfterLogin();
     void read();
     void replyFinished();
     void deliver(const AppCastFeed& feed);
@@ -70,6 +87,9 @@ private:
     QString mRefusal;
     bool mTooLarge = false;
     bool mEnded = false;
+    Login mLogin = Login::None;
+    // The reply ended for want of the login, and waits for the user's answer.
+    bool mAwaitingLogin = false;
     // Shared with the parse, which may outlive the reader.
     std::shared_ptr<std::atomic<bool>> mStop = std::make_shared<std::atomic<bool>>(false);
     bool mTimedOut = false;

@@ -10,7 +10,6 @@
 #include "qel_tools/updates/DownloadDialog.h"
 #include "qel_tools/updates/Ed25519Signature.h"
 #include "qel_tools/updates/FeedReader.h"
-#include "qel_tools/updates/StagingLogin.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
@@ -51,7 +50,6 @@ FeedUpdater::FeedUpdater(QObject* parent)
     : QObject(parent)
     , mNetwork(new BoundedNetworkAccess(this))
 {
-    connect(mNetwork, &QNetworkAccessManager::authenticationRequired, this, &FeedUpdater::authenticationRequired);
     mPeriodicCheck.setInterval(CheckIntervalMs);
     connect(&mPeriodicCheck, &QTimer::timeout, this, [this] {
         if (GSettings().autoUpdatesEnabled())
@@ -92,28 +90,29 @@ QUrl FeedUpdater::feedUrl() const
 
 void FeedUpdater::fetch(bool interactive)
 {
+    const CheckEnd end = checkEnd();
     const QUrl url = feedUrl();
     if (!url.isValid() || !GUrlProvider::isSecureOrLoopback(url)) {
         GDebug(WARN, "FeedUpdater") << "update feed refused, it is neither HTTPS nor local:"
                                     << GUrlProvider::shownAddress(url);
         if (interactive)
-            showFailure(UpdateUrls::refusalOf(url));
-        emit checkFinished();
+            end.keepUntilGone(showFailure(UpdateUrls::refusalOf(url)));
         return;
     }
     QNetworkRequest request = UpdateUrls::request(url);
     request.setAttribute(InteractiveAttribute, interactive);
     auto* reader = new FeedReader(mNetwork->get(request), this);
-    connect(reader, &FeedReader::done, this, &FeedUpdater::feedRead);
+    connect(reader, &FeedReader::done, this,
+            [this, end](FeedReader* done, const AppCastFeed& feed) { feedRead(done, feed, end); });
 }
 
-void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
+void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed, const CheckEnd& end)
 {
     const QNetworkReply* reply = reader->reply();
     const bool interactive = reply->request().attribute(InteractiveAttribute).toBool();
     if (reader->timedOut()) {
         if (interactive)
-            GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()));
+            end.keepUntilGone(GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText())));
     } else if (feed.status() != AppCastFeed::Ok) {
         const bool unreachable = GUrlProvider::isUnreachable(reply);
         QString details = reader->refusal();
@@ -130,45 +129,44 @@ void FeedUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
                          "any update feed needs.");
         GDebug(WARN, "FeedUpdater") << "update feed failed:" << details;
         if (interactive)
-            showFailure(details, unreachable);
+            end.keepUntilGone(showFailure(details, unreachable));
     } else {
-        showFeed(feed, interactive);
+        showFeed(feed, interactive, end);
     }
-    emit checkFinished();
 }
 
 void FeedUpdater::offerFeed(const AppCastFeed& feed, bool interactive)
 {
-    showFeed(feed, interactive);
-    emit checkFinished();
+    showFeed(feed, interactive, checkEnd());
 }
 
-void FeedUpdater::showFeed(const AppCastFeed& feed, bool interactive)
+CheckEnd FeedUpdater::checkEnd()
+{
+    return CheckEnd(this, [this] { emit checkFinished(); });
+}
+
+void FeedUpdater::showFeed(const AppCastFeed& feed, bool interactive, const CheckEnd& end)
 {
     if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
         if (interactive || !GSettings().updaterSkippedVersions().contains(newest->version))
-            offer(*newest);
+            offer(*newest, end);
     } else if (interactive) {
-        GMessageBox::information(tr("You're up to date!"), tr("%1 %2 is currently the newest version available.")
-                                                               .arg(QGuiApplication::applicationDisplayName(),
-                                                                    QCoreApplication::applicationVersion()));
+        end.keepUntilGone(
+            GMessageBox::information(tr("You're up to date!"), tr("%1 %2 is currently the newest version available.")
+                                                                   .arg(QGuiApplication::applicationDisplayName(),
+                                                                        QCoreApplication::applicationVersion())));
     }
 }
 
-void FeedUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
-{
-    StagingLogin::answer(reply, authenticator);
-}
-
-void FeedUpdater::showFailure(const QString& details, bool unreachable)
+GMessageBox* FeedUpdater::showFailure(const QString& details, bool unreachable)
 {
     const Error error(tr("An error occurred in retrieving update information. Please try again later."));
-    GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
-                                       : tr("Update Error!"),
-                           error, details);
+    return GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
+                                              : tr("Update Error!"),
+                                  error, details);
 }
 
-void FeedUpdater::offer(const AppCastFeed::Item& item)
+void FeedUpdater::offer(const AppCastFeed::Item& item, const CheckEnd& end)
 {
     // One offer at a time: a second check that ends while the user decides adds nothing.
     if (mOffering)
@@ -190,33 +188,38 @@ void FeedUpdater::offer(const AppCastFeed::Item& item)
     box->setDefaultButton(download);
     // However the box goes (answered, or with its window).
     connect(box, &QObject::destroyed, this, [this] { mOffering = false; });
+    end.keepUntilGone(box);
+    // The window the box was asked over: the box itself, answered, may still be the active window.
+    const QPointer<QWidget> over = box->parentWidget();
     box->openAnswered(
-        [this, box, download, skip, item](int) {
+        [this, box, download, skip, item, over, end](int) {
             if (box->clickedButton() == download)
-                downloadUpdate(item);
+                downloadUpdate(item, over, end);
             else if (box->clickedButton() == skip)
                 GSettings().addSkippedVersion(item.version);
         },
         this);
 }
 
-void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item)
+void FeedUpdater::downloadUpdate(const AppCastFeed::Item& item, QWidget* over, const CheckEnd& end)
 {
     emit downloadRequested(item.downloadUrl, item.signature, item.version);
     // The feed names the file and its signature; the key that must have made the signature is ours.
     auto* dialog = new DownloadDialog(item.downloadUrl, Ed25519Signature::updatePublicKey(), item.signature,
-                                      item.length, GMessageBox::windowFor(nullptr));
+                                      item.length, over);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    end.keepUntilGone(dialog);
     const QString version = item.version;
-    connect(dialog, &QDialog::finished, this, [dialog, version](int result) {
+    connect(dialog, &QDialog::finished, this, [dialog, version, over, end](int result) {
         if (result != QDialog::Accepted)
             return;
-        auto* saved = new GMessageBox(GMessageBox::Information, GMessageBox::windowFor(dialog));
+        auto* saved = new GMessageBox(GMessageBox::Information, over);
         saved->setMessage(tr("Update downloaded"),
                           tr("%1 %2 was saved to %3. Quit %1 and install it from there.")
                               .arg(QGuiApplication::applicationDisplayName(), shownVersion(version),
                                    ServerText::shownPath(dialog->savedPath())));
         saved->setPlainTexts();
+        end.keepUntilGone(saved);
         saved->openAnswered();
     });
     dialog->open();

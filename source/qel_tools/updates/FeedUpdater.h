@@ -1,19 +1,19 @@
 #pragma once
 
 #include "qel_tools/updates/AppCastFeed.h"
+#include "qel_tools/updates/CheckEnd.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 
-#include <QAuthenticator>
 class QNetworkAccessManager;
-#include <QNetworkReply>
 
 namespace vx {
 
 class FeedReader;
+class GMessageBox;
 
 // Our own updater, the one the update check hands a newer version to. It fetches the feed named by
 // the setting "SUFeedURL" (over HTTPS, or from this machine for a local service; FeedReader reads it,
@@ -53,24 +53,25 @@ public:
 signals:
     // The user chose to download this version.
     void downloadRequested(const QString& url, const QString& signature, const QString& version);
-    // A check has ended, whatever its outcome (for callers that wait on it).
+    // A check has ended, whatever its outcome: its boxes answered, a download chosen ended (for callers that
+    // wait on it).
     void checkFinished();
-
-private slots:
-    void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
 
 private:
     explicit FeedUpdater(QObject* parent);
 
     void fetch(bool interactive);
-    void feedRead(FeedReader* reader, const AppCastFeed& feed);
+    // The end of a check starting now: checkFinished.
+    CheckEnd checkEnd();
+    void feedRead(FeedReader* reader, const AppCastFeed& feed, const CheckEnd& end);
     // The newest version of a feed that was read, or that there is none.
-    void showFeed(const AppCastFeed& feed, bool interactive);
+    void showFeed(const AppCastFeed& feed, bool interactive, const CheckEnd& end);
     // details: why the request failed, after the failure's text; unreachable: it never reached the
     // update service, and the box says so first.
-    void showFailure(const QString& details = QString(), bool unreachable = false);
-    void offer(const AppCastFeed::Item& item);
-    void downloadUpdate(const AppCastFeed::Item& item);
+    GMessageBox* showFailure(const QString& details = QString(), bool unreachable = false);
+    void offer(const AppCastFeed::Item& item, const CheckEnd& end);
+    // over: the window the offer was shown over, which the download and its box are modal to.
+    void downloadUpdate(const AppCastFeed::Item& item, QWidget* over, const CheckEnd& end);
 
     QNetworkAccessManager* mNetwork = nullptr;
     QTimer mPeriodicCheck;

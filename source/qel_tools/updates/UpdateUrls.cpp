@@ -47,14 +47,32 @@ QUrl UpdateUrls::nextAddress(const QNetworkReply* reply, int& redirectsLeft, QSt
     return next;
 }
 
+namespace {
+
+QNetworkReply* send(const QNetworkReply* reply, const QNetworkRequest& request, bool keepMethod)
+{
+    if (keepMethod && reply->operation() == QNetworkAccessManager::PostOperation)
+        return reply->manager()->post(request, QByteArray());
+    return reply->manager()->get(request);
+}
+
+} // namespace
+
 QNetworkReply* UpdateUrls::follow(const QNetworkReply* reply, const QUrl& address)
 {
     QNetworkRequest request = reply->request();
     request.setUrl(address);
+    // A null value takes the header off.
+    request.setRawHeader(kLoginHeader, QByteArray());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->operation() == QNetworkAccessManager::PostOperation && (status == 307 || status == 308))
-        return reply->manager()->post(request, QByteArray());
-    return reply->manager()->get(request);
+    return send(reply, request, status == 307 || status == 308);
+}
+
+QNetworkReply* UpdateUrls::resend(const QNetworkReply* reply, const QByteArray& authorization)
+{
+    QNetworkRequest request = reply->request();
+    request.setRawHeader(kLoginHeader, authorization);
+    return send(reply, request, true);
 }
 
 } // namespace vx

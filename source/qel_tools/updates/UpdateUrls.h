@@ -18,6 +18,8 @@ class UpdateUrls
 public:
     // A real service redirects once or twice (to its mirror, to a signed address).
     static constexpr int kMaxRedirects = 5;
+    // The header that carries a login.
+    static constexpr char kLoginHeader[] = "Authorization";
     // Whether the reply's answer is a redirect (its body is none of the file's or the feed's).
     static bool isRedirect(const QNetworkReply* reply);
 
@@ -31,8 +33,12 @@ public:
     // when the address breaks the rule or no redirect is left.
     static QUrl nextAddress(const QNetworkReply* reply, int& redirectsLeft, QString* refusal);
     // The reply's request sent again, to address, as its redirect asks: 307 and 308 keep the method (and
-    // the empty body the update requests send), the others turn it into a GET.
+    // the empty body the update requests send), the others turn it into a GET. A login the request carried
+    // stays behind: the address it was given for is the one that asked.
     static QNetworkReply* follow(const QNetworkReply* reply, const QUrl& address);
+    // The reply's request sent again as it was, to its address by its method, with the login it asked for
+    // (the header "Authorization").
+    static QNetworkReply* resend(const QNetworkReply* reply, const QByteArray& authorization);
 };
 
 } // namespace vx

@@ -7,9 +7,9 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/updates/AppCastFeed.h"
+#include "qel_tools/updates/CheckEnd.h"
 #include "qel_tools/updates/FeedReader.h"
 #include "qel_tools/updates/SparkleAutoUpdater.h"
-#include "qel_tools/updates/StagingLogin.h"
 #include "qel_tools/updates/UpdateUrls.h"
 #include "qel_tools/widgets/GMessageBox.h"
 
@@ -24,8 +24,7 @@ WindowsUpdater::WindowsUpdater(QObject* parent)
     : QObject(parent)
     , mNetwork(new BoundedNetworkAccess(this))
 {
-    // TLS errors are left to fail their request: nothing here ignores them.
-    connect(mNetwork, &QNetworkAccessManager::authenticationRequired, this, &WindowsUpdater::authenticationRequired);
+    // TLS errors are left to fail their request: nothing here ignores them; a login is FeedReader's.
 }
 
 WindowsUpdater::~WindowsUpdater()
@@ -62,11 +61,9 @@ void WindowsUpdater::startNetworkRequest(bool queryOnly, bool interactiveMode, b
     if (!GUrlProvider::isSecureOrLoopback(url)) {
         GDebug(WARN, "WindowsUpdater") << "update check refused, it is neither HTTPS nor local:"
                                        << GUrlProvider::shownAddress(url);
-        if (!queryOnly) {
-            showFeed(AppCastFeed::failed(AppCastFeed::NoXml), showSkippedUpdates, interactiveMode,
-                     UpdateUrls::refusalOf(url), false);
-            emit checkFinished();
-        }
+        if (!queryOnly)
+            endAfter(showFeed(AppCastFeed::failed(AppCastFeed::NoXml), showSkippedUpdates, interactiveMode,
+                              UpdateUrls::refusalOf(url), false));
         return;
     }
     QNetworkRequest request = UpdateUrls::request(url);
@@ -91,17 +88,22 @@ void WindowsUpdater::feedRead(FeedReader* reader, const AppCastFeed& feed)
     if (request.attribute(InteractiveModeAttribute).toBool())
         setBusy(false);
     if (reader->timedOut()) {
-        if (request.attribute(InteractiveModeAttribute).toBool())
-            GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()));
-        emit checkFinished();
+        endAfter(request.attribute(InteractiveModeAttribute).toBool()
+                     ? GMessageBox::showError(FeedReader::timedOutHeading(), Error(reader->timedOutText()))
+                     : nullptr);
         return;
     }
     QString failure = reader->refusal();
     if (failure.isEmpty() && feed.status() == AppCastFeed::NoXml && reply->error() != QNetworkReply::NoError)
         failure = ServerText::failureOf(reply);
-    showFeed(feed, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
-             request.attribute(InteractiveModeAttribute).toBool(), failure, GUrlProvider::isUnreachable(reply));
-    emit checkFinished();
+    endAfter(showFeed(feed, request.attribute(ShowSkippedUpdatesAttribute).toBool(),
+                      request.attribute(InteractiveModeAttribute).toBool(), failure,
+                      GUrlProvider::isUnreachable(reply)));
+}
+
+void WindowsUpdater::endAfter(QObject* box)
+{
+    CheckEnd(this, [this] { emit checkFinished(); }).keepUntilGone(box);
 }
 
 void WindowsUpdater::setBusy(bool busy)
@@ -113,13 +115,8 @@ void WindowsUpdater::setBusy(bool busy)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void WindowsUpdater::authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
-{
-    StagingLogin::answer(reply, authenticator);
-}
-
-void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode,
-                              const QString& details, bool unreachable)
+GMessageBox* WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode,
+                                      const QString& details, bool unreachable)
 {
     if (feed.status() != AppCastFeed::Ok) {
         // A request refused, failed, or that reached no server brought no feed that could be read: why it
@@ -128,7 +125,7 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
         if (failed)
             GDebug(WARN, "WindowsUpdater") << "update check failed:" << details;
         if (!interactiveMode)
-            return;
+            return nullptr;
         QString reason;
         switch (feed.status()) {
         case AppCastFeed::NoXml:
@@ -155,23 +152,25 @@ void WindowsUpdater::showFeed(const AppCastFeed& feed, bool showSkippedUpdates, 
         }
         if (!failed)
             GDebug(WARN, "WindowsUpdater") << "update check failed:" << reason << details;
-        GMessageBox::showError(unreachable ? tr("Could not reach the update server. Check your network connection.")
-                                           : tr("Update check failed"),
-                               Error(failed ? details : reason), failed ? QString() : details);
-        return;
+        return GMessageBox::showError(unreachable
+                                          ? tr("Could not reach the update server. Check your network connection.")
+                                          : tr("Update check failed"),
+                                      Error(failed ? details : reason), failed ? QString() : details);
     }
 
     if (const AppCastFeed::Item* newest = feed.newestAfter(QCoreApplication::applicationVersion())) {
         if (!showSkippedUpdates && GSettings().updaterSkippedVersions().contains(newest->version))
-            return;
-        // NOLINTNEXTLINE(bugprone-unused-raii): constructing the updater is the whole hand-over.
+            return nullptr;
+        // Constructing the updater is the whole hand-over; the updater says when its offer has ended.
+        // NOLINTNEXTLINE(bugprone-unused-raii)
         SparkleAutoUpdater(getUpdateUrl().toString(QUrl::FullyEncoded), feed, interactiveMode);
-        return;
+        return nullptr;
     }
-    if (interactiveMode)
-        GMessageBox::information(
-            tr("No new updates available"),
-            tr("There are no new updates available for %1").arg(QGuiApplication::applicationDisplayName()));
+    if (!interactiveMode)
+        return nullptr;
+    return GMessageBox::information(
+        tr("No new updates available"),
+        tr("There are no new updates available for %1").arg(QGuiApplication::applicationDisplayName()));
 }
 
 } // namespace vx

@@ -8,13 +8,12 @@
 #include <QObject>
 #include <QUrl>
 
-#include <QAuthenticator>
 class QNetworkAccessManager;
-#include <QNetworkReply>
 
 namespace vx {
 
 class FeedReader;
+class GMessageBox;
 
 // The update check: posts to the update service, reads the app cast it answers (FeedReader: bounded,
 // parsed off the window's thread), and hands a newer version to the updater. Each request carries its
@@ -39,11 +38,9 @@ public:
     void queryOnly() override;
 
 signals:
-    // A check other than a query has ended, whatever its outcome (for callers that wait on it).
+    // A check other than a query has ended, whatever its outcome, its box answered (for callers that wait
+    // on it). A check that handed a newer version to the updater has ended: the updater's offer follows.
     void checkFinished();
-
-public slots:
-    void authenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator);
 
 private:
     void startNetworkRequest(bool queryOnly, bool interactiveMode, bool showSkippedUpdates);
@@ -51,8 +48,11 @@ private:
     // details: why the request was refused or failed (empty when neither), the box's reason; when it
     // never reached the update service (unreachable), the box says so first and gives details after
     // the feed's reason.
-    void showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode, const QString& details,
-                  bool unreachable);
+    // The box shown, if any.
+    GMessageBox* showFeed(const AppCastFeed& feed, bool showSkippedUpdates, bool interactiveMode,
+                          const QString& details, bool unreachable);
+    // checkFinished once `box` is gone, or at once without one.
+    void endAfter(QObject* box);
 
     // The busy pointer, shown while one or more checks by hand run.
     void setBusy(bool busy);
