@@ -524,6 +524,11 @@ TEST(GMessageBox, ABoxOpensOverItsWindowAndLeavesTheOtherWindowsUsable)
         {"showError from an ended dialog",
          [&] { GMessageBox::showError(QStringLiteral("Failed"), Error(QStringLiteral("x")), {}, ended); }},
         {"critical", [&] { GMessageBox::critical(QStringLiteral("No more textures supported"), QString(), inside); }},
+        {"about no widget while an ended dialog is still the active window",
+         [&] {
+             QApplication::setActiveWindow(ended);
+             GMessageBox::critical(QStringLiteral("Update downloaded"), QString());
+         }},
         {"question", [&] { GMessageBox::question(QStringLiteral("Replace?"), QString(), inside); }},
         {"constructed", [&] { (new GMessageBox(GMessageBox::Information, inside))->openAnswered(); }},
         {"no browser", [&] { GMessageBox::openWebPage(page, inside); }},

@@ -117,16 +117,24 @@ void showForCopying(QWidget* parent, const QString& text, const QString& lead, c
     });
 }
 
+// The nearest shown window `window` belongs to: itself, or for one gone from the screen (a dialog that has
+// ended and deletes itself) the window it was shown over. Null when none is shown.
+QWidget* shownWindow(QWidget* window)
+{
+    while (window && !window->isVisible() && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window && window->isVisible() ? window : nullptr;
+}
+
 } // namespace
 
 QWidget* GMessageBox::windowFor(QWidget* widget)
 {
-    if (!widget)
-        return QApplication::activeWindow();
-    QWidget* window = widget->window();
-    while (!window->isVisible() && window->parentWidget())
-        window = window->parentWidget()->window();
-    return window->isVisible() ? window : QApplication::activeWindow();
+    if (QWidget* window = widget ? shownWindow(widget->window()) : nullptr)
+        return window;
+    // The window system may still call a dialog that has just ended the active window: a box opened over
+    // it would go with it.
+    return shownWindow(QApplication::activeWindow());
 }
 
 GMessageBox::GMessageBox(MessageType type, QWidget* parent)

@@ -37,7 +37,7 @@ public:
 
     // The window a box or dialog about `widget` opens over: the widget's window, or when that is hidden
     // (a dialog that has ended, one not yet shown) the nearest shown window it belongs to; the active
-    // window when `widget` is null or on no shown window.
+    // window (or the shown window it belongs to) when `widget` is null or on no shown window.
     static QWidget* windowFor(QWidget* widget);
 
     // The informative text always gets a trailing line break, which keeps it off the buttons. A run of
