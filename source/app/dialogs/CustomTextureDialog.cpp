@@ -93,9 +93,8 @@ void CustomTextureDialog::addTexture(Material* material)
     GFileDialog::openOpenFileName(
         this, tr("Select texture"), TextureImportFolder::startFolder(modelFile), TextureImportFolder::fileFilter(),
         [this, material](const QString& chosen) {
-            // Gone on with once the chooser's key has been handled: a box opened
-            // within it leaves the chooser's completion list to pop up later, over
-            // whatever window the user is in by then.
+            // Gone on with once the chooser's key has been handled: a box opened within it leaves the
+            // chooser's completion list to pop up later, over whatever window the user is in by then.
             if (!chosen.isEmpty())
                 QTimer::singleShot(0, this, [this, material, chosen] { addChosenTexture(material, chosen); });
         });
