@@ -899,7 +899,7 @@ TEST_F(AppEndToEnd, ADamagedModelIsNamedWithItsCause)
     QSignalSpy added(window, &MainWindow::modelsAdded);
     add->trigger();
     EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
-    EXPECT_EQ(script.answered(), 2);
+    EXPECT_TRUE(script.ranThrough());
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + cut
                                                 + QStringLiteral("\n    the file is cut short: record at offset ")))
@@ -1176,9 +1176,9 @@ TEST_F(AppEndToEnd, ClosingAWindowWhoseRunEndedLeavesTheOtherWindowsRunAndWork)
 }
 
 // A dialog of each kind the program opens itself, left open in one window, and another window's dialog
-// of that kind opened and ended under it; that other window is then closed (Ctrl+W, Ctrl+Q, the window
-// system's close). The window with the dialog open stays (a quit stops there), its dialog answers as
-// before, and its unsaved work is there.
+// of that kind opened and ended under it; that other window, empty or with unsaved work it is told to
+// discard, is then closed (Ctrl+W, Ctrl+Q, the window system's close). The window with the dialog open
+// stays (a quit stops there), its dialog answers as before, and its unsaved work is there.
 TEST_F(AppEndToEnd, ADialogLeftOpenInOneWindowOutlivesTheCloseOfAnotherWhoseDialogEndedFirst)
 {
     struct Kind
@@ -1200,7 +1200,22 @@ TEST_F(AppEndToEnd, ADialogLeftOpenInOneWindowOutlivesTheCloseOfAnotherWhoseDial
             FAIL() << "no command " << text;
         };
     };
+    // The window's own key, as the user presses it in the active window.
+    const auto key = [](int code) {
+        return [code](MainWindow* w) {
+            w->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            QTest::keyClick(w, Qt::Key(code), Qt::ControlModifier);
+        };
+    };
     const QList<Kind> kinds = {
+        {"add model", key(Qt::Key_I)},
+        {"about",
+         [](MainWindow* w) {
+             w->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+             GApplication::instance()->aboutAction()->trigger();
+         }},
         {"texture types", command("&Texture types")},
         {"feedback", command("Send feedback...")},
         {"preferences",
@@ -1210,11 +1225,17 @@ TEST_F(AppEndToEnd, ADialogLeftOpenInOneWindowOutlivesTheCloseOfAnotherWhoseDial
              GApplication::instance()->preferencesAction()->trigger();
          }},
     };
+    // How the first window is closed, and whether it holds unsaved work then.
+    const QList<std::pair<CloseBy, bool>> closes = {{CloseBy::Key, false},          {CloseBy::Quit, false},
+                                                    {CloseBy::WindowSystem, false}, {CloseBy::Key, true},
+                                                    {CloseBy::Quit, true},          {CloseBy::WindowSystem, true}};
     for (const Kind& kind : kinds) {
-        for (const CloseBy by : {CloseBy::Key, CloseBy::Quit, CloseBy::WindowSystem}) {
-            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(int(by)));
+        for (const auto& [by, firstUnsaved] : closes) {
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(int(by)) + (firstUnsaved ? " unsaved" : ""));
             QPointer<MainWindow> first = e2e::newProjectWindow();
             ASSERT_FALSE(first.isNull());
+            if (firstUnsaved)
+                e2e::addModelThroughDialog(first, vxtest::fixtureModel(QStringLiteral("blender_multi_material")));
             QPointer<MainWindow> second = e2e::newProjectWindow();
             ASSERT_FALSE(second.isNull());
             e2e::addModelThroughDialog(second, vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
@@ -1222,8 +1243,11 @@ TEST_F(AppEndToEnd, ADialogLeftOpenInOneWindowOutlivesTheCloseOfAnotherWhoseDial
 
             QPointer<QWidget> firstDialog;
             QPointer<QWidget> secondDialog;
+            vxtest::SeenMessageBox firstPrompt;
             vxtest::ModalScript script;
             script.then([&](QWidget* d) { firstDialog = d; }).then([&](QWidget* d) { secondDialog = d; });
+            if (firstUnsaved)
+                script.then(vxtest::clickMessageBox(QMessageBox::Discard, &firstPrompt));
             ASSERT_NO_FATAL_FAILURE(kind.open(first));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !firstDialog.isNull(); }));
             ASSERT_NO_FATAL_FAILURE(kind.open(second));
@@ -1235,6 +1259,9 @@ TEST_F(AppEndToEnd, ADialogLeftOpenInOneWindowOutlivesTheCloseOfAnotherWhoseDial
             ASSERT_TRUE(QTest::qWaitFor([&] { return firstDialog.isNull() || !firstDialog->isVisible(); }));
             ASSERT_NO_FATAL_FAILURE(closeAsTheUser(first, by));
             EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+            if (firstUnsaved) {
+                EXPECT_EQ(firstPrompt.text, QStringLiteral("The document has been modified."));
+            }
             // A quit stops at the window with the dialog, which it brings forward.
             ASSERT_FALSE(second.isNull());
             ASSERT_FALSE(secondDialog.isNull());

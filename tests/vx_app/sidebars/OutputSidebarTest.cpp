@@ -171,7 +171,7 @@ TEST(OutputSidebar, CancellingTheFolderDialogRunsNothingAndChangesNothing)
         vxtest::ModalScript script;
         script.then(vxtest::cancelFileDialog(&seen));
         b.clickRun();
-        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(script.ranThrough());
         EXPECT_EQ(seen.caption, QStringLiteral("Select output directory"));
         EXPECT_EQ(seen.directory, QDir(remembered.isEmpty() ? documents : remembered).absolutePath());
         EXPECT_EQ(b.project->undoStack()->count(), 0);

@@ -205,7 +205,7 @@ TEST_F(ProjectWindowCommands, FailedFilesShowOneWarningAndTheOthersStayAddedUnse
     ModalScript script;
     script.then(okInBox(&title, &seen));
     ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {obj, cube()}));
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(script.ranThrough());
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
     EXPECT_EQ(seen.informativeText,
               QStringLiteral("Failed to add following files:\n\n%1\n\n(Only FBX model files supported)\n").arg(obj));
@@ -242,7 +242,7 @@ TEST_F(ProjectWindowCommands, ModelsAreReadOffTheWindowThreadWhichKeepsHandlingE
     ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
     EXPECT_FALSE(window->isAddingModels());
     EXPECT_EQ(modelPaths(*window), QStringList{cube()});
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(script.ranThrough());
     EXPECT_EQ(seen.text, QStringLiteral("Some files could not be added."));
     EXPECT_TRUE(seen.informativeText.startsWith(QStringLiteral("Failed to add following files:\n\n") + pipe
                                                 + QStringLiteral("\n    ")))
@@ -576,7 +576,7 @@ TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOn
         ModalScript script;
         script.then(vxtest::cancelFileDialog(&seen));
         window->selectAndAddModels();
-        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(script.ranThrough());
     }
     EXPECT_EQ(seen.caption, QStringLiteral("Select one or more 3d model files"));
     EXPECT_EQ(seen.nameFilters, QStringList{QStringLiteral("3D Models (*.fbx)")});
@@ -603,7 +603,7 @@ TEST_F(ProjectWindowCommands, TheAddDialogOpensInTheFolderOfTheLastAddedModel)
     ModalScript script;
     script.then(vxtest::cancelFileDialog(&seen));
     window->selectAndAddModels();
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(script.ranThrough());
     EXPECT_EQ(QDir(seen.directory), QDir(QFileInfo(multiMaterial()).absolutePath()));
 }
 
@@ -708,7 +708,7 @@ TEST_F(ProjectWindowCommands, FailedSaveShowsACriticalErrorAndTheProjectStaysMod
     // A file where the folder would have to be.
     QFile(folder.filePath(QStringLiteral("blocker"))).open(QIODevice::WriteOnly);
     EXPECT_FALSE(window->saveFile(folder.filePath(QStringLiteral("blocker/project.vx3d"))));
-    EXPECT_EQ(script.answered(), 1);
+    EXPECT_TRUE(script.ranThrough());
     EXPECT_EQ(seen.text, QStringLiteral("The project could not be saved."));
     EXPECT_FALSE(seen.informativeText.trimmed().isEmpty());
     EXPECT_TRUE(window->isModified());

@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,8 +388,10 @@ TEST(ProjectWindow, TitlesNameTheProjectAndMarkItsChangesThroughNewModifiedAndSa
         script.then(vxtest::typeIntoFileDialog(saved, &offered));
         second->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+        QSignalSpy saveEnded(second.data(), &GMainWindow::saveEnded);
         QTest::keyClick(second, Qt::Key_S, Qt::ControlModifier);
-        EXPECT_EQ(script.answered(), 1);
+        EXPECT_TRUE(script.ranThrough());
+        EXPECT_TRUE(!saveEnded.isEmpty() || saveEnded.wait());
     }
     EXPECT_EQ(offered.fileName, QStringLiteral("Untitled 2.vx3d"));
     EXPECT_EQ(second->fileName(), saved);
