@@ -52,7 +52,11 @@ ModalScript& ModalScript::then(Step step)
 
 bool ModalScript::ranThrough(int timeoutMs) const
 {
-    return QTest::qWaitFor([this] { return mNext >= mSteps.size(); }, timeoutMs);
+    if (!QTest::qWaitFor([this] { return mNext >= mSteps.size(); }, timeoutMs))
+        return false;
+    // What the last answer posted (a file dialog's answer goes on from the event loop) is handled too.
+    QCoreApplication::processEvents();
+    return true;
 }
 
 bool ModalScript::answer(QWidget* modal)

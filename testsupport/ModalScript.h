@@ -38,7 +38,8 @@ public:
     int answered() const { return mNext; }
     int steps() const { return int(mSteps.size()); }
     // Runs the event loop until every step has been taken: a flow whose dialogs run no loop of their own
-    // returns before they are answered. False when they were not all taken in time.
+    // returns before they are answered. The events the last answer posted are handled too. False when
+    // they were not all taken in time.
     bool ranThrough(int timeoutMs = 30000) const;
 
 private:

@@ -19,7 +19,6 @@
 
 #include <QSet>
 #include <QStandardItemModel>
-#include <QTimer>
 
 #include <utility>
 
@@ -90,14 +89,11 @@ void CustomTextureDialog::addTexture(Material* material)
     GraphicsModelFile* modelFile = material ? material->modelFile() : nullptr;
     if (!project || !modelFile)
         return;
-    GFileDialog::openOpenFileName(
-        this, tr("Select texture"), TextureImportFolder::startFolder(modelFile), TextureImportFolder::fileFilter(),
-        [this, material](const QString& chosen) {
-            // Gone on with once the chooser's key has been handled: a box opened within it leaves the
-            // chooser's completion list to pop up later, over whatever window the user is in by then.
-            if (!chosen.isEmpty())
-                QTimer::singleShot(0, this, [this, material, chosen] { addChosenTexture(material, chosen); });
-        });
+    GFileDialog::openOpenFileName(this, tr("Select texture"), TextureImportFolder::startFolder(modelFile),
+                                  TextureImportFolder::fileFilter(), [this, material](const QString& chosen) {
+                                      if (!chosen.isEmpty())
+                                          addChosenTexture(material, chosen);
+                                  });
 }
 
 void CustomTextureDialog::addChosenTexture(Material* material, const QString& chosen)

@@ -97,10 +97,16 @@ QFileDialog* openDialog(const DialogRequest& request, std::function<void(const Q
     auto* dialog = new FileDialog(request, localStart(request));
     setUp(*dialog, request);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The answer is posted: the dialog is still handling the key or click that ended it, and a dialog
+    // opened from the answer at once would get the rest of it (the name field's completion list popping
+    // up later over whatever window the user is in by then).
+    QObject* context = request.parent ? static_cast<QObject*>(request.parent) : QCoreApplication::instance();
     QObject::connect(
-        dialog, &QDialog::finished, request.parent ? static_cast<QObject*>(request.parent) : dialog,
-        [dialog, answered = std::move(answered)](int result) {
-            answered(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>());
+        dialog, &QDialog::finished, context,
+        [dialog, context, answered = std::move(answered)](int result) {
+            const QList<QUrl> urls = result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>();
+            QMetaObject::invokeMethod(
+                context, [answered, urls] { answered(urls); }, Qt::QueuedConnection);
         },
         Qt::SingleShotConnection);
     dialog->open();

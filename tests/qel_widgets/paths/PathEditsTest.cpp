@@ -63,6 +63,8 @@ protected:
     {
         QTest::mouseClick(edit->findChild<GImageButton*>(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
+        // The dialog's answer goes on from the event loop.
+        QCoreApplication::processEvents();
     }
 
     QTemporaryDir folder;

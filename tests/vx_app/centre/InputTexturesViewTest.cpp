@@ -362,7 +362,7 @@ TEST_F(InputTexturesViewTest, TheAddCardAsksForATextureStartingBesideTheModel)
     vxtest::ModalScript script;
     script.then(vxtest::typeIntoFileDialog(wood, &seen));
     QTest::mouseClick(view.addTextureWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QTRY_COMPARE(script.answered(), 1);
+    ASSERT_TRUE(script.ranThrough());
     EXPECT_EQ(seen.caption, QStringLiteral("Select texture"));
     EXPECT_TRUE(apptest::offersImagesThenAllFiles(seen.nameFilters))
         << qPrintable(seen.nameFilters.join(QStringLiteral(";;")));
