@@ -28,7 +28,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace vx {
