@@ -42,6 +42,7 @@ CenterView::CenterView(QWidget* parent, ItemSelectionModel* selection)
     connect(mTexturesView, &InputTexturesView::setHeader, this, &CenterView::setHeader);
     connect(&mDragDrop, &DragDropHelper::filesDropped, this, &CenterView::filesDropped);
     connect(mTexturesView, &InputTexturesView::nonImageFilesDropped, this, &CenterView::filesDropped);
+    connect(mTexturesView, &InputTexturesView::statusText, this, &CenterView::statusText);
 }
 
 CenterView::~CenterView() = default;

@@ -42,6 +42,8 @@ public:
 
 signals:
     void filesDropped(const QStringList& filePaths);
+    // For the window's status bar (InputTexturesView::statusText).
+    void statusText(const QString& text);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

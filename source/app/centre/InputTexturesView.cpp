@@ -31,6 +31,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -273,16 +275,42 @@ void InputTexturesView::handleDroppedTextureFiles(const QStringList& files)
         emit nonImageFilesDropped(files);
         return;
     }
-    mDialogs->chooseTextureTypes(this, images, mProject->textureTypes(), mMaterials,
-                                 [this](const TextureCardDialogs::NewTextures& chosen) { addNewTextures(chosen); });
+    // The answer comes later, when the materials shown (an add of models ends and selects its first) or
+    // the project may have changed: it goes to the material it was asked about, if that is still there.
+    QList<AskedMaterial> asked;
+    for (Material* material : std::as_const(mMaterials))
+        asked.append({material, material->modelFile(), material->name()});
+    mDialogs->chooseTextureTypes(
+        this, images, mProject->textureTypes(), mMaterials,
+        [this, project = mProject.toWeakRef(), asked](const TextureCardDialogs::NewTextures& chosen) {
+            addNewTextures(project, asked, chosen);
+        });
 }
 
-void InputTexturesView::addNewTextures(const TextureCardDialogs::NewTextures& chosen)
+Material* InputTexturesView::stillInProject(const QWeakPointer<Project>& project, const AskedMaterial& asked) const
 {
-    // The selection may have changed while the dialog was open.
-    Material* material = chosen.material;
-    if (!material || !mMaterials.contains(material))
+    // Only the pointer is compared until the material is known to be the project's: a removed model took
+    // its materials with it.
+    if (!mProject || project.toStrongRef() != mProject
+        || !mProject->allFilesMeshesAndMaterials().contains(static_cast<Property*>(asked.material)))
+        return nullptr;
+    return asked.material->modelFile() == asked.modelFile && asked.material->name() == asked.name ? asked.material
+                                                                                                  : nullptr;
+}
+
+void InputTexturesView::addNewTextures(const QWeakPointer<Project>& project, const QList<AskedMaterial>& asked,
+                                       const TextureCardDialogs::NewTextures& chosen)
+{
+    const auto offered = std::find_if(asked.cbegin(), asked.cend(),
+                                      [&chosen](const AskedMaterial& a) { return a.material == chosen.material; });
+    if (offered == asked.cend() || chosen.files.isEmpty())
         return;
+    Material* material = stillInProject(project, *offered);
+    if (!material) {
+        emit statusText(tr("The textures chosen for %1 were not added: it is no longer in the project.")
+                            .arg(headerText(QStringLiteral("material"), offered->name)));
+        return;
+    }
     for (int i = 0; i < chosen.files.size() && i < chosen.types.size(); ++i) {
         const QString& type = chosen.types.at(i);
         const QString& file = chosen.files.at(i);

@@ -19,6 +19,7 @@ namespace vx {
 
 class AddTextureWidget;
 class CustomTextureAdapter;
+class GraphicsModelFile;
 class ItemSelectionModel;
 class Material;
 class Mesh;
@@ -70,6 +71,8 @@ public:
 signals:
     void setHeader(QString currentItem);
     void nonImageFilesDropped(QStringList filePaths);
+    // For the window's status bar: a dialog's answer that was not carried out, and why.
+    void statusText(QString text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -82,8 +85,20 @@ private slots:
     void removeCustomTexture(vx::CustomTextureAdapter* tex);
 
 private:
-    // Gives the materials the files and types chosen in the new textures dialog.
-    void addNewTextures(const TextureCardDialogs::NewTextures& chosen);
+    // A material as the new textures dialog was opened for it.
+    struct AskedMaterial
+    {
+        Material* material;
+        GraphicsModelFile* modelFile;
+        QString name;
+    };
+
+    // Gives the material chosen in the new textures dialog the files and types chosen, provided it is
+    // still in the project shown, which is the one asked about; says so otherwise.
+    void addNewTextures(const QWeakPointer<Project>& project, const QList<AskedMaterial>& asked,
+                        const TextureCardDialogs::NewTextures& chosen);
+    // The material asked about, when it is still one of the project's, else null.
+    Material* stillInProject(const QWeakPointer<Project>& project, const AskedMaterial& asked) const;
     // The materials among those shown that still belong to a loaded model file of the project.
     QList<Material*> materialsStillLoaded() const;
 

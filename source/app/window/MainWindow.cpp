@@ -91,6 +91,7 @@ MainWindow::MainWindow()
     connect(mOutputSidebar, &OutputSidebar::runFinished, this, &MainWindow::showRunReport);
     connect(mOutputSidebar, &OutputSidebar::runFailed, this, &MainWindow::showRunFailure);
     connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
+    connect(mCenterView, &CenterView::statusText, this, &MainWindow::showStatusText);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
     connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
     connect(mController.data(), &ProjectController::modelFileLoaded, this, &MainWindow::onModelFileLoaded);
@@ -311,7 +312,7 @@ bool MainWindow::isModified() const
 
 bool MainWindow::isUsed() const
 {
-    return GMainWindow::isUsed() || isAddingModels();
+    return GMainWindow::isUsed() || isAddingModels() || !mChosenModels.isEmpty();
 }
 
 void MainWindow::updateProjectInAllWidgets()
@@ -331,12 +332,24 @@ void MainWindow::updateProjectInAllWidgets()
 
 void MainWindow::selectAndAddModels()
 {
-    GFileDialog::openOpenFileNames(
+    QFileDialog* dialog = GFileDialog::openOpenFileNames(
         this, tr("Select one or more 3d model files"), GlobalSettings().lastModelFileImportPath(),
-        QStringLiteral("3D Models (%1)").arg(QStringLiteral("*.fbx")), [this](const QStringList& files) {
-            if (!files.isEmpty())
-                addModels(files);
+        QStringLiteral("3D Models (%1)").arg(QStringLiteral("*.fbx")),
+        [this, project = mProject.toWeakRef()](const QStringList& files) {
+            mChosenModels.clear();
+            // The answer comes from the event loop. A close heard meanwhile asked about the models chosen
+            // (see workDroppedByClose) and, agreed to, has dropped them; a window that shows another project
+            // now does not take models chosen for the one before.
+            if (files.isEmpty() || hasClosed())
+                return;
+            if (project.toStrongRef() != mProject) {
+                showStatusText(tr("The models chosen were not added: the window shows another project now."));
+                return;
+            }
+            addModels(files);
         });
+    // From the user's Ok on, the models chosen are work of the window's, which a close asks about.
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) { mChosenModels = files; });
 }
 
 void MainWindow::addModels(const QStringList& filepaths)
@@ -435,6 +448,12 @@ void MainWindow::showRunFailure(const QString& error, bool stopped)
     runSummary()->showFailure(error, stopped);
 }
 
+void MainWindow::showStatusText(const QString& text)
+{
+    statusBar()->show();
+    statusBar()->showMessage(text);
+}
+
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
@@ -484,7 +503,7 @@ bool MainWindow::closeWindow()
 QStringList MainWindow::workDroppedByClose() const
 {
     QStringList names;
-    const QStringList paths = mController->modelFilesBeingAdded();
+    const QStringList paths = mController->modelFilesBeingAdded() + mChosenModels;
     for (const QString& path : paths)
         names.append(ProjectController::shownPath(path));
     return names;

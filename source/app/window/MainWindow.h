@@ -41,7 +41,8 @@ public:
 
     bool saveFile(const QString& fileName) override;
     bool isModified() const override;
-    // Models being added make the window used too: a project opened meanwhile goes to a window of its own.
+    // Models being added, or chosen to be, make the window used too: a project opened meanwhile goes to a
+    // window of its own.
     bool isUsed() const override;
     // During a packing run the window cannot close: the request is kept for the run's end and the
     // status bar says so (false).
@@ -77,6 +78,8 @@ public slots:
     // A packing run has failed or was stopped: the status bar says so in place of an earlier run's
     // summary.
     void showRunFailure(const QString& error, bool stopped);
+    // Says in the status bar what a pane has to say (an answer that was not carried out).
+    void showStatusText(const QString& text);
 
 protected:
     // The project file is read on the pool; fileLoadEnded follows its read, and projectLoaded its models.
@@ -136,6 +139,8 @@ private:
     // The files refused beside the models being added by addModelsNamingRefused, said with their failures.
     std::optional<QList<FileError>> mRefusedBesideAdd;
     AfterRead mAfterRead = AfterRead::Nothing;
+    // The models chosen in the Add model dialog whose answer has not yet reached the window.
+    QStringList mChosenModels;
     // The project file being read, as messages show it; empty when none is.
     QString mReadingFile;
     // How long a window made for a project file stays hidden while the file is read.

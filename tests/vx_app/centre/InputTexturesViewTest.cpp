@@ -53,6 +53,7 @@ public:
     {
         offeredFiles = files;
         offeredMaterials = materials;
+        pending = chosen;
         if (answer)
             chosen(*answer);
     }
@@ -61,6 +62,8 @@ public:
     QStringList offeredFiles;
     QList<Material*> offeredMaterials;
     std::optional<NewTextures> answer;
+    // The last dialog's answer, for a test to give later.
+    std::function<void(const NewTextures&)> pending;
 };
 
 class InputTexturesViewTest : public ::testing::Test
@@ -299,6 +302,72 @@ TEST_F(InputTexturesViewTest, ChosenFilesReplaceExistingTexturesOrBecomeCustomTe
     dialogs->answer.reset();
     view.handleDroppedTextureFiles({red});
     EXPECT_EQ(project->undoStack()->count(), steps);
+}
+
+// Regression: the new textures dialog's Ok was dropped without a word once its material was no longer
+// shown (an add of models ended and selected its first model meanwhile). The answer goes to the material
+// it was asked about while that is still in the project shown, whatever is shown then; otherwise the
+// window is told that it was not carried out, and nothing changes.
+TEST_F(InputTexturesViewTest, ChosenTexturesGoToTheMaterialAskedAboutOrAreSaidToBeDropped)
+{
+    const QString red = vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_red.png"));
+    const struct
+    {
+        const char* name;
+        std::function<void(GraphicsModelFile*)> meanwhile;
+        bool applied;
+    } cases[] = {
+        {"still shown", [](GraphicsModelFile*) {}, true},
+        {"another model selected",
+         [this](GraphicsModelFile*) {
+             select({load(QStringLiteral("blender_multi_material/blender_multi_material.fbx"))});
+         },
+         true},
+        {"its model removed",
+         [this](GraphicsModelFile* file) {
+             select({});
+             project->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model file"));
+         },
+         false},
+        {"another project shown",
+         [this](GraphicsModelFile*) {
+             select({});
+             view.setProject(QSharedPointer<Project>::create());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        project = QSharedPointer<Project>::create();
+        selection.setProject(project.data());
+        view.setProject(project);
+        GraphicsModelFile* file = load(QStringLiteral("blender_cube_png/blender_cube_png.fbx"));
+        Material* material = file->scene()->allMaterials().first();
+        select({material});
+        QSignalSpy said(&view, &InputTexturesView::statusText);
+        view.handleDroppedTextureFiles({red});
+        ASSERT_TRUE(dialogs->pending);
+        EXPECT_EQ(dialogs->offeredMaterials, QList<Material*>{material});
+        const QString name = material->name();
+
+        c.meanwhile(file);
+        const int steps = project->undoStack()->count();
+        dialogs->pending(TextureCardDialogs::NewTextures{{red}, {QStringLiteral("Emissive")}, material});
+        if (c.applied) {
+            EXPECT_TRUE(said.isEmpty());
+            ASSERT_EQ(project->customTextures()->count(), 1);
+            EXPECT_EQ(project->customTextures()->at(0)->fileName(false), red);
+            EXPECT_EQ(material->textureByType(QStringLiteral("Emissive"))->fileName(false), red);
+        } else {
+            ASSERT_EQ(said.size(), 1);
+            EXPECT_EQ(said.first().first().toString(),
+                      QStringLiteral("The textures chosen for material '%1' were not added: it is no longer in the "
+                                     "project.")
+                          .arg(name));
+            EXPECT_EQ(project->customTextures()->count(), 0);
+            EXPECT_EQ(project->undoStack()->count(), steps);
+        }
+    }
 }
 
 TEST_F(InputTexturesViewTest, ClickingACardConfiguresItsTextureAndRemovalTakesACustomTextureAway)

@@ -1,19 +1,26 @@
+#include "../QueuedInput.h"
 #include "../ReadGate.h"
 #include "ChildProgram.h"
+#include "DragAndDrop.h"
 #include "LogCapture.h"
 #include "ModalScript.h"
 #include "TestSupport.h"
 #include "WindowQuit.h"
 
+#include "app/centre/AddTextureWidget.h"
 #include "app/centre/CenterView.h"
 #include "app/controller/ItemSelectionModel.h"
 #include "app/controller/ProjectController.h"
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
 #include "app/window/MainWindow.h"
+#include "model/project/CustomTexture.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
+#include "model/scene/Material.h"
+#include "model/scene/Scene.h"
+#include "model/scene/Texture.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/application/GRecentFileProvider.h"
@@ -23,13 +30,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -130,6 +140,17 @@ private:
     std::shared_ptr<QSemaphore> mStarted = std::make_shared<QSemaphore>();
     std::shared_ptr<QSemaphore> mRelease = std::make_shared<QSemaphore>();
     bool mFreed = false;
+};
+
+// A window of the test's own, shown; deleted with this unless it has gone before.
+struct OwnWindow
+{
+    OwnWindow() { window->show(); }
+    ~OwnWindow() { delete window; }
+    OwnWindow(const OwnWindow&) = delete;
+    OwnWindow& operator=(const OwnWindow&) = delete;
+
+    QPointer<MainWindow> window = new MainWindow;
 };
 
 class ProjectWindowCommands : public ::testing::Test
@@ -514,10 +535,9 @@ TEST_F(ProjectWindowCommands, AClosedDuringAnAddNamesTheModelsStillBeingAddedBef
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* closing = new MainWindow;
-        const QPointer<MainWindow> watched = closing;
-        const auto cleanUp = qScopeGuard([&] { delete watched; });
-        closing->show();
+        const OwnWindow own;
+        MainWindow* closing = own.window;
+        const QPointer<MainWindow>& watched = own.window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(closing));
         const QString saved = folder.filePath(QStringLiteral("saved%1.vx3d").arg(++n));
         ASSERT_TRUE(vxapptest::addModelsAndWait(closing, {cube()}));
@@ -564,6 +584,102 @@ TEST_F(ProjectWindowCommands, AClosedDuringAnAddNamesTheModelsStillBeingAddedBef
         } else {
             EXPECT_EQ(after, before);
         }
+    }
+}
+
+// Regression: the Add textures dialog's Ok was dropped without a word when an add of models to the window
+// ended while it was up, the selection moving to the first model added. The textures go to the material
+// the dialog was opened for.
+TEST_F(ProjectWindowCommands, TexturesChosenWhileAnAddEndsGoToTheMaterialTheDialogWasOpenedFor)
+{
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
+    Material* material = window->project()->graphicsModelFiles(true).first()->scene()->allMaterials().first();
+    const QString red = vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_red.png"));
+
+    apptest::ReadGate gate({multiMaterial()});
+    QSignalSpy added(window.get(), &MainWindow::modelsAdded);
+    window->addModels({multiMaterial()});
+    ASSERT_TRUE(gate.waitForHeld());
+    QPointer<QWidget> dialog;
+    ModalScript script;
+    script.then([&](QWidget* shown) { dialog = shown; });
+    auto* addCard = window->findChild<AddTextureWidget*>();
+    ASSERT_NE(addCard, nullptr);
+    ASSERT_TRUE(vxtest::dragAndDrop(addCard, {red}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isNull(); }));
+
+    gate.open();
+    ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
+    ASSERT_EQ(selectedModelPaths(*window), QStringList{multiMaterial()});
+    for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+        if (box->parentWidget()->objectName() == QStringLiteral("typeSelector"))
+            box->setCurrentText(QStringLiteral("Emissive"));
+    }
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+
+    Texture* emissive = material->textureByType(QStringLiteral("Emissive"));
+    ASSERT_NE(emissive, nullptr);
+    EXPECT_EQ(emissive->fileName(false), red);
+    ASSERT_EQ(window->project()->customTextures()->count(), 1);
+    EXPECT_EQ(window->project()->customTextures()->at(0)->fileName(false), red);
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << window->statusBar()->currentMessage().toStdString();
+}
+
+// Regression: the Add model dialog's answer, which goes on from the event loop, was carried out on a window
+// closed meanwhile (its close button or Ctrl+W handled in the same pass as the Return that ended the dialog),
+// and the window's deletion took the model without a word. The close asks about the model chosen: Discard
+// closes the window, Cancel keeps it, and the model comes in.
+TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClose)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    const struct
+    {
+        const char* name;
+        bool key; // Ctrl+W, else the window system's close
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"the window system's close, Discard", false, QMessageBox::Discard},
+        {"Ctrl+W, Discard", true, QMessageBox::Discard},
+        {"the window system's close, Cancel", false, QMessageBox::Cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnWindow closing;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(closing.window));
+        closing.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(closing.window));
+
+        QSignalSpy added(closing.window, &MainWindow::modelsAdded);
+        SeenMessageBox prompt;
+        ModalScript script;
+        script
+            .then([&](QWidget* dialog) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(edit, nullptr);
+                dialog->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                edit->setFocus();
+                edit->insert(cube());
+                apptest::queueKey(edit, Qt::Key_Return);
+                if (c.key)
+                    apptest::queueKey(closing.window, Qt::Key_W, Qt::ControlModifier);
+                else
+                    apptest::queueClose(closing.window);
+            })
+            .then(vxtest::clickMessageBox(c.answer, &prompt));
+        QTest::keyClick(closing.window, Qt::Key_I, Qt::ControlModifier);
+        EXPECT_TRUE(script.ranThrough());
+        EXPECT_EQ(prompt.text, QStringLiteral("Models are still being added."));
+        EXPECT_TRUE(prompt.informativeText.contains(ProjectController::shownPath(cube())))
+            << prompt.informativeText.toStdString();
+        if (c.answer == QMessageBox::Discard) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closing.window.isNull(); }, 30000));
+            continue;
+        }
+        ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
+        ASSERT_FALSE(closing.window.isNull());
+        EXPECT_TRUE(closing.window->isVisible());
+        EXPECT_EQ(modelPaths(*closing.window), QStringList{cube()});
     }
 }
 
