@@ -4,7 +4,9 @@
 
 #include "../qel_core/FileTestHelpers.h"
 #include "ModalScript.h"
+#include "SeveralWindows.h"
 #include "WindowQuit.h"
+#include "WindowSystemClose.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
 #include "qel_tools/core/GSettings.h"
@@ -12,8 +14,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -528,4 +532,90 @@ TEST_F(SaveAndClose, OnlyAWindowAskedForAStatusWidgetHasOneAndItShowsTheCommandT
     QTest::keyClick(menu, Qt::Key_Down);
     QTRY_COMPARE(bar->currentMessage(), QStringLiteral("Save the project under a new name"));
     menu->close();
+}
+
+// The program busy a moment as the user goes on: the Save dialog's Return (or Escape) and what the user
+// does next are read in one go, before the dialog's answer has been carried out. The answer to come
+// counts as the dialog up: Save pressed again opens no second dialog, and the window's close waits for
+// the save, asking only when there is still something to save.
+TEST_F(SaveAndClose, WhatComesAsTheSaveDialogEndsWaitsForItsAnswer)
+{
+    enum Next
+    {
+        SaveAgain,
+        CloseButton
+    };
+    const struct
+    {
+        const char* name;
+        Qt::Key ending;
+        Next next;
+        bool saved;
+    } cases[] = {
+        {"Save again as Return ends the dialog", Qt::Key_Return, SaveAgain, true},
+        {"the close button as Return ends the dialog", Qt::Key_Return, CloseButton, true},
+        {"the close button as Escape ends the dialog", Qt::Key_Escape, CloseButton, false},
+    };
+    const QKeySequence saveKey = QKeySequence::keyBindings(QKeySequence::Save).value(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = path(QStringLiteral("held.vxtest"));
+        QPointer<TestDocumentWindow> window = newWindow();
+        const QWidget* const asked = window;
+        window->edit(QStringLiteral("text"));
+        severalwindows::PromptCount prompts;
+        QSignalSpy saveEnded(window.data(), &GMainWindow::saveEnded);
+        severalwindows::press(window, saveKey);
+        ASSERT_TRUE(severalwindows::waitForDialogOf(window));
+        auto* dialog = qobject_cast<QFileDialog*>(severalwindows::dialogOf(window));
+        ASSERT_NE(dialog, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(name);
+
+        // Read in one go: the event loop runs only after both.
+        QTest::keyClick(edit, c.ending);
+        ASSERT_FALSE(dialog->isVisible());
+        if (c.next == SaveAgain)
+            QTest::keySequence(window, saveKey);
+        else
+            vxtest::closeAsTheWindowManager(window);
+
+        if (c.next == SaveAgain) {
+            ASSERT_TRUE(!saveEnded.isEmpty() || saveEnded.wait(10000));
+            QTest::qWait(0);
+            EXPECT_EQ(severalwindows::dialogOf(window), nullptr) << "a second Save dialog opened";
+            EXPECT_EQ(saveEnded.size(), 1);
+        } else if (!c.saved) {
+            // Asked once the answer has been carried out: the document is still modified.
+            QMessageBox* prompt = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                prompt = qobject_cast<QMessageBox*>(severalwindows::dialogOf(window));
+                return prompt != nullptr;
+            }));
+            EXPECT_EQ(prompt->text(), QStringLiteral("The document has been modified."));
+            QTest::mouseClick(prompt->button(QMessageBox::Discard), Qt::LeftButton);
+        }
+        if (c.next == CloseButton) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 10000));
+            deleteClosedWindows();
+            EXPECT_TRUE(window.isNull());
+            // Nothing left to save once the save had been carried out: the window closed without a question.
+            EXPECT_EQ(prompts.over(asked), c.saved ? 0 : 1);
+        }
+        EXPECT_EQ(QFileInfo::exists(name), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(fileContent(name), QByteArray("text"));
+        }
+        if (window) {
+            EXPECT_EQ(window->fileName(), name);
+            EXPECT_FALSE(window->isModified());
+            delete window;
+        }
+        QFile::remove(name);
+    }
 }

@@ -4,6 +4,7 @@
 // closed the ways a user closes it. The framework's dialogs and the application object's are put through
 // the same steps, each by the test program that has them.
 #include "TestDocumentWindow.h"
+#include "WindowSystemClose.h"
 
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GMainWindowRegistry.h"
@@ -56,18 +57,21 @@ inline void press(QWidget* window, const QKeySequence& keys)
 
 // The ways a user closes a window, or quits with it. Ctrl+Q is the application's key where there is an
 // application object, else the registry's quit it starts. A window whose dialog is still up hears no key
-// of its own: only the window system's close and a quit from elsewhere reach it then.
+// of its own: only the window system's close and a quit from elsewhere reach it then. The window system's
+// close is kept by a window whose dialog is up and carried out once the dialog has ended; the others are
+// over for a window whose dialog is up when they come.
 struct Close
 {
     const char* how;
     std::function<void(vx::GMainWindow*)> close;
     bool withDialogUp;
+    bool keptUntilDialogEnds;
 };
 
 inline const Close closes[] = {
     {"Ctrl+W", [](vx::GMainWindow* window) { press(window, QKeySequence::keyBindings(QKeySequence::Close).value(0)); },
-     false},
-    {"the window system's close", [](vx::GMainWindow* window) { window->windowHandle()->close(); }, true},
+     false, false},
+    {"the window system's close", [](vx::GMainWindow* window) { vxtest::closeAsTheWindowManager(window); }, true, true},
     {"Ctrl+Q",
      [](vx::GMainWindow* window) {
          if (vx::GApplication::instance() && !dialogOf(window))
@@ -75,7 +79,16 @@ inline const Close closes[] = {
          else
              vx::theMainWindowRegistry()->closeAllWindowsAndQuit();
      },
-     true},
+     true, false},
+};
+
+// Where the first window's dialog is when the close comes: ended before, ending as the close comes (the
+// program busy a moment: the close and the dialog's Escape are read in one go), or still up.
+enum class FirstDialog
+{
+    Ended,
+    EndsAsTheCloseComes,
+    Open
 };
 
 // The close prompts each window got, as they showed.
@@ -111,23 +124,33 @@ struct DialogKind
     std::function<void(TestDocumentWindow*)> open;
 };
 
-// The first window's dialog is ended (Escape) or left open while the other windows' dialogs are up, and the
-// first window is closed: once its dialog has ended it goes (its prompt answered Discard when it has
-// unsaved work), else it stays with its dialog brought forward. Then the other windows' dialogs are answered,
-// the lowest first. No window goes while its dialog is up, the other windows keep their work, and a quit asks
-// each window at most once and ends at the first window whose dialog is up. `newWindow` makes a shown window.
+// The first window's dialog is ended (Escape) before the close, as it comes, or left open while the other
+// windows' dialogs are up, and the first window is closed: once its dialog has ended it goes as a whole
+// (hidden and deleted, its prompt answered Discard when it has unsaved work), else it stays with its dialog
+// brought forward, and goes once that has been answered when the close was the window system's. Then the
+// other windows' dialogs are answered, the lowest first. No window goes while its dialog is up, the other
+// windows keep their work, and a quit asks each window at most once and ends at the first window whose dialog
+// is up. `newWindow` makes a shown window.
 inline void closeTheFirstUnderTheOthersDialogs(const DialogKind& kind,
                                                const std::function<TestDocumentWindow*()>& newWindow)
 {
+    const std::map<FirstDialog, std::string> named = {
+        {FirstDialog::Ended, "the first's dialog ended, "},
+        {FirstDialog::EndsAsTheCloseComes, "the first's dialog ending as the close comes, "},
+        {FirstDialog::Open, "the first's dialog open, "},
+    };
     for (const int count : {2, 3}) {
-        for (const bool firstEnded : {true, false}) {
+        for (const FirstDialog firstDialog :
+             {FirstDialog::Ended, FirstDialog::EndsAsTheCloseComes, FirstDialog::Open}) {
             for (const Close& c : closes) {
-                if (!firstEnded && !c.withDialogUp)
+                if (firstDialog != FirstDialog::Ended && !c.withDialogUp)
                     continue;
+                // The first window goes once its dialog has ended, or stays, the close over.
+                const bool goes = firstDialog == FirstDialog::Ended || c.keptUntilDialogEnds;
+                const bool firstEnded = firstDialog != FirstDialog::Open;
                 for (const bool firstModified : {false, true}) {
                     SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(count) + " windows, "
-                                 + (firstEnded ? "the first's dialog ended, " : "the first's dialog open, ") + c.how
-                                 + (firstModified ? ", unsaved work" : ""));
+                                 + named.at(firstDialog) + c.how + (firstModified ? ", unsaved work" : ""));
                     QList<QPointer<TestDocumentWindow>> windows;
                     for (int i = 0; i < count; ++i)
                         windows.append(newWindow());
@@ -140,7 +163,7 @@ inline void closeTheFirstUnderTheOthersDialogs(const DialogKind& kind,
                         kind.open(window);
                         ASSERT_TRUE(waitForDialogOf(window));
                     }
-                    if (firstEnded) {
+                    if (firstDialog == FirstDialog::Ended) {
                         QTest::keyClick(dialogOf(first), Qt::Key_Escape);
                         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogOf(first); }, 10000));
                     }
@@ -148,21 +171,31 @@ inline void closeTheFirstUnderTheOthersDialogs(const DialogKind& kind,
                     PromptCount prompts;
                     QSignalSpy quitEnded(vx::theMainWindowRegistry(), &vx::GMainWindowRegistry::quitEnded);
                     c.close(first);
-                    if (firstEnded && firstModified) {
+                    if (firstDialog == FirstDialog::EndsAsTheCloseComes)
+                        QTest::keyClick(dialogOf(first), Qt::Key_Escape);
+                    const auto discardPrompt = [&] {
                         QMessageBox* prompt = nullptr;
                         ASSERT_TRUE(QTest::qWaitFor([&] {
                             prompt = qobject_cast<QMessageBox*>(dialogOf(first));
                             return prompt != nullptr;
                         }));
                         QTest::mouseClick(prompt->button(QMessageBox::Discard), Qt::LeftButton);
-                    }
-                    if (firstEnded) {
-                        EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 10000));
+                    };
+                    if (firstEnded && goes && firstModified)
+                        discardPrompt();
+                    // Gone as a whole: hidden, then deleted with the next deferred deletions.
+                    const auto wentAsAWhole = [&] {
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() || !first->isVisible(); }, 10000));
+                        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        EXPECT_TRUE(first.isNull());
+                    };
+                    if (firstEnded && goes) {
+                        wentAsAWhole();
                     } else {
                         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                         ASSERT_FALSE(first.isNull());
                         EXPECT_FALSE(first->hasClosed());
-                        EXPECT_NE(dialogOf(first), nullptr);
+                        EXPECT_EQ(dialogOf(first) != nullptr, !firstEnded);
                     }
                     // A quit ends at the window whose dialog is up.
                     if (!quitEnded.isEmpty()) {
@@ -175,9 +208,18 @@ inline void closeTheFirstUnderTheOthersDialogs(const DialogKind& kind,
                         QTest::keyClick(left, Qt::Key_Escape);
                         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogOf(windows[i]); }, 10000));
                     }
-                    if (!firstEnded) {
+                    if (!first.isNull() && !firstEnded) {
+                        EXPECT_EQ(prompts.over(first), 0) << "a window whose dialog is up is not asked";
                         QTest::keyClick(dialogOf(first), Qt::Key_Escape);
-                        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogOf(first); }, 10000));
+                        if (goes && firstModified)
+                            discardPrompt();
+                        if (goes) {
+                            wentAsAWhole();
+                        } else {
+                            EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogOf(first); }, 10000));
+                            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                            EXPECT_FALSE(first.isNull());
+                        }
                     }
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                     for (int i = 1; i < count; ++i) {
@@ -187,8 +229,8 @@ inline void closeTheFirstUnderTheOthersDialogs(const DialogKind& kind,
                     }
                     for (const TestDocumentWindow* window : std::as_const(windows))
                         EXPECT_LE(prompts.over(window), 1) << "a window was asked more than once";
-                    if (!firstEnded) {
-                        EXPECT_EQ(prompts.over(first), 0) << "a window whose dialog is up is not asked";
+                    if (!goes) {
+                        ASSERT_FALSE(first.isNull());
                         EXPECT_EQ(first->text(), firstModified ? QStringLiteral("first") : QString());
                     }
                     for (TestDocumentWindow* window : std::as_const(windows))

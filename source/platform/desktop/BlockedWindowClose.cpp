@@ -1,7 +1,6 @@
 #include "platform/desktop/BlockedWindowClose.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -71,11 +70,19 @@ bool BlockedWindowClose::nativeEventFilter(const QByteArray& eventType, void* me
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
     if (client->format != 32 || client->type != mWmProtocols || client->data.data32[0] != mWmDeleteWindow)
         return false;
-    // Posted: the window may open its own boxes in answer, which must not run inside the filter. Qt
-    // goes on to drop the request and to activate the dialog.
+    // Posted: the window may open its own boxes in answer, which must not run inside the filter. Not a
+    // close event, which the window would take for a close it is to carry out at once, although the
+    // dialog blocks it still (or has ended, without a close that hides and deletes the window). Qt goes on
+    // to drop the request and to activate the dialog.
     if (QWidget* window = blockedWindow(client->window))
-        QCoreApplication::postEvent(window, new QCloseEvent);
+        QCoreApplication::postEvent(window, new QEvent(requestType()));
     return false;
+}
+
+QEvent::Type BlockedWindowClose::requestType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 } // namespace vx

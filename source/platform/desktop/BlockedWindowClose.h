@@ -1,15 +1,17 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QEvent>
 #include <QtGlobal>
 
 namespace vx {
 
 // On X11 Qt drops the window manager's close request (the title bar's close button) for a window that a
 // modal dialog blocks, so the window never learns that the user asked. This filter sees the request
-// first and hands a window that its own window-modal dialog blocks a close event, which the window
-// answers as it answers any close while its dialog is open (raising the dialog, or saying why it cannot
-// close yet). Other windows are left to Qt.
+// first and posts a window that its own window-modal dialog blocks an event of requestType(): the user
+// asked to close the window, which a window that handles it carries out as a whole close once its dialog
+// has ended (QWidget::close, asking about unsaved work). A window that does not handle it stays, as Qt
+// leaves it. Other windows are left to Qt.
 class BlockedWindowClose : public QAbstractNativeEventFilter
 {
 public:
@@ -20,6 +22,9 @@ public:
     static void installOnX11();
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // The type of the event a blocked window is posted for the window system's close.
+    static QEvent::Type requestType();
 
 private:
     quint32 mWmProtocols;

@@ -1,5 +1,6 @@
 #include "qel_tools/application/GMainWindow.h"
 
+#include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/MacHelper.h"
 #include "qel_tools/application/GApplication.h"
 #include "qel_tools/application/GFileType.h"
@@ -68,10 +69,11 @@ GMainWindow::GMainWindow(QWidget* parent, bool withStatusWidget)
     setContextMenuPolicy(Qt::NoContextMenu);
     createBasicActions();
     connect(qApp, &QApplication::focusChanged, this, &GMainWindow::focusChanged);
-    connect(GNestedLoop::notifier(), &GNestedLoopSignals::returned, this, [this](const QWidget* window) {
+    connect(GWindowHold::notifier(), &GNestedLoopSignals::returned, this, [this](const QWidget* window) {
         if (window != this)
             return;
-        // Run from the event loop, which the returned loop's caller is not inside any more.
+        // Run from the event loop, which the returned loop's caller is not inside any more, and after the
+        // answer that has just started to run.
         for (std::function<void()>& next : std::exchange(mWhenLoopsReturn, {}))
             QTimer::singleShot(0, this, std::move(next));
     });
@@ -131,6 +133,8 @@ void GMainWindow::startLoadingFile(const QString& path)
     if (isLoadingFile() || path.isEmpty())
         return;
     mLoadingFileName = path;
+    // An answer asked about the document the window held goes nowhere else.
+    ++mDocumentId;
     beginLoadingFile(path);
 }
 
@@ -239,6 +243,9 @@ void GMainWindow::restoreWindowState(const QString& name)
 
 void GMainWindow::save()
 {
+    // The save dialog up, or its answer still to come: that save is the one under way.
+    if (raiseOpenModalDialog())
+        return;
     if (mFileName.isEmpty()) {
         saveAs();
         return;
@@ -265,6 +272,8 @@ QString GMainWindow::saveAsStartPath() const
 
 void GMainWindow::saveAs()
 {
+    if (raiseOpenModalDialog())
+        return;
     askNameToSave(saveAsStartPath(), [this](bool saved) { emit saveEnded(saved); });
 }
 
@@ -295,11 +304,12 @@ void GMainWindow::askNameToSave(const QString& startPath, std::function<void(boo
 void GMainWindow::whenNoDialogIsUp(std::function<void()> next)
 {
     QWidget* dialog = openModalDialog();
-    if (!dialog && !GNestedLoop::runsOver(this)) {
+    if (!dialog && GWindowHold::isFree(this)) {
         next();
         return;
     }
-    // Looked at again from the event loop once the dialog has ended or the loops have returned.
+    // Looked at again from the event loop once the dialog has ended, or the loops have returned and the
+    // answers have been carried out.
     auto again = [this, next = std::move(next)] {
         QTimer::singleShot(0, this, [this, next] { whenNoDialogIsUp(next); });
     };
@@ -323,17 +333,26 @@ QWidget* GMainWindow::openModalDialog() const
 
 bool GMainWindow::hasDialogOnStack() const
 {
-    return openModalDialog() || GNestedLoop::runsOver(this);
+    return openModalDialog() || !GWindowHold::isFree(this);
 }
 
-QWidget* GMainWindow::raiseOpenModalDialog() const
+bool GMainWindow::raiseOpenModalDialog() const
 {
     QWidget* dialog = openModalDialog();
     if (dialog) {
         dialog->raise();
         dialog->activateWindow();
     }
-    return dialog;
+    return dialog || !GWindowHold::isFree(this);
+}
+
+bool GMainWindow::answerStillApplies(quint64 documentId, const QString& dropped)
+{
+    if (!mClosed && documentId == mDocumentId)
+        return true;
+    if (!mClosed)
+        statusBar()->showMessage(dropped);
+    return false;
 }
 
 bool GMainWindow::raiseCloseDialog() const
@@ -356,8 +375,10 @@ bool GMainWindow::closeWindow()
             raiseOpenModalDialog();
         return false;
     }
-    if (raiseOpenModalDialog())
+    if (openModalDialog()) {
+        raiseOpenModalDialog();
         return false;
+    }
     if (GNestedLoop::runsOver(this)) {
         // Nothing of the loop's shows to raise: the close is carried out once it has returned, unless it
         // was the quit's, which ends at this window.
@@ -365,10 +386,47 @@ bool GMainWindow::closeWindow()
             mWhenLoopsReturn.append([this] { closeWindow(); });
         return false;
     }
+    // An answer still to come is carried out first: the close then asks about what is there after it.
+    if (GPendingAnswer::isPendingOver(this)) {
+        keepCloseUntilFree();
+        return false;
+    }
     if (!isModified() && workDroppedByClose().isEmpty())
         return closeConfirmed();
     askToClose();
     return false;
+}
+
+void GMainWindow::keepCloseUntilFree()
+{
+    mCloseStep = CloseStep::Kept;
+    mCloseDialog = nullptr;
+    whenNoDialogIsUp([this] {
+        mCloseStep = CloseStep::None;
+        if (close())
+            emit closeAnswered(true);
+        else if (!isAskingToClose())
+            emit closeAnswered(false);
+    });
+}
+
+bool GMainWindow::event(QEvent* event)
+{
+    // The window system's close of the window while its dialog blocks it (Qt drops it): the user asked to
+    // close the window, which is done once the dialog has been answered.
+    if (event->type() == BlockedWindowClose::requestType()) {
+        if (mClosed)
+            return true;
+        if (isAskingToClose()) {
+            if (!raiseCloseDialog())
+                raiseOpenModalDialog();
+            return true;
+        }
+        raiseOpenModalDialog();
+        keepCloseUntilFree();
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 QStringList GMainWindow::workDroppedByClose() const
@@ -480,14 +538,17 @@ void GMainWindow::endCloseAnswer(bool agreed)
 void GMainWindow::closeEvent(QCloseEvent* event)
 {
     // The window system's close and QWidget::close ask as the Close command does; the answer closes the
-    // window later.
-    if (!mCloseConfirmed && (isAskingToClose() || isModified() || !workDroppedByClose().isEmpty())) {
+    // window later. An answer still to come is carried out first.
+    if (!mCloseConfirmed
+        && (isAskingToClose() || isModified() || !workDroppedByClose().isEmpty()
+            || GPendingAnswer::isPendingOver(this))) {
         event->ignore();
         closeWindow();
         return;
     }
     // A dialog of the window is up, or a loop over it has not returned: its caller still runs.
-    if (raiseOpenModalDialog()) {
+    if (openModalDialog()) {
+        raiseOpenModalDialog();
         event->ignore();
         return;
     }

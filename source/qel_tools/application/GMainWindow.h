@@ -29,8 +29,13 @@ class GSettings;
 // Every dialog of the window is modal to it and runs no loop of its own: it is opened (QDialog::open) and
 // answered through its `finished` signal, so that the closes and quits the user starts meanwhile go on
 // from what is there when the answer comes. A close asked for while a dialog is up brings it forward; the
-// window goes only once its dialogs have been answered and no loop Qt runs over it (GNestedLoop) is left
-// on the stack.
+// window goes only once its dialogs have been answered and no loop Qt runs over it (GNestedLoop) nor an
+// answer still to be carried out (GPendingAnswer) is left on the stack. A close that comes while only an
+// answer is pending, and the window system's close of a window its dialog blocks, are kept: they are
+// carried out as a whole close (QWidget::close, asking about unsaved work) once the window is free.
+//
+// An answer comes later than its question: bind it to the window and its document when asking
+// (bindAnswer), so that it acts only on what it was asked about.
 class GMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -57,6 +62,32 @@ public:
     bool isAskingToClose() const { return mCloseStep != CloseStep::None; }
     // The window agreed to close and has closed; it goes with its deferred deletion.
     bool hasClosed() const { return mClosed; }
+    // A dialog or box of the window is up, or code of the window waits on the stack for one that has
+    // ended (a loop Qt runs over it, an answer still to be carried out): the window is in use.
+    bool hasDialogOnStack() const;
+    // What a command calls before it opens a dialog of the window: true when the window is in use
+    // (hasDialogOnStack), the dialog that is up then raised for the user; the command then opens nothing.
+    bool raiseOpenModalDialog() const;
+    // The document the window holds, told apart from those it held before: changes as a load into the
+    // window begins.
+    quint64 documentId() const { return mDocumentId; }
+    // Whether an answer asked about the window's document `documentId` may act now: the window has not
+    // closed and holds that document still. When not, the window's status bar says `dropped` (the answer
+    // changes nothing else).
+    bool answerStillApplies(quint64 documentId, const QString& dropped);
+    // `act`, bound to the window and its document as they are now, when a dialog is asked: the answer
+    // runs it only while the window is there and answerStillApplies; a deleted window drops it.
+    //   GFileDialog::openOpenFileNames(this, ..., bindAnswer<QStringList>([this](const QStringList& files) {
+    //       ... }, tr("The files chosen were not added: ...")));
+    template <typename Answer>
+    std::function<void(const Answer&)> bindAnswer(std::function<void(const Answer&)> act, const QString& dropped)
+    {
+        return [window = QPointer<GMainWindow>(this), document = mDocumentId, act = std::move(act),
+                dropped](const Answer& answer) {
+            if (window && window->answerStillApplies(document, dropped))
+                act(answer);
+        };
+    }
 
     // Centres the window on its screen's available area, at most width by height and at least 20
     // pixels smaller than that area in each direction.
@@ -141,10 +172,7 @@ protected:
     // a line as the user is to read it, for the close prompt to name; a window with such work asks before
     // it closes even without unsaved changes. Empty when there is none.
     virtual QStringList workDroppedByClose() const;
-    // A dialog or box modal to this window that is still open (raised for the user), else null. The
-    // window stays open while there is one: the code that opened it waits below on the stack, and a
-    // quit from another window must not pull the window away from under it.
-    QWidget* raiseOpenModalDialog() const;
+    bool event(QEvent* event) override;
 
 private:
     enum class CloseStep
@@ -154,7 +182,9 @@ private:
         // Save As, with the saves it leads to.
         SaveAs,
         // The answer is being carried out (a save, whose failure box may be up).
-        Saving
+        Saving,
+        // A close kept until the window is free (keepCloseUntilFree).
+        Kept
     };
 
     // Opens the close prompt over the window.
@@ -169,8 +199,9 @@ private:
     void whenNoDialogIsUp(std::function<void()> next);
     // A dialog or box modal to this window that is up, else null.
     QWidget* openModalDialog() const;
-    // A dialog of the window is up, or a loop runs over it.
-    bool hasDialogOnStack() const;
+    // Carries out a close as a whole (QWidget::close) once no dialog of the window is up and nothing
+    // holds it; closeAnswered follows, at the latest with the answer of the prompt the close opens.
+    void keepCloseUntilFree();
     // The close prompt's answer carried out: closes the window when it agreed, and says so.
     void endCloseAnswer(bool agreed);
     // The close without a question; true when the window has closed.
@@ -191,11 +222,12 @@ private:
     QString mLoadingFileName;
     // The number of an untitled window ("Untitled 2"), 0 once it has a file.
     int mUntitledNumber = 0;
+    quint64 mDocumentId = 0;
     bool mCloseConfirmed = false;
     bool mClosed = false;
     CloseStep mCloseStep = CloseStep::None;
     QPointer<QDialog> mCloseDialog;
-    // What waits for the loops over the window to return.
+    // What waits for the window to be free: the loops over it returned, the answers to it carried out.
     QList<std::function<void()>> mWhenLoopsReturn;
 };
 

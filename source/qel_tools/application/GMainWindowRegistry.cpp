@@ -52,12 +52,27 @@ GMainWindow* GMainWindowRegistry::newFile(const QString& fileName)
     return type ? type->newWindow() : nullptr;
 }
 
+namespace {
+
+// A window that can take the file: of its class, holding no document, and not in use otherwise. A window
+// with a dialog up (or its answer still to come) would have the answer act on the file; one that closes,
+// or is to close once its dialog has ended, would take the file with it.
+bool takesFile(GMainWindow* window, const QString& fileName)
+{
+    return window && !window->hasClosed() && !window->isAskingToClose() && !window->isUsed()
+           && !window->hasDialogOnStack() && window->canOpenFile(fileName);
+}
+
+} // namespace
+
 void GMainWindowRegistry::openFile(const QString& fileName)
 {
     GMainWindow* active = currentWindow();
-    const bool activeReusable = active && !active->isUsed() && active->canOpenFile(fileName);
+    const bool activeReusable = takesFile(active, fileName);
 
     for (GMainWindow* window : std::as_const(mWindows)) {
+        if (window->hasClosed())
+            continue;
         if (window->fileName() == fileName || window->loadingFileName() == fileName) {
             window->showRaiseActivateWindow();
             if (activeReusable)
@@ -69,7 +84,7 @@ void GMainWindowRegistry::openFile(const QString& fileName)
     GMainWindow* target = activeReusable ? active : nullptr;
     for (int i = 0; !target && i < mWindows.size(); ++i) {
         GMainWindow* window = mWindows.at(i);
-        if (!window->isUsed() && window->canOpenFile(fileName))
+        if (takesFile(window, fileName))
             target = window;
     }
     const bool created = !target;

@@ -44,7 +44,8 @@ public:
     // A new, hidden window of the type registered for the name, or of the default type.
     GMainWindow* newFile(const QString& fileName);
     // Raises the window that already shows the file (or loads it), or starts loading it into the active
-    // or first unused window that can open it, or into a new one. Once the load has ended (at once, or
+    // or first unused window that can open it, or into a new one. A window is unused when it holds no
+    // document, has no dialog up nor an answer of one to come, and is not closing. Once the load has ended (at once, or
     // later for a window that reads in the background) the window takes the file's name and is shown; a
     // new window whose load failed is closed again.
     void openFile(const QString& fileName);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QUrl>
 
+#include <memory>
+
 namespace vx {
 
 namespace {
@@ -99,14 +101,22 @@ QFileDialog* openDialog(const DialogRequest& request, std::function<void(const Q
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The answer is posted: the dialog is still handling the key or click that ended it, and a dialog
     // opened from the answer at once would get the rest of it (the name field's completion list popping
-    // up later over whatever window the user is in by then).
+    // up later over whatever window the user is in by then). Until it runs, the parent's window counts it
+    // as a dialog still up: a close or a command that comes first waits for it, or raises nothing.
     QObject* context = request.parent ? static_cast<QObject*>(request.parent) : QCoreApplication::instance();
+    QWidget* parent = request.parent;
     QObject::connect(
         dialog, &QDialog::finished, context,
-        [dialog, context, answered = std::move(answered)](int result) {
+        [dialog, context, parent, answered = std::move(answered)](int result) {
             const QList<QUrl> urls = result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>();
+            auto pending = std::make_shared<GPendingAnswer>(parent);
             QMetaObject::invokeMethod(
-                context, [answered, urls] { answered(urls); }, Qt::QueuedConnection);
+                context,
+                [answered, urls, pending]() mutable {
+                    pending.reset();
+                    answered(urls);
+                },
+                Qt::QueuedConnection);
         },
         Qt::SingleShotConnection);
     dialog->open();

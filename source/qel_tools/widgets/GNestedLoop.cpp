@@ -4,46 +4,67 @@ namespace vx {
 
 namespace {
 
-// The count sits on the window itself, so that it goes with it.
+// The counts sit on the window itself, so that they go with it.
 const char* const kLoopsProperty = "vx_nestedLoops";
+const char* const kAnswersProperty = "vx_pendingAnswers";
 
-int loopsOver(const QWidget* window)
+int countOver(const QWidget* window, const char* counter)
 {
-    return window->property(kLoopsProperty).toInt();
+    return window->property(counter).toInt();
 }
 
 } // namespace
 
-GNestedLoop::GNestedLoop(QWidget* over)
+GWindowHold::GWindowHold(QWidget* over, const char* counter)
+    : mCounter(counter)
 {
     for (QWidget* window = over ? over->window() : nullptr; window;
          window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        window->setProperty(kLoopsProperty, loopsOver(window) + 1);
+        window->setProperty(mCounter, countOver(window, mCounter) + 1);
         mWindows.append(window);
     }
 }
 
-GNestedLoop::~GNestedLoop()
+GWindowHold::~GWindowHold()
 {
     for (const QPointer<QWidget>& window : std::as_const(mWindows)) {
         if (!window)
             continue;
-        const int left = loopsOver(window) - 1;
-        window->setProperty(kLoopsProperty, left);
-        if (left == 0)
+        window->setProperty(mCounter, countOver(window, mCounter) - 1);
+        if (isFree(window))
             emit notifier()->returned(window);
     }
 }
 
-bool GNestedLoop::runsOver(const QWidget* window)
+bool GWindowHold::isFree(const QWidget* window)
 {
-    return window && loopsOver(window) > 0;
+    return !GNestedLoop::runsOver(window) && !GPendingAnswer::isPendingOver(window);
 }
 
-GNestedLoopSignals* GNestedLoop::notifier()
+GNestedLoopSignals* GWindowHold::notifier()
 {
     static auto* instance = new GNestedLoopSignals;
     return instance;
+}
+
+GNestedLoop::GNestedLoop(QWidget* over)
+    : GWindowHold(over, kLoopsProperty)
+{
+}
+
+bool GNestedLoop::runsOver(const QWidget* window)
+{
+    return window && countOver(window, kLoopsProperty) > 0;
+}
+
+GPendingAnswer::GPendingAnswer(QWidget* over)
+    : GWindowHold(over, kAnswersProperty)
+{
+}
+
+bool GPendingAnswer::isPendingOver(const QWidget* window)
+{
+    return window && countOver(window, kAnswersProperty) > 0;
 }
 
 } // namespace vx
