@@ -6,6 +6,7 @@
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/controller/ItemSelectionModel.h"
 #include "app/dialogs/TextureImportFolder.h"
+#include "app/window/WindowInUse.h"
 #include "model/project/CustomTexture.h"
 #include "model/project/CustomTextureAdapter.h"
 #include "model/project/GlobalSettings.h"
@@ -224,6 +225,9 @@ void InputTexturesView::resizeEvent(QResizeEvent* event)
 
 void InputTexturesView::configureTextureClicked(Texture* tex)
 {
+    // Clicks reach the view queued: a second one in the same pass finds the first one's dialog up.
+    if (windowInUse(this))
+        return;
     if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(tex))
         mDialogs->configureCustomTexture(adapter);
     else
@@ -239,6 +243,8 @@ void InputTexturesView::removeCustomTexture(CustomTextureAdapter* tex)
 
 void InputTexturesView::addTextureClicked()
 {
+    if (windowInUse(this))
+        return;
     QString start = GlobalSettings().lastTextureImportPath();
     if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
         start = KernelPath::resolved(KernelPath::folderOf(mMaterials.first()->modelFile()->filename(false)));
@@ -275,6 +281,8 @@ void InputTexturesView::handleDroppedTextureFiles(const QStringList& files)
         emit nonImageFilesDropped(files);
         return;
     }
+    if (windowInUse(this))
+        return;
     // The answer comes later, when the materials shown (an add of models ends and selects its first) or
     // the project may have changed: it goes to the material it was asked about, if that is still there.
     QList<AskedMaterial> asked;

@@ -2,6 +2,7 @@
 
 #include "app/WidgetStyles.h"
 #include "app/sidebars/PackerDialog.h"
+#include "app/window/WindowInUse.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
@@ -93,7 +94,8 @@ void OutputSidebar::withOutputDir(std::function<void(const QString&)> chosen)
 
 void OutputSidebar::runPacker()
 {
-    if (!mProject)
+    // The output folder dialog up, or its answer (which starts the run) still to come.
+    if (!mProject || windowInUse(this))
         return;
     // A project of no model is refused by the run before any folder is asked for.
     if (mProject->graphicsModelFiles(false).isEmpty())

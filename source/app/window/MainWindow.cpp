@@ -312,7 +312,7 @@ bool MainWindow::isModified() const
 
 bool MainWindow::isUsed() const
 {
-    return GMainWindow::isUsed() || isAddingModels() || !mChosenModels.isEmpty();
+    return GMainWindow::isUsed() || isAddingModels();
 }
 
 void MainWindow::updateProjectInAllWidgets()
@@ -332,24 +332,17 @@ void MainWindow::updateProjectInAllWidgets()
 
 void MainWindow::selectAndAddModels()
 {
-    QFileDialog* dialog = GFileDialog::openOpenFileNames(
+    if (raiseOpenModalDialog())
+        return;
+    const auto add = bindAnswer<QStringList>(
+        [this](const QStringList& files) { addModels(files); },
+        tr("The models chosen were not added: the window holds another project now."));
+    GFileDialog::openOpenFileNames(
         this, tr("Select one or more 3d model files"), GlobalSettings().lastModelFileImportPath(),
-        QStringLiteral("3D Models (%1)").arg(QStringLiteral("*.fbx")),
-        [this, project = mProject.toWeakRef()](const QStringList& files) {
-            mChosenModels.clear();
-            // The answer comes from the event loop. A close heard meanwhile asked about the models chosen
-            // (see workDroppedByClose) and, agreed to, has dropped them; a window that shows another project
-            // now does not take models chosen for the one before.
-            if (files.isEmpty() || hasClosed())
-                return;
-            if (project.toStrongRef() != mProject) {
-                showStatusText(tr("The models chosen were not added: the window shows another project now."));
-                return;
-            }
-            addModels(files);
+        QStringLiteral("3D Models (%1)").arg(QStringLiteral("*.fbx")), [add](const QStringList& files) {
+            if (!files.isEmpty())
+                add(files);
         });
-    // From the user's Ok on, the models chosen are work of the window's, which a close asks about.
-    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) { mChosenModels = files; });
 }
 
 void MainWindow::addModels(const QStringList& filepaths)
@@ -418,6 +411,8 @@ void MainWindow::removeModels()
 
 void MainWindow::configureTextureTypes()
 {
+    if (raiseOpenModalDialog())
+        return;
     auto* dialog = new TextureTypesDialog(this, mProject);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->openDialog();
@@ -503,7 +498,7 @@ bool MainWindow::closeWindow()
 QStringList MainWindow::workDroppedByClose() const
 {
     QStringList names;
-    const QStringList paths = mController->modelFilesBeingAdded() + mChosenModels;
+    const QStringList paths = mController->modelFilesBeingAdded();
     for (const QString& path : paths)
         names.append(ProjectController::shownPath(path));
     return names;

@@ -41,8 +41,7 @@ public:
 
     bool saveFile(const QString& fileName) override;
     bool isModified() const override;
-    // Models being added, or chosen to be, make the window used too: a project opened meanwhile goes to a
-    // window of its own.
+    // Models being added make the window used too: a project opened meanwhile goes to a window of its own.
     bool isUsed() const override;
     // During a packing run the window cannot close: the request is kept for the run's end and the
     // status bar says so (false).
@@ -139,8 +138,6 @@ private:
     // The files refused beside the models being added by addModelsNamingRefused, said with their failures.
     std::optional<QList<FileError>> mRefusedBesideAdd;
     AfterRead mAfterRead = AfterRead::Nothing;
-    // The models chosen in the Add model dialog whose answer has not yet reached the window.
-    QStringList mChosenModels;
     // The project file being read, as messages show it; empty when none is.
     QString mReadingFile;
     // How long a window made for a project file stays hidden while the file is read.

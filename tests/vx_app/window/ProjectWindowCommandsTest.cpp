@@ -627,8 +627,9 @@ TEST_F(ProjectWindowCommands, TexturesChosenWhileAnAddEndsGoToTheMaterialTheDial
 
 // Regression: the Add model dialog's answer, which goes on from the event loop, was carried out on a window
 // closed meanwhile (its close button or Ctrl+W handled in the same pass as the Return that ended the dialog),
-// and the window's deletion took the model without a word. The close asks about the model chosen: Discard
-// closes the window, Cancel keeps it, and the model comes in.
+// and the window's deletion took the model without a word. The answer is carried out first, and the close
+// then asks about the model being added (held at its read here): Discard closes the window, Cancel keeps
+// it, and the model comes in.
 TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClose)
 {
     GFileDialog::setNativeDialogsAllowed(false);
@@ -649,6 +650,7 @@ TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClos
         closing.window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(closing.window));
 
+        apptest::ReadGate gate({cube()});
         QSignalSpy added(closing.window, &MainWindow::modelsAdded);
         SeenMessageBox prompt;
         ModalScript script;
@@ -676,6 +678,7 @@ TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClos
             EXPECT_TRUE(QTest::qWaitFor([&] { return closing.window.isNull(); }, 30000));
             continue;
         }
+        gate.open();
         ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
         ASSERT_FALSE(closing.window.isNull());
         EXPECT_TRUE(closing.window->isVisible());
