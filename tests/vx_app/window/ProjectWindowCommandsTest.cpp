@@ -9,10 +9,13 @@
 
 #include "app/centre/AddTextureWidget.h"
 #include "app/centre/CenterView.h"
+#include "app/centre/TexturePreviewWidget.h"
 #include "app/controller/ItemSelectionModel.h"
 #include "app/controller/ProjectController.h"
+#include "app/dialogs/NewTexturesDialog.h"
 #include "app/sidebars/InputSidebar.h"
 #include "app/sidebars/OutputSidebar.h"
+#include "app/sidebars/PackerDialog.h"
 #include "app/window/MainWindow.h"
 #include "model/project/CustomTexture.h"
 #include "model/project/GlobalSettings.h"
@@ -141,6 +144,23 @@ private:
     std::shared_ptr<QSemaphore> mRelease = std::make_shared<QSemaphore>();
     bool mFreed = false;
 };
+
+// Types the path into Qt's file dialog and presses Return, and the user's next input (`next`) comes in the
+// same pass: all of it handled once the event loop runs next, before what the dialog's end posts.
+ModalScript::Step answeredAlongWith(const QString& path, std::function<void()> next)
+{
+    return [path, next](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        edit->setFocus();
+        edit->selectAll();
+        edit->insert(path);
+        apptest::queueKey(edit, Qt::Key_Return);
+        next();
+    };
+}
 
 // A window of the test's own, shown; deleted with this unless it has gone before.
 struct OwnWindow
@@ -655,19 +675,13 @@ TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClos
         SeenMessageBox prompt;
         ModalScript script;
         script
-            .then([&](QWidget* dialog) {
-                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(edit, nullptr);
-                dialog->activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-                edit->setFocus();
-                edit->insert(cube());
-                apptest::queueKey(edit, Qt::Key_Return);
-                if (c.key)
-                    apptest::queueKey(closing.window, Qt::Key_W, Qt::ControlModifier);
-                else
-                    apptest::queueClose(closing.window);
-            })
+            .then(answeredAlongWith(cube(),
+                                    [&] {
+                                        if (c.key)
+                                            apptest::queueKey(closing.window, Qt::Key_W, Qt::ControlModifier);
+                                        else
+                                            apptest::queueClose(closing.window);
+                                    }))
             .then(vxtest::clickMessageBox(c.answer, &prompt));
         QTest::keyClick(closing.window, Qt::Key_I, Qt::ControlModifier);
         EXPECT_TRUE(script.ranThrough());
@@ -683,6 +697,92 @@ TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClos
         ASSERT_FALSE(closing.window.isNull());
         EXPECT_TRUE(closing.window->isVisible());
         EXPECT_EQ(modelPaths(*closing.window), QStringList{cube()});
+    }
+}
+
+// Regression: a command given again as its dialog ended, before the dialog's answer had been carried out,
+// opened a second dialog (Run packer a second folder dialog, then a second run; Add model a second Add
+// dialog), and a texture card clicked twice in one pass opened two choosers for its texture. Each command
+// opens one dialog, and one answer is carried out.
+TEST_F(ProjectWindowCommands, ACommandGivenAgainBeforeItsAnswerOpensNoSecondDialog)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    const QString red = vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_red.png"));
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const auto runButton = [](MainWindow* w) { return w->findChild<OutputSidebar*>()->findChild<QPushButton*>(); };
+    const auto firstCard = [](MainWindow* w) { return w->findChild<TexturePreviewWidget*>(); };
+    const auto cancel = [](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); };
+    const struct
+    {
+        const char* name;
+        std::function<void(MainWindow*)> start;
+        std::function<QList<ModalScript::Step>(MainWindow*)> steps;
+        QStringList models; // the window's models once the answers are carried out
+        int runs;
+    } cases[] = {
+        {"Run packer clicked as its folder dialog ends",
+         [&](MainWindow* w) { QTest::mouseClick(runButton(w), Qt::LeftButton); },
+         [&](MainWindow* w) {
+             return QList<ModalScript::Step>{answeredAlongWith(out, [&, w] { apptest::queueClick(runButton(w)); }),
+                                             [](QWidget* d) { EXPECT_NE(qobject_cast<PackerDialog*>(d), nullptr); }};
+         },
+         {cube()},
+         1},
+        {"Ctrl+I as the Add model dialog ends",
+         [](MainWindow* w) { QTest::keyClick(w, Qt::Key_I, Qt::ControlModifier); },
+         [](MainWindow* w) {
+             return QList<ModalScript::Step>{
+                 answeredAlongWith(multiMaterial(), [w] { apptest::queueKey(w, Qt::Key_I, Qt::ControlModifier); })};
+         },
+         {cube(), multiMaterial()},
+         0},
+        {"the add card clicked as its chooser ends",
+         [](MainWindow* w) { QTest::mouseClick(w->findChild<AddTextureWidget*>(), Qt::LeftButton); },
+         [&](MainWindow* w) {
+             return QList<ModalScript::Step>{
+                 answeredAlongWith(red, [w] { apptest::queueClick(w->findChild<AddTextureWidget*>()); }),
+                 [&](QWidget* d) {
+                     EXPECT_NE(dynamic_cast<NewTexturesDialog*>(d), nullptr);
+                     cancel(d);
+                 }};
+         },
+         {cube()},
+         0},
+        {"a texture card clicked twice in one pass",
+         [&](MainWindow* w) {
+             apptest::queueClick(firstCard(w));
+             apptest::queueClick(firstCard(w));
+         },
+         [&](MainWindow*) { return QList<ModalScript::Step>{cancel}; },
+         {cube()},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnWindow own;
+        MainWindow* w = own.window;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(vxapptest::addModelsAndWait(w, {cube()}));
+        QSignalSpy runs(w->findChild<OutputSidebar*>(), &OutputSidebar::runFinished);
+        QSignalSpy added(w, &MainWindow::modelsAdded);
+        ModalScript script;
+        for (const ModalScript::Step& step : c.steps(w))
+            script.then(step);
+        c.start(w);
+        EXPECT_TRUE(script.ranThrough());
+        if (c.models.size() > 1)
+            EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
+        if (c.runs > 0)
+            EXPECT_TRUE(!runs.isEmpty() || runs.wait(30000));
+        // A second dialog or run would come from what is still queued now.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.answered(), script.steps());
+        EXPECT_EQ(runs.size(), c.runs);
+        EXPECT_EQ(modelPaths(*w), c.models);
     }
 }
 
