@@ -12,7 +12,6 @@
 #include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QDialog>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -161,15 +160,8 @@ TEST_F(DialogsOfSeveralWindows, AnAnswerBoundToItsWindowActsOnlyOnTheDocumentItW
         GFileDialog::openOpenFileNames(
             window, QStringLiteral("Add model"), folder.path(), QString(),
             window->bindAnswer<QStringList>([&acted](const QStringList& files) { acted = files; }, dropped));
-        ASSERT_TRUE(severalwindows::waitForDialogOf(window));
-        auto* dialog = qobject_cast<QFileDialog*>(dialogOf(window));
-        ASSERT_NE(dialog, nullptr);
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
         ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->insert(document);
         // The answer is carried out only once the window has loaded the other document.
         QTest::keyClick(edit, Qt::Key_Return);
         if (anotherDocument)

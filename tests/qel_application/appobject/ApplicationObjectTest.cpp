@@ -282,15 +282,8 @@ TEST_F(ApplicationObject, AProjectChosenAsItsWindowClosesOpensInAWindowOfItsOwn)
         fewestWindows = demo()->mainWindowCount();
         severalwindows::activate(window);
         demo()->openAction()->trigger();
-        ASSERT_TRUE(severalwindows::waitForDialogOf(window));
-        auto* dialog = qobject_cast<QFileDialog*>(severalwindows::dialogOf(window));
-        ASSERT_NE(dialog, nullptr);
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
         ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->insert(document);
 
         QTest::keyClick(edit, Qt::Key_Return);
         vxtest::closeAsTheWindowManager(window);
