@@ -12,9 +12,11 @@
 #include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
@@ -141,5 +143,34 @@ TEST_F(DialogsOfSeveralWindows, AQuitAsksAWindowWhosePromptIsUpNoSecondTime)
             EXPECT_TRUE(second->isModified() && third->isModified());
         }
         qDeleteAll(theMainWindowRegistry()->windows());
+    }
+}
+
+// An answer bound to its window when asked acts only on the document it was asked about: when the window
+// holds another document by the time the answer is carried out, the window says so in its status bar and
+// the answer changes nothing.
+TEST_F(DialogsOfSeveralWindows, AnAnswerBoundToItsWindowActsOnlyOnTheDocumentItWasAskedAbout)
+{
+    const QString document = writeDocument(QStringLiteral("other.vxtest"), "other");
+    const QString dropped = QStringLiteral("The files chosen were not added.");
+    for (const bool anotherDocument : {false, true}) {
+        SCOPED_TRACE(anotherDocument ? "another document meanwhile" : "the same document");
+        TestDocumentWindow* window = newWindow();
+        QStringList acted;
+        GFileDialog::openOpenFileNames(
+            window, QStringLiteral("Add model"), folder.path(), QString(),
+            window->bindAnswer<QStringList>([&acted](const QStringList& files) { acted = files; }, dropped));
+        QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
+        ASSERT_NE(edit, nullptr);
+        // The answer is carried out only once the window has loaded the other document.
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (anotherDocument)
+            window->startLoadingFile(document);
+
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !acted.isEmpty() || !window->statusBar()->currentMessage().isEmpty(); }, 10000));
+        EXPECT_EQ(acted, anotherDocument ? QStringList() : QStringList{document});
+        EXPECT_EQ(window->statusBar()->currentMessage(), anotherDocument ? dropped : QString());
+        delete window;
     }
 }

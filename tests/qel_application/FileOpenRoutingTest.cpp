@@ -1,6 +1,9 @@
 #include "ApplicationTest.h"
+#include "SeveralWindows.h"
 
 #include "qel_tools/application/GMainWindowRegistry.h"
+#include "qel_tools/widgets/GFileDialog.h"
+#include "qel_tools/widgets/GMessageBox.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -137,4 +140,59 @@ TEST_F(FileOpenRouting, AWindowReadingInTheBackgroundIsNamedAndShownOnceItsReadE
     EXPECT_EQ(theMainWindowRegistry()->count(), 4);
     EXPECT_TRUE(failing->fileName().isEmpty());
     EXPECT_FALSE(failing->lastError.isEmpty());
+}
+
+// An empty window that is in use otherwise takes no file opened from elsewhere: the answer of its dialog
+// (a model to add, a name to save under) would act on the file, and a window that is to close would take
+// it along. The file opens in a window of its own, and the empty window is left as it was.
+TEST_F(FileOpenRouting, AnEmptyWindowInUseTakesNoFile)
+{
+    const struct
+    {
+        const char* how;
+        std::function<void(TestDocumentWindow*)> use;
+    } cases[] = {
+        {"a dialog up",
+         [](TestDocumentWindow* window) {
+             GFileDialog::openOpenFileNames(window, QStringLiteral("Add model"), QString(), QString(),
+                                            [](const QStringList&) {});
+         }},
+        {"a box up",
+         [](TestDocumentWindow* window) { GMessageBox::information(QStringLiteral("Note"), QString(), window); }},
+        {"its dialog's answer to come",
+         [](TestDocumentWindow* window) {
+             GFileDialog::openOpenFileNames(window, QStringLiteral("Add model"), QString(), QString(),
+                                            [](const QStringList&) {});
+             ASSERT_TRUE(severalwindows::waitForDialogOf(window));
+             QTest::keyClick(severalwindows::dialogOf(window), Qt::Key_Escape);
+         }},
+        {"closed by the window system under its dialog",
+         [](TestDocumentWindow* window) {
+             GMessageBox::information(QStringLiteral("Note"), QString(), window);
+             ASSERT_TRUE(severalwindows::waitForDialogOf(window));
+             vxtest::closeAsTheWindowManager(window);
+             QCoreApplication::sendPostedEvents();
+         }},
+    };
+    const QString document = writeDocument(QStringLiteral("doc.vxtest"), "content");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TestDocumentWindow* used = newWindow();
+        used->edit(QStringLiteral("work"));
+        const QPointer<TestDocumentWindow> empty = newWindow();
+        ASSERT_TRUE(activate(empty));
+        c.use(empty);
+
+        theMainWindowRegistry()->openFile(document);
+        ASSERT_EQ(theMainWindowRegistry()->count(), 3);
+        GMainWindow* opened = theMainWindowRegistry()->windows().last();
+        EXPECT_EQ(opened->fileName(), document);
+        EXPECT_TRUE(opened->isVisible());
+        ASSERT_FALSE(empty.isNull());
+        EXPECT_TRUE(empty->fileName().isEmpty());
+        EXPECT_FALSE(empty->isLoadingFile());
+        EXPECT_TRUE(empty->text().isEmpty());
+        EXPECT_EQ(used->text(), QStringLiteral("work"));
+        qDeleteAll(theMainWindowRegistry()->windows());
+    }
 }

@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -566,20 +565,12 @@ TEST_F(SaveAndClose, WhatComesAsTheSaveDialogEndsWaitsForItsAnswer)
         severalwindows::PromptCount prompts;
         QSignalSpy saveEnded(window.data(), &GMainWindow::saveEnded);
         severalwindows::press(window, saveKey);
-        ASSERT_TRUE(severalwindows::waitForDialogOf(window));
-        auto* dialog = qobject_cast<QFileDialog*>(severalwindows::dialogOf(window));
-        ASSERT_NE(dialog, nullptr);
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, name);
         ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        edit->insert(name);
 
         // Read in one go: the event loop runs only after both.
         QTest::keyClick(edit, c.ending);
-        ASSERT_FALSE(dialog->isVisible());
+        ASSERT_EQ(severalwindows::dialogOf(window), nullptr);
         if (c.next == SaveAgain)
             QTest::keySequence(window, saveKey);
         else

@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -46,6 +48,23 @@ inline void activate(QWidget* window)
 {
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// The name field of the file dialog that shows over the window, `name` typed into it as the user types it
+// there (without the Return that ends the dialog), else null.
+inline QLineEdit* typeIntoFileDialogOf(QWidget* window, const QString& name)
+{
+    if (!waitForDialogOf(window))
+        return nullptr;
+    auto* dialog = qobject_cast<QFileDialog*>(dialogOf(window));
+    auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!edit)
+        return nullptr;
+    activate(dialog);
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(name);
+    return edit;
 }
 
 // A key of the window's, pressed as the user presses it there.

@@ -280,25 +280,28 @@ void GMainWindow::saveAs()
 void GMainWindow::askNameToSave(const QString& startPath, std::function<void(bool)> ended)
 {
     const KeyValueList<QString> extensions = theFileTypeRegistry()->getWriteExtensions(this);
-    GFileDialog::openSaveFileName(this, tr("Save document"), GFileDialog::withListedExtension(startPath, extensions),
-                                  extensions, false, false, false,
-                                  [this, ended = std::move(ended)](const QString& answer) {
-                                      if (answer.isEmpty()) {
-                                          ended(false);
-                                          return;
-                                      }
-                                      // The window takes the name only once the document is on disk under it: a failed
-                                      // save must not leave the title, the recent files and the next Save pointing at a
-                                      // file that is not there. It asks again from the name chosen, once the failure
-                                      // has been read.
-                                      if (!saveFile(answer)) {
-                                          whenNoDialogIsUp([this, answer, ended] { askNameToSave(answer, ended); });
-                                          return;
-                                      }
-                                      setCurrentFileName(answer);
-                                      saveWindowState(QString());
-                                      ended(true);
-                                  });
+    GFileDialog::openSaveFileName(
+        this, tr("Save document"), GFileDialog::withListedExtension(startPath, extensions), extensions, false, false,
+        false, [this, document = mDocumentId, ended = std::move(ended)](const QString& answer) {
+            // A name chosen for the document the window held then is no name for another.
+            if (answer.isEmpty()
+                || !answerStillApplies(document, tr("The document was not saved: the window holds another "
+                                                    "document now."))) {
+                ended(false);
+                return;
+            }
+            // The window takes the name only once the document is on disk under it: a failed
+            // save must not leave the title, the recent files and the next Save pointing at a
+            // file that is not there. It asks again from the name chosen, once the failure
+            // has been read.
+            if (!saveFile(answer)) {
+                whenNoDialogIsUp([this, answer, ended] { askNameToSave(answer, ended); });
+                return;
+            }
+            setCurrentFileName(answer);
+            saveWindowState(QString());
+            ended(true);
+        });
 }
 
 void GMainWindow::whenNoDialogIsUp(std::function<void()> next)
@@ -377,6 +380,11 @@ bool GMainWindow::closeWindow()
     }
     if (openModalDialog()) {
         raiseOpenModalDialog();
+        // The window system's close of the window its dialog blocks: the user asked to close this window,
+        // which is done once the dialog has been answered. Other closes are over (the Close command cannot
+        // come from a blocked window; a quit ends here).
+        if (mWindowSystemClose)
+            keepCloseUntilFree();
         return false;
     }
     if (GNestedLoop::runsOver(this)) {
@@ -412,18 +420,12 @@ void GMainWindow::keepCloseUntilFree()
 
 bool GMainWindow::event(QEvent* event)
 {
-    // The window system's close of the window while its dialog blocks it (Qt drops it): the user asked to
-    // close the window, which is done once the dialog has been answered.
+    // The window system's close of the window while its dialog blocks it (Qt drops it), closed as the Close
+    // command closes, but kept until the dialog has been answered (closeWindow).
     if (event->type() == BlockedWindowClose::requestType()) {
-        if (mClosed)
-            return true;
-        if (isAskingToClose()) {
-            if (!raiseCloseDialog())
-                raiseOpenModalDialog();
-            return true;
-        }
-        raiseOpenModalDialog();
-        keepCloseUntilFree();
+        mWindowSystemClose = true;
+        closeWindow();
+        mWindowSystemClose = false;
         return true;
     }
     return QMainWindow::event(event);

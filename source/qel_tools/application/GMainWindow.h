@@ -135,7 +135,9 @@ public slots:
     // Closes the window, asking first about unsaved changes. True when the window has closed (at once,
     // nothing to ask, or closed before). False when it is still open: a dialog of its is up (it is
     // raised), or the window kept the close for later, or the close prompt was opened (or, already up,
-    // raised): isAskingToClose() is then true, and closeAnswered follows the user's answer.
+    // raised): isAskingToClose() is then true, and closeAnswered follows the user's answer. An answer of
+    // a dialog still to come keeps the close until it has been carried out (isAskingToClose() is true
+    // meanwhile, and closeAnswered follows the close then carried out).
     virtual bool closeWindow();
     void createRecentFileMenu(QMenu* fileMenu);
     virtual void focusChanged(QWidget* old, QWidget* now);
@@ -224,6 +226,8 @@ private:
     int mUntitledNumber = 0;
     quint64 mDocumentId = 0;
     bool mCloseConfirmed = false;
+    // The close under way is the window system's, asked for while a dialog blocks the window.
+    bool mWindowSystemClose = false;
     bool mClosed = false;
     CloseStep mCloseStep = CloseStep::None;
     QPointer<QDialog> mCloseDialog;

@@ -7,6 +7,7 @@
 #include "SeveralWindows.h"
 #include "TestDocumentWindow.h"
 #include "WindowQuit.h"
+#include "WindowSystemClose.h"
 
 #include "platform/desktop/CrashHandler.h"
 #include "qel_tools/app/GUrlProvider.h"
@@ -25,6 +26,7 @@
 #include <QFileDialog>
 #include <QFileOpenEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -212,13 +214,95 @@ TEST_F(ApplicationObject, QuittingWithAModifiedDocumentAsksAndCancelKeepsEveryth
     EXPECT_EQ(demo()->mainWindowCount(), 1);
 }
 
+// However the last window goes, the program ends with it: by its Close command, or by the window system's
+// close that comes as the window's About box ends (read in one go, the program busy a moment).
 TEST_F(ApplicationObject, ClosingTheLastDocumentWindowEndsTheProgram)
 {
     demo()->waitForLaunch();
-    TestDocumentWindow* window = demo()->firstWindow();
-    QTimer::singleShot(0, window, [window] { window->closeWindow(); });
-    QTimer::singleShot(20000, demo(), [] { QCoreApplication::exit(7); }); // fails instead of hanging
-    EXPECT_EQ(demo()->exec(), 0);
+    const struct
+    {
+        const char* how;
+        std::function<void(TestDocumentWindow*)> close;
+    } cases[] = {
+        {"Close", [](TestDocumentWindow* window) { window->closeWindow(); }},
+        {"the window system's close as About ends",
+         [](TestDocumentWindow* window) {
+             severalwindows::activate(window);
+             menuTitled(window->menuBar(), QStringLiteral("&Help"))->actions().constLast()->trigger();
+             ASSERT_TRUE(severalwindows::waitForDialogOf(window));
+             vxtest::closeAsTheWindowManager(window);
+             QTest::keyClick(severalwindows::dialogOf(window), Qt::Key_Escape);
+         }},
+    };
+    QPointer<TestDocumentWindow> window = demo()->firstWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!window) {
+            window = new TestDocumentWindow;
+            window->show();
+        }
+        QTimer::singleShot(0, window, [&c, &window] { c.close(window); });
+        QTimer hanging; // fails instead of hanging
+        hanging.setSingleShot(true);
+        QObject::connect(&hanging, &QTimer::timeout, demo(), [] { QCoreApplication::exit(7); });
+        hanging.start(20000);
+        EXPECT_EQ(demo()->exec(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+    }
+}
+
+// The Open dialog's Return and the window's close button read in one go (the program busy a moment): the
+// window closes once the answer has been carried out, and the project opens in a window of its own, not
+// in the window that is closing. The program goes on with it, also when the window was its only one.
+TEST_F(ApplicationObject, AProjectChosenAsItsWindowClosesOpensInAWindowOfItsOwn)
+{
+    demo()->waitForLaunch();
+    GFileDialog::setNativeDialogsAllowed(false);
+    const QString document = writeDocument(QStringLiteral("p.vxtest"), "project");
+    int fewestWindows = demo()->mainWindowCount();
+    QObject::connect(theMainWindowRegistry(), &GMainWindowRegistry::windowListChanged, demo(),
+                     [&fewestWindows] { fewestWindows = qMin(fewestWindows, demo()->mainWindowCount()); });
+    for (const bool alone : {true, false}) {
+        SCOPED_TRACE(alone ? "the only window" : "beside another window");
+        // An empty window of the program's document type, the only one, or beside one with work.
+        QPointer<GMainWindow> window = demo()->newFile(QString());
+        ASSERT_FALSE(window.isNull());
+        window->show();
+        for (GMainWindow* earlier : theMainWindowRegistry()->windows()) {
+            if (earlier != window)
+                delete earlier;
+        }
+        QPointer<TestDocumentWindow> other;
+        if (!alone) {
+            other = new TestDocumentWindow;
+            other->show();
+            other->edit(QStringLiteral("work"));
+        }
+        fewestWindows = demo()->mainWindowCount();
+        severalwindows::activate(window);
+        demo()->openAction()->trigger();
+        QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
+        ASSERT_NE(edit, nullptr);
+
+        QTest::keyClick(edit, Qt::Key_Return);
+        vxtest::closeAsTheWindowManager(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+        GMainWindow* opened = nullptr;
+        for (GMainWindow* shown : theMainWindowRegistry()->windows()) {
+            if (shown->fileName() == document)
+                opened = shown;
+        }
+        ASSERT_NE(opened, nullptr) << "the project did not open";
+        EXPECT_TRUE(opened->isVisible());
+        EXPECT_EQ(static_cast<TestDocumentWindow*>(opened)->text(), QStringLiteral("project"));
+        EXPECT_EQ(demo()->mainWindowCount(), alone ? 1 : 2);
+        EXPECT_GE(fewestWindows, 1) << "the program was told to end";
+        if (other) {
+            EXPECT_EQ(other->text(), QStringLiteral("work"));
+            delete other;
+        }
+    }
 }
 
 TEST_F(ApplicationObject, AnEscapedErrorShowsTheLastResortBoxWithEscapedText)
