@@ -228,10 +228,19 @@ void InputTexturesView::configureTextureClicked(Texture* tex)
     // Clicks reach the view queued: a second one in the same pass finds the first one's dialog up.
     if (windowInUse(this))
         return;
-    if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(tex))
+    if (auto* adapter = dynamic_cast<CustomTextureAdapter*>(tex)) {
         mDialogs->configureCustomTexture(adapter);
-    else
-        mDialogs->configureTexture(tex);
+    } else if (GraphicsModelFile* file = tex->modelFile()) {
+        // The chooser's answer comes later: the texture's model may have been removed by then.
+        mDialogs->configureTexture(tex, [this, project = mProject.toWeakRef(), file, name = file->filename(true)] {
+            if (projectStillHolds(project, file))
+                return true;
+            emit statusText(tr("The file chosen for a texture of %1 was not used: the model is no longer in the "
+                               "project.")
+                                .arg(WidgetText::shown(name)));
+            return false;
+        });
+    }
     refresh();
 }
 
@@ -295,12 +304,15 @@ void InputTexturesView::handleDroppedTextureFiles(const QStringList& files)
         });
 }
 
+bool InputTexturesView::projectStillHolds(const QWeakPointer<Project>& project, Property* node) const
+{
+    // Only the pointer is compared: a removed model took its scene with it.
+    return mProject && project.toStrongRef() == mProject && mProject->allFilesMeshesAndMaterials().contains(node);
+}
+
 Material* InputTexturesView::stillInProject(const QWeakPointer<Project>& project, const AskedMaterial& asked) const
 {
-    // Only the pointer is compared until the material is known to be the project's: a removed model took
-    // its materials with it.
-    if (!mProject || project.toStrongRef() != mProject
-        || !mProject->allFilesMeshesAndMaterials().contains(static_cast<Property*>(asked.material)))
+    if (!projectStillHolds(project, asked.material))
         return nullptr;
     return asked.material->modelFile() == asked.modelFile && asked.material->name() == asked.name ? asked.material
                                                                                                   : nullptr;

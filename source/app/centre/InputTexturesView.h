@@ -97,6 +97,8 @@ private:
     // still in the project shown, which is the one asked about; says so otherwise.
     void addNewTextures(const QWeakPointer<Project>& project, const QList<AskedMaterial>& asked,
                         const TextureCardDialogs::NewTextures& chosen);
+    // Whether the project shown is the one asked about and still holds the model file, mesh or material.
+    bool projectStillHolds(const QWeakPointer<Project>& project, Property* node) const;
     // The material asked about, when it is still one of the project's, else null.
     Material* stillInProject(const QWeakPointer<Project>& project, const AskedMaterial& asked) const;
     // The materials among those shown that still belong to a loaded model file of the project.

@@ -5,6 +5,8 @@
 #include "app/dialogs/NewTexturesDialog.h"
 #include "model/project/CustomTextureAdapter.h"
 
+#include <utility>
+
 namespace vx {
 
 namespace {
@@ -22,7 +24,10 @@ public:
         connect(mCustom, &CustomTextureDialog::textureChanged, this, &TextureCardDialogs::texturesChanged);
     }
 
-    void configureTexture(Texture* texture) override { mConfigure->execDialog(texture); }
+    void configureTexture(Texture* texture, std::function<bool()> stillApplies) override
+    {
+        mConfigure->execDialog(texture, {}, std::move(stillApplies));
+    }
     void configureCustomTexture(CustomTextureAdapter* texture) override { mCustom->configureTexture(texture); }
     void chooseTextureTypes(QWidget* parent, const QStringList& files, const TextureTypeList* types,
                             const QList<Material*>& materials,

@@ -36,7 +36,9 @@ public:
     // The program's dialogs, created with the view as their parent and kept as long as it lives.
     static std::unique_ptr<TextureCardDialogs> create(QWidget* view);
 
-    virtual void configureTexture(Texture* texture) = 0;
+    // Opens the chooser of the texture's file; `stillApplies` is asked before its answer is written (see
+    // ConfigureTextureDialog::execDialog).
+    virtual void configureTexture(Texture* texture, std::function<bool()> stillApplies) = 0;
     // Opens the custom texture dialog; texturesChanged() follows when it is accepted.
     virtual void configureCustomTexture(CustomTextureAdapter* texture) = 0;
     // Opens the new textures dialog modal to its window and returns; `chosen` hears the answer when it

@@ -24,7 +24,8 @@ ConfigureTextureDialog::~ConfigureTextureDialog()
     delete ui;
 }
 
-void ConfigureTextureDialog::execDialog(Texture* texture, std::function<void(bool)> answered)
+void ConfigureTextureDialog::execDialog(Texture* texture, std::function<void(bool)> answered,
+                                        std::function<bool()> stillApplies)
 {
     TextureFileMapping* mapping = texture ? texture->fileMapping() : nullptr;
     if (!mapping) {
@@ -38,15 +39,17 @@ void ConfigureTextureDialog::execDialog(Texture* texture, std::function<void(boo
     const QString current = texture->fileName(false);
     const QString start = QFileInfo::exists(current) ? current : TextureImportFolder::startFolder(texture->modelFile());
 
-    GFileDialog::openOpenFileName(this, tr("Select texture"), start, TextureImportFolder::fileFilter(),
-                                  [mapping, answered = std::move(answered)](const QString& chosen) {
-                                      if (!chosen.isEmpty()) {
-                                          mapping->setMappedFileName(chosen);
-                                          TextureImportFolder::remember(chosen);
-                                      }
-                                      if (answered)
-                                          answered(!chosen.isEmpty());
-                                  });
+    GFileDialog::openOpenFileName(
+        this, tr("Select texture"), start, TextureImportFolder::fileFilter(),
+        [mapping, answered = std::move(answered), stillApplies = std::move(stillApplies)](const QString& chosen) {
+            const bool written = !chosen.isEmpty() && (!stillApplies || stillApplies());
+            if (written) {
+                mapping->setMappedFileName(chosen);
+                TextureImportFolder::remember(chosen);
+            }
+            if (answered)
+                answered(written);
+        });
 }
 
 } // namespace vx

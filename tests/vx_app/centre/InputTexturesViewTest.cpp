@@ -45,7 +45,11 @@ namespace {
 class FakeDialogs : public TextureCardDialogs
 {
 public:
-    void configureTexture(Texture* texture) override { configured.append(texture); }
+    void configureTexture(Texture* texture, std::function<bool()> stillApplies) override
+    {
+        configured.append(texture);
+        textureStillThere = std::move(stillApplies);
+    }
     void configureCustomTexture(CustomTextureAdapter* texture) override { configured.append(texture); }
     void chooseTextureTypes(QWidget*, const QStringList& files, const TextureTypeList*,
                             const QList<Material*>& materials,
@@ -62,6 +66,7 @@ public:
     QStringList offeredFiles;
     QList<Material*> offeredMaterials;
     std::optional<NewTextures> answer;
+    std::function<bool()> textureStillThere;
     // The last dialog's answer, for a test to give later.
     std::function<void(const NewTextures&)> pending;
 };
@@ -383,6 +388,9 @@ TEST_F(InputTexturesViewTest, ClickingACardConfiguresItsTextureAndRemovalTakesAC
     QTest::mouseClick(view.previewWidgets().at(0), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QTRY_COMPARE(dialogs->configured.size(), 1);
     EXPECT_EQ(dialogs->configured.first(), material->textureByType(QStringLiteral("Albedo")));
+    ASSERT_TRUE(dialogs->textureStillThere);
+    EXPECT_TRUE(dialogs->textureStillThere());
+    const std::function<bool()> albedoStillThere = dialogs->textureStillThere;
 
     auto* custom = dynamic_cast<CustomTextureAdapter*>(material->textureByType(QStringLiteral("Emissive")));
     ASSERT_TRUE(custom);
@@ -393,6 +401,16 @@ TEST_F(InputTexturesViewTest, ClickingACardConfiguresItsTextureAndRemovalTakesAC
     emit dialogs->removeTexture(custom);
     QTRY_COMPARE(view.previewWidgets().size(), 1);
     EXPECT_EQ(project->customTextures()->count(), 0);
+
+    // The chooser's answer comes later: once the model has gone, it is dropped, and the window told.
+    QSignalSpy said(&view, &InputTexturesView::statusText);
+    select({});
+    project->graphicsModelFilesProp()->remove(file, QStringLiteral("remove model file"));
+    EXPECT_FALSE(albedoStillThere());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.first().first().toString(),
+              QStringLiteral("The file chosen for a texture of blender_cube_png.fbx was not used: the model is no "
+                             "longer in the project."));
 }
 
 TEST_F(InputTexturesViewTest, RenamingAMappedTextureTypeRefreshesTheCards)

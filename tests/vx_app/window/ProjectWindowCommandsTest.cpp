@@ -52,6 +52,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include <memory>
 #include <utility>
@@ -784,6 +785,32 @@ TEST_F(ProjectWindowCommands, ACommandGivenAgainBeforeItsAnswerOpensNoSecondDial
         EXPECT_EQ(runs.size(), c.runs);
         EXPECT_EQ(modelPaths(*w), c.models);
     }
+}
+
+// Regression: a file chosen for a texture of a model that the user removed in the same pass as the chooser's
+// Return (a click on its row in the model tree, Delete) was written into the removed model's texture. The window says
+// the file was not used, and the removal is the last step.
+TEST_F(ProjectWindowCommands, AFileChosenForATextureOfAModelRemovedMeanwhileIsSaidToBeUnused)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* tree = window->findChild<InputSidebar*>()->findChild<QTreeView*>();
+    const QString wood = vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
+    ModalScript script;
+    script.then(answeredAlongWith(wood, [&] {
+        apptest::queueClick(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
+        apptest::queueKey(tree, Qt::Key_Delete);
+    }));
+    QTest::mouseClick(window->findChild<TexturePreviewWidget*>(), Qt::LeftButton);
+    EXPECT_TRUE(script.ranThrough());
+    ASSERT_TRUE(modelPaths(*window).isEmpty());
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("The file chosen for a texture of %1 was not used: the model is no longer in the project.")
+                  .arg(QFileInfo(cube()).fileName()));
+    const QUndoStack* steps = window->project()->undoStack();
+    EXPECT_EQ(steps->text(steps->count() - 1), QStringLiteral("remove model"));
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
