@@ -251,6 +251,12 @@ bool GApplication::currentWindowIsLoading() const
     return current && current->isLoadingFile();
 }
 
+bool GApplication::currentWindowIsInUse() const
+{
+    const GMainWindow* current = currentWindow();
+    return current && current->raiseOpenModalDialog();
+}
+
 void GApplication::newDocument()
 {
     // The commands of a window that is loading a document start nothing meanwhile.
@@ -272,7 +278,7 @@ void GApplication::newDocument()
 
 void GApplication::openDocument()
 {
-    if (currentWindowIsLoading())
+    if (currentWindowIsLoading() || currentWindowIsInUse())
         return;
     const QString last = mRecentFileProvider.lastFileName();
     const QString start = last.isEmpty() ? QString() : KernelPath::resolved(KernelPath::absolute(last));

@@ -37,6 +37,9 @@ public:
     static GApplication* instance();
 
     GMainWindow* currentWindow() const;
+    // The active window has a dialog up (raised) or an answer of one still to come: a command of the
+    // application opens no dialog over it now (GMainWindow::raiseOpenModalDialog).
+    bool currentWindowIsInUse() const;
     void registerMainWindow(GMainWindow* window);
     void unregisterMainWindow(GMainWindow* window);
     int mainWindowCount() const;

@@ -176,7 +176,10 @@ void GApplication::showAbout()
     if (qEnvironmentVariable("qel_trigger_crash") == QLatin1String("true"))
         std::raise(SIGSEGV);
 #endif
-    // Over the window it was asked from, like every other dialog.
+    // Over the window it was asked from, like every other dialog; a window whose dialog is up, or whose
+    // answer is still to come, raises that instead.
+    if (currentWindowIsInUse())
+        return;
     auto* about = new About(currentWindow());
     about->setAttribute(Qt::WA_DeleteOnClose);
     about->open();

@@ -26,7 +26,9 @@ public:
     static QString buildFilterFromMap(const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes);
 
     // Each dialog opens modal to the parent's window alone and runs no loop of its own (QDialog::open):
-    // `answered` gets the answer, while the parent is there, and the dialog deletes itself after it.
+    // `answered` gets the answer, while the parent is there, and the dialog deletes itself after it. The
+    // answer comes from the event loop; until then the parent's window counts it as its dialog still up
+    // (GPendingAnswer). Bind an answer that acts on a document window with GMainWindow::bindAnswer.
     static QFileDialog* openOpenFileName(QWidget* parent, const QString& caption, const QString& directory,
                                          const KeyValueList<QString>& filters, bool allFiles, bool allKnownTypes,
                                          NameAnswered answered);

@@ -252,6 +252,44 @@ TEST_F(ApplicationObject, ClosingTheLastDocumentWindowEndsTheProgram)
     }
 }
 
+// Open chosen again as its dialog's Escape or Return is read (the program busy a moment): the answer
+// still to come counts as the dialog up, and no second dialog opens. Once it has been carried out, Open
+// opens its dialog again.
+TEST_F(ApplicationObject, OpenPressedAsItsDialogEndsOpensNoSecondDialog)
+{
+    demo()->waitForLaunch();
+    GFileDialog::setNativeDialogsAllowed(false);
+    const QString document = writeDocument(QStringLiteral("o.vxtest"), "opened");
+    // File > Open, as the application's menu gives it.
+    const auto open = [](GMainWindow* window) {
+        severalwindows::activate(window);
+        demo()->openAction()->trigger();
+    };
+    for (const Qt::Key ending : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(ending == Qt::Key_Escape ? "Escape" : "Return");
+        QPointer<GMainWindow> window = demo()->newFile(QString());
+        ASSERT_FALSE(window.isNull());
+        window->show();
+        open(window);
+        QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
+        ASSERT_NE(edit, nullptr);
+
+        QTest::keyClick(edit, ending);
+        ASSERT_EQ(severalwindows::dialogOf(window), nullptr);
+        demo()->openAction()->trigger();
+        EXPECT_EQ(severalwindows::dialogOf(window), nullptr) << "a second Open dialog opened";
+        QTest::qWait(0);
+        if (ending == Qt::Key_Return) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->fileName() == document; }, 10000));
+        }
+        EXPECT_EQ(severalwindows::dialogOf(window), nullptr);
+        open(window);
+        EXPECT_TRUE(severalwindows::waitForDialogOf(window));
+        QTest::keyClick(severalwindows::dialogOf(window), Qt::Key_Escape);
+        QTest::qWait(0);
+    }
+}
+
 // The Open dialog's Return and the window's close button read in one go (the program busy a moment): the
 // window closes once the answer has been carried out, and the project opens in a window of its own, not
 // in the window that is closing. The program goes on with it, also when the window was its only one.
