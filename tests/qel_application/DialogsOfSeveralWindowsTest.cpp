@@ -12,6 +12,8 @@
 #include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -22,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 using namespace vx;
 
@@ -148,29 +151,50 @@ TEST_F(DialogsOfSeveralWindows, AQuitAsksAWindowWhosePromptIsUpNoSecondTime)
 
 // An answer bound to its window when asked acts only on the document it was asked about: when the window
 // holds another document by the time the answer is carried out, the window says so in its status bar and
-// the answer changes nothing.
+// the answer changes nothing. So for an answer bound by its caller, and for Save As, which writes nothing
+// and names the window after nothing.
 TEST_F(DialogsOfSeveralWindows, AnAnswerBoundToItsWindowActsOnlyOnTheDocumentItWasAskedAbout)
 {
     const QString document = writeDocument(QStringLiteral("other.vxtest"), "other");
-    const QString dropped = QStringLiteral("The files chosen were not added.");
-    for (const bool anotherDocument : {false, true}) {
-        SCOPED_TRACE(anotherDocument ? "another document meanwhile" : "the same document");
-        TestDocumentWindow* window = newWindow();
-        QStringList acted;
-        GFileDialog::openOpenFileNames(
-            window, QStringLiteral("Add model"), folder.path(), QString(),
-            window->bindAnswer<QStringList>([&acted](const QStringList& files) { acted = files; }, dropped));
-        QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
-        ASSERT_NE(edit, nullptr);
-        // The answer is carried out only once the window has loaded the other document.
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (anotherDocument)
-            window->startLoadingFile(document);
+    const QString named = path(QStringLiteral("named.vxtest"));
+    const QString notAdded = QStringLiteral("The files chosen were not added.");
+    const QString notSaved = QStringLiteral("The document was not saved: the window holds another document now.");
+    for (const bool saveAs : {false, true}) {
+        for (const bool anotherDocument : {false, true}) {
+            SCOPED_TRACE(std::string(saveAs ? "Save As, " : "a bound answer, ")
+                         + (anotherDocument ? "another document meanwhile" : "the same document"));
+            TestDocumentWindow* window = newWindow();
+            window->edit(QStringLiteral("asked about"));
+            QStringList acted;
+            QSignalSpy saveEnded(window, &GMainWindow::saveEnded);
+            if (saveAs) {
+                severalwindows::press(window, window->saveAsAction()->shortcuts().value(0));
+            } else {
+                GFileDialog::openOpenFileNames(
+                    window, QStringLiteral("Add model"), folder.path(), QString(),
+                    window->bindAnswer<QStringList>([&acted](const QStringList& files) { acted = files; }, notAdded));
+            }
+            QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, saveAs ? named : document);
+            ASSERT_NE(edit, nullptr);
+            // The answer is carried out only once the window has loaded the other document.
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (anotherDocument)
+                window->startLoadingFile(document);
 
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !acted.isEmpty() || !window->statusBar()->currentMessage().isEmpty(); }, 10000));
-        EXPECT_EQ(acted, anotherDocument ? QStringList() : QStringList{document});
-        EXPECT_EQ(window->statusBar()->currentMessage(), anotherDocument ? dropped : QString());
-        delete window;
+            if (saveAs) {
+                ASSERT_TRUE(!saveEnded.isEmpty() || saveEnded.wait(10000));
+                EXPECT_EQ(saveEnded.first().first().toBool(), !anotherDocument);
+                EXPECT_EQ(QFileInfo::exists(named), !anotherDocument);
+                EXPECT_EQ(window->fileName() == named, !anotherDocument);
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return !acted.isEmpty() || !window->statusBar()->currentMessage().isEmpty(); }, 10000));
+                EXPECT_EQ(acted, anotherDocument ? QStringList() : QStringList{document});
+            }
+            EXPECT_EQ(window->statusBar()->currentMessage(),
+                      anotherDocument ? (saveAs ? notSaved : notAdded) : QString());
+            delete window;
+            QFile::remove(named);
+        }
     }
 }

@@ -535,14 +535,15 @@ TEST_F(SaveAndClose, OnlyAWindowAskedForAStatusWidgetHasOneAndItShowsTheCommandT
 
 // The program busy a moment as the user goes on: the Save dialog's Return (or Escape) and what the user
 // does next are read in one go, before the dialog's answer has been carried out. The answer to come
-// counts as the dialog up: Save pressed again opens no second dialog, and the window's close waits for
-// the save, asking only when there is still something to save.
+// counts as the dialog up: Save pressed again opens no second dialog, and the window's close (or a quit)
+// waits for the save, asking only when there is still something to save.
 TEST_F(SaveAndClose, WhatComesAsTheSaveDialogEndsWaitsForItsAnswer)
 {
     enum Next
     {
         SaveAgain,
-        CloseButton
+        CloseButton,
+        Quit
     };
     const struct
     {
@@ -554,6 +555,8 @@ TEST_F(SaveAndClose, WhatComesAsTheSaveDialogEndsWaitsForItsAnswer)
         {"Save again as Return ends the dialog", Qt::Key_Return, SaveAgain, true},
         {"the close button as Return ends the dialog", Qt::Key_Return, CloseButton, true},
         {"the close button as Escape ends the dialog", Qt::Key_Escape, CloseButton, false},
+        {"a quit as Return ends the dialog", Qt::Key_Return, Quit, true},
+        {"a quit as Escape ends the dialog", Qt::Key_Escape, Quit, false},
     };
     const QKeySequence saveKey = QKeySequence::keyBindings(QKeySequence::Save).value(0);
     for (const auto& c : cases) {
@@ -564,6 +567,7 @@ TEST_F(SaveAndClose, WhatComesAsTheSaveDialogEndsWaitsForItsAnswer)
         window->edit(QStringLiteral("text"));
         severalwindows::PromptCount prompts;
         QSignalSpy saveEnded(window.data(), &GMainWindow::saveEnded);
+        QSignalSpy quitEnded(theMainWindowRegistry(), &GMainWindowRegistry::quitEnded);
         severalwindows::press(window, saveKey);
         QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, name);
         ASSERT_NE(edit, nullptr);
@@ -573,8 +577,10 @@ TEST_F(SaveAndClose, WhatComesAsTheSaveDialogEndsWaitsForItsAnswer)
         ASSERT_EQ(severalwindows::dialogOf(window), nullptr);
         if (c.next == SaveAgain)
             QTest::keySequence(window, saveKey);
-        else
+        else if (c.next == CloseButton)
             vxtest::closeAsTheWindowManager(window);
+        else
+            theMainWindowRegistry()->closeAllWindowsAndQuit();
 
         if (c.next == SaveAgain) {
             ASSERT_TRUE(!saveEnded.isEmpty() || saveEnded.wait(10000));
@@ -591,12 +597,16 @@ TEST_F(SaveAndClose, WhatComesAsTheSaveDialogEndsWaitsForItsAnswer)
             EXPECT_EQ(prompt->text(), QStringLiteral("The document has been modified."));
             QTest::mouseClick(prompt->button(QMessageBox::Discard), Qt::LeftButton);
         }
-        if (c.next == CloseButton) {
+        if (c.next != SaveAgain) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 10000));
             deleteClosedWindows();
             EXPECT_TRUE(window.isNull());
             // Nothing left to save once the save had been carried out: the window closed without a question.
             EXPECT_EQ(prompts.over(asked), c.saved ? 0 : 1);
+        }
+        if (c.next == Quit) {
+            ASSERT_EQ(quitEnded.size(), 1);
+            EXPECT_TRUE(quitEnded.first().first().toBool());
         }
         EXPECT_EQ(QFileInfo::exists(name), c.saved);
         if (c.saved) {

@@ -6,6 +6,7 @@
 #include "SeenText.h"
 
 #include "qel_tools/core/TerminalText.h"
+#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,8 @@ TEST_F(GFileDialogDialogs, OpenDialogShowsTheTypesAndReturnsTheChosenFile)
 }
 
 // Picking a file for one project window leaves the others usable; the answer is what was typed, a name
-// in the start folder preselected as Qt's own functions do.
+// in the start folder preselected as Qt's own functions do. From the dialog's end until its answer runs
+// the window counts the answer as pending, as its dialog up.
 TEST_F(GFileDialogDialogs, EachDialogIsModalToItsWindowAlone)
 {
     vxtest::WindowWithMenu window;
@@ -244,6 +246,8 @@ TEST_F(GFileDialogDialogs, EachDialogIsModalToItsWindowAlone)
         QWidget* over = nullptr;
         Qt::WindowModality modality = Qt::NonModal;
         bool otherUsable = false;
+        bool pendingAsItEnded = false;
+        bool pendingAsItRan = true;
         SeenFileDialog seen;
         ModalScript script;
         script.then([&](QWidget* dialog) {
@@ -251,8 +255,17 @@ TEST_F(GFileDialogDialogs, EachDialogIsModalToItsWindowAlone)
             modality = dialog->windowModality();
             otherUsable = vxtest::menuOpensOnClick(&other);
             vxtest::typeIntoFileDialog(c.typed, &seen)(dialog);
+            pendingAsItEnded = GPendingAnswer::isPendingOver(&window);
         });
-        EXPECT_EQ(answerOf<QString>(c.ask), c.answer);
+        EXPECT_EQ(answerOf<QString>([&](const Name& answered) {
+                      c.ask([&, answered](const QString& answer) {
+                          pendingAsItRan = GPendingAnswer::isPendingOver(&window);
+                          answered(answer);
+                      });
+                  }),
+                  c.answer);
+        EXPECT_TRUE(pendingAsItEnded);
+        EXPECT_FALSE(pendingAsItRan);
         EXPECT_EQ(script.answered(), 1);
         EXPECT_EQ(over, &window);
         EXPECT_EQ(modality, Qt::WindowModal);

@@ -96,6 +96,9 @@ GMainWindow::~GMainWindow()
     // QWidget's destructor still hides the window, which moves the focus and would call focusChanged on
     // the part of the object already destroyed.
     disconnect(qApp, &QApplication::focusChanged, this, &GMainWindow::focusChanged);
+    // So does the end of a hold on the window: an answer still to come to one of its dialogs is dropped as
+    // QWidget's destructor deletes the dialog.
+    disconnect(GWindowHold::notifier(), nullptr, this, nullptr);
     theMainWindowRegistry()->unregisterWindow(this);
     delete mSaveAction;
     delete mSaveAsAction;

@@ -57,9 +57,10 @@ public:
     // then (windows go and come meanwhile), skipping those asked and those that closed: each window
     // still open is asked once. A window whose prompt is up already (its own close) is not asked again:
     // its answer counts for the quit (Cancel in it ends the quit), which waits on it when it comes to
-    // that window in the list. A quit asked for while one is under way brings forward the prompt it
-    // waits on. The quit ends without quitting at the first window that stays open (Cancel, a dialog of
-    // its up, or work of its that keeps the quit for later and starts it again itself).
+    // that window in the list. A window whose dialog's answer is still to be carried out keeps its close
+    // until then (GMainWindow::closeWindow): the quit waits for that close. A quit asked for while one is
+    // under way brings forward the prompt it waits on. The quit ends without quitting at the first window that stays
+    // open (Cancel, a dialog of its up, or work of its that keeps the quit for later and starts it again itself).
     void closeAllWindowsAndQuit();
     // Every window agreed: the event loop ends once the last one has unregistered.
     bool isQuitRequested() const { return mQuitRequested; }
