@@ -1,8 +1,8 @@
 // Kernel path bench: names of N steps ("d" folders, as deep as the system names them on disk, then by text
 // past its limit) walked by KernelPath::resolved, relative (from a linked folder, so that the steps up are
-// counted from where the link leads) and whyRefused. Per step count it prints the milliseconds of one call
-// of each and each one's time against that of the count before (a walk linear in the name's length grows
-// as the count does: about 4 per 4 times the steps).
+// counted from where the link leads; and "up", from the deep folder to the linked one) and whyRefused. Per step count
+// it prints the milliseconds of one call of each and each one's time against that of the count before (a walk linear in
+// the name's length grows as the count does: about 4 per 4 times the steps).
 //
 //   kernel_path_bench [N ...]      step counts (default: 1000 4000 16000 64000 200000)
 
@@ -75,19 +75,21 @@ int main(int argc, char** argv)
     const QString folder = root + QStringLiteral("/lnk");
 
     QTextStream out(stdout);
-    out << "steps  resolved ms  ratio  relative ms  ratio  whyRefused ms  ratio" << Qt::endl;
-    double before[3] = {0, 0, 0};
+    out << "steps  resolved ms  ratio  relative ms  ratio  relative up ms  ratio  whyRefused ms  ratio" << Qt::endl;
+    double before[4] = {0, 0, 0, 0};
     for (const int count : std::as_const(counts)) {
         const QString path = root + QStringLiteral("/d").repeated(count) + QStringLiteral("/m.fbx");
         const int calls = std::max(1, 64000 / count);
-        const double now[3] = {
+        const QString deepFolder = root + QStringLiteral("/d").repeated(count);
+        const double now[4] = {
             millisecondsPerCall(calls, [&] { (void)KernelPath::resolved(path); }),
             millisecondsPerCall(calls, [&] { (void)KernelPath::relative(folder, path); }),
+            millisecondsPerCall(calls, [&] { (void)KernelPath::relative(deepFolder, folder); }),
             millisecondsPerCall(calls, [&] { (void)KernelPath::whyRefused(path); }),
         };
         out << qSetFieldWidth(6) << count << qSetFieldWidth(0);
-        for (int i = 0; i < 3; ++i) {
-            out << qSetFieldWidth(i == 2 ? 15 : 13) << QString::number(now[i], 'f', 3) << qSetFieldWidth(7)
+        for (int i = 0; i < 4; ++i) {
+            out << qSetFieldWidth(i < 2 ? 13 : 15) << QString::number(now[i], 'f', 3) << qSetFieldWidth(7)
                 << ratio(now[i], before[i]) << qSetFieldWidth(0);
             before[i] = now[i];
         }

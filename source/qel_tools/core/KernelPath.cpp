@@ -286,8 +286,12 @@ int Walk::into(const QByteArray& name)
         return follow(target);
     }
     const int next = ::openat(mFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0)
-        return errno;
+    if (next < 0) {
+        const int cause = errno;
+        lose();
+        push(name);
+        return cause;
+    }
     close();
     mFd = next;
     push(name);
@@ -552,12 +556,11 @@ QString KernelPath::relative(const QString& folder, const QString& path)
         const QString lexical = QDir(from).relativeFilePath(to);
         const int climbs = climbsOf(lexical);
         // The name holds where the steps up from the folder's links reach the folder the text names.
-        QString climbed = from;
-        QString common = from;
-        for (int i = 0; i < climbs; ++i) {
-            climbed += QLatin1String("/..");
-            common = folderOf(common);
-        }
+        qsizetype cut = from.size();
+        for (int i = 0; i < climbs && cut > 0; ++i)
+            cut = from.lastIndexOf(QLatin1Char('/'), cut - 1);
+        const QString common = cut <= 0 ? QStringLiteral("/") : from.left(cut);
+        const QString climbed = from + QStringLiteral("/..").repeated(climbs);
         if ((climbs == 0 || physical(climbed) == physical(common)) && reaches(lexical))
             return lexical;
     }
