@@ -158,22 +158,32 @@ TEST(KernelPath, EachStepGoesAsTheKernelGoesIt)
         // The link leads into a folder whose name is not UTF-8: no text names it, the name as given does.
         {QStringLiteral("l/../tex.png"), QStringLiteral("/l/../tex.png"), ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.left(200).toStdString());
-        const QString given = t + QLatin1Char('/') + c.path;
-        const auto [file, error] = kernelOpens(given);
-        const QString resolved = KernelPath::resolved(given);
-        const QString refused = KernelPath::whyRefused(given);
-        if (*c.refused != 0) {
-            EXPECT_TRUE(refused.startsWith(QLatin1String(c.refused))) << refused.toStdString();
-            EXPECT_NE(error, 0);
-            EXPECT_EQ(resolved, given);
-            continue;
-        }
-        EXPECT_EQ(refused, QString());
-        EXPECT_EQ(resolved, t + c.resolved);
-        if (error == 0) {
-            EXPECT_EQ(kernelOpens(resolved), std::pair(file, 0));
+    // As root and as an ordinary user: the kernel answers each alike here, and the walk must too.
+    ASSERT_EQ(::chmod(QFile::encodeName(t).constData(), 0755), 0);
+    for (const bool asUser : {false, true}) {
+        SCOPED_TRACE(asUser ? "as an ordinary user" : "as the test's user");
+        std::optional<filetest::Unprivileged> dropped;
+        if (asUser)
+            dropped.emplace();
+        if (asUser && (::geteuid() == 0 || ::access(QFile::encodeName(t).constData(), X_OK) != 0))
+            GTEST_SKIP() << "cannot act as an ordinary user in the temporary folder here";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path.left(200).toStdString());
+            const QString given = t + QLatin1Char('/') + c.path;
+            const auto [file, error] = kernelOpens(given);
+            const QString resolved = KernelPath::resolved(given);
+            const QString refused = KernelPath::whyRefused(given);
+            if (*c.refused != 0) {
+                EXPECT_TRUE(refused.startsWith(QLatin1String(c.refused))) << refused.toStdString();
+                EXPECT_NE(error, 0);
+                EXPECT_EQ(resolved, given);
+                continue;
+            }
+            EXPECT_EQ(refused, QString());
+            EXPECT_EQ(resolved, t + c.resolved);
+            if (error == 0) {
+                EXPECT_EQ(kernelOpens(resolved), std::pair(file, 0));
+            }
         }
     }
     EXPECT_EQ(KernelPath::resolved(t + QStringLiteral("/r/..")), QStringLiteral("/"));
@@ -359,8 +369,8 @@ TEST(KernelPath, DotDotAfterAFolderThatMayNotBeSearchedIsTheKernelsToRefuse)
             std::optional<filetest::Unprivileged> dropped;
             if (asUser)
                 dropped.emplace();
-            if (asUser && ::geteuid() == 0)
-                GTEST_SKIP() << "cannot act as an ordinary user here";
+            if (asUser && (::geteuid() == 0 || ::access(QFile::encodeName(t).constData(), X_OK) != 0))
+                GTEST_SKIP() << "cannot act as an ordinary user in the temporary folder here";
             const auto [file, error] = kernelOpens(given);
             const QString refused = KernelPath::whyRefused(given);
             if (asUser) {
