@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -512,15 +513,23 @@ QString KernelPath::folderOf(const QString& path)
 QString KernelPath::resolved(const QString& path)
 {
     const QByteArray given = QFile::encodeName(path);
-    const Walk walk(given);
-    // Where the kernel refuses the name, it stays as given, so that opening it fails with that cause.
-    if (verdictOf(given, walk).error != 0)
-        return path;
     QString candidate = tidy(path);
-    if (candidate.split(QLatin1Char('/')).contains(kUp)) {
+    const bool climbs = candidate.split(QLatin1Char('/')).contains(kUp);
+    struct stat info
+    {
+    };
+    // A name the kernel opens needs no walk to tell it is not refused: one is walked only to resolve its "..".
+    const bool there = ::stat(given.constData(), &info) == 0;
+    std::optional<Walk> walk;
+    if (!there || climbs)
+        walk.emplace(given);
+    // Where the kernel refuses the name, it stays as given, so that opening it fails with that cause.
+    if (!there && verdictOf(given, *walk).error != 0)
+        return path;
+    if (climbs) {
         // Bytes that are not UTF-8 have no text of their own (decoded, they name another folder), and a name
         // longer than the system takes opens nothing: the name as given opens the same file.
-        const QByteArray named = walk.named();
+        const QByteArray named = walk->named();
         if (FileTools::isUtf8(named) && named.size() <= kMaxBytes)
             candidate = QString::fromUtf8(named);
     }
