@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     double before[4] = {0, 0, 0, 0};
     for (const int count : std::as_const(counts)) {
         const QString path = root + QStringLiteral("/d").repeated(count) + QStringLiteral("/m.fbx");
-        const int calls = std::max(1, 64000 / count);
+        const int calls = std::max(3, 64000 / count);
         const QString deepFolder = root + QStringLiteral("/d").repeated(count);
         const double now[4] = {
             millisecondsPerCall(calls, [&] { (void)KernelPath::resolved(path); }),
