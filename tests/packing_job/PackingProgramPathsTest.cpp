@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,6 +299,15 @@ void writeProject(const QString& path, const QByteArray& stored)
                          + stored + "</filename></model_file>\n</model_files>\n</vellumix3d_project>\n");
 }
 
+// A project beside its models naming the one model `stored` and the output folder `folder`.
+void writeProjectInto(const QString& path, const QByteArray& stored, const QByteArray& folder)
+{
+    writeBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\" "
+                     "vx3d_version=\"1.1.0\">\n<model_files>\n<model_file><filename>"
+                         + stored + "</filename></model_file>\n</model_files>\n<output_settings><output_directory>"
+                         + folder + "</output_directory></output_settings>\n</vellumix3d_project>\n");
+}
+
 // Regression: paths were made whole by text, and "x/.." was dropped before the link x was followed,
 // where the kernel, the shell and every other reader go up from where the link leads. A model in a
 // linked folder packed the texture "../tex.png" beside the link rather than its own, "lnk/../cube.fbx"
@@ -494,6 +504,8 @@ TEST(PackingProgram, NamesTheKernelRefusesAreRefusedWithItsCause)
         {QStringLiteral("lnk/../cube.fbx/"), "Not a folder", true},
         {QStringLiteral("loop1/../cube.fbx"), "Too many links", true},
         {tooLong, "File name too long", false},
+        // Too long without "..": tidied, it would name cube.fbx.
+        {QStringLiteral("./").repeated(2100) + QStringLiteral("cube.fbx"), "File name too long", true},
     };
     QTemporaryDir temp;
     const QString t = temp.path() + QLatin1Char('/');
@@ -532,6 +544,116 @@ TEST(PackingProgram, NamesTheKernelRefusesAreRefusedWithItsCause)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.err.contains(QLatin1String(out))) << run.err.toStdString();
         EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    }
+    // So is a project's output folder, as "-o" refuses it: not made as "mkdir -p" makes it, nor shortened.
+    const struct
+    {
+        QString out;
+        const char* cause;
+    } folders[] = {
+        {QStringLiteral("missing/../o07"), "File not found"},
+        {QStringLiteral("file.txt/../o07"), "Not a folder"},
+        {QStringLiteral("./").repeated(2100) + QStringLiteral("o13"), "File name too long"},
+    };
+    for (const auto& c : folders) {
+        SCOPED_TRACE(c.out.left(100).toStdString());
+        writeProjectInto(t + QStringLiteral("q.vx3d"), "cube.fbx", c.out.toUtf8());
+        const QStringList before = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        const ProgramRun run = runProgram({QStringLiteral("q.vx3d")}, temp.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.cause))) << run.err.toStdString();
+        EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+    }
+}
+
+// Runs the program in `folder` as an ordinary user, with a home of its own there.
+ProgramRun runAsOrdinaryUser(const QStringList& arguments, const QString& folder)
+{
+    return runProgram(arguments, folder, 0, {},
+                      {{QStringLiteral("HOME"), folder + QStringLiteral("/home")},
+                       {QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/home/data")}},
+                      true);
+}
+
+// Regression: as a user other than root, "nox/../cube.fbx" with nox a folder the user may not search was
+// taken by text: a project packed the cube beside nox, and its output folder "nox/../o14" was written as
+// "o14". The kernel refuses the name ("Permission denied"), and so does the run, writing nothing.
+TEST(PackingProgram, DotDotAfterAFolderTheUserMayNotSearchIsRefused)
+{
+    QTemporaryDir temp;
+    const QString t = temp.path() + QLatin1Char('/');
+    placeCubeNaming(temp.path(), "tex.png");
+    paintTexture(t + QStringLiteral("tex.png"), qRgb(255, 0, 0));
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("home/data")));
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("nox")));
+    // Everything the ordinary user needs is open to it, but for nox.
+    const auto openToAll = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    for (const QString& folder :
+         {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"), t + QStringLiteral("textures")})
+        ASSERT_TRUE(openToAll(folder, 0777));
+    const auto probe = runAsOrdinaryUser({QStringLiteral("--version")}, temp.path());
+    if (probe.exitCode != 0)
+        GTEST_SKIP() << "cannot run the program as an ordinary user here: " << probe.err.toStdString();
+    const struct
+    {
+        const char* name;
+        QByteArray model;   // as the project stores it
+        QByteArray folder;  // the project's output folder
+        QStringList output; // -o and its folder, where given
+    } cases[] = {
+        {"a model", "nox/../cube.fbx", "out", {}},
+        {"the project's output folder", "cube.fbx", "nox/../o14", {}},
+        {"the output folder given", "cube.fbx", "out", {QStringLiteral("-o"), QStringLiteral("nox/../o14")}},
+    };
+    for (const mode_t mode : {mode_t(0600), mode_t(0000)}) {
+        ASSERT_TRUE(openToAll(t + QStringLiteral("nox"), mode));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mode == 0 ? " (nox 0000)" : " (nox 0600)"));
+            writeProjectInto(t + QStringLiteral("q.vx3d"), c.model, c.folder);
+            ASSERT_TRUE(openToAll(t + QStringLiteral("q.vx3d"), 0644));
+            const QStringList before = QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+            const ProgramRun run = runAsOrdinaryUser(c.output + QStringList{QStringLiteral("q.vx3d")}, temp.path());
+            EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+            EXPECT_TRUE(run.err.contains(QLatin1String("Permission denied"))) << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(QLatin1String("nox/.."))) << run.err.toStdString();
+            EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), before);
+        }
+    }
+    ASSERT_TRUE(openToAll(t + QStringLiteral("nox"), 0755));
+}
+
+// Regression: a model named through a link to a folder above the project's (T/home, the folder holding T)
+// was stored by steps up past that link, "../../../../cube.fbx", and after T was moved two folders deeper
+// the project's model was not found. The link is kept ("../../../home/cube.fbx"), and the saved project
+// packs the same model before and after the move.
+TEST(PackingProgram, AProjectSavedThroughALinkAboveItsFolderSurvivesTheTreeMoving)
+{
+    QTemporaryDir temp;
+    const QString t = temp.path() + QLatin1Char('/');
+    placeCubeNaming(temp.path(), "tex.png");
+    paintTexture(t + QStringLiteral("tex.png"), qRgb(0, 255, 0));
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("T/real/deep/pdir")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/deep/pdir"), t + QStringLiteral("T/plink")));
+    ASSERT_TRUE(QFile::link(temp.path(), t + QStringLiteral("T/home")));
+    const ProgramRun run = runProgram({QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("-o"),
+                                       QStringLiteral("T/plink/out"), QStringLiteral("--save-project"),
+                                       QStringLiteral("T/plink/p.vx3d"), QStringLiteral("T/home/cube.fbx")},
+                                      temp.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(contentsOf(t + QStringLiteral("T/real/deep/pdir/p.vx3d")).contains("../../../home/cube.fbx"));
+    for (const QString& project : {QStringLiteral("T/plink/p.vx3d"), QStringLiteral("a/b/T/plink/p.vx3d")}) {
+        SCOPED_TRACE(project.toStdString());
+        if (project.startsWith(QLatin1String("a/"))) {
+            ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("a/b")));
+            ASSERT_TRUE(QDir().rename(t + QStringLiteral("T"), t + QStringLiteral("a/b/T")));
+        }
+        const QString out = QStringLiteral("again") + QString::number(project.size());
+        const ProgramRun again = runProgram(
+            {QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("-o"), out, project}, temp.path());
+        ASSERT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+        EXPECT_EQ(colourPacked(t + out), QStringLiteral("green"));
     }
 }
 

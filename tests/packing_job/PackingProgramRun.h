@@ -16,7 +16,9 @@
 #include <QStringList>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 namespace packingtest {
@@ -30,9 +32,11 @@ struct ProgramRun
 
 // Runs the program in `folder`; `fileSizeLimit` bytes (when set) makes writes fail as on a full disk.
 // The environment variables named in `unset` are taken from the program's environment, those of `set`
-// given their values.
+// given their values. `ordinaryUser` runs it as the user "nobody" where the test runs as root (the kernel
+// lets root search any folder); where that user cannot be taken, the run exits 120.
 inline ProgramRun runProgram(const QStringList& arguments, const QString& folder, long fileSizeLimit = 0,
-                             const QStringList& unset = {}, const QList<std::pair<QString, QString>>& set = {})
+                             const QStringList& unset = {}, const QList<std::pair<QString, QString>>& set = {},
+                             bool ordinaryUser = false)
 {
     QProcess process;
     process.setProgram(QStringLiteral(VX_PACKING_JOB));
@@ -46,15 +50,18 @@ inline ProgramRun runProgram(const QStringList& arguments, const QString& folder
             environment.insert(variable, value);
         process.setProcessEnvironment(environment);
     }
-    if (fileSizeLimit > 0) {
-        process.setChildProcessModifier([fileSizeLimit] {
+    process.setChildProcessModifier([fileSizeLimit, ordinaryUser] {
+        if (fileSizeLimit > 0) {
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = rlim_t(fileSizeLimit);
             ::setrlimit(RLIMIT_FSIZE, &limit);
-        });
-    }
+        }
+        if (ordinaryUser && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(120);
+    });
     process.start();
     ProgramRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)

@@ -1,5 +1,6 @@
 // Paths made whole as the kernel takes them: "x/.." goes up from where the link x leads.
 #include "qel_tools/core/KernelPath.h"
+#include "FileTestHelpers.h"
 #include "qel_tools/core/GFileName.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -93,6 +95,9 @@ struct LinkedFolders
         makeFile(t + "X/assets/mE.fbx");
         ::symlink("real/deep/pdir", (t + "T/plink").constData());
         ::symlink((t + "X/assets").constData(), (t + "T/alink").constData());
+        // home: a whole link to the folder holding T, where mH.fbx lies and stays when T moves.
+        makeFile(t + "mH.fbx");
+        ::symlink(QFile::encodeName(top).constData(), (t + "T/home").constData());
     }
     // QTemporaryDir takes names as text and whole: it cannot remove names that are not UTF-8, nor folders
     // deeper than the system names.
@@ -147,25 +152,38 @@ TEST(KernelPath, EachStepGoesAsTheKernelGoesIt)
         {QStringLiteral("lnk/../m.fbx/"), QString(), "Not a folder: the path goes on after "},
         {QStringLiteral("loop1/../decoy.fbx"), QString(), "Too many links: "},
         {tooLong, QString(), "File name too long: the whole path takes "},
+        // Too long without "..": tidied, the name would be short and open the decoy.
+        {QStringLiteral("./").repeated(2100) + QStringLiteral("decoy.fbx"), QString(),
+         "File name too long: the whole path takes "},
         // The link leads into a folder whose name is not UTF-8: no text names it, the name as given does.
         {QStringLiteral("l/../tex.png"), QStringLiteral("/l/../tex.png"), ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.left(200).toStdString());
-        const QString given = t + QLatin1Char('/') + c.path;
-        const auto [file, error] = kernelOpens(given);
-        const QString resolved = KernelPath::resolved(given);
-        const QString refused = KernelPath::whyRefused(given);
-        if (*c.refused != 0) {
-            EXPECT_TRUE(refused.startsWith(QLatin1String(c.refused))) << refused.toStdString();
-            EXPECT_NE(error, 0);
-            EXPECT_EQ(resolved, given);
-            continue;
-        }
-        EXPECT_EQ(refused, QString());
-        EXPECT_EQ(resolved, t + c.resolved);
-        if (error == 0) {
-            EXPECT_EQ(kernelOpens(resolved), std::pair(file, 0));
+    // As root and as an ordinary user: the kernel answers each alike here, and the walk must too.
+    ASSERT_EQ(::chmod(QFile::encodeName(t).constData(), 0755), 0);
+    for (const bool asUser : {false, true}) {
+        SCOPED_TRACE(asUser ? "as an ordinary user" : "as the test's user");
+        std::optional<filetest::Unprivileged> dropped;
+        if (asUser)
+            dropped.emplace();
+        if (asUser && (::geteuid() == 0 || ::access(QFile::encodeName(t).constData(), X_OK) != 0))
+            GTEST_SKIP() << "cannot act as an ordinary user in the temporary folder here";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path.left(200).toStdString());
+            const QString given = t + QLatin1Char('/') + c.path;
+            const auto [file, error] = kernelOpens(given);
+            const QString resolved = KernelPath::resolved(given);
+            const QString refused = KernelPath::whyRefused(given);
+            if (*c.refused != 0) {
+                EXPECT_TRUE(refused.startsWith(QLatin1String(c.refused))) << refused.toStdString();
+                EXPECT_NE(error, 0);
+                EXPECT_EQ(resolved, given);
+                continue;
+            }
+            EXPECT_EQ(refused, QString());
+            EXPECT_EQ(resolved, t + c.resolved);
+            if (error == 0) {
+                EXPECT_EQ(kernelOpens(resolved), std::pair(file, 0));
+            }
         }
     }
     EXPECT_EQ(KernelPath::resolved(t + QStringLiteral("/r/..")), QStringLiteral("/"));
@@ -247,6 +265,8 @@ TEST(KernelPath, StoredRelativeNamesReachTheSameFileAgain)
         // ... and the steps down keep the links of the file's own name: a name that holds where T moves.
         {t + QStringLiteral("/T/plink"), t + QStringLiteral("/T/alink/mE.fbx"),
          QStringLiteral("../../../alink/mE.fbx")},
+        // A link to a folder above the project's is kept, not folded into the steps up: those stay within T.
+        {t + QStringLiteral("/T/plink"), t + QStringLiteral("/T/home/mH.fbx"), QStringLiteral("../../../home/mH.fbx")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.folder + QStringLiteral(" ") + c.file).toStdString());
@@ -261,6 +281,14 @@ TEST(KernelPath, StoredRelativeNamesReachTheSameFileAgain)
     const auto file = kernelOpens(t + QStringLiteral("/X/assets/mE.fbx"));
     ASSERT_EQ(file.second, 0);
     EXPECT_EQ(kernelOpens(moved), file);
+    const auto home = kernelOpens(t + QStringLiteral("/mH.fbx"));
+    ASSERT_EQ(home.second, 0);
+    EXPECT_EQ(
+        kernelOpens(absoluteFileName(QDir(t + QStringLiteral("/a/b/T/plink")), QStringLiteral("../../../home/mH.fbx"))),
+        home);
+    // A project saved into a folder still to be made names the file from where that folder will be.
+    EXPECT_EQ(KernelPath::relative(t + QStringLiteral("/new"), t + QStringLiteral("/m.fbx")),
+              QStringLiteral("../m.fbx"));
     // Read back, a stored name through a link goes up from where the link leads.
     EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("lnk/../m.fbx")), t + QStringLiteral("/other/m.fbx"));
     EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("plain/../m.fbx")), t + QStringLiteral("/m.fbx"));
@@ -275,4 +303,88 @@ TEST(KernelPath, APathTheSystemCannotTakeIsSaidTooLong)
     const QString wide = QStringLiteral("/tmp/") + QString(256, QLatin1Char('w'));
     EXPECT_TRUE(
         KernelPath::whyTooLong(wide).startsWith(QStringLiteral("File name too long: a name in it takes 256 bytes")));
+}
+
+// Regression: "L/../m.fbx" (L a link into a folder about 3,800 bytes deep) saved from "pl", a link 110 folders
+// down, was stored by its resolved spelling, which joined to the folder is longer than the system takes; the
+// name as given, after the steps up, is short and opens the file.
+TEST(KernelPath, AStoredNameIsNeverLongerThanTheSystemTakes)
+{
+    const LinkedFolders f;
+    const QByteArray t = QFile::encodeName(f.top);
+    ASSERT_LT(t.size(), 200);
+    const QByteArray name(190, 'd');
+    QByteArray deep = t + "/A";
+    for (int i = 0; i < 20; ++i)
+        deep += '/' + name;
+    QByteArray down = t + "/B";
+    for (int i = 0; i < 110; ++i)
+        down += "/b";
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(deep + "/x")));
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(down)));
+    makeFile(deep + "/m.fbx");
+    ASSERT_EQ(::symlink((deep + "/x").constData(), (t + "/L").constData()), 0);
+    ASSERT_EQ(::symlink(down.constData(), (t + "/pl").constData()), 0);
+
+    const QString folder = f.top + QStringLiteral("/pl");
+    const QString file = f.top + QStringLiteral("/L/../m.fbx");
+    const QString stored = relativeFileName(QDir(folder), file);
+    EXPECT_EQ(stored.toStdString(), (QStringLiteral("../").repeated(111) + QStringLiteral("L/../m.fbx")).toStdString());
+    const auto opened = kernelOpens(file);
+    ASSERT_EQ(opened.second, 0);
+    EXPECT_EQ(kernelOpens(absoluteFileName(QDir(folder), stored)), opened);
+    // Where no name from the folder is taken by the system, the whole name is stored.
+    EXPECT_EQ(KernelPath::relative(folder, f.top + QStringLiteral("/./").repeated(2100) + QStringLiteral("m.fbx")),
+              f.top + QStringLiteral("/./").repeated(2100) + QStringLiteral("m.fbx"));
+}
+
+// Regression: a loop's name was dropped from the name compared, so that D/loop1/x was taken for D/x.
+TEST(KernelPath, ALoopKeepsItsNameWhenCompared)
+{
+    const LinkedFolders f;
+    EXPECT_NE(KernelPath::physical(f.top + QStringLiteral("/loop1/x")),
+              KernelPath::physical(f.top + QStringLiteral("/x")));
+    EXPECT_TRUE(
+        KernelPath::whyRefused(f.top + QStringLiteral("/loop1/x")).startsWith(QLatin1String("Too many links: ")));
+}
+
+// Regression: ".." after a folder the user may not search was taken by text, where the kernel refuses it
+// ("Permission denied"), and the file beside the folder was opened. As root the kernel goes up.
+TEST(KernelPath, DotDotAfterAFolderThatMayNotBeSearchedIsTheKernelsToRefuse)
+{
+    const LinkedFolders f;
+    const QString t = f.top;
+    ASSERT_EQ(::chmod(QFile::encodeName(t).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(t + QStringLiteral("/decoy.fbx")).constData(), 0644), 0);
+    for (const mode_t mode : {mode_t(0600), mode_t(0000)}) {
+        SCOPED_TRACE(mode);
+        const QString nox = t + QStringLiteral("/nox");
+        ASSERT_TRUE(QDir().mkpath(nox));
+        ASSERT_EQ(::chmod(QFile::encodeName(nox).constData(), mode), 0);
+        const QString given = nox + QStringLiteral("/../decoy.fbx");
+        for (const bool asUser : {false, true}) {
+            SCOPED_TRACE(asUser ? "as an ordinary user" : "as root");
+            if (!asUser && ::geteuid() != 0)
+                continue;
+            std::optional<filetest::Unprivileged> dropped;
+            if (asUser)
+                dropped.emplace();
+            if (asUser && (::geteuid() == 0 || ::access(QFile::encodeName(t).constData(), X_OK) != 0))
+                GTEST_SKIP() << "cannot act as an ordinary user in the temporary folder here";
+            const auto [file, error] = kernelOpens(given);
+            const QString refused = KernelPath::whyRefused(given);
+            if (asUser) {
+                EXPECT_EQ(error, EACCES);
+                EXPECT_TRUE(refused.startsWith(QLatin1String("Permission denied: "))) << refused.toStdString();
+                EXPECT_EQ(KernelPath::resolved(given), given);
+                EXPECT_EQ(absoluteFileName(QDir(t), QStringLiteral("nox/../decoy.fbx")), given);
+                EXPECT_EQ(KernelPath::resolved(t + QStringLiteral("/nox/../o14")), t + QStringLiteral("/nox/../o14"));
+            } else {
+                EXPECT_EQ(error, 0);
+                EXPECT_EQ(refused, QString());
+                EXPECT_EQ(KernelPath::resolved(given), t + QStringLiteral("/decoy.fbx"));
+            }
+        }
+        ASSERT_EQ(::rmdir(QFile::encodeName(nox).constData()), 0);
+    }
 }

@@ -88,10 +88,15 @@ bool isNearModelFolder(const QString& folderName)
     return lower.contains(QLatin1String("tex")) || lower.contains(QLatin1String("material"));
 }
 
-// Whether a stored texture path names an existing file; a relative path counts from the model's folder.
+// Whether a stored texture path names an existing file; a relative path counts from the model's folder. The
+// name is asked for as stored: tidied, one longer than the system takes ("./" many times over) would be short.
 bool storedFileExists(const QString& modelFile, const QString& stored)
 {
-    return !stored.isEmpty() && QFileInfo(KernelPath::joined(KernelPath::folderOf(modelFile), stored)).isFile();
+    if (stored.isEmpty())
+        return false;
+    return QFileInfo(QDir::isAbsolutePath(stored) ? stored
+                                                  : KernelPath::folderOf(modelFile) + QLatin1Char('/') + stored)
+        .isFile();
 }
 } // namespace
 

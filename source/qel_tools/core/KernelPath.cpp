@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,16 +49,23 @@ QByteArray linkTarget(int folder, const QByteArray& name)
 // whole path, which the system takes only up to kMaxBytes), a link's target read as bytes and walked from
 // the link's folder, ".." taken from where the steps before it lead. Beside the steps as the file system
 // reaches them it keeps the name as written with its ".." resolved: after a folder by text, after a link
-// from where the link leads. Past a step that is not there, and past a refused one, it goes on by text.
+// from where the link leads. Past a step that is not there, and past a refused one, it goes on by text; a
+// refused step keeps its name among the places reached, so that the name stays apart from the one without it.
+// The kernel follows at most kMaxLinks links in a name, so the few copies made at a link keep each walk
+// linear in the name's length; a name longer than the system takes is walked by text alone.
 class Walk
 {
 public:
-    explicit Walk(const QByteArray& path);
+    // `towards` (optional) is a place, as reached() gives its parts: after each step of `path` (and once
+    // before the first), `stepped` is told the index of the next part of `path` split at "/" and how deep
+    // the place reached lies where it holds that place (itself or a folder above it), else -1.
+    explicit Walk(const QByteArray& path, const QList<QByteArray>* towards = nullptr,
+                  const std::function<void(qsizetype next, qsizetype holding)>& stepped = {});
     ~Walk() { close(); }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
 
-    // The first step the kernel refuses: its errno and the part of the name up to it; 0 where it takes all.
+    // The first step the walk cannot go: its errno and the part of the name up to it; 0 where it takes all.
     int error = 0;
     QByteArray refusedAt;
     // The name with its ".." resolved, each link before a ".." replaced by where it leads.
@@ -73,11 +83,15 @@ private:
     void close();
     void lose();
     void toRoot();
-    void up();
+    int up();
     bool isLink(const QByteArray& name) const;
     int into(const QByteArray& name);
     int follow(const QByteArray& target);
     void refuse(int cause, const QByteArray& at);
+    void push(const QByteArray& name);
+    void pop();
+    void setParts(QList<QByteArray> parts, qsizetype matched);
+    qsizetype holding() const;
 
     bool mAbsolute = false;
     QList<Step> mKept;
@@ -86,10 +100,14 @@ private:
     int mFd = -1;             // that place, opened; -1 where it is not there (or no longer followed)
     bool mFolder = true;
     int mLinks = 0;
+    const QList<QByteArray>* mTowards = nullptr;
+    qsizetype mMatched = 0; // how many of mParts lead along mTowards
 };
 
-Walk::Walk(const QByteArray& path)
+Walk::Walk(const QByteArray& path, const QList<QByteArray>* towards,
+           const std::function<void(qsizetype next, qsizetype holding)>& stepped)
     : mAbsolute(path.startsWith('/'))
+    , mTowards(towards)
 {
     if (path.size() > KernelPath::kMaxBytes)
         refuse(ENAMETOOLONG, path);
@@ -98,9 +116,11 @@ Walk::Walk(const QByteArray& path)
     } else {
         const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
         mKnown = current != nullptr;
+        QList<QByteArray> parts;
         if (current)
-            mParts = partsOf(QByteArray(current.get()));
-        mParts.removeAll(QByteArray());
+            parts = partsOf(QByteArray(current.get()));
+        parts.removeAll(QByteArray());
+        setParts(std::move(parts), 0);
         if (error == 0)
             mFd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     }
@@ -108,22 +128,29 @@ Walk::Walk(const QByteArray& path)
     // A name that ends in "/" names a folder, as one that ends in "/." does.
     if (path.endsWith('/'))
         parts.append(QByteArrayLiteral("."));
-    QByteArray given = mAbsolute ? QByteArrayLiteral("/") : QByteArray();
-    QByteArray before;
-    for (const QByteArray& part : parts) {
+    if (stepped)
+        stepped(0, holding());
+    // The name up to the step being gone, as its length in `path` (a copy at every step would make the
+    // walk of a long name quadratic).
+    qsizetype given = mAbsolute ? 1 : 0;
+    qsizetype offset = 0;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const QByteArray& part = parts.at(index);
+        const qsizetype end = std::min(path.size(), offset + part.size());
+        offset += part.size() + 1;
         if (part.isEmpty())
             continue;
-        before = given;
-        given += (given.isEmpty() || given.endsWith('/') ? QByteArray() : QByteArrayLiteral("/")) + part;
+        const qsizetype before = given;
+        given = end;
         if (mFd >= 0 && !mFolder)
-            refuse(ENOTDIR, before);
-        if (part == ".")
-            continue;
+            refuse(ENOTDIR, path.left(before));
         if (part == "..") {
             if (mFd < 0 && error == 0)
-                refuse(ENOENT, before);
+                refuse(ENOENT, path.left(before));
             const bool afterLink = !mKept.isEmpty() && mKept.constLast().link;
-            up();
+            const int cause = up();
+            if (cause != 0)
+                refuse(cause, path.left(given));
             if (mKept.isEmpty() || mKept.constLast().name == "..") {
                 if (!mAbsolute)
                     mKept.append({part, false});
@@ -135,12 +162,25 @@ Walk::Walk(const QByteArray& path)
             } else {
                 mKept.removeLast();
             }
-            continue;
+        } else if (part != ".") {
+            const bool link = isLink(part);
+            mKept.append({part, link});
+            // A link's walk may lead anywhere before it is refused; the place before it is kept for that.
+            const QList<QByteArray> beforeParts = link ? mParts : QList<QByteArray>();
+            const qsizetype beforeMatched = mMatched;
+            const bool beforeKnown = mKnown;
+            const int cause = into(part);
+            if (cause != 0) {
+                refuse(cause, path.left(given));
+                if (link) {
+                    mKnown = beforeKnown;
+                    setParts(beforeParts, beforeMatched);
+                    push(part);
+                }
+            }
         }
-        mKept.append({part, isLink(part)});
-        const int cause = into(part);
-        if (cause != 0)
-            refuse(cause, given);
+        if (stepped)
+            stepped(index + 1, holding());
     }
 }
 
@@ -160,27 +200,59 @@ void Walk::lose()
 void Walk::toRoot()
 {
     close();
-    mParts.clear();
+    setParts({}, 0);
     mKnown = true;
     if (error == 0)
         mFd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     mFolder = true;
 }
 
-void Walk::up()
+void Walk::push(const QByteArray& name)
+{
+    if (mTowards && mMatched == mParts.size() && mMatched < mTowards->size() && mTowards->at(mMatched) == name)
+        ++mMatched;
+    mParts.append(name);
+}
+
+void Walk::pop()
+{
+    if (mParts.isEmpty())
+        return;
+    mParts.removeLast();
+    mMatched = std::min(mMatched, mParts.size());
+}
+
+void Walk::setParts(QList<QByteArray> parts, qsizetype matched)
+{
+    mParts = std::move(parts);
+    mMatched = matched;
+}
+
+qsizetype Walk::holding() const
+{
+    return mTowards && mKnown && mMatched == mParts.size() ? mParts.size() : -1;
+}
+
+// Where the kernel refuses "..", a folder that may not be searched, its cause: the walk does not go on by
+// text from there as if it had gone up.
+int Walk::up()
 {
     if (mFd < 0) {
-        if (!mParts.isEmpty())
-            mParts.removeLast();
-        return;
+        pop();
+        return 0;
     }
     if (mParts.isEmpty() && mKnown)
-        return; // the root's ".." is the root
+        return 0; // the root's ".." is the root
     const int parent = ::openat(mFd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int cause = parent < 0 ? errno : 0;
     close();
     mFd = parent;
-    if (!mParts.isEmpty())
-        mParts.removeLast();
+    if (cause != 0) {
+        push(QByteArrayLiteral(".."));
+        return cause;
+    }
+    pop();
+    return 0;
 }
 
 bool Walk::isLink(const QByteArray& name) const
@@ -194,7 +266,7 @@ bool Walk::isLink(const QByteArray& name) const
 int Walk::into(const QByteArray& name)
 {
     if (mFd < 0) {
-        mParts.append(name);
+        push(name);
         return 0;
     }
     struct stat info
@@ -203,7 +275,7 @@ int Walk::into(const QByteArray& name)
     if (::fstatat(mFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         const int cause = errno;
         lose();
-        mParts.append(name);
+        push(name);
         return cause == ENOENT ? 0 : cause;
     }
     if (S_ISLNK(info.st_mode)) {
@@ -215,11 +287,15 @@ int Walk::into(const QByteArray& name)
         return follow(target);
     }
     const int next = ::openat(mFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0)
-        return errno;
+    if (next < 0) {
+        const int cause = errno;
+        lose();
+        push(name);
+        return cause;
+    }
     close();
     mFd = next;
-    mParts.append(name);
+    push(name);
     mFolder = S_ISDIR(info.st_mode);
     return 0;
 }
@@ -241,7 +317,9 @@ int Walk::follow(const QByteArray& target)
         if (part == "..") {
             if (mFd < 0)
                 return ENOENT;
-            up();
+            const int cause = up();
+            if (cause != 0)
+                return cause;
             continue;
         }
         const int cause = into(part);
@@ -311,6 +389,84 @@ int climbsOf(const QString& relative)
     return count;
 }
 
+// The kernel's answer for a name, asked first: the name is stat-ed as given, and a refusal is the kernel's
+// with its errno. Where the kernel finds no file, the walk tells a missing last name (no refusal: a file
+// or folder to be made) from a missing step with more after it.
+struct Verdict
+{
+    int error = 0;
+    QByteArray at;
+};
+
+Verdict verdictOf(const QByteArray& path, const Walk& walk)
+{
+    struct stat info
+    {
+    };
+    if (::stat(path.constData(), &info) == 0)
+        return {};
+    const int cause = errno;
+    if (cause == ENOENT)
+        return {walk.error, walk.refusedAt};
+    return {cause, walk.error == cause ? walk.refusedAt : path};
+}
+
+// Whether two names open the same file (device and inode); where neither is there yet, whether both are
+// taken by the kernel up to their last name and, every link resolved, name the same place.
+bool sameFile(const QByteArray& a, const QByteArray& b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    const bool hasFirst = ::stat(a.constData(), &first) == 0;
+    const int firstCause = errno;
+    const bool hasSecond = ::stat(b.constData(), &second) == 0;
+    const int secondCause = errno;
+    if (hasFirst && hasSecond)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (hasFirst || hasSecond || firstCause != ENOENT || secondCause != ENOENT)
+        return false;
+    const Walk firstWalk(a);
+    const Walk secondWalk(b);
+    return firstWalk.error == 0 && secondWalk.error == 0 && firstWalk.reached() == secondWalk.reached();
+}
+
+QList<QByteArray> placeOf(const QByteArray& path)
+{
+    QList<QByteArray> parts = partsOf(Walk(path).reached());
+    parts.removeAll(QByteArray());
+    return parts;
+}
+
+// `path` (absolute) named from the folder whose place is `from`: steps up from there to the deepest place
+// that a leading part of `path` reaches and that holds the folder, then the names of `path` after that
+// part as they are written, links and ".." kept. Where a leading part ending in a link and one before it
+// both hold the folder, the one nearer the folder wins: the link stays in the name (it is the user's, and
+// the steps up stay within what moves with the folder).
+QString climbedName(const QList<QByteArray>& from, const QByteArray& path)
+{
+    qsizetype nearest = -1;
+    qsizetype next = 0;
+    const Walk walk(path, &from, [&](qsizetype index, qsizetype holding) {
+        if (holding >= 0 && holding >= nearest) {
+            nearest = holding;
+            next = index;
+        }
+    });
+    if (nearest < 0)
+        return QString();
+    QByteArrayList names(from.size() - nearest, QByteArrayLiteral(".."));
+    const QList<QByteArray> parts = partsOf(path);
+    for (qsizetype index = next; index < parts.size(); ++index) {
+        if (!parts.at(index).isEmpty() && parts.at(index) != ".")
+            names.append(parts.at(index));
+    }
+    return names.isEmpty() ? QStringLiteral(".") : QFile::decodeName(names.join('/'));
+}
+
 } // namespace
 
 QString KernelPath::tidy(const QString& path)
@@ -356,21 +512,31 @@ QString KernelPath::folderOf(const QString& path)
 
 QString KernelPath::resolved(const QString& path)
 {
-    const QString whole = tidy(path);
-    // Without "..", and without a last "/" or "." that asks for a folder, the tidied name is the same name.
-    if (!whole.split(QLatin1Char('/')).contains(kUp) && !path.endsWith(QLatin1Char('/'))
-        && !path.endsWith(QLatin1String("/.")))
-        return whole;
-    const Walk walk(QFile::encodeName(path));
-    // Where the kernel refuses a step, the name stays as given, so that opening it fails with that cause.
-    if (walk.error != 0)
+    const QByteArray given = QFile::encodeName(path);
+    QString candidate = tidy(path);
+    const bool climbs = candidate.split(QLatin1Char('/')).contains(kUp);
+    struct stat info
+    {
+    };
+    // A name the kernel opens needs no walk to tell it is not refused: one is walked only to resolve its "..".
+    const bool there = ::stat(given.constData(), &info) == 0;
+    std::optional<Walk> walk;
+    if (!there || climbs)
+        walk.emplace(given);
+    // Where the kernel refuses the name, it stays as given, so that opening it fails with that cause.
+    if (!there && verdictOf(given, *walk).error != 0)
         return path;
-    // Bytes that are not UTF-8 have no text of their own (decoded, they name another folder), and a name
-    // longer than the system takes opens nothing: the name as given opens the same file.
-    const QByteArray named = walk.named();
-    if (!FileTools::isUtf8(named) || named.size() > kMaxBytes)
-        return whole;
-    return QString::fromUtf8(named);
+    if (climbs) {
+        // Bytes that are not UTF-8 have no text of their own (decoded, they name another folder), and a name
+        // longer than the system takes opens nothing: the name as given opens the same file.
+        const QByteArray named = walk->named();
+        if (FileTools::isUtf8(named) && named.size() <= kMaxBytes)
+            candidate = QString::fromUtf8(named);
+    }
+    // Only a name that opens the file the given one opens stands for it.
+    if (candidate == path || !sameFile(QFile::encodeName(candidate), given))
+        return path;
+    return candidate;
 }
 
 QString KernelPath::physical(const QString& path)
@@ -380,47 +546,51 @@ QString KernelPath::physical(const QString& path)
 
 QString KernelPath::relative(const QString& folder, const QString& path)
 {
+    const QByteArray target = QFile::encodeName(path);
+    // A name is stored only where the system takes it joined to the folder, and so joined opens the file. A
+    // folder still to be made has nothing to ask the kernel: there the places the names lead to are compared.
+    struct stat info
+    {
+    };
+    const bool folderMade = ::stat(QFile::encodeName(folder).constData(), &info) == 0 || errno != ENOENT;
+    const auto reaches = [&](const QString& name) {
+        const QString stored = folder + QLatin1Char('/') + name;
+        if (name.isEmpty() || !whyTooLong(stored).isEmpty())
+            return false;
+        return folderMade ? sameFile(QFile::encodeName(stored), target) : physical(stored) == physical(path);
+    };
     const QString from = resolved(folder);
     const QString to = resolved(path);
-    const QStringList toParts = to.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!toParts.contains(kUp) && !from.split(QLatin1Char('/')).contains(kUp)) {
+    if (!to.split(QLatin1Char('/')).contains(kUp) && !from.split(QLatin1Char('/')).contains(kUp)) {
         const QString lexical = QDir(from).relativeFilePath(to);
         const int climbs = climbsOf(lexical);
-        if (climbs == 0)
-            return lexical;
         // The name holds where the steps up from the folder's links reach the folder the text names.
-        QString climbed = from;
-        QString common = from;
-        for (int i = 0; i < climbs; ++i) {
-            climbed += QLatin1String("/..");
-            common = folderOf(common);
-        }
-        if (physical(climbed) == physical(common))
+        qsizetype cut = from.size();
+        for (int i = 0; i < climbs && cut > 0; ++i)
+            cut = from.lastIndexOf(QLatin1Char('/'), cut - 1);
+        const QString common = cut <= 0 ? QStringLiteral("/") : from.left(cut);
+        const QString climbed = from + QStringLiteral("/..").repeated(climbs);
+        if ((climbs == 0 || physical(climbed) == physical(common)) && reaches(lexical))
             return lexical;
     }
-    // The steps up are taken from where the folder's links lead; the steps down keep the names of `path`,
-    // its links too (a name that holds where the tree moves), from the deepest of its folders they reach.
-    QString start = physical(from);
-    if (!start.endsWith(QLatin1Char('/')))
-        start += QLatin1Char('/');
-    for (qsizetype kept = toParts.size(); kept >= 0; --kept) {
-        QString reached = physical(QLatin1Char('/') + toParts.mid(0, kept).join(QLatin1Char('/')));
-        if (!reached.endsWith(QLatin1Char('/')))
-            reached += QLatin1Char('/');
-        if (!start.startsWith(reached))
-            continue;
-        QStringList name(start.mid(reached.size()).count(QLatin1Char('/')), kUp);
-        name += toParts.mid(kept);
-        return name.isEmpty() ? QStringLiteral(".") : name.join(QLatin1Char('/'));
+    // The steps up are taken from where the folder's links lead; the steps down keep the names of the file's
+    // own name from the nearest place they reach: resolved, else as given (a name that resolved is longer
+    // than the system takes may be short as given).
+    const QList<QByteArray> start = placeOf(QFile::encodeName(from));
+    for (const QString& name : {to, tidy(path)}) {
+        const QString climbed = climbedName(start, QFile::encodeName(name));
+        if (reaches(climbed))
+            return climbed;
     }
-    return to; // not reached: the root is where every path starts
+    return path; // no name from the folder reaches it: the whole name, as given
 }
 
 QString KernelPath::whyRefused(const QString& path)
 {
-    const Walk walk(QFile::encodeName(path));
-    const QString at = TerminalText::shownName(QFile::decodeName(walk.refusedAt));
-    switch (walk.error) {
+    const QByteArray given = QFile::encodeName(path);
+    const Verdict verdict = verdictOf(given, Walk(given));
+    const QString at = TerminalText::shownName(QFile::decodeName(verdict.at));
+    switch (verdict.error) {
     case 0:
         return QString();
     case ENOENT:
@@ -435,7 +605,7 @@ QString KernelPath::whyRefused(const QString& path)
         return tooLong.isEmpty() ? QStringLiteral("File name too long: %1").arg(at) : tooLong;
     }
     default:
-        return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(walk.error)), at);
+        return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(std::strerror(verdict.error)), at);
     }
 }
 

@@ -29,25 +29,32 @@ public:
     // The same file named without "..", each step gone as the kernel goes it: a ".." after a folder
     // steps back by text, after a link from where the link leads (its target read as bytes, a link to
     // "/" too). A path without links comes back as QDir::cleanPath gives it, so that names shown, compared
-    // or stored before stay as they were. Where that name would open another file or none, `path` itself
-    // comes back, which opens what the kernel opens for it: where the kernel refuses a step (whyRefused),
-    // where a folder on the way is named by bytes that are not UTF-8, and where the name without ".."
-    // is longer than the system takes.
+    // or stored before stay as they were. The kernel is asked first, and only a name that opens the file
+    // the given one opens (device and inode; where neither is there yet, the same place) comes back for it:
+    // else `path` itself does, which opens what the kernel opens for it. So it comes back where the kernel
+    // refuses the name (whyRefused: too long, a folder that may not be searched...), where a folder on the
+    // way is named by bytes that are not UTF-8, and where the name without ".." is longer than the system
+    // takes.
     static QString resolved(const QString& path);
     // The name with every link resolved, for comparing: what does not exist yet is taken as folders to be
-    // made, where ".." steps back by text. A byte of a folder's name that is not UTF-8 is held as a lone
-    // surrogate (U+DC80 to U+DCFF), so that two such folders stay two; never a name to open.
+    // made, where ".." steps back by text; a step the kernel refuses keeps its name (a loop's too), so that
+    // the name never compares equal to the one without it. A byte of a folder's name that is not UTF-8 is
+    // held as a lone surrogate (U+DC80 to U+DCFF), so that two such folders stay two; never a name to open.
     static QString physical(const QString& path);
     // The name of `path` relative to `folder` (both absolute) that, joined to `folder`, reaches the
     // same file: as QDir::relativeFilePath gives it where that stays below the folder or no link is
     // climbed; else its steps up counted from where the folder's links lead, and its steps down the
-    // names of `path` below the deepest of its folders those steps reach, links kept, so that the name
-    // still holds where the tree holding both is moved.
+    // names of `path` below the place nearest the folder that those steps reach, links kept, so that the
+    // name still holds where the tree holding both is moved. Each name is checked before it is given:
+    // joined to `folder` the system takes it and the kernel opens the file `path` opens; the steps down are
+    // tried resolved, then as given (a short name may resolve to one longer than the system takes); where
+    // none holds, `path` itself comes back.
     static QString relative(const QString& folder, const QString& path);
-    // Why the kernel refuses to go the steps of `path` up to its last name, in words naming the step: one
+    // Why the kernel refuses `path`, asked first, in words naming the step where the walk finds it: one
     // not there with ".." after it, one that is not a folder with anything after it (a last "/" or "."
-    // included), more links than the kernel follows, a name too long; empty when it goes them all. A
-    // last name that is not there is no refusal: opening it says so, and a folder to be made is made.
+    // included), more links than the kernel follows, a name too long, a folder that may not be searched
+    // (the kernel's own words for any other cause); empty when it goes them all. A last name that is not
+    // there is no refusal: opening it says so, and a folder to be made is made.
     static QString whyRefused(const QString& path);
     // Why the system cannot take `path` (a whole path longer than kMaxBytes or a name longer than the
     // folder allows), in words; empty when it can.

@@ -142,6 +142,30 @@ TEST(ProjectFile, PathsAreStoredRelativeToTheProjectFolder)
               temp.filePath(QStringLiteral("elsewhere/deeper/models/table.fbx")));
 }
 
+// Regression: a stored name longer than the system takes was read as the short name its text tidies to
+// ("./" many times over), so that the model beside the project was loaded, and saved back under that name.
+// It is read as stored, opening it is refused as too long, and a save keeps it.
+TEST(ProjectFile, AStoredNameTheSystemCannotTakeIsReadAndSavedAsStored)
+{
+    QTemporaryDir temp;
+    put(temp.filePath(QStringLiteral("decoy.fbx")), "x");
+    const QByteArray stored = QByteArray("./").repeated(2100) + "decoy.fbx";
+    const QString path = temp.filePath(QStringLiteral("p.vx3d"));
+    put(path, projectWithBody("<model_files><model_file><filename>" + stored
+                              + "</filename></model_file></model_files><output_settings><output_directory>"
+                              + QByteArray("./").repeated(2100) + "o13</output_directory></output_settings>"));
+    QSharedPointer<Project> read = DataModelReader().readFromFile(path);
+    ASSERT_EQ(read->graphicsModelFiles(true).size(), 1);
+    const QString model = read->graphicsModelFiles(true).at(0)->filename(false);
+    EXPECT_EQ(model, temp.path() + QLatin1Char('/') + QString::fromLatin1(stored));
+    EXPECT_TRUE(Project::whyNotProjectFile(model).startsWith(QLatin1String("File name too long")))
+        << model.left(100).toStdString();
+    EXPECT_TRUE(read->outputSettings()->outputDirectory().endsWith(QStringLiteral("./o13")));
+    const QByteArray saved = projectBytes(*read, path);
+    EXPECT_TRUE(saved.contains(stored + "</filename>"));
+    EXPECT_FALSE(saved.contains("<filename>decoy.fbx</filename>"));
+}
+
 TEST(ProjectFile, SavingWithoutFileNameIsRefused)
 {
     Project project;

@@ -137,6 +137,20 @@ TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
     EXPECT_TRUE(mappingEvents(recorder).isEmpty());
 }
 
+// Regression: a stored name longer than the system takes was tidied before it was asked for ("./" many times
+// over is short), and the texture beside the model was taken as stored, where opening the name fails.
+TEST(TextureFiles, AStoredNameTheSystemCannotTakeIsNotThere)
+{
+    QTemporaryDir temp;
+    const QString model = temp.filePath(QStringLiteral("m.fbx"));
+    QFile texture(temp.filePath(QStringLiteral("tex.png")));
+    ASSERT_TRUE(texture.open(QIODevice::WriteOnly));
+    texture.close();
+    EXPECT_TRUE(TextureFileList::locateTexture(model, QStringLiteral("tex.png")).storedExists);
+    EXPECT_FALSE(TextureFileList::locateTexture(model, QStringLiteral("./").repeated(2100) + QStringLiteral("tex.png"))
+                     .storedExists);
+}
+
 TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
 {
     QTemporaryDir temp;
