@@ -165,6 +165,8 @@ TEST_F(DialogsOfSeveralWindows, AnAnswerBoundToItsWindowActsOnlyOnTheDocumentItW
                          + (anotherDocument ? "another document meanwhile" : "the same document"));
             TestDocumentWindow* window = newWindow();
             window->edit(QStringLiteral("asked about"));
+            // As the program's window keeps it between its own messages.
+            window->statusBar()->hide();
             QStringList acted;
             QSignalSpy saveEnded(window, &GMainWindow::saveEnded);
             if (saveAs) {
@@ -193,6 +195,9 @@ TEST_F(DialogsOfSeveralWindows, AnAnswerBoundToItsWindowActsOnlyOnTheDocumentItW
             }
             EXPECT_EQ(window->statusBar()->currentMessage(),
                       anotherDocument ? (saveAs ? notSaved : notAdded) : QString());
+            if (anotherDocument) {
+                EXPECT_TRUE(window->statusBar()->isVisible());
+            }
             delete window;
             QFile::remove(named);
         }

@@ -443,12 +443,6 @@ void MainWindow::showRunFailure(const QString& error, bool stopped)
     runSummary()->showFailure(error, stopped);
 }
 
-void MainWindow::showStatusText(const QString& text)
-{
-    statusBar()->show();
-    statusBar()->showMessage(text);
-}
-
 void MainWindow::onApplicationStateChange(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)

@@ -77,8 +77,6 @@ public slots:
     // A packing run has failed or was stopped: the status bar says so in place of an earlier run's
     // summary.
     void showRunFailure(const QString& error, bool stopped);
-    // Says in the status bar what a pane has to say (an answer that was not carried out).
-    void showStatusText(const QString& text);
 
 protected:
     // The project file is read on the pool; fileLoadEnded follows its read, and projectLoaded its models.

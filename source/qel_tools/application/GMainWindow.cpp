@@ -357,8 +357,14 @@ bool GMainWindow::answerStillApplies(quint64 documentId, const QString& dropped)
     if (!mClosed && documentId == mDocumentId)
         return true;
     if (!mClosed)
-        statusBar()->showMessage(dropped);
+        showStatusText(dropped);
     return false;
+}
+
+void GMainWindow::showStatusText(const QString& text)
+{
+    statusBar()->show();
+    statusBar()->showMessage(text);
 }
 
 bool GMainWindow::raiseCloseDialog() const

@@ -75,6 +75,8 @@ public:
     // closed and holds that document still. When not, the window's status bar says `dropped` (the answer
     // changes nothing else).
     bool answerStillApplies(quint64 documentId, const QString& dropped);
+    // Says in the status bar, shown for it, what the window has to say (an answer that was not carried out).
+    void showStatusText(const QString& text);
     // `act`, bound to the window and its document as they are now, when a dialog is asked: the answer
     // runs it only while the window is there and answerStillApplies; a deleted window drops it.
     //   GFileDialog::openOpenFileNames(this, ..., bindAnswer<QStringList>([this](const QStringList& files) {

@@ -774,10 +774,12 @@ TEST_F(ProjectWindowCommands, ACommandGivenAgainBeforeItsAnswerOpensNoSecondDial
             script.then(step);
         c.start(w);
         EXPECT_TRUE(script.ranThrough());
-        if (c.models.size() > 1)
+        if (c.models.size() > 1) {
             EXPECT_TRUE(!added.isEmpty() || added.wait(30000));
-        if (c.runs > 0)
+        }
+        if (c.runs > 0) {
             EXPECT_TRUE(!runs.isEmpty() || runs.wait(30000));
+        }
         // A second dialog or run would come from what is still queued now.
         QTest::qWait(0);
         QCoreApplication::processEvents();
