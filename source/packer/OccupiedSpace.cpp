@@ -235,6 +235,8 @@ struct ContactScratch
     PackerHelper::PathRefs touching;
     std::vector<const VertexBlocks*> nearBlocks;
     std::vector<const VertexBlocks*> touchingBlocks;
+    std::vector<ClipperLib::IntRect> nearBoxes;
+    std::vector<ClipperLib::IntRect> touchingBoxes;
     PackerHelper::MeasuredPaths measured;
 };
 thread_local ContactScratch tScratch;
@@ -251,40 +253,55 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     if (nearIndices.empty())
         return {0.0, true};
     ContactScratch& scratch = tScratch;
-    Paths& moved = scratch.moved;
-    moved = sprite->pathsRef();
-    ClipperHelper::translatePaths(moved, toUnits(position));
+    const ClipperLib::IntPoint offset = toUnits(position);
+    const auto moveBox = [&offset](const ClipperLib::IntRect& box) {
+        return ClipperLib::IntRect{box.left + offset.X, box.top + offset.Y, box.right + offset.X,
+                                   box.bottom + offset.Y};
+    };
 
     // The overlap test needs only the paths that reach the sprite's own box, far fewer than those
     // around its halo; the others cannot change the filled region inside that box. The box grows by a
     // pixel because whole-pixel boxes may fall short of a path's extent by a fraction of one.
-    const QRect spriteBox = ClipperHelper::AABB(moved).adjusted(-1, -1, 1, 1);
+    const QRect spriteBox = sprite->pathsBox().translated(position).adjusted(-1, -1, 1, 1);
     PackerHelper::PathRefs& near = scratch.near;
     PackerHelper::PathRefs& touching = scratch.touching;
     PackerHelper::MeasuredPaths& measured = scratch.measured;
     std::vector<const VertexBlocks*>& nearBlocks = scratch.nearBlocks;
     std::vector<const VertexBlocks*>& touchingBlocks = scratch.touchingBlocks;
+    std::vector<ClipperLib::IntRect>& nearBoxes = scratch.nearBoxes;
+    std::vector<ClipperLib::IntRect>& touchingBoxes = scratch.touchingBoxes;
     near.clear();
     touching.clear();
     nearBlocks.clear();
     touchingBlocks.clear();
+    nearBoxes.clear();
+    touchingBoxes.clear();
     measured.clear();
     for (int i : nearIndices) {
         const PathWithBoundingBox& entry = *mPlaced.at(i);
         near.push_back(&entry.path);
         nearBlocks.push_back(&entry.blocks);
+        nearBoxes.push_back(entry.units);
         if (entry.boundingBox.intersects(spriteBox)) {
             touching.push_back(&entry.path);
             touchingBlocks.push_back(&entry.blocks);
             measured.push_back(entry.measured());
+            // A vertex counts within the depth tolerance of the path's extent.
+            const ClipperLib::cInt t = PackerHelper::kVertexDepthTolerance;
+            touchingBoxes.push_back(
+                {entry.units.left - t, entry.units.top - t, entry.units.right + t, entry.units.bottom + t});
         }
     }
     // PackerHelper::doesIntersect, its cheap vertex part first: most positions that overlap at all
-    // have a vertex deep inside what they overlap.
+    // have a vertex deep inside what they overlap. A path of the sprite whose box misses every path it
+    // is tested against can neither hold such a vertex nor share area with them: only the others are
+    // moved and tested.
     if (!touching.empty()) {
+        Paths& moved = scratch.moved;
+        sprite->pathBoxes().movedPathsMeeting(sprite->pathsRef(), touchingBoxes, offset, moved);
         if (PackerHelper::hasVertexInside(moved, measured))
             return {-std::numeric_limits<double>::infinity(), true};
-        PackerHelper::withoutFarChains(touching, touchingBlocks, PackerHelper::unitBounds(moved), scratch.cut);
+        PackerHelper::withoutFarChains(touching, touchingBlocks, moveBox(sprite->pathBoxes().bounds()), scratch.cut);
         if (PackerHelper::overlapsMoreThanATrace(moved, scratch.cut))
             return {-std::numeric_limits<double>::infinity(), true};
     }
@@ -296,16 +313,15 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
         // of those that the boxes cannot, at a fraction of the exact measure's cost.
         Path& hull = scratch.hull;
         hull = sprite->scoringHull();
-        ClipperHelper::translatePath(hull, toUnits(position));
+        ClipperHelper::translatePath(hull, offset);
         const double inside = contactBoundInside(sprite, hull, nearIndices);
         if (inside <= worthAbove)
             return {inside, false};
     }
-    // The contact area needs only what lies around the halo.
+    // The contact area needs only what lies around the halo, and of the halo only the paths near that.
     Paths& halo = scratch.halo;
-    halo = sprite->scoringPathsRef();
-    ClipperHelper::translatePaths(halo, toUnits(position));
-    PackerHelper::withoutFarChains(near, nearBlocks, PackerHelper::unitBounds(halo), scratch.cut);
+    sprite->scoringPathBoxes().movedPathsMeeting(sprite->scoringPathsRef(), nearBoxes, offset, halo);
+    PackerHelper::withoutFarChains(near, nearBlocks, moveBox(sprite->scoringPathBoxes().bounds()), scratch.cut);
     return {ClipperHelper::overlappingArea(halo, scratch.cut), true};
 }
 

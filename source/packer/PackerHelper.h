@@ -135,6 +135,9 @@ public:
     static void possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out,
                                             const CellShifts* shifts = nullptr,
                                             SearchExecutor& executor = SearchExecutor::inlineExecutor());
+    // How deep, in units (a thousandth of a pixel), a vertex must lie inside an outline to count as an
+    // intersection (hasVertexInside): well above the unit that offsets and intersections round to.
+    static constexpr ClipperLib::cInt kVertexDepthTolerance = 10;
     // Units by which the box of translations that matter is grown before quads are tested against it: far
     // above the unit the unions round intersection points to.
     static constexpr ClipperLib::cInt kQuadBoxMargin = 10000;
