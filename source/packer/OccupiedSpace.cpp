@@ -172,11 +172,41 @@ void OccupiedSpace::entriesMeeting(const QRect& box, std::vector<int>& out) cons
 
 namespace {
 
+// Whether the outline turns back on itself somewhere: a turn of nearly a half circle, an edge of no
+// length, or too few vertices to enclose anything. Spikes and needles are such places; an outline
+// without any is padded whole by the grown polygon. Taken broadly: a path wrongly taken for one only
+// costs its band.
+bool turnsBack(const ClipperLib::Path& path)
+{
+    const std::size_t n = path.size();
+    if (n < 3)
+        return true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ClipperLib::IntPoint& a = path[(i + n - 1) % n];
+        const ClipperLib::IntPoint& b = path[i];
+        const ClipperLib::IntPoint& c = path[(i + 1) % n];
+        const double ex = double(b.X - a.X);
+        const double ey = double(b.Y - a.Y);
+        const double fx = double(c.X - b.X);
+        const double fy = double(c.Y - b.Y);
+        if ((ex == 0.0 && ey == 0.0) || (fx == 0.0 && fy == 0.0))
+            return true;
+        const double dot = ex * fx + ey * fy;
+        const double cross = ex * fy - ey * fx;
+        // Turning by more than about 175 degrees.
+        if (dot < 0.0 && std::abs(cross) <= -dot * 0.1)
+            return true;
+    }
+    return false;
+}
+
 // Clipper grows a closed polygon by its filled region, and a spike of no area (an outline running out
 // along a line and back, as rounding to whole pixels leaves of a thin tip) fills nothing: its tip may
 // get no padding at all. The outline taken as a closed line is padded on both sides of every edge,
 // spikes included; united with the grown polygon it gives the whole padding. For outlines without
-// spikes the band lies inside the grown polygon and the union is that polygon.
+// spikes the band lies inside the grown polygon, so only the outlines that turn back on themselves get
+// one: the bands of the holes of a lattice overlap each other everywhere, and uniting them cost far
+// more than everything else the packer does with such a shape.
 ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
 {
     ClipperLib::Paths grown;
@@ -184,7 +214,10 @@ ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
     if (padding <= 0)
         return grown;
     ClipperLib::ClipperOffset offset(kSquareJoinMiterLimit, kArcTolerance);
-    offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedLine);
+    for (const ClipperLib::Path& path : paths) {
+        if (turnsBack(path))
+            offset.AddPath(path, ClipperLib::jtSquare, ClipperLib::etClosedLine);
+    }
     ClipperLib::Paths band;
     offset.Execute(band, double(padding) * ClipperHelper::kPixelScale);
     ClipperLib::Clipper clipper;
