@@ -210,7 +210,8 @@ bool turnsBack(const ClipperLib::Path& path)
 ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
 {
     ClipperLib::Paths grown;
-    ClipperHelper::offsetPaths(paths, grown, padding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    ClipperHelper::offsetPaths(PackerHelper::withoutClosingHoles(paths, double(padding) * ClipperHelper::kPixelScale),
+                               grown, padding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
     if (padding <= 0)
         return grown;
     ClipperLib::ClipperOffset offset(kSquareJoinMiterLimit, kArcTolerance);

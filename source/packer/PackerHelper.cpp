@@ -139,6 +139,25 @@ void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle,
     }
 }
 
+PackerHelper::Paths PackerHelper::withoutClosingHoles(const Paths& paths, double units)
+{
+    // Units a hole's box must fall short of the offset's width by.
+    constexpr double kClosingMargin = 100.0;
+    const IntRect all = unitBounds(paths);
+    Paths kept;
+    kept.reserve(paths.size());
+    for (const Path& path : paths) {
+        if (!ClipperLib::Orientation(path)) {
+            const IntRect box = unitBounds(path);
+            const double narrowest = double(std::min(box.right - box.left, box.bottom - box.top));
+            if (box.bottom < all.bottom && narrowest < 2.0 * units - kClosingMargin)
+                continue;
+        }
+        kept.push_back(path);
+    }
+    return kept;
+}
+
 void PackerHelper::appendHolesAsPolygons(const Paths& paths, Paths& out)
 {
     for (const Path& path : paths) {

@@ -215,7 +215,9 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite)
         mBoundingBox = ClipperHelper::AABB(mPaths);
     }
 
-    ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    ClipperHelper::offsetPaths(
+        PackerHelper::withoutClosingHoles(mPaths, kScoringHaloPixels * ClipperHelper::kPixelScale), mScoringPaths,
+        kScoringHaloPixels, ClipperLib::jtSquare, kSquareJoinMiterLimit);
     mArea = ClipperHelper::areaForPaths(mPaths);
     measurePaths();
 }
