@@ -26,7 +26,6 @@ namespace {
 // Overlap below this many square pixels is taken as touching: intersection points are rounded to whole
 // units, so outlines that only share an edge can leave slivers of a few square units.
 constexpr double kIntersectionTolerance = 1e-5;
-constexpr cInt kVertexDepthTolerance = PackerHelper::kVertexDepthTolerance;
 // Largest doubled triangle area, in square pixels, that one step of a free-space outline's reduction may
 // give up.
 constexpr int kFreeOutlineReductionLevel = 45;

@@ -393,7 +393,7 @@ QList<QPolygonF> crossingStrips(int strips, double degrees)
     QList<QPolygonF> faces;
     for (int k = 0; k < strips / 2; ++k) {
         // Over the middle 0.7 of the texture, which stays on it turned by any angle.
-        const double at = 0.15 + 0.7 * k / (strips / 2);
+        const double at = 0.15 + 0.7 * k / double(strips / 2);
         faces.append(
             QPolygonF({turned(0.15, at), turned(0.85, at), turned(0.85, at + texel), turned(0.15, at + texel)}));
         faces.append(
