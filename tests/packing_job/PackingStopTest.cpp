@@ -391,9 +391,10 @@ QList<QPolygonF> crossingStrips(int strips, double degrees)
                        0.5 + (u - 0.5) * std::sin(turn) + (v - 0.5) * std::cos(turn));
     };
     QList<QPolygonF> faces;
-    for (int k = 0; k < strips / 2; ++k) {
+    const int perDirection = strips / 2;
+    for (int k = 0; k < perDirection; ++k) {
         // Over the middle 0.7 of the texture, which stays on it turned by any angle.
-        const double at = 0.15 + 0.7 * k / double(strips / 2);
+        const double at = 0.15 + 0.7 * k / perDirection;
         faces.append(
             QPolygonF({turned(0.15, at), turned(0.85, at), turned(0.85, at + texel), turned(0.15, at + texel)}));
         faces.append(
