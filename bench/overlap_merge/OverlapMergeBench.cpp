@@ -48,10 +48,8 @@ int runOne(const OverlapLayout& layout, int count)
     qsizetype holes = 0;
     qsizetype vertices = 0;
     for (const PolyShape& shape : shapes) {
+        vertices += shape.shape().vertexCount();
         holes += shape.shape().holeList().size();
-        vertices += shape.shape().polygon().size();
-        for (const GPolygon& hole : shape.shape().holeList())
-            vertices += hole.size();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace vx {
 
@@ -55,6 +56,14 @@ void executeDifference(const Paths& subject, const Paths& clip, PolyTree* tree, 
     else
         clipper.Execute(ctDifference, *paths, pftPositive, pftPositive);
 }
+
+struct IntPointHash
+{
+    size_t operator()(const IntPoint& p) const noexcept
+    {
+        return std::hash<cInt>()(p.X) ^ (std::hash<cInt>()(p.Y) * 0x9E3779B97F4A7C15ULL);
+    }
+};
 
 struct HorizEdge
 {
@@ -438,10 +447,23 @@ std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAb
     return pieces;
 }
 
+// Clipper's union with fill rule positive; an outline may pass a point twice.
+void unite(Paths& paths)
+{
+    Clipper clipper;
+    clipper.AddPaths(paths, ptSubject, true);
+    Paths united;
+    clipper.Execute(ctUnion, united, pftPositive, pftPositive);
+    paths = std::move(united);
+}
+
 // The union of paths that overlap one another too much to be cut apart: in groups of about
 // kPieceVertices vertices or kPiecePaths unions, then the groups' unions united in the same way until
-// one is left. Each crossing of two edges is rounded to the grid where it is found, so a point where
-// edges of two groups cross may lie a unit away from where one union of all would put it.
+// one is left, which is then made strictly simple. Each crossing of two edges is rounded to the grid
+// where it is found, so a point where edges of two groups cross may lie a unit away from where one
+// union of all would put it. Clipper's strictly simple pass compares every point of an outline with
+// every other, and the last unions hold the whole outline, so the groups are united as they come and
+// the result is split at its repeated points once (ClipperHelper::splitAtRepeatedPoints).
 Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
 {
     std::vector<Paths> units;
@@ -470,26 +492,92 @@ Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
             // A union left alone in its group is already one.
             if (first || unitsInGroup[i] >= 2) {
                 throwIfAborted(abortCheck);
-                SimplifyPolygons(groups[i], pftPositive);
+                unite(groups[i]);
             }
         }
         units = std::move(groups);
     }
-    return units.empty() ? Paths() : std::move(units.front());
+    Paths united = units.empty() ? Paths() : std::move(units.front());
+    throwIfAborted(abortCheck);
+    ClipperHelper::splitAtRepeatedPoints(united);
+    return united;
 }
 
 // Bridges horizontal edges of a union that lie on top of each other
-// (ClipperHelper::placeholdersForHorizontalOverlaps) and unites again.
-void bridgeHorizontalOverlaps(Paths& paths)
+// (ClipperHelper::placeholdersForHorizontalOverlaps) and unites again into strictly simple outlines:
+// by Clipper's own pass for a union of one piece, by splitAtRepeatedPoints for one of many groups.
+void bridgeHorizontalOverlaps(Paths& paths, bool grouped)
 {
     const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(paths);
-    if (!placeholders.empty()) {
-        paths.insert(paths.end(), placeholders.begin(), placeholders.end());
+    if (placeholders.empty())
+        return;
+    paths.insert(paths.end(), placeholders.begin(), placeholders.end());
+    if (grouped) {
+        unite(paths);
+        ClipperHelper::splitAtRepeatedPoints(paths);
+    } else {
         SimplifyPolygons(paths, pftPositive);
     }
 }
 
 } // namespace
+
+void ClipperHelper::splitAtRepeatedPoints(Paths& paths)
+{
+    Paths result;
+    result.reserve(paths.size());
+    std::vector<size_t> order;
+    std::vector<char> repeated;
+    std::unordered_map<IntPoint, size_t, IntPointHash> onStack;
+    Path stack;
+    for (Path& path : paths) {
+        const size_t n = path.size();
+        order.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&path](size_t a, size_t b) {
+            return path[a].X < path[b].X || (path[a].X == path[b].X && path[a].Y < path[b].Y);
+        });
+        repeated.assign(n, 0);
+        bool any = false;
+        for (size_t k = 1; k < n; ++k) {
+            if (path[order[k]] == path[order[k - 1]]) {
+                repeated[order[k]] = repeated[order[k - 1]] = 1;
+                any = true;
+            }
+        }
+        if (!any) {
+            result.push_back(std::move(path));
+            continue;
+        }
+        // Walking the outline, a point met again closes the loop since its last visit: the loop goes
+        // out as an outline of its own and the walk goes on from the point. What is left at the end
+        // closes through the first point.
+        stack.clear();
+        onStack.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint& p = path[i];
+            if (repeated[i]) {
+                const auto found = onStack.find(p);
+                if (found != onStack.end()) {
+                    const size_t start = found->second;
+                    Path loop(stack.begin() + ptrdiff_t(start), stack.end());
+                    for (size_t k = start + 1; k < stack.size(); ++k)
+                        onStack.erase(stack[k]);
+                    stack.resize(start + 1);
+                    if (loop.size() >= 3)
+                        result.push_back(std::move(loop));
+                    continue;
+                }
+                onStack.emplace(p, stack.size());
+            }
+            stack.push_back(p);
+        }
+        if (stack.size() >= 3)
+            result.push_back(stack);
+    }
+    paths = std::move(result);
+}
 
 QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
@@ -511,7 +599,7 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
             batch.push_back(std::move(paths[member]));
         batchMembers.clear();
         SimplifyPolygons(batch, pftPositive);
-        bridgeHorizontalOverlaps(batch);
+        bridgeHorizontalOverlaps(batch, false);
         result.insert(result.end(), batch.begin(), batch.end());
         batch.clear();
         batchVertices = 0;
@@ -527,7 +615,7 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
                 members.push_back(std::move(paths[member]));
             Paths united = unionInGroups(std::move(members), abortCheck);
             throwIfAborted(abortCheck);
-            bridgeHorizontalOverlaps(united);
+            bridgeHorizontalOverlaps(united, true);
             result.insert(result.end(), united.begin(), united.end());
             continue;
         }

@@ -385,6 +385,51 @@ TEST(ClipperHelper, ALargeUnionRunInPiecesCoversWhatOneUnionCovers)
     EXPECT_LT(differingArea(grouped, one), 1e-4 * double(covered));
 }
 
+// An outline that touches itself comes apart into loops at the touching points, as Clipper's strictly
+// simple pass cuts it: on unions of squares on a coarse grid, which touch at corners everywhere, the
+// loops cover what the strictly simple union covers, as many outlines, none passing a point twice.
+TEST(ClipperHelper, SplitAtRepeatedPointsCutsWhereStrictlySimpleCuts)
+{
+    Paths figureEight{{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}};
+    ClipperHelper::splitAtRepeatedPoints(figureEight);
+    ASSERT_EQ(figureEight.size(), 2u);
+    EXPECT_EQ(ClipperLib::Area(figureEight[0]), 100);
+    EXPECT_EQ(ClipperLib::Area(figureEight[1]), 100);
+
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 40; ++trial) {
+        Paths squares;
+        for (int i = 0; i < 60; ++i) {
+            const int x = int(random() % 12) * 10;
+            const int y = int(random() % 12) * 10;
+            const int side = 10 * int(1 + random() % 2);
+            squares.push_back(pixelRect(x, y, side, side));
+        }
+        Paths split;
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(squares, ClipperLib::ptSubject, true);
+        clipper.Execute(ClipperLib::ctUnion, split, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        ClipperHelper::splitAtRepeatedPoints(split);
+        Paths strict;
+        ClipperLib::SimplifyPolygons(squares, strict, ClipperLib::pftPositive);
+
+        EXPECT_EQ(split.size(), strict.size()) << trial;
+        for (const Path& path : split) {
+            Path sorted = path;
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const IntPoint& a, const IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << trial;
+        }
+        ClipperLib::Clipper xorClipper;
+        xorClipper.AddPaths(split, ClipperLib::ptSubject, true);
+        xorClipper.AddPaths(strict, ClipperLib::ptClip, true);
+        Paths difference;
+        xorClipper.Execute(ClipperLib::ctXor, difference, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        EXPECT_TRUE(difference.empty()) << trial;
+        EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(split), ClipperHelper::areaForPaths(strict)) << trial;
+    }
+}
+
 TEST(ClipperHelper, OffsetShape)
 {
     const ShapeWithHoles frame(square(0, 0, 30), {square(10, 10, 10).reversed()}, QSize(7, 9));
