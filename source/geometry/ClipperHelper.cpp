@@ -1,5 +1,7 @@
 #include "geometry/ClipperHelper.h"
 
+#include "geometry/PolyMerger.h"
+
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vx {
 
@@ -503,6 +506,197 @@ Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
     return united;
 }
 
+// Bands across x that a large union is cut into, so that each Clipper union holds a part of the
+// outlines only: Clipper walks every edge a scan line meets for each outline it starts, so a union of
+// many holes costs the holes times the edges across it.
+// Unions of fewer paths (all that models' islands laid over each other bring) are not cut.
+constexpr size_t kPathsPerBand = 64;
+constexpr size_t kMaxBands = 32;
+constexpr size_t kBandsFromPaths = 1024;
+
+// The y where the segment meets the vertical line at x (between its ends), rounded half away from zero;
+// the same for both directions of the segment, so the bands on either side of a cut agree.
+cInt crossingY(IntPoint a, IntPoint b, cInt x)
+{
+    if (b.X < a.X)
+        std::swap(a, b);
+    const __int128 numerator = __int128(x - a.X) * (b.Y - a.Y);
+    const __int128 denominator = b.X - a.X;
+    const __int128 half = denominator / 2;
+    const __int128 quotient = numerator >= 0 ? (numerator + half) / denominator : (numerator - half) / denominator;
+    return a.Y + cInt(quotient);
+}
+
+// The part of the closed path on one side of the vertical line at x (the line itself included), by
+// Sutherland-Hodgman: separate parts stay joined along the line by edges of no area, which a union drops.
+Path clipAtX(const Path& path, cInt x, bool keepRight)
+{
+    Path out;
+    const size_t n = path.size();
+    out.reserve(n + 4);
+    for (size_t i = 0; i < n; ++i) {
+        const IntPoint& previous = path[(i + n - 1) % n];
+        const IntPoint& current = path[i];
+        const bool previousIn = keepRight ? previous.X >= x : previous.X <= x;
+        const bool currentIn = keepRight ? current.X >= x : current.X <= x;
+        if (currentIn != previousIn && previous.X != x && current.X != x)
+            out.emplace_back(x, crossingY(previous, current, x));
+        if (currentIn)
+            out.push_back(current);
+    }
+    return out;
+}
+
+struct PathHash
+{
+    size_t operator()(const Path& path) const noexcept
+    {
+        size_t hash = path.size();
+        for (const IntPoint& p : path)
+            hash = hash * 1000003u ^ IntPointHash()(p);
+        return hash;
+    }
+};
+
+Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck);
+
+// The points of the cut lines: rings that pass none of them are outlines of the whole union already.
+bool touchesCut(const Path& path, const std::vector<cInt>& cuts)
+{
+    return std::any_of(path.begin(), path.end(),
+                       [&](const IntPoint& p) { return std::binary_search(cuts.begin(), cuts.end(), p.X); });
+}
+
+// The bands' outlines joined across the cuts: edges along a cut line are split at every point any
+// band has on that line, edges running both ways along a stretch cancel (PolyMerger::mergeMeshPolygons),
+// the rest is chained and split at its repeated points, and the points the cuts left on straight
+// stretches are dropped.
+Paths joinBands(const Paths& touching, const std::vector<cInt>& cuts)
+{
+    std::vector<std::vector<cInt>> onCut(cuts.size());
+    const auto cutIndex = [&](cInt x) -> ptrdiff_t {
+        const auto it = std::lower_bound(cuts.begin(), cuts.end(), x);
+        return it != cuts.end() && *it == x ? it - cuts.begin() : -1;
+    };
+    for (const Path& path : touching) {
+        for (const IntPoint& p : path) {
+            const ptrdiff_t k = cutIndex(p.X);
+            if (k >= 0)
+                onCut[size_t(k)].push_back(p.Y);
+        }
+    }
+    for (std::vector<cInt>& ys : onCut) {
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    }
+    QList<GPolygon> polygons;
+    polygons.reserve(qsizetype(touching.size()));
+    for (const Path& path : touching) {
+        GPolygon polygon;
+        const size_t n = path.size();
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint& a = path[i];
+            const IntPoint& b = path[(i + 1) % n];
+            polygon.append(QPoint(int(a.X), int(a.Y)));
+            const ptrdiff_t k = a.X == b.X ? cutIndex(a.X) : -1;
+            if (k < 0)
+                continue;
+            const std::vector<cInt>& ys = onCut[size_t(k)];
+            if (a.Y < b.Y) {
+                for (auto it = std::upper_bound(ys.begin(), ys.end(), a.Y); it != ys.end() && *it < b.Y; ++it)
+                    polygon.append(QPoint(int(a.X), int(*it)));
+            } else {
+                auto it = std::lower_bound(ys.begin(), ys.end(), a.Y);
+                while (it != ys.begin() && *(it - 1) > b.Y) {
+                    --it;
+                    polygon.append(QPoint(int(a.X), int(*it)));
+                }
+            }
+        }
+        polygons.append(polygon);
+    }
+    Paths joined;
+    ClipperHelper::polygonList2Paths(PolyMerger::mergeMeshPolygons(polygons), joined, 1);
+    ClipperHelper::splitAtRepeatedPoints(joined);
+    Paths result;
+    result.reserve(joined.size());
+    for (Path& path : joined) {
+        Path kept;
+        kept.reserve(path.size());
+        for (size_t i = 0; i < path.size(); ++i) {
+            const IntPoint& p = path[i];
+            const IntPoint& previous = kept.empty() ? path.back() : kept.back();
+            const IntPoint& next = path[(i + 1) % path.size()];
+            const bool straight = (p.X - previous.X) * (next.Y - p.Y) == (p.Y - previous.Y) * (next.X - p.X)
+                                  && (p.X - previous.X) * (next.X - p.X) + (p.Y - previous.Y) * (next.Y - p.Y) > 0;
+            if (straight && cutIndex(p.X) >= 0)
+                continue;
+            kept.push_back(p);
+        }
+        if (kept.size() >= 3)
+            result.push_back(std::move(kept));
+    }
+    return result;
+}
+
+// The union of paths too entangled to be cut apart at gaps, in bands across x when there are many:
+// each band unites the parts of the paths inside it (unionInGroups, copies dropped), and the bands'
+// outlines are joined across the cuts. A path edge crossing a cut bends at the point where it meets
+// the cut, rounded to the grid: less than a unit, the same from both sides.
+Paths unionInBands(Paths paths, const IAbortCheck* abortCheck)
+{
+    const size_t bands = paths.size() < kBandsFromPaths ? 1 : std::min(kMaxBands, paths.size() / kPathsPerBand);
+    std::vector<PathBox> boxes;
+    boxes.reserve(paths.size());
+    cInt left = 0;
+    cInt right = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        boxes.push_back(boxOf(paths[i]));
+        left = i == 0 ? boxes.back().low[0] : std::min(left, boxes.back().low[0]);
+        right = i == 0 ? boxes.back().high[0] : std::max(right, boxes.back().high[0]);
+    }
+    std::vector<cInt> cuts;
+    for (size_t k = 1; k < bands; ++k) {
+        const cInt x = left + cInt(double(right - left) * double(k) / double(bands));
+        if (x > left && x < right && (cuts.empty() || x > cuts.back()))
+            cuts.push_back(x);
+    }
+    if (cuts.empty())
+        return unionInGroups(std::move(paths), abortCheck);
+
+    Paths result;
+    Paths touching;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        throwIfAborted(abortCheck);
+        const cInt low = k == 0 ? left : cuts[k - 1];
+        const cInt high = k == cuts.size() ? right : cuts[k];
+        Paths parts;
+        std::unordered_set<Path, PathHash> seen;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const PathBox& box = boxes[i];
+            if (paths[i].empty() || box.high[0] <= low || box.low[0] >= high)
+                continue;
+            Path part = paths[i];
+            if (box.low[0] < low)
+                part = clipAtX(part, low, true);
+            if (box.high[0] > high)
+                part = clipAtX(part, high, false);
+            if (part.size() >= 3 && seen.insert(part).second)
+                parts.push_back(std::move(part));
+        }
+        for (Path& ring : unionInGroups(std::move(parts), abortCheck)) {
+            if (touchesCut(ring, cuts))
+                touching.push_back(std::move(ring));
+            else
+                result.push_back(std::move(ring));
+        }
+    }
+    throwIfAborted(abortCheck);
+    const Paths joined = joinBands(touching, cuts);
+    result.insert(result.end(), joined.begin(), joined.end());
+    return result;
+}
+
 // Bridges horizontal edges of a union that lie on top of each other
 // (ClipperHelper::placeholdersForHorizontalOverlaps) and unites again into strictly simple outlines:
 // by Clipper's own pass for a union of one piece, by splitAtRepeatedPoints for one of many groups.
@@ -613,7 +807,7 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
             members.reserve(piece.size());
             for (const size_t member : piece)
                 members.push_back(std::move(paths[member]));
-            Paths united = unionInGroups(std::move(members), abortCheck);
+            Paths united = unionInBands(std::move(members), abortCheck);
             throwIfAborted(abortCheck);
             bridgeHorizontalOverlaps(united, true);
             result.insert(result.end(), united.begin(), united.end());

@@ -181,9 +181,16 @@ TEST(StackedCopies, FixturesCoverWhatEveryCopyUnitedCovers)
 // union puts it: slivers a unit wide at most, far less than a texel across.
 TEST(StackedCopies, OverlappingLayoutsCoverWhatOneUnionCovers)
 {
-    for (const overlaplayouts::OverlapLayout& layout : overlaplayouts::layouts()) {
-        SCOPED_TRACE(layout.name);
-        const overlaplayouts::LayoutSet set = layout.set(std::min(layout.sizes.first(), 120));
+    // Each at a size one union handles quickly, and those that one union still handles at over a
+    // thousand faces also at such a size, where the union runs in bands across x.
+    QList<std::pair<const overlaplayouts::OverlapLayout*, int>> runs;
+    for (const overlaplayouts::OverlapLayout& layout : overlaplayouts::layouts())
+        runs.append({&layout, std::min(layout.sizes.first(), 120)});
+    for (const char* name : {"turned-bars", "shifted-quads", "fan-64"})
+        runs.append({overlaplayouts::layoutNamed(name), 1100});
+    for (const auto& [layout, count] : std::as_const(runs)) {
+        SCOPED_TRACE(::testing::Message() << layout->name << " " << count);
+        const overlaplayouts::LayoutSet set = layout->set(count);
         std::vector<std::unique_ptr<shapetest::FakeList>> lists;
         QList<PolygonList*> pointers;
         for (const QList<QPolygonF>& model : set.models) {
