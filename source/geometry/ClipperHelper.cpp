@@ -1,6 +1,7 @@
 #include "geometry/ClipperHelper.h"
 
 #include "geometry/PolyMerger.h"
+#include "geometry/SortInSteps.h"
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
@@ -509,6 +510,8 @@ Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
 // Bands across x that a large union is cut into, so that each Clipper union holds a part of the
 // outlines only: Clipper walks every edge a scan line meets for each outline it starts, so a union of
 // many holes costs the holes times the edges across it.
+// Outlines converted between two questions to the abort check.
+constexpr size_t kConvertedPerCheck = 16384;
 // Unions of fewer paths (all that models' islands laid over each other bring) are not cut.
 constexpr size_t kPathsPerBand = 64;
 constexpr size_t kMaxBands = 32;
@@ -700,9 +703,9 @@ Paths unionInBands(Paths paths, const IAbortCheck* abortCheck)
 // Bridges horizontal edges of a union that lie on top of each other
 // (ClipperHelper::placeholdersForHorizontalOverlaps) and unites again into strictly simple outlines:
 // by Clipper's own pass for a union of one piece, by splitAtRepeatedPoints for one of many groups.
-void bridgeHorizontalOverlaps(Paths& paths, bool grouped)
+void bridgeHorizontalOverlaps(Paths& paths, bool grouped, const IAbortCheck* abortCheck = nullptr)
 {
-    const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(paths);
+    const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(paths, abortCheck);
     if (placeholders.empty())
         return;
     paths.insert(paths.end(), placeholders.begin(), placeholders.end());
@@ -809,8 +812,9 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
                 members.push_back(std::move(paths[member]));
             Paths united = unionInBands(std::move(members), abortCheck);
             throwIfAborted(abortCheck);
-            bridgeHorizontalOverlaps(united, true);
-            result.insert(result.end(), united.begin(), united.end());
+            bridgeHorizontalOverlaps(united, true, abortCheck);
+            throwIfAborted(abortCheck);
+            result.insert(result.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
             continue;
         }
         batchMembers.insert(batchMembers.end(), piece.begin(), piece.end());
@@ -818,14 +822,21 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
     }
     if (!batchMembers.empty())
         uniteBatch();
-    return paths2PolygonList(result, 1);
+    QList<GPolygon> united;
+    united.reserve(qsizetype(result.size()));
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (i % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
+        united.append(path2Polygon(result[i], 1));
+    }
+    return united;
 }
 
 // Clipper's strictly simple output still lets two contours run along the same horizontal line (a hole
 // edge on top of an outer edge, or two outer contours touching along a row). Such edges make the
 // later tracing steps ambiguous, so a tiny slanted quadrilateral either joins the two sides across
 // the line or cuts them apart, leaving no horizontal edge shared.
-ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Paths& paths)
+ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Paths& paths, const IAbortCheck* abortCheck)
 {
     std::vector<HorizEdge> edges;
     for (size_t k = 0; k < paths.size(); ++k) {
@@ -842,9 +853,9 @@ ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Path
     Paths placeholders;
     if (edges.size() < 2)
         return placeholders;
-    std::stable_sort(edges.begin(), edges.end(), [](const HorizEdge& a, const HorizEdge& b) {
-        return a.y < b.y || (a.y == b.y && a.left < b.left);
-    });
+    sortInSteps(
+        edges, [](const HorizEdge& a, const HorizEdge& b) { return a.y < b.y || (a.y == b.y && a.left < b.left); },
+        abortCheck);
 
     std::vector<signed char> orientation(paths.size(), -1); // computed on first use
     for (size_t i = 0; i < edges.size(); ++i) {

@@ -97,7 +97,8 @@ public:
     // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high
     // around the overlap, clockwise (fills a bridge) when the first edge's path is an outer contour,
     // counter-clockwise (cuts a notch) when it is a hole.
-    static Paths placeholdersForHorizontalOverlaps(const Paths& paths);
+    // The abort check (may be null; AbortedError) is asked between steps of sorting the edges.
+    static Paths placeholdersForHorizontalOverlaps(const Paths& paths, const IAbortCheck* abortCheck = nullptr);
     // Each path cut into loops at the points it passes more than once, as Clipper's strictly simple
     // pass cuts an outline that touches itself, in time that grows with the points times their
     // logarithm: a loop closes where the walk along the path meets a point again. Loops keep their

@@ -4,6 +4,7 @@
 #include "geometry/ClipperHelper.h"
 #include "geometry/EdgeRows.h"
 #include "geometry/LineHelper.h"
+#include "geometry/SortInSteps.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QHash>
@@ -162,8 +163,9 @@ bool pointBefore(const QPoint& a, const QPoint& b)
     return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
 }
 
-// The points that occur in two polygons or more, sorted by pointBefore.
-std::vector<QPoint> pointsOfSeveralPolygons(const QList<GPolygon>& polygons)
+// The points that occur in two polygons or more, sorted by pointBefore; a union with many holes has
+// millions of points, so the sort asks the abort check between its steps.
+std::vector<QPoint> pointsOfSeveralPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
     std::vector<std::pair<QPoint, int>> all;
     qsizetype total = 0;
@@ -174,9 +176,12 @@ std::vector<QPoint> pointsOfSeveralPolygons(const QList<GPolygon>& polygons)
         for (const QPoint& p : polygons.at(i))
             all.emplace_back(p, int(i));
     }
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-        return pointBefore(a.first, b.first) || (a.first == b.first && a.second < b.second);
-    });
+    sortInSteps(
+        all,
+        [](const std::pair<QPoint, int>& a, const std::pair<QPoint, int>& b) {
+            return pointBefore(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        },
+        abortCheck);
     std::vector<QPoint> shared;
     for (size_t k = 1; k < all.size(); ++k) {
         if (all[k].first == all[k - 1].first && all[k].second != all[k - 1].second
@@ -235,7 +240,7 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
     const QList<GPolygon> joined = mergeConnectedPolygons(united, abortCheck);
     QList<ShapeWithHoles> shapes;
     QList<GPolygon> holes;
-    collectShapesAndHoles(joined, shapes, holes);
+    collectShapesAndHoles(joined, shapes, holes, abortCheck);
     assignHolesToShapes(shapes, holes, abortCheck);
     return ShapeList(shapes);
 }
@@ -349,7 +354,8 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
     result.reserve(polygons.size());
     // Only a point of two polygons or more can make one touch another, so the owner table holds those
     // alone: a union with many holes has millions of points, next to none of them shared.
-    const std::vector<QPoint> shared = pointsOfSeveralPolygons(polygons);
+    const std::vector<QPoint> shared = pointsOfSeveralPolygons(polygons, abortCheck);
+    throwIfAborted(abortCheck);
     const auto isShared = [&shared](const QPoint& p) {
         return std::binary_search(shared.begin(), shared.end(), p, pointBefore);
     };
@@ -415,10 +421,13 @@ GPolygon PolyMerger::mergeConnectedPolygons(const GPolygon& a, const GPolygon& b
 }
 
 void PolyMerger::collectShapesAndHoles(const QList<GPolygon>& polygons, QList<ShapeWithHoles>& shapes,
-                                       QList<GPolygon>& holes)
+                                       QList<GPolygon>& holes, const IAbortCheck* abortCheck)
 {
     shapes.reserve(shapes.size() + polygons.size());
-    for (const GPolygon& polygon : polygons) {
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& polygon = polygons.at(i);
         if (polygon.isClockwise())
             shapes.append(ShapeWithHoles(polygon, {}, QSize(0, 0)));
         else

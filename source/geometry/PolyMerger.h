@@ -43,7 +43,7 @@ public:
     static GPolygon mergeConnectedPolygons(const GPolygon& a, const GPolygon& b, const QPoint& p);
     // Clockwise polygons become shapes (appended to shapes), all others are appended to holes.
     static void collectShapesAndHoles(const QList<GPolygon>& polygons, QList<ShapeWithHoles>& shapes,
-                                      QList<GPolygon>& holes);
+                                      QList<GPolygon>& holes, const IAbortCheck* abortCheck = nullptr);
     // Gives each hole to the innermost shape whose outer polygon contains it; a hole that no shape
     // contains is dropped.
     static void assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes,

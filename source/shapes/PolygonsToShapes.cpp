@@ -304,6 +304,7 @@ QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& 
                                                           const IAbortCheck* abortCheck)
 {
     const GrownShape grown(shape);
+    throwIfAborted(abortCheck);
     const QRect& shapeRect = grown.rect();
     if (mListGridLists != mListRects.size()) {
         QRect area;
