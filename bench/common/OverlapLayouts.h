@@ -171,8 +171,10 @@ inline QList<QList<QPolygonF>> ownSquares(int count)
     QList<QList<QPolygonF>> models;
     models.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const double u = (i % perSide) * cell;
-        const double v = (i / perSide) * cell;
+        const int column = i % perSide;
+        const int row = i / perSide;
+        const double u = column * cell;
+        const double v = row * cell;
         models.append(
             {sixCornerFace(rectangleCorners(u + cell * 0.1, v + cell * 0.1, u + cell * 0.9, v + cell * 0.9))});
     }

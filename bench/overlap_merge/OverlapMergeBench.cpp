@@ -7,12 +7,14 @@
 //
 // Without layouts, all of them at their own sizes. A run still going after the timeout (default 900 s)
 // is ended and shown as "over". Columns: faces, milliseconds of merge, the ratio to the previous size
-// and the factor the faces grew by, peak memory, and what merge made (shapes, holes, outline vertices).
+// and the factor the faces grew by, peak memory, what merge made (shapes, holes, outline vertices), and
+// the longest stretch in milliseconds between two questions to the abort check (how late a stop is seen).
 //
-//   overlap_merge_bench --run LAYOUT N   one run, printing "ms maxrss-kB shapes holes vertices"
+//   overlap_merge_bench --run LAYOUT N   one run, printing "ms maxrss-kB shapes holes vertices stop-ms"
 
 #include "../common/OverlapLayouts.h"
 #include "SceneFakes.h"
+#include "qel_tools/core/IAbortCheck.h"
 #include "shapes/PolygonsToShapes.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -30,6 +33,32 @@ using namespace vx;
 using overlaplayouts::OverlapLayout;
 
 namespace {
+
+// Never stops the merge; measures the longest stretch without a question, which bounds how late a
+// stop would be seen.
+class GapMeter : public IAbortCheck
+{
+public:
+    GapMeter() { mTimer.start(); }
+    int shouldAbort() const override
+    {
+        const qint64 now = mTimer.nsecsElapsed();
+        mLongest = std::max(mLongest, now - mLast);
+        mLast = now;
+        return 0;
+    }
+    // Including the stretch from the last question to now.
+    double longestMs() const
+    {
+        shouldAbort();
+        return double(mLongest) / 1e6;
+    }
+
+private:
+    QElapsedTimer mTimer;
+    mutable qint64 mLast = 0;
+    mutable qint64 mLongest = 0;
+};
 
 int runOne(const OverlapLayout& layout, int count)
 {
@@ -43,20 +72,20 @@ int runOne(const OverlapLayout& layout, int count)
     const int pixelSize = int(PolygonsToShapes::integerScaleFactor() / uint64_t(set.texturePixels));
     QElapsedTimer timer;
     timer.start();
-    const QList<PolyShape> shapes = PolygonsToShapes().merge(lists, pixelSize);
+    const GapMeter gaps;
+    const QList<PolyShape> shapes = PolygonsToShapes().merge(lists, pixelSize, &gaps);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const double longestGap = gaps.longestMs();
     qsizetype holes = 0;
     qsizetype vertices = 0;
     for (const PolyShape& shape : shapes) {
+        vertices += shape.shape().vertexCount();
         holes += shape.shape().holeList().size();
-        vertices += shape.shape().polygon().size();
-        for (const GPolygon& hole : shape.shape().holeList())
-            vertices += hole.size();
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f %ld %lld %lld %lld\n", ms, long(usage.ru_maxrss), (long long)shapes.size(), (long long)holes,
-                (long long)vertices);
+    std::printf("%.1f %ld %lld %lld %lld %.1f\n", ms, long(usage.ru_maxrss), (long long)shapes.size(), (long long)holes,
+                (long long)vertices, longestGap);
     return 0;
 }
 
@@ -107,8 +136,8 @@ int main(int argc, char** argv)
             requests.append({&layout, layout.sizes});
     }
 
-    std::printf("%-16s %6s %10s %7s %5s %9s %7s %8s %9s\n", "layout", "faces", "ms", "ratio", "step", "peak MB",
-                "shapes", "holes", "vertices");
+    std::printf("%-16s %6s %10s %7s %5s %9s %7s %8s %9s %8s\n", "layout", "faces", "ms", "ratio", "step", "peak MB",
+                "shapes", "holes", "vertices", "stop ms");
     for (const Request& request : std::as_const(requests)) {
         double previousMs = 0;
         int previousCount = 0;
@@ -127,17 +156,17 @@ int main(int argc, char** argv)
             }
             const QStringList figures =
                 QString::fromUtf8(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-            if (child.exitCode() != 0 || figures.size() != 5) {
+            if (child.exitCode() != 0 || figures.size() != 6) {
                 std::printf("%-16s %6d %10s\n", request.layout->name, count, "failed");
                 std::fflush(stdout);
                 previousMs = 0;
                 continue;
             }
             const double ms = figures.at(0).toDouble();
-            std::printf("%-16s %6d %10.1f %7.2f %5.1f %9.1f %7s %8s %9s\n", request.layout->name, count, ms,
+            std::printf("%-16s %6d %10.1f %7.2f %5.1f %9.1f %7s %8s %9s %8s\n", request.layout->name, count, ms,
                         previousMs > 0 ? ms / previousMs : 0.0, previousMs > 0 ? double(count) / previousCount : 0.0,
                         figures.at(1).toDouble() / 1024.0, qPrintable(figures.at(2)), qPrintable(figures.at(3)),
-                        qPrintable(figures.at(4)));
+                        qPrintable(figures.at(4)), qPrintable(figures.at(5)));
             std::fflush(stdout);
             previousMs = ms;
             previousCount = count;
