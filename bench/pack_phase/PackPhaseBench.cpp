@@ -8,11 +8,12 @@
 //
 // A layout alone runs at its own sizes (the crossing strips, straight and slanted, at 150, 600, 1200 and
 // 2400 strips); without layouts, all of them. A run still going after the timeout (default 900 s) is ended and
-// shown as "over". Columns: faces, milliseconds of the prepare phase, of the pack phase, the ratio of the
-// pack phase to the previous size and the factor the faces grew by, peak memory, holes of the merged
-// shapes and the vertices of their outlines.
+// shown as "over". Columns: faces, milliseconds of the prepare phase, of the pack phase and of the part of
+// it that draws, traces and simplifies the shapes at the texture's size (PolygonSet::pixelShape), the ratio
+// of the pack phase to the previous size and the factor the faces grew by, peak memory, holes of the
+// merged shapes and the vertices of their outlines.
 //
-//   pack_phase_bench --run LAYOUT N   one run, printing "prepare-ms pack-ms maxrss-kB holes vertices"
+//   pack_phase_bench --run LAYOUT N   one run, printing "prepare-ms pack-ms shapes-ms maxrss-kB holes vertices"
 
 #include "../common/OverlapLayouts.h"
 #include "SceneFakes.h"
@@ -59,14 +60,21 @@ int runOne(const OverlapLayout& layout, int count)
     const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
     const double prepareMs = double(timer.nsecsElapsed()) / 1e6;
 
+    // The pack phase in two parts: the shapes drawn, traced and simplified at the texture's size (which
+    // the packer asks the set for, and the set keeps), then the packer's own work.
+    timer.restart();
+    const PolygonSetPtr polygons = grouping.polygonSet(textures);
+    for (int i = 0; i < polygons->shapeCount(); ++i)
+        polygons->pixelShape(i, textureSize);
+    const double shapesMs = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
     ShapePacker packer(std::max(2048, 2 * set.texturePixels), kMeshDistance);
     const QList<PackedTextureSet> sheets = packer.packShapes(PackerGroupsView(list));
-    const double packMs = double(timer.nsecsElapsed()) / 1e6;
+    const double packMs = shapesMs + double(timer.nsecsElapsed()) / 1e6;
 
     qsizetype holes = 0;
     qsizetype vertices = 0;
-    for (const PolyShape& polyShape : grouping.polygonSet(textures)->polyShapes()) {
+    for (const PolyShape& polyShape : polygons->polyShapes()) {
         const ShapeWithHoles shape = polyShape.shape();
         holes += shape.holeList().size();
         vertices += shape.polygon().size();
@@ -75,7 +83,7 @@ int runOne(const OverlapLayout& layout, int count)
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f %.1f %ld %lld %lld\n", prepareMs, packMs, long(usage.ru_maxrss), (long long)holes,
+    std::printf("%.1f %.1f %.1f %ld %lld %lld\n", prepareMs, packMs, shapesMs, long(usage.ru_maxrss), (long long)holes,
                 (long long)vertices);
     return sheets.isEmpty() ? 1 : 0;
 }
@@ -137,8 +145,8 @@ int main(int argc, char** argv)
     if (!runs)
         return 2;
 
-    std::printf("%-16s %6s %11s %10s %7s %5s %9s %8s %9s\n", "layout", "faces", "prepare ms", "pack ms", "ratio",
-                "step", "peak MB", "holes", "vertices");
+    std::printf("%-16s %6s %11s %10s %10s %7s %5s %9s %8s %9s\n", "layout", "faces", "prepare ms", "pack ms",
+                "shapes ms", "ratio", "step", "peak MB", "holes", "vertices");
     const OverlapLayout* previousLayout = nullptr;
     double previousMs = 0;
     int previousCount = 0;
@@ -157,17 +165,17 @@ int main(int argc, char** argv)
         }
         const QStringList figures =
             QString::fromUtf8(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-        if (!finished || child.exitCode() != 0 || figures.size() != 5) {
+        if (!finished || child.exitCode() != 0 || figures.size() != 6) {
             std::printf("%-16s %6d %11s\n", layout->name, count, finished ? "failed" : "over");
             std::fflush(stdout);
             previousMs = 0;
             continue;
         }
         const double ms = figures.at(1).toDouble();
-        std::printf("%-16s %6d %11.1f %10.1f %7.2f %5.1f %9.1f %8s %9s\n", layout->name, count,
-                    figures.at(0).toDouble(), ms, previousMs > 0 ? ms / previousMs : 0.0,
-                    previousMs > 0 ? double(count) / previousCount : 0.0, figures.at(2).toDouble() / 1024.0,
-                    qPrintable(figures.at(3)), qPrintable(figures.at(4)));
+        std::printf("%-16s %6d %11.1f %10.1f %10.1f %7.2f %5.1f %9.1f %8s %9s\n", layout->name, count,
+                    figures.at(0).toDouble(), ms, figures.at(2).toDouble(), previousMs > 0 ? ms / previousMs : 0.0,
+                    previousMs > 0 ? double(count) / previousCount : 0.0, figures.at(3).toDouble() / 1024.0,
+                    qPrintable(figures.at(4)), qPrintable(figures.at(5)));
         std::fflush(stdout);
         previousMs = ms;
         previousCount = count;
