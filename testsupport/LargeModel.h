@@ -44,6 +44,49 @@ inline fbx::Node link(const char* kind, std::int64_t source, std::int64_t destin
     return c;
 }
 
+// A binary document of one mesh on one texture: its UVs by control point (u, v pairs), the polygon
+// vertex indices (the last of each polygon as ~index) and the texture's file name.
+inline fbx::Document texturedMesh(const std::vector<double>& uvs, const std::vector<std::int32_t>& indices,
+                                  std::size_t controlPoints, const std::string& textureName)
+{
+    fbx::Document document(fbx::Document::Format::Binary, 7400);
+    fbx::Node header("FBXHeaderExtension");
+    header.addChild(valueNode("FBXVersion", fbx::Property::fromInt32(7400)));
+    document.root().addChild(header);
+    fbx::Node objects("Objects");
+    fbx::Node geometry = fbxObject("Geometry", 1, "Mesh");
+    geometry.addChild(valueNode("Vertices", fbx::Property::fromDoubles(std::vector<double>(controlPoints * 3))));
+    geometry.addChild(valueNode("PolygonVertexIndex", fbx::Property::fromInt32s(indices)));
+    fbx::Node uv("LayerElementUV");
+    uv.addProperty(fbx::Property::fromInt32(0));
+    uv.addChild(valueNode("Name", fbx::Property::fromString("UVMap")));
+    uv.addChild(valueNode("MappingInformationType", fbx::Property::fromString("ByControlPoint")));
+    uv.addChild(valueNode("ReferenceInformationType", fbx::Property::fromString("Direct")));
+    uv.addChild(valueNode("UV", fbx::Property::fromDoubles(uvs)));
+    geometry.addChild(uv);
+    fbx::Node material("LayerElementMaterial");
+    material.addProperty(fbx::Property::fromInt32(0));
+    material.addChild(valueNode("MappingInformationType", fbx::Property::fromString("AllSame")));
+    material.addChild(valueNode("ReferenceInformationType", fbx::Property::fromString("IndexToDirect")));
+    material.addChild(valueNode("Materials", fbx::Property::fromInt32s({0})));
+    geometry.addChild(material);
+    objects.addChild(geometry);
+    objects.addChild(fbxObject("Model", 2, "Mesh"));
+    objects.addChild(fbxObject("Material", 3, ""));
+    fbx::Node texture = fbxObject("Texture", 4, "");
+    texture.addChild(valueNode("FileName", fbx::Property::fromString(textureName)));
+    texture.addChild(valueNode("RelativeFilename", fbx::Property::fromString(textureName)));
+    objects.addChild(texture);
+    document.root().addChild(objects);
+    fbx::Node connections("Connections");
+    connections.addChild(link("OO", 2, 0));
+    connections.addChild(link("OO", 1, 2));
+    connections.addChild(link("OO", 3, 2));
+    connections.addChild(link("OP", 4, 3, "DiffuseColor"));
+    document.root().addChild(connections);
+    return document;
+}
+
 } // namespace largemodel
 
 // A binary model of one textured mesh of `triangles` triangles that takes seconds to read, yet is
@@ -71,41 +114,7 @@ inline void writeLargeModel(const QString& path, int triangles)
         else
             indices.insert(indices.end(), {a, d, ~c});
     }
-    fbx::Document document(fbx::Document::Format::Binary, 7400);
-    fbx::Node header("FBXHeaderExtension");
-    header.addChild(valueNode("FBXVersion", fbx::Property::fromInt32(7400)));
-    document.root().addChild(header);
-    fbx::Node objects("Objects");
-    fbx::Node geometry = fbxObject("Geometry", 1, "Mesh");
-    geometry.addChild(valueNode("Vertices", fbx::Property::fromDoubles(std::vector<double>(points * points * 3))));
-    geometry.addChild(valueNode("PolygonVertexIndex", fbx::Property::fromInt32s(indices)));
-    fbx::Node uv("LayerElementUV");
-    uv.addProperty(fbx::Property::fromInt32(0));
-    uv.addChild(valueNode("Name", fbx::Property::fromString("UVMap")));
-    uv.addChild(valueNode("MappingInformationType", fbx::Property::fromString("ByControlPoint")));
-    uv.addChild(valueNode("ReferenceInformationType", fbx::Property::fromString("Direct")));
-    uv.addChild(valueNode("UV", fbx::Property::fromDoubles(uvs)));
-    geometry.addChild(uv);
-    fbx::Node material("LayerElementMaterial");
-    material.addProperty(fbx::Property::fromInt32(0));
-    material.addChild(valueNode("MappingInformationType", fbx::Property::fromString("AllSame")));
-    material.addChild(valueNode("ReferenceInformationType", fbx::Property::fromString("IndexToDirect")));
-    material.addChild(valueNode("Materials", fbx::Property::fromInt32s({0})));
-    geometry.addChild(material);
-    objects.addChild(geometry);
-    objects.addChild(fbxObject("Model", 2, "Mesh"));
-    objects.addChild(fbxObject("Material", 3, ""));
-    fbx::Node texture = fbxObject("Texture", 4, "");
-    texture.addChild(valueNode("FileName", fbx::Property::fromString("large.png")));
-    texture.addChild(valueNode("RelativeFilename", fbx::Property::fromString("large.png")));
-    objects.addChild(texture);
-    document.root().addChild(objects);
-    fbx::Node connections("Connections");
-    connections.addChild(link("OO", 2, 0));
-    connections.addChild(link("OO", 1, 2));
-    connections.addChild(link("OO", 3, 2));
-    connections.addChild(link("OP", 4, 3, "DiffuseColor"));
-    document.root().addChild(connections);
+    fbx::Document document = texturedMesh(uvs, indices, points * points, "large.png");
     document.root().addChild(
         valueNode("Padding", fbx::Property::fromRaw(std::string(std::size_t(triangles) * 12 / 8, '\0'))));
     document.save(QFile::encodeName(path).toStdString());

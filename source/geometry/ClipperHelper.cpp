@@ -1,5 +1,8 @@
 #include "geometry/ClipperHelper.h"
 
+#include "geometry/PolyMerger.h"
+#include "geometry/SortInSteps.h"
+
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
@@ -8,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vx {
 
@@ -55,6 +60,14 @@ void executeDifference(const Paths& subject, const Paths& clip, PolyTree* tree, 
     else
         clipper.Execute(ctDifference, *paths, pftPositive, pftPositive);
 }
+
+struct IntPointHash
+{
+    size_t operator()(const IntPoint& p) const noexcept
+    {
+        return std::hash<cInt>()(p.X) ^ (std::hash<cInt>()(p.Y) * 0x9E3779B97F4A7C15ULL);
+    }
+};
 
 struct HorizEdge
 {
@@ -438,10 +451,23 @@ std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAb
     return pieces;
 }
 
+// Clipper's union with fill rule positive; an outline may pass a point twice.
+void unite(Paths& paths)
+{
+    Clipper clipper;
+    clipper.AddPaths(paths, ptSubject, true);
+    Paths united;
+    clipper.Execute(ctUnion, united, pftPositive, pftPositive);
+    paths = std::move(united);
+}
+
 // The union of paths that overlap one another too much to be cut apart: in groups of about
 // kPieceVertices vertices or kPiecePaths unions, then the groups' unions united in the same way until
-// one is left. Each crossing of two edges is rounded to the grid where it is found, so a point where
-// edges of two groups cross may lie a unit away from where one union of all would put it.
+// one is left, which is then made strictly simple. Each crossing of two edges is rounded to the grid
+// where it is found, so a point where edges of two groups cross may lie a unit away from where one
+// union of all would put it. Clipper's strictly simple pass compares every point of an outline with
+// every other, and the last unions hold the whole outline, so the groups are united as they come and
+// the result is split at its repeated points once (ClipperHelper::splitAtRepeatedPoints).
 Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
 {
     std::vector<Paths> units;
@@ -470,26 +496,285 @@ Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
             // A union left alone in its group is already one.
             if (first || unitsInGroup[i] >= 2) {
                 throwIfAborted(abortCheck);
-                SimplifyPolygons(groups[i], pftPositive);
+                unite(groups[i]);
             }
         }
         units = std::move(groups);
     }
-    return units.empty() ? Paths() : std::move(units.front());
+    Paths united = units.empty() ? Paths() : std::move(units.front());
+    throwIfAborted(abortCheck);
+    ClipperHelper::splitAtRepeatedPoints(united);
+    return united;
+}
+
+// Bands across x that a large union is cut into, so that each Clipper union holds a part of the
+// outlines only: Clipper walks every edge a scan line meets for each outline it starts, so a union of
+// many holes costs the holes times the edges across it.
+// Outlines converted between two questions to the abort check.
+constexpr size_t kConvertedPerCheck = 16384;
+// Unions of fewer paths (all that models' islands laid over each other bring) are not cut.
+constexpr size_t kPathsPerBand = 64;
+constexpr size_t kMaxBands = 32;
+constexpr size_t kBandsFromPaths = 1024;
+
+// The y where the segment meets the vertical line at x (between its ends), rounded half away from zero;
+// the same for both directions of the segment, so the bands on either side of a cut agree.
+cInt crossingY(IntPoint a, IntPoint b, cInt x)
+{
+    if (b.X < a.X)
+        std::swap(a, b);
+    const __int128 numerator = __int128(x - a.X) * (b.Y - a.Y);
+    const __int128 denominator = b.X - a.X;
+    const __int128 half = denominator / 2;
+    const __int128 quotient = numerator >= 0 ? (numerator + half) / denominator : (numerator - half) / denominator;
+    return a.Y + cInt(quotient);
+}
+
+// The part of the closed path on one side of the vertical line at x (the line itself included), by
+// Sutherland-Hodgman: separate parts stay joined along the line by edges of no area, which a union drops.
+Path clipAtX(const Path& path, cInt x, bool keepRight)
+{
+    Path out;
+    const size_t n = path.size();
+    out.reserve(n + 4);
+    for (size_t i = 0; i < n; ++i) {
+        const IntPoint& previous = path[(i + n - 1) % n];
+        const IntPoint& current = path[i];
+        const bool previousIn = keepRight ? previous.X >= x : previous.X <= x;
+        const bool currentIn = keepRight ? current.X >= x : current.X <= x;
+        if (currentIn != previousIn && previous.X != x && current.X != x)
+            out.emplace_back(x, crossingY(previous, current, x));
+        if (currentIn)
+            out.push_back(current);
+    }
+    return out;
+}
+
+struct PathHash
+{
+    size_t operator()(const Path& path) const noexcept
+    {
+        size_t hash = path.size();
+        for (const IntPoint& p : path)
+            hash = hash * 1000003u ^ IntPointHash()(p);
+        return hash;
+    }
+};
+
+Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck);
+
+// The points of the cut lines: rings that pass none of them are outlines of the whole union already.
+bool touchesCut(const Path& path, const std::vector<cInt>& cuts)
+{
+    return std::any_of(path.begin(), path.end(),
+                       [&](const IntPoint& p) { return std::binary_search(cuts.begin(), cuts.end(), p.X); });
+}
+
+// The bands' outlines joined across the cuts: edges along a cut line are split at every point any
+// band has on that line, edges running both ways along a stretch cancel (PolyMerger::mergeMeshPolygons),
+// the rest is chained and split at its repeated points, and the points the cuts left on straight
+// stretches are dropped.
+Paths joinBands(const Paths& touching, const std::vector<cInt>& cuts)
+{
+    std::vector<std::vector<cInt>> onCut(cuts.size());
+    const auto cutIndex = [&](cInt x) -> ptrdiff_t {
+        const auto it = std::lower_bound(cuts.begin(), cuts.end(), x);
+        return it != cuts.end() && *it == x ? it - cuts.begin() : -1;
+    };
+    for (const Path& path : touching) {
+        for (const IntPoint& p : path) {
+            const ptrdiff_t k = cutIndex(p.X);
+            if (k >= 0)
+                onCut[size_t(k)].push_back(p.Y);
+        }
+    }
+    for (std::vector<cInt>& ys : onCut) {
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    }
+    QList<GPolygon> polygons;
+    polygons.reserve(qsizetype(touching.size()));
+    for (const Path& path : touching) {
+        GPolygon polygon;
+        const size_t n = path.size();
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint& a = path[i];
+            const IntPoint& b = path[(i + 1) % n];
+            polygon.append(QPoint(int(a.X), int(a.Y)));
+            const ptrdiff_t k = a.X == b.X ? cutIndex(a.X) : -1;
+            if (k < 0)
+                continue;
+            const std::vector<cInt>& ys = onCut[size_t(k)];
+            if (a.Y < b.Y) {
+                for (auto it = std::upper_bound(ys.begin(), ys.end(), a.Y); it != ys.end() && *it < b.Y; ++it)
+                    polygon.append(QPoint(int(a.X), int(*it)));
+            } else {
+                auto it = std::lower_bound(ys.begin(), ys.end(), a.Y);
+                while (it != ys.begin() && *(it - 1) > b.Y) {
+                    --it;
+                    polygon.append(QPoint(int(a.X), int(*it)));
+                }
+            }
+        }
+        polygons.append(polygon);
+    }
+    Paths joined;
+    ClipperHelper::polygonList2Paths(PolyMerger::mergeMeshPolygons(polygons), joined, 1);
+    ClipperHelper::splitAtRepeatedPoints(joined);
+    Paths result;
+    result.reserve(joined.size());
+    for (Path& path : joined) {
+        Path kept;
+        kept.reserve(path.size());
+        for (size_t i = 0; i < path.size(); ++i) {
+            const IntPoint& p = path[i];
+            const IntPoint& previous = kept.empty() ? path.back() : kept.back();
+            const IntPoint& next = path[(i + 1) % path.size()];
+            const bool straight = (p.X - previous.X) * (next.Y - p.Y) == (p.Y - previous.Y) * (next.X - p.X)
+                                  && (p.X - previous.X) * (next.X - p.X) + (p.Y - previous.Y) * (next.Y - p.Y) > 0;
+            if (straight && cutIndex(p.X) >= 0)
+                continue;
+            kept.push_back(p);
+        }
+        if (kept.size() >= 3)
+            result.push_back(std::move(kept));
+    }
+    return result;
+}
+
+// The union of paths too entangled to be cut apart at gaps, in bands across x when there are many:
+// each band unites the parts of the paths inside it (unionInGroups, copies dropped), and the bands'
+// outlines are joined across the cuts. A path edge crossing a cut bends at the point where it meets
+// the cut, rounded to the grid: less than a unit, the same from both sides.
+Paths unionInBands(Paths paths, const IAbortCheck* abortCheck)
+{
+    const size_t bands = paths.size() < kBandsFromPaths ? 1 : std::min(kMaxBands, paths.size() / kPathsPerBand);
+    std::vector<PathBox> boxes;
+    boxes.reserve(paths.size());
+    cInt left = 0;
+    cInt right = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        boxes.push_back(boxOf(paths[i]));
+        left = i == 0 ? boxes.back().low[0] : std::min(left, boxes.back().low[0]);
+        right = i == 0 ? boxes.back().high[0] : std::max(right, boxes.back().high[0]);
+    }
+    std::vector<cInt> cuts;
+    for (size_t k = 1; k < bands; ++k) {
+        const cInt x = left + cInt(double(right - left) * double(k) / double(bands));
+        if (x > left && x < right && (cuts.empty() || x > cuts.back()))
+            cuts.push_back(x);
+    }
+    if (cuts.empty())
+        return unionInGroups(std::move(paths), abortCheck);
+
+    Paths result;
+    Paths touching;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        throwIfAborted(abortCheck);
+        const cInt low = k == 0 ? left : cuts[k - 1];
+        const cInt high = k == cuts.size() ? right : cuts[k];
+        Paths parts;
+        std::unordered_set<Path, PathHash> seen;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            const PathBox& box = boxes[i];
+            if (paths[i].empty() || box.high[0] <= low || box.low[0] >= high)
+                continue;
+            Path part = paths[i];
+            if (box.low[0] < low)
+                part = clipAtX(part, low, true);
+            if (box.high[0] > high)
+                part = clipAtX(part, high, false);
+            if (part.size() >= 3 && seen.insert(part).second)
+                parts.push_back(std::move(part));
+        }
+        for (Path& ring : unionInGroups(std::move(parts), abortCheck)) {
+            if (touchesCut(ring, cuts))
+                touching.push_back(std::move(ring));
+            else
+                result.push_back(std::move(ring));
+        }
+    }
+    throwIfAborted(abortCheck);
+    const Paths joined = joinBands(touching, cuts);
+    result.insert(result.end(), joined.begin(), joined.end());
+    return result;
 }
 
 // Bridges horizontal edges of a union that lie on top of each other
-// (ClipperHelper::placeholdersForHorizontalOverlaps) and unites again.
-void bridgeHorizontalOverlaps(Paths& paths)
+// (ClipperHelper::placeholdersForHorizontalOverlaps) and unites again into strictly simple outlines:
+// by Clipper's own pass for a union of one piece, by splitAtRepeatedPoints for one of many groups.
+void bridgeHorizontalOverlaps(Paths& paths, bool grouped, const IAbortCheck* abortCheck = nullptr)
 {
-    const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(paths);
-    if (!placeholders.empty()) {
-        paths.insert(paths.end(), placeholders.begin(), placeholders.end());
+    const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(paths, abortCheck);
+    if (placeholders.empty())
+        return;
+    paths.insert(paths.end(), placeholders.begin(), placeholders.end());
+    if (grouped) {
+        unite(paths);
+        ClipperHelper::splitAtRepeatedPoints(paths);
+    } else {
         SimplifyPolygons(paths, pftPositive);
     }
 }
 
 } // namespace
+
+void ClipperHelper::splitAtRepeatedPoints(Paths& paths)
+{
+    Paths result;
+    result.reserve(paths.size());
+    std::vector<size_t> order;
+    std::vector<char> repeated;
+    std::unordered_map<IntPoint, size_t, IntPointHash> onStack;
+    Path stack;
+    for (Path& path : paths) {
+        const size_t n = path.size();
+        order.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&path](size_t a, size_t b) {
+            return path[a].X < path[b].X || (path[a].X == path[b].X && path[a].Y < path[b].Y);
+        });
+        repeated.assign(n, 0);
+        bool any = false;
+        for (size_t k = 1; k < n; ++k) {
+            if (path[order[k]] == path[order[k - 1]]) {
+                repeated[order[k]] = repeated[order[k - 1]] = 1;
+                any = true;
+            }
+        }
+        if (!any) {
+            result.push_back(std::move(path));
+            continue;
+        }
+        // Walking the outline, a point met again closes the loop since its last visit: the loop goes
+        // out as an outline of its own and the walk goes on from the point. What is left at the end
+        // closes through the first point.
+        stack.clear();
+        onStack.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const IntPoint& p = path[i];
+            if (repeated[i]) {
+                const auto found = onStack.find(p);
+                if (found != onStack.end()) {
+                    const size_t start = found->second;
+                    Path loop(stack.begin() + ptrdiff_t(start), stack.end());
+                    for (size_t k = start + 1; k < stack.size(); ++k)
+                        onStack.erase(stack[k]);
+                    stack.resize(start + 1);
+                    if (loop.size() >= 3)
+                        result.push_back(std::move(loop));
+                    continue;
+                }
+                onStack.emplace(p, stack.size());
+            }
+            stack.push_back(p);
+        }
+        if (stack.size() >= 3)
+            result.push_back(stack);
+    }
+    paths = std::move(result);
+}
 
 QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
@@ -511,7 +796,7 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
             batch.push_back(std::move(paths[member]));
         batchMembers.clear();
         SimplifyPolygons(batch, pftPositive);
-        bridgeHorizontalOverlaps(batch);
+        bridgeHorizontalOverlaps(batch, false);
         result.insert(result.end(), batch.begin(), batch.end());
         batch.clear();
         batchVertices = 0;
@@ -525,10 +810,11 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
             members.reserve(piece.size());
             for (const size_t member : piece)
                 members.push_back(std::move(paths[member]));
-            Paths united = unionInGroups(std::move(members), abortCheck);
+            Paths united = unionInBands(std::move(members), abortCheck);
             throwIfAborted(abortCheck);
-            bridgeHorizontalOverlaps(united);
-            result.insert(result.end(), united.begin(), united.end());
+            bridgeHorizontalOverlaps(united, true, abortCheck);
+            throwIfAborted(abortCheck);
+            result.insert(result.end(), std::make_move_iterator(united.begin()), std::make_move_iterator(united.end()));
             continue;
         }
         batchMembers.insert(batchMembers.end(), piece.begin(), piece.end());
@@ -536,14 +822,21 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
     }
     if (!batchMembers.empty())
         uniteBatch();
-    return paths2PolygonList(result, 1);
+    QList<GPolygon> united;
+    united.reserve(qsizetype(result.size()));
+    for (size_t i = 0; i < result.size(); ++i) {
+        if (i % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
+        united.append(path2Polygon(result[i], 1));
+    }
+    return united;
 }
 
 // Clipper's strictly simple output still lets two contours run along the same horizontal line (a hole
 // edge on top of an outer edge, or two outer contours touching along a row). Such edges make the
 // later tracing steps ambiguous, so a tiny slanted quadrilateral either joins the two sides across
 // the line or cuts them apart, leaving no horizontal edge shared.
-ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Paths& paths)
+ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Paths& paths, const IAbortCheck* abortCheck)
 {
     std::vector<HorizEdge> edges;
     for (size_t k = 0; k < paths.size(); ++k) {
@@ -560,9 +853,9 @@ ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Path
     Paths placeholders;
     if (edges.size() < 2)
         return placeholders;
-    std::stable_sort(edges.begin(), edges.end(), [](const HorizEdge& a, const HorizEdge& b) {
-        return a.y < b.y || (a.y == b.y && a.left < b.left);
-    });
+    sortInSteps(
+        edges, [](const HorizEdge& a, const HorizEdge& b) { return a.y < b.y || (a.y == b.y && a.left < b.left); },
+        abortCheck);
 
     std::vector<signed char> orientation(paths.size(), -1); // computed on first use
     for (size_t i = 0; i < edges.size(); ++i) {

@@ -97,7 +97,14 @@ public:
     // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high
     // around the overlap, clockwise (fills a bridge) when the first edge's path is an outer contour,
     // counter-clockwise (cuts a notch) when it is a hole.
-    static Paths placeholdersForHorizontalOverlaps(const Paths& paths);
+    // The abort check (may be null; AbortedError) is asked between steps of sorting the edges.
+    static Paths placeholdersForHorizontalOverlaps(const Paths& paths, const IAbortCheck* abortCheck = nullptr);
+    // Each path cut into loops at the points it passes more than once, as Clipper's strictly simple
+    // pass cuts an outline that touches itself, in time that grows with the points times their
+    // logarithm: a loop closes where the walk along the path meets a point again. Loops keep their
+    // direction (a loop that encloses a hole of the outline runs the other way); loops of fewer than
+    // three points, which enclose nothing, are dropped.
+    static void splitAtRepeatedPoints(Paths& paths);
     // The outer polygon and holes offset together; the last clockwise result polygon becomes the outer
     // polygon, earlier clockwise pieces are dropped, the rest are offered as holes.
     static ShapeWithHoles offsetShape(const ShapeWithHoles& shape, int delta, int miterLimit);

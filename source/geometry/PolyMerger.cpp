@@ -1,7 +1,10 @@
 #include "geometry/PolyMerger.h"
 
+#include "geometry/BoxGrid.h"
 #include "geometry/ClipperHelper.h"
+#include "geometry/EdgeRows.h"
 #include "geometry/LineHelper.h"
+#include "geometry/SortInSteps.h"
 #include "qel_tools/core/IAbortCheck.h"
 
 #include <QHash>
@@ -9,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace vx {
@@ -36,6 +40,49 @@ bool containsWithBox(const GPolygon& outer, const QRect& outerBox, const GPolygo
     }
     return false;
 }
+
+// contains(O, H) for one outer polygon O asked about many polygons H: O's box is taken once, and a
+// long O is asked through rows of its edges (the same answers as QPolygon::containsPoint).
+class OutlineTest
+{
+public:
+    explicit OutlineTest(const GPolygon& outline)
+        : mOutline(outline)
+        , mBox(outline.boundingRect())
+    {
+    }
+
+    const GPolygon& polygon() const { return mOutline; }
+    const QRect& box() const { return mBox; }
+
+    bool contains(const GPolygon& inner, const QRect& innerBox) const
+    {
+        if (inner.isEmpty() || !mBox.intersects(innerBox))
+            return false;
+        for (const QPoint& p : inner) {
+            // A point outside the box is outside the polygon.
+            if (mBox.contains(p) && containsPoint(p))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool containsPoint(const QPoint& p) const
+    {
+        if (mOutline.size() < kRowsFrom)
+            return mOutline.containsPoint(p, Qt::OddEvenFill);
+        if (!mRows)
+            mRows = std::make_unique<EdgeRows>(mOutline);
+        return mRows->containsOddEven(p);
+    }
+
+    // Outlines shorter than this are asked directly.
+    static constexpr qsizetype kRowsFrom = 64;
+    GPolygon mOutline;
+    QRect mBox;
+    mutable std::unique_ptr<EdgeRows> mRows;
+};
 
 // Directed edges left after cancelling each edge against one running the other way. The net number
 // of edges between two points does not depend on the order in which they cancel, so instead of a
@@ -111,6 +158,39 @@ bool joinsHole(const GPolygon& polygon, const GPolygon& hole)
     return liesInside(hole, polygon) || liesInside(polygon, hole);
 }
 
+bool pointBefore(const QPoint& a, const QPoint& b)
+{
+    return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+}
+
+// The points that occur in two polygons or more, sorted by pointBefore; a union with many holes has
+// millions of points, so the sort asks the abort check between its steps.
+std::vector<QPoint> pointsOfSeveralPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
+{
+    std::vector<std::pair<QPoint, int>> all;
+    qsizetype total = 0;
+    for (const GPolygon& polygon : polygons)
+        total += polygon.size();
+    all.reserve(size_t(total));
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        for (const QPoint& p : polygons.at(i))
+            all.emplace_back(p, int(i));
+    }
+    sortInSteps(
+        all,
+        [](const std::pair<QPoint, int>& a, const std::pair<QPoint, int>& b) {
+            return pointBefore(a.first, b.first) || (a.first == b.first && a.second < b.second);
+        },
+        abortCheck);
+    std::vector<QPoint> shared;
+    for (size_t k = 1; k < all.size(); ++k) {
+        if (all[k].first == all[k - 1].first && all[k].second != all[k - 1].second
+            && (shared.empty() || shared.back() != all[k].first))
+            shared.push_back(all[k].first);
+    }
+    return shared;
+}
+
 // The points of the polygon from its first smallest point on: copies that start elsewhere come out the
 // same unless their smallest point occurs more than once, where a copy may be missed (and is merged
 // like any other polygon).
@@ -157,10 +237,10 @@ ShapeList PolyMerger::run(const QList<GPolygon>& input, int pixelSize, const IAb
     throwIfAborted(abortCheck);
     const QList<GPolygon> united = ClipperHelper::mergeAndSimplifyPolygons(fused, abortCheck);
     throwIfAborted(abortCheck);
-    const QList<GPolygon> joined = mergeConnectedPolygons(united);
+    const QList<GPolygon> joined = mergeConnectedPolygons(united, abortCheck);
     QList<ShapeWithHoles> shapes;
     QList<GPolygon> holes;
-    collectShapesAndHoles(joined, shapes, holes);
+    collectShapesAndHoles(joined, shapes, holes, abortCheck);
     assignHolesToShapes(shapes, holes, abortCheck);
     return ShapeList(shapes);
 }
@@ -268,16 +348,29 @@ QList<GPolygon> PolyMerger::mergeMeshPolygons(const QList<GPolygon>& polygons, c
     return result;
 }
 
-QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygons)
+QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck)
 {
     QList<GPolygon> result;
     result.reserve(polygons.size());
+    // Only a point of two polygons or more can make one touch another, so the owner table holds those
+    // alone: a union with many holes has millions of points, next to none of them shared.
+    const std::vector<QPoint> shared = pointsOfSeveralPolygons(polygons, abortCheck);
+    throwIfAborted(abortCheck);
+    const auto isShared = [&shared](const QPoint& p) {
+        return std::binary_search(shared.begin(), shared.end(), p, pointBefore);
+    };
     QHash<QPoint, int> owner;
+    owner.reserve(qsizetype(shared.size()));
     QList<std::pair<QPoint, int>> touches;
-    for (const GPolygon& polygon : polygons) {
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& polygon = polygons.at(i);
         touches.clear();
         if (polygon.isClockwise()) {
             for (const QPoint& p : polygon) {
+                if (!isShared(p))
+                    continue;
                 const int k = owner.value(p, -1);
                 if (k == -1)
                     continue;
@@ -290,8 +383,10 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
         if (touches.isEmpty()) {
             // A hole takes over the points it shares with an earlier shape.
             const int index = int(result.size());
-            for (const QPoint& p : polygon)
-                owner.insert(p, index);
+            for (const QPoint& p : polygon) {
+                if (isShared(p))
+                    owner.insert(p, index);
+            }
             result.append(polygon);
             continue;
         }
@@ -302,8 +397,10 @@ QList<GPolygon> PolyMerger::mergeConnectedPolygons(const QList<GPolygon>& polygo
         // Emptied rather than removed, so that the indices in the owner table stay valid.
         for (const auto& touch : touches)
             result[touch.second] = GPolygon();
-        for (const QPoint& p : merged)
-            owner.insert(p, first);
+        for (const QPoint& p : merged) {
+            if (isShared(p))
+                owner.insert(p, first);
+        }
         result[first] = merged;
     }
     result.removeIf([](const GPolygon& p) { return p.isEmpty(); });
@@ -324,10 +421,13 @@ GPolygon PolyMerger::mergeConnectedPolygons(const GPolygon& a, const GPolygon& b
 }
 
 void PolyMerger::collectShapesAndHoles(const QList<GPolygon>& polygons, QList<ShapeWithHoles>& shapes,
-                                       QList<GPolygon>& holes)
+                                       QList<GPolygon>& holes, const IAbortCheck* abortCheck)
 {
     shapes.reserve(shapes.size() + polygons.size());
-    for (const GPolygon& polygon : polygons) {
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const GPolygon& polygon = polygons.at(i);
         if (polygon.isClockwise())
             shapes.append(ShapeWithHoles(polygon, {}, QSize(0, 0)));
         else
@@ -340,26 +440,39 @@ void PolyMerger::assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<
 {
     if (holes.isEmpty())
         return;
-    // Adding holes leaves the outer polygons alone, so their boxes are computed once.
+    // Adding holes leaves the outer polygons alone, so their tests are set up once.
+    std::vector<OutlineTest> outlines;
+    outlines.reserve(size_t(shapes.size()));
     QList<QRect> boxes;
     boxes.reserve(shapes.size());
-    for (const ShapeWithHoles& shape : shapes)
-        boxes.append(shape.polygon().boundingRect());
-    QList<ShapeWithHoles*> candidates;
-    // Each hole is tested against every shape: a question for about a million tests.
-    const qsizetype holesPerCheck = std::max<qsizetype>(1, kCheckEvery * kCheckEvery
-                                                               / std::max<qsizetype>(1, shapes.size()));
+    QRect area;
+    for (const ShapeWithHoles& shape : std::as_const(shapes)) {
+        outlines.emplace_back(shape.polygon());
+        boxes.append(outlines.back().box());
+        area |= boxes.last();
+    }
+    const BoxGrid grid(area, boxes);
+    std::vector<size_t> candidates;
     for (qsizetype h = 0; h < holes.size(); ++h) {
-        if (h % holesPerCheck == 0)
+        if (h % kCheckEvery == 0)
             throwIfAborted(abortCheck);
         const GPolygon& hole = holes.at(h);
+        const QRect holeBox = hole.boundingRect();
         candidates.clear();
-        for (qsizetype i = 0; i < shapes.size(); ++i) {
-            if (containsWithBox(shapes.at(i).polygon(), boxes.at(i), hole))
-                candidates.append(&shapes[i]);
+        for (const int i : grid.candidates(holeBox)) {
+            if (outlines[size_t(i)].contains(hole, holeBox))
+                candidates.push_back(size_t(i));
         }
-        if (!candidates.isEmpty())
-            innerShape(candidates)->addHole(hole);
+        if (candidates.empty())
+            continue;
+        // innerShape, with the outlines' tests.
+        size_t best = candidates.front();
+        for (size_t k = 1; k < candidates.size(); ++k) {
+            const OutlineTest& candidate = outlines[candidates[k]];
+            if (outlines[best].contains(candidate.polygon(), candidate.box()))
+                best = candidates[k];
+        }
+        shapes[qsizetype(best)].addHole(hole);
     }
 }
 

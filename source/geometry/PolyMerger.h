@@ -37,12 +37,13 @@ public:
     static QList<GPolygon> mergeMeshPolygons(const QList<GPolygon>& polygons, const IAbortCheck* abortCheck = nullptr);
     // Joins each clockwise polygon with the earlier polygons it shares a vertex with; with a hole only
     // when one of the two lies inside the other.
-    static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons);
+    static QList<GPolygon> mergeConnectedPolygons(const QList<GPolygon>& polygons,
+                                                  const IAbortCheck* abortCheck = nullptr);
     // a up to p, once round b starting at p, then the rest of a; p must occur in both.
     static GPolygon mergeConnectedPolygons(const GPolygon& a, const GPolygon& b, const QPoint& p);
     // Clockwise polygons become shapes (appended to shapes), all others are appended to holes.
     static void collectShapesAndHoles(const QList<GPolygon>& polygons, QList<ShapeWithHoles>& shapes,
-                                      QList<GPolygon>& holes);
+                                      QList<GPolygon>& holes, const IAbortCheck* abortCheck = nullptr);
     // Gives each hole to the innermost shape whose outer polygon contains it; a hole that no shape
     // contains is dropped.
     static void assignHolesToShapes(QList<ShapeWithHoles>& shapes, const QList<GPolygon>& holes,

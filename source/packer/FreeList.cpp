@@ -205,8 +205,9 @@ void FreeList::placeSprite(const SpriteToPack* sprite, const QPoint& position, i
     ClipperHelper::translatePaths(
         moved, ClipperLib::IntPoint(ClipperLib::cInt(position.x()) * kUnit, ClipperLib::cInt(position.y()) * kUnit));
     Paths occupied;
-    ClipperHelper::offsetPathsDouble(moved, occupied, shapePadding + kCutMarginPixels, ClipperLib::jtMiter,
-                                     kMiterLimit);
+    const double grownBy = shapePadding + kCutMarginPixels;
+    ClipperHelper::offsetPathsDouble(PackerHelper::withoutClosingHoles(moved, grownBy * kUnit), occupied, grownBy,
+                                     ClipperLib::jtMiter, kMiterLimit);
     reduceOuterOutlines(occupied);
 
     replace(block, splitFrame(block, occupied));

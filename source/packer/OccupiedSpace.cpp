@@ -172,19 +172,53 @@ void OccupiedSpace::entriesMeeting(const QRect& box, std::vector<int>& out) cons
 
 namespace {
 
+// Whether the outline turns back on itself somewhere: a turn of nearly a half circle, an edge of no
+// length, or too few vertices to enclose anything. Spikes and needles are such places; an outline
+// without any is padded whole by the grown polygon. Taken broadly: a path wrongly taken for one only
+// costs its band.
+bool turnsBack(const ClipperLib::Path& path)
+{
+    const std::size_t n = path.size();
+    if (n < 3)
+        return true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ClipperLib::IntPoint& a = path[(i + n - 1) % n];
+        const ClipperLib::IntPoint& b = path[i];
+        const ClipperLib::IntPoint& c = path[(i + 1) % n];
+        const double ex = double(b.X - a.X);
+        const double ey = double(b.Y - a.Y);
+        const double fx = double(c.X - b.X);
+        const double fy = double(c.Y - b.Y);
+        if ((ex == 0.0 && ey == 0.0) || (fx == 0.0 && fy == 0.0))
+            return true;
+        const double dot = ex * fx + ey * fy;
+        const double cross = ex * fy - ey * fx;
+        // Turning by more than about 175 degrees.
+        if (dot < 0.0 && std::abs(cross) <= -dot * 0.1)
+            return true;
+    }
+    return false;
+}
+
 // Clipper grows a closed polygon by its filled region, and a spike of no area (an outline running out
 // along a line and back, as rounding to whole pixels leaves of a thin tip) fills nothing: its tip may
 // get no padding at all. The outline taken as a closed line is padded on both sides of every edge,
 // spikes included; united with the grown polygon it gives the whole padding. For outlines without
-// spikes the band lies inside the grown polygon and the union is that polygon.
+// spikes the band lies inside the grown polygon, so only the outlines that turn back on themselves get
+// one: the bands of the holes of a lattice overlap each other everywhere, and uniting them cost far
+// more than everything else the packer does with such a shape.
 ClipperLib::Paths paddedOutline(const ClipperLib::Paths& paths, int padding)
 {
     ClipperLib::Paths grown;
-    ClipperHelper::offsetPaths(paths, grown, padding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    ClipperHelper::offsetPaths(PackerHelper::withoutClosingHoles(paths, double(padding) * ClipperHelper::kPixelScale),
+                               grown, padding, ClipperLib::jtSquare, kSquareJoinMiterLimit);
     if (padding <= 0)
         return grown;
     ClipperLib::ClipperOffset offset(kSquareJoinMiterLimit, kArcTolerance);
-    offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedLine);
+    for (const ClipperLib::Path& path : paths) {
+        if (turnsBack(path))
+            offset.AddPath(path, ClipperLib::jtSquare, ClipperLib::etClosedLine);
+    }
     ClipperLib::Paths band;
     offset.Execute(band, double(padding) * ClipperHelper::kPixelScale);
     ClipperLib::Clipper clipper;
@@ -235,6 +269,8 @@ struct ContactScratch
     PackerHelper::PathRefs touching;
     std::vector<const VertexBlocks*> nearBlocks;
     std::vector<const VertexBlocks*> touchingBlocks;
+    std::vector<ClipperLib::IntRect> nearBoxes;
+    std::vector<ClipperLib::IntRect> touchingBoxes;
     PackerHelper::MeasuredPaths measured;
 };
 thread_local ContactScratch tScratch;
@@ -251,40 +287,55 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
     if (nearIndices.empty())
         return {0.0, true};
     ContactScratch& scratch = tScratch;
-    Paths& moved = scratch.moved;
-    moved = sprite->pathsRef();
-    ClipperHelper::translatePaths(moved, toUnits(position));
+    const ClipperLib::IntPoint offset = toUnits(position);
+    const auto moveBox = [&offset](const ClipperLib::IntRect& box) {
+        return ClipperLib::IntRect{box.left + offset.X, box.top + offset.Y, box.right + offset.X,
+                                   box.bottom + offset.Y};
+    };
 
     // The overlap test needs only the paths that reach the sprite's own box, far fewer than those
     // around its halo; the others cannot change the filled region inside that box. The box grows by a
     // pixel because whole-pixel boxes may fall short of a path's extent by a fraction of one.
-    const QRect spriteBox = ClipperHelper::AABB(moved).adjusted(-1, -1, 1, 1);
+    const QRect spriteBox = sprite->pathsBox().translated(position).adjusted(-1, -1, 1, 1);
     PackerHelper::PathRefs& near = scratch.near;
     PackerHelper::PathRefs& touching = scratch.touching;
     PackerHelper::MeasuredPaths& measured = scratch.measured;
     std::vector<const VertexBlocks*>& nearBlocks = scratch.nearBlocks;
     std::vector<const VertexBlocks*>& touchingBlocks = scratch.touchingBlocks;
+    std::vector<ClipperLib::IntRect>& nearBoxes = scratch.nearBoxes;
+    std::vector<ClipperLib::IntRect>& touchingBoxes = scratch.touchingBoxes;
     near.clear();
     touching.clear();
     nearBlocks.clear();
     touchingBlocks.clear();
+    nearBoxes.clear();
+    touchingBoxes.clear();
     measured.clear();
     for (int i : nearIndices) {
         const PathWithBoundingBox& entry = *mPlaced.at(i);
         near.push_back(&entry.path);
         nearBlocks.push_back(&entry.blocks);
+        nearBoxes.push_back(entry.units);
         if (entry.boundingBox.intersects(spriteBox)) {
             touching.push_back(&entry.path);
             touchingBlocks.push_back(&entry.blocks);
             measured.push_back(entry.measured());
+            // A vertex counts within the depth tolerance of the path's extent.
+            const ClipperLib::cInt t = PackerHelper::kVertexDepthTolerance;
+            touchingBoxes.push_back(
+                {entry.units.left - t, entry.units.top - t, entry.units.right + t, entry.units.bottom + t});
         }
     }
     // PackerHelper::doesIntersect, its cheap vertex part first: most positions that overlap at all
-    // have a vertex deep inside what they overlap.
+    // have a vertex deep inside what they overlap. A path of the sprite whose box misses every path it
+    // is tested against can neither hold such a vertex nor share area with them: only the others are
+    // moved and tested.
     if (!touching.empty()) {
+        Paths& moved = scratch.moved;
+        sprite->pathBoxes().movedPathsMeeting(sprite->pathsRef(), touchingBoxes, offset, moved);
         if (PackerHelper::hasVertexInside(moved, measured))
             return {-std::numeric_limits<double>::infinity(), true};
-        PackerHelper::withoutFarChains(touching, touchingBlocks, PackerHelper::unitBounds(moved), scratch.cut);
+        PackerHelper::withoutFarChains(touching, touchingBlocks, moveBox(sprite->pathBoxes().bounds()), scratch.cut);
         if (PackerHelper::overlapsMoreThanATrace(moved, scratch.cut))
             return {-std::numeric_limits<double>::infinity(), true};
     }
@@ -296,16 +347,15 @@ OccupiedSpace::Contact OccupiedSpace::contactAbove(const SpriteToPack* sprite, c
         // of those that the boxes cannot, at a fraction of the exact measure's cost.
         Path& hull = scratch.hull;
         hull = sprite->scoringHull();
-        ClipperHelper::translatePath(hull, toUnits(position));
+        ClipperHelper::translatePath(hull, offset);
         const double inside = contactBoundInside(sprite, hull, nearIndices);
         if (inside <= worthAbove)
             return {inside, false};
     }
-    // The contact area needs only what lies around the halo.
+    // The contact area needs only what lies around the halo, and of the halo only the paths near that.
     Paths& halo = scratch.halo;
-    halo = sprite->scoringPathsRef();
-    ClipperHelper::translatePaths(halo, toUnits(position));
-    PackerHelper::withoutFarChains(near, nearBlocks, PackerHelper::unitBounds(halo), scratch.cut);
+    sprite->scoringPathBoxes().movedPathsMeeting(sprite->scoringPathsRef(), nearBoxes, offset, halo);
+    PackerHelper::withoutFarChains(near, nearBlocks, moveBox(sprite->scoringPathBoxes().bounds()), scratch.cut);
     return {ClipperHelper::overlappingArea(halo, scratch.cut), true};
 }
 

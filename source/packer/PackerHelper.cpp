@@ -26,9 +26,6 @@ namespace {
 // Overlap below this many square pixels is taken as touching: intersection points are rounded to whole
 // units, so outlines that only share an edge can leave slivers of a few square units.
 constexpr double kIntersectionTolerance = 1e-5;
-// How deep, in units (a thousandth of a pixel), a vertex must lie inside an outline to count as an
-// intersection: well above the unit that offsets and intersections round to.
-constexpr cInt kVertexDepthTolerance = 10;
 // Largest doubled triangle area, in square pixels, that one step of a free-space outline's reduction may
 // give up.
 constexpr int kFreeOutlineReductionLevel = 45;
@@ -141,6 +138,25 @@ void PackerHelper::nonFitPolygon(const Paths& spritePaths, const Path& obstacle,
     }
 }
 
+PackerHelper::Paths PackerHelper::withoutClosingHoles(const Paths& paths, double units)
+{
+    // Units a hole's box must fall short of the offset's width by.
+    constexpr double kClosingMargin = 100.0;
+    const IntRect all = unitBounds(paths);
+    Paths kept;
+    kept.reserve(paths.size());
+    for (const Path& path : paths) {
+        if (!ClipperLib::Orientation(path)) {
+            const IntRect box = unitBounds(path);
+            const double narrowest = double(std::min(box.right - box.left, box.bottom - box.top));
+            if (box.bottom < all.bottom && narrowest < 2.0 * units - kClosingMargin)
+                continue;
+        }
+        kept.push_back(path);
+    }
+    return kept;
+}
+
 void PackerHelper::appendHolesAsPolygons(const Paths& paths, Paths& out)
 {
     for (const Path& path : paths) {
@@ -173,22 +189,42 @@ void PackerHelper::possiblePlacementsInPolygon(const Paths& spritePaths, const P
                                       [](const Path& path) { return ClipperLib::Orientation(path); });
     if (outers != 1)
         shifts = nullptr;
+    // A hole of the sprite lies inside its outer path, so wherever that fits the hole fits too: its
+    // region holds the outer path's and leaves the intersection as it is. Its difference with the
+    // polygon would cost as much as the outer path's, for every hole; the one intersection that makes
+    // the result Clipper's own form is made with a box around it instead.
     Paths result;
     Paths onePath;
-    for (std::size_t i = 0; i < spritePaths.size(); ++i) {
-        const Path& spritePath = spritePaths[i];
+    bool first = true;
+    bool intersected = false;
+    bool holesLeft = false;
+    for (const Path& spritePath : spritePaths) {
+        if (!ClipperLib::Orientation(spritePath)) {
+            holesLeft = true;
+            continue;
+        }
         const IntRect box = translationsInside(unitBounds(spritePath), polygonBox);
-        const CellShifts* pathShifts = ClipperLib::Orientation(spritePath) ? shifts : nullptr;
-        if (i == 0) {
-            placementsInBox(spritePath, polygon, box, pathShifts, executor, result);
+        if (first) {
+            placementsInBox(spritePath, polygon, box, shifts, executor, result);
+            first = false;
             continue;
         }
         // Nothing left to intersect: the remaining Minkowski differences cannot change the result.
         if (result.empty())
             break;
         onePath.clear();
-        placementsInBox(spritePath, polygon, box, pathShifts, executor, onePath);
+        placementsInBox(spritePath, polygon, box, shifts, executor, onePath);
         ClipperHelper::calculatePathIntersection(result, onePath, result);
+        intersected = true;
+    }
+    if (holesLeft && !intersected && !result.empty()) {
+        const IntRect around = grown(unitBounds(result), kQuadBoxMargin);
+        Path frame;
+        frame.emplace_back(around.left, around.top);
+        frame.emplace_back(around.right, around.top);
+        frame.emplace_back(around.right, around.bottom);
+        frame.emplace_back(around.left, around.bottom);
+        ClipperHelper::calculatePathIntersection(result, Paths{frame}, result);
     }
     out = std::move(result);
 }

@@ -107,6 +107,13 @@ public:
     static void nonFitPolygon(const Paths& spritePaths, const Path& obstacle, const ClipperLib::IntRect& box,
                               Paths& out, SearchExecutor& executor = SearchExecutor::inlineExecutor());
 
+    // The paths without the holes that growing the region by `units` closes: holes whose box is narrower
+    // than twice that, by a margin far above Clipper's rounding, which no disk of that radius fits in. An
+    // offset of the region by `units` (square or miter joins) is the same without them, and costs what the
+    // paths that remain hold rather than what a lattice of thousands of holes does. A hole that reaches the
+    // region's lowest row is kept: the offset takes its orientation from the path there.
+    static Paths withoutClosingHoles(const Paths& paths, double units);
+
     // Appends a reversed copy of every hole (orientation false); outer paths, also those of zero area,
     // are dropped.
     static void appendHolesAsPolygons(const Paths& paths, Paths& out);
@@ -135,6 +142,9 @@ public:
     static void possiblePlacementsInPolygon(const Paths& spritePaths, const Path& polygon, Paths& out,
                                             const CellShifts* shifts = nullptr,
                                             SearchExecutor& executor = SearchExecutor::inlineExecutor());
+    // How deep, in units (a thousandth of a pixel), a vertex must lie inside an outline to count as an
+    // intersection (hasVertexInside): well above the unit that offsets and intersections round to.
+    static constexpr ClipperLib::cInt kVertexDepthTolerance = 10;
     // Units by which the box of translations that matter is grown before quads are tested against it: far
     // above the unit the unions round intersection points to.
     static constexpr ClipperLib::cInt kQuadBoxMargin = 10000;

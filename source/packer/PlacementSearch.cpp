@@ -5,6 +5,7 @@
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/Coordinates.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <algorithm>
 #include <atomic>
@@ -393,6 +394,8 @@ std::optional<PlacementSearch::Placement> PlacementSearch::find(const SpriteVari
     FirstPass firstPass;
     if (std::optional<Placement> placement = searchPass(variants, false, firstPass, ahead))
         return placement;
+    if (stopAsked())
+        return std::nullopt;
     return searchPass(variants, true, firstPass, ahead);
 }
 
@@ -456,7 +459,8 @@ std::optional<PlacementSearch::Placement> PlacementSearch::searchPass(const Spri
     std::atomic<int> winner{std::numeric_limits<int>::max()};
     mExecutor.run(attempts.size(), [&](std::size_t index) {
         Attempt& attempt = attempts[index];
-        const auto abandoned = [&]() { return attempt.block > winner.load(std::memory_order_relaxed); };
+        // A stop ends every attempt, also the parts of its geometry under way, between their pieces.
+        const auto abandoned = [&]() { return attempt.block > winner.load(std::memory_order_relaxed) || stopAsked(); };
         if (abandoned())
             return;
         // An abandoned attempt also stops the parallel parts of its geometry between their pieces.
@@ -477,6 +481,9 @@ std::optional<PlacementSearch::Placement> PlacementSearch::searchPass(const Spri
         }
     });
 
+    // Attempts given up for the stop found less than they would have.
+    if (stopAsked())
+        return std::nullopt;
     for (std::size_t i = 0; i < attempts.size();) {
         const int block = attempts[i].block;
         ScoreKeeper keeper;
@@ -501,6 +508,11 @@ std::optional<PlacementSearch::Placement> PlacementSearch::searchPass(const Spri
             firstPass.geometry[std::size_t(i)] = true;
     }
     return std::nullopt;
+}
+
+bool PlacementSearch::stopAsked() const
+{
+    return mSheet.stop && mSheet.stop->shouldAbort() != 0;
 }
 
 PlacementSearch::SearchCounts PlacementSearch::searchCounts()

@@ -22,6 +22,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // The size rules of a sheet and the size what is placed on it needs: what a position's score charges for
 // growing the sheet.
 struct SheetBounds
@@ -90,6 +92,8 @@ public:
         const SheetBounds& bounds;
         // Candidates are snapped to this many pixels.
         unsigned int grid = 1;
+        // Once it answers, the search gives up and finds no placement; may be null.
+        const IAbortCheck* stop = nullptr;
     };
 
     struct Placement
@@ -138,7 +142,8 @@ public:
     PlacementSearch(const PlacementSearch&) = delete;
     PlacementSearch& operator=(const PlacementSearch&) = delete;
 
-    // The best placement of one of the variants, or none. `ahead`, when not null, holds answers made
+    // The best placement of one of the variants, or none (also once the sheet's stop check has answered).
+    // `ahead`, when not null, holds answers made
     // ahead for these variants in the blocks of the sheet then.
     std::optional<Placement> find(const SpriteVariants& variants, const AnswersAhead* ahead = nullptr);
 
@@ -175,6 +180,7 @@ private:
     };
     std::optional<Placement> searchPass(const SpriteVariants& variants, bool secondPass, FirstPass& firstPass,
                                         const AnswersAhead* ahead);
+    bool stopAsked() const;
     void makeAnswersOfNewBlocks(const SpriteVariants& variants, const QList<FreeBlockPtr>& blocks,
                                 const std::vector<int>& aheadPositions);
     // The best position of one variant in one block into the keeper; `abandoned` is asked between the

@@ -106,8 +106,9 @@ void PolyPacker::pack(int width, int height, bool reinit)
     };
     // The answers offered ahead for the next sprite.
     std::shared_ptr<AnswersAhead> offered;
+    const auto stopAsked = [this] { return mAbortCheck && mAbortCheck->shouldAbort(); };
     for (int index = 0; !mPendingSprites.isEmpty(); ++index) {
-        if (mAbortCheck && mAbortCheck->shouldAbort()) {
+        if (stopAsked()) {
             moveRemainingSpritesToUnpacked();
             return;
         }
@@ -132,6 +133,12 @@ void PolyPacker::pack(int width, int height, bool reinit)
             {
                 PlacementSearch search(searchSheet(), executor);
                 placement = search.find(variants, ahead.get());
+            }
+            if (stopAsked()) {
+                // The search gave up: the sprite goes back with those not placed.
+                mPendingSprites.append(sprite);
+                moveRemainingSpritesToUnpacked();
+                return;
             }
             if (placement) {
                 placeSprite(*placement, executor);

@@ -93,7 +93,7 @@ public:
     const FreeList& freeList() const { return mFreeList; }
     const OccupiedSpace& occupiedSpace() const { return mOccupiedSpace; }
     // The sheet as a search sees it, while the packer lives and places nothing.
-    PlacementSearch::Sheet searchSheet() const { return {mFreeList, mOccupiedSpace, mBounds, mGrid}; }
+    PlacementSearch::Sheet searchSheet() const { return {mFreeList, mOccupiedSpace, mBounds, mGrid, mAbortCheck}; }
 
 private:
     using SpritePtr = QSharedPointer<SpriteToPack>;

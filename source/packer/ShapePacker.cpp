@@ -334,20 +334,22 @@ bool ShapePacker::runPacker(const QList<PackerShapeSourcePtr>& polygonSets, cons
     QList<const PolySprite*> sprites;
     for (const PackerShapeSourcePtr& set : polygonSets) {
         for (int i = 0; i < set->shapeCount(); ++i) {
-            // Each shape is drawn, traced and simplified at its texture's size here.
-            if (i % 256 == 0)
-                throwIfAborted(mAbortCheck);
+            // Each shape is drawn, traced and simplified at its texture's size here: one of many holes
+            // takes seconds.
+            throwIfAborted(mAbortCheck);
             mInputShapes.append(QSharedPointer<PackerInputShape>::create(set, i, textureSize));
             sprites.append(mInputShapes.last().data());
         }
     }
-    // Each sprite's outline is offset as it is added: hundreds of thousands take many seconds.
+    // Each sprite's outline is offset as it is added: hundreds of thousands take many seconds, and one
+    // of many holes a good part of one.
     for (qsizetype i = 0; i < sprites.size(); ++i) {
-        if (i % 256 == 0)
-            throwIfAborted(mAbortCheck);
+        throwIfAborted(mAbortCheck);
         mPacker.addPolySprite(sprites.at(i));
     }
     mPacker.pack(maximum.width(), maximum.height(), false);
+    // A packer told to stop leaves shapes unplaced, which says nothing of the sheet's room.
+    throwIfAborted(mAbortCheck);
     const bool allPlaced = mPacker.unpackedSprites().isEmpty();
     if (!allPlaced)
         restorePackerState();

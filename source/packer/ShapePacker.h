@@ -69,9 +69,9 @@ class ShapePacker : public QObject, public PolyPacker::ProgressListener
 public:
     ShapePacker(int maxTextureSize, int meshDistance);
 
-    // Asked by the polygon packers before each shape and while the shapes are made ready; once it
-    // answers true the packers stop placing shapes and the run ends with an Error (AbortedError while
-    // shapes are made ready). Not owned, may be null.
+    // Asked by the polygon packers before each shape, while a shape's place is searched and while the
+    // shapes are made ready; once it answers true the packing ends with AbortedError. Not owned, may be
+    // null.
     void setAbortCheck(const IAbortCheck* abortCheck);
     // Throws PackingTooLargeError when the first bucket of a sheet does not fit on an empty sheet of the
     // maximum size, naming it and every other bucket left that does not fit either.

@@ -6,6 +6,7 @@
 #include "geometry/ClipperHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 
@@ -121,7 +122,77 @@ void scoringHulls(const ClipperLib::Paths& paths, ClipperLib::Path& hull, Clippe
     stepHull = convexHull(stepped);
 }
 
+// Paths of a sprite below which the tests of a position take them all.
+constexpr std::size_t kIndexedPaths = 64;
+
 } // namespace
+
+PathBoxes::PathBoxes(const ClipperLib::Paths& paths)
+{
+    mBoxes.reserve(paths.size());
+    for (const ClipperLib::Path& path : paths)
+        mBoxes.push_back(PackerHelper::unitBounds(path));
+    mBounds = PackerHelper::unitBounds(paths);
+    if (paths.size() < kIndexedPaths || mBounds.left > mBounds.right || mBounds.top > mBounds.bottom)
+        return;
+    // About as many cells as paths: a hole meets a cell or a few, the outline around them all.
+    const int side = std::max(1, int(std::sqrt(double(paths.size()))));
+    mColumns = mRows = side;
+    mCellWidth = (mBounds.right - mBounds.left) / side + 1;
+    mCellHeight = (mBounds.bottom - mBounds.top) / side + 1;
+    mCells.resize(std::size_t(mColumns) * std::size_t(mRows));
+    for (std::size_t i = 0; i < mBoxes.size(); ++i) {
+        const IntRect& box = mBoxes[i];
+        if (box.left > box.right)
+            continue;
+        const int left = int((box.left - mBounds.left) / mCellWidth);
+        const int right = int((box.right - mBounds.left) / mCellWidth);
+        const int top = int((box.top - mBounds.top) / mCellHeight);
+        const int bottom = int((box.bottom - mBounds.top) / mCellHeight);
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x)
+                mCells[std::size_t(y) * std::size_t(mColumns) + std::size_t(x)].push_back(std::uint32_t(i));
+        }
+    }
+}
+
+void PathBoxes::movedPathsMeeting(const ClipperLib::Paths& paths, const std::vector<IntRect>& boxes,
+                                  const ClipperLib::IntPoint& offset, ClipperLib::Paths& out) const
+{
+    thread_local std::vector<std::uint32_t> picked;
+    picked.clear();
+    if (mCells.empty()) {
+        out = paths;
+    } else {
+        for (const IntRect& moved : boxes) {
+            // The box in the sprite's own frame, clamped to the grid.
+            const IntRect box{moved.left - offset.X, moved.top - offset.Y, moved.right - offset.X,
+                              moved.bottom - offset.Y};
+            if (box.right < mBounds.left || box.left > mBounds.right || box.bottom < mBounds.top
+                || box.top > mBounds.bottom)
+                continue;
+            const int left = int((std::max(box.left, mBounds.left) - mBounds.left) / mCellWidth);
+            const int right = int((std::min(box.right, mBounds.right) - mBounds.left) / mCellWidth);
+            const int top = int((std::max(box.top, mBounds.top) - mBounds.top) / mCellHeight);
+            const int bottom = int((std::min(box.bottom, mBounds.bottom) - mBounds.top) / mCellHeight);
+            for (int y = top; y <= bottom; ++y) {
+                for (int x = left; x <= right; ++x) {
+                    for (const std::uint32_t i : mCells[std::size_t(y) * std::size_t(mColumns) + std::size_t(x)]) {
+                        const IntRect& b = mBoxes[i];
+                        if (b.left <= box.right && box.left <= b.right && b.top <= box.bottom && box.top <= b.bottom)
+                            picked.push_back(i);
+                    }
+                }
+            }
+        }
+        std::sort(picked.begin(), picked.end());
+        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        out.resize(picked.size());
+        for (std::size_t k = 0; k < picked.size(); ++k)
+            out[k] = paths[picked[k]];
+    }
+    ClipperHelper::translatePaths(out, offset);
+}
 
 SpriteToPack::SpriteToPack(const PolySprite* sprite)
     : mSprite(sprite)
@@ -144,7 +215,9 @@ SpriteToPack::SpriteToPack(const PolySprite* sprite)
         mBoundingBox = ClipperHelper::AABB(mPaths);
     }
 
-    ClipperHelper::offsetPaths(mPaths, mScoringPaths, kScoringHaloPixels, ClipperLib::jtSquare, kSquareJoinMiterLimit);
+    ClipperHelper::offsetPaths(
+        PackerHelper::withoutClosingHoles(mPaths, kScoringHaloPixels * ClipperHelper::kPixelScale), mScoringPaths,
+        kScoringHaloPixels, ClipperLib::jtSquare, kSquareJoinMiterLimit);
     mArea = ClipperHelper::areaForPaths(mPaths);
     measurePaths();
 }
@@ -164,6 +237,9 @@ SpriteToPack::SpriteToPack(const SpriteToPack* source, int angle)
 
 void SpriteToPack::measurePaths()
 {
+    mPathBoxes = PathBoxes(mPaths);
+    mScoringPathBoxes = PathBoxes(mScoringPaths);
+    mPathsBox = ClipperHelper::AABB(mPaths);
     mScoringBox = ClipperHelper::AABB(mScoringPaths);
     mScoringArea = ClipperHelper::areaForPaths(mScoringPaths);
     scoringHulls(mScoringPaths, mScoringHull, mScoringHullOfPixelStep);

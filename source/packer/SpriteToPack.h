@@ -12,11 +12,41 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace vx {
 
 class PolySprite;
+
+// The boxes (units) of a sprite's paths, with a coarse grid over them when there are many: the tests of
+// one position need only the paths near what lies around it, and a sprite of thousands of holes meets its
+// surroundings along a small part of its outline.
+class PathBoxes
+{
+public:
+    using IntRect = ClipperLib::IntRect;
+
+    PathBoxes() = default;
+    explicit PathBoxes(const ClipperLib::Paths& paths);
+
+    // The extent of every path together.
+    const IntRect& bounds() const { return mBounds; }
+    // Replaces out by the paths, in their order, moved by the offset, of which some point may lie within
+    // one of the boxes (units, after the move). With few paths all of them are taken.
+    void movedPathsMeeting(const ClipperLib::Paths& paths, const std::vector<IntRect>& boxes,
+                           const ClipperLib::IntPoint& offset, ClipperLib::Paths& out) const;
+
+private:
+    std::vector<IntRect> mBoxes;
+    IntRect mBounds{0, 0, -1, -1};
+    ClipperLib::cInt mCellWidth = 1;
+    ClipperLib::cInt mCellHeight = 1;
+    int mColumns = 0;
+    int mRows = 0;
+    // Per cell, the paths whose boxes reach into it, ascending; empty without a grid.
+    std::vector<std::vector<std::uint32_t>> mCells;
+};
 
 // The polygon packer's working copy of one sprite: its outlines as Clipper paths in packing units
 // (ClipperHelper::kPixelScale per pixel) in the sprite's own frame, optionally extruded, with its pixel
@@ -42,6 +72,11 @@ public:
     // Read access without a copy, for the packer's inner loops.
     const Paths& pathsRef() const { return mPaths; }
     const Paths& scoringPathsRef() const { return mScoringPaths; }
+    // The boxes of the paths and of the scoring paths, for the paths near a position's surroundings.
+    const PathBoxes& pathBoxes() const { return mPathBoxes; }
+    const PathBoxes& scoringPathBoxes() const { return mScoringPathBoxes; }
+    // ClipperHelper::AABB of the paths: it moves with a translation by whole pixels.
+    const QRect& pathsBox() const { return mPathsBox; }
     // Whole-pixel box and area (square pixels) of the scoring paths in the sprite's own frame; both only
     // move with a translation by whole pixels.
     QRect scoringBox() const { return mScoringBox; }
@@ -82,6 +117,9 @@ private:
     const PolySprite* mSprite = nullptr;
     Paths mPaths;
     Paths mScoringPaths;
+    PathBoxes mPathBoxes;
+    PathBoxes mScoringPathBoxes;
+    QRect mPathsBox;
     QRect mScoringBox;
     double mScoringArea = 0.0;
     Path mScoringHull;

@@ -52,6 +52,10 @@ void PolygonSet::mergePolygonsToShapes(const IAbortCheck* abortCheck)
     const int side = std::min(smallest.width(), smallest.height());
     const int pixelSize = int(PolygonsToShapes::integerScaleFactor() / uint64_t(std::max(side, 1)));
     mPolyShapes = PolygonsToShapes().merge(mPolygonLists, pixelSize, abortCheck);
+    {
+        const std::lock_guard<std::mutex> locked(mPixelShapes.lock);
+        mPixelShapes.shapes.clear();
+    }
     // Summed in single precision, as the areas of the shapes come; bucket and group order compare
     // these sums.
     mArea = 0;
@@ -61,7 +65,18 @@ void PolygonSet::mergePolygonsToShapes(const IAbortCheck* abortCheck)
 
 ShapeWithHoles PolygonSet::pixelShape(int index, const QSize& textureSize) const
 {
-    return mPolyShapes.at(index).pixelShape(textureSize, 10);
+    const std::tuple<int, int, int> key(index, textureSize.width(), textureSize.height());
+    {
+        const std::lock_guard<std::mutex> locked(mPixelShapes.lock);
+        const auto found = mPixelShapes.shapes.find(key);
+        if (found != mPixelShapes.shapes.end())
+            return found->second;
+    }
+    // Made outside the lock; two threads asking at once make the same shape.
+    const ShapeWithHoles shape = mPolyShapes.at(index).pixelShape(textureSize, 10);
+    const std::lock_guard<std::mutex> locked(mPixelShapes.lock);
+    mPixelShapes.shapes.emplace(key, shape);
+    return shape;
 }
 
 QRect PolygonSet::gridBounds(int index) const

@@ -11,6 +11,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace vx {
 
@@ -43,7 +46,9 @@ public:
     void setArea(quint64 area) { mArea = area; }
 
     int shapeCount() const override { return int(mPolyShapes.size()); }
-    // Simplified at level 10, the level at which the packer takes shapes.
+    // Simplified at level 10, the level at which the packer takes shapes. Made once per shape and size:
+    // a sheet's attempts, the advice of a refusal and the run's report ask for the same shapes again,
+    // and a shape of many holes takes seconds to draw, trace and simplify.
     ShapeWithHoles pixelShape(int index, const QSize& textureSize) const override;
     QRect gridBounds(int index) const override;
     int gridSize() const override;
@@ -52,8 +57,25 @@ public:
     bool usesTiling() const;
 
 private:
+    // The pixel shapes made so far, by shape index and texture size; a copy of the set starts without.
+    struct PixelShapes
+    {
+        PixelShapes() = default;
+        PixelShapes(const PixelShapes&) { }
+        PixelShapes& operator=(const PixelShapes&)
+        {
+            const std::lock_guard<std::mutex> locked(lock);
+            shapes.clear();
+            return *this;
+        }
+
+        std::mutex lock;
+        std::map<std::tuple<int, int, int>, ShapeWithHoles> shapes;
+    };
+
     QList<PolygonList*> mPolygonLists; // owned by the cloned scenes
     QList<PolyShape> mPolyShapes;
+    mutable PixelShapes mPixelShapes;
     quint64 mArea = 0;
     TextureSet mTextureSet;
 };

@@ -1,6 +1,7 @@
 #include "shapes/PolygonsToShapes.h"
 
 #include "geometry/ClipperHelper.h"
+#include "geometry/EdgeRows.h"
 #include "geometry/PolyMerger.h"
 #include "model/scene/PolygonList.h"
 #include "qel_tools/core/GDebug.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vx {
 
@@ -50,11 +52,49 @@ bool shapeBefore(const PolyShape& a, const PolyShape& b)
     return fa.x() < fb.x() || (fa.x() == fb.x() && fa.y() < fb.y());
 }
 
+// The holes of a shape by their bounding rectangles: a polygon lies in a hole only when the hole's
+// rectangle holds the polygon's first point, since a first point outside the hole decides the test.
+class HoleLookup
+{
+public:
+    explicit HoleLookup(const QList<QRect>& boxes)
+        : mBoxes(boxes)
+    {
+        QRect area;
+        for (const QRect& box : boxes)
+            area |= box;
+        mGrid = BoxGrid(area, boxes);
+    }
+
+    // The holes whose rectangle holds the point, ascending.
+    std::vector<int> at(const QPoint& point) const
+    {
+        std::vector<int> holes = mGrid.candidates(QRect(point, point));
+        holes.erase(std::remove_if(holes.begin(), holes.end(), [&](int h) { return !mBoxes.at(h).contains(point); }),
+                    holes.end());
+        return holes;
+    }
+
+private:
+    QList<QRect> mBoxes;
+    BoxGrid mGrid;
+};
+
+QList<QRect> boundingRects(const QList<GPolygon>& polygons)
+{
+    QList<QRect> rects;
+    rects.reserve(polygons.size());
+    for (const GPolygon& polygon : polygons)
+        rects.append(polygon.boundingRect());
+    return rects;
+}
+
 // A shape's outlines as Clipper paths, converted once for all the polygons tested against it.
 class ShapePaths
 {
 public:
     explicit ShapePaths(const ShapeWithHoles& shape)
+        : mHoleLookup(boundingRects(shape.holeList()))
     {
         ClipperHelper::polygon2Path(shape.polygon(), mOuter, 1);
         mHoles.resize(shape.holeList().size());
@@ -66,8 +106,8 @@ public:
     {
         if (!pathContainsPolygon(mOuter, polygon))
             return false;
-        for (const ClipperHelper::Path& hole : mHoles) {
-            if (pathContainsPolygon(hole, polygon))
+        for (const int hole : mHoleLookup.at(polygon.first())) {
+            if (pathContainsPolygon(mHoles[size_t(hole)], polygon))
                 return false;
         }
         return true;
@@ -89,6 +129,57 @@ public:
 private:
     ClipperHelper::Path mOuter;
     ClipperHelper::Paths mHoles;
+    HoleLookup mHoleLookup;
+};
+
+// Units a shape grows by to take in the polygons whose points rounding left just outside it.
+constexpr int kGrowth = 2;
+
+// The shape as findShapePolygons tests polygons against it: grown by ClipperHelper::offsetShape, or
+// for a large shape measured by distances to its outlines (see findShapePolygons).
+class GrownShape
+{
+public:
+    explicit GrownShape(const ShapeWithHoles& shape)
+    {
+        if (shape.vertexCount() <= PolygonsToShapes::kOffsetVertices) {
+            const ShapeWithHoles grown = ClipperHelper::offsetShape(shape, kGrowth, 2);
+            mRect = grown.polygon().boundingRect();
+            mPaths.emplace(grown);
+            return;
+        }
+        mRect = shape.polygon().boundingRect().adjusted(-kGrowth, -kGrowth, kGrowth, kGrowth);
+        mOuter.emplace(shape.polygon());
+        mHoles = shape.holeList();
+        mHoleLookup.emplace(boundingRects(mHoles));
+    }
+
+    // Polygons outside this rectangle are not contained.
+    const QRect& rect() const { return mRect; }
+
+    bool contains(const GPolygon& polygon) const
+    {
+        if (mPaths)
+            return mPaths->contains(polygon);
+        if (polygon.isEmpty())
+            return false;
+        const QPoint& first = polygon.first();
+        if (mOuter->clipperPointInPolygon(first) == 0 && !mOuter->isNear(first, kGrowth))
+            return false;
+        for (const int hole : mHoleLookup->at(first)) {
+            const EdgeRows outline(mHoles.at(hole));
+            if (outline.clipperPointInPolygon(first) == 1 && !outline.isNear(first, kGrowth))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QRect mRect;
+    std::optional<ShapePaths> mPaths;
+    std::optional<EdgeRows> mOuter;
+    QList<GPolygon> mHoles;
+    std::optional<HoleLookup> mHoleLookup;
 };
 
 } // namespace
@@ -115,7 +206,7 @@ QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists
         if (i % kCheckEvery == 0)
             throwIfAborted(abortCheck);
         ShapeWithHoles& shape = merged[i];
-        const QList<PolygonSubList> subLists = findShapePolygons(shape, polygons, polygonLists);
+        const QList<PolygonSubList> subLists = findShapePolygons(shape, polygons, polygonLists, abortCheck);
         shape.sortPolygons();
         result.append(PolyShape(shape, subLists));
         markPolygonsAsAssigned(subLists);
@@ -198,63 +289,7 @@ void PolygonsToShapes::appendBoundingBoxes(const QList<GPolygon>& polygons)
     }
     mPolygonRects.append(rects);
     mListRects.append(united);
-    mGrids.append(buildGrid(united, rects));
-}
-
-PolygonsToShapes::CellGrid PolygonsToShapes::buildGrid(const QRect& area, const QList<QRect>& rects)
-{
-    // About as many cells as rectangles, up to 64 x 64: a list of a few polygons needs no more.
-    const int cellsPerSide = std::clamp(int(std::ceil(std::sqrt(double(rects.size())))), 1, 64);
-    CellGrid grid;
-    if (area.isNull())
-        return grid;
-    grid.area = area;
-    grid.cellWidth = std::max(1, int((qint64(area.width()) + cellsPerSide - 1) / cellsPerSide));
-    grid.cellHeight = std::max(1, int((qint64(area.height()) + cellsPerSide - 1) / cellsPerSide));
-    grid.columns = int((qint64(area.width()) + grid.cellWidth - 1) / grid.cellWidth);
-    grid.rows = int((qint64(area.height()) + grid.cellHeight - 1) / grid.cellHeight);
-    grid.cells.resize(qsizetype(grid.columns) * grid.rows);
-    for (qsizetype j = 0; j < rects.size(); ++j) {
-        const QRect& rect = rects.at(j);
-        if (!rect.isValid())
-            continue;
-        const int x0 = (rect.left() - area.left()) / grid.cellWidth;
-        const int x1 = (rect.right() - area.left()) / grid.cellWidth;
-        const int y0 = (rect.top() - area.top()) / grid.cellHeight;
-        const int y1 = (rect.bottom() - area.top()) / grid.cellHeight;
-        // Polygons stacked over much of the area would each fill most cells, and every lookup would
-        // gather them from all of those.
-        if (qint64(x1 - x0 + 1) * (y1 - y0 + 1) > kLargeRectCells) {
-            grid.large.append(int(j));
-            continue;
-        }
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x)
-                grid.cells[qsizetype(y) * grid.columns + x].append(int(j));
-    }
-    return grid;
-}
-
-std::vector<int> PolygonsToShapes::candidates(const CellGrid& grid, const QRect& rect)
-{
-    std::vector<int> result;
-    const QRect clipped = rect & grid.area;
-    if (clipped.isEmpty())
-        return result;
-    result.insert(result.end(), grid.large.begin(), grid.large.end());
-    const int x0 = (clipped.left() - grid.area.left()) / grid.cellWidth;
-    const int x1 = (clipped.right() - grid.area.left()) / grid.cellWidth;
-    const int y0 = (clipped.top() - grid.area.top()) / grid.cellHeight;
-    const int y1 = (clipped.bottom() - grid.area.top()) / grid.cellHeight;
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const QList<int>& cell = grid.cells.at(qsizetype(y) * grid.columns + x);
-            result.insert(result.end(), cell.begin(), cell.end());
-        }
-    }
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
-    return result;
+    mGrids.append(BoxGrid(united, rects));
 }
 
 void PolygonsToShapes::clearAssignedPolygons(int reserve)
@@ -265,24 +300,35 @@ void PolygonsToShapes::clearAssignedPolygons(int reserve)
 
 QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& shape,
                                                           const QList<QList<GPolygon>>& polygons,
-                                                          const QList<PolygonList*>& polygonLists)
+                                                          const QList<PolygonList*>& polygonLists,
+                                                          const IAbortCheck* abortCheck)
 {
-    const ShapeWithHoles grown = ClipperHelper::offsetShape(shape, 2, 2);
-    const QRect shapeRect = grown.polygon().boundingRect();
-    const ShapePaths paths(grown);
+    const GrownShape grown(shape);
+    throwIfAborted(abortCheck);
+    const QRect& shapeRect = grown.rect();
+    if (mListGridLists != mListRects.size()) {
+        QRect area;
+        for (const QRect& rect : std::as_const(mListRects))
+            area |= rect;
+        mListGrid = BoxGrid(area, mListRects);
+        mListGridLists = mListRects.size();
+    }
     QList<PolygonSubList> result;
-    for (qsizetype i = 0; i < polygonLists.size(); ++i) {
+    qsizetype tested = 0;
+    for (const int i : mListGrid.candidates(shapeRect)) {
         const QList<GPolygon>& list = polygons.at(i);
         if (list.isEmpty() || !shapeRect.intersects(mListRects.at(i)))
             continue;
         QList<int> indices;
         const QList<QRect>& rects = mPolygonRects.at(i);
-        for (const int j : candidates(mGrids.at(i), shapeRect)) {
+        for (const int j : mGrids.at(i).candidates(shapeRect)) {
+            if (++tested % kCheckEvery == 0)
+                throwIfAborted(abortCheck);
             // UV write-back moves a polygon's current coordinates, so a polygon may move with one
             // shape only: the first that claims it.
             if (!shapeRect.intersects(rects.at(j)) || mAssigned.contains({polygonLists.at(i), int(j)}))
                 continue;
-            if (paths.contains(list.at(j)))
+            if (grown.contains(list.at(j)))
                 indices.append(int(j));
         }
         if (!indices.isEmpty())

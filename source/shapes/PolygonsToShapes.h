@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/BoxGrid.h"
 #include "geometry/GPolygon.h"
 #include "geometry/ShapeWithHoles.h"
 #include "shapes/PolyShape.h"
@@ -48,9 +49,16 @@ public:
     void initBoundingBoxes(const QList<QList<GPolygon>>& polygons);
     void appendBoundingBoxes(const QList<GPolygon>& polygons);
     void clearAssignedPolygons(int reserve);
-    // The polygons the shape, grown by 2 units, contains and that no earlier shape has claimed.
+    // The polygons the shape, grown by 2 units, contains and that no earlier shape has claimed. A shape
+    // of up to kOffsetVertices points is grown by ClipperHelper::offsetShape; a larger one, whose
+    // offset Clipper builds in time growing with the square of its points where its outline zigzags,
+    // is measured instead: a point lies in it when it lies inside or within 2 units of the outer
+    // polygon, and not inside a hole more than 2 units from the hole's outline. The abort check (may be
+    // null) is asked between polygons.
     QList<PolygonSubList> findShapePolygons(const ShapeWithHoles& shape, const QList<QList<GPolygon>>& polygons,
-                                            const QList<PolygonList*>& polygonLists);
+                                            const QList<PolygonList*>& polygonLists,
+                                            const IAbortCheck* abortCheck = nullptr);
+    static constexpr int kOffsetVertices = 8192;
     void markPolygonsAsAssigned(const QList<PolygonSubList>& subLists);
     QList<PolyShape> createShapesForUnassignedPolygons(const QList<QList<GPolygon>>& polygons,
                                                        const QList<PolygonList*>& polygonLists);
@@ -62,28 +70,15 @@ public:
     static bool shapeContainsPolygon(const ShapeWithHoles& shape, const GPolygon& polygon);
 
 private:
-    // Buckets of polygon indices over a list's rectangle, so that a shape visits only the polygons
-    // near it rather than every polygon of the set.
-    struct CellGrid
-    {
-        QRect area;
-        int cellWidth = 1;
-        int cellHeight = 1;
-        int columns = 0;
-        int rows = 0;
-        QList<QList<int>> cells;
-        // The rectangles spanning more than kLargeRectCells cells, held once rather than in each.
-        QList<int> large;
-    };
-    static constexpr qint64 kLargeRectCells = 16;
-    static CellGrid buildGrid(const QRect& area, const QList<QRect>& rects);
-    // The indices of the rectangles the grid holds near `rect`, ascending and without repeats.
-    static std::vector<int> candidates(const CellGrid& grid, const QRect& rect);
-
     QList<QRect> mListRects;
     QList<QList<QRect>> mPolygonRects;
     QSet<std::pair<PolygonList*, int>> mAssigned;
-    QList<CellGrid> mGrids;
+    // Buckets of polygon indices over each list's rectangle, and of the lists over all of them, so that
+    // a shape visits only the lists and polygons near it rather than every one of the set.
+    QList<BoxGrid> mGrids;
+    BoxGrid mListGrid;
+    // The number of lists mListGrid was built for: appendBoundingBoxes adds lists after it.
+    qsizetype mListGridLists = -1;
 };
 
 } // namespace vx

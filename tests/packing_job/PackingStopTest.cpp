@@ -6,6 +6,7 @@
 #include "CostlyDrawings.h"
 #include "IslandModel.h"
 #include "LargeModel.h"
+#include "PolygonModel.h"
 #include "TestSupport.h"
 #include "qel_tools/image/DrawingProcess.h"
 
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QPointF>
+#include <QPolygonF>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -81,6 +84,8 @@ protected:
 
     // The models every run of the test packs; every fixture unless a test says otherwise.
     virtual QStringList models() const { return allModels(); }
+    // Options every run of the test is given before the models.
+    virtual QStringList options() const { return {}; }
 
     // The program's environment: its own temporary folder and runtime folder, no display.
     QProcessEnvironment environment() const
@@ -115,6 +120,7 @@ protected:
             });
         }
         QStringList arguments = {QStringLiteral("-o"), outputFolder.isEmpty() ? output() : outputFolder};
+        arguments += options();
         arguments += models();
         process.start(QStringLiteral(VX_PACKING_JOB), arguments);
         ASSERT_TRUE(process.waitForStarted());
@@ -371,6 +377,72 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsThePhaseUn
         EXPECT_GE(workAfterStop, 0) << c.phase;
         EXPECT_LT(workAfterStop, kWorkAfterStopMs) << c.phase;
         expectNothingLeft(c.phase);
+    }
+}
+
+// Strips one texel wide on a texture of 4,096 texels, half of them across the other half and all turned
+// by `degrees` about the texture's centre: one shape of (strips / 2 - 1)^2 holes in UV space.
+QList<QPolygonF> crossingStrips(int strips, double degrees)
+{
+    const double texel = 1.0 / 4096;
+    const double turn = degrees * M_PI / 180.0;
+    const auto turned = [turn](double u, double v) {
+        return QPointF(0.5 + (u - 0.5) * std::cos(turn) - (v - 0.5) * std::sin(turn),
+                       0.5 + (u - 0.5) * std::sin(turn) + (v - 0.5) * std::cos(turn));
+    };
+    QList<QPolygonF> faces;
+    const int perDirection = strips / 2;
+    for (int k = 0; k < perDirection; ++k) {
+        // Over the middle 0.7 of the texture, which stays on it turned by any angle.
+        const double at = 0.15 + 0.7 * k / perDirection;
+        faces.append(
+            QPolygonF({turned(0.15, at), turned(0.85, at), turned(0.85, at + texel), turned(0.15, at + texel)}));
+        faces.append(
+            QPolygonF({turned(at, 0.15), turned(at + texel, 0.15), turned(at + texel, 0.85), turned(at, 0.85)}));
+    }
+    return faces;
+}
+
+// Runs on a model of slanted crossing strips after an earlier run of one fixture into the same folder.
+class PackingStopOnCrossingStrips : public PackingStop
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mModels.isValid());
+        PackingStop::SetUp();
+        mStrips = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"), crossingStrips(600, 30.0), 4096);
+        ASSERT_FALSE(mStrips.isEmpty());
+    }
+
+    QStringList models() const override
+    {
+        if (mStrips.isEmpty())
+            return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
+        return {mStrips};
+    }
+    QStringList options() const override { return {QStringLiteral("--max-size"), QStringLiteral("4096")}; }
+
+    QTemporaryDir mModels;
+    QString mStrips;
+};
+
+// The merge of crossing strips into one shape of 90,000 holes, and the packing of that shape, went on
+// for minutes after a SIGTERM: the strips' outlines were united, offset and tried against each other
+// without a stop check, and the packer searched and padded every hole at every position it tried.
+// SIGTERM when each phase has begun, and a while into the packing, ends the run as a stop that leaves
+// the earlier output as it was. The ends are waited for, however long they take.
+TEST_F(PackingStopOnCrossingStrips, SigtermInThePrepareOrPackPhaseOfAShapeOfManyHolesEndsTheRunAsAStop)
+{
+    const struct
+    {
+        const char* phase; // the progress text after which SIGTERM is sent
+        int into;          // ms after the text
+    } cases[] = {{"Analysing polygon meshes...", 0}, {"(1/1 texture sets)", 0}, {"(1/1 texture sets)", 1500}};
+    for (const auto& c : cases) {
+        const std::string what = c.phase + std::string(" +") + std::to_string(c.into) + " ms";
+        EXPECT_EQ(stopAfter(c.phase, SIGTERM, what, c.into).first, 128 + SIGTERM) << what;
+        expectNothingLeft(what);
     }
 }
 

@@ -385,6 +385,97 @@ TEST(ClipperHelper, ALargeUnionRunInPiecesCoversWhatOneUnionCovers)
     EXPECT_LT(differingArea(grouped, one), 1e-4 * double(covered));
 }
 
+qsizetype holeCount(const QList<GPolygon>& polygons)
+{
+    return std::count_if(polygons.begin(), polygons.end(), [](const GPolygon& p) { return p.areaTimes2() < 0; });
+}
+
+// A union of over a thousand entangled paths runs in bands across x, joined again where the bands meet:
+// edges along the axes give the outlines of one union, slanted edges bend by less than a unit where they
+// cross a cut.
+TEST(ClipperHelper, AUnionInBandsCoversWhatOneUnionCovers)
+{
+    // A lattice of 30 x 30 strips with 1,000 small squares on its strips and in its holes.
+    QList<GPolygon> lattice;
+    for (int i = 0; i < 30; ++i) {
+        lattice.append(GPolygon{{0, i * 40}, {1200, i * 40}, {1200, i * 40 + 10}, {0, i * 40 + 10}});
+        lattice.append(GPolygon{{i * 40, 0}, {i * 40 + 10, 0}, {i * 40 + 10, 1200}, {i * 40, 1200}});
+    }
+    std::mt19937 random(5);
+    for (int i = 0; i < 1000; ++i)
+        lattice.append(square(int(random() % 1190), int(random() % 1190), 6));
+    const QList<GPolygon> bandedLattice = ClipperHelper::mergeAndSimplifyPolygons(lattice);
+    const QList<GPolygon> oneLattice = oneUnion(lattice);
+    // Only the bridges across horizontal overlaps (a few square units each, some joining a hole to
+    // another) may differ: where they go depends on how the outlines run.
+    EXPECT_GT(holeCount(oneLattice), 800);
+    EXPECT_NEAR(double(holeCount(bandedLattice)), double(holeCount(oneLattice)), 10.0);
+    EXPECT_LT(differingArea(bandedLattice, oneLattice), 100.0);
+
+    // A chain of 550 crossing pairs of slanted bars, each pair overlapping the next, a hole in each.
+    QList<GPolygon> chain;
+    for (int i = 0; i < 550; ++i) {
+        const int x = i * 30;
+        chain.append(GPolygon{{x, 0}, {x + 8, 0}, {x + 48, 100}, {x + 40, 100}});
+        chain.append(GPolygon{{x + 40, 0}, {x + 48, 0}, {x + 8, 100}, {x, 100}});
+    }
+    const QList<GPolygon> banded = ClipperHelper::mergeAndSimplifyPolygons(chain);
+    const QList<GPolygon> one = oneUnion(chain);
+    double perimeter = 0;
+    for (const GPolygon& polygon : one) {
+        for (qsizetype i = 0; i < polygon.size(); ++i)
+            perimeter += QLineF(polygon.at(i), polygon.at((i + 1) % polygon.size())).length();
+    }
+    EXPECT_GT(holeCount(one), 500);
+    EXPECT_EQ(holeCount(banded), holeCount(one));
+    EXPECT_LT(differingArea(banded, one), perimeter);
+}
+
+// An outline that touches itself comes apart into loops at the touching points, as Clipper's strictly
+// simple pass cuts it: on unions of squares on a coarse grid, which touch at corners everywhere, the
+// loops cover what the strictly simple union covers, as many outlines, none passing a point twice.
+TEST(ClipperHelper, SplitAtRepeatedPointsCutsWhereStrictlySimpleCuts)
+{
+    Paths figureEight{{{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}, {0, 10}}};
+    ClipperHelper::splitAtRepeatedPoints(figureEight);
+    ASSERT_EQ(figureEight.size(), 2u);
+    EXPECT_EQ(ClipperLib::Area(figureEight[0]), 100);
+    EXPECT_EQ(ClipperLib::Area(figureEight[1]), 100);
+
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 40; ++trial) {
+        Paths squares;
+        for (int i = 0; i < 60; ++i) {
+            const int x = int(random() % 12) * 10;
+            const int y = int(random() % 12) * 10;
+            const int side = 10 * int(1 + random() % 2);
+            squares.push_back(pixelRect(x, y, side, side));
+        }
+        Paths split;
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(squares, ClipperLib::ptSubject, true);
+        clipper.Execute(ClipperLib::ctUnion, split, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        ClipperHelper::splitAtRepeatedPoints(split);
+        Paths strict;
+        ClipperLib::SimplifyPolygons(squares, strict, ClipperLib::pftPositive);
+
+        EXPECT_EQ(split.size(), strict.size()) << trial;
+        for (const Path& path : split) {
+            Path sorted = path;
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const IntPoint& a, const IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+            EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << trial;
+        }
+        ClipperLib::Clipper xorClipper;
+        xorClipper.AddPaths(split, ClipperLib::ptSubject, true);
+        xorClipper.AddPaths(strict, ClipperLib::ptClip, true);
+        Paths difference;
+        xorClipper.Execute(ClipperLib::ctXor, difference, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        EXPECT_TRUE(difference.empty()) << trial;
+        EXPECT_DOUBLE_EQ(ClipperHelper::areaForPaths(split), ClipperHelper::areaForPaths(strict)) << trial;
+    }
+}
+
 TEST(ClipperHelper, OffsetShape)
 {
     const ShapeWithHoles frame(square(0, 0, 30), {square(10, 10, 10).reversed()}, QSize(7, 9));

@@ -4,6 +4,7 @@
 #include "geometry/LineHelper.h"
 
 #include "GeometryPrinters.h"
+#include "StopAtQuestion.h"
 #include "TestSupport.h"
 #include "qel_tools/core/IAbortCheck.h"
 
@@ -453,26 +454,6 @@ TEST(PolyMerger, RealUvSetsCoverTheSameRegionAsOneUnion)
         EXPECT_LT(differenceArea, double(pixelSize) * pixelSize);
     }
 }
-
-} // namespace
-
-namespace {
-
-// Counts its questions; answers "stop" from the given one on (0: never).
-class StopAtQuestion : public IAbortCheck
-{
-public:
-    explicit StopAtQuestion(int stopAt)
-        : mStopAt(stopAt)
-    {
-    }
-    int shouldAbort() const override { return ++mQuestions == mStopAt ? 1 : 0; }
-    int questions() const { return mQuestions; }
-
-private:
-    int mStopAt;
-    mutable int mQuestions = 0;
-};
 
 } // namespace
 

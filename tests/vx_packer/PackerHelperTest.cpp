@@ -124,6 +124,26 @@ TEST(PackerHelper, HolesBecomePolygonsAndOuterPathsAreDropped)
     EXPECT_EQ(out[1], rectPath(1, 1, 2, 2));
 }
 
+// A lattice's holes narrower than twice the padding close when it is grown; left out of the offset,
+// they change nothing of what it gives. Holes that stay open, and one on the lowest row, are kept.
+TEST(PackerHelper, HolesThatAGrowingClosesAreLeftOutAndTheGrownRegionIsTheSame)
+{
+    Paths lattice{rectPath(0, 0, 100, 60)};
+    for (int x = 2; x < 90; x += 8)
+        lattice.push_back(reversed(rectPath(x, 2, 5, 5 + x % 3)));
+    lattice.push_back(reversed(rectPath(10, 20, 30, 20)));
+    lattice.push_back(reversed(rectPath(60, 50, 4, 10)));
+    const Paths kept = PackerHelper::withoutClosingHoles(lattice, 3.0 * kUnit);
+    EXPECT_EQ(kept, (Paths{lattice.front(), lattice.at(lattice.size() - 2), lattice.back()}));
+    for (const ClipperLib::JoinType join : {ClipperLib::jtSquare, ClipperLib::jtMiter}) {
+        Paths whole;
+        Paths fewer;
+        ClipperHelper::offsetPaths(lattice, whole, 3, join, 2.0);
+        ClipperHelper::offsetPaths(kept, fewer, 3, join, 2.0);
+        EXPECT_EQ(fewer, whole) << join;
+    }
+}
+
 TEST(PackerHelper, TouchingIsNoIntersection)
 {
     const Paths square{rectPath(0, 0, 10, 10)};

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <random>
 
@@ -25,6 +26,14 @@ namespace {
 struct AlwaysAbort : IAbortCheck
 {
     int shouldAbort() const override { return 1; }
+};
+
+// Answers from its second question on: the packer's check before the sprite passes, what the search
+// asks then sees the stop.
+struct AbortAfterFirstQuestion : IAbortCheck
+{
+    int shouldAbort() const override { return asked.fetch_add(1) > 0 ? 1 : 0; }
+    mutable std::atomic<int> asked{0};
 };
 
 } // namespace
@@ -211,6 +220,29 @@ TEST(PolyPacker, AnAbortLeavesAllSpritesUnpackedSmallestFirst)
     packer.pack(64, 64, false);
     EXPECT_TRUE(packer.results().isEmpty());
     EXPECT_EQ(packer.unpackedSprites(), (QList<const PolySprite*>{&small, &big}));
+}
+
+// A shape of many holes takes a long search in a sheet with room for it: a stop asked meanwhile ends the
+// search, and the shape is not placed.
+TEST(PolyPacker, AStopAskedWhileAPlaceIsSearchedEndsTheSearchWithoutPlacingTheSprite)
+{
+    QList<GPolygon> holes;
+    for (int y = 2; y < 60; y += 4) {
+        for (int x = 2; x < 60; x += 4)
+            holes.append(rect(x, y, 2, 2));
+    }
+    TestSprite lattice(rect(0, 0, 62, 62), holes);
+    for (const bool stopped : {false, true}) {
+        AbortAfterFirstQuestion stop;
+        PolyPacker packer;
+        configure(packer);
+        if (stopped)
+            packer.setAbortCheck(&stop);
+        packer.addPolySprite(&lattice);
+        packer.pack(128, 128, false);
+        EXPECT_EQ(packer.results().size(), stopped ? 0 : 1) << stopped;
+        EXPECT_EQ(packer.unpackedSprites().size(), stopped ? 1 : 0) << stopped;
+    }
 }
 
 TEST(PolyPacker, ACopyRestoresTheSheetAsItWas)

@@ -2,9 +2,15 @@
 
 #include "ShapeTestSupport.h"
 
+#include "../../bench/common/OverlapLayouts.h"
+#include "../vx_geometry/StopAtQuestion.h"
 #include "LogCapture.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace vx;
 
@@ -160,5 +166,77 @@ TEST(PolygonsToShapes, CheckMergeResultReportsFaults)
         LogCapture capture;
         EXPECT_FALSE(PolygonsToShapes::checkMergeResult({&list}, {}));
         EXPECT_EQ(countLinesWith(capture.lines(), QStringLiteral("polygon not assigned:")), 1);
+    }
+}
+
+// A shape too large to grow through Clipper's offset takes the polygons inside it or less than the
+// growth outside, and leaves those in its holes unless they come as close to the hole's outline.
+TEST(PolygonsToShapes, ALargeShapeTakesThePolygonsWithinTwoUnits)
+{
+    // A square 20,000 units wide whose top edge zigzags a unit up and down, with a square hole.
+    GPolygon outline;
+    for (int x = 0; x < 20000; x += 2) {
+        outline.append(QPoint(x, 0));
+        outline.append(QPoint(x + 1, 1));
+    }
+    outline += GPolygon{QPoint(20000, 0), QPoint(20000, 20000), QPoint(0, 20000)};
+    const ShapeWithHoles shape(outline, {square(1000, 1000, 1000).makeCounterClockwise()}, QSize(0, 0));
+    ASSERT_GT(shape.vertexCount(), PolygonsToShapes::kOffsetVertices);
+    struct Case
+    {
+        const char* name;
+        GPolygon polygon;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"inside", square(5000, 5000, 10), true},
+        {"on the outline", square(0, 10000, 10), true},
+        {"a unit outside", GPolygon{QPoint(20001, 500), QPoint(20005, 500), QPoint(20005, 505)}, true},
+        {"three units outside", GPolygon{QPoint(20003, 500), QPoint(20005, 500), QPoint(20005, 505)}, false},
+        {"far away", square(30000, 500, 10), false},
+        {"inside the hole", square(1400, 1400, 10), false},
+        {"in the hole a unit from its outline", GPolygon{QPoint(1001, 1500), QPoint(1010, 1500), QPoint(1010, 1510)},
+         true},
+        {"on the hole's outline", square(1000, 1500, 10), true},
+    };
+    QList<GPolygon> polygons;
+    for (const Case& c : cases)
+        polygons.append(c.polygon);
+    FakeList list(QList<QPolygonF>(polygons.size()));
+    PolygonsToShapes merger;
+    merger.initBoundingBoxes({polygons});
+    merger.clearAssignedPolygons(int(polygons.size()));
+    const QList<PolygonSubList> found = merger.findShapePolygons(shape, {polygons}, {&list});
+    const QList<int> taken = found.isEmpty() ? QList<int>() : found.first().polygonIndices();
+    for (qsizetype i = 0; i < polygons.size(); ++i)
+        EXPECT_EQ(taken.contains(int(i)), cases[i].taken) << cases[i].name;
+}
+
+// A stop answered to any question of a merge whose faces overlap into large outlines, or one with
+// many holes, ends the merge with AbortedError.
+TEST(PolygonsToShapes, AStopAnsweredToAnyQuestionEndsAMergeOfOverlappingFaces)
+{
+    for (const auto& [name, count] : {std::pair("lattice", 300), std::pair("shifted-faces", 1200),
+                                      std::pair("turned-bars", 600), std::pair("own-squares", 2400)}) {
+        SCOPED_TRACE(name);
+        const overlaplayouts::OverlapLayout* layout = overlaplayouts::layoutNamed(name);
+        ASSERT_TRUE(layout);
+        const overlaplayouts::LayoutSet set = layout->set(count);
+        std::vector<std::unique_ptr<FakeList>> lists;
+        QList<PolygonList*> pointers;
+        for (const QList<QPolygonF>& model : set.models) {
+            lists.push_back(std::make_unique<FakeList>(model));
+            pointers.append(lists.back().get());
+        }
+        const int pixelSize = kGrid / set.texturePixels;
+        StopAtQuestion never(0);
+        EXPECT_FALSE(PolygonsToShapes().merge(pointers, pixelSize, &never).isEmpty());
+        ASSERT_GT(never.questions(), 4);
+        for (int k = 1; k <= 4; ++k) {
+            const int question = never.questions() * k / 4;
+            StopAtQuestion check(question);
+            EXPECT_THROW(PolygonsToShapes().merge(pointers, pixelSize, &check), AbortedError) << question;
+            EXPECT_EQ(check.questions(), question);
+        }
     }
 }

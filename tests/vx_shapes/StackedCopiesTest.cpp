@@ -3,6 +3,7 @@
 // made-up stacks and on the project's fixtures.
 #include "shapes/PolygonsToShapes.h"
 
+#include "../../bench/common/OverlapLayouts.h"
 #include "ShapeTestSupport.h"
 #include "geometry/ClipperHelper.h"
 #include "geometry/PolyMerger.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using namespace vx;
 
@@ -70,12 +73,28 @@ double area(const ClipperLib::Paths& paths)
     return std::abs(sum);
 }
 
+double perimeter(const ClipperLib::Paths& paths)
+{
+    double sum = 0;
+    for (const ClipperLib::Path& path : paths) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            const ClipperLib::IntPoint& a = path[i];
+            const ClipperLib::IntPoint& b = path[(i + 1) % path.size()];
+            sum += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+        }
+    }
+    return sum;
+}
+
 // The merge covers what the union of every copy covers: the same area, and nothing of either outside
-// the other, up to `tolerance` square units.
-void expectSameCover(const QList<GPolygon>& polygons, int pixelSize, double tolerance = 0)
+// the other, up to `tolerance` square units, and up to a band of `unitsAlongOutlines` grid units along
+// the outlines of the union.
+void expectSameCover(const QList<GPolygon>& polygons, int pixelSize, double tolerance = 0,
+                     double unitsAlongOutlines = 0)
 {
     const ClipperLib::Paths merged = paths(PolyMerger::run(polygons, pixelSize));
     const ClipperLib::Paths reference = paths(unitedWithEveryCopy(polygons, pixelSize));
+    tolerance += unitsAlongOutlines * perimeter(reference);
     ClipperLib::Clipper clipper;
     clipper.AddPaths(merged, ClipperLib::ptSubject, true);
     clipper.AddPaths(reference, ClipperLib::ptClip, true);
@@ -154,4 +173,32 @@ TEST(StackedCopies, FixturesCoverWhatEveryCopyUnitedCovers)
                 expectSameCover(polygons, kGrid / texturePixels, kTexelArea);
         });
     EXPECT_GT(sets, 10);
+}
+
+// Distinct faces overlapping on one texture (the layouts the overlap merge bench times, at sizes one
+// union still handles): shifted copies of a face, turned bars, fans, crossing strips. They are united
+// in groups, where a crossing of slanted edges from two groups may lie a grid unit from where one
+// union puts it: slivers a unit wide at most, far less than a texel across.
+TEST(StackedCopies, OverlappingLayoutsCoverWhatOneUnionCovers)
+{
+    // Each at a size one union handles quickly, and those that one union still handles at over a
+    // thousand faces also at such a size, where the union runs in bands across x.
+    QList<std::pair<const overlaplayouts::OverlapLayout*, int>> runs;
+    for (const overlaplayouts::OverlapLayout& layout : overlaplayouts::layouts())
+        runs.append({&layout, std::min(layout.sizes.first(), 120)});
+    for (const char* name : {"turned-bars", "shifted-quads", "fan-64"})
+        runs.append({overlaplayouts::layoutNamed(name), 1100});
+    for (const auto& [layout, count] : std::as_const(runs)) {
+        SCOPED_TRACE(::testing::Message() << layout->name << " " << count);
+        const overlaplayouts::LayoutSet set = layout->set(count);
+        std::vector<std::unique_ptr<shapetest::FakeList>> lists;
+        QList<PolygonList*> pointers;
+        for (const QList<QPolygonF>& model : set.models) {
+            lists.push_back(std::make_unique<shapetest::FakeList>(model));
+            pointers.append(lists.back().get());
+        }
+        PolygonsToShapes steps;
+        const QList<GPolygon> polygons = steps.joinPolygonLists(steps.uvToIntegerCoordinates(pointers));
+        expectSameCover(polygons, kGrid / set.texturePixels, 0, 1.0);
+    }
 }

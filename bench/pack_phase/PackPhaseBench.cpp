@@ -1,0 +1,184 @@
+// Pack phase bench: what the packing program's pack phase ("phases (s)", fourth figure) does for one
+// texture set of a layout from bench/common/OverlapLayouts.h: the polygon lists merged into shapes as the
+// prepare phase merges them (timed apart), bucketed, then packed by ShapePacker::packShapes at the mesh
+// distance of 8 px onto sheets of at most twice the texture's side. Every run is a process of its own,
+// so that its peak resident memory (getrusage) is its own.
+//
+//   pack_phase_bench [--timeout SECONDS] [LAYOUT | LAYOUT:N ...]
+//
+// A layout alone runs at its own sizes (the crossing strips, straight and slanted, at 150, 600, 1200 and
+// 2400 strips); without layouts, all of them. A run still going after the timeout (default 900 s) is ended and
+// shown as "over". Columns: faces, milliseconds of the prepare phase, of the pack phase and of the part of
+// it that draws, traces and simplifies the shapes at the texture's size (PolygonSet::pixelShape), the ratio
+// of the pack phase to the previous size and the factor the faces grew by, peak memory, holes of the
+// merged shapes and the vertices of their outlines.
+//
+//   pack_phase_bench --run LAYOUT N   one run, printing "prepare-ms pack-ms shapes-ms maxrss-kB holes vertices"
+
+#include "../common/OverlapLayouts.h"
+#include "SceneFakes.h"
+#include "packer/ShapePacker.h"
+#include "packing_model/PackerInput.h"
+#include "packing_model/PolygonSet.h"
+#include "packing_model/ShapesToPackTogether.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using namespace vx;
+using overlaplayouts::OverlapLayout;
+
+namespace {
+
+constexpr int kMeshDistance = 8;
+
+int runOne(const OverlapLayout& layout, int count)
+{
+    const overlaplayouts::LayoutSet set = layout.set(count);
+    const QSize textureSize(set.texturePixels, set.texturePixels);
+    const TextureSet textures({TextureFileInfo(QStringLiteral("Albedo"), QStringLiteral("texture.png"), textureSize)});
+    std::vector<std::unique_ptr<fakes::FakeList>> owner;
+    PolygonsByTextureSet grouping;
+    for (const QList<QPolygonF>& model : set.models) {
+        owner.push_back(std::make_unique<fakes::FakeList>(model));
+        grouping.addPolygonList(textures, owner.back().get());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    grouping.mergePolygonsToShapes();
+    const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
+    const double prepareMs = double(timer.nsecsElapsed()) / 1e6;
+
+    // The pack phase in two parts: the shapes drawn, traced and simplified at the texture's size (which
+    // the packer asks the set for, and the set keeps), then the packer's own work.
+    timer.restart();
+    const PolygonSetPtr polygons = grouping.polygonSet(textures);
+    for (int i = 0; i < polygons->shapeCount(); ++i)
+        polygons->pixelShape(i, textureSize);
+    const double shapesMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    ShapePacker packer(std::max(2048, 2 * set.texturePixels), kMeshDistance);
+    const QList<PackedTextureSet> sheets = packer.packShapes(PackerGroupsView(list));
+    const double packMs = shapesMs + double(timer.nsecsElapsed()) / 1e6;
+
+    qsizetype holes = 0;
+    qsizetype vertices = 0;
+    for (const PolyShape& polyShape : polygons->polyShapes()) {
+        const ShapeWithHoles shape = polyShape.shape();
+        holes += shape.holeList().size();
+        vertices += shape.polygon().size();
+        for (const GPolygon& hole : shape.holeList())
+            vertices += hole.size();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.1f %.1f %.1f %ld %lld %lld\n", prepareMs, packMs, shapesMs, long(usage.ru_maxrss), (long long)holes,
+                (long long)vertices);
+    return sheets.isEmpty() ? 1 : 0;
+}
+
+// The runs asked for: LAYOUT (at the sizes of defaultRuns, or its own) or LAYOUT:N, in order.
+using Run = std::pair<const OverlapLayout*, int>;
+
+QList<int> benchSizes(const OverlapLayout& layout)
+{
+    // The crossing strips also at 1,200: their holes grow fourfold from 600.
+    const bool strips = std::strcmp(layout.name, "lattice") == 0 || std::strcmp(layout.name, "slanted-lattice") == 0;
+    return strips ? QList<int>{150, 600, 1200, 2400} : layout.sizes;
+}
+
+std::optional<QList<Run>> runsAsked(const QStringList& names)
+{
+    QList<Run> runs;
+    for (const QString& name : names) {
+        const QString layoutName = name.section(QLatin1Char(':'), 0, 0);
+        const OverlapLayout* layout = overlaplayouts::layoutNamed(layoutName.toUtf8().constData());
+        if (!layout) {
+            std::fprintf(stderr, "unknown layout %s\n", qPrintable(layoutName));
+            return std::nullopt;
+        }
+        if (name.contains(QLatin1Char(':'))) {
+            runs.append({layout, name.section(QLatin1Char(':'), 1).toInt()});
+            continue;
+        }
+        for (const int size : benchSizes(*layout))
+            runs.append({layout, size});
+    }
+    if (names.isEmpty()) {
+        for (const OverlapLayout& layout : overlaplayouts::layouts()) {
+            for (const int size : benchSizes(layout))
+                runs.append({&layout, size});
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args.at(0) == QLatin1String("--run")) {
+        const std::optional<QList<Run>> run = runsAsked({args.at(1) + QLatin1Char(':') + args.at(2)});
+        return run ? runOne(*run->first().first, run->first().second) : 2;
+    }
+
+    QStringList names = args;
+    int timeoutSeconds = 900;
+    if (names.size() >= 2 && names.at(0) == QLatin1String("--timeout")) {
+        timeoutSeconds = names.at(1).toInt();
+        names = names.mid(2);
+    }
+    const std::optional<QList<Run>> runs = runsAsked(names);
+    if (!runs)
+        return 2;
+
+    std::printf("%-16s %6s %11s %10s %10s %7s %5s %9s %8s %9s\n", "layout", "faces", "prepare ms", "pack ms",
+                "shapes ms", "ratio", "step", "peak MB", "holes", "vertices");
+    const OverlapLayout* previousLayout = nullptr;
+    double previousMs = 0;
+    int previousCount = 0;
+    for (const auto& [layout, count] : *runs) {
+        if (layout != previousLayout)
+            previousMs = 0;
+        previousLayout = layout;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--run"), QString::fromUtf8(layout->name), QString::number(count)});
+        const bool finished = child.waitForFinished(timeoutSeconds * 1000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished(-1);
+        }
+        const QStringList figures =
+            QString::fromUtf8(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        if (!finished || child.exitCode() != 0 || figures.size() != 6) {
+            std::printf("%-16s %6d %11s\n", layout->name, count, finished ? "failed" : "over");
+            std::fflush(stdout);
+            previousMs = 0;
+            continue;
+        }
+        const double ms = figures.at(1).toDouble();
+        std::printf("%-16s %6d %11.1f %10.1f %10.1f %7.2f %5.1f %9.1f %8s %9s\n", layout->name, count,
+                    figures.at(0).toDouble(), ms, figures.at(2).toDouble(), previousMs > 0 ? ms / previousMs : 0.0,
+                    previousMs > 0 ? double(count) / previousCount : 0.0, figures.at(3).toDouble() / 1024.0,
+                    qPrintable(figures.at(4)), qPrintable(figures.at(5)));
+        std::fflush(stdout);
+        previousMs = ms;
+        previousCount = count;
+    }
+    return 0;
+}
