@@ -708,13 +708,45 @@ void bridgeHorizontalOverlaps(Paths& paths, bool grouped, const IAbortCheck* abo
     const Paths placeholders = ClipperHelper::placeholdersForHorizontalOverlaps(paths, abortCheck);
     if (placeholders.empty())
         return;
-    paths.insert(paths.end(), placeholders.begin(), placeholders.end());
-    if (grouped) {
-        unite(paths);
-        ClipperHelper::splitAtRepeatedPoints(paths);
-    } else {
+    if (!grouped) {
+        paths.insert(paths.end(), placeholders.begin(), placeholders.end());
         SimplifyPolygons(paths, pftPositive);
+        return;
     }
+    // The outlines of a union do not overlap, so only those whose box meets a placeholder's can change:
+    // they are united with the placeholders and the others kept as they are, which spares a union of
+    // every outline of many holes.
+    std::vector<PathBox> boxes;
+    boxes.reserve(placeholders.size());
+    for (const Path& placeholder : placeholders)
+        boxes.push_back(boxOf(placeholder));
+    const auto meets = [](const PathBox& a, const PathBox& b) {
+        return a.low[0] <= b.high[0] && b.low[0] <= a.high[0] && a.low[1] <= b.high[1] && b.low[1] <= a.high[1];
+    };
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].low[1] < boxes[b].low[1]; });
+    // Placeholders are a few units high, so those a path's box may meet start within this of its top.
+    cInt tallest = 0;
+    for (const PathBox& box : boxes)
+        tallest = std::max(tallest, box.high[1] - box.low[1]);
+    Paths affected = placeholders;
+    Paths kept;
+    for (Path& path : paths) {
+        const PathBox box = boxOf(path);
+        auto it = std::lower_bound(order.begin(), order.end(), box.low[1] - tallest,
+                                   [&](size_t i, cInt y) { return boxes[i].low[1] < y; });
+        bool hit = false;
+        for (; it != order.end() && boxes[*it].low[1] <= box.high[1] && !hit; ++it)
+            hit = meets(boxes[*it], box);
+        (hit ? affected : kept).push_back(std::move(path));
+    }
+    throwIfAborted(abortCheck);
+    unite(affected);
+    ClipperHelper::splitAtRepeatedPoints(affected);
+    paths = std::move(kept);
+    paths.insert(paths.end(), std::make_move_iterator(affected.begin()), std::make_move_iterator(affected.end()));
 }
 
 } // namespace

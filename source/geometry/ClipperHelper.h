@@ -91,7 +91,9 @@ public:
     // in another order (Clipper may keep another vertex on a straight stretch); a group of overlapping
     // polygons too large or too many for one piece is united in parts, which covers the same area, but
     // a crossing of edges from two parts may lie a unit from where one union puts it and touching
-    // outlines may be split apart elsewhere.
+    // outlines may be split apart elsewhere. Such a group of over a thousand polygons is united in
+    // bands across x whose outlines are joined where the bands meet; an edge crossing a cut bends there
+    // by less than a unit.
     static QList<GPolygon> mergeAndSimplifyPolygons(const QList<GPolygon>& polygons,
                                                     const IAbortCheck* abortCheck = nullptr);
     // For every pair of horizontal edges that overlap on one line: a sheared quadrilateral 3 units high
