@@ -299,6 +299,11 @@ QString Exporter::outputFolderPath(const QString& directory)
 void Exporter::checkOutputFolder(const QString& directory, const QStringList& modelFiles)
 {
     checkOutputDirectory(directory);
+    // The name as given, refused where the kernel refuses it: a folder made as "mkdir -p" makes it
+    // ("missing/..", "nox/.."), or shortened by text (a name longer than the system takes), would be another
+    // folder than the one named. A project names its folder, and a project may come from anyone.
+    if (const QString refused = KernelPath::whyRefused(directory); !refused.isEmpty())
+        throw FileError(refused, directory, -1);
     const QString folder = outputFolderPath(directory);
     const QString folderKey = OutputFiles::pathKey(folder);
     QSet<QString> modelFolders;

@@ -18,6 +18,7 @@
 #include "packing_model/PackerInput.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/core/UsageEvents.h"
 #include "qel_tools/image/DrawingProcess.h"
@@ -78,11 +79,23 @@ void recordFailure(const QSharedPointer<Project>& project)
 // Why a texture file gave no image, for the error that names it.
 // `models` are the model files that name the texture so; a file found nowhere is said with the folders
 // their search looked in, once, as the only mention of it in the failure.
+// The name the folder search looks for: the last name of `path`, also where the path ends in "/".
+QString searchedName(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return QFileInfo(path.left(end)).fileName();
+}
+
 QString textureFailure(const QString& path, const QStringList& models)
 {
     const QFileInfo info(path);
     if (path.isEmpty())
         return QString();
+    // A step the kernel refuses (a file named as a folder, a name too long) is said as the kernel's cause.
+    if (const QString refused = KernelPath::whyRefused(path); !refused.isEmpty())
+        return QStringLiteral(" (%1)").arg(refused);
     if (!info.exists() && models.isEmpty())
         return QStringLiteral(" (file not found)");
     if (!info.exists()) {
@@ -98,7 +111,7 @@ QString textureFailure(const QString& path, const QStringList& models)
         }
         return QStringLiteral(" (named by %1: not found, nor by the folder search for %2 in %3 and the folders below "
                               "them)")
-            .arg(names.join(QStringLiteral(", ")), TerminalText::shownName(info.fileName()),
+            .arg(names.join(QStringLiteral(", ")), TerminalText::shownName(searchedName(path)),
                  folders.join(QStringLiteral(", ")));
     }
     if (info.isDir())

@@ -30,7 +30,6 @@
 #include "qel_tools/core/GFileName.h"
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/IAbortCheck.h"
-#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/StopSignals.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/property/GUndoStack.h"
@@ -230,17 +229,9 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
             say(QStringLiteral("output folder %1, named by the project %2")
                     .arg(TerminalText::shownName(Exporter::outputFolderPath(folder)),
                          TerminalText::shownName(projectFile)));
-        if (!namesNothing(folder)) {
-            // The project's folder is a name from a stranger, refused where the kernel refuses it as `-o`
-            // refuses it: a folder made as "mkdir -p" makes it ("missing/.."), or shortened by text (a name
-            // longer than the system takes), would be another folder than the one named.
-            if (!arguments.outputDirectory()) {
-                const QString refused = KernelPath::whyRefused(folder);
-                if (!refused.isEmpty())
-                    throw FileError(refused, folder, -1);
-            }
+        // The project's folder is refused where the kernel refuses it, as `-o` is (openOutputFolder).
+        if (!namesNothing(folder))
             *outputFolder = Exporter::openOutputFolder(folder, paths);
-        }
         for (int i = 0; i < files.size() && gStopSignal.load() == 0; ++i) {
             try {
                 if (!files.at(i)->scene())

@@ -1,6 +1,7 @@
 // The packing program's paths and names as the file system holds them, run as a process: names that are
 // not UTF-8 or hold control characters, a current folder that is gone, not UTF-8 or too deep to name, and
 // paths through links and "..", each the file the kernel opens for it.
+#include "LargeModel.h"
 #include "PackingProgramRun.h"
 #include "TestSupport.h"
 
@@ -725,4 +726,31 @@ TEST(PackingProgram, LinksIntoFoldersWhoseNamesAreNotUtf8LeadWhereTheKernelGoes)
     EXPECT_TRUE(QFileInfo::exists(temp.path() + QStringLiteral("/lo/model.fbx")));
     // QTemporaryDir takes names as text and cannot remove those that are not UTF-8.
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), temp.path()});
+}
+
+// A texture named with a "/" after it: where a file of that name is there, the kernel's refusal; where
+// nothing is, the folder search for the name the "/" follows.
+TEST(PackingProgram, ATextureNamedAsAFolderIsSaidAsTheKernelSaysIt)
+{
+    QTemporaryDir temp;
+    const std::vector<double> uvs{0.1, 0.1, 0.9, 0.1, 0.9, 0.9};
+    vxtest::largemodel::texturedMesh(uvs, {0, 1, ~2}, 3, "dtex.png/")
+        .save(QFile::encodeName(temp.filePath(QStringLiteral("m.fbx"))).toStdString());
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "a file dtex.png" : "nothing named dtex.png");
+        if (there) {
+            QImage texture(4, 4, QImage::Format_RGB32);
+            texture.fill(Qt::red);
+            ASSERT_TRUE(texture.save(temp.filePath(QStringLiteral("dtex.png")), "PNG"));
+        } else {
+            ASSERT_TRUE(QFile::remove(temp.filePath(QStringLiteral("dtex.png"))));
+        }
+        const ProgramRun run = runProgram({QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("m.fbx")},
+                                          temp.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(
+            there ? QStringLiteral("dtex.png/ (Not a folder: the path goes on after dtex.png, which is not a folder)")
+                  : QStringLiteral("dtex.png/ (named by m.fbx: not found, nor by the folder search for dtex.png in ")))
+            << run.err.toStdString();
+    }
 }

@@ -259,6 +259,17 @@ TEST(PackerJob, UnusableOutputFolderEndsTheRunBeforeAnyWork)
         {edited.path(), QStringLiteral("The output directory already holds %1, which has changed since a packing run "
                                        "wrote it; move it away or choose another output directory")
                             .arg(edited.filePath(QStringLiteral("blender_cube_png.fbx")))},
+        // Names the kernel refuses, as a project from anyone may store them: never made by text instead.
+        {edited.filePath(QStringLiteral("missing/../o07")),
+         edited
+             .filePath(QStringLiteral("missing/../o07: File not found: the path goes on after %1, which is not there"))
+             .arg(edited.filePath(QStringLiteral("missing")))},
+        {edited.filePath(QStringLiteral("./").repeated(2100) + QStringLiteral("o13")),
+         edited
+             .filePath(QStringLiteral("./").repeated(2100)
+                       + QStringLiteral("o13: File name too long: the whole path takes %1 bytes, and the system "
+                                        "takes at most 4095"))
+             .arg(edited.path().toUtf8().size() + 1 + 4200 + 3)},
     };
     for (const auto& c : cases) {
         const QSharedPointer<Project> project = projectWith({cube}, c.folder, 2048);
@@ -274,6 +285,8 @@ TEST(PackerJob, UnusableOutputFolderEndsTheRunBeforeAnyWork)
         EXPECT_FALSE(prepared) << c.error.toStdString();
         EXPECT_TRUE(spy.isEmpty()) << c.error.toStdString();
     }
+    EXPECT_FALSE(QFileInfo::exists(edited.filePath(QStringLiteral("o07"))));
+    EXPECT_FALSE(QFileInfo::exists(edited.filePath(QStringLiteral("o13"))));
 }
 
 TEST(PackerJob, ForeignExceptionsFailTheRunAsErrors)
