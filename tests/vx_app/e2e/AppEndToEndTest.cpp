@@ -931,7 +931,10 @@ TEST_F(AppEndToEnd, AnOutputFolderThatCannotBeMadeIsNamedWithTheReason)
     EXPECT_TRUE(summary->headline().startsWith(QStringLiteral("The last packing run failed: ")))
         << summary->headline().toStdString();
     EXPECT_FALSE(buttonNamed(summary, QStringLiteral("showRunReport"))->isVisible()) << "a failed run has no report";
-    EXPECT_TRUE(seen.informativeText.contains(QStringLiteral("Not a directory"))) << seen.informativeText.toStdString();
+    // The kernel's cause, in the words the packing program uses for it too.
+    EXPECT_TRUE(seen.informativeText.contains(
+        QStringLiteral("%1: Not a folder: the path goes on after %2, which is not a folder").arg(out, blocker)))
+        << seen.informativeText.toStdString();
 }
 
 TEST_F(AppEndToEnd, EscapeDoesNotStopARunAndCancelKeepsAModifiedWindowOpen)
