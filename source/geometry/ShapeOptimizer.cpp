@@ -2,13 +2,15 @@
 
 #include "geometry/PolygonOptimizer.h"
 #include "geometry/ShapeOverlap.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <cmath>
 
 namespace vx {
 
-ShapeOptimizer::ShapeOptimizer(const ShapeList& shapes)
+ShapeOptimizer::ShapeOptimizer(const ShapeList& shapes, const IAbortCheck* abortCheck)
     : mShapes(shapes)
+    , mAbortCheck(abortCheck)
 {
 }
 
@@ -23,9 +25,9 @@ void ShapeOptimizer::reduceAndMerge(int level)
     // at most as many passes as vertices plus one.
     for (;;) {
         ++mPassCount;
-        ShapeOverlap::blowUpAndShrink(mShapes, pixels);
+        ShapeOverlap::blowUpAndShrink(mShapes, pixels, mAbortCheck);
         reduceVertices(level);
-        ShapeOverlap::merge(mShapes);
+        ShapeOverlap::merge(mShapes, mAbortCheck);
         const int count = mShapes.vertexCount();
         if (count >= previous)
             break;
@@ -38,10 +40,12 @@ void ShapeOptimizer::reduceVertices(int level)
     PolygonOptimizer optimizer;
     const bool removePixelSteps = !mPixelStepsRemoved;
     for (ShapeWithHoles& shape : mShapes) {
+        throwIfAborted(mAbortCheck);
         const QSize imageSize = shape.imageSize();
         const GPolygon outer = optimizer.reduceVertices(shape.polygon(), imageSize, level, removePixelSteps);
         QList<GPolygon> holes;
         for (const GPolygon& hole : shape.holeList()) {
+            throwIfAborted(mAbortCheck);
             const GPolygon reduced = optimizer.reduceVertices(hole, imageSize, level, removePixelSteps);
             if (!reduced.isEmpty())
                 holes << reduced;
@@ -53,7 +57,7 @@ void ShapeOptimizer::reduceVertices(int level)
 
 void ShapeOptimizer::mergeOverlaps()
 {
-    ShapeOverlap::merge(mShapes);
+    ShapeOverlap::merge(mShapes, mAbortCheck);
 }
 
 } // namespace vx

@@ -4,6 +4,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // Simplifies the shapes traced from one mask before the packer sees them: closes narrow gaps, reduces
 // the vertices of every outline and merges what now overlaps, as long as that lowers the total vertex
 // count. Serves one simplification: build it from the traced shapes, call reduceAndMerge once, read
@@ -11,7 +13,11 @@ namespace vx {
 class ShapeOptimizer
 {
 public:
-    explicit ShapeOptimizer(const ShapeList& shapes);
+    // The abort check (may be null) is asked between the steps of every pass and between the outlines
+    // a reduction takes: a pass over a shape of thousands of holes takes seconds. Once it answers, the
+    // step ends with AbortedError and the optimizer's shapes are of no further use. Not owned; must
+    // outlive the optimizer.
+    explicit ShapeOptimizer(const ShapeList& shapes, const IAbortCheck* abortCheck = nullptr);
 
     // The simplification loop; `level` is the largest area (square pixels) one change of a vertex
     // reduction may add. Below 1 nothing is closed and only pixel steps are cut. Passes TracerError
@@ -27,6 +33,7 @@ public:
 
 private:
     ShapeList mShapes;
+    const IAbortCheck* mAbortCheck;
     bool mPixelStepsRemoved = false;
     int mPassCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "geometry/ClipperHelper.h"
 #include "geometry/PolyCleaner.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 namespace vx {
 
@@ -33,12 +34,13 @@ ClipperHelper::Paths outlinePaths(const QList<ShapeWithHoles>& shapes)
 
 } // namespace
 
-void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes)
+void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes, const IAbortCheck* abortCheck)
 {
     if (shapes.isEmpty())
         return;
     const QSize imageSize = shapes.first().imageSize();
 
+    throwIfAborted(abortCheck);
     Clipper clipper(ClipperLib::ioStrictlySimple);
     // Holes run counter-clockwise, so under the positive fill rule they cut out of their outer polygon.
     clipper.AddPaths(outlinePaths(shapes), ClipperLib::ptSubject, true);
@@ -46,10 +48,12 @@ void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes)
     ClipperHelper::Paths clipped;
     clipper.Execute(ClipperLib::ctIntersection, clipped, ClipperLib::pftPositive, ClipperLib::pftPositive);
     clipper.Clear();
+    throwIfAborted(abortCheck);
 
     // Rounding to whole pixels can make an outline touch itself; the cleaner splits such outlines
     // into simple loops before the union.
     for (const ClipperHelper::Path& path : clipped) {
+        throwIfAborted(abortCheck);
         PolyCleaner cleaner;
         for (const GPolygon& loop :
              cleaner.cleanPolygon(ClipperHelper::path2Polygon(path, ClipperHelper::kPixelScale))) {
@@ -58,26 +62,31 @@ void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes)
             clipper.AddPath(loopPath, ClipperLib::ptSubject, true);
         }
     }
+    throwIfAborted(abortCheck);
     ClipperHelper::PolyTree tree;
     clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    throwIfAborted(abortCheck);
     shapes = ClipperHelper::polyTreeToShapeList(tree, imageSize);
 }
 
-void ShapeOverlap::blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels)
+void ShapeOverlap::blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels, const IAbortCheck* abortCheck)
 {
     if (shapes.isEmpty())
         return;
     const QSize imageSize = shapes.first().imageSize();
+    throwIfAborted(abortCheck);
     const ClipperHelper::Paths paths = outlinePaths(shapes);
 
     ClipperLib::ClipperOffset offset(2.0, 0.25);
     offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
     ClipperHelper::Paths grown;
     offset.Execute(grown, double(pixels) * ClipperHelper::kPixelScale);
+    throwIfAborted(abortCheck);
     offset.Clear();
     offset.AddPaths(grown, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
     ClipperHelper::Paths shrunk;
     offset.Execute(shrunk, -double(pixels) * ClipperHelper::kPixelScale);
+    throwIfAborted(abortCheck);
 
     Clipper clipper;
     clipper.AddPath(imageRect(imageSize), ClipperLib::ptClip, true);
@@ -85,6 +94,7 @@ void ShapeOverlap::blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels)
     clipper.AddPaths(paths, ClipperLib::ptSubject, true);
     ClipperHelper::PolyTree tree;
     clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    throwIfAborted(abortCheck);
     shapes = ClipperHelper::polyTreeToShapeList(tree, imageSize);
 }
 

@@ -42,12 +42,13 @@ QRect pixelBox(const QRect& gridBounds, int gridSize, const QSize& textureSize)
     return QRect(int(left), int(top), int(right - left), int(bottom - top));
 }
 
-PackerInputShape::PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize)
+PackerInputShape::PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize,
+                                   const IAbortCheck* abortCheck)
     : mPolygonSet(polygonSet)
     , mShapeIndex(shapeIndex)
     , mTextureSize(textureSize)
 {
-    mShape = polygonSet->pixelShape(shapeIndex, textureSize);
+    mShape = polygonSet->pixelShape(shapeIndex, textureSize, abortCheck);
     if (mShape.polygon().isEmpty())
         mShape = pixelBoxShape(polygonSet->gridBounds(shapeIndex), polygonSet->gridSize(), textureSize);
 }

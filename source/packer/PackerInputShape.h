@@ -16,7 +16,9 @@ namespace vx {
 class PackerInputShape : public PolySprite
 {
 public:
-    PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize);
+    // The abort check (may be null) is asked while the shape is made (AbortedError).
+    PackerInputShape(const PackerShapeSourcePtr& polygonSet, int shapeIndex, const QSize& textureSize,
+                     const IAbortCheck* abortCheck = nullptr);
 
     ShapeList shapes() const override;
     int extrude() const override { return 0; }

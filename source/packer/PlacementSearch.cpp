@@ -200,10 +200,12 @@ int nextPowerOfTwo(int side)
 
 } // namespace
 
-SpriteVariants::SpriteVariants(const SpriteToPack* sprite, bool allowRotation)
+SpriteVariants::SpriteVariants(const SpriteToPack* sprite, bool allowRotation, const IAbortCheck* abortCheck)
 {
+    throwIfAborted(abortCheck);
     // Computed before the copies are made, which take it over.
     sprite->inscribedRadius();
+    throwIfAborted(abortCheck);
     sprites.append(sprite);
     if (allowRotation) {
         for (int angle : {90, 180, 270}) {
@@ -212,7 +214,7 @@ SpriteVariants::SpriteVariants(const SpriteToPack* sprite, bool allowRotation)
         }
     }
     probe = probeRadius(sprite);
-    const Path& deep = sprite->deepPoints(probe + kDiskTestMargin);
+    const Path& deep = sprite->deepPoints(probe + kDiskTestMargin, abortCheck);
     const Path raster = pixelCentres(sprite->pathsRef());
     Paths turned;
     for (const SpriteToPack* variant : std::as_const(sprites)) {

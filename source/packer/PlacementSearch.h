@@ -60,7 +60,8 @@ struct SpriteVariants
     QList<CellRaster::PointCells> rasterCells;
     double probe = 0.0;
 
-    SpriteVariants(const SpriteToPack* sprite, bool allowRotation);
+    // The abort check (may be null) is asked between the steps; once it answers, AbortedError ends it.
+    SpriteVariants(const SpriteToPack* sprite, bool allowRotation, const IAbortCheck* abortCheck = nullptr);
 };
 
 class AnswersAhead;

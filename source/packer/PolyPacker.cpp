@@ -89,8 +89,8 @@ void PolyPacker::pack(int width, int height, bool reinit)
     // next sprites while this one is placed.
     PreparedAhead<SpriteVariants> prepared(
         int(order.size()),
-        [&order, allowRotation = mAllowRotation](int index) {
-            return std::make_unique<SpriteVariants>(order.at(index).data(), allowRotation);
+        [&order, allowRotation = mAllowRotation, stop = mAbortCheck](int index) {
+            return std::make_unique<SpriteVariants>(order.at(index).data(), allowRotation, stop);
         },
         kPreparedAhead, kPreparingHelpers, executor);
     // The sprites that found no place since the last placement, by outline: nothing on the sheet has
@@ -118,7 +118,16 @@ void PolyPacker::pack(int width, int height, bool reinit)
             executor.withdrawAhead();
             mUnpackedSprites.append(sprite->sprite());
         } else {
-            const SpriteVariants& variants = prepared.take(index);
+            const SpriteVariants* taken = nullptr;
+            try {
+                taken = &prepared.take(index);
+            } catch (const AbortedError&) {
+                // Stopped while its variants were made: the sprite goes back with those not placed.
+                mPendingSprites.append(sprite);
+                moveRemainingSpritesToUnpacked();
+                return;
+            }
+            const SpriteVariants& variants = *taken;
             if (ahead && &ahead->variants() != &variants)
                 ahead.reset();
             // The tests of the next sprite, on the blocks there are now, while this one searches; the

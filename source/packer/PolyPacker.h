@@ -74,6 +74,9 @@ public:
     void setPaddings(int borderPadding, int shapePadding);
     void setAllowRotation(bool allow);
     void setGrid(unsigned int grid);
+    // Asked before each sprite, while its turns and probe points are made and while its place is
+    // searched: once it answers, pack returns with the sprites not placed among the unpacked ones. Not
+    // owned, may be null.
     void setAbortCheck(const IAbortCheck* abortCheck);
     void setProgressListener(ProgressListener* listener);
 

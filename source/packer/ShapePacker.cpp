@@ -337,7 +337,7 @@ bool ShapePacker::runPacker(const QList<PackerShapeSourcePtr>& polygonSets, cons
             // Each shape is drawn, traced and simplified at its texture's size here: one of many holes
             // takes seconds.
             throwIfAborted(mAbortCheck);
-            mInputShapes.append(QSharedPointer<PackerInputShape>::create(set, i, textureSize));
+            mInputShapes.append(QSharedPointer<PackerInputShape>::create(set, i, textureSize, mAbortCheck));
             sprites.append(mInputShapes.last().data());
         }
     }

@@ -11,6 +11,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // What the sheet packer reads of a run's packing model. The model (texture sets, polygon sets, buckets
 // and their packing order) implements these interfaces; the sheet packer, the input shapes and the
 // packed sheets know nothing else of it.
@@ -23,8 +25,10 @@ public:
 
     virtual int shapeCount() const = 0;
     // Shape `index` rendered and re-traced at a texture size in pixels, outer outline clockwise and holes
-    // counter-clockwise in pixel coordinates of that size. Empty when the shape covers no pixel.
-    virtual ShapeWithHoles pixelShape(int index, const QSize& textureSize) const = 0;
+    // counter-clockwise in pixel coordinates of that size. Empty when the shape covers no pixel. The abort
+    // check (may be null) is asked while the shape is made; once it answers, AbortedError ends it.
+    virtual ShapeWithHoles pixelShape(int index, const QSize& textureSize,
+                                      const IAbortCheck* abortCheck = nullptr) const = 0;
     // The extent of shape `index` in the UV grid of gridSize() units per texture side: left and top the
     // smallest coordinates, right and bottom the largest.
     virtual QRect gridBounds(int index) const = 0;

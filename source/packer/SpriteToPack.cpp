@@ -4,6 +4,7 @@
 #include "packer/PolySprite.h"
 
 #include "geometry/ClipperHelper.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,18 +260,20 @@ double SpriteToPack::inscribedRadius() const
     return mInscribedRadius;
 }
 
-const SpriteToPack::Path& SpriteToPack::deepPoints(double clearance) const
+const SpriteToPack::Path& SpriteToPack::deepPoints(double clearance, const IAbortCheck* abortCheck) const
 {
     if (mDeepPointsReady && mDeepPointsClearance == clearance)
         return mDeepPoints;
-    mDeepPointsReady = true;
-    mDeepPointsClearance = clearance;
-    mDeepPoints.clear();
+    throwIfAborted(abortCheck);
     Paths eroded;
     if (clearance > 0.0)
         PackerHelper::erode(mPaths, clearance, eroded);
     else
         eroded = mPaths;
+    throwIfAborted(abortCheck);
+    mDeepPointsReady = true;
+    mDeepPointsClearance = clearance;
+    mDeepPoints.clear();
     // The extreme vertices along x, y and both diagonals, each way.
     constexpr int kDirections = 8;
     const auto reach = [](int direction, const ClipperLib::IntPoint& p) {

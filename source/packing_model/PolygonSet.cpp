@@ -63,7 +63,7 @@ void PolygonSet::mergePolygonsToShapes(const IAbortCheck* abortCheck)
         mArea = quint64(std::max(0.0f, float(mArea) + shape.shape().area()));
 }
 
-ShapeWithHoles PolygonSet::pixelShape(int index, const QSize& textureSize) const
+ShapeWithHoles PolygonSet::pixelShape(int index, const QSize& textureSize, const IAbortCheck* abortCheck) const
 {
     const std::tuple<int, int, int> key(index, textureSize.width(), textureSize.height());
     {
@@ -72,8 +72,9 @@ ShapeWithHoles PolygonSet::pixelShape(int index, const QSize& textureSize) const
         if (found != mPixelShapes.shapes.end())
             return found->second;
     }
-    // Made outside the lock; two threads asking at once make the same shape.
-    const ShapeWithHoles shape = mPolyShapes.at(index).pixelShape(textureSize, 10);
+    // Made outside the lock; two threads asking at once make the same shape. A shape whose making was
+    // stopped is not kept.
+    const ShapeWithHoles shape = mPolyShapes.at(index).pixelShape(textureSize, 10, abortCheck);
     const std::lock_guard<std::mutex> locked(mPixelShapes.lock);
     mPixelShapes.shapes.emplace(key, shape);
     return shape;

@@ -49,7 +49,8 @@ public:
     // Simplified at level 10, the level at which the packer takes shapes. Made once per shape and size:
     // a sheet's attempts, the advice of a refusal and the run's report ask for the same shapes again,
     // and a shape of many holes takes seconds to draw, trace and simplify.
-    ShapeWithHoles pixelShape(int index, const QSize& textureSize) const override;
+    ShapeWithHoles pixelShape(int index, const QSize& textureSize,
+                              const IAbortCheck* abortCheck = nullptr) const override;
     QRect gridBounds(int index) const override;
     int gridSize() const override;
 

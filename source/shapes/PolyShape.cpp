@@ -5,6 +5,7 @@
 #include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOptimizer.h"
 #include "qel_tools/core/GDebug.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -118,21 +119,27 @@ QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect) 
     return mask;
 }
 
-ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level) const
+ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level, const IAbortCheck* abortCheck) const
 {
+    throwIfAborted(abortCheck);
     QRect rect;
     QImage mask = drawMask(textureSize, false, rect);
     QList<ShapeWithHoles> shapes;
-    if (!mask.isNull())
+    if (!mask.isNull()) {
+        throwIfAborted(abortCheck);
         shapes = traceMask(mask);
+    }
 
     if (shapes.size() > 1) {
         GDebug(WARN, "PolyShape") << "merging shapes with sub-pixel distance";
+        throwIfAborted(abortCheck);
         mask = drawMask(textureSize, true, rect);
+        throwIfAborted(abortCheck);
         shapes = traceMask(mask);
         if (shapes.size() > 1) {
             // Every part's texels are cut into the atlas and its polygons move with the shape, so
             // no part may be dropped.
+            throwIfAborted(abortCheck);
             bridgeParts(mask, shapes);
             shapes = traceMask(mask);
         }
@@ -148,7 +155,7 @@ ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level) const
 
     ShapeWithHoles result = shapes.first();
     if (level != 0) {
-        ShapeOptimizer optimizer{ShapeList(shapes)};
+        ShapeOptimizer optimizer{ShapeList(shapes), abortCheck};
         optimizer.reduceAndMerge(level);
         const ShapeList optimized = optimizer.optimizedShapes();
         // The reduction works on every outline on its own; should it ever leave other than one

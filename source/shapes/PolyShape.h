@@ -10,6 +10,8 @@
 
 namespace vx {
 
+class IAbortCheck;
+
 // One packable shape of a texture set: the merged outline with its holes on the integer UV grid
 // (PolygonsToShapes::integerScaleFactor units per texture side), and the source polygons it stands
 // for. Immutable once made; every operation works on local copies, so shapes can be used from
@@ -36,8 +38,9 @@ public:
     // The traced outline of the mask in texture pixels, simplified by ShapeOptimizer unless level is
     // 0. Always one shape that covers every pixel the mask touches: parts that trace apart are
     // bridged into one outline, and a shape too small to touch a pixel becomes the 1 x 1 pixel it
-    // lies in. Passes TracerError and Clipper's exceptions on.
-    ShapeWithHoles pixelShape(const QSize& textureSize, int level) const;
+    // lies in. Passes TracerError and Clipper's exceptions on. The abort check (may be null) is asked
+    // between the steps of drawing, tracing and simplifying; once it answers, AbortedError ends it.
+    ShapeWithHoles pixelShape(const QSize& textureSize, int level, const IAbortCheck* abortCheck = nullptr) const;
 
 private:
     QList<PolygonSubList> mPolygonLists;

@@ -61,7 +61,8 @@ public:
     }
 
     int shapeCount() const override { return int(mOutlines.size()); }
-    ShapeWithHoles pixelShape(int index, const QSize& textureSize) const override
+    ShapeWithHoles pixelShape(int index, const QSize& textureSize,
+                              const IAbortCheck* /*abortCheck*/ = nullptr) const override
     {
         const GPolygon scaled = mOutlines.at(index)
                                 * QSizeF(double(textureSize.width()) / kGrid, double(textureSize.height()) / kGrid);

@@ -2,7 +2,9 @@
 
 #include "geometry/OutlineTracer.h"
 
+#include "../vx_geometry/StopAtQuestion.h"
 #include "LogCapture.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -172,5 +174,32 @@ TEST(PolyShape, ShapesTooSmallForAPixelGiveOnePixel)
         const ShapeWithHoles pixels = polyShape(c.outer).pixelShape(QSize(1024, 1024), 10);
         EXPECT_EQ(pixels.polygon(), rect(c.pixel.x(), c.pixel.y(), c.pixel.x() + 1, c.pixel.y() + 1)) << c.name;
         EXPECT_TRUE(pixels.holeList().isEmpty()) << c.name;
+    }
+}
+
+// A lattice of 1-pixel strips (a square with hundreds of holes) is simplified in many Clipper runs over
+// the whole outline; a stop answered to any question ends it with AbortedError, and the check alone
+// changes nothing of the shape.
+TEST(PolyShape, AStopAnsweredToAnyQuestionEndsThePixelShapeOfALattice)
+{
+    constexpr int kCells = 24;
+    QList<GPolygon> holes;
+    for (int row = 0; row < kCells; ++row) {
+        for (int column = 0; column < kCells; ++column)
+            holes.append(rect(12 * column + 1, 12 * row + 1, 12 * column + 12, 12 * row + 12));
+    }
+    const PolyShape lattice = polyShape(rect(0, 0, 12 * kCells + 1, 12 * kCells + 1), holes);
+    const ShapeWithHoles unchecked = lattice.pixelShape(kOneToOne, 10);
+    StopAtQuestion never(0);
+    const ShapeWithHoles checked = lattice.pixelShape(kOneToOne, 10, &never);
+    EXPECT_EQ(checked.polygon(), unchecked.polygon());
+    EXPECT_EQ(checked.holeList(), unchecked.holeList());
+    ASSERT_EQ(unchecked.holeList().size(), kCells * kCells);
+    ASSERT_GT(never.questions(), 4);
+    for (int k = 1; k <= 4; ++k) {
+        const int question = never.questions() * k / 4;
+        StopAtQuestion check(question);
+        EXPECT_THROW(lattice.pixelShape(kOneToOne, 10, &check), AbortedError) << question;
+        EXPECT_EQ(check.questions(), question);
     }
 }
