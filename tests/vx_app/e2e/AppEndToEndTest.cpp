@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "UserFlows.h"
 #include "WindowQuit.h"
+#include "WindowSystemClose.h"
 
 #include "../sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
@@ -22,7 +23,6 @@
 #include "model/scene/PolygonList.h"
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
-#include "platform/desktop/BlockedWindowClose.h"
 #include "platform/desktop/DesktopInteraction.h"
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/application/GApplication.h"
@@ -32,8 +32,6 @@
 #include "qel_tools/widgets/paths/GAbstractFilePathEdit.h"
 
 #include <gtest/gtest.h>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -334,16 +332,7 @@ TriedToClose closeDuringRun(MainWindow* window, const QString& out,
 // dialog blocks the window.
 void clickCloseButtonOnX11(MainWindow* window)
 {
-    constexpr quint32 kWmProtocols = 301;
-    constexpr quint32 kWmDeleteWindow = 302;
-    BlockedWindowClose filter(kWmProtocols, kWmDeleteWindow);
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = xcb_window_t(window->winId());
-    request.type = kWmProtocols;
-    request.data.data32[0] = kWmDeleteWindow;
-    EXPECT_FALSE(filter.nativeEventFilter("xcb_generic_event_t", &request, nullptr)) << "Qt still sees it";
+    EXPECT_TRUE(vxtest::filterWmDeleteWindow(window)) << "Qt no longer sees it";
 }
 
 const QString kCannotStop = QStringLiteral("The packing run cannot be stopped from the window; ");
