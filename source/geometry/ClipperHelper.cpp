@@ -6,6 +6,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <QCoreApplication>
 
@@ -234,6 +235,11 @@ int ClipperHelper::vertexCount(const Paths& paths)
     return int(count);
 }
 
+const IAbortCheck* ClipperHelper::checkForLongCall(const Paths& paths, const IAbortCheck* abortCheck)
+{
+    return abortCheck && vertexCount(paths) >= kStoppableVertices ? abortCheck : nullptr;
+}
+
 void ClipperHelper::makeClockwise(Path& path)
 {
     if (!Orientation(path))
@@ -452,13 +458,26 @@ std::vector<std::vector<size_t>> independentPieces(const Paths& paths, const IAb
 }
 
 // Clipper's union with fill rule positive; an outline may pass a point twice.
-void unite(Paths& paths)
+void unite(Paths& paths, const IAbortCheck* abortCheck)
 {
-    Clipper clipper;
-    clipper.AddPaths(paths, ptSubject, true);
-    Paths united;
-    clipper.Execute(ctUnion, united, pftPositive, pftPositive);
-    paths = std::move(united);
+    const IAbortCheck* longCall = ClipperHelper::checkForLongCall(paths, abortCheck);
+    paths = callStoppable(longCall, [subject = std::move(paths)] {
+        Clipper clipper;
+        clipper.AddPaths(subject, ptSubject, true);
+        Paths united;
+        clipper.Execute(ctUnion, united, pftPositive, pftPositive);
+        return united;
+    });
+}
+
+// Clipper's union with fill rule positive into strictly simple outlines.
+void simplify(Paths& paths, const IAbortCheck* abortCheck)
+{
+    const IAbortCheck* longCall = ClipperHelper::checkForLongCall(paths, abortCheck);
+    paths = callStoppable(longCall, [subject = std::move(paths)]() mutable {
+        SimplifyPolygons(subject, pftPositive);
+        return std::move(subject);
+    });
 }
 
 // The union of paths that overlap one another too much to be cut apart: in groups of about
@@ -496,7 +515,7 @@ Paths unionInGroups(Paths paths, const IAbortCheck* abortCheck)
             // A union left alone in its group is already one.
             if (first || unitsInGroup[i] >= 2) {
                 throwIfAborted(abortCheck);
-                unite(groups[i]);
+                unite(groups[i], abortCheck);
             }
         }
         units = std::move(groups);
@@ -710,7 +729,7 @@ void bridgeHorizontalOverlaps(Paths& paths, bool grouped, const IAbortCheck* abo
         return;
     if (!grouped) {
         paths.insert(paths.end(), placeholders.begin(), placeholders.end());
-        SimplifyPolygons(paths, pftPositive);
+        simplify(paths, abortCheck);
         return;
     }
     // The outlines of a union do not overlap, so only those whose box meets a placeholder's can change:
@@ -743,7 +762,7 @@ void bridgeHorizontalOverlaps(Paths& paths, bool grouped, const IAbortCheck* abo
         (hit ? affected : kept).push_back(std::move(path));
     }
     throwIfAborted(abortCheck);
-    unite(affected);
+    unite(affected, abortCheck);
     ClipperHelper::splitAtRepeatedPoints(affected);
     paths = std::move(kept);
     paths.insert(paths.end(), std::make_move_iterator(affected.begin()), std::make_move_iterator(affected.end()));
@@ -827,8 +846,8 @@ QList<GPolygon> ClipperHelper::mergeAndSimplifyPolygons(const QList<GPolygon>& p
         for (const size_t member : batchMembers)
             batch.push_back(std::move(paths[member]));
         batchMembers.clear();
-        SimplifyPolygons(batch, pftPositive);
-        bridgeHorizontalOverlaps(batch, false);
+        simplify(batch, abortCheck);
+        bridgeHorizontalOverlaps(batch, false, abortCheck);
         result.insert(result.end(), batch.begin(), batch.end());
         batch.clear();
         batchVertices = 0;

@@ -63,6 +63,12 @@ public:
     // Every coordinate to the nearest whole pixel, halves away from zero.
     static void roundToScaleFactor(Paths& paths);
     static int vertexCount(const Paths& paths);
+
+    // Clipper calls on fewer vertices than this end within milliseconds and run where they are made;
+    // those on more run through callStoppable, so that a stop need not wait for Clipper to return.
+    static constexpr int kStoppableVertices = 20000;
+    // The check a Clipper call on these paths runs under (callStoppable): none for a short call.
+    static const IAbortCheck* checkForLongCall(const Paths& paths, const IAbortCheck* abortCheck);
     static void makeClockwise(Path& path);
 
     // ---- Offsets (arc tolerance 0.25, closed polygons) and booleans (fill rule positive).

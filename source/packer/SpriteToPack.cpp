@@ -5,10 +5,12 @@
 
 #include "geometry/ClipperHelper.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace vx {
@@ -16,6 +18,12 @@ namespace vx {
 namespace {
 
 constexpr double kSquareJoinMiterLimit = 2.0;
+// Sprites of at least this many vertices find their deep points band by band (deepPointsByBands).
+constexpr int kBandedDeepPointsVertices = 20000;
+// Erosions of at least this many outline vertices times pixels of radius go in stages (erodedPaths),
+// the first of this many pixels.
+constexpr double kStagedErosionVertexPixels = 1.0e6;
+constexpr double kFirstStagePixels = 4.0;
 
 quint64 outlineHash(const ClipperLib::Paths& paths)
 {
@@ -126,6 +134,181 @@ void scoringHulls(const ClipperLib::Paths& paths, ClipperLib::Path& hull, Clippe
 // Paths of a sprite below which the tests of a position take them all.
 constexpr std::size_t kIndexedPaths = 64;
 
+// The eight directions deep points are taken along: the least x, y, x + y and x - y, then the
+// greatest. A direction's reach of a point is what its extreme point has least of.
+constexpr int kDirections = 8;
+
+ClipperLib::cInt reach(int direction, const ClipperLib::IntPoint& p)
+{
+    const ClipperLib::cInt values[] = {p.X, p.Y, p.X + p.Y, p.X - p.Y};
+    return direction < 4 ? values[direction] : -values[direction - 4];
+}
+
+// The least reach of any point of the box.
+ClipperLib::cInt leastReach(int direction, const ClipperLib::IntRect& box)
+{
+    ClipperLib::cInt least = reach(direction, {box.left, box.top});
+    for (const ClipperLib::IntPoint corner :
+         {ClipperLib::IntPoint(box.right, box.top), ClipperLib::IntPoint(box.right, box.bottom),
+          ClipperLib::IntPoint(box.left, box.bottom)})
+        least = std::min(least, reach(direction, corner));
+    return least;
+}
+
+// The vertex of the paths of least reach in the direction, the first met where several are, unless
+// `extreme` already has less or as little.
+void keepLeast(int direction, const ClipperLib::Paths& paths, std::optional<ClipperLib::IntPoint>& extreme)
+{
+    for (const ClipperLib::Path& path : paths) {
+        for (const ClipperLib::IntPoint& p : path) {
+            if (!extreme || reach(direction, p) < reach(direction, *extreme))
+                extreme = p;
+        }
+    }
+}
+
+// Opposite extremes next to each other: their moved blocks overlap least, so an empty intersection
+// shows early. A vertex extreme in two directions is taken once.
+SpriteToPack::Path orderedExtremes(const std::optional<ClipperLib::IntPoint> (&extremes)[kDirections])
+{
+    SpriteToPack::Path points;
+    for (int d : {0, 4, 1, 5, 2, 6, 3, 7}) {
+        const std::optional<ClipperLib::IntPoint>& p = extremes[d];
+        if (p && std::find(points.begin(), points.end(), *p) == points.end())
+            points.push_back(*p);
+    }
+    return points;
+}
+
+// The paths eroded by the radius in one Clipper call, which a stop need not wait for when it is long.
+ClipperLib::Paths erodedOnce(ClipperLib::Paths paths, double radius, const IAbortCheck* abortCheck)
+{
+    const IAbortCheck* longCall = ClipperHelper::checkForLongCall(paths, abortCheck);
+    return callStoppable(longCall, [paths = std::move(paths), radius] {
+        ClipperLib::Paths eroded;
+        PackerHelper::erode(paths, radius, eroded);
+        return eroded;
+    });
+}
+
+// The paths eroded by the radius. An erosion far wider than the outline's detail (a sprite hundreds of
+// pixels deep with a fringe of narrow teeth) puts an arc of hundreds of vertices on every notch, each
+// crossing those of hundreds of neighbours; eroding by a disk is eroding by smaller disks whose radii
+// add up to its own, so such an erosion goes in stages of growing radius, each on an outline the last
+// one smoothed. Every stage's chords may leave it a little too large, so the stages erode that much
+// more in all.
+ClipperLib::Paths erodedPaths(ClipperLib::Paths paths, double radius, const IAbortCheck* abortCheck)
+{
+    const double pixels = radius / double(ClipperHelper::kPixelScale);
+    if (pixels < 2.0 * kFirstStagePixels
+        || double(ClipperHelper::vertexCount(paths)) * pixels < kStagedErosionVertexPixels)
+        return erodedOnce(std::move(paths), radius, abortCheck);
+    std::vector<double> stages;
+    for (double done = 0.0; done < radius;) {
+        const double stage = std::min(std::max(done, kFirstStagePixels * ClipperHelper::kPixelScale), radius - done);
+        stages.push_back(stage);
+        done += stage;
+    }
+    stages.back() += double(stages.size()) * (PackerHelper::kErosionArcTolerance + 1.0);
+    for (const double stage : stages) {
+        paths = erodedOnce(std::move(paths), stage, abortCheck);
+        throwIfAborted(abortCheck);
+        if (paths.empty())
+            break;
+    }
+    return paths;
+}
+
+// The extreme vertices of the paths eroded by the clearance (of the paths themselves for a clearance
+// of zero or less), the first one met where several are.
+SpriteToPack::Path deepPointsOfErosion(const ClipperLib::Paths& paths, double clearance, const IAbortCheck* abortCheck)
+{
+    const ClipperLib::Paths eroded = clearance > 0.0 ? erodedPaths(paths, clearance, abortCheck) : paths;
+    throwIfAborted(abortCheck);
+    std::optional<ClipperLib::IntPoint> extremes[kDirections];
+    for (int d = 0; d < kDirections; ++d)
+        keepLeast(d, eroded, extremes[d]);
+    return orderedExtremes(extremes);
+}
+
+// The part of the box whose reach in the direction is at most `limit`: the box cut by a straight line
+// across it, clockwise.
+ClipperLib::Path boxUpToReach(int direction, ClipperLib::cInt limit, const ClipperLib::IntRect& box)
+{
+    const ClipperLib::Path corners = {
+        {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
+    ClipperLib::Path part;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const ClipperLib::IntPoint& a = corners[i];
+        const ClipperLib::IntPoint& b = corners[(i + 1) % corners.size()];
+        const double overA = double(reach(direction, a) - limit);
+        const double overB = double(reach(direction, b) - limit);
+        if (overA <= 0.0)
+            part.push_back(a);
+        if ((overA < 0.0 && overB > 0.0) || (overA > 0.0 && overB < 0.0)) {
+            const double t = overA / (overA - overB);
+            part.emplace_back(a.X + ClipperLib::cInt(std::llround(t * double(b.X - a.X))),
+                              a.Y + ClipperLib::cInt(std::llround(t * double(b.Y - a.Y))));
+        }
+    }
+    ClipperHelper::makeClockwise(part);
+    return part;
+}
+
+// The deep points of a sprite of many vertices, each found by eroding only the part of the sprite
+// within a band along its extreme: Clipper's offset of a whole lattice of holes meets every hole of a
+// row on each scan line, while a band along an edge holds few of them. A point of the band's erosion
+// is as deep in the sprite as in the band. The band's own cut erodes too, so a point found within
+// `margin` of the cut may not be the sprite's extreme: the band then grows fourfold, up to the whole
+// sprite, whose erosion is made once for all directions that reach it.
+SpriteToPack::Path deepPointsByBands(const ClipperLib::Paths& paths, double clearance, const IAbortCheck* abortCheck)
+{
+    const ClipperLib::IntRect all = PackerHelper::unitBounds(paths);
+    const ClipperLib::IntRect box{all.left - 1, all.top - 1, all.right + 1, all.bottom + 1};
+    std::vector<ClipperLib::IntRect> boxes;
+    boxes.reserve(paths.size());
+    for (const ClipperLib::Path& path : paths)
+        boxes.push_back(PackerHelper::unitBounds(path));
+    // Round joins keep the erosion of the cut within the clearance of it; the rest is room for rounding.
+    const ClipperLib::cInt margin = ClipperLib::cInt(std::ceil(2.0 * clearance))
+                                    + 2 * ClipperLib::cInt(ClipperHelper::kPixelScale);
+
+    std::optional<ClipperLib::Paths> whole;
+    std::optional<ClipperLib::IntPoint> extremes[kDirections];
+    for (int d = 0; d < kDirections; ++d) {
+        const ClipperLib::cInt least = leastReach(d, box);
+        const ClipperLib::cInt most = -leastReach(d < 4 ? d + 4 : d - 4, box);
+        for (ClipperLib::cInt width = 4 * margin;; width *= 4) {
+            throwIfAborted(abortCheck);
+            const ClipperLib::cInt limit = least + width;
+            if (limit >= most) {
+                if (!whole)
+                    whole = erodedPaths(paths, clearance, abortCheck);
+                keepLeast(d, *whole, extremes[d]);
+                break;
+            }
+            ClipperLib::Paths reaching;
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                if (leastReach(d, boxes[i]) <= limit)
+                    reaching.push_back(paths[i]);
+            }
+            const IAbortCheck* longCall = ClipperHelper::checkForLongCall(reaching, abortCheck);
+            ClipperLib::Paths band = callStoppable(
+                longCall, [reaching = std::move(reaching), cut = boxUpToReach(d, limit, box)] {
+                    ClipperLib::Paths part;
+                    ClipperHelper::calculatePathIntersection(reaching, ClipperLib::Paths{cut}, part);
+                    return part;
+                });
+            std::optional<ClipperLib::IntPoint> found;
+            keepLeast(d, erodedPaths(std::move(band), clearance, abortCheck), found);
+            if (found && reach(d, *found) <= limit - margin) {
+                extremes[d] = found;
+                break;
+            }
+        }
+    }
+    return orderedExtremes(extremes);
+}
 } // namespace
 
 PathBoxes::PathBoxes(const ClipperLib::Paths& paths)
@@ -265,37 +448,12 @@ const SpriteToPack::Path& SpriteToPack::deepPoints(double clearance, const IAbor
     if (mDeepPointsReady && mDeepPointsClearance == clearance)
         return mDeepPoints;
     throwIfAborted(abortCheck);
-    Paths eroded;
-    if (clearance > 0.0)
-        PackerHelper::erode(mPaths, clearance, eroded);
-    else
-        eroded = mPaths;
-    throwIfAborted(abortCheck);
+    Path points = clearance > 0.0 && ClipperHelper::vertexCount(mPaths) >= kBandedDeepPointsVertices
+                      ? deepPointsByBands(mPaths, clearance, abortCheck)
+                      : deepPointsOfErosion(mPaths, clearance, abortCheck);
     mDeepPointsReady = true;
     mDeepPointsClearance = clearance;
-    mDeepPoints.clear();
-    // The extreme vertices along x, y and both diagonals, each way.
-    constexpr int kDirections = 8;
-    const auto reach = [](int direction, const ClipperLib::IntPoint& p) {
-        const ClipperLib::cInt values[] = {p.X, p.Y, p.X + p.Y, p.X - p.Y};
-        return direction < 4 ? values[direction] : -values[direction - 4];
-    };
-    const ClipperLib::IntPoint* extremes[kDirections] = {};
-    for (const Path& path : eroded) {
-        for (const ClipperLib::IntPoint& p : path) {
-            for (int d = 0; d < kDirections; ++d) {
-                if (!extremes[d] || reach(d, p) < reach(d, *extremes[d]))
-                    extremes[d] = &p;
-            }
-        }
-    }
-    // Opposite extremes next to each other: their moved blocks overlap least, so an empty intersection
-    // shows early.
-    for (int d : {0, 4, 1, 5, 2, 6, 3, 7}) {
-        const ClipperLib::IntPoint* p = extremes[d];
-        if (p && std::find(mDeepPoints.begin(), mDeepPoints.end(), *p) == mDeepPoints.end())
-            mDeepPoints.push_back(*p);
-    }
+    mDeepPoints = std::move(points);
     return mDeepPoints;
 }
 

@@ -100,9 +100,9 @@ public:
     double inscribedRadius() const;
     // Points of the sprite (its own frame) at least `clearance` units inside it: the extreme vertices
     // along x, y and both diagonals of its erosion by that much (of the sprite itself for a clearance of
-    // zero or less). Kept for the clearance last asked for; empty when nothing is that deep. The abort
-    // check (may be null) is asked before and after the erosion, which takes a good part of a second for
-    // a sprite of thousands of holes; once it answers, AbortedError ends it and nothing is kept.
+    // zero or less). Kept for the clearance last asked for; empty when nothing is that deep. A sprite of
+    // many vertices erodes only bands along its extremes. The abort check (may be null) is asked
+    // throughout, also while Clipper erodes; once it answers, AbortedError ends it and nothing is kept.
     const Path& deepPoints(double clearance, const IAbortCheck* abortCheck = nullptr) const;
 
     // Extrusion steps: a square outside each corner of the source image that an outline reaches, so

@@ -519,6 +519,70 @@ TEST(SpriteToPack, DeepPointsLieAtTheirClearanceInsideTheSpriteAndTurnWithIt)
     EXPECT_EQ(turned.inscribedRadius(), sprite.inscribedRadius());
 }
 
+// Two sprites whose whole erosion costs Clipper far more than the parts that hold their deep points:
+// a plate of thousands of small holes (eroded band by band along its edges) and a square with a fringe
+// of narrow teeth, eroded hundreds of pixels deep (in stages). Either way the erosion of the square
+// body is that square shrunk by the clearance, so its extremes are known: the deep points reach them and
+// keep the clearance from every outline.
+TEST(SpriteToPack, DeepPointsOfALargeSpriteReachTheExtremesOfItsErosion)
+{
+    struct Case
+    {
+        const char* name;
+        TestSprite source;
+        QRect body;
+        double clearancePixels;
+        double tolerance; // units the extremes may fall short by
+    };
+    // 100 x 50 holes of 2 x 2 pixels, 20 pixels in from the edges of a 1040 x 540 plate.
+    QList<GPolygon> holes;
+    for (int row = 0; row < 50; ++row) {
+        for (int column = 0; column < 100; ++column)
+            holes.append(squarePolygon(20 + 10 * column, 20 + 10 * row, 2).reversed());
+    }
+    const GPolygon plate{{0, 0}, {1040, 0}, {1040, 540}, {0, 540}};
+    // 800 teeth one pixel wide and 20 high along the top of a 1600 x 1600 square.
+    GPolygon comb;
+    for (int tooth = 0; tooth < 800; ++tooth)
+        comb << QPoint(2 * tooth, 20) << QPoint(2 * tooth, 0) << QPoint(2 * tooth + 1, 0) << QPoint(2 * tooth + 1, 20);
+    comb << QPoint(1600, 20) << QPoint(1600, 1620) << QPoint(0, 1620);
+    const Case cases[] = {
+        {"plate of holes",
+         TestSprite(ShapeList({ShapeWithHoles(plate, holes, QSize(2048, 2048))}), QRect(0, 0, 1040, 540)),
+         QRect(0, 0, 1040, 540), 2.0, 4.0},
+        {"fringed square",
+         TestSprite(ShapeList({ShapeWithHoles(comb, {}, QSize(2048, 2048))}), QRect(0, 0, 1600, 1620)),
+         QRect(0, 20, 1600, 1600), 400.0, 0.1 * kUnit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpriteToPack sprite(&c.source);
+        ASSERT_GE(ClipperHelper::vertexCount(sprite.pathsRef()), 3200);
+        const double clearance = c.clearancePixels * kUnit;
+        const Path& points = sprite.deepPoints(clearance);
+        ASSERT_FALSE(points.empty());
+        for (const IntPoint& p : points) {
+            EXPECT_EQ(ClipperLib::PointInPolygon(p, sprite.pathsRef().front()), 1);
+            for (const Path& path : sprite.pathsRef())
+                EXPECT_GE(PackerHelper::distanceToOutline(p, path), clearance - 2.0);
+        }
+        // Least x, y, x + y and x - y of the points, then the greatest, against the shrunk body's.
+        const double left = (c.body.left() + c.clearancePixels) * kUnit;
+        const double top = (c.body.top() + c.clearancePixels) * kUnit;
+        const double right = (c.body.left() + c.body.width() - c.clearancePixels) * kUnit;
+        const double bottom = (c.body.top() + c.body.height() - c.clearancePixels) * kUnit;
+        const double extremes[] = {left, top, left + top, left - bottom, right, bottom, right + bottom, right - top};
+        for (int d = 0; d < 8; ++d) {
+            double best = d < 4 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+            for (const IntPoint& p : points) {
+                const double values[] = {double(p.X), double(p.Y), double(p.X + p.Y), double(p.X - p.Y)};
+                best = d < 4 ? std::min(best, values[d % 4]) : std::max(best, values[d % 4]);
+            }
+            EXPECT_NEAR(best, extremes[d], c.tolerance) << "direction " << d;
+        }
+    }
+}
+
 TEST(SpriteToPack, EachOutlineKeepsItsOwnInscribedRadiusWhenCopiesAskAgain)
 {
     // Radii are kept by outline across working copies: copies of the same outline share one, and

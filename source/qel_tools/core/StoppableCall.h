@@ -1,0 +1,84 @@
+#pragma once
+
+#include "qel_tools/core/IAbortCheck.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+namespace vx {
+
+// Milliseconds between two questions to the abort check while a stoppable call runs.
+constexpr int kStoppableCallAskMs = 10;
+
+// Runs one long call that cannot ask for the stop itself (a single call into a geometry library) so
+// that a stop still ends the wait for it at once: the work runs on a thread of its own while this
+// thread asks the check every few milliseconds. When the check answers, AbortedError is thrown here
+// and the work is left to end on its thread, which then drops its result. So the work must own all it
+// reads and writes: it captures copies or shared pointers, never references to the caller's locals.
+// Without a check, or where no thread can be started, the work runs here; its result, or what it
+// threw, comes back as if it had.
+template <typename Work>
+auto callStoppable(const IAbortCheck* abortCheck, Work work) -> std::invoke_result_t<Work&>
+{
+    using Result = std::invoke_result_t<Work&>;
+    static_assert(!std::is_void_v<Result> && !std::is_reference_v<Result>, "the work returns what it made");
+    throwIfAborted(abortCheck);
+    if (!abortCheck)
+        return work();
+
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::optional<Result> result;
+        std::exception_ptr error;
+    };
+    const auto shared = std::make_shared<Shared>();
+    auto owned = std::make_shared<Work>(std::move(work));
+    std::thread thread;
+    try {
+        thread = std::thread([shared, owned] {
+            std::optional<Result> result;
+            std::exception_ptr error;
+            try {
+                result.emplace((*owned)());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->result = std::move(result);
+            shared->error = error;
+            shared->done = true;
+            shared->ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (the process is at its limit): the work runs here, unstoppable.
+        return (*owned)();
+    }
+
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    while (!shared->ended.wait_for(lock, std::chrono::milliseconds(kStoppableCallAskMs),
+                                   [&shared] { return shared->done; })) {
+        if (abortCheck->shouldAbort() != 0) {
+            lock.unlock();
+            thread.detach();
+            throw AbortedError();
+        }
+    }
+    lock.unlock();
+    thread.join();
+    if (shared->error)
+        std::rethrow_exception(shared->error);
+    return std::move(*shared->result);
+}
+
+} // namespace vx
