@@ -14,6 +14,11 @@
 // merged shapes and the vertices of their outlines.
 //
 //   pack_phase_bench --run LAYOUT N   one run, printing "prepare-ms pack-ms shapes-ms maxrss-kB holes vertices"
+//   pack_phase_bench --gaps MS LAYOUT N
+//       one run whose work asks a stop check that never answers, printing where a thread asked it after
+//       more than MS milliseconds without (the longest a stop would wait there): the stacks of the two
+//       questions, as "file+offset" lines (addr2line -f -C -e FILE OFFSET names them). A pool thread's
+//       first question after it was idle is reported too.
 
 #include "../common/OverlapLayouts.h"
 #include "SceneFakes.h"
@@ -21,17 +26,22 @@
 #include "packing_model/PackerInput.h"
 #include "packing_model/PolygonSet.h"
 #include "packing_model/ShapesToPackTogether.h"
+#include "qel_tools/core/IAbortCheck.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,7 +53,64 @@ namespace {
 
 constexpr int kMeshDistance = 8;
 
-int runOne(const OverlapLayout& layout, int count)
+// A stop check that never answers and reports the gaps between the questions of each thread.
+class GapReporter : public IAbortCheck
+{
+public:
+    explicit GapReporter(int thresholdMs)
+        : mThreshold(std::chrono::milliseconds(thresholdMs))
+    {
+    }
+    int shouldAbort() const override
+    {
+        using Clock = std::chrono::steady_clock;
+        thread_local Clock::time_point last = Clock::now();
+        thread_local Frames lastFrames;
+        const Clock::time_point now = Clock::now();
+        const Clock::duration gap = now - last;
+        Frames frames;
+        frames.depth = backtrace(frames.at, kDepth);
+        if (gap > mThreshold)
+            report(std::chrono::duration_cast<std::chrono::milliseconds>(gap).count(), lastFrames, frames);
+        last = Clock::now();
+        lastFrames = frames;
+        return 0;
+    }
+
+private:
+    static constexpr int kDepth = 40;
+    struct Frames
+    {
+        void* at[kDepth] = {};
+        int depth = 0;
+    };
+
+    static void print(const char* title, const Frames& frames)
+    {
+        std::fprintf(stderr, "%s\n", title);
+        for (int i = 1; i < frames.depth; ++i) {
+            Dl_info info{};
+            if (dladdr(frames.at[i], &info) != 0 && info.dli_fname) {
+                std::fprintf(
+                    stderr, "  %s+0x%lx\n", info.dli_fname,
+                    static_cast<unsigned long>(static_cast<char*>(frames.at[i]) - static_cast<char*>(info.dli_fbase)));
+            }
+        }
+    }
+
+    static void report(long long ms, const Frames& from, const Frames& to)
+    {
+        static std::mutex mutex;
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::fprintf(stderr, "gap %lld ms\n", ms);
+        print("from", from);
+        print("to", to);
+    }
+
+    std::chrono::steady_clock::duration mThreshold;
+};
+
+int runOne(const OverlapLayout& layout, int count, const IAbortCheck* abortCheck = nullptr)
 {
     const overlaplayouts::LayoutSet set = layout.set(count);
     const QSize textureSize(set.texturePixels, set.texturePixels);
@@ -56,7 +123,7 @@ int runOne(const OverlapLayout& layout, int count)
     }
     QElapsedTimer timer;
     timer.start();
-    grouping.mergePolygonsToShapes();
+    grouping.mergePolygonsToShapes({}, abortCheck);
     const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
     const double prepareMs = double(timer.nsecsElapsed()) / 1e6;
 
@@ -65,10 +132,11 @@ int runOne(const OverlapLayout& layout, int count)
     timer.restart();
     const PolygonSetPtr polygons = grouping.polygonSet(textures);
     for (int i = 0; i < polygons->shapeCount(); ++i)
-        polygons->pixelShape(i, textureSize);
+        polygons->pixelShape(i, textureSize, abortCheck);
     const double shapesMs = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
     ShapePacker packer(std::max(2048, 2 * set.texturePixels), kMeshDistance);
+    packer.setAbortCheck(abortCheck);
     const QList<PackedTextureSet> sheets = packer.packShapes(PackerGroupsView(list));
     const double packMs = shapesMs + double(timer.nsecsElapsed()) / 1e6;
 
@@ -130,6 +198,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 4 && args.at(0) == QLatin1String("--gaps")) {
+        const std::optional<QList<Run>> run = runsAsked({args.at(2) + QLatin1Char(':') + args.at(3)});
+        const GapReporter gaps(args.at(1).toInt());
+        return run ? runOne(*run->first().first, run->first().second, &gaps) : 2;
+    }
     if (args.size() == 3 && args.at(0) == QLatin1String("--run")) {
         const std::optional<QList<Run>> run = runsAsked({args.at(1) + QLatin1Char(':') + args.at(2)});
         return run ? runOne(*run->first().first, run->first().second) : 2;

@@ -66,7 +66,7 @@ public:
 
     // Clipper calls on fewer vertices than this end within milliseconds and run where they are made;
     // those on more run through callStoppable, so that a stop need not wait for Clipper to return.
-    static constexpr int kStoppableVertices = 20000;
+    static constexpr int kStoppableVertices = 2000;
     // The check a Clipper call on these paths runs under (callStoppable): none for a short call.
     static const IAbortCheck* checkForLongCall(const Paths& paths, const IAbortCheck* abortCheck);
     static void makeClockwise(Path& path);

@@ -2,10 +2,12 @@
 
 #include "shapes/PolygonsToShapes.h"
 
+#include "geometry/ClipperHelper.h"
 #include "geometry/OutlineTracer.h"
 #include "geometry/ShapeOptimizer.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -119,31 +121,60 @@ QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect) 
     return mask;
 }
 
+namespace {
+
+// The anti-aliased mask of a shape and the outlines traced from it: one part, parts bridged into one,
+// or none.
+struct TracedMask
+{
+    QImage mask;
+    QRect rect;
+    QList<ShapeWithHoles> shapes;
+};
+
+TracedMask drawAndTrace(const PolyShape& shape, const QSize& textureSize)
+{
+    TracedMask traced;
+    traced.mask = shape.drawMask(textureSize, false, traced.rect);
+    if (!traced.mask.isNull())
+        traced.shapes = traceMask(traced.mask);
+    if (traced.shapes.size() > 1) {
+        GDebug(WARN, "PolyShape") << "merging shapes with sub-pixel distance";
+        traced.mask = shape.drawMask(textureSize, true, traced.rect);
+        traced.shapes = traceMask(traced.mask);
+        if (traced.shapes.size() > 1) {
+            // Every part's texels are cut into the atlas and its polygons move with the shape, so
+            // no part may be dropped.
+            bridgeParts(traced.mask, traced.shapes);
+            traced.shapes = traceMask(traced.mask);
+        }
+    }
+    return traced;
+}
+
+// Shapes of fewer pixels and vertices than these are drawn and traced within milliseconds; larger ones
+// are drawn and traced where a stop need not wait for them (callStoppable).
+constexpr double kStoppablePixels = double(1 << 20);
+
+} // namespace
+
 ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level, const IAbortCheck* abortCheck) const
 {
     throwIfAborted(abortCheck);
-    QRect rect;
-    QImage mask = drawMask(textureSize, false, rect);
-    QList<ShapeWithHoles> shapes;
-    if (!mask.isNull()) {
-        throwIfAborted(abortCheck);
-        shapes = traceMask(mask);
-    }
-
-    if (shapes.size() > 1) {
-        GDebug(WARN, "PolyShape") << "merging shapes with sub-pixel distance";
-        throwIfAborted(abortCheck);
-        mask = drawMask(textureSize, true, rect);
-        throwIfAborted(abortCheck);
-        shapes = traceMask(mask);
-        if (shapes.size() > 1) {
-            // Every part's texels are cut into the atlas and its polygons move with the shape, so
-            // no part may be dropped.
-            throwIfAborted(abortCheck);
-            bridgeParts(mask, shapes);
-            shapes = traceMask(mask);
-        }
-    }
+    const double scale = double(PolygonsToShapes::integerScaleFactor());
+    const QRect box = mShape.polygon().boundingRect();
+    const double pixels = double(box.width()) * textureSize.width() / scale * double(box.height())
+                          * textureSize.height() / scale;
+    qsizetype vertices = mShape.polygon().size();
+    for (const GPolygon& hole : mShape.holeList())
+        vertices += hole.size();
+    const bool large = pixels >= kStoppablePixels || vertices >= ClipperHelper::kStoppableVertices;
+    const TracedMask traced = callStoppable(large ? abortCheck : nullptr,
+                                            [shape = *this, textureSize] { return drawAndTrace(shape, textureSize); });
+    throwIfAborted(abortCheck);
+    const QImage& mask = traced.mask;
+    const QRect& rect = traced.rect;
+    const QList<ShapeWithHoles>& shapes = traced.shapes;
 
     if (shapes.isEmpty()) {
         // Too small to reach the anti-aliasing threshold of any pixel: the pixel it lies in.

@@ -475,10 +475,7 @@ TEST(PolyMerger, AStopAnsweredToAnyQuestionEndsTheMerge)
         StopAtQuestion never(0);
         EXPECT_FALSE(PolyMerger::run(faces, kTexel, &never).isEmpty());
         ASSERT_GT(never.questions(), 20);
-        for (const int question : {1, never.questions() / 2, never.questions()}) {
-            StopAtQuestion check(question);
-            EXPECT_THROW(PolyMerger::run(faces, kTexel, &check), AbortedError) << question;
-            EXPECT_EQ(check.questions(), question);
-        }
+        expectEachStopEndsTheWork({1, never.questions() / 2, never.questions()},
+                                  [&faces](const IAbortCheck* check) { PolyMerger::run(faces, kTexel, check); });
     }
 }

@@ -196,10 +196,7 @@ TEST(PolyShape, AStopAnsweredToAnyQuestionEndsThePixelShapeOfALattice)
     EXPECT_EQ(checked.holeList(), unchecked.holeList());
     ASSERT_EQ(unchecked.holeList().size(), kCells * kCells);
     ASSERT_GT(never.questions(), 4);
-    for (int k = 1; k <= 4; ++k) {
-        const int question = never.questions() * k / 4;
-        StopAtQuestion check(question);
-        EXPECT_THROW(lattice.pixelShape(kOneToOne, 10, &check), AbortedError) << question;
-        EXPECT_EQ(check.questions(), question);
-    }
+    const int n = never.questions();
+    expectEachStopEndsTheWork({n / 4, n / 2, 3 * n / 4, n},
+                              [&lattice](const IAbortCheck* check) { lattice.pixelShape(kOneToOne, 10, check); });
 }

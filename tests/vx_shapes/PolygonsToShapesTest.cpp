@@ -232,11 +232,9 @@ TEST(PolygonsToShapes, AStopAnsweredToAnyQuestionEndsAMergeOfOverlappingFaces)
         StopAtQuestion never(0);
         EXPECT_FALSE(PolygonsToShapes().merge(pointers, pixelSize, &never).isEmpty());
         ASSERT_GT(never.questions(), 4);
-        for (int k = 1; k <= 4; ++k) {
-            const int question = never.questions() * k / 4;
-            StopAtQuestion check(question);
-            EXPECT_THROW(PolygonsToShapes().merge(pointers, pixelSize, &check), AbortedError) << question;
-            EXPECT_EQ(check.questions(), question);
-        }
+        const int n = never.questions();
+        expectEachStopEndsTheWork({n / 4, n / 2, 3 * n / 4, n}, [&](const IAbortCheck* check) {
+            PolygonsToShapes().merge(pointers, pixelSize, check);
+        });
     }
 }
