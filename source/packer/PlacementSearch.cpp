@@ -6,6 +6,7 @@
 #include "geometry/ClipperHelper.h"
 #include "geometry/Coordinates.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <algorithm>
 #include <atomic>
@@ -204,7 +205,7 @@ SpriteVariants::SpriteVariants(const SpriteToPack* sprite, bool allowRotation, c
 {
     throwIfAborted(abortCheck);
     // Computed before the copies are made, which take it over.
-    sprite->inscribedRadius();
+    sprite->inscribedRadius(abortCheck);
     throwIfAborted(abortCheck);
     sprites.append(sprite);
     if (allowRotation) {
@@ -215,9 +216,11 @@ SpriteVariants::SpriteVariants(const SpriteToPack* sprite, bool allowRotation, c
     }
     probe = probeRadius(sprite);
     const Path& deep = sprite->deepPoints(probe + kDiskTestMargin, abortCheck);
-    const Path raster = pixelCentres(sprite->pathsRef());
+    const Path raster = callStoppable(ClipperHelper::checkForLongCall(sprite->pathsRef(), abortCheck),
+                                      [paths = sprite->pathsRef()] { return pixelCentres(paths); });
     Paths turned;
     for (const SpriteToPack* variant : std::as_const(sprites)) {
+        throwIfAborted(abortCheck);
         PackerHelper::rotatePaths(Paths{deep, raster}, variant->rotationAngle(), turned);
         deepPoints.append(turned[0]);
         rasterCells.append(CellRaster::pointCells(turned[1], CellRaster::kCellUnits));

@@ -50,21 +50,22 @@ quint64 outlineHash(const ClipperLib::Paths& paths)
 class InscribedRadii
 {
 public:
-    double radius(const ClipperLib::Paths& paths, quint64 key)
+    std::optional<double> find(const ClipperLib::Paths& paths, quint64 key)
     {
-        {
-            const std::lock_guard<std::mutex> locked(mLock);
-            const auto found = mEntries.find(key);
-            if (found != mEntries.end() && found->second.paths == paths)
-                return found->second.radius;
-        }
-        const double radius = PackerHelper::inscribedRadius(paths);
+        const std::lock_guard<std::mutex> locked(mLock);
+        const auto found = mEntries.find(key);
+        if (found != mEntries.end() && found->second.paths == paths)
+            return found->second.radius;
+        return std::nullopt;
+    }
+
+    void keep(const ClipperLib::Paths& paths, quint64 key, double radius)
+    {
         const std::lock_guard<std::mutex> locked(mLock);
         // Bounded: a long-running program packs many models; starting over costs one search per outline.
         if (mEntries.size() >= kMaxEntries)
             mEntries.clear();
         mEntries[key] = Entry{paths, radius};
-        return radius;
     }
 
 private:
@@ -436,10 +437,21 @@ bool SpriteToPack::sameOutline(const SpriteToPack& other) const
            && mRotationAngle == other.mRotationAngle && mPaths == other.mPaths;
 }
 
-double SpriteToPack::inscribedRadius() const
+double SpriteToPack::inscribedRadius(const IAbortCheck* abortCheck) const
 {
-    if (mInscribedRadius < 0.0)
-        mInscribedRadius = inscribedRadii().radius(mPaths, mOutlineKey);
+    if (mInscribedRadius >= 0.0)
+        return mInscribedRadius;
+    InscribedRadii& radii = inscribedRadii();
+    if (const std::optional<double> known = radii.find(mPaths, mOutlineKey)) {
+        mInscribedRadius = *known;
+        return mInscribedRadius;
+    }
+    // The search erodes the whole outline again and again: for a sprite of many vertices it runs where a
+    // stop need not wait for it.
+    const IAbortCheck* longCall = ClipperHelper::checkForLongCall(mPaths, abortCheck);
+    const double radius = callStoppable(longCall, [paths = mPaths] { return PackerHelper::inscribedRadius(paths); });
+    radii.keep(mPaths, mOutlineKey, radius);
+    mInscribedRadius = radius;
     return mInscribedRadius;
 }
 

@@ -97,7 +97,8 @@ public:
     bool sameOutline(const SpriteToPack& other) const;
     // Units; a disk of this radius fits inside the sprite (PackerHelper::inscribedRadius), the same in
     // every turn. Computed on first use, or taken over from an earlier copy of the same outline.
-    double inscribedRadius() const;
+    // The abort check (may be null) ends a long search with AbortedError, and nothing is kept.
+    double inscribedRadius(const IAbortCheck* abortCheck = nullptr) const;
     // Points of the sprite (its own frame) at least `clearance` units inside it: the extreme vertices
     // along x, y and both diagonals of its erosion by that much (of the sprite itself for a clearance of
     // zero or less). Kept for the clearance last asked for; empty when nothing is that deep. A sprite of

@@ -130,6 +130,7 @@ struct TracedMask
     QImage mask;
     QRect rect;
     QList<ShapeWithHoles> shapes;
+    bool tracedApart = false;
 };
 
 TracedMask drawAndTrace(const PolyShape& shape, const QSize& textureSize)
@@ -138,8 +139,8 @@ TracedMask drawAndTrace(const PolyShape& shape, const QSize& textureSize)
     traced.mask = shape.drawMask(textureSize, false, traced.rect);
     if (!traced.mask.isNull())
         traced.shapes = traceMask(traced.mask);
-    if (traced.shapes.size() > 1) {
-        GDebug(WARN, "PolyShape") << "merging shapes with sub-pixel distance";
+    traced.tracedApart = traced.shapes.size() > 1;
+    if (traced.tracedApart) {
         traced.mask = shape.drawMask(textureSize, true, traced.rect);
         traced.shapes = traceMask(traced.mask);
         if (traced.shapes.size() > 1) {
@@ -169,9 +170,13 @@ ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level, const 
     for (const GPolygon& hole : mShape.holeList())
         vertices += hole.size();
     const bool large = pixels >= kStoppablePixels || vertices >= ClipperHelper::kStoppableVertices;
-    const TracedMask traced = callStoppable(large ? abortCheck : nullptr,
-                                            [shape = *this, textureSize] { return drawAndTrace(shape, textureSize); });
+    // The outline alone: the work may outlive this call, and the polygon lists point into the models.
+    const TracedMask traced = callStoppable(large ? abortCheck : nullptr, [shape = PolyShape(mShape, {}), textureSize] {
+        return drawAndTrace(shape, textureSize);
+    });
     throwIfAborted(abortCheck);
+    if (traced.tracedApart)
+        GDebug(WARN, "PolyShape") << "merging shapes with sub-pixel distance";
     const QImage& mask = traced.mask;
     const QRect& rect = traced.rect;
     const QList<ShapeWithHoles>& shapes = traced.shapes;
