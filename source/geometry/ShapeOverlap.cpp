@@ -5,6 +5,11 @@
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/StoppableCall.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace vx {
 
 namespace {
@@ -33,6 +38,101 @@ ClipperHelper::Paths outlinePaths(const QList<ShapeWithHoles>& shapes)
     return paths;
 }
 
+// The union of the outlines and their closing by `pixels`, clipped to the image, in one Clipper run.
+QList<ShapeWithHoles> closedAtOnce(const ClipperHelper::Paths& paths, int pixels, const QSize& imageSize)
+{
+    ClipperLib::ClipperOffset offset(2.0, 0.25);
+    offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+    ClipperHelper::Paths grown;
+    offset.Execute(grown, double(pixels) * ClipperHelper::kPixelScale);
+    offset.Clear();
+    offset.AddPaths(grown, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+    ClipperHelper::Paths shrunk;
+    offset.Execute(shrunk, -double(pixels) * ClipperHelper::kPixelScale);
+
+    Clipper clipper;
+    clipper.AddPath(imageRect(imageSize), ClipperLib::ptClip, true);
+    clipper.AddPaths(shrunk, ClipperLib::ptSubject, true);
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperHelper::PolyTree tree;
+    clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    return ClipperHelper::polyTreeToShapeList(tree, imageSize);
+}
+
+// Holes (given as outer polygons) as the closing of their shape leaves them: each opened by `pixels`
+// (shrunk, then grown back) and cut back to itself, as the closing's union with the shape cuts it.
+ClipperHelper::Paths openedHoles(const ClipperHelper::Paths& holes, int pixels)
+{
+    ClipperHelper::Paths opened = holes;
+    if (pixels > 0) {
+        ClipperLib::ClipperOffset offset(2.0, 0.25);
+        offset.AddPaths(holes, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+        ClipperHelper::Paths shrunk;
+        offset.Execute(shrunk, -double(pixels) * ClipperHelper::kPixelScale);
+        offset.Clear();
+        offset.AddPaths(shrunk, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+        offset.Execute(opened, double(pixels) * ClipperHelper::kPixelScale);
+    }
+    Clipper clipper;
+    clipper.AddPaths(opened, ClipperLib::ptSubject, true);
+    clipper.AddPaths(holes, ClipperLib::ptClip, true);
+    ClipperHelper::Paths result;
+    clipper.Execute(ClipperLib::ctIntersection, result, ClipperLib::pftPositive, ClipperLib::pftPositive);
+    return result;
+}
+
+// Holes opened in one Clipper run: taken in the order of their left edges, so that a scan line of the
+// run meets a few of them, not a whole row.
+constexpr qsizetype kHolesPerRun = 256;
+
+// The closing of one shape of many holes, hole by hole. The region outside a shape falls apart into
+// the outside of its outer polygon and its holes, and a disk inside the region lies inside one of
+// them: so closing the shape is closing its outer polygon alone and opening each hole on its own. One
+// Clipper run over the whole shape would meet every hole of a row on each scan line. Empty where this
+// does not hold: the outer polygon reaches beyond the image or closes into more than one shape, or an
+// opened hole would hold an island.
+std::optional<QList<ShapeWithHoles>> closedApart(const ShapeWithHoles& shape, int pixels, const IAbortCheck* abortCheck)
+{
+    const QSize imageSize = shape.imageSize();
+    const QRect bounds = shape.polygon().boundingRect();
+    if (bounds.left() < 0 || bounds.top() < 0 || bounds.right() > imageSize.width()
+        || bounds.bottom() > imageSize.height())
+        return std::nullopt;
+    throwIfAborted(abortCheck);
+    ClipperHelper::Paths outer(1);
+    ClipperHelper::polygon2Path(shape.polygon(), outer.front(), ClipperHelper::kPixelScale);
+    const IAbortCheck* longCall = ClipperHelper::checkForLongCall(outer, abortCheck);
+    const QList<ShapeWithHoles> closed = callStoppable(
+        longCall, [outer = std::move(outer), pixels, imageSize] { return closedAtOnce(outer, pixels, imageSize); });
+    if (closed.size() != 1)
+        return std::nullopt;
+
+    const QList<GPolygon>& holes = shape.holeList();
+    std::vector<std::pair<int, qsizetype>> byLeft;
+    byLeft.reserve(std::size_t(holes.size()));
+    for (qsizetype i = 0; i < holes.size(); ++i)
+        byLeft.emplace_back(holes.at(i).boundingRect().left(), i);
+    std::sort(byLeft.begin(), byLeft.end());
+    // The holes the closing of the outer polygon made lie outside it, apart from the shape's own.
+    QList<GPolygon> opened = closed.first().holeList();
+    opened.reserve(opened.size() + holes.size());
+    for (std::size_t first = 0; first < byLeft.size(); first += std::size_t(kHolesPerRun)) {
+        throwIfAborted(abortCheck);
+        const std::size_t end = std::min(byLeft.size(), first + std::size_t(kHolesPerRun));
+        ClipperHelper::Paths run(end - first);
+        for (std::size_t k = first; k < end; ++k) {
+            ClipperHelper::polygon2Path(holes.at(byLeft[k].second), run[k - first], ClipperHelper::kPixelScale);
+            ClipperLib::ReversePath(run[k - first]);
+        }
+        for (ClipperHelper::Path& path : openedHoles(run, pixels)) {
+            if (!ClipperLib::Orientation(path))
+                return std::nullopt;
+            ClipperLib::ReversePath(path);
+            opened.append(ClipperHelper::path2Polygon(path, ClipperHelper::kPixelScale));
+        }
+    }
+    return QList<ShapeWithHoles>{ShapeWithHoles(closed.first().polygon(), opened, imageSize)};
+}
 } // namespace
 
 void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes, const IAbortCheck* abortCheck)
@@ -80,6 +180,17 @@ void ShapeOverlap::merge(QList<ShapeWithHoles>& shapes, const IAbortCheck* abort
 
 void ShapeOverlap::blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels, const IAbortCheck* abortCheck)
 {
+    if (shapes.size() == 1 && shapes.first().holeList().size() >= kHolesClosedApart) {
+        if (std::optional<QList<ShapeWithHoles>> closed = closedApart(shapes.first(), pixels, abortCheck)) {
+            shapes = std::move(*closed);
+            return;
+        }
+    }
+    blowUpAndShrinkAtOnce(shapes, pixels, abortCheck);
+}
+
+void ShapeOverlap::blowUpAndShrinkAtOnce(QList<ShapeWithHoles>& shapes, int pixels, const IAbortCheck* abortCheck)
+{
     if (shapes.isEmpty())
         return;
     const QSize imageSize = shapes.first().imageSize();
@@ -88,24 +199,8 @@ void ShapeOverlap::blowUpAndShrink(QList<ShapeWithHoles>& shapes, int pixels, co
     // One offset and one intersection of the whole outline, each a single call into Clipper: a large
     // one runs where a stop need not wait for it.
     const IAbortCheck* longCall = ClipperHelper::checkForLongCall(paths, abortCheck);
-    shapes = callStoppable(longCall, [paths = std::move(paths), pixels, imageSize] {
-        ClipperLib::ClipperOffset offset(2.0, 0.25);
-        offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
-        ClipperHelper::Paths grown;
-        offset.Execute(grown, double(pixels) * ClipperHelper::kPixelScale);
-        offset.Clear();
-        offset.AddPaths(grown, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
-        ClipperHelper::Paths shrunk;
-        offset.Execute(shrunk, -double(pixels) * ClipperHelper::kPixelScale);
-
-        Clipper clipper;
-        clipper.AddPath(imageRect(imageSize), ClipperLib::ptClip, true);
-        clipper.AddPaths(shrunk, ClipperLib::ptSubject, true);
-        clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-        ClipperHelper::PolyTree tree;
-        clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
-        return ClipperHelper::polyTreeToShapeList(tree, imageSize);
-    });
+    shapes = callStoppable(
+        longCall, [paths = std::move(paths), pixels, imageSize] { return closedAtOnce(paths, pixels, imageSize); });
 }
 
 } // namespace vx

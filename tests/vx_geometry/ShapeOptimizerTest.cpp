@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <utility>
 
 using namespace vx;
 
@@ -81,6 +83,66 @@ TEST(ShapeOverlap, ClosingBridgesGapsOfTwiceItsDistance)
     ShapeOptimizer high{ShapeList(apart)};
     high.reduceAndMerge(16);
     EXPECT_EQ(high.optimizedShapes().size(), 1);
+}
+
+// A traced plate of 400 holes of assorted shapes: closed hole by hole, it is what one Clipper run over
+// the whole outline makes of it, outline for outline, at every closing distance. The holes include ones
+// a closing fills, one it splits at its neck, ones touching at a corner and ones at the plate's edge.
+TEST(ShapeOverlap, AShapeOfManyHolesClosesHoleByHoleAsInOneRun)
+{
+    struct Box
+    {
+        int x, y, w, h;
+    };
+    const QList<QList<Box>> cellHoles = {
+        {{2, 2, 1, 1}},
+        {{1, 1, 2, 2}},
+        {{1, 2, 6, 1}},
+        {{1, 1, 5, 5}},
+        {{1, 1, 2, 5}, {3, 4, 3, 2}},               // an L
+        {{1, 1, 3, 3}, {4, 2, 1, 1}, {5, 1, 3, 3}}, // a dumbbell with a one-pixel neck
+        {{1, 1, 2, 2}, {3, 3, 2, 2}},               // two squares touching at a corner
+        {{0, 3, 3, 3}},                             // open to the next cell
+        {{2, 1, 4, 6}},
+    };
+    constexpr int kCell = 10;
+    constexpr int kCells = 20;
+    QImage mask(kCell * kCells + 4, kCell * kCells + 4, QImage::Format_Alpha8);
+    mask.fill(0xff);
+    for (int cy = 0; cy < kCells; ++cy) {
+        for (int cx = 0; cx < kCells; ++cx) {
+            for (const Box& box : cellHoles.at((cy * kCells + cx) % cellHoles.size())) {
+                for (int y = box.y; y < box.y + box.h; ++y) {
+                    for (int x = box.x; x < box.x + box.w; ++x)
+                        mask.scanLine(2 + cy * kCell + y)[2 + cx * kCell + x] = 0;
+                }
+            }
+        }
+    }
+    OutlineTracer tracer;
+    const QList<ShapeWithHoles> traced = tracer.trace(mask, 0, 0);
+    ASSERT_EQ(traced.size(), 1);
+    ASSERT_GE(traced.first().holeList().size(), ShapeOverlap::kHolesClosedApart);
+    // Outlines from their top-left points, holes in the order of theirs.
+    const auto canonical = [](QList<ShapeWithHoles> shapes) {
+        for (ShapeWithHoles& shape : shapes) {
+            shape.sortPolygons();
+            QList<GPolygon> holes = shape.holeList();
+            std::sort(holes.begin(), holes.end(), [](const GPolygon& a, const GPolygon& b) {
+                return std::make_pair(a.first().y(), a.first().x()) < std::make_pair(b.first().y(), b.first().x());
+            });
+            shape = ShapeWithHoles(shape.polygon(), holes, shape.imageSize());
+        }
+        return dump(shapes);
+    };
+    for (const int pixels : {0, 1, 2}) {
+        SCOPED_TRACE(pixels);
+        QList<ShapeWithHoles> apart = traced;
+        ShapeOverlap::blowUpAndShrink(apart, pixels);
+        QList<ShapeWithHoles> atOnce = traced;
+        ShapeOverlap::blowUpAndShrinkAtOnce(atOnce, pixels);
+        EXPECT_EQ(canonical(apart), canonical(atOnce));
+    }
 }
 
 TEST(ShapeOptimizer, StopsAfterThePassThatGainsNothing)
