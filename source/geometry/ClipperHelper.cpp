@@ -891,6 +891,8 @@ ClipperHelper::Paths ClipperHelper::placeholdersForHorizontalOverlaps(const Path
 {
     std::vector<HorizEdge> edges;
     for (size_t k = 0; k < paths.size(); ++k) {
+        if (k % kConvertedPerCheck == 0)
+            throwIfAborted(abortCheck);
         const Path& path = paths[k];
         const size_t n = path.size();
         for (size_t i = 0; i < n; ++i) {

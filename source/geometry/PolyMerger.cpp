@@ -173,6 +173,8 @@ std::vector<QPoint> pointsOfSeveralPolygons(const QList<GPolygon>& polygons, con
         total += polygon.size();
     all.reserve(size_t(total));
     for (qsizetype i = 0; i < polygons.size(); ++i) {
+        if (i % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
         for (const QPoint& p : polygons.at(i))
             all.emplace_back(p, int(i));
     }

@@ -140,7 +140,7 @@ constexpr int kGrowth = 2;
 class GrownShape
 {
 public:
-    explicit GrownShape(const ShapeWithHoles& shape)
+    GrownShape(const ShapeWithHoles& shape, const IAbortCheck* abortCheck)
     {
         if (shape.vertexCount() <= PolygonsToShapes::kOffsetVertices) {
             const ShapeWithHoles grown = ClipperHelper::offsetShape(shape, kGrowth, 2);
@@ -150,6 +150,7 @@ public:
         }
         mRect = shape.polygon().boundingRect().adjusted(-kGrowth, -kGrowth, kGrowth, kGrowth);
         mOuter.emplace(shape.polygon());
+        throwIfAborted(abortCheck);
         mHoles = shape.holeList();
         mHoleLookup.emplace(boundingRects(mHoles));
     }
@@ -303,7 +304,7 @@ QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& 
                                                           const QList<PolygonList*>& polygonLists,
                                                           const IAbortCheck* abortCheck)
 {
-    const GrownShape grown(shape);
+    const GrownShape grown(shape, abortCheck);
     throwIfAborted(abortCheck);
     const QRect& shapeRect = grown.rect();
     if (mListGridLists != mListRects.size()) {
