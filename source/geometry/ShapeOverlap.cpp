@@ -38,21 +38,28 @@ ClipperHelper::Paths outlinePaths(const QList<ShapeWithHoles>& shapes)
     return paths;
 }
 
-// The union of the outlines and their closing by `pixels`, clipped to the image, in one Clipper run.
-QList<ShapeWithHoles> closedAtOnce(const ClipperHelper::Paths& paths, int pixels, const QSize& imageSize)
+// The paths offset by `first` pixels, then the result by `second`, with square joins: grown and shrunk
+// back, a closing; shrunk and grown back, an opening.
+ClipperHelper::Paths offsetTwice(const ClipperHelper::Paths& paths, int first, int second)
 {
     ClipperLib::ClipperOffset offset(2.0, 0.25);
     offset.AddPaths(paths, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
-    ClipperHelper::Paths grown;
-    offset.Execute(grown, double(pixels) * ClipperHelper::kPixelScale);
+    ClipperHelper::Paths once;
+    offset.Execute(once, double(first) * ClipperHelper::kPixelScale);
     offset.Clear();
-    offset.AddPaths(grown, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
-    ClipperHelper::Paths shrunk;
-    offset.Execute(shrunk, -double(pixels) * ClipperHelper::kPixelScale);
+    offset.AddPaths(once, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
+    ClipperHelper::Paths twice;
+    offset.Execute(twice, double(second) * ClipperHelper::kPixelScale);
+    return twice;
+}
 
+// The union of the outlines and their closing by `pixels`, clipped to the image, in one Clipper run.
+QList<ShapeWithHoles> closedAtOnce(const ClipperHelper::Paths& paths, int pixels, const QSize& imageSize)
+{
+    const ClipperHelper::Paths closed = offsetTwice(paths, pixels, -pixels);
     Clipper clipper;
     clipper.AddPath(imageRect(imageSize), ClipperLib::ptClip, true);
-    clipper.AddPaths(shrunk, ClipperLib::ptSubject, true);
+    clipper.AddPaths(closed, ClipperLib::ptSubject, true);
     clipper.AddPaths(paths, ClipperLib::ptSubject, true);
     ClipperHelper::PolyTree tree;
     clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
@@ -63,16 +70,7 @@ QList<ShapeWithHoles> closedAtOnce(const ClipperHelper::Paths& paths, int pixels
 // (shrunk, then grown back) and cut back to itself, as the closing's union with the shape cuts it.
 ClipperHelper::Paths openedHoles(const ClipperHelper::Paths& holes, int pixels)
 {
-    ClipperHelper::Paths opened = holes;
-    if (pixels > 0) {
-        ClipperLib::ClipperOffset offset(2.0, 0.25);
-        offset.AddPaths(holes, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
-        ClipperHelper::Paths shrunk;
-        offset.Execute(shrunk, -double(pixels) * ClipperHelper::kPixelScale);
-        offset.Clear();
-        offset.AddPaths(shrunk, ClipperLib::jtSquare, ClipperLib::etClosedPolygon);
-        offset.Execute(opened, double(pixels) * ClipperHelper::kPixelScale);
-    }
+    const ClipperHelper::Paths opened = pixels > 0 ? offsetTwice(holes, -pixels, pixels) : holes;
     Clipper clipper;
     clipper.AddPaths(opened, ClipperLib::ptSubject, true);
     clipper.AddPaths(holes, ClipperLib::ptClip, true);

@@ -73,6 +73,40 @@ void bridgeParts(QImage& mask, const QList<ShapeWithHoles>& parts)
     }
 }
 
+// The anti-aliased mask of a shape and the outlines traced from it: one part, parts bridged into one,
+// or none.
+struct TracedMask
+{
+    QImage mask;
+    QRect rect;
+    QList<ShapeWithHoles> shapes;
+    bool tracedApart = false;
+};
+
+TracedMask drawAndTrace(const PolyShape& shape, const QSize& textureSize)
+{
+    TracedMask traced;
+    traced.mask = shape.drawMask(textureSize, false, traced.rect);
+    if (!traced.mask.isNull())
+        traced.shapes = traceMask(traced.mask);
+    traced.tracedApart = traced.shapes.size() > 1;
+    if (traced.tracedApart) {
+        traced.mask = shape.drawMask(textureSize, true, traced.rect);
+        traced.shapes = traceMask(traced.mask);
+        if (traced.shapes.size() > 1) {
+            // Every part's texels are cut into the atlas and its polygons move with the shape, so
+            // no part may be dropped.
+            bridgeParts(traced.mask, traced.shapes);
+            traced.shapes = traceMask(traced.mask);
+        }
+    }
+    return traced;
+}
+
+// Shapes of fewer pixels and vertices than these are drawn and traced within milliseconds; larger ones
+// are drawn and traced where a stop need not wait for them (callStoppable).
+constexpr double kStoppablePixels = double(1 << 20);
+
 } // namespace
 
 QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect) const
@@ -121,44 +155,6 @@ QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect) 
     return mask;
 }
 
-namespace {
-
-// The anti-aliased mask of a shape and the outlines traced from it: one part, parts bridged into one,
-// or none.
-struct TracedMask
-{
-    QImage mask;
-    QRect rect;
-    QList<ShapeWithHoles> shapes;
-    bool tracedApart = false;
-};
-
-TracedMask drawAndTrace(const PolyShape& shape, const QSize& textureSize)
-{
-    TracedMask traced;
-    traced.mask = shape.drawMask(textureSize, false, traced.rect);
-    if (!traced.mask.isNull())
-        traced.shapes = traceMask(traced.mask);
-    traced.tracedApart = traced.shapes.size() > 1;
-    if (traced.tracedApart) {
-        traced.mask = shape.drawMask(textureSize, true, traced.rect);
-        traced.shapes = traceMask(traced.mask);
-        if (traced.shapes.size() > 1) {
-            // Every part's texels are cut into the atlas and its polygons move with the shape, so
-            // no part may be dropped.
-            bridgeParts(traced.mask, traced.shapes);
-            traced.shapes = traceMask(traced.mask);
-        }
-    }
-    return traced;
-}
-
-// Shapes of fewer pixels and vertices than these are drawn and traced within milliseconds; larger ones
-// are drawn and traced where a stop need not wait for them (callStoppable).
-constexpr double kStoppablePixels = double(1 << 20);
-
-} // namespace
-
 ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level, const IAbortCheck* abortCheck) const
 {
     throwIfAborted(abortCheck);
@@ -166,10 +162,7 @@ ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level, const 
     const QRect box = mShape.polygon().boundingRect();
     const double pixels = double(box.width()) * textureSize.width() / scale * double(box.height())
                           * textureSize.height() / scale;
-    qsizetype vertices = mShape.polygon().size();
-    for (const GPolygon& hole : mShape.holeList())
-        vertices += hole.size();
-    const bool large = pixels >= kStoppablePixels || vertices >= ClipperHelper::kStoppableVertices;
+    const bool large = pixels >= kStoppablePixels || mShape.vertexCount() >= ClipperHelper::kStoppableVertices;
     // The outline alone: the work may outlive this call, and the polygon lists point into the models.
     const TracedMask traced = callStoppable(large ? abortCheck : nullptr, [shape = PolyShape(mShape, {}), textureSize] {
         return drawAndTrace(shape, textureSize);
