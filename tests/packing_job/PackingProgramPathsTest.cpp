@@ -754,3 +754,56 @@ TEST(PackingProgram, ATextureNamedAsAFolderIsSaidAsTheKernelSaysIt)
             << run.err.toStdString();
     }
 }
+
+// Regression: a project saved into a folder not there yet stored every model reached through a link, and the
+// output folder, by its whole name: after the tree moved the project's model was "File not found", and a copy
+// of the tree packed the original's model. Saved into new folders (below the tree, below a link, beside a
+// link's target), each stored name is the one a save into the made folder stores, and the tree moved and
+// then copied packs its own model into its own output folder.
+TEST(PackingProgram, AProjectSavedIntoAFolderNotThereYetSurvivesTheTreeMovingAndBeingCopied)
+{
+    QTemporaryDir temp;
+    const QString t = temp.path() + QLatin1Char('/');
+    for (const QString& project : {QStringLiteral("new/sub/p.vx3d"), QStringLiteral("plink/new/p.vx3d"),
+                                   QStringLiteral("plink/../n2/sub/p.vx3d")}) {
+        SCOPED_TRACE(project.toStdString());
+        ASSERT_TRUE(QDir(t + QStringLiteral("T")).removeRecursively());
+        ASSERT_TRUE(QDir(t + QStringLiteral("M")).removeRecursively());
+        ASSERT_TRUE(QDir(t + QStringLiteral("C")).removeRecursively());
+        placeCubeNaming(t + QStringLiteral("T/real/pdir/sub"), "tex.png");
+        paintTexture(t + QStringLiteral("T/real/pdir/sub/tex.png"), qRgb(0, 255, 0));
+        ASSERT_TRUE(QFile::link(QStringLiteral("real/pdir"), t + QStringLiteral("T/plink")));
+        const QString saved = QStringLiteral("T/") + project;
+        const QStringList packing{QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("-o"),
+                                  QStringLiteral("T/out")};
+        const ProgramRun run = runProgram(
+            packing + QStringList{QStringLiteral("--save-project"), saved, QStringLiteral("T/plink/sub/cube.fbx")},
+            temp.path());
+        ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        // The same save into the folder now made.
+        const QByteArray stored = contentsOf(t + saved);
+        const ProgramRun reference = runProgram(
+            packing + QStringList{QStringLiteral("--save-project"), saved, QStringLiteral("T/plink/sub/cube.fbx")},
+            temp.path());
+        ASSERT_EQ(reference.exitCode, 0) << reference.out.toStdString() << reference.err.toStdString();
+        EXPECT_EQ(stored.toStdString(), contentsOf(t + saved).toStdString());
+        EXPECT_FALSE(stored.contains(QFile::encodeName(temp.path()))) << stored.toStdString();
+
+        // Moved, then copied with its links as they are: each packs its own model into its own output folder.
+        ASSERT_TRUE(QDir().rename(t + QStringLiteral("T"), t + QStringLiteral("M")));
+        ASSERT_TRUE(QDir(t + QStringLiteral("M/out")).removeRecursively());
+        const QString moved = QStringLiteral("M/") + project;
+        const ProgramRun movedRun = runProgram({moved}, temp.path());
+        ASSERT_EQ(movedRun.exitCode, 0) << movedRun.out.toStdString() << movedRun.err.toStdString();
+        EXPECT_EQ(colourPacked(t + QStringLiteral("M/out")), QStringLiteral("green"));
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"),
+                                    {QStringLiteral("-a"), t + QStringLiteral("M"), t + QStringLiteral("C")}),
+                  0);
+        ASSERT_TRUE(QDir(t + QStringLiteral("C/out")).removeRecursively());
+        paintTexture(t + QStringLiteral("C/real/pdir/sub/tex.png"), qRgb(255, 0, 0));
+        const ProgramRun copiedRun = runProgram({QStringLiteral("C/") + project}, temp.path());
+        ASSERT_EQ(copiedRun.exitCode, 0) << copiedRun.out.toStdString() << copiedRun.err.toStdString();
+        EXPECT_EQ(colourPacked(t + QStringLiteral("C/out")), QStringLiteral("red"));
+        EXPECT_EQ(colourPacked(t + QStringLiteral("M/out")), QStringLiteral("green"));
+    }
+}

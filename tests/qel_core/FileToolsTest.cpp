@@ -137,6 +137,23 @@ TEST_F(FileToolsTest, WriteAllIntoReadOnlyFolderFailsAndCreatesNothing)
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+// Regression: the folders still to be made were made by QDir::mkpath, which drops "link/.." by text and made
+// them beside the link, and the file then failed to be written where the kernel takes its name. They are made
+// where the kernel goes, and a write that fails after making them leaves none behind.
+TEST_F(FileToolsTest, WriteAllMakesItsFoldersWhereTheKernelGoesAndRemovesThemWhenItFails)
+{
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("real/deep"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/deep"), path(QStringLiteral("lnk"))));
+    FileTools::writeAll(path(QStringLiteral("lnk/../new/sub/out.bin")), "data", FileTools::Binary);
+    EXPECT_EQ(contentOf(path(QStringLiteral("real/new/sub/out.bin"))), QByteArray("data"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
+
+    const QString tooLong = path(QStringLiteral("lnk/../made/sub/")) + QString(300, QLatin1Char('n'));
+    const QString text = errorText([&] { FileTools::writeAll(tooLong, "x", FileTools::Binary); });
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(tooLong))) << qPrintable(text);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("real/made"))));
+}
+
 TEST_F(FileToolsTest, FoldersAreNeitherReadNorReplaced)
 {
     put(path(QStringLiteral("plain")));

@@ -388,3 +388,75 @@ TEST(KernelPath, DotDotAfterAFolderThatMayNotBeSearchedIsTheKernelsToRefuse)
         ASSERT_EQ(::rmdir(QFile::encodeName(nox).constData()), 0);
     }
 }
+
+// Regression: from a folder still to be made, names were compared by the places they lead to, and past the
+// missing step the walk follows no link, so that every name going down a link was stored whole (and broke
+// when the tree moved). For every folder below one that is there (through links, "..", a link outside the
+// tree and one to the root) and each file or place to be made beside, below and through links, the name
+// asked before the folder is made is the one asked once it is, and joined to the made folder it opens the file.
+TEST(KernelPath, ANameFromAFolderStillToBeMadeIsTheOneTheMadeFolderGives)
+{
+    const LinkedFolders f;
+    const QString t = f.top;
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("/T/real/deep/pdir/sub")));
+    makeFile(QFile::encodeName(t + QStringLiteral("/T/real/deep/pdir/pm.fbx")));
+    makeFile(QFile::encodeName(t + QStringLiteral("/T/real/deep/pdir/sub/m.fbx")));
+    const QStringList there{
+        QString(),
+        QStringLiteral("/plain"),
+        QStringLiteral("/lnk"),
+        QStringLiteral("/lnk/.."),
+        QStringLiteral("/T"),
+        QStringLiteral("/T/plink"),
+        QStringLiteral("/T/plink/sub"),
+        QStringLiteral("/T/plink/.."),
+        QStringLiteral("/T/alink"),
+        QStringLiteral("/T/home/T/plink"),
+        QStringLiteral("/T/real"),
+        QStringLiteral("/r") + t + QStringLiteral("/T/plink"),
+    };
+    const QStringList toMake{QStringLiteral("new"), QStringLiteral("new/sub"), QStringLiteral("n/sub/deeper")};
+    const QStringList files{
+        QStringLiteral("/m.fbx"),
+        QStringLiteral("/other/m.fbx"),
+        QStringLiteral("/lnk/../m.fbx"),
+        QStringLiteral("/T/plink/pm.fbx"),
+        QStringLiteral("/T/plink/sub/m.fbx"),
+        QStringLiteral("/T/real/deep/pdir/pm.fbx"),
+        QStringLiteral("/T/alink/mE.fbx"),
+        QStringLiteral("/T/home/mH.fbx"),
+        QStringLiteral("/T/plink/out"),
+        QStringLiteral("/T/plink/../out"),
+        QStringLiteral("/plain"),
+        QStringLiteral("/T"),
+    };
+    for (const QString& base : there) {
+        for (const QString& tail : toMake) {
+            const QString folder = t + base + QLatin1Char('/') + tail;
+            const QString first = t + base + QLatin1Char('/') + tail.section(QLatin1Char('/'), 0, 0);
+            QStringList paths;
+            for (const QString& file : files)
+                paths.append(t + file);
+            // Places still to be made themselves: in the folder, beside its first step, and the folders.
+            paths << folder + QStringLiteral("/out") << first + QStringLiteral("/../x.fbx") << first << folder
+                  << KernelPath::folderOf(folder) + QStringLiteral("/y");
+            QStringList before;
+            for (const QString& path : paths)
+                before.append(KernelPath::relative(folder, path));
+            ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+            for (qsizetype i = 0; i < paths.size(); ++i) {
+                SCOPED_TRACE((folder + QStringLiteral(" -> ") + paths.at(i)).toStdString());
+                const QString after = KernelPath::relative(folder, paths.at(i));
+                EXPECT_EQ(before.at(i).toStdString(), after.toStdString());
+                EXPECT_FALSE(after.startsWith(QLatin1Char('/')));
+                const auto opened = kernelOpens(paths.at(i));
+                if (opened.second == 0) {
+                    EXPECT_EQ(kernelOpens(folder + QLatin1Char('/') + after), opened);
+                }
+            }
+            // Removed again from the deepest step up, through the links as made.
+            for (QString made = folder; made != KernelPath::folderOf(first); made = KernelPath::folderOf(made))
+                ASSERT_EQ(::rmdir(QFile::encodeName(made).constData()), 0) << made.toStdString();
+        }
+    }
+}

@@ -233,31 +233,44 @@ QByteArray FileTools::readAll(const QString& path, OpenMode mode)
 
 void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode mode)
 {
+    // The folders still to be made are made step by step where the kernel takes their names (QDir::mkpath
+    // cleans "link/.." away and makes them beside the link); a write that fails leaves none of them behind.
     // A failed creation shows up as a failed open below, with the system's reason.
-    const QString folder = KernelPath::folderOf(path);
-    if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
-
-    refuseUnwritableTarget(path);
-
-    QSaveFile file(path);
-    if (!file.open(withTextFlag(QIODevice::WriteOnly, mode)))
-        throw writeError(path, file.errorString());
-    // The explicit flush matters: data smaller than the write buffer only reaches the disk in
-    // commit(), and commit() does not notice when that last flush fails (a full disk), so it would
-    // rename a cut-off file over the good one.
-    errno = 0;
-    if (file.write(data) != data.size() || !file.flush()) {
-        // Qt reports a short write (a full disk, a file size limit) as "Unknown error": the system's
-        // reason is the failed write's errno.
-        const int error = errno;
-        const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
-        file.cancelWriting();
-        throw writeError(path, reason);
+    QStringList made;
+    for (const QString& folder : KernelPath::foldersToMake(KernelPath::folderOf(path))) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
+            break;
+        made.prepend(folder);
     }
-    // commit() syncs and renames; until it succeeds the previous file is untouched.
-    if (!file.commit())
-        throw writeError(path, file.errorString());
+    try {
+        refuseUnwritableTarget(path);
+
+        // QSaveFile makes its temporary file in the folder its name gives cleaned ("link/.." dropped by
+        // text): it is handed the same file named without "..", as the kernel goes the steps.
+        const bool climbs = path.split(QLatin1Char('/')).contains(QLatin1String(".."));
+        QSaveFile file(climbs ? KernelPath::resolved(path) : path);
+        if (!file.open(withTextFlag(QIODevice::WriteOnly, mode)))
+            throw writeError(path, file.errorString());
+        // The explicit flush matters: data smaller than the write buffer only reaches the disk in
+        // commit(), and commit() does not notice when that last flush fails (a full disk), so it would
+        // rename a cut-off file over the good one.
+        errno = 0;
+        if (file.write(data) != data.size() || !file.flush()) {
+            // Qt reports a short write (a full disk, a file size limit) as "Unknown error": the system's
+            // reason is the failed write's errno.
+            const int error = errno;
+            const QString reason = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString();
+            file.cancelWriting();
+            throw writeError(path, reason);
+        }
+        // commit() syncs and renames; until it succeeds the previous file is untouched.
+        if (!file.commit())
+            throw writeError(path, file.errorString());
+    } catch (...) {
+        for (const QString& folder : std::as_const(made))
+            ::rmdir(QFile::encodeName(folder).constData());
+        throw;
+    }
 }
 
 void FileTools::copyFile(const QString& source, const QString& target)

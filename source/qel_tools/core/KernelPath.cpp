@@ -544,23 +544,75 @@ QString KernelPath::physical(const QString& path)
     return comparable(Walk(QFile::encodeName(path)).reached());
 }
 
-QString KernelPath::relative(const QString& folder, const QString& path)
+namespace {
+
+// A folder as the kernel finds it: there (or refused: the kernel is asked about it), else the nearest folder
+// above it that is there and the names below that still to be made. `made` is empty where the steps still
+// to be made are not plain names a save makes as folders (a ".." or a link that leads nowhere among them).
+struct FolderToMake
+{
+    bool there = true;
+    QString made;
+    QStringList missing;
+};
+
+FolderToMake folderToMake(const QString& folder)
+{
+    FolderToMake result;
+    QString at = KernelPath::tidy(folder);
+    for (;;) {
+        const QByteArray name = QFile::encodeName(at);
+        struct stat info
+        {
+        };
+        if (::stat(name.constData(), &info) == 0 || errno != ENOENT) {
+            if (!result.missing.isEmpty())
+                result.made = at;
+            return result;
+        }
+        result.there = false;
+        const QString last = at.mid(at.lastIndexOf(QLatin1Char('/')) + 1);
+        if (last.isEmpty() || last == QLatin1String(".") || last == kUp || ::lstat(name.constData(), &info) == 0) {
+            result.missing.clear();
+            return result;
+        }
+        result.missing.prepend(last);
+        at = KernelPath::folderOf(at);
+    }
+}
+
+// The name `fromMade` (relative, from the folder that is there) taken from the folder `missing` below it:
+// the steps that go down the folders still to be made are left out, the rest of those folders climbed.
+QString climbedFrom(const QStringList& missing, const QString& fromMade)
+{
+    QStringList down = fromMade == QLatin1String(".") ? QStringList() : fromMade.split(QLatin1Char('/'));
+    qsizetype shared = 0;
+    while (shared < missing.size() && shared < down.size() && down.at(shared) == missing.at(shared))
+        ++shared;
+    down.remove(0, shared);
+    const qsizetype climbs = missing.size() - shared;
+    // A folder above is named as the made folder names it (QDir::relativeFilePath's "../" steps).
+    if (down.isEmpty())
+        return climbs == 0 ? QStringLiteral(".") : QStringLiteral("../").repeated(climbs);
+    QStringList names(climbs, kUp);
+    names.append(down);
+    return names.join(QLatin1Char('/'));
+}
+
+QString relativeFrom(const QString& folder, const QString& path, bool folderMade)
 {
     const QByteArray target = QFile::encodeName(path);
     // A name is stored only where the system takes it joined to the folder, and so joined opens the file. A
     // folder still to be made has nothing to ask the kernel: there the places the names lead to are compared.
-    struct stat info
-    {
-    };
-    const bool folderMade = ::stat(QFile::encodeName(folder).constData(), &info) == 0 || errno != ENOENT;
     const auto reaches = [&](const QString& name) {
         const QString stored = folder + QLatin1Char('/') + name;
-        if (name.isEmpty() || !whyTooLong(stored).isEmpty())
+        if (name.isEmpty() || !KernelPath::whyTooLong(stored).isEmpty())
             return false;
-        return folderMade ? sameFile(QFile::encodeName(stored), target) : physical(stored) == physical(path);
+        return folderMade ? sameFile(QFile::encodeName(stored), target)
+                          : KernelPath::physical(stored) == KernelPath::physical(path);
     };
-    const QString from = resolved(folder);
-    const QString to = resolved(path);
+    const QString from = KernelPath::resolved(folder);
+    const QString to = KernelPath::resolved(path);
     if (!to.split(QLatin1Char('/')).contains(kUp) && !from.split(QLatin1Char('/')).contains(kUp)) {
         const QString lexical = QDir(from).relativeFilePath(to);
         const int climbs = climbsOf(lexical);
@@ -570,19 +622,53 @@ QString KernelPath::relative(const QString& folder, const QString& path)
             cut = from.lastIndexOf(QLatin1Char('/'), cut - 1);
         const QString common = cut <= 0 ? QStringLiteral("/") : from.left(cut);
         const QString climbed = from + QStringLiteral("/..").repeated(climbs);
-        if ((climbs == 0 || physical(climbed) == physical(common)) && reaches(lexical))
+        if ((climbs == 0 || KernelPath::physical(climbed) == KernelPath::physical(common)) && reaches(lexical))
             return lexical;
     }
     // The steps up are taken from where the folder's links lead; the steps down keep the names of the file's
     // own name from the nearest place they reach: resolved, else as given (a name that resolved is longer
     // than the system takes may be short as given).
     const QList<QByteArray> start = placeOf(QFile::encodeName(from));
-    for (const QString& name : {to, tidy(path)}) {
+    for (const QString& name : {to, KernelPath::tidy(path)}) {
         const QString climbed = climbedName(start, QFile::encodeName(name));
         if (reaches(climbed))
             return climbed;
     }
     return path; // no name from the folder reaches it: the whole name, as given
+}
+
+} // namespace
+
+QString KernelPath::relative(const QString& folder, const QString& path)
+{
+    // A folder still to be made holds no link below the nearest folder that is there: once made, a name from
+    // it is a name from that folder with the steps still to be made climbed first (or, where the name goes
+    // down them, left out). So it is the name a save into the made folder stores, and it holds when the tree
+    // moves; comparing places from a folder not there would not see the links the name goes down.
+    const FolderToMake toMake = folderToMake(folder);
+    if (!toMake.there && !toMake.made.isEmpty()) {
+        const QString fromMade = relativeFrom(toMake.made, path, true);
+        if (!fromMade.isEmpty() && !fromMade.startsWith(QLatin1Char('/'))) {
+            const QString name = climbedFrom(toMake.missing, fromMade);
+            if (whyTooLong(folder + QLatin1Char('/') + name).isEmpty())
+                return name;
+        }
+    }
+    return relativeFrom(folder, path, toMake.there);
+}
+
+QStringList KernelPath::foldersToMake(const QString& folder)
+{
+    const FolderToMake toMake = folderToMake(folder);
+    QStringList folders;
+    if (toMake.made.isEmpty())
+        return folders;
+    QString at = toMake.made == QLatin1String("/") ? QString() : toMake.made;
+    for (const QString& name : toMake.missing) {
+        at += QLatin1Char('/') + name;
+        folders.append(at);
+    }
+    return folders;
 }
 
 QString KernelPath::whyRefused(const QString& path)

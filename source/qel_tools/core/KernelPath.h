@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <cerrno>
 
 namespace vx {
 
@@ -50,6 +53,15 @@ public:
     // tried resolved, then as given (a short name may resolve to one longer than the system takes); where
     // none holds, `path` itself comes back.
     static QString relative(const QString& folder, const QString& path);
+    // The folders a save into `folder` (absolute) makes, from the top down, each named from the nearest
+    // folder that is there, so that each is made where the kernel takes the name (QDir::mkpath cleans it):
+    // empty where the folder is there, a step is refused, or a step still to be made is no plain name (a
+    // "..", a link that leads nowhere), which the kernel does not make.
+    static QStringList foldersToMake(const QString& folder);
+    // Whether the kernel's errno for a name it did not open says that nothing is there (no such name, or a
+    // name that goes on after a file), rather than that it refused to look (a folder that may not be
+    // searched, too many links, a name too long): only then may another file stand in for the name.
+    static bool nothingThere(int error) { return error == ENOENT || error == ENOTDIR; }
     // Why the kernel refuses `path`, asked first, in words naming the step where the walk finds it: one
     // not there with ".." after it, one that is not a folder with anything after it (a last "/" or "."
     // included), more links than the kernel follows, a name too long, a folder that may not be searched

@@ -462,6 +462,35 @@ TEST_F(ProjectControllerTest, SavedProjectOpensAgainUnmodified)
     EXPECT_EQ(loaded->textureFiles()->count(), project()->textureFiles()->count());
 }
 
+// Regression: Save As into a folder not there yet, below a link, stored the model reached through the link
+// by its whole name, and the project lost it once its tree moved. The name is the one a save into the made
+// folder stores, and the moved tree opens its model.
+TEST_F(ProjectControllerTest, AProjectSavedIntoAFolderNotThereYetOpensItsModelOnceItsTreeMoved)
+{
+    copyModel(QStringLiteral("T/real/pdir/sub/a.fbx"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/pdir"), path(QStringLiteral("T/plink"))));
+    ASSERT_EQ(controller.addModelFiles({path(QStringLiteral("T/plink/sub/a.fbx"))}).size(), 1);
+    const QString file = path(QStringLiteral("T/plink/new/sub/p.vx3d"));
+    controller.saveProject(file);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray stored = saved.readAll();
+    saved.close();
+    controller.saveProject(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.toStdString(), saved.readAll().toStdString());
+    EXPECT_FALSE(stored.contains(QFile::encodeName(dir.path())));
+
+    ASSERT_TRUE(QDir().rename(path(QStringLiteral("T")), path(QStringLiteral("M"))));
+    const QSharedPointer<Project> loaded = controller.loadProject(path(QStringLiteral("M/plink/new/sub/p.vx3d")),
+                                                                  nullptr);
+    ASSERT_TRUE(loaded);
+    const QList<GraphicsModelFile*> files = loaded->graphicsModelFiles(false);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QFileInfo(files[0]->filename(false)).canonicalFilePath(),
+              QFileInfo(path(QStringLiteral("M/real/pdir/sub/a.fbx"))).canonicalFilePath());
+}
+
 TEST_F(ProjectControllerTest, ModelThatCannotBeLoadedStaysInOpenedProject)
 {
     copyModel(QStringLiteral("moving/a.fbx"));
