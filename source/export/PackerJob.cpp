@@ -93,9 +93,15 @@ QString textureFailure(const QString& path, const QStringList& models)
     const QFileInfo info(path);
     if (path.isEmpty())
         return QString();
-    // A step the kernel refuses (a file named as a folder, a name too long) is said as the kernel's cause.
-    if (const QString refused = KernelPath::whyRefused(path); !refused.isEmpty())
+    // A step the kernel refuses (a file named as a folder, a name too long, a folder that may not be searched)
+    // is said as the kernel's cause; where it refuses the texture's own name, without that name, which the
+    // message gives before it, as a file that may not be read is said.
+    if (QString refused = KernelPath::whyRefused(path); !refused.isEmpty()) {
+        const QString named = QStringLiteral(": ") + TerminalText::shownName(path);
+        if (refused.endsWith(named))
+            refused.chop(named.size());
         return QStringLiteral(" (%1)").arg(refused);
+    }
     if (!info.exists() && models.isEmpty())
         return QStringLiteral(" (file not found)");
     if (!info.exists()) {

@@ -807,3 +807,52 @@ TEST(PackingProgram, AProjectSavedIntoAFolderNotThereYetSurvivesTheTreeMovingAnd
         EXPECT_EQ(colourPacked(t + QStringLiteral("M/out")), QStringLiteral("green"));
     }
 }
+
+// Regression: a texture in a folder the user may read but not search was taken for one not there, and the
+// folder search packed another file of its name in its place. The kernel refuses it ("Permission denied"),
+// and so does the run, as it refuses a texture file the user may not read; the folder search stands in only
+// for a texture that is not there.
+TEST(PackingProgram, ATextureInAFolderTheUserMayNotSearchIsRefusedWithTheKernelsCause)
+{
+    QTemporaryDir temp;
+    const QString t = temp.path() + QLatin1Char('/');
+    placeCubeNaming(t + QStringLiteral("models"), "texdir/t.png");
+    paintTexture(t + QStringLiteral("models/texdir/t.png"), qRgb(0, 255, 0));
+    paintTexture(t + QStringLiteral("models/t.png"), qRgb(255, 0, 0));
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("home/data")));
+    const auto setMode = [](const QString& path, mode_t mode) {
+        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    };
+    for (const QString& folder : {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"),
+                                  t + QStringLiteral("models"), t + QStringLiteral("models/textures")})
+        ASSERT_TRUE(setMode(folder, 0777));
+    const auto probe = runAsOrdinaryUser({QStringLiteral("--version")}, temp.path());
+    if (probe.exitCode != 0)
+        GTEST_SKIP() << "cannot run the program as an ordinary user here: " << probe.err.toStdString();
+    const struct
+    {
+        const char* name;
+        mode_t folder;
+        mode_t file;
+    } cases[] = {
+        {"a folder that may be read, not searched", 0644, 0644},
+        {"a folder that may not be read or searched", 0000, 0644},
+        {"a texture file that may not be read", 0755, 0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir"), 0755));
+        ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir/t.png"), c.file));
+        ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir"), c.folder));
+        const ProgramRun run = runAsOrdinaryUser({QStringLiteral("--format"), QStringLiteral("png"),
+                                                  QStringLiteral("-o"), QStringLiteral("out"),
+                                                  QStringLiteral("models/cube.fbx")},
+                                                 temp.path());
+        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("models/texdir/t.png (Permission denied)")))
+            << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(QLatin1String("folder search"))) << run.out.toStdString();
+        EXPECT_EQ(colourPacked(t + QStringLiteral("out")), QStringLiteral("none"));
+    }
+    ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir"), 0755));
+}

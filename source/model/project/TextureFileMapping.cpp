@@ -11,11 +11,14 @@
 #include "qel_tools/property/PropertyLeaves.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QQueue>
 #include <QSet>
 
+#include <cerrno>
 #include <functional>
+#include <sys/stat.h>
 
 namespace vx {
 
@@ -88,15 +91,24 @@ bool isNearModelFolder(const QString& folderName)
     return lower.contains(QLatin1String("tex")) || lower.contains(QLatin1String("material"));
 }
 
-// Whether a stored texture path names an existing file; a relative path counts from the model's folder. The
-// name is asked for as stored: tidied, one longer than the system takes ("./" many times over) would be short.
-bool storedFileExists(const QString& modelFile, const QString& stored)
+// Whether a stored texture name stands, rather than what the folder search finds: it names a file, or the
+// kernel refuses to look it up (a folder on the way that may not be searched, too many links, a name too
+// long), which reading it then says with the kernel's cause. Only a texture that is not there (no such name,
+// or a name that goes on after a file) is looked for: a refused one may be there, and another file of its name
+// would be packed in its place. A relative name counts from the model's folder; the name is asked for as
+// stored: tidied, one longer than the system takes ("./" many times over) would be short.
+bool storedNameStands(const QString& modelFile, const QString& stored)
 {
     if (stored.isEmpty())
         return false;
-    return QFileInfo(QDir::isAbsolutePath(stored) ? stored
-                                                  : KernelPath::folderOf(modelFile) + QLatin1Char('/') + stored)
-        .isFile();
+    const QString path = QDir::isAbsolutePath(stored) ? stored
+                                                      : KernelPath::folderOf(modelFile) + QLatin1Char('/') + stored;
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return S_ISREG(info.st_mode);
+    return !KernelPath::nothingThere(errno);
 }
 } // namespace
 
@@ -259,7 +271,7 @@ GraphicsModelFile::TextureLocation TextureFileList::locateTexture(const QString&
                                                                   const IAbortCheck* stop)
 {
     GraphicsModelFile::TextureLocation location;
-    location.storedExists = storedFileExists(modelFile, storedName);
+    location.storedExists = storedNameStands(modelFile, storedName);
     if (!location.storedExists)
         location.found = searchMissingFile(modelFile, QFileInfo(storedName).fileName(), stop);
     return location;

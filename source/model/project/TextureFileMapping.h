@@ -54,7 +54,7 @@ public:
     QMultiHash<TextureFileMapping*, GraphicsModelFile*> modelFiles(Project* project) const;
 
     // Gives every texture of a freshly loaded model its mapping. A missing mapping is created (an undo
-    // step without text); when the stored path names no file, a file of the same name near the model
+    // step without text); when nothing is there at the stored path, a file of the same name near the model
     // becomes its mapped file. Existing mappings are used as they are.
     void scanModelFileAddMissingMappings(GraphicsModelFile* file);
 
@@ -68,8 +68,10 @@ public:
     static QString searchMissingFile(const QString& modelFile, const QString& fileName,
                                      const IAbortCheck* stop = nullptr);
     // Where a texture stored as storedName in the model file at modelFile is read from when no
-    // mapping says otherwise: the stored file when it exists (a relative name counts from the model's
-    // folder), else what the search above finds. Looks at the disk only; may run on any thread.
+    // mapping says otherwise: the stored file when it exists or the kernel refuses its name (a folder on
+    // the way that may not be searched: reading it says so), a relative name counting from the model's
+    // folder; else, for a texture not there, what the search above finds. Looks at the disk only; may
+    // run on any thread.
     static GraphicsModelFile::TextureLocation locateTexture(const QString& modelFile, const QString& storedName,
                                                             const IAbortCheck* stop = nullptr);
     // The folders that search starts from for a model file, in its order: the model's folder, then

@@ -1,6 +1,7 @@
 #include "platform/fbxscene/SceneBuilder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -11,6 +12,9 @@
 #include "platform/fbxscene/ObjectGraph.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/KernelPath.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace vx {
 
@@ -48,15 +52,33 @@ bool isTextureClass(const QString& className)
     return className.contains(QLatin1String("Texture"));
 }
 
-// Something other than a folder exists at that path. A pipe or a device counts: it is the texture the
-// file names, and reading it is refused later with that cause rather than reported as missing. A name
-// from the file may hold a NUL, which no path can.
-bool isFile(const QString& path)
+// What the kernel finds at a path: something other than a folder (a pipe or a device counts: it is the
+// texture the file names, and reading it is refused later with that cause rather than reported as missing),
+// nothing (no such name, or a name that goes on after a file), or a refusal to look (a folder on the way that
+// may not be searched, too many links): what is there is not known. A name from the file may hold a NUL,
+// which no path can.
+enum class Found
+{
+    File,
+    Nothing,
+    Refused,
+};
+
+Found lookUp(const QString& path)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
-        return false;
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+        return Found::Nothing;
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? Found::Nothing : Found::File;
+    return KernelPath::nothingThere(errno) ? Found::Nothing : Found::Refused;
+}
+
+bool isFile(const QString& path)
+{
+    return lookUp(path) == Found::File;
 }
 
 } // namespace
@@ -227,22 +249,34 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
             texture->mStoredRelativeFileName = texture->mVideo->mRelativeFileName;
         texture->mRelativeFileName = texture->mStoredRelativeFileName;
 
-        // The file to read: embedded media first, then the stored name, then the relative name.
+        // The file to read: embedded media first, then the stored name, then the relative name. Where none
+        // is there, the first name the kernel refuses to look up is read, so that reading it says why: the
+        // texture may be there, and no other file may stand in for it.
         const QString stored = texture->mStoredFileName;
         const QString relative = QString(texture->mStoredRelativeFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString storedSlashed = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        QString refused;
+        const auto there = [&refused](const QString& path, const QString& read) {
+            const Found found = lookUp(path);
+            if (found == Found::Refused && refused.isEmpty())
+                refused = read;
+            return found == Found::File;
+        };
         if (texture->mVideo && !texture->mVideo->mExtractedFile.isEmpty())
             texture->mFileName = texture->mVideo->mExtractedFile;
-        else if (QFileInfo(stored).isAbsolute() && isFile(stored))
+        else if (QFileInfo(stored).isAbsolute() && there(stored, stored))
             texture->mFileName = stored;
-        else if (!relative.isEmpty() && !QFileInfo(relative).isAbsolute() && isFile(QDir(fbxFolder).filePath(relative)))
+        else if (!relative.isEmpty() && !QFileInfo(relative).isAbsolute()
+                 && there(QDir(fbxFolder).filePath(relative), KernelPath::joined(fbxFolder, relative)))
             texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, relative));
         else if (!storedSlashed.isEmpty() && QFileInfo(storedSlashed).isRelative()
-                 && isFile(QDir(fbxFolder).filePath(storedSlashed)))
+                 && there(QDir(fbxFolder).filePath(storedSlashed), KernelPath::joined(fbxFolder, storedSlashed)))
             texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, storedSlashed));
         else if (const Video* copy = embeddedCopyOf(storedSlashed))
             // Exporters may embed a file once, in another video of the same name than the texture's.
             texture->mFileName = copy->mExtractedFile;
+        else if (!refused.isEmpty())
+            texture->mFileName = refused;
         else
             texture->mFileName = stored;
         if (texture->mFileName == stored && !isFile(stored)) {

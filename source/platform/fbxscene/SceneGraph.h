@@ -294,7 +294,8 @@ public:
 
     // The file to read the image from: the extracted embedded media, else the stored file name when it
     // exists, else the relative file name resolved against the FBX file's folder when that exists,
-    // else the stored file name as it is. After setFileName, the name set.
+    // else the first of those the kernel refuses to look up (a folder on the way that may not be
+    // searched: reading it says so), else the stored file name as it is. After setFileName, the name set.
     QString fileName() const { return mFileName; }
     QString relativeFileName() const { return mRelativeFileName; }
     // The file name as the document stores it.

@@ -5,6 +5,7 @@
 #include "model/scene/Scene.h"
 #include "model/scene/Texture.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/KernelPath.h"
 #include "qel_tools/property/GUndoStack.h"
 
 #include <gtest/gtest.h>
@@ -138,8 +139,10 @@ TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
 }
 
 // Regression: a stored name longer than the system takes was tidied before it was asked for ("./" many times
-// over is short), and the texture beside the model was taken as stored, where opening the name fails.
-TEST(TextureFiles, AStoredNameTheSystemCannotTakeIsNotThere)
+// over is short), and the texture beside the model was taken as stored, where opening the name fails. The
+// kernel refuses the name (too long): it stands as stored, so that reading it says so, and the folder search
+// does not put the file beside the model in its place.
+TEST(TextureFiles, AStoredNameTheSystemCannotTakeIsRefusedNotReplaced)
 {
     QTemporaryDir temp;
     const QString model = temp.filePath(QStringLiteral("m.fbx"));
@@ -147,8 +150,29 @@ TEST(TextureFiles, AStoredNameTheSystemCannotTakeIsNotThere)
     ASSERT_TRUE(texture.open(QIODevice::WriteOnly));
     texture.close();
     EXPECT_TRUE(TextureFileList::locateTexture(model, QStringLiteral("tex.png")).storedExists);
-    EXPECT_FALSE(TextureFileList::locateTexture(model, QStringLiteral("./").repeated(2100) + QStringLiteral("tex.png"))
-                     .storedExists);
+    const QString tooLong = QStringLiteral("./").repeated(2100) + QStringLiteral("tex.png");
+    const GraphicsModelFile::TextureLocation location = TextureFileList::locateTexture(model, tooLong);
+    EXPECT_TRUE(location.storedExists);
+    EXPECT_EQ(location.found, QString());
+    EXPECT_TRUE(KernelPath::whyRefused(temp.path() + QLatin1Char('/') + tooLong)
+                    .startsWith(QLatin1String("File name too long")));
+    // Nothing there (no such folder, a name that goes on after a file): the folder search stands in. A loop
+    // the kernel will not go: refused, as the name too long.
+    ASSERT_TRUE(QFile::link(QStringLiteral("loop"), temp.filePath(QStringLiteral("loop"))));
+    const struct
+    {
+        const char* stored;
+        bool stands;
+    } cases[] = {{"missing/tex.png", false}, {"m.fbx/tex.png", false}, {"loop/tex.png", true}};
+    QFile modelFile(model);
+    ASSERT_TRUE(modelFile.open(QIODevice::WriteOnly));
+    modelFile.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const GraphicsModelFile::TextureLocation found = TextureFileList::locateTexture(model, QLatin1String(c.stored));
+        EXPECT_EQ(found.storedExists, c.stands);
+        EXPECT_EQ(found.found, c.stands ? QString() : temp.filePath(QStringLiteral("tex.png")));
+    }
 }
 
 TEST(TextureFiles, ExistingMappingIsUsedWithoutSearch)
