@@ -163,6 +163,10 @@ ModalScript::Step answeredAlongWith(const QString& path, std::function<void()> n
     };
 }
 
+// Input read at once, as the program reads it among the rest of what came while it was busy: what it posts
+// in answer waits for the event loop.
+using Now = QWindowSystemInterface::SynchronousDelivery;
+
 // The model tree's list, where the user drops model files.
 QWidget* modelTree(MainWindow* window)
 {
@@ -702,10 +706,10 @@ TEST_F(ProjectWindowCommands, AModelChosenOrDroppedAsItsWindowClosesIsAskedAbout
             ASSERT_TRUE(vxtest::dragAndDrop(modelTree(closing.window), {cube()}));
             QWindow* handle = closing.window->windowHandle();
             if (c.key) {
-                QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
-                QWindowSystemInterface::handleKeyEvent(handle, QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier);
+                QWindowSystemInterface::handleKeyEvent<Now>(handle, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+                QWindowSystemInterface::handleKeyEvent<Now>(handle, QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier);
             } else {
-                QWindowSystemInterface::handleCloseEvent(handle);
+                QWindowSystemInterface::handleCloseEvent<Now>(handle);
             }
         } else {
             script
@@ -778,6 +782,43 @@ TEST_F(ProjectWindowCommands, AModelDroppedAsAnotherWindowsOpenEndsGoesToTheWind
     EXPECT_EQ(modelPaths(*window), QStringList{multiMaterial()});
     EXPECT_TRUE(window->fileName().isEmpty());
     EXPECT_EQ(modelPaths(*asking.window), QStringList{cube()});
+}
+
+// A window whose read of a project its close has stopped is to close: the project asked for again (here from
+// an empty window) opens in a window of its own, not in the one going, and the empty window is not closed
+// for the one going.
+TEST_F(ProjectWindowCommands, AProjectAskedForWhileTheWindowReadingItClosesOpensInAWindowOfItsOwn)
+{
+    const QString saved = folder.filePath(QStringLiteral("read.vx3d"));
+    {
+        MainWindow writer;
+        ASSERT_TRUE(vxapptest::addModelsAndWait(&writer, {sharedMaterial()}));
+        ASSERT_TRUE(writer.saveFile(saved));
+    }
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial()}));
+    auto* reading = new MainWindow;
+    const QPointer<MainWindow> going = reading;
+    const auto cleanUp = qScopeGuard([&] { delete going; });
+    reading->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reading));
+    const OwnWindow empty;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.window));
+    apptest::ReadGate gate({saved});
+    reading->startLoadingFile(saved);
+    ASSERT_TRUE(gate.waitForHeld());
+
+    // The close and the request read in one go: the read's end, which the close asks for, is still to come.
+    QWindowSystemInterface::handleCloseEvent<Now>(reading->windowHandle());
+    empty.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(empty.window));
+    theMainWindowRegistry()->openFile(saved);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return going.isNull(); }, 30000));
+    gate.open();
+    ASSERT_FALSE(empty.window.isNull());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windowOf(saved) == empty.window && !empty.window->isLoadingProject(); }, 30000));
+    EXPECT_EQ(modelPaths(*empty.window), QStringList{sharedMaterial()});
 }
 
 // A project file dropped on a window opens as it does from the command line: in the window dropped on when
