@@ -184,6 +184,14 @@ MainWindow* windowOf(const QString& projectFile)
     return nullptr;
 }
 
+// A project holding the one model, saved at path by a window of its own.
+void saveProjectOf(const QString& path, const QString& model)
+{
+    MainWindow writer;
+    ASSERT_TRUE(vxapptest::addModelsAndWait(&writer, {model}));
+    ASSERT_TRUE(writer.saveFile(path));
+}
+
 // A window of the test's own, shown; deleted with this unless it has gone before.
 struct OwnWindow
 {
@@ -749,11 +757,7 @@ TEST_F(ProjectWindowCommands, AModelDroppedAsAnotherWindowsOpenEndsGoesToTheWind
 {
     GFileDialog::setNativeDialogsAllowed(false);
     const QString saved = folder.filePath(QStringLiteral("p.vx3d"));
-    {
-        MainWindow writer;
-        ASSERT_TRUE(vxapptest::addModelsAndWait(&writer, {sharedMaterial()}));
-        ASSERT_TRUE(writer.saveFile(saved));
-    }
+    ASSERT_NO_FATAL_FAILURE(saveProjectOf(saved, sharedMaterial()));
     // Every other window holds work, so the project goes to the first unused one: the window dropped on.
     ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
     const OwnWindow asking;
@@ -790,11 +794,7 @@ TEST_F(ProjectWindowCommands, AModelDroppedAsAnotherWindowsOpenEndsGoesToTheWind
 TEST_F(ProjectWindowCommands, AProjectAskedForWhileTheWindowReadingItClosesOpensInAWindowOfItsOwn)
 {
     const QString saved = folder.filePath(QStringLiteral("read.vx3d"));
-    {
-        MainWindow writer;
-        ASSERT_TRUE(vxapptest::addModelsAndWait(&writer, {sharedMaterial()}));
-        ASSERT_TRUE(writer.saveFile(saved));
-    }
+    ASSERT_NO_FATAL_FAILURE(saveProjectOf(saved, sharedMaterial()));
     ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
     ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial()}));
     auto* reading = new MainWindow;
@@ -827,11 +827,7 @@ TEST_F(ProjectWindowCommands, AProjectAskedForWhileTheWindowReadingItClosesOpens
 TEST_F(ProjectWindowCommands, AProjectDroppedOnAWindowOpensAsFromTheCommandLine)
 {
     const QString saved = folder.filePath(QStringLiteral("dropped.vx3d"));
-    {
-        MainWindow writer;
-        ASSERT_TRUE(vxapptest::addModelsAndWait(&writer, {sharedMaterial()}));
-        ASSERT_TRUE(writer.saveFile(saved));
-    }
+    ASSERT_NO_FATAL_FAILURE(saveProjectOf(saved, sharedMaterial()));
     // The other windows hold work: a project that does not go to the window dropped on opens in a new one.
     ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
     ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial()}));
