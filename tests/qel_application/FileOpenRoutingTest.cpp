@@ -55,6 +55,33 @@ TEST_F(FileOpenRouting, AFileAlreadyOpenRaisesItsWindowAndAnUnusedActiveOneClose
     EXPECT_EQ(theMainWindowRegistry()->windows(), QList<GMainWindow*>{holder});
 }
 
+// A window still reading the file is raised for it, and the unused window the request came from gives way
+// only once the file is open there: a read that fails leaves it, so that the file's failure is not the end
+// of every window.
+TEST_F(FileOpenRouting, AnUnusedWindowGivesWayToOneReadingTheFileOnceTheFileIsOpen)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the read fails" : "the read succeeds");
+        const QString document = fails ? path(QStringLiteral("missing.vxtest"))
+                                       : writeDocument(QStringLiteral("doc.vxtest"), "content");
+        TestDocumentWindow* reading = newWindow();
+        reading->readInBackground = true;
+        reading->startLoadingFile(document);
+        const QPointer<TestDocumentWindow> unused = newWindow();
+        ASSERT_TRUE(activate(unused));
+
+        theMainWindowRegistry()->openFile(document);
+        deleteClosedWindows();
+        EXPECT_FALSE(unused.isNull());
+        EXPECT_EQ(theMainWindowRegistry()->count(), 2);
+
+        reading->endRead();
+        deleteClosedWindows();
+        EXPECT_EQ(unused.isNull(), !fails);
+        qDeleteAll(theMainWindowRegistry()->windows());
+    }
+}
+
 TEST_F(FileOpenRouting, TheFirstUnusedWindowOfTheRightClassOrANewOne)
 {
     const QString document = writeDocument(QStringLiteral("doc.vxtest"), "content");

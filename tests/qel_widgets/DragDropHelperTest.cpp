@@ -1,4 +1,5 @@
 #include "qel_tools/widgets/DragDropHelper.h"
+#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,41 @@ TEST_F(DragDropHelperTest, FittingFilesArriveInDragOrderAfterTheDrop)
     ASSERT_TRUE(spy.wait(60000));
     EXPECT_GE(clock.elapsed(), 10);
     EXPECT_EQ(spy.at(0).at(0).toStringList(), (QStringList{path("c.png"), path("b.jpg"), path("a.png")}));
+}
+
+// A drop is an answer to the widget's window: from the drop until its files are handed on the window is held
+// (a project is opened into it meanwhile no more than into one with a dialog up, and a close waits), and
+// the files go where the binding made at the drop sends them. A widget that goes first lets the window go.
+TEST_F(DragDropHelperTest, TheWindowIsHeldFromTheDropUntilTheFilesGoWhereTheDropBoundThem)
+{
+    QWidget window;
+    auto* target = new DropTarget(DragDropHelper::AcceptExisting, &window);
+    window.show();
+    int bound = 0;
+    bool heldAtHandOff = true;
+    QStringList handed;
+    target->helper.setDropBinding([&](DragDropHelper::HandOff handOff) {
+        ++bound;
+        return DragDropHelper::HandOff([&, handOff](const QStringList& files) {
+            heldAtHandOff = GPendingAnswer::isPendingOver(&window);
+            handed = files;
+            handOff(files);
+        });
+    });
+    QSignalSpy spy(&target->helper, &DragDropHelper::filesDropped);
+
+    EXPECT_TRUE(dragAndDrop(target, {path("a.png")}).dropAccepted);
+    EXPECT_EQ(bound, 1);
+    EXPECT_TRUE(GPendingAnswer::isPendingOver(&window));
+    ASSERT_TRUE(spy.wait(60000));
+    EXPECT_FALSE(heldAtHandOff);
+    EXPECT_EQ(handed, QStringList{path("a.png")});
+    EXPECT_FALSE(GPendingAnswer::isPendingOver(&window));
+
+    EXPECT_TRUE(dragAndDrop(target, {path("b.jpg")}).dropAccepted);
+    EXPECT_TRUE(GPendingAnswer::isPendingOver(&window));
+    delete target;
+    EXPECT_FALSE(GPendingAnswer::isPendingOver(&window));
 }
 
 TEST_F(DragDropHelperTest, AcceptanceByKind)

@@ -4,6 +4,7 @@
 #include "app/centre/InputTexturesView.h"
 #include "app/centre/StartupScreen.h"
 #include "app/controller/ItemSelectionModel.h"
+#include "app/window/WindowInUse.h"
 #include "qel_tools/widgets/containers/ElidedLabel.h"
 
 #include <QStackedWidget>
@@ -41,6 +42,7 @@ CenterView::CenterView(QWidget* parent, ItemSelectionModel* selection)
     connect(selection, &ItemSelectionModel::selectionChanged, this, &CenterView::modelSelectionChanged);
     connect(mTexturesView, &InputTexturesView::setHeader, this, &CenterView::setHeader);
     connect(&mDragDrop, &DragDropHelper::filesDropped, this, &CenterView::filesDropped);
+    bindDropsToWindow(mDragDrop, this);
     connect(mTexturesView, &InputTexturesView::nonImageFilesDropped, this, &CenterView::filesDropped);
     connect(mTexturesView, &InputTexturesView::statusText, this, &CenterView::statusText);
 }

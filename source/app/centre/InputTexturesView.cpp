@@ -90,6 +90,7 @@ InputTexturesView::InputTexturesView(QWidget* parent, ItemSelectionModel* select
     connect(mAddCard, &TextureWidgetBase::filesDropped, this, &InputTexturesView::handleDroppedTextureFiles);
     connect(ImageCache::instance(), &ImageCache::imagesChangedOnDisk, this, &InputTexturesView::refresh);
     connect(&mDragDrop, &DragDropHelper::filesDropped, this, &InputTexturesView::handleDroppedTextureFiles);
+    bindDropsToWindow(mDragDrop, this);
 }
 
 InputTexturesView::~InputTexturesView() = default;
@@ -257,14 +258,17 @@ void InputTexturesView::addTextureClicked()
     QString start = GlobalSettings().lastTextureImportPath();
     if ((start.isEmpty() || !QFileInfo(start).isDir()) && !mMaterials.isEmpty())
         start = KernelPath::resolved(KernelPath::folderOf(mMaterials.first()->modelFile()->filename(false)));
-    GFileDialog::openOpenFileName(this, tr("Select texture"), start, TextureImportFolder::fileFilter(),
-                                  [this](const QString& file) {
-                                      if (file.isEmpty())
-                                          return;
-                                      GlobalSettings().setLastTextureImportPath(
-                                          KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(file))));
-                                      handleDroppedTextureFiles({file});
-                                  });
+    // The answer comes later, when the materials shown may have gone with their model: the file is offered
+    // to those the card was clicked for that are still in the project.
+    GFileDialog::openOpenFileName(
+        this, tr("Select texture"), start, TextureImportFolder::fileFilter(),
+        [this, project = mProject.toWeakRef(), asked = askedMaterials()](const QString& file) {
+            if (file.isEmpty())
+                return;
+            GlobalSettings().setLastTextureImportPath(
+                KernelPath::resolved(KernelPath::folderOf(KernelPath::absolute(file))));
+            offerTextures({file}, project, asked);
+        });
 }
 
 QStringList InputTexturesView::findImageFiles(const QStringList& paths)
@@ -290,18 +294,41 @@ void InputTexturesView::handleDroppedTextureFiles(const QStringList& files)
         emit nonImageFilesDropped(files);
         return;
     }
-    if (windowInUse(this))
-        return;
-    // The answer comes later, when the materials shown (an add of models ends and selects its first) or
-    // the project may have changed: it goes to the material it was asked about, if that is still there.
+    offerTextures(images, mProject.toWeakRef(), askedMaterials());
+}
+
+QList<InputTexturesView::AskedMaterial> InputTexturesView::askedMaterials() const
+{
     QList<AskedMaterial> asked;
     for (Material* material : std::as_const(mMaterials))
         asked.append({material, material->modelFile(), material->name()});
-    mDialogs->chooseTextureTypes(
-        this, images, mProject->textureTypes(), mMaterials,
-        [this, project = mProject.toWeakRef(), asked](const TextureCardDialogs::NewTextures& chosen) {
-            addNewTextures(project, asked, chosen);
-        });
+    return asked;
+}
+
+void InputTexturesView::offerTextures(const QStringList& images, const QWeakPointer<Project>& project,
+                                      const QList<AskedMaterial>& asked)
+{
+    if (windowInUse(this))
+        return;
+    QList<Material*> materials;
+    for (const AskedMaterial& material : asked) {
+        if (Material* present = stillInProject(project, material))
+            materials.append(present);
+    }
+    if (materials.isEmpty()) {
+        emit statusText(asked.size() == 1
+                            ? tr("The textures chosen for %1 were not added: it is no longer in the project.")
+                                  .arg(headerText(QStringLiteral("material"), asked.first().name))
+                            : tr("The textures chosen were not added: the materials they were chosen for are no "
+                                 "longer in the project."));
+        return;
+    }
+    // The answer comes later, when the materials shown (an add of models ends and selects its first) or
+    // the project may have changed: it goes to the material it was asked about, if that is still there.
+    mDialogs->chooseTextureTypes(this, images, mProject->textureTypes(), materials,
+                                 [this, project, asked](const TextureCardDialogs::NewTextures& chosen) {
+                                     addNewTextures(project, asked, chosen);
+                                 });
 }
 
 bool InputTexturesView::projectStillHolds(const QWeakPointer<Project>& project, Property* node) const

@@ -93,6 +93,12 @@ private:
         QString name;
     };
 
+    // The materials shown, as a dialog is asked about them.
+    QList<AskedMaterial> askedMaterials() const;
+    // Opens the new textures dialog for the images, offering the materials asked about that are still in
+    // the project (the one asked about); says so when none is.
+    void offerTextures(const QStringList& images, const QWeakPointer<Project>& project,
+                       const QList<AskedMaterial>& asked);
     // Gives the material chosen in the new textures dialog the files and types chosen, provided it is
     // still in the project shown, which is the one asked about; says so otherwise.
     void addNewTextures(const QWeakPointer<Project>& project, const QList<AskedMaterial>& asked,

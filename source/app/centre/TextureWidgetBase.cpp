@@ -1,6 +1,7 @@
 #include "app/centre/TextureWidgetBase.h"
 
 #include "app/WidgetStyles.h"
+#include "app/window/WindowInUse.h"
 #include "qel_tools/image/ImageCache.h"
 
 #include <QFontMetrics>
@@ -24,6 +25,7 @@ TextureWidgetBase::TextureWidgetBase(QWidget* parent)
 {
     setFixedSize(kPreviewSize, lineHeight() + smallLineHeight() + 271);
     connect(&mDragDrop, &DragDropHelper::filesDropped, this, &TextureWidgetBase::filesDropped);
+    bindDropsToWindow(mDragDrop, this);
 }
 
 int TextureWidgetBase::previewSize()

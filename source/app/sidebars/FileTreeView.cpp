@@ -2,6 +2,7 @@
 
 #include "app/controller/ItemSelectionModel.h"
 #include "app/sidebars/CustomSortFilterProxyModel.h"
+#include "app/window/WindowInUse.h"
 #include "export/ModelFileUpdater.h"
 #include "model/project/GlobalSettings.h"
 #include "model/project/Project.h"
@@ -41,6 +42,7 @@ FileTreeView::FileTreeView(QWidget* parent, ItemSelectionModel* selection)
     connect(mSelection, &ItemSelectionModel::selectionChanged, this, &FileTreeView::modelSelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &FileTreeView::uiSelectionChanged);
     connect(&mDragDrop, &DragDropHelper::filesDropped, this, &FileTreeView::filesDropped);
+    bindDropsToWindow(mDragDrop, this);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &FileTreeView::onCustomContextMenu);
 }

@@ -87,10 +87,10 @@ MainWindow::MainWindow()
     mProject = mController->newProject();
     updateProjectInAllWidgets();
 
-    connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addModels);
+    connect(mInputSidebar, &InputSidebar::filesDropped, this, &MainWindow::addDroppedFiles);
     connect(mOutputSidebar, &OutputSidebar::runFinished, this, &MainWindow::showRunReport);
     connect(mOutputSidebar, &OutputSidebar::runFailed, this, &MainWindow::showRunFailure);
-    connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addModels);
+    connect(mCenterView, &CenterView::filesDropped, this, &MainWindow::addDroppedFiles);
     connect(mCenterView, &CenterView::statusText, this, &MainWindow::showStatusText);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindow::onApplicationStateChange);
     connect(mController.data(), &ProjectController::modelFilesAdded, this, &MainWindow::onModelFilesAdded);
@@ -364,6 +364,18 @@ void MainWindow::addModelsNamingRefused(const QStringList& filepaths, const QLis
     addModels(filepaths);
 }
 
+void MainWindow::addDroppedFiles(const QStringList& paths)
+{
+    QStringList models;
+    QStringList projects;
+    for (const QString& path : paths)
+        (canOpenFile(path) && !QFileInfo(path).isDir() ? projects : models).append(path);
+    if (!models.isEmpty())
+        addModels(models);
+    for (const QString& project : std::as_const(projects))
+        theMainWindowRegistry()->openFileAskedIn(project, this);
+}
+
 void MainWindow::showAddFailures(const QString& error)
 {
     const std::optional<QList<FileError>> refused = std::exchange(mRefusedBesideAdd, std::nullopt);
@@ -487,6 +499,11 @@ bool MainWindow::closeWindow()
         return false;
     }
     return GMainWindow::closeWindow();
+}
+
+bool MainWindow::isAboutToClose() const
+{
+    return GMainWindow::isAboutToClose() || mAfterRead != AfterRead::Nothing;
 }
 
 QStringList MainWindow::workDroppedByClose() const

@@ -46,6 +46,8 @@ public:
     // During a packing run the window cannot close: the request is kept for the run's end and the
     // status bar says so (false).
     bool closeWindow() override;
+    // A close heard while the project file is read is carried out at the read's end.
+    bool isAboutToClose() const override;
 
     void updateProjectInAllWidgets();
 
@@ -68,6 +70,9 @@ public slots:
     // Adds the models as addModels does, for files the user named all at once (the command line): the
     // models that fail and the files refused before (each with its cause) are named in one box.
     void addModelsNamingRefused(const QStringList& filepaths, const QList<vx::FileError>& refused);
+    // Files dropped on the window: the models (and folders) are added, and each project opens as it would
+    // from the command line, after the models, so in a window of its own unless this one is unused.
+    void addDroppedFiles(const QStringList& paths);
     void removeModels();
     void configureTextureTypes();
     void exportModels();

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "qel_tools/application/GMainWindow.h"
+#include "qel_tools/widgets/DragDropHelper.h"
 
+#include <QCoreApplication>
 #include <QWidget>
+
+#include <utility>
 
 namespace vx {
 
@@ -14,6 +18,21 @@ inline bool windowInUse(const QWidget* pane)
 {
     const auto* window = qobject_cast<const GMainWindow*>(pane->window());
     return window && window->raiseOpenModalDialog();
+}
+
+// Binds each drop the pane takes, as it is made, to the document its project window holds then, as a
+// dialog's answer is bound: files handed on once that window holds another project are not added, and its
+// status bar says so.
+inline void bindDropsToWindow(DragDropHelper& drops, const QWidget* pane)
+{
+    drops.setDropBinding([pane](DragDropHelper::HandOff handOff) {
+        auto* window = qobject_cast<GMainWindow*>(pane->window());
+        if (!window)
+            return handOff;
+        return DragDropHelper::HandOff(window->bindAnswer<QStringList>(
+            std::move(handOff), QCoreApplication::translate("MainWindow", "The files dropped were not added: the "
+                                                                          "window holds another project now.")));
+    });
 }
 
 } // namespace vx

@@ -60,6 +60,10 @@ public:
     // From the close prompt's opening until its answer has been carried out (the Save As dialog and the
     // save it leads to included).
     bool isAskingToClose() const { return mCloseStep != CloseStep::None; }
+    // The window is to close once what it waits on has ended: it is asking to close (isAskingToClose), or
+    // a subclass keeps a close for the end of work under way. It shows nothing a new request may be given
+    // to: a file opened meanwhile goes to a window of its own.
+    virtual bool isAboutToClose() const { return isAskingToClose(); }
     // The window agreed to close and has closed; it goes with its deferred deletion.
     bool hasClosed() const { return mClosed; }
     // A dialog or box of the window is up, or code of the window waits on the stack for one that has

@@ -59,29 +59,42 @@ namespace {
 // or is to close once its dialog has ended, would take the file with it.
 bool takesFile(GMainWindow* window, const QString& fileName)
 {
-    return window && !window->hasClosed() && !window->isAskingToClose() && !window->isUsed()
+    return window && !window->hasClosed() && !window->isAboutToClose() && !window->isUsed()
            && !window->hasDialogOnStack() && window->canOpenFile(fileName);
 }
 
 } // namespace
 
-void GMainWindowRegistry::openFile(const QString& fileName)
+void GMainWindowRegistry::openFileAskedIn(const QString& fileName, GMainWindow* askedIn)
 {
-    GMainWindow* active = currentWindow();
-    const bool activeReusable = takesFile(active, fileName);
+    const bool askedInReusable = takesFile(askedIn, fileName);
 
     for (GMainWindow* window : std::as_const(mWindows)) {
-        if (window->hasClosed())
+        // One that is to close shows the file no longer than that: the file opens in a window of its own.
+        if (window->hasClosed() || window->isAboutToClose())
             continue;
-        if (window->fileName() == fileName || window->loadingFileName() == fileName) {
-            window->showRaiseActivateWindow();
-            if (activeReusable)
-                active->closeWindow();
+        const bool shown = window->fileName() == fileName;
+        if (!shown && window->loadingFileName() != fileName)
+            continue;
+        window->showRaiseActivateWindow();
+        if (!askedInReusable)
+            return;
+        // The unused window gives way only once the file is open: a load that fails leaves it.
+        if (shown) {
+            askedIn->closeWindow();
             return;
         }
+        connect(
+            window, &GMainWindow::fileLoadEnded, askedIn,
+            [askedIn](const QString& path, bool loaded) {
+                if (loaded && takesFile(askedIn, path))
+                    askedIn->closeWindow();
+            },
+            Qt::SingleShotConnection);
+        return;
     }
 
-    GMainWindow* target = activeReusable ? active : nullptr;
+    GMainWindow* target = askedInReusable ? askedIn : nullptr;
     for (int i = 0; !target && i < mWindows.size(); ++i) {
         GMainWindow* window = mWindows.at(i);
         if (takesFile(window, fileName))

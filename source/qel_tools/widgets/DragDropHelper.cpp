@@ -1,6 +1,7 @@
 #include "qel_tools/widgets/DragDropHelper.h"
 
 #include "platform/desktop/MacHelper.h"
+#include "qel_tools/widgets/GNestedLoop.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -10,6 +11,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
+#include <utility>
 
 namespace vx {
 
@@ -120,7 +124,24 @@ void DragDropHelper::handleDropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    QTimer::singleShot(kDropDelayMs, Qt::PreciseTimer, this, [this] { emit filesDropped(mAcceptedPaths); });
+    // Until the files are handed on, the window counts the drop as an answer still to come: a project
+    // opened meanwhile goes to a window of its own, and a close is carried out after the hand-off, when it
+    // sees the files coming. The hold goes first, so that what takes the files finds the window free.
+    auto pending = std::make_shared<GPendingAnswer>(mWidget);
+    HandOff handOff = [this](const QStringList& files) { emit filesDropped(files); };
+    if (mBind)
+        handOff = mBind(std::move(handOff));
+    // A timer of the helper's own, so that a widget that goes first lets the window go with it.
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this,
+            [timer, pending, handOff = std::move(handOff), files = mAcceptedPaths]() mutable {
+                timer->deleteLater();
+                pending.reset();
+                handOff(files);
+            });
+    timer->start(kDropDelayMs);
 }
 
 } // namespace vx

@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <functional>
+#include <utility>
+
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -15,6 +18,11 @@ namespace vx {
 // Lets a widget take files dropped from the desktop. The widget forwards its drag events here; the paths
 // that fit the accepted kind are collected on drag enter (in the order they were dragged) and reported by
 // `filesDropped` shortly after the drop, so the drop event returns before any loading starts.
+//
+// A drop is an answer to the widget's window, as a dialog's is: from the drop until its files are handed
+// on, the window counts it as an answer still to come (GPendingAnswer), so it is given no other document
+// meanwhile and a close waits for the files. The owner binds each drop to what it was made on
+// (setDropBinding), so that files handed on later go nowhere else.
 class DragDropHelper : public QObject
 {
     Q_OBJECT
@@ -33,6 +41,13 @@ public:
     // case-sensitively); an empty list accepts every existing regular file.
     DragDropHelper(QWidget* widget, QStringList suffixes);
 
+    // What takes a drop's files once the drop has returned.
+    using HandOff = std::function<void(const QStringList& files)>;
+    // Binds each drop, as it is made, to what it was made on (the document of the widget's window): `bind`
+    // is given the drop's hand-off (filesDropped) and returns what the files are handed to later, which may
+    // decline them and say why. Without a binding the files go to filesDropped.
+    void setDropBinding(std::function<HandOff(HandOff)> bind) { mBind = std::move(bind); }
+
     void handleDragEnter(QDragEnterEvent* event);
     void handleDragMove(QDragMoveEvent* event);
     void handleDropEvent(QDropEvent* event);
@@ -49,6 +64,7 @@ private:
     AcceptedDrops mAccepted;
     QRegularExpression mPattern;
     QStringList mAcceptedPaths;
+    std::function<HandOff(HandOff)> mBind;
 };
 
 } // namespace vx

@@ -38,8 +38,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 using namespace vx;
@@ -50,6 +52,24 @@ DemoApplication* demo()
 {
     return static_cast<DemoApplication*>(GApplication::instance());
 }
+
+// The fewest document windows the program had at once since this was made or last restarted: with none
+// left, the program was told to end.
+struct FewestWindows
+{
+    FewestWindows()
+        : connection(QObject::connect(theMainWindowRegistry(), &GMainWindowRegistry::windowListChanged, demo(),
+                                      [this] { count = qMin(count, demo()->mainWindowCount()); }))
+    {
+    }
+    ~FewestWindows() { QObject::disconnect(connection); }
+    FewestWindows(const FewestWindows&) = delete;
+    FewestWindows& operator=(const FewestWindows&) = delete;
+    void restart() { count = demo()->mainWindowCount(); }
+
+    int count = demo()->mainWindowCount();
+    QMetaObject::Connection connection;
+};
 
 class ApplicationObject : public ::testing::Test
 {
@@ -298,9 +318,7 @@ TEST_F(ApplicationObject, AProjectChosenAsItsWindowClosesOpensInAWindowOfItsOwn)
     demo()->waitForLaunch();
     GFileDialog::setNativeDialogsAllowed(false);
     const QString document = writeDocument(QStringLiteral("p.vxtest"), "project");
-    int fewestWindows = demo()->mainWindowCount();
-    QObject::connect(theMainWindowRegistry(), &GMainWindowRegistry::windowListChanged, demo(),
-                     [&fewestWindows] { fewestWindows = qMin(fewestWindows, demo()->mainWindowCount()); });
+    FewestWindows fewest;
     for (const bool alone : {true, false}) {
         SCOPED_TRACE(alone ? "the only window" : "beside another window");
         // An empty window of the program's document type, the only one, or beside one with work.
@@ -317,7 +335,7 @@ TEST_F(ApplicationObject, AProjectChosenAsItsWindowClosesOpensInAWindowOfItsOwn)
             other->show();
             other->edit(QStringLiteral("work"));
         }
-        fewestWindows = demo()->mainWindowCount();
+        fewest.restart();
         severalwindows::activate(window);
         demo()->openAction()->trigger();
         QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
@@ -335,7 +353,7 @@ TEST_F(ApplicationObject, AProjectChosenAsItsWindowClosesOpensInAWindowOfItsOwn)
         EXPECT_TRUE(opened->isVisible());
         EXPECT_EQ(static_cast<TestDocumentWindow*>(opened)->text(), QStringLiteral("project"));
         EXPECT_EQ(demo()->mainWindowCount(), alone ? 1 : 2);
-        EXPECT_GE(fewestWindows, 1) << "the program was told to end";
+        EXPECT_GE(fewest.count, 1) << "the program was told to end";
         if (other) {
             EXPECT_EQ(other->text(), QStringLiteral("work"));
             delete other;
@@ -596,6 +614,126 @@ TEST_F(ApplicationObject, QuitClosesEveryWindowThroughItsPrompt)
 }
 
 namespace {
+
+// Regression: a project opened in an empty window (Open recent, or Open) while the window that showed it was
+// to close (its close kept until its About box or Save As ended, or its close prompt up) was given to that
+// window: it was raised, and from Open recent the empty window was closed for it, so that once the closing
+// window went the project was open nowhere and the program ended. A window that is to close shows nothing a
+// request is given to: the project opens in a window of its own, and the program goes on with it.
+TEST_F(ApplicationObject, AProjectOpenedWhileTheWindowShowingItIsToCloseOpensInAWindowOfItsOwn)
+{
+    demo()->waitForLaunch();
+    GFileDialog::setNativeDialogsAllowed(false);
+    const QString document = writeDocument(QStringLiteral("p.vxtest"), "project");
+    FewestWindows fewest;
+    // How the window that shows the project comes to be closing, and how what it waits on then ends.
+    const auto escape = [](TestDocumentWindow* window) {
+        QTest::keyClick(severalwindows::dialogOf(window), Qt::Key_Escape);
+    };
+    const struct
+    {
+        const char* how;
+        std::function<void(TestDocumentWindow*)> close;
+        std::function<void(TestDocumentWindow*)> end;
+    } closings[] = {
+        {"its close kept until its About box ends",
+         [](TestDocumentWindow* window) {
+             severalwindows::activate(window);
+             menuTitled(window->menuBar(), QStringLiteral("&Help"))->actions().constLast()->trigger();
+             ASSERT_TRUE(severalwindows::waitForDialogOf(window));
+             vxtest::closeAsTheWindowManager(window);
+         },
+         escape},
+        {"its close kept until Save As ends",
+         [](TestDocumentWindow* window) {
+             window->saveAs();
+             ASSERT_TRUE(severalwindows::waitForDialogOf(window));
+             vxtest::closeAsTheWindowManager(window);
+         },
+         escape},
+        {"its close prompt up, answered Discard",
+         [](TestDocumentWindow* window) {
+             window->edit(QStringLiteral("changed"));
+             window->closeWindow();
+         },
+         [](TestDocumentWindow* window) {
+             auto* prompt = qobject_cast<QMessageBox*>(severalwindows::dialogOf(window));
+             ASSERT_NE(prompt, nullptr);
+             QTest::mouseClick(prompt->button(QMessageBox::Discard), Qt::LeftButton);
+         }},
+    };
+    const struct
+    {
+        const char* how;
+        std::function<void(GMainWindow*)> open;
+    } opens[] = {
+        {"Open recent",
+         [&document](GMainWindow* window) {
+             severalwindows::activate(window);
+             QMenu* recent = nullptr;
+             for (QMenu* menu : window->findChildren<QMenu*>()) {
+                 if (menu->title() == QStringLiteral("Open recent"))
+                     recent = menu;
+             }
+             ASSERT_NE(recent, nullptr);
+             const QList<QAction*> entries = recent->actions();
+             const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&document](const QAction* action) {
+                 return action->isVisible() && action->data().toString() == document;
+             });
+             ASSERT_NE(entry, entries.cend());
+             (*entry)->trigger();
+         }},
+        {"Open",
+         [&document](GMainWindow* window) {
+             severalwindows::activate(window);
+             demo()->openAction()->trigger();
+             QLineEdit* edit = severalwindows::typeIntoFileDialogOf(window, document);
+             ASSERT_NE(edit, nullptr);
+             QTest::keyClick(edit, Qt::Key_Return);
+         }},
+    };
+    for (const auto& closing : closings) {
+        for (const auto& open : opens) {
+            SCOPED_TRACE(std::string(open.how) + " while the window showing the project has " + closing.how);
+            // The program's only windows: one showing the project, and an empty one beside it.
+            QPointer<TestDocumentWindow> showing = new TestDocumentWindow;
+            ASSERT_TRUE(showing->loadFile(document));
+            showing->setCurrentFileName(document);
+            showing->show();
+            QPointer<GMainWindow> empty = demo()->newFile(QString());
+            ASSERT_FALSE(empty.isNull());
+            empty->show();
+            for (GMainWindow* earlier : theMainWindowRegistry()->windows()) {
+                if (earlier != showing && earlier != empty)
+                    delete earlier;
+            }
+            ASSERT_NO_FATAL_FAILURE(closing.close(showing));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return showing->isAskingToClose(); }, 10000));
+            fewest.restart();
+
+            ASSERT_NO_FATAL_FAILURE(open.open(empty));
+            GMainWindow* opened = nullptr;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (GMainWindow* window : theMainWindowRegistry()->windows()) {
+                        if (window != showing && !window->hasClosed() && window->fileName() == document)
+                            opened = window;
+                    }
+                    return opened != nullptr;
+                },
+                10000))
+                << "the project did not open in a window of its own";
+            ASSERT_FALSE(showing.isNull());
+            ASSERT_NO_FATAL_FAILURE(closing.end(showing));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return showing.isNull(); }, 10000));
+            ASSERT_NE(opened, nullptr);
+            EXPECT_TRUE(opened->isVisible());
+            EXPECT_EQ(static_cast<TestDocumentWindow*>(opened)->text(), QStringLiteral("project"));
+            EXPECT_EQ(demo()->mainWindowCount(), 1);
+            EXPECT_GE(fewest.count, 1) << "the program was told to end";
+        }
+    }
+}
 
 using severalwindows::PromptCount;
 

@@ -163,6 +163,35 @@ ModalScript::Step answeredAlongWith(const QString& path, std::function<void()> n
     };
 }
 
+// Input read at once, as the program reads it among the rest of what came while it was busy: what it posts
+// in answer waits for the event loop.
+using Now = QWindowSystemInterface::SynchronousDelivery;
+
+// The model tree's list, where the user drops model files.
+QWidget* modelTree(MainWindow* window)
+{
+    return window->findChild<InputSidebar*>()->findChild<QTreeView*>()->viewport();
+}
+
+// The window that shows the project file, else null.
+MainWindow* windowOf(const QString& projectFile)
+{
+    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+    for (GMainWindow* window : windows) {
+        if (!window->hasClosed() && window->fileName() == projectFile)
+            return qobject_cast<MainWindow*>(window);
+    }
+    return nullptr;
+}
+
+// A project holding the one model, saved at path by a window of its own.
+void saveProjectOf(const QString& path, const QString& model)
+{
+    MainWindow writer;
+    ASSERT_TRUE(vxapptest::addModelsAndWait(&writer, {model}));
+    ASSERT_TRUE(writer.saveFile(path));
+}
+
 // A window of the test's own, shown; deleted with this unless it has gone before.
 struct OwnWindow
 {
@@ -648,21 +677,25 @@ TEST_F(ProjectWindowCommands, TexturesChosenWhileAnAddEndsGoToTheMaterialTheDial
 
 // Regression: the Add model dialog's answer, which goes on from the event loop, was carried out on a window
 // closed meanwhile (its close button or Ctrl+W handled in the same pass as the Return that ended the dialog),
-// and the window's deletion took the model without a word. The answer is carried out first, and the close
-// then asks about the model being added (held at its read here): Discard closes the window, Cancel keeps
-// it, and the model comes in.
-TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClose)
+// and the window's deletion took the model without a word; a model dropped on a window together with its
+// close (read in one go) was lost the same way, the drop being handed on a moment later. The answer or the
+// drop is carried out first, and the close then asks about the model being added (held at its read here):
+// Discard closes the window, Cancel keeps it, and the model comes in.
+TEST_F(ProjectWindowCommands, AModelChosenOrDroppedAsItsWindowClosesIsAskedAboutByTheClose)
 {
     GFileDialog::setNativeDialogsAllowed(false);
     const struct
     {
         const char* name;
-        bool key; // Ctrl+W, else the window system's close
+        bool dropped; // dropped on the model tree, else chosen in the Add model dialog
+        bool key;     // Ctrl+W, else the window system's close
         QMessageBox::StandardButton answer;
     } cases[] = {
-        {"the window system's close, Discard", false, QMessageBox::Discard},
-        {"Ctrl+W, Discard", true, QMessageBox::Discard},
-        {"the window system's close, Cancel", false, QMessageBox::Cancel},
+        {"chosen, the window system's close, Discard", false, false, QMessageBox::Discard},
+        {"chosen, Ctrl+W, Discard", false, true, QMessageBox::Discard},
+        {"chosen, the window system's close, Cancel", false, false, QMessageBox::Cancel},
+        {"dropped, the window system's close, Cancel", true, false, QMessageBox::Cancel},
+        {"dropped, Ctrl+W, Discard", true, true, QMessageBox::Discard},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -675,16 +708,29 @@ TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClos
         QSignalSpy added(closing.window, &MainWindow::modelsAdded);
         SeenMessageBox prompt;
         ModalScript script;
-        script
-            .then(answeredAlongWith(cube(),
-                                    [&] {
-                                        if (c.key)
-                                            apptest::queueKey(closing.window, Qt::Key_W, Qt::ControlModifier);
-                                        else
-                                            apptest::queueClose(closing.window);
-                                    }))
-            .then(vxtest::clickMessageBox(c.answer, &prompt));
-        QTest::keyClick(closing.window, Qt::Key_I, Qt::ControlModifier);
+        if (c.dropped) {
+            script.then(vxtest::clickMessageBox(c.answer, &prompt));
+            // Read in one go, the program busy a moment: nothing the drop posts runs before the close.
+            ASSERT_TRUE(vxtest::dragAndDrop(modelTree(closing.window), {cube()}));
+            QWindow* handle = closing.window->windowHandle();
+            if (c.key) {
+                QWindowSystemInterface::handleKeyEvent<Now>(handle, QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+                QWindowSystemInterface::handleKeyEvent<Now>(handle, QEvent::KeyRelease, Qt::Key_W, Qt::ControlModifier);
+            } else {
+                QWindowSystemInterface::handleCloseEvent<Now>(handle);
+            }
+        } else {
+            script
+                .then(answeredAlongWith(cube(),
+                                        [&] {
+                                            if (c.key)
+                                                apptest::queueKey(closing.window, Qt::Key_W, Qt::ControlModifier);
+                                            else
+                                                apptest::queueClose(closing.window);
+                                        }))
+                .then(vxtest::clickMessageBox(c.answer, &prompt));
+            QTest::keyClick(closing.window, Qt::Key_I, Qt::ControlModifier);
+        }
         EXPECT_TRUE(script.ranThrough());
         EXPECT_EQ(prompt.text, QStringLiteral("Models are still being added."));
         EXPECT_TRUE(prompt.informativeText.contains(ProjectController::shownPath(cube())))
@@ -698,6 +744,122 @@ TEST_F(ProjectWindowCommands, AModelChosenAsItsWindowClosesIsAskedAboutByTheClos
         ASSERT_FALSE(closing.window.isNull());
         EXPECT_TRUE(closing.window->isVisible());
         EXPECT_EQ(modelPaths(*closing.window), QStringList{cube()});
+        EXPECT_TRUE(closing.window->isWindowModified());
+    }
+}
+
+// Regression: a model dropped on an empty window in the same pass as the Return of another window's Open
+// dialog was saved into the project that dialog opened: the drop was handed on a moment later, bound to no
+// document, and the project opened into the empty window, which the drop then added to. From the drop
+// until its files are handed on the window is in use: the project opens in a window of its own with its
+// one model, and the model dropped comes into the window it was dropped on.
+TEST_F(ProjectWindowCommands, AModelDroppedAsAnotherWindowsOpenEndsGoesToTheWindowItWasDroppedOn)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    const QString saved = folder.filePath(QStringLiteral("p.vx3d"));
+    ASSERT_NO_FATAL_FAILURE(saveProjectOf(saved, sharedMaterial()));
+    // Every other window holds work, so the project goes to the first unused one: the window dropped on.
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
+    const OwnWindow asking;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(asking.window));
+    ASSERT_TRUE(vxapptest::addModelsAndWait(asking.window, {cube()}));
+    asking.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(asking.window));
+    QSignalSpy added(window.get(), &MainWindow::modelsAdded);
+    ModalScript script;
+    // The Return and the drop read in one go, the program busy a moment: the answer, posted, runs after both.
+    script.then([&](QWidget* dialog) {
+        vxtest::typeIntoFileDialog(saved)(dialog);
+        EXPECT_TRUE(vxtest::dragAndDrop(modelTree(window.get()), {multiMaterial()}));
+    });
+    GApplication::instance()->openAction()->trigger();
+    EXPECT_TRUE(script.ranThrough());
+
+    QPointer<MainWindow> opened;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (opened = windowOf(saved)) != nullptr; }, 60000));
+    ASSERT_NE(opened, window.get()) << "the project opened into the window dropped on";
+    const auto cleanUp = qScopeGuard([&] { delete opened; });
+    EXPECT_NE(opened, asking.window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened && !opened->isLoadingProject() && !added.isEmpty(); }, 60000));
+    EXPECT_EQ(modelPaths(*opened), QStringList{sharedMaterial()});
+    EXPECT_FALSE(opened->isModified());
+    EXPECT_EQ(modelPaths(*window), QStringList{multiMaterial()});
+    EXPECT_TRUE(window->fileName().isEmpty());
+    EXPECT_EQ(modelPaths(*asking.window), QStringList{cube()});
+}
+
+// A window whose read of a project its close has stopped is to close: the project asked for again (here from
+// an empty window) opens in a window of its own, not in the one going, and the empty window is not closed
+// for the one going.
+TEST_F(ProjectWindowCommands, AProjectAskedForWhileTheWindowReadingItClosesOpensInAWindowOfItsOwn)
+{
+    const QString saved = folder.filePath(QStringLiteral("read.vx3d"));
+    ASSERT_NO_FATAL_FAILURE(saveProjectOf(saved, sharedMaterial()));
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial()}));
+    auto* reading = new MainWindow;
+    const QPointer<MainWindow> going = reading;
+    const auto cleanUp = qScopeGuard([&] { delete going; });
+    reading->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reading));
+    const OwnWindow empty;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.window));
+    apptest::ReadGate gate({saved});
+    reading->startLoadingFile(saved);
+    ASSERT_TRUE(gate.waitForHeld());
+
+    // The close and the request read in one go: the read's end, which the close asks for, is still to come.
+    QWindowSystemInterface::handleCloseEvent<Now>(reading->windowHandle());
+    empty.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(empty.window));
+    theMainWindowRegistry()->openFile(saved);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return going.isNull(); }, 30000));
+    gate.open();
+    ASSERT_FALSE(empty.window.isNull());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return windowOf(saved) == empty.window && !empty.window->isLoadingProject(); }, 30000));
+    EXPECT_EQ(modelPaths(*empty.window), QStringList{sharedMaterial()});
+}
+
+// A project file dropped on a window opens as it does from the command line: in the window dropped on when
+// that one is unused, else (as after models dropped with it, which make the window used) in a window of its
+// own.
+TEST_F(ProjectWindowCommands, AProjectDroppedOnAWindowOpensAsFromTheCommandLine)
+{
+    const QString saved = folder.filePath(QStringLiteral("dropped.vx3d"));
+    ASSERT_NO_FATAL_FAILURE(saveProjectOf(saved, sharedMaterial()));
+    // The other windows hold work: a project that does not go to the window dropped on opens in a new one.
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial()}));
+    const struct
+    {
+        const char* name;
+        QStringList dropped;
+        bool intoDroppedOn;
+    } cases[] = {
+        {"the project alone, on an unused window", {saved}, true},
+        {"a model and the project", {cube(), saved}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnWindow target;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(target.window));
+        QSignalSpy added(target.window, &MainWindow::modelsAdded);
+        ASSERT_TRUE(vxtest::dragAndDrop(modelTree(target.window), c.dropped));
+        QPointer<MainWindow> opened;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (opened = windowOf(saved)) != nullptr && !opened->isLoadingProject(); }, 60000));
+        const auto cleanUp = qScopeGuard([&] {
+            if (opened != target.window)
+                delete opened;
+        });
+        EXPECT_EQ(opened == target.window, c.intoDroppedOn);
+        EXPECT_EQ(modelPaths(*opened), QStringList{sharedMaterial()});
+        EXPECT_FALSE(opened->isModified());
+        if (!c.intoDroppedOn) {
+            ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
+            EXPECT_EQ(modelPaths(*target.window), QStringList{cube()});
+        }
     }
 }
 
@@ -790,29 +952,61 @@ TEST_F(ProjectWindowCommands, ACommandGivenAgainBeforeItsAnswerOpensNoSecondDial
 }
 
 // Regression: a file chosen for a texture of a model that the user removed in the same pass as the chooser's
-// Return (a click on its row in the model tree, Delete) was written into the removed model's texture. The window says
-// the file was not used, and the removal is the last step.
+// Return (a click on its row in the model tree, Delete) was written into the removed model's texture, and one
+// chosen with the add card opened the Add textures dialog for the removed model's material. The window says
+// the file was not used, opens nothing, and the removal is the last step.
 TEST_F(ProjectWindowCommands, AFileChosenForATextureOfAModelRemovedMeanwhileIsSaidToBeUnused)
 {
     GFileDialog::setNativeDialogsAllowed(false);
-    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {cube()}));
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    auto* tree = window->findChild<InputSidebar*>()->findChild<QTreeView*>();
     const QString wood = vxtest::fixturePath(QStringLiteral("blender_shared_material/textures/shared_wood.png"));
-    ModalScript script;
-    script.then(answeredAlongWith(wood, [&] {
-        apptest::queueClick(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
-        apptest::queueKey(tree, Qt::Key_Delete);
-    }));
-    QTest::mouseClick(window->findChild<TexturePreviewWidget*>(), Qt::LeftButton);
-    EXPECT_TRUE(script.ranThrough());
-    ASSERT_TRUE(modelPaths(*window).isEmpty());
-    EXPECT_EQ(window->statusBar()->currentMessage(),
-              QStringLiteral("The file chosen for a texture of %1 was not used: the model is no longer in the project.")
-                  .arg(QFileInfo(cube()).fileName()));
-    const QUndoStack* steps = window->project()->undoStack();
-    EXPECT_EQ(steps->text(steps->count() - 1), QStringLiteral("remove model"));
+    const struct
+    {
+        const char* name;
+        std::function<QWidget*(MainWindow*)> card;
+        // What the status bar says, given the model's file name and its material's name.
+        std::function<QString(const QString&, const QString&)> said;
+    } cases[] = {
+        {"a texture card", [](MainWindow* w) -> QWidget* { return w->findChild<TexturePreviewWidget*>(); },
+         [](const QString& model, const QString&) {
+             return QStringLiteral(
+                        "The file chosen for a texture of %1 was not used: the model is no longer in the project.")
+                 .arg(model);
+         }},
+        {"the add card", [](MainWindow* w) -> QWidget* { return w->findChild<AddTextureWidget*>(); },
+         [](const QString&, const QString& material) {
+             return QStringLiteral("The textures chosen for material '%1' were not added: it is no longer in the "
+                                   "project.")
+                 .arg(material);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnWindow own;
+        MainWindow* w = own.window;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(vxapptest::addModelsAndWait(w, {cube()}));
+        const QList<Material*> materials = w->project()->graphicsModelFiles(true).first()->scene()->allMaterials();
+        ASSERT_EQ(materials.size(), 1);
+        const QString material = materials.first()->name();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        auto* tree = w->findChild<InputSidebar*>()->findChild<QTreeView*>();
+        ModalScript script;
+        script.then(answeredAlongWith(wood, [&] {
+            apptest::queueClick(tree->viewport(), tree->visualRect(tree->model()->index(0, 0)).center());
+            apptest::queueKey(tree, Qt::Key_Delete);
+        }));
+        QTest::mouseClick(c.card(w), Qt::LeftButton);
+        EXPECT_TRUE(script.ranThrough());
+        // An Add textures dialog would come from what is still queued now.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.answered(), script.steps());
+        ASSERT_TRUE(modelPaths(*w).isEmpty());
+        EXPECT_EQ(w->statusBar()->currentMessage(), c.said(QFileInfo(cube()).fileName(), material));
+        const QUndoStack* steps = w->project()->undoStack();
+        EXPECT_EQ(steps->text(steps->count() - 1), QStringLiteral("remove model"));
+    }
 }
 
 TEST_F(ProjectWindowCommands, AddModelCommandRemembersTheFolderOfTheChosenFileOnlyWhenOneIsChosen)
