@@ -7,12 +7,14 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
 
+#include <QLineF>
 #include <QSize>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -253,20 +255,40 @@ std::optional<QPoint> middleOfRow(const GPolygon& polygon, int y)
     return middle;
 }
 
-// A point inside the polygon at least kProbeDepth units from its outline, when one is found: of the
-// area's centre and the middles of the rows half-way between the corners' rows, the one farthest from
-// the outline. An island's outline and a polygon's corners may lie on one another's outlines, but such
-// a point lies inside the one island that covers the polygon and beyond the reach of every other.
+// Whether the point lies inside the polygon (odd-even rule) at least kProbeDepth units from its outline.
+bool isDeepIn(const GPolygon& polygon, const QPoint& point)
+{
+    return polygon.containsPoint(point, Qt::OddEvenFill)
+           && squaredDistanceToOutline(polygon, point) >= double(kProbeDepth) * kProbeDepth;
+}
+
+// A point inside the polygon at least kProbeDepth units from its outline, when one is found: for a
+// triangle its incentre, the deepest point it has; else the area's centre, or the middle of the widest
+// inside stretch of one of the rows half-way between the corners' rows, the widest gaps first. An
+// island's outline and a polygon's corners may lie on one another's outlines, but such a point lies
+// inside the one island that covers the polygon and beyond the reach of every other.
 std::optional<QPoint> deepPoint(const GPolygon& polygon)
 {
     const QRect box = polygon.boundingRect();
-    if (polygon.size() < 3 || box.width() <= 2 * kProbeDepth || box.height() <= 2 * kProbeDepth)
+    const qsizetype n = polygon.size();
+    if (n < 3 || box.width() <= 2 * kProbeDepth || box.height() <= 2 * kProbeDepth)
         return std::nullopt;
-    std::vector<QPoint> candidates;
+    const auto deep = [&polygon](const QPointF& point) -> std::optional<QPoint> {
+        const QPoint rounded(int(std::lround(point.x())), int(std::lround(point.y())));
+        return isDeepIn(polygon, rounded) ? std::optional<QPoint>(rounded) : std::nullopt;
+    };
+    if (n == 3) {
+        const QPointF a = polygon.at(0);
+        const QPointF b = polygon.at(1);
+        const QPointF c = polygon.at(2);
+        const double ab = QLineF(a, b).length();
+        const double bc = QLineF(b, c).length();
+        const double ca = QLineF(c, a).length();
+        return deep((bc * a + ca * b + ab * c) / (ab + bc + ca));
+    }
     double areaTimes2 = 0;
     double cx = 0;
     double cy = 0;
-    const qsizetype n = polygon.size();
     for (qsizetype k = 0; k < n; ++k) {
         const QPointF a = polygon.at(k);
         const QPointF b = polygon.at((k + 1) % n);
@@ -275,8 +297,10 @@ std::optional<QPoint> deepPoint(const GPolygon& polygon)
         cx += (a.x() + b.x()) * cross;
         cy += (a.y() + b.y()) * cross;
     }
-    if (areaTimes2 != 0)
-        candidates.emplace_back(int(std::lround(cx / (3 * areaTimes2))), int(std::lround(cy / (3 * areaTimes2))));
+    if (areaTimes2 != 0) {
+        if (const auto centre = deep(QPointF(cx, cy) / (3 * areaTimes2)))
+            return centre;
+    }
 
     std::vector<int> rows;
     rows.reserve(size_t(n));
@@ -293,27 +317,15 @@ std::optional<QPoint> deepPoint(const GPolygon& polygon)
         const qint64 wb = qint64(rows[b + 1]) - rows[b];
         return wa > wb || (wa == wb && a < b);
     };
-    if (gaps.size() > kProbeRows) {
-        std::nth_element(gaps.begin(), gaps.begin() + kProbeRows, gaps.end(), wider);
-        gaps.resize(kProbeRows);
+    const size_t tried = std::min(gaps.size(), kProbeRows);
+    std::partial_sort(gaps.begin(), gaps.begin() + std::ptrdiff_t(tried), gaps.end(), wider);
+    for (size_t k = 0; k < tried; ++k) {
+        const size_t gap = gaps[k];
+        const auto middle = middleOfRow(polygon, int((qint64(rows[gap]) + rows[gap + 1]) / 2));
+        if (const auto point = middle ? deep(*middle) : std::nullopt)
+            return point;
     }
-    for (const size_t gap : gaps) {
-        if (const auto middle = middleOfRow(polygon, int((qint64(rows[gap]) + rows[gap + 1]) / 2)))
-            candidates.push_back(*middle);
-    }
-
-    std::optional<QPoint> best;
-    double bestDistance = double(kProbeDepth) * kProbeDepth;
-    for (const QPoint& candidate : candidates) {
-        if (!polygon.containsPoint(candidate, Qt::OddEvenFill))
-            continue;
-        const double distance = squaredDistanceToOutline(polygon, candidate);
-        if (distance >= bestDistance) {
-            bestDistance = distance;
-            best = candidate;
-        }
-    }
-    return best;
+    return std::nullopt;
 }
 
 // The area a polygon shares with a shape.
