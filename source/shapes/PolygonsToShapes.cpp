@@ -523,9 +523,9 @@ QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& 
             // shape only: the first that claims it, or of the shapes that take a shallow polygon the
             // one settleContestedPolygons chooses.
             const bool assigned = mAssigned.contains({polygonLists.at(i), int(j)});
-            const Probe& deep = probe(i, j, list.at(j));
-            if (deep.state == Probe::Deep) {
-                if (!assigned && grown.containsPoint(deep.point))
+            const Probe& probed = probe(i, j, list.at(j));
+            if (probed.state == Probe::Deep) {
+                if (!assigned && grown.containsPoint(probed.point))
                     indices.append(int(j));
                 continue;
             }
@@ -534,7 +534,7 @@ QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& 
             if (!assigned) {
                 indices.append(int(j));
                 mProbes[i][j].claimedBy = shapeIndex;
-            } else if (shapeIndex >= 0 && deep.claimedBy >= 0) {
+            } else if (shapeIndex >= 0 && probed.claimedBy >= 0) {
                 mContested[{int(i), int(j)}].push_back(shapeIndex);
             }
         }
