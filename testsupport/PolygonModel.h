@@ -1,8 +1,8 @@
 #pragma once
 
-// A model of one mesh whose faces are the given polygons of UV space, on one texture of a single colour,
-// written through the project's FBX writer: NAME.fbx with NAME.png in a folder. Header only: whoever
-// includes it links vx_fbx and Qt Gui.
+// A model of one mesh whose faces are the given polygons of UV space, on one texture (of a single colour
+// unless given), written through the project's FBX writer: NAME.fbx with NAME.png in a folder. Header
+// only: whoever includes it links vx_fbx and Qt Gui.
 #include "LargeModel.h"
 
 #include <QColor>
@@ -16,13 +16,17 @@
 
 namespace vxtest {
 
-// The faces' points are (u, v) of the texture, each face a polygon of its own. The model's path, or an
-// empty text when the texture cannot be written.
+// The faces' points are (u, v) of the texture, each face a polygon of its own. The texture is `image`
+// when one is given, else one colour of textureSide texels a side. The model's path, or an empty text
+// when the texture cannot be written.
 inline QString writePolygonModel(const QString& folder, const QString& name, const QList<QPolygonF>& faces,
-                                 int textureSide)
+                                 int textureSide, const QImage& image = QImage())
 {
-    QImage texture(textureSide, textureSide, QImage::Format_RGB32);
-    texture.fill(QColor(200, 120, 40));
+    QImage texture = image;
+    if (texture.isNull()) {
+        texture = QImage(textureSide, textureSide, QImage::Format_RGB32);
+        texture.fill(QColor(200, 120, 40));
+    }
     if (!texture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")))
         return QString();
     std::vector<double> uvs;

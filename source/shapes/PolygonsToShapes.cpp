@@ -7,11 +7,14 @@
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
 
+#include <QLineF>
 #include <QSize>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <vector>
 
 namespace vx {
 
@@ -113,6 +116,19 @@ public:
         return true;
     }
 
+    // Inside or on the outer path, and not strictly inside a hole.
+    bool containsPoint(const QPoint& point) const
+    {
+        const ClipperLib::IntPoint at(point.x(), point.y());
+        if (ClipperLib::PointInPolygon(at, mOuter) == 0)
+            return false;
+        for (const int hole : mHoleLookup.at(point)) {
+            if (ClipperLib::PointInPolygon(at, mHoles[size_t(hole)]) == 1)
+                return false;
+        }
+        return true;
+    }
+
     // Decided by the first point of the polygon that is not on the path's outline.
     static bool pathContainsPolygon(const ClipperHelper::Path& path, const GPolygon& polygon)
     {
@@ -158,18 +174,24 @@ public:
     // Polygons outside this rectangle are not contained.
     const QRect& rect() const { return mRect; }
 
+    // Decided by the polygon's first point not on the grown outline, or for a large shape by its first
+    // point.
     bool contains(const GPolygon& polygon) const
     {
         if (mPaths)
             return mPaths->contains(polygon);
-        if (polygon.isEmpty())
+        return !polygon.isEmpty() && containsPoint(polygon.first());
+    }
+
+    bool containsPoint(const QPoint& point) const
+    {
+        if (mPaths)
+            return mPaths->containsPoint(point);
+        if (mOuter->clipperPointInPolygon(point) == 0 && !mOuter->isNear(point, kGrowth))
             return false;
-        const QPoint& first = polygon.first();
-        if (mOuter->clipperPointInPolygon(first) == 0 && !mOuter->isNear(first, kGrowth))
-            return false;
-        for (const int hole : mHoleLookup->at(first)) {
+        for (const int hole : mHoleLookup->at(point)) {
             const EdgeRows outline(mHoles.at(hole));
-            if (outline.clipperPointInPolygon(first) == 1 && !outline.isNear(first, kGrowth))
+            if (outline.clipperPointInPolygon(point) == 1 && !outline.isNear(point, kGrowth))
                 return false;
         }
         return true;
@@ -182,6 +204,153 @@ private:
     QList<GPolygon> mHoles;
     std::optional<HoleLookup> mHoleLookup;
 };
+
+// How far inside a polygon the point that decides its shape lies: farther than any neighbouring
+// island reaches, with its growth, the rounding of crossings in unions built in pieces (a unit) and the
+// quadrilaterals that part outlines running along one row (two units).
+constexpr int kProbeDepth = 4 * kGrowth;
+// Rows of a polygon looked at for its deep point: the widest gaps between its corners' rows.
+constexpr size_t kProbeRows = 16;
+
+double squaredDistanceToSegment(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const double length = QPointF::dotProduct(ab, ab);
+    const double t = length > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + t * ab);
+    return QPointF::dotProduct(d, d);
+}
+
+// The squared distance from a point to the polygon's outline.
+double squaredDistanceToOutline(const GPolygon& polygon, const QPoint& point)
+{
+    double nearest = std::numeric_limits<double>::max();
+    const qsizetype n = polygon.size();
+    for (qsizetype k = 0; k < n; ++k)
+        nearest = std::min(nearest, squaredDistanceToSegment(point, polygon.at(k), polygon.at((k + 1) % n)));
+    return nearest;
+}
+
+// The middle of the widest stretch of the row y that lies inside the polygon (odd-even rule); none
+// when the row crosses no edge.
+std::optional<QPoint> middleOfRow(const GPolygon& polygon, int y)
+{
+    std::vector<double> crossings;
+    const qsizetype n = polygon.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const QPoint& a = polygon.at(k);
+        const QPoint& b = polygon.at((k + 1) % n);
+        if ((a.y() > y) != (b.y() > y))
+            crossings.push_back(a.x() + double(y - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::optional<QPoint> middle;
+    double widest = 0;
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+        if (crossings[k + 1] - crossings[k] > widest) {
+            widest = crossings[k + 1] - crossings[k];
+            middle = QPoint(int(std::lround((crossings[k] + crossings[k + 1]) / 2)), y);
+        }
+    }
+    return middle;
+}
+
+// Whether the point lies inside the polygon (odd-even rule) at least kProbeDepth units from its outline.
+bool isDeepIn(const GPolygon& polygon, const QPoint& point)
+{
+    return polygon.containsPoint(point, Qt::OddEvenFill)
+           && squaredDistanceToOutline(polygon, point) >= double(kProbeDepth) * kProbeDepth;
+}
+
+// A point inside the polygon at least kProbeDepth units from its outline, when one is found: for a
+// triangle its incentre, the deepest point it has; else the area's centre, or the middle of the widest
+// inside stretch of one of the rows half-way between the corners' rows, the widest gaps first. An
+// island's outline and a polygon's corners may lie on one another's outlines, but such a point lies
+// inside the one island that covers the polygon and beyond the reach of every other.
+std::optional<QPoint> deepPoint(const GPolygon& polygon)
+{
+    const QRect box = polygon.boundingRect();
+    const qsizetype n = polygon.size();
+    if (n < 3 || box.width() <= 2 * kProbeDepth || box.height() <= 2 * kProbeDepth)
+        return std::nullopt;
+    const auto deep = [&polygon](const QPointF& point) -> std::optional<QPoint> {
+        const QPoint rounded(int(std::lround(point.x())), int(std::lround(point.y())));
+        return isDeepIn(polygon, rounded) ? std::optional<QPoint>(rounded) : std::nullopt;
+    };
+    if (n == 3) {
+        const QPointF a = polygon.at(0);
+        const QPointF b = polygon.at(1);
+        const QPointF c = polygon.at(2);
+        const double ab = QLineF(a, b).length();
+        const double bc = QLineF(b, c).length();
+        const double ca = QLineF(c, a).length();
+        return deep((bc * a + ca * b + ab * c) / (ab + bc + ca));
+    }
+    double areaTimes2 = 0;
+    double cx = 0;
+    double cy = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const QPointF a = polygon.at(k);
+        const QPointF b = polygon.at((k + 1) % n);
+        const double cross = a.x() * b.y() - b.x() * a.y();
+        areaTimes2 += cross;
+        cx += (a.x() + b.x()) * cross;
+        cy += (a.y() + b.y()) * cross;
+    }
+    if (areaTimes2 != 0) {
+        if (const auto centre = deep(QPointF(cx, cy) / (3 * areaTimes2)))
+            return centre;
+    }
+
+    std::vector<int> rows;
+    rows.reserve(size_t(n));
+    for (const QPoint& p : polygon)
+        rows.push_back(p.y());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Gaps by their upper row; the widest first, the upper one of equal gaps first.
+    std::vector<size_t> gaps(rows.size() - 1);
+    for (size_t k = 0; k < gaps.size(); ++k)
+        gaps[k] = k;
+    const auto wider = [&rows](size_t a, size_t b) {
+        const qint64 wa = qint64(rows[a + 1]) - rows[a];
+        const qint64 wb = qint64(rows[b + 1]) - rows[b];
+        return wa > wb || (wa == wb && a < b);
+    };
+    const size_t tried = std::min(gaps.size(), kProbeRows);
+    std::partial_sort(gaps.begin(), gaps.begin() + std::ptrdiff_t(tried), gaps.end(), wider);
+    for (size_t k = 0; k < tried; ++k) {
+        const size_t gap = gaps[k];
+        const auto middle = middleOfRow(polygon, int((qint64(rows[gap]) + rows[gap + 1]) / 2));
+        if (const auto point = middle ? deep(*middle) : std::nullopt)
+            return point;
+    }
+    return std::nullopt;
+}
+
+// The area a polygon shares with a shape.
+double overlapArea(const GPolygon& polygon, const ShapeWithHoles& shape)
+{
+    ClipperHelper::Paths subject(1);
+    ClipperHelper::polygon2Path(polygon.makeClockwise(), subject[0], 1);
+    const auto sharedArea = [&subject](const GPolygon& outline) {
+        ClipperHelper::Paths clip(1);
+        ClipperHelper::polygon2Path(outline.makeClockwise(), clip[0], 1);
+        ClipperHelper::Paths shared;
+        ClipperHelper::calculatePathIntersection(subject, clip, shared);
+        double area = 0;
+        for (const ClipperHelper::Path& path : shared)
+            area += ClipperLib::Area(path);
+        return area;
+    };
+    const QRect box = polygon.boundingRect();
+    double area = sharedArea(shape.polygon());
+    for (const GPolygon& hole : shape.holeList()) {
+        if (hole.boundingRect().intersects(box))
+            area -= sharedArea(hole);
+    }
+    return area;
+}
 
 } // namespace
 
@@ -201,16 +370,21 @@ QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists
     initBoundingBoxes(polygons);
     clearAssignedPolygons(int(joined.size()));
 
-    QList<PolyShape> result;
-    result.reserve(merged.size());
+    std::vector<QList<PolygonSubList>> taken(size_t(merged.size()));
     for (qsizetype i = 0; i < merged.size(); ++i) {
         if (i % kCheckEvery == 0)
             throwIfAborted(abortCheck);
+        taken[size_t(i)] = findShapePolygons(merged.at(i), polygons, polygonLists, abortCheck, int(i));
+        markPolygonsAsAssigned(taken[size_t(i)]);
+    }
+    settleContestedPolygons(merged, polygons, polygonLists, taken, abortCheck);
+
+    QList<PolyShape> result;
+    result.reserve(merged.size());
+    for (qsizetype i = 0; i < merged.size(); ++i) {
         ShapeWithHoles& shape = merged[i];
-        const QList<PolygonSubList> subLists = findShapePolygons(shape, polygons, polygonLists, abortCheck);
         shape.sortPolygons();
-        result.append(PolyShape(shape, subLists));
-        markPolygonsAsAssigned(subLists);
+        result.append(PolyShape(shape, taken[size_t(i)]));
     }
     result += createShapesForUnassignedPolygons(polygons, polygonLists);
     std::stable_sort(result.begin(), result.end(), shapeBefore);
@@ -274,6 +448,7 @@ void PolygonsToShapes::initBoundingBoxes(const QList<QList<GPolygon>>& polygons)
 {
     mListRects.clear();
     mPolygonRects.clear();
+    mProbes.clear();
     mGrids.clear();
     for (const QList<GPolygon>& list : polygons)
         appendBoundingBoxes(list);
@@ -291,18 +466,35 @@ void PolygonsToShapes::appendBoundingBoxes(const QList<GPolygon>& polygons)
     mPolygonRects.append(rects);
     mListRects.append(united);
     mGrids.append(BoxGrid(united, rects));
+    mProbes.append(QList<Probe>(polygons.size()));
 }
 
 void PolygonsToShapes::clearAssignedPolygons(int reserve)
 {
     mAssigned.clear();
     mAssigned.reserve(reserve);
+    mContested.clear();
+    for (QList<Probe>& probes : mProbes) {
+        for (Probe& probe : probes)
+            probe.claimedBy = -1;
+    }
+}
+
+const PolygonsToShapes::Probe& PolygonsToShapes::probe(qsizetype list, qsizetype index, const GPolygon& polygon)
+{
+    Probe& probe = mProbes[list][index];
+    if (probe.state == Probe::Unknown) {
+        const std::optional<QPoint> point = deepPoint(polygon);
+        probe.state = point ? Probe::Deep : Probe::Shallow;
+        probe.point = point.value_or(QPoint());
+    }
+    return probe;
 }
 
 QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& shape,
                                                           const QList<QList<GPolygon>>& polygons,
                                                           const QList<PolygonList*>& polygonLists,
-                                                          const IAbortCheck* abortCheck)
+                                                          const IAbortCheck* abortCheck, int shapeIndex)
 {
     const GrownShape grown(shape, abortCheck);
     throwIfAborted(abortCheck);
@@ -325,17 +517,84 @@ QList<PolygonSubList> PolygonsToShapes::findShapePolygons(const ShapeWithHoles& 
         for (const int j : mGrids.at(i).candidates(shapeRect)) {
             if (++tested % kCheckEvery == 0)
                 throwIfAborted(abortCheck);
-            // UV write-back moves a polygon's current coordinates, so a polygon may move with one
-            // shape only: the first that claims it.
-            if (!shapeRect.intersects(rects.at(j)) || mAssigned.contains({polygonLists.at(i), int(j)}))
+            if (!shapeRect.intersects(rects.at(j)))
                 continue;
-            if (grown.contains(list.at(j)))
+            // UV write-back moves a polygon's current coordinates, so a polygon may move with one
+            // shape only: the first that claims it, or of the shapes that take a shallow polygon the
+            // one settleContestedPolygons chooses.
+            const bool assigned = mAssigned.contains({polygonLists.at(i), int(j)});
+            const Probe& probed = probe(i, j, list.at(j));
+            if (probed.state == Probe::Deep) {
+                if (!assigned && grown.containsPoint(probed.point))
+                    indices.append(int(j));
+                continue;
+            }
+            if (!grown.contains(list.at(j)))
+                continue;
+            if (!assigned) {
                 indices.append(int(j));
+                mProbes[i][j].claimedBy = shapeIndex;
+            } else if (shapeIndex >= 0 && probed.claimedBy >= 0) {
+                mContested[{int(i), int(j)}].push_back(shapeIndex);
+            }
         }
         if (!indices.isEmpty())
             result.append(PolygonSubList(polygonLists.at(i), indices));
     }
     return result;
+}
+
+void PolygonsToShapes::settleContestedPolygons(const ShapeList& shapes, const QList<QList<GPolygon>>& polygons,
+                                               const QList<PolygonList*>& polygonLists,
+                                               std::vector<QList<PolygonSubList>>& taken, const IAbortCheck* abortCheck)
+{
+    qsizetype settled = 0;
+    for (const auto& [key, others] : mContested) {
+        if (settled++ % kCheckEvery == 0)
+            throwIfAborted(abortCheck);
+        const auto [list, index] = key;
+        const GPolygon& polygon = polygons.at(list).at(index);
+        const int first = mProbes.at(list).at(index).claimedBy;
+        int best = first;
+        double bestArea = overlapArea(polygon, shapes.at(first));
+        for (const int other : others) {
+            const double area = overlapArea(polygon, shapes.at(other));
+            if (area > bestArea) {
+                best = other;
+                bestArea = area;
+            }
+        }
+        if (best == first)
+            continue;
+        mProbes[list][index].claimedBy = best;
+        PolygonList* const owner = polygonLists.at(list);
+        // Out of the first shape's lists...
+        QList<PolygonSubList>& from = taken[size_t(first)];
+        for (qsizetype k = 0; k < from.size(); ++k) {
+            if (from.at(k).polygonList() != owner)
+                continue;
+            QList<int> indices = from.at(k).polygonIndices();
+            indices.removeOne(index);
+            if (indices.isEmpty())
+                from.removeAt(k);
+            else
+                from[k] = PolygonSubList(owner, indices);
+            break;
+        }
+        // ...into the chosen shape's, whose lists and indices run in the order of the set's.
+        QList<PolygonSubList>& to = taken[size_t(best)];
+        qsizetype k = 0;
+        while (k < to.size() && polygonLists.indexOf(to.at(k).polygonList()) < list)
+            ++k;
+        if (k < to.size() && to.at(k).polygonList() == owner) {
+            QList<int> indices = to.at(k).polygonIndices();
+            indices.insert(std::lower_bound(indices.begin(), indices.end(), index), index);
+            to[k] = PolygonSubList(owner, indices);
+        } else {
+            to.insert(k, PolygonSubList(owner, {index}));
+        }
+    }
+    mContested.clear();
 }
 
 void PolygonsToShapes::markPolygonsAsAssigned(const QList<PolygonSubList>& subLists)

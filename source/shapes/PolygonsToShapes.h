@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,9 @@ class PolygonList;
 // The entry of shape extraction: the polygon lists of one texture set become packable shapes, each
 // knowing the source polygons it covers. The polygons go onto an integer grid of integerScaleFactor()
 // units per texture side, are merged into shapes with holes, and every source polygon is given to the
-// first merged shape whose slightly grown outline contains it; a polygon that none contains gets a
+// merged shape it belongs to: the one whose slightly grown outline holds a point deep inside the
+// polygon, or for a polygon too thin to have one, of the shapes whose grown outline contains it, the
+// one it shares the most area with (the first of equals). A polygon that none contains gets a
 // rectangular placeholder shape of its own. The tables are working state of one merge call.
 class PolygonsToShapes
 {
@@ -49,16 +52,26 @@ public:
     void initBoundingBoxes(const QList<QList<GPolygon>>& polygons);
     void appendBoundingBoxes(const QList<GPolygon>& polygons);
     void clearAssignedPolygons(int reserve);
-    // The polygons the shape, grown by 2 units, contains and that no earlier shape has claimed. A shape
-    // of up to kOffsetVertices points is grown by ClipperHelper::offsetShape; a larger one, whose
-    // offset Clipper builds in time growing with the square of its points where its outline zigzags,
-    // is measured instead: a point lies in it when it lies inside or within 2 units of the outer
-    // polygon, and not inside a hole more than 2 units from the hole's outline. The abort check (may be
-    // null) is asked between polygons.
+    // The polygons the shape, grown by 2 units, contains and that no earlier shape has claimed. A
+    // polygon with a point at least a few units inside it is contained when that point lies in the
+    // grown shape: a polygon's corner may lie on a neighbouring island's side, its deep point cannot. A
+    // thinner polygon is contained as decided by its first point not on the grown outline (for a large
+    // shape, its first point). A shape of up to kOffsetVertices points is grown by
+    // ClipperHelper::offsetShape; a larger one, whose offset Clipper builds in time growing with the
+    // square of its points where its outline zigzags, is measured instead: a point lies in it when it
+    // lies inside or within 2 units of the outer polygon, and not inside a hole more than 2 units from
+    // the hole's outline. With a shapeIndex (the shape's place in the merge), a thin polygon that an
+    // earlier shape claimed and this one contains too is noted for settleContestedPolygons. The abort
+    // check (may be null) is asked between polygons.
     QList<PolygonSubList> findShapePolygons(const ShapeWithHoles& shape, const QList<QList<GPolygon>>& polygons,
                                             const QList<PolygonList*>& polygonLists,
-                                            const IAbortCheck* abortCheck = nullptr);
+                                            const IAbortCheck* abortCheck = nullptr, int shapeIndex = -1);
     static constexpr int kOffsetVertices = 8192;
+    // Each thin polygon that several shapes contain moves, in `taken` (the polygons found for each of
+    // `shapes`), to the shape it shares the most area with; the first claim stands among equals.
+    void settleContestedPolygons(const ShapeList& shapes, const QList<QList<GPolygon>>& polygons,
+                                 const QList<PolygonList*>& polygonLists, std::vector<QList<PolygonSubList>>& taken,
+                                 const IAbortCheck* abortCheck = nullptr);
     void markPolygonsAsAssigned(const QList<PolygonSubList>& subLists);
     QList<PolyShape> createShapesForUnassignedPolygons(const QList<QList<GPolygon>>& polygons,
                                                        const QList<PolygonList*>& polygonLists);
@@ -70,9 +83,29 @@ public:
     static bool shapeContainsPolygon(const ShapeWithHoles& shape, const GPolygon& polygon);
 
 private:
+    // What decides which shape a polygon goes to: its deep point once found, and the shape (by its
+    // place in the merge) that claimed it.
+    struct Probe
+    {
+        enum State : qint8
+        {
+            Unknown,
+            Deep,
+            Shallow
+        };
+        QPoint point;
+        int claimedBy = -1;
+        State state = Unknown;
+    };
+    const Probe& probe(qsizetype list, qsizetype index, const GPolygon& polygon);
+
     QList<QRect> mListRects;
     QList<QList<QRect>> mPolygonRects;
     QSet<std::pair<PolygonList*, int>> mAssigned;
+    // Per list, per polygon.
+    QList<QList<Probe>> mProbes;
+    // Thin polygons (list, index) that shapes after the first claimant contain too, with those shapes.
+    std::map<std::pair<int, int>, std::vector<int>> mContested;
     // Buckets of polygon indices over each list's rectangle, and of the lists over all of them, so that
     // a shape visits only the lists and polygons near it rather than every one of the set.
     QList<BoxGrid> mGrids;

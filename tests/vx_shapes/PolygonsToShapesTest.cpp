@@ -116,6 +116,78 @@ TEST(PolygonsToShapes, PolygonInTwoGrownShapesBelongsToTheFirstOnly)
     EXPECT_EQ(second[0].polygonIndices(), QList<int>{1});
 }
 
+// A polygon whose corner lies on the side of another island's outline goes to its own island, which
+// its area lies in, whatever the order of the islands and whether the polygon is thick enough to hold
+// a point well inside it or a sliver a few units thin.
+TEST(PolygonsToShapes, APolygonWhoseCornerLiesOnAnotherIslandsSideGoesToItsOwnIsland)
+{
+    // A square from texel 200 to 300; the corner lies half-way along its right or left side, a unit
+    // outside it (a corner exactly on the side would join the two into one island). The
+    // sliver reaches about 100 texels from it and is 11 units thick at its far end, too thin to hold a
+    // point well inside, yet a texel of area whose far corners round to two texels, so that no
+    // placeholder joins it to the square.
+    const GPolygon island = square(200 * kPixel, 200 * kPixel, 100 * kPixel);
+    const int right = 300 * kPixel + 1;
+    const int left = 200 * kPixel - 1;
+    const int middle = 250 * kPixel;
+    const int reach = 100 * kPixel + kPixel / 2 - 7;
+    struct Case
+    {
+        const char* name;
+        QList<GPolygon> polygons; // the last one is the polygon whose first corner is on a side
+        int neighbour;            // a polygon of the island whose side it is
+    };
+    const Case cases[] = {
+        {"on the right side",
+         {island, GPolygon{{right, middle}, {right + 40000, middle - 20000}, {right + 40000, middle + 30000}}},
+         0},
+        {"on the left side",
+         {island, GPolygon{{left, middle}, {left - 40000, middle + 30000}, {left - 40000, middle - 20000}}},
+         0},
+        {"a sliver on the right side",
+         {island,
+          GPolygon{{right, middle}, {right + reach, middle + reach + 11}, {right + reach + 11, middle + reach}}},
+         0},
+        {"a sliver on the left side",
+         {island, GPolygon{{left, middle}, {left - reach - 11, middle - reach}, {left - reach, middle - reach - 11}}},
+         0},
+        {"in a hole, on its side",
+         {GPolygon{{100000, 100000}, {400000, 100000}, {400000, 200000}, {100000, 200000}},
+          GPolygon{{100000, 300000}, {400000, 300000}, {400000, 400000}, {100000, 400000}},
+          GPolygon{{100000, 200000}, {200000, 200000}, {200000, 300000}, {100000, 300000}},
+          GPolygon{{300000, 200000}, {400000, 200000}, {400000, 300000}, {300000, 300000}},
+          GPolygon{{200001, 250000}, {260000, 220000}, {260000, 280000}}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QPolygonF> uvs;
+        for (const GPolygon& polygon : c.polygons) {
+            QPolygonF uv;
+            for (const QPoint& p : polygon)
+                uv.append(QPointF(p) / kGrid);
+            uvs.append(uv);
+        }
+        FakeList list(uvs);
+        const QList<PolyShape> shapes = PolygonsToShapes().merge({&list}, kPixel);
+        const int polygon = int(c.polygons.size()) - 1;
+        const auto shapeOf = [&shapes](int index) {
+            for (qsizetype s = 0; s < shapes.size(); ++s) {
+                for (const PolygonSubList& subList : shapes.at(s).polygonLists()) {
+                    if (subList.polygonIndices().contains(index))
+                        return s;
+                }
+            }
+            return qsizetype(-1);
+        };
+        ASSERT_GE(shapeOf(polygon), 0);
+        EXPECT_NE(shapeOf(polygon), shapeOf(c.neighbour));
+        EXPECT_TRUE(
+            shapes.at(shapeOf(polygon)).shape().polygon().boundingRect().contains(c.polygons.last().boundingRect()));
+        EXPECT_TRUE(PolygonsToShapes::checkMergeResult({&list}, shapes));
+    }
+}
+
 TEST(PolygonsToShapes, UnclaimedPolygonsBecomePlaceholders)
 {
     const QList<GPolygon> polygons{square(10, 20, 5), GPolygon()};

@@ -1,0 +1,350 @@
+// Whole packing runs of UV layouts whose faces touch islands they do not belong to (a face's corner on
+// another island's side): every face moves with its own island, so each texel wholly inside a face,
+// read through the face's moved UVs from the atlas, is the texel the face covers in the source.
+#include "ExportTestSupport.h"
+#include "PolygonModel.h"
+
+#include "export/PackerJob.h"
+#include "model/scene/Material.h"
+#include "model/scene/Texture.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/image/ImageCache.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace vx;
+
+using namespace exporttest;
+
+namespace {
+
+// The texture's side in texels; faces are given in its texels, y down.
+constexpr int kSide = 512;
+
+// A colour of each face's own, none of them the black between the faces.
+QRgb faceColour(int face)
+{
+    return 0xff000000u | ((quint32(face) + 1) * 2654435761u & 0xffffffu);
+}
+
+// The affine map that takes the first three corners of `from` onto those of `to`.
+QTransform cornerMap(const QPolygonF& from, const QPolygonF& to)
+{
+    // Both triangles as maps of the unit triangle; the first one's inverse followed by the second.
+    const auto ofUnitTriangle = [](const QPolygonF& p) {
+        return QTransform(p.at(1).x() - p.at(0).x(), p.at(1).y() - p.at(0).y(), p.at(2).x() - p.at(0).x(),
+                          p.at(2).y() - p.at(0).y(), p.at(0).x(), p.at(0).y());
+    };
+    bool invertible = false;
+    const QTransform back = ofUnitTriangle(from).inverted(&invertible);
+    EXPECT_TRUE(invertible);
+    return back * ofUnitTriangle(to);
+}
+
+// How many texels wholly inside the face read another texel through its moved UVs (given in atlas
+// texels); a texel whose moved centre lies on a texel edge of the atlas is left out.
+int wrongTexels(const QPolygonF& face, const QPolygonF& moved, const QImage& source, const QImage& atlas)
+{
+    const QTransform map = cornerMap(face, moved);
+    const QRect box = face.boundingRect().toAlignedRect();
+    int wrong = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const bool inside = face.containsPoint(QPointF(x, y), Qt::OddEvenFill)
+                                && face.containsPoint(QPointF(x + 1, y), Qt::OddEvenFill)
+                                && face.containsPoint(QPointF(x, y + 1), Qt::OddEvenFill)
+                                && face.containsPoint(QPointF(x + 1, y + 1), Qt::OddEvenFill);
+            if (!inside)
+                continue;
+            const QPointF to = map.map(QPointF(x + 0.5, y + 0.5));
+            const QPointF uv(to.x() / atlas.width(), to.y() / atlas.height());
+            if (onTexelEdge(uv, atlas.size()))
+                continue;
+            const bool onAtlas = to.x() >= 0 && to.y() >= 0 && to.x() < atlas.width() && to.y() < atlas.height();
+            if (!onAtlas || atlas.pixel(texelAt(uv, atlas.size())) != source.pixel(x, y))
+                ++wrong;
+        }
+    }
+    return wrong;
+}
+
+// Packs the faces (texels of one texture of kSide, each face painted in its own colour) with the
+// default settings, and expects every face's UVs on the atlas and its texels read from it unchanged.
+void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces)
+{
+    QTemporaryDir folder;
+    QTemporaryDir output;
+    ASSERT_TRUE(folder.isValid() && output.isValid());
+    QImage texture(kSide, kSide, QImage::Format_RGB32);
+    texture.fill(Qt::black);
+    {
+        QPainter painter(&texture);
+        painter.setPen(Qt::NoPen);
+        for (int k = 0; k < faces.size(); ++k) {
+            painter.setBrush(QColor(faceColour(k)));
+            painter.drawPolygon(faces.at(k));
+        }
+    }
+    QList<QPolygonF> uvs;
+    for (const QPolygonF& face : faces) {
+        QPolygonF uv;
+        for (const QPointF& p : face)
+            uv.append(QPointF(p.x() / kSide, 1.0 - p.y() / kSide));
+        uvs.append(uv);
+    }
+    const QString model = vxtest::writePolygonModel(folder.path(), QStringLiteral("layout"), uvs, kSide, texture);
+    ASSERT_FALSE(model.isEmpty());
+
+    const QSharedPointer<Project> project = projectWith({model}, output.path(), 2048);
+    try {
+        PackerJob().run(project);
+    } catch (const Error& error) {
+        FAIL() << error.toString().toStdString();
+    }
+    Project savedProject;
+    const QSharedPointer<GraphicsModelFile> saved = loadModel(savedProject,
+                                                              output.filePath(QStringLiteral("layout.fbx")));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->scene()->meshes().size(), 1);
+    const QList<PolygonList*> lists = saved->scene()->meshes().first()->polygonLists();
+    ASSERT_EQ(lists.size(), 1);
+    const QList<QPolygonF> moved = lists.first()->polygons();
+    ASSERT_EQ(moved.size(), faces.size());
+    Material* material = lists.first()->material();
+    ASSERT_TRUE(material && material->textureTypes().size() == 1);
+    const QString atlasPath = material->textureByType(material->textureTypes().first())->fileName(false);
+    const QImage atlas = ImageCache::loadImage(atlasPath).convertToFormat(QImage::Format_RGB32);
+    const QImage source =
+        ImageCache::loadImage(folder.filePath(QStringLiteral("layout.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(atlas.isNull() || source.isNull()) << atlasPath.toStdString();
+
+    int wrongFaces = 0;
+    for (int k = 0; k < faces.size(); ++k) {
+        QPolygonF onAtlas;
+        bool inside = true;
+        for (const QPointF& uv : moved.at(k)) {
+            inside = inside && uv.x() >= -1e-9 && uv.x() <= 1 + 1e-9 && uv.y() >= -1e-9 && uv.y() <= 1 + 1e-9;
+            onAtlas.append(QPointF(uv.x() * atlas.width(), uv.y() * atlas.height()));
+        }
+        const int wrong = wrongTexels(faces.at(k), onAtlas, source, atlas);
+        EXPECT_TRUE(inside) << "face " << k << " is moved off the atlas";
+        EXPECT_EQ(wrong, 0) << "face " << k << " reads other texels";
+        wrongFaces += inside && wrong == 0 ? 0 : 1;
+    }
+    EXPECT_EQ(wrongFaces, 0) << "of " << faces.size() << " faces";
+}
+
+QList<QPolygonF> facesOf(std::initializer_list<std::initializer_list<QPointF>> corners)
+{
+    QList<QPolygonF> faces;
+    for (const auto& face : corners)
+        faces.append(QPolygonF(QList<QPointF>(face)));
+    return faces;
+}
+
+// Random convex faces; face 1's first corner lies on the right side of face 6 (half-way along it), whose
+// island (faces 6, 16, 26 and 27) face 1 does not belong to: it makes an island with face 11. On the
+// merge grid the corner lies half a unit outside face 6, so the two islands stay apart.
+const QList<QPolygonF>& cornerOnANeighboursSide()
+{
+    static const QList<QPolygonF> faces = facesOf({
+        {{199.321, 333.204}, {195.024, 328.754}, {220.906, 305.39}},
+        {{88.163, 289.408}, {97, 284}, {99.5, 292}, {93, 296.5}},
+        {{150.533, 124.309}, {135.239, 108.501}, {136.438, 105.183}, {161.327, 109.981}},
+        {{180.07, 308.223}, {162.059, 300.965}, {174.371, 297.376}, {179.766, 303.407}},
+        {{268.721, 266.533}, {268.524, 266.104}, {267.439, 262.835}, {300.813, 250.708}},
+        {{288.234, 174.882},
+         {283.23, 182.739},
+         {282.509, 183.271},
+         {260.634, 174.174},
+         {260.51, 173.357},
+         {266.694, 159.926}},
+        {{70, 270}, {87.589, 270.323}, {88.737, 308.493}, {72, 300}},
+        {{466.75, 395.89}, {462.778, 396.363}, {462.167, 396.259}, {455.973, 390.398}, {471.711, 386.27}},
+        {{145.605, 41.664}, {126.444, 19.316}, {129.811, 13.74}, {134.906, 9.916}, {157.718, 18.157}},
+        {{112.471, 228.551}, {102.05, 220.919}, {117.248, 214.539}, {118.219, 215.954}},
+        {{376.389, 386.462}, {378.162, 377.229}, {392.668, 373.964}},
+        {{96, 286}, {108, 281}, {110.5, 295}, {98.5, 293}},
+        {{472.847, 163.83}, {462.15, 153.232}, {468.742, 154.991}},
+        {{371.763, 402.755}, {383.995, 401.854}, {385.095, 405.33}},
+        {{172.098, 299.984}, {175.313, 288.678}, {175.367, 288.784}},
+        {{90.143, 222.353},
+         {88.624, 224.493},
+         {83.545, 227.97},
+         {70.009, 224.714},
+         {66.769, 214.696},
+         {91.751, 215.869}},
+        {{60, 262}, {80, 268}, {66, 286}},
+        {{396.222, 297.872}, {397.66, 281.99}, {398.208, 282.162}, {399.429, 282.711}},
+        {{278.167, 252.597}, {262.469, 236.545}, {277.323, 233.881}, {279.997, 236.168}, {280.605, 236.946}},
+        {{457.102, 146.647}, {445.616, 143.514}, {444.015, 141.735}, {467.19, 132.426}},
+        {{319.346, 474.938}, {333.885, 470.554}, {336.322, 473.138}},
+        {{199.223, 93.356}, {199.074, 93.695}, {190.51, 96.995}, {186.893, 93.326}, {195.002, 84.505}},
+        {{375.65, 94.689}, {375.234, 85.846}, {379.971, 83.054}},
+        {{31.662, 282.315},
+         {13.295, 279.297},
+         {13.009, 277.892},
+         {13.496, 273.173},
+         {13.757, 272.504},
+         {15.607, 269.64}},
+        {{339.507, 486.554}, {334.681, 491.581}, {327.609, 480.439}, {338.88, 481.704}},
+        {{461.664, 222.662}, {459.956, 224.295}, {438.559, 216.873}, {438.221, 213.318}},
+        {{58, 292}, {74, 296}, {62, 318}},
+        {{50, 276}, {64, 272}, {66, 296}, {52, 300}},
+        {{281.161, 103.199},
+         {277.831, 107.672},
+         {276.958, 107.931},
+         {270.755, 103.942},
+         {276.528, 97.517},
+         {276.775, 97.553}},
+        {{498.442, 450.221},
+         {498.135, 452.649},
+         {486.587, 461.932},
+         {477.958, 441.464},
+         {495.16, 441.689},
+         {495.96, 442.626}},
+        {{319.046, 59.362},
+         {318.723, 60.149},
+         {289.354, 42.86},
+         {292.264, 39.87},
+         {293.393, 39.036},
+         {308.044, 36.837}},
+    });
+    return faces;
+}
+
+TEST(FaceIslands, AFaceWhoseFirstCornerLiesOnAnotherIslandsSideMovesWithItsOwnIsland)
+{
+    const QList<QPolygonF>& faces = cornerOnANeighboursSide();
+    ASSERT_EQ(faces.size(), 31);
+    expectEveryFaceKeepsItsTexels(faces);
+    // The same faces listed the other way round.
+    QList<QPolygonF> reversed = faces;
+    std::reverse(reversed.begin(), reversed.end());
+    expectEveryFaceKeepsItsTexels(reversed);
+}
+
+// A generated layout: random convex faces whose corners near one of a few shared lines are moved onto
+// it, as in layouts packed tightly by hand or snapped to a grid, so that corners of faces lie on the
+// sides of faces of other islands. Corners are moved across the lines, onto them at their texel
+// coordinates rounded to a thousandth: on the merge grid a corner on a steep line lies on either side
+// of it or on it.
+struct SnappedLayout
+{
+    enum Lines
+    {
+        Vertical,
+        Horizontal,
+        Steep
+    };
+    const char* name;
+    std::uint32_t seed;
+    int faces;
+    Lines lines;
+};
+
+void PrintTo(const SnappedLayout& layout, std::ostream* out)
+{
+    *out << layout.name;
+}
+
+// The convex hull of the points, clockwise on screen (y down), without repeated points.
+QPolygonF convexHull(QList<QPointF> points)
+{
+    std::sort(points.begin(), points.end(),
+              [](const QPointF& a, const QPointF& b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+    const auto cross = [](const QPointF& o, const QPointF& a, const QPointF& b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    QList<QPointF> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const qsizetype start = hull.size();
+        for (const QPointF& p : points) {
+            while (hull.size() >= start + 2 && cross(hull.at(hull.size() - 2), hull.last(), p) <= 0)
+                hull.removeLast();
+            hull.append(p);
+        }
+        hull.removeLast();
+        std::reverse(points.begin(), points.end());
+    }
+    return QPolygonF(hull);
+}
+
+QList<QPolygonF> snappedFaces(const SnappedLayout& layout)
+{
+    constexpr double kTurn = 6.283185307179586;
+    std::mt19937 random(layout.seed);
+    // Uniform in [low, high), the same on every standard library.
+    const auto uniform = [&random](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+    // Each line's place across it half-way down (or along) the texture, and its slope.
+    std::vector<std::pair<double, double>> lines;
+    for (int k = 1; k <= 6; ++k) {
+        const double at = std::round((k * kSide / 7.0 + uniform(-20, 20)) * 1000) / 1000;
+        lines.emplace_back(at, layout.lines == SnappedLayout::Steep ? uniform(-0.1, 0.1) : 0.0);
+    }
+    const auto thousandths = [](double value) { return std::round(value * 1000) / 1000; };
+    QList<QPolygonF> faces;
+    while (faces.size() < layout.faces) {
+        const QPointF centre(uniform(16, kSide - 16), uniform(16, kSide - 16));
+        const double radius = uniform(3, 12);
+        const int corners = 3 + int(uniform(0, 4));
+        std::vector<double> angles;
+        for (int k = 0; k < corners; ++k)
+            angles.push_back(uniform(0, kTurn));
+        std::sort(angles.begin(), angles.end());
+        QList<QPointF> points;
+        for (const double angle : angles) {
+            QPointF p(thousandths(centre.x() + radius * std::cos(angle)),
+                      thousandths(centre.y() + radius * std::sin(angle)));
+            const bool horizontal = layout.lines == SnappedLayout::Horizontal;
+            double& across = horizontal ? p.ry() : p.rx();
+            const double along = horizontal ? p.x() : p.y();
+            for (const auto& [at, slope] : lines) {
+                const double onLine = thousandths(at + slope * (along - kSide / 2.0));
+                if (std::abs(across - onLine) < 5)
+                    across = onLine;
+            }
+            points.append(p);
+        }
+        QPolygonF face = convexHull(points);
+        // Any corner may come first, as in a model.
+        if (face.size() >= 3)
+            std::rotate(face.begin(), face.begin() + qsizetype(uniform(0, double(face.size()))), face.end());
+        // Faces of less than a few texels are no part of what this shows.
+        double area = 0;
+        for (qsizetype k = 0; k < face.size(); ++k)
+            area += face.at(k).x() * face.at((k + 1) % face.size()).y()
+                    - face.at((k + 1) % face.size()).x() * face.at(k).y();
+        if (face.size() >= 3 && std::abs(area) / 2 >= 4)
+            faces.append(face);
+    }
+    return faces;
+}
+
+class SnappedLayouts : public ::testing::TestWithParam<SnappedLayout>
+{
+};
+
+TEST_P(SnappedLayouts, EveryFaceKeepsItsTexels)
+{
+    expectEveryFaceKeepsItsTexels(snappedFaces(GetParam()));
+}
+
+const SnappedLayout kSnappedLayouts[] = {
+    {"vertical_1", 1, 900, SnappedLayout::Vertical},     {"vertical_2", 2, 900, SnappedLayout::Vertical},
+    {"horizontal_1", 1, 900, SnappedLayout::Horizontal}, {"horizontal_2", 2, 900, SnappedLayout::Horizontal},
+    {"steep_1", 1, 900, SnappedLayout::Steep},           {"steep_2", 2, 900, SnappedLayout::Steep},
+};
+
+INSTANTIATE_TEST_SUITE_P(Seeded, SnappedLayouts, ::testing::ValuesIn(kSnappedLayouts),
+                         [](const ::testing::TestParamInfo<SnappedLayout>& info) { return info.param.name; });
+
+} // namespace
