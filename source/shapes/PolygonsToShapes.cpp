@@ -588,7 +588,7 @@ void PolygonsToShapes::settleContestedPolygons(const ShapeList& shapes, const QL
             ++k;
         if (k < to.size() && to.at(k).polygonList() == owner) {
             QList<int> indices = to.at(k).polygonIndices();
-            indices.insert(std::lower_bound(indices.begin(), indices.end(), index), index);
+            indices.insert(std::lower_bound(indices.cbegin(), indices.cend(), index), index);
             to[k] = PolygonSubList(owner, indices);
         } else {
             to.insert(k, PolygonSubList(owner, {index}));

@@ -120,7 +120,8 @@ void expectEveryFaceKeepsItsTexels(const QList<QPolygonF>& faces)
     ASSERT_EQ(moved.size(), faces.size());
     Material* material = lists.first()->material();
     ASSERT_TRUE(material && material->textureTypes().size() == 1);
-    const QString atlasPath = material->textureByType(material->textureTypes().first())->fileName(false);
+    const QStringList types = material->textureTypes();
+    const QString atlasPath = material->textureByType(types.first())->fileName(false);
     const QImage atlas = ImageCache::loadImage(atlasPath).convertToFormat(QImage::Format_RGB32);
     const QImage source =
         ImageCache::loadImage(folder.filePath(QStringLiteral("layout.png"))).convertToFormat(QImage::Format_RGB32);
@@ -297,6 +298,7 @@ QList<QPolygonF> snappedFaces(const SnappedLayout& layout)
         const double radius = uniform(3, 12);
         const int corners = 3 + int(uniform(0, 4));
         std::vector<double> angles;
+        angles.reserve(size_t(corners));
         for (int k = 0; k < corners; ++k)
             angles.push_back(uniform(0, kTurn));
         std::sort(angles.begin(), angles.end());
