@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/LentPoolPlace.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -24,7 +25,9 @@ constexpr int kStoppableCallAskMs = 10;
 // and the work is left to end on its thread, which then drops its result. So the work must own all it
 // reads and writes: it captures copies or shared pointers, never references to the caller's locals.
 // Without a check, or where no thread can be started, the work runs here; its result, or what it
-// threw, comes back as if it had.
+// threw, comes back as if it had. A caller on a thread of Qt's global pool lends its place in the pool
+// while it waits: the work, on a thread outside the pool, may need the pool (a large fill of Qt's raster
+// engine is drawn by it), and with one pool thread the caller's would be the only one.
 template <typename Work>
 auto callStoppable(const IAbortCheck* abortCheck, Work work) -> std::invoke_result_t<Work&>
 {
@@ -65,6 +68,7 @@ auto callStoppable(const IAbortCheck* abortCheck, Work work) -> std::invoke_resu
         return (*owned)();
     }
 
+    const LentPoolPlace lent;
     std::unique_lock<std::mutex> lock(shared->mutex);
     while (!shared->ended.wait_for(lock, std::chrono::milliseconds(kStoppableCallAskMs),
                                    [&shared] { return shared->done; })) {
