@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace vx {
 namespace {
@@ -40,9 +41,11 @@ TEST(StoppableCall, AStopAlreadyAskedRunsNoWork)
 }
 
 // The work is held at a gate the test opens only after the caller has been told of the stop: the
-// caller goes on without waiting for it, and the work still ends on its own with what it owns.
+// caller goes on without waiting for it, and the work still ends on its own with what it owns. Meanwhile
+// it is counted as left running, for a program that ends then.
 TEST(StoppableCall, AStopEndsTheWaitWhileTheWorkGoesOnOnItsOwn)
 {
+    const int leftBefore = stoppableWorkLeftRunning();
     std::atomic<bool> stop{false};
     const FlagAbortCheck check(&stop);
     auto started = std::make_shared<std::promise<void>>();
@@ -68,8 +71,11 @@ TEST(StoppableCall, AStopEndsTheWaitWhileTheWorkGoesOnOnItsOwn)
     running.wait();
     stop = true;
     EXPECT_TRUE(caller.get());
+    EXPECT_EQ(stoppableWorkLeftRunning(), leftBefore + 1);
     gate->set_value();
     EXPECT_EQ(result.get(), 42);
+    while (stoppableWorkLeftRunning() != leftBefore)
+        std::this_thread::yield();
 }
 
 // Regression: a run on a pool of one thread (one processor, or --threads 1) waited for good: the pool's

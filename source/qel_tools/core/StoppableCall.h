@@ -19,6 +19,15 @@ namespace vx {
 // Milliseconds between two questions to the abort check while a stoppable call runs.
 constexpr int kStoppableCallAskMs = 10;
 
+// The works of stoppable calls whose callers went on at a stop and that still run, in the whole process.
+// Such work may still use Qt's global pool (the pieces of a large fill): a program that ends while one
+// runs ends without its static destructors, which would take the pool down under it.
+int stoppableWorkLeftRunning();
+
+namespace StoppableCallDetail {
+void countLeftRunning(int change);
+} // namespace StoppableCallDetail
+
 // Runs one long call that cannot ask for the stop itself (a single call into a geometry library) so
 // that a stop still ends the wait for it at once: the work runs on a thread of its own while this
 // thread asks the check every few milliseconds. When the check answers, AbortedError is thrown here
@@ -42,6 +51,7 @@ auto callStoppable(const IAbortCheck* abortCheck, Work work) -> std::invoke_resu
         std::mutex mutex;
         std::condition_variable ended;
         bool done = false;
+        bool abandoned = false;
         std::optional<Result> result;
         std::exception_ptr error;
     };
@@ -49,7 +59,7 @@ auto callStoppable(const IAbortCheck* abortCheck, Work work) -> std::invoke_resu
     auto owned = std::make_shared<Work>(std::move(work));
     std::thread thread;
     try {
-        thread = std::thread([shared, owned] {
+        thread = std::thread([shared, owned]() mutable {
             std::optional<Result> result;
             std::exception_ptr error;
             try {
@@ -57,7 +67,15 @@ auto callStoppable(const IAbortCheck* abortCheck, Work work) -> std::invoke_resu
             } catch (...) {
                 error = std::current_exception();
             }
+            // All the work held goes before it may be counted out as left running.
+            owned.reset();
             const std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->abandoned) {
+                result.reset();
+                error = nullptr;
+                StoppableCallDetail::countLeftRunning(-1);
+                return;
+            }
             shared->result = std::move(result);
             shared->error = error;
             shared->done = true;
@@ -73,6 +91,8 @@ auto callStoppable(const IAbortCheck* abortCheck, Work work) -> std::invoke_resu
     while (!shared->ended.wait_for(lock, std::chrono::milliseconds(kStoppableCallAskMs),
                                    [&shared] { return shared->done; })) {
         if (abortCheck->shouldAbort() != 0) {
+            shared->abandoned = true;
+            StoppableCallDetail::countLeftRunning(1);
             lock.unlock();
             thread.detach();
             throw AbortedError();
