@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,6 +35,19 @@ QString fixturePath(const QString& relative)
 QString fixtureModel(const QString& name)
 {
     return fixturePath(QStringLiteral("%1/%1.fbx").arg(name));
+}
+
+QHash<QString, QByteArray> folderSnapshot(const QString& folder)
+{
+    QHash<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        const QString name = QDir(folder).relativeFilePath(file.fileName());
+        entries.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<folder>"));
+    }
+    return entries;
 }
 
 void useOffscreenDesktopScreen(const QString& folder)

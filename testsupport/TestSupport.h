@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace vxtest {
@@ -16,6 +18,10 @@ QString fixturePath(const QString& relative);
 // A fixture model whose file is named after its folder: fixtureModel("blender_cube_png") is
 // fixtures/fbx/blender_cube_png/blender_cube_png.fbx.
 QString fixtureModel(const QString& name);
+
+// Every entry below a folder (hidden ones included) by its path in the folder: a file with its bytes, a
+// folder as "<folder>". Two snapshots are equal when nothing below the folder changed.
+QHash<QString, QByteArray> folderSnapshot(const QString& folder);
 
 // Runs the program on Qt's offscreen platform with one 1920 x 1080 screen (a common desktop size; the
 // platform's own screen would shrink a 1200 x 700 window), described in a file written into `folder`.

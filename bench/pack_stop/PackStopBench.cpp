@@ -1,13 +1,14 @@
 // Pack stop bench: the packing program (vellumix3d-pack) on a model of a layout from
 // bench/common/OverlapLayouts.h (every face of the layout in one model, on a texture of the layout's
-// size), sent SIGTERM at several moments of its prepare and pack phases: when the phase's first progress
-// line shows and a while after it. Prints the milliseconds from the signal to the program's end, and its
-// exit status (143 for a stop). A moment the phase has passed already is shown as "passed".
+// size), sent SIGTERM at several moments of its prepare, pack and export phases: when the phase's first
+// progress line shows and a while after it. Prints the milliseconds from the signal to the program's end,
+// and its exit status (143 for a stop). A moment the phase has passed already is shown as "passed".
 //
-//   pack_stop_bench [LAYOUT | LAYOUT:N ...]
+//   pack_stop_bench [--threads N] [LAYOUT | LAYOUT:N ...]
+//   pack_stop_bench --write LAYOUT:N FOLDER    writes the layout's model into the folder, for runs by hand
 //
 // A layout alone runs at its own sizes; without layouts, the crossing strips, straight and slanted, at 600
-// and 1,200 strips and every other layout at its largest size.
+// and 1,200 strips and every other layout at its largest size. --threads is handed to the program.
 
 #include "../common/OverlapLayouts.h"
 #include "PolygonModel.h"
@@ -36,7 +37,8 @@ struct Phase
 };
 
 const Phase kPhases[] = {{"prepare", "Analysing polygon meshes...", "texture sets)"},
-                         {"pack", "texture sets)", "Exporting textures"}};
+                         {"pack", "texture sets)", "Exporting textures"},
+                         {"export", "Exporting textures", "Done!"}};
 // Milliseconds after the phase's first line at which the signal is sent.
 const int kMoments[] = {0, 300, 1000, 3000, 10000};
 // A run not ended this long after the signal (or not at the moment this long after its start) is shown so.
@@ -59,14 +61,16 @@ QString writeModel(const QString& folder, const overlaplayouts::LayoutSet& set)
 
 // One run stopped `moment` ms after the phase began: the milliseconds to its end and its exit status, or
 // a note why there are none.
-QString stoppedRun(const QString& model, int texturePixels, const Phase& phase, int moment)
+QString stoppedRun(const QString& model, int texturePixels, const Phase& phase, int moment, const QString& threads)
 {
     QTemporaryDir output;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(VX_PACKING_JOB),
-                  {QStringLiteral("--max-size"), QString::number(std::max(2048, 2 * texturePixels)),
-                   QStringLiteral("-o"), output.path(), model});
+    QStringList arguments = {QStringLiteral("--max-size"), QString::number(std::max(2048, 2 * texturePixels)),
+                             QStringLiteral("-o"), output.path(), model};
+    if (!threads.isEmpty())
+        arguments = QStringList{QStringLiteral("--threads"), threads} + arguments;
+    process.start(QStringLiteral(VX_PACKING_JOB), arguments);
     if (!process.waitForStarted())
         return QStringLiteral("not started");
     QByteArray printed;
@@ -143,8 +147,22 @@ QList<Run> runsAsked(const QStringList& names)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() == 3 && arguments.at(0) == QLatin1String("--write")) {
+        const QList<Run> runs = runsAsked({arguments.at(1)});
+        if (runs.size() != 1)
+            return 1;
+        const QString model = writeModel(arguments.at(2), runs.first().first->set(runs.first().second));
+        std::printf("%s\n", qPrintable(model));
+        return model.isEmpty() ? 1 : 0;
+    }
+    QString threads;
+    if (arguments.size() >= 2 && arguments.at(0) == QLatin1String("--threads")) {
+        threads = arguments.at(1);
+        arguments = arguments.mid(2);
+    }
     std::printf("%-16s %6s %-8s %9s  %s\n", "layout", "faces", "phase", "moment ms", "to the end");
-    for (const auto& [layout, count] : runsAsked(app.arguments().mid(1))) {
+    for (const auto& [layout, count] : runsAsked(arguments)) {
         QTemporaryDir folder;
         const QString model = writeModel(folder.path(), layout->set(count));
         if (model.isEmpty()) {
@@ -153,7 +171,7 @@ int main(int argc, char** argv)
         }
         for (const Phase& phase : kPhases) {
             for (const int moment : kMoments) {
-                const QString result = stoppedRun(model, layout->texturePixels, phase, moment);
+                const QString result = stoppedRun(model, layout->texturePixels, phase, moment, threads);
                 std::printf("%-16s %6d %-8s %9d  %s\n", layout->name, count, phase.name, moment, qPrintable(result));
                 std::fflush(stdout);
                 if (result == QLatin1String("passed") || result == QLatin1String("not reached"))

@@ -44,7 +44,7 @@ QSize sheetSize(const PackedTextureSet& sheet)
     return size;
 }
 
-IslandUse islandUse(const PackedTextureSet& sheet, int margin)
+IslandUse islandUse(const PackedTextureSet& sheet, int margin, const IAbortCheck* abortCheck)
 {
     const QSize size = sheetSize(sheet);
     IslandUse use;
@@ -61,7 +61,7 @@ IslandUse islandUse(const PackedTextureSet& sheet, int margin)
             if (angle == 90 || angle == 270)
                 packedAt.transpose();
             // Rebuilt as the packer was given it, so that a shape too small to cover a pixel counts too.
-            const ShapeWithHoles shape = PackerInputShape(set, i, packedAt).shapes().constFirst();
+            const ShapeWithHoles shape = PackerInputShape(set, i, packedAt, abortCheck).shapes().constFirst();
             use.area += shape.area();
             const QPoint position(qRound(placement.uOffset() * size.width()),
                                   qRound(placement.vOffset() * size.height()));

@@ -28,14 +28,15 @@ QSize sheetSize(const PackedTextureSet& sheet);
 // outlines (left and top the smallest coordinates, width and height up to the largest), and the box from
 // the sheet's top-left corner that holds them with `margin` pixels beyond the rightmost and the lowest
 // one. With the mesh distance as the margin that is the box the sheet's power-of-two size rounds up.
-// A sheet without islands gives a null box and an extent of 0 x 0.
+// A sheet without islands gives a null box and an extent of 0 x 0. A shape the packer was not given at
+// that size is made again, asking the abort check (may be null) as the run does (AbortedError).
 struct IslandUse
 {
     double area = 0.0;
     QRect bounds;
     QSize extent{0, 0};
 };
-IslandUse islandUse(const PackedTextureSet& sheet, int margin);
+IslandUse islandUse(const PackedTextureSet& sheet, int margin, const IAbortCheck* abortCheck = nullptr);
 
 // The file names of the distinct source textures whose islands are on the sheet.
 QSet<QString> sourceFiles(const PackedTextureSet& sheet);

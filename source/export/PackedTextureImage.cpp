@@ -173,7 +173,7 @@ void PackedTextureImage::reportProgress(double share) const
 void PackedTextureImage::copyShapeImage(const QImage& source, const PolyShape& shape, const QPoint& position, int angle)
 {
     QRect rect;
-    const QImage mask = shape.drawMask(source.size(), false, rect);
+    const QImage mask = shape.drawMask(source.size(), false, rect, mAbortCheck);
     if (mask.isNull())
         return;
     throwIfAborted(mAbortCheck);

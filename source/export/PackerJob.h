@@ -42,6 +42,7 @@ public:
     // answers true the run ends with RunStopped and leaves nothing on disk. Not owned, may be
     // null; it may be answered from any thread, as a signal handler's flag is.
     void setAbortCheck(const IAbortCheck* abortCheck);
+    const IAbortCheck* abortCheck() const { return mAbortCheck; }
     // The output folder for the next run, opened with Exporter::openOutputFolder by a caller that
     // checks the folder before its own long work (loading the models); the run takes it when it is the
     // folder the project's settings name, else it opens that one itself.

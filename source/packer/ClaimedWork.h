@@ -2,6 +2,7 @@
 
 #include "packer/SearchExecutor.h"
 #include "packer/WorkCrew.h"
+#include "qel_tools/core/LentPoolPlace.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -106,11 +107,12 @@ void runClaimedWork(std::vector<Item>& items, Fn fn, bool parallel, bool callerF
     QFuture<void> future = QtConcurrent::map(pool, items,
                                              [&fn](Item& item) { ClaimedWorkDetail::claimAndRun(item, fn); });
     claimAll();
-    // While this thread sleeps its pool slot is lent out: when the caller holds the pool's last free
-    // thread (one core, or a pool sized down), the map's task is still queued and could never start.
-    pool->releaseThread();
-    future.waitForFinished();
-    pool->reserveThread();
+    {
+        // While this thread sleeps its pool slot is lent out: when the caller holds the pool's last free
+        // thread (one core, or a pool sized down), the map's task is still queued and could never start.
+        const LentPoolPlace lent;
+        future.waitForFinished();
+    }
     if (abandoned)
         throw WorkAbandoned();
 }

@@ -82,14 +82,16 @@ public:
 
 // Ends the program with the exit status of a program ended by a signal, as shells report it. The
 // models it loaded are not taken apart first (for millions of polygons that takes longer than a stop
-// may); the one folder of its own it made, where embedded media were extracted, is removed.
-int stopped(std::shared_ptr<OutputFolder>* outputFolder = nullptr)
+// may); the one folder of its own it made, where embedded media were extracted, is removed. A stop that
+// came once the run had moved its output into place (while its report was made) says so.
+int stopped(std::shared_ptr<OutputFolder>* outputFolder = nullptr, bool outputWritten = false)
 {
     // The output folder opened before the models were read lets go of its lock and the folders it made.
     if (outputFolder)
         outputFolder->reset();
-    TerminalText::print(
-        stderr, {PackingArguments::programName() + QStringLiteral(": stopped; the output folder is as it was")});
+    TerminalText::print(stderr, {PackingArguments::programName()
+                                 + (outputWritten ? QStringLiteral(": stopped; the run had written its output")
+                                                  : QStringLiteral(": stopped; the output folder is as it was"))});
     std::fflush(stdout);
     GraphicsModelFileFbx::clearTempDirectory();
     std::_Exit(128 + gStopSignal.load());
@@ -377,6 +379,7 @@ int main(int argc, char* argv[])
     tick.start();
     QFutureWatcher<void> watcher;
     QObject::connect(&watcher, &QFutureWatcher<void>::finished, &app, &QCoreApplication::quit);
+    bool outputWritten = false;
     watcher.setFuture(QtConcurrent::run([&]() {
         PackerJob job;
         job.setAbortCheck(&stopRequested);
@@ -387,6 +390,7 @@ int main(int argc, char* argv[])
         try {
             job.run(project);
             phases = job.phaseMilliseconds();
+            outputWritten = true;
             report = PackingReport(job, *project);
         } catch (const PackingTooLargeError& error) {
             const PropertyDescriptionInt* sizes = OutputSettings::maxTextureSizeDesc();
@@ -408,7 +412,7 @@ int main(int argc, char* argv[])
     lines.flush();
 
     if (gStopSignal.load() != 0 && !failure.isEmpty())
-        return stopped();
+        return stopped(nullptr, outputWritten);
     if (!failure.isEmpty())
         return fail(failure);
     say(Exporter::warningLines(report.runWarnings()));

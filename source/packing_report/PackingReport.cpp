@@ -52,7 +52,7 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
         mSheetSizes.append(PackedSheet::sheetSize(sheet));
         mAtlasCount += int(sheet.outputTextureTypes().size());
     }
-    mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance(), job.sheetFiles());
+    mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance(), job.sheetFiles(), job.abortCheck());
     // Every texture the run copied unchanged is said, whatever step copied it.
     for (const auto& copy : job.otherCopies()) {
         const QString line = displayName(copy.first) + QStringLiteral(" (") + copy.second + QLatin1Char(')');
@@ -187,7 +187,7 @@ QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& 
 }
 
 QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance,
-                                      const QList<QStringList>& files)
+                                      const QList<QStringList>& files, const IAbortCheck* abortCheck)
 {
     QStringList lines;
     for (int i = 0; i < sheets.size(); ++i) {
@@ -196,7 +196,7 @@ QStringList PackingReport::sheetLines(const QList<PackedTextureSet>& sheets, int
         const Exporter::PackAreas areas = Exporter::packAreas({sheet});
         const QSet<QString> sources = PackedSheet::sourceFiles(sheet);
         const qsizetype atlases = sheet.outputTextureTypes().size();
-        const PackedSheet::IslandUse islands = PackedSheet::islandUse(sheet, meshDistance);
+        const PackedSheet::IslandUse islands = PackedSheet::islandUse(sheet, meshDistance, abortCheck);
         // The atlases by the names they were written under: a number an earlier file kept is skipped, so
         // sheet 000 may be written as 001-….
         const QString written = i < files.size() && !files.at(i).isEmpty()

@@ -25,7 +25,8 @@ class PackingReport
 public:
     PackingReport() = default;
     // The report of a finished run, made on the run's thread right after it: the job's results, the
-    // project's load warnings and blocked meshes, and the files the run wrote.
+    // project's load warnings and blocked meshes, and the files the run wrote. A shape it makes again
+    // asks the job's abort check (AbortedError), as the run did.
     PackingReport(const PackerJob& job, const Project& project);
 
     QString outputDirectory() const { return mOutputDirectory; }
@@ -71,9 +72,10 @@ public:
     // atlases' area against that of the distinct source textures on it, the area of its islands, the box
     // they span and the box they take with the mesh distance kept between them and to the edges, which
     // the sheet's sides are the powers of two just above. `files` names the atlases written for each
-    // sheet (PackerJob::sheetFiles), after their count.
+    // sheet (PackerJob::sheetFiles), after their count. The abort check (may be null) is asked as in
+    // PackedSheet::islandUse.
     static QStringList sheetLines(const QList<PackedTextureSet>& sheets, int meshDistance,
-                                  const QList<QStringList>& files = {});
+                                  const QList<QStringList>& files = {}, const IAbortCheck* abortCheck = nullptr);
 
     // The lines printed after a run.
     static QStringList summaryLines(int sheetCount, double packRatio, double packableRatio, const QStringList& copied,

@@ -107,6 +107,21 @@ TracedMask drawAndTrace(const PolyShape& shape, const QSize& textureSize)
 // are drawn and traced where a stop need not wait for them (callStoppable).
 constexpr double kStoppablePixels = double(1 << 20);
 
+bool drawsLong(const ShapeWithHoles& shape, const QSize& textureSize)
+{
+    const double scale = double(PolygonsToShapes::integerScaleFactor());
+    const QRect box = shape.polygon().boundingRect();
+    const double pixels = double(box.width()) * textureSize.width() / scale * double(box.height())
+                          * textureSize.height() / scale;
+    return pixels >= kStoppablePixels || shape.vertexCount() >= ClipperHelper::kStoppableVertices;
+}
+
+struct DrawnMask
+{
+    QImage mask;
+    QRect rect;
+};
+
 } // namespace
 
 QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect) const
@@ -155,18 +170,26 @@ QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect) 
     return mask;
 }
 
+QImage PolyShape::drawMask(const QSize& textureSize, bool outline, QRect& rect, const IAbortCheck* abortCheck) const
+{
+    // As pixelShape, the outline alone goes with the work.
+    const DrawnMask drawn = callStoppable(drawsLong(mShape, textureSize) ? abortCheck : nullptr,
+                                          [shape = PolyShape(mShape, {}), textureSize, outline] {
+                                              DrawnMask made;
+                                              made.mask = shape.drawMask(textureSize, outline, made.rect);
+                                              return made;
+                                          });
+    rect = drawn.rect;
+    return drawn.mask;
+}
+
 ShapeWithHoles PolyShape::pixelShape(const QSize& textureSize, int level, const IAbortCheck* abortCheck) const
 {
     throwIfAborted(abortCheck);
-    const double scale = double(PolygonsToShapes::integerScaleFactor());
-    const QRect box = mShape.polygon().boundingRect();
-    const double pixels = double(box.width()) * textureSize.width() / scale * double(box.height())
-                          * textureSize.height() / scale;
-    const bool large = pixels >= kStoppablePixels || mShape.vertexCount() >= ClipperHelper::kStoppableVertices;
     // The outline alone: the work may outlive this call, and the polygon lists point into the models.
-    const TracedMask traced = callStoppable(large ? abortCheck : nullptr, [shape = PolyShape(mShape, {}), textureSize] {
-        return drawAndTrace(shape, textureSize);
-    });
+    const TracedMask traced = callStoppable(
+        drawsLong(mShape, textureSize) ? abortCheck : nullptr,
+        [shape = PolyShape(mShape, {}), textureSize] { return drawAndTrace(shape, textureSize); });
     throwIfAborted(abortCheck);
     if (traced.tracedApart)
         GDebug(WARN, "PolyShape") << "merging shapes with sub-pixel distance";

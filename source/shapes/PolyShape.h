@@ -34,6 +34,10 @@ public:
     // the pixels the shape touches; `rect` receives the image's place in the texture. A shape that
     // touches no pixel gives a null image and an empty rect at the shape's place.
     QImage drawMask(const QSize& textureSize, bool outline, QRect& rect) const;
+    // The same, for a caller that must hear a stop: a shape large enough to take long is drawn where a
+    // stop need not wait for it (callStoppable), so that once the abort check (may be null) answers,
+    // AbortedError ends the wait at once.
+    QImage drawMask(const QSize& textureSize, bool outline, QRect& rect, const IAbortCheck* abortCheck) const;
 
     // The traced outline of the mask in texture pixels, simplified by ShapeOptimizer unless level is
     // 0. Always one shape that covers every pixel the mask touches: parts that trace apart are

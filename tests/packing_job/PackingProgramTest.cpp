@@ -4,6 +4,7 @@
 #include "DrawnTextureModel.h"
 #include "HostileNames.h"
 #include "PackingProgramRun.h"
+#include "PolygonModel.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -139,6 +141,60 @@ TEST(PackingProgram, TexturesOfOtherAspectsAreNamedWithTheirModelAndSizes)
               temp.filePath(QStringLiteral("textures/checkerboard_ambient.png")) + QStringLiteral(" ("),
               QStringLiteral(") 128 x 128")})
             EXPECT_TRUE(run.err.contains(part)) << part.toStdString() << "\n" << run.err.toStdString();
+    }
+}
+
+// Regression: a run whose pool has one thread (--threads 1, or one processor, which makes that the
+// default) waited for good on a shape large enough to be drawn on a thread of its own: the pool's one
+// thread waited for the drawing, and the drawing for a thread of the pool. One quad over most of a
+// 2,048-texel texture packs to its end on one thread and bound to one processor, into the atlas that two
+// threads make. The ends are waited for; the long limit only guards against a hang.
+TEST(PackingProgram, ALargeShapePacksToItsEndOnOneThreadAndOnOneProcessor)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString model = vxtest::writePolygonModel(
+        folder.path(), QStringLiteral("quad"),
+        {QPolygonF({QPointF(0.05, 0.05), QPointF(0.95, 0.05), QPointF(0.95, 0.95), QPointF(0.05, 0.95)})}, 2048);
+    ASSERT_FALSE(model.isEmpty());
+    const struct
+    {
+        const char* name;
+        QStringList options;
+        bool oneProcessor;
+        const char* threads; // as the settings line gives them
+    } cases[] = {{"two-threads", {QStringLiteral("--threads"), QStringLiteral("2")}, false, "2 threads"},
+                 {"one-thread", {QStringLiteral("--threads"), QStringLiteral("1")}, false, "1 threads"},
+                 {"one-processor", {}, true, "1 threads"}};
+    QByteArray atlasOfTwo;
+    for (const auto& c : cases) {
+        QProcess process;
+        process.setChildProcessModifier([oneProcessor = c.oneProcessor] {
+            cpu_set_t allowed;
+            if (!oneProcessor || ::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+                return;
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &allowed)) {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    ::sched_setaffinity(0, sizeof(one), &one);
+                    return;
+                }
+            }
+        });
+        const QString out = folder.filePath(QString::fromLatin1(c.name));
+        process.start(QStringLiteral(VX_PACKING_JOB), c.options + QStringList{QStringLiteral("-o"), out, model});
+        ASSERT_TRUE(process.waitForFinished(600000)) << c.name;
+        const QByteArray printed = process.readAllStandardOutput();
+        EXPECT_EQ(process.exitCode(), 0) << c.name << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(printed.contains(c.threads)) << c.name << printed.toStdString();
+        QFile atlas(out + QStringLiteral("/textures/000-Albedo.png"));
+        ASSERT_TRUE(atlas.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray bytes = atlas.readAll();
+        if (atlasOfTwo.isEmpty())
+            atlasOfTwo = bytes;
+        EXPECT_TRUE(bytes == atlasOfTwo) << c.name;
     }
 }
 

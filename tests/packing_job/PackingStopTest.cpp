@@ -54,15 +54,7 @@ QStringList allModels()
 // Every entry below a folder (hidden ones included), files with their bytes.
 QHash<QString, QByteArray> snapshot(const QString& folder)
 {
-    QHash<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        const QString name = QDir(folder).relativeFilePath(file.fileName());
-        entries.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<folder>"));
-    }
-    return entries;
+    return vxtest::folderSnapshot(folder);
 }
 
 class PackingStop : public ::testing::Test
@@ -380,28 +372,7 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsThePhaseUn
     }
 }
 
-// Strips one texel wide on a texture of 4,096 texels, half of them across the other half and all turned
-// by `degrees` about the texture's centre: one shape of (strips / 2 - 1)^2 holes in UV space.
-QList<QPolygonF> crossingStrips(int strips, double degrees)
-{
-    const double texel = 1.0 / 4096;
-    const double turn = degrees * M_PI / 180.0;
-    const auto turned = [turn](double u, double v) {
-        return QPointF(0.5 + (u - 0.5) * std::cos(turn) - (v - 0.5) * std::sin(turn),
-                       0.5 + (u - 0.5) * std::sin(turn) + (v - 0.5) * std::cos(turn));
-    };
-    QList<QPolygonF> faces;
-    const int perDirection = strips / 2;
-    for (int k = 0; k < perDirection; ++k) {
-        // Over the middle 0.7 of the texture, which stays on it turned by any angle.
-        const double at = 0.15 + 0.7 * k / perDirection;
-        faces.append(
-            QPolygonF({turned(0.15, at), turned(0.85, at), turned(0.85, at + texel), turned(0.15, at + texel)}));
-        faces.append(
-            QPolygonF({turned(at, 0.15), turned(at + texel, 0.15), turned(at + texel, 0.85), turned(at, 0.85)}));
-    }
-    return faces;
-}
+using vxtest::crossingStrips;
 
 // Runs on a model of slanted crossing strips after an earlier run of one fixture into the same folder.
 class PackingStopOnCrossingStrips : public PackingStop
@@ -429,16 +400,21 @@ protected:
 
 // The merge of crossing strips into one shape of 90,000 holes, and the packing of that shape, went on
 // for minutes after a SIGTERM: the strips' outlines were united, offset and tried against each other
-// without a stop check, and the packer searched and padded every hole at every position it tried.
-// SIGTERM when each phase has begun, and a while into the packing, ends the run as a stop that leaves
-// the earlier output as it was. The ends are waited for, however long they take.
-TEST_F(PackingStopOnCrossingStrips, SigtermInThePrepareOrPackPhaseOfAShapeOfManyHolesEndsTheRunAsAStop)
+// without a stop check, and the packer searched and padded every hole at every position it tried; the
+// export drew the shape's coverage in one call that heard no stop. SIGTERM when each phase has begun, and
+// a while into the packing and into the atlas's making, ends the run as a stop that leaves the earlier
+// output as it was. The ends are waited for, however long they take.
+TEST_F(PackingStopOnCrossingStrips, SigtermInAnyPhaseOfAShapeOfManyHolesEndsTheRunAsAStop)
 {
     const struct
     {
         const char* phase; // the progress text after which SIGTERM is sent
         int into;          // ms after the text
-    } cases[] = {{"Analysing polygon meshes...", 0}, {"(1/1 texture sets)", 0}, {"(1/1 texture sets)", 1500}};
+    } cases[] = {{"Analysing polygon meshes...", 0},
+                 {"(1/1 texture sets)", 0},
+                 {"(1/1 texture sets)", 1500},
+                 {"Exporting textures... (1/1", 0},
+                 {"Exporting textures... (1/1", 300}};
     for (const auto& c : cases) {
         const std::string what = c.phase + std::string(" +") + std::to_string(c.into) + " ms";
         EXPECT_EQ(stopAfter(c.phase, SIGTERM, what, c.into).first, 128 + SIGTERM) << what;

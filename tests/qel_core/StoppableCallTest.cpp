@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <atomic>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace vx {
 namespace {
@@ -37,9 +41,11 @@ TEST(StoppableCall, AStopAlreadyAskedRunsNoWork)
 }
 
 // The work is held at a gate the test opens only after the caller has been told of the stop: the
-// caller goes on without waiting for it, and the work still ends on its own with what it owns.
+// caller goes on without waiting for it, and the work still ends on its own with what it owns. Meanwhile
+// it is counted as left running, for a program that ends then.
 TEST(StoppableCall, AStopEndsTheWaitWhileTheWorkGoesOnOnItsOwn)
 {
+    const int leftBefore = stoppableWorkLeftRunning();
     std::atomic<bool> stop{false};
     const FlagAbortCheck check(&stop);
     auto started = std::make_shared<std::promise<void>>();
@@ -65,8 +71,67 @@ TEST(StoppableCall, AStopEndsTheWaitWhileTheWorkGoesOnOnItsOwn)
     running.wait();
     stop = true;
     EXPECT_TRUE(caller.get());
+    EXPECT_EQ(stoppableWorkLeftRunning(), leftBefore + 1);
     gate->set_value();
     EXPECT_EQ(result.get(), 42);
+    while (stoppableWorkLeftRunning() != leftBefore)
+        std::this_thread::yield();
+}
+
+// Regression: a run on a pool of one thread (one processor, or --threads 1) waited for good: the pool's
+// thread waited here for work that needed the pool itself (Qt's raster engine hands the pieces of a large
+// fill to it). The waiting pool thread lends its place, so work that waits for a task of the pool ends.
+TEST(StoppableCall, APoolThreadLendsItsPlaceToTheWorkWhileItWaits)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    std::atomic<bool> never{false};
+    const FlagAbortCheck check(&never);
+    auto ended = std::make_shared<QSemaphore>();
+    auto result = std::make_shared<std::atomic<int>>(0);
+    pool->start([&check, ended, result] {
+        result->store(callStoppable(&check, [] {
+            auto done = std::make_shared<QSemaphore>();
+            QThreadPool::globalInstance()->start([done] { done->release(); });
+            done->acquire();
+            return 7;
+        }));
+        ended->release();
+    });
+    // Only a guard against a hang: the limit given back lets a waiting task run, and the pool ends.
+    const bool inTime = ended->tryAcquire(1, 120000);
+    pool->setMaxThreadCount(threads);
+    if (!inTime)
+        ended->acquire();
+    EXPECT_TRUE(inTime);
+    EXPECT_EQ(result->load(), 7);
+}
+
+// The place is lent only by a thread of the pool, which holds one, and taken back after the wait.
+TEST(LentPoolPlace, OnlyAPoolThreadLendsItsPlace)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int before = pool->activeThreadCount();
+    {
+        const LentPoolPlace lent;
+        EXPECT_EQ(pool->activeThreadCount(), before);
+    }
+    auto counts = std::make_shared<std::pair<std::atomic<int>, std::atomic<int>>>();
+    QSemaphore ended;
+    pool->start([counts, &ended] {
+        QThreadPool* own = QThreadPool::globalInstance();
+        {
+            const LentPoolPlace lent;
+            counts->first = own->activeThreadCount();
+        }
+        counts->second = own->activeThreadCount();
+        ended.release();
+    });
+    ended.acquire();
+    EXPECT_EQ(counts->first.load() + 1, counts->second.load());
+    pool->waitForDone();
+    EXPECT_EQ(pool->activeThreadCount(), before);
 }
 
 } // namespace

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <memory>
+
 using namespace vx;
 
 namespace {
@@ -199,4 +204,39 @@ TEST(PolyShape, AStopAnsweredToAnyQuestionEndsThePixelShapeOfALattice)
     const int n = never.questions();
     expectEachStopEndsTheWork({n / 4, n / 2, 3 * n / 4, n},
                               [&lattice](const IAbortCheck* check) { lattice.pixelShape(kOneToOne, 10, check); });
+}
+
+// Regression: the export drew a shape's coverage in one call that heard no stop, for seconds on a shape
+// of many holes. Drawn with a check, a large shape is drawn where a stop need not wait for it: here the
+// drawing cannot end (Qt hands the pieces of a large fill to the global pool, whose every thread the test
+// holds), and the stop asked once the caller waits for it still ends the wait. With a check that never
+// answers the mask is the one drawn without.
+TEST(PolyShape, AStopEndsTheWaitForALargeShapesMaskWhileItIsDrawn)
+{
+    const PolyShape square = polyShape(rect(kGrid / 20, kGrid / 20, kGrid - kGrid / 20, kGrid - kGrid / 20));
+    const QSize texture(2048, 2048);
+    QRect place;
+    QRect checkedPlace;
+    StopAtQuestion never(0);
+    EXPECT_EQ(square.drawMask(texture, false, checkedPlace, &never), square.drawMask(texture, false, place));
+    EXPECT_EQ(checkedPlace, place);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto held = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([held, release] {
+            held->release();
+            release->acquire();
+        });
+    }
+    held->acquire(threads);
+    // The first question comes before the drawing starts, the second while the caller waits for it.
+    StopAtQuestion stop(2);
+    EXPECT_THROW(square.drawMask(texture, false, place, &stop), AbortedError);
+    EXPECT_EQ(stop.questions(), 2);
+    release->release(threads);
+    // The drawing left behind ends once the pool is free again.
+    pool->waitForDone();
 }

@@ -14,6 +14,7 @@
 #include "qel_tools/core/GLogServer.h"
 #include "qel_tools/core/GSettings.h"
 #include "qel_tools/core/StopSignals.h"
+#include "qel_tools/core/StoppableCall.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/feedback/FeedbackDialog.h"
 #include "qel_tools/metrics/Metrics.h"
@@ -354,6 +355,13 @@ int runVellumix3D(int& argc, char** argv, const std::function<int(Vellumix3DAppl
 
         status = eventLoop ? eventLoop(application) : QApplication::exec();
         Metrics::deleteInstance();
+    }
+    // A packing run stopped by a signal may leave a long call's work to end on its own, which may still
+    // hand pieces of a fill to Qt's global pool: the static destructors would take the pool down under
+    // it. The program ends without them then; the log flushes every record as it is written.
+    if (stoppableWorkLeftRunning() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
     return status;
 }

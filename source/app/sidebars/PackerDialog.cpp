@@ -14,6 +14,7 @@
 #include "qel_tools/widgets/WidgetText.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -44,6 +45,10 @@ PackerDialog::PackerDialog(QWidget* parent)
     setAutoClose(false);
     // Only the project window being packed waits; the program's other windows go on working.
     setWindowModality(Qt::WindowModal);
+    // A stop signal ends the event loop, and the program then waits for the pool before any window goes:
+    // the run is stopped as the loop ends, so that the program ends at once, its output folder as it was.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { mStop.stop = true; });
 }
 
 PackerDialog::~PackerDialog()

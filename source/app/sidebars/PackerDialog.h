@@ -29,7 +29,8 @@ class Project;
 //
 // The run cannot be stopped from the window. Escape, the dialog's close button, the window's close
 // button and keys (Ctrl+W, Ctrl+Q) say so in the window's status bar while it runs; a close or quit
-// asked for then happens once the run has ended.
+// asked for then happens once the run has ended. The end of the program's event loop (a stop signal)
+// stops it.
 class PackerDialog : public QProgressDialog
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include "ChildProgram.h"
 
 #include "app/controller/ProjectController.h"
+#include "app/sidebars/OutputSidebar.h"
+#include "app/sidebars/PackerDialog.h"
 #include "app/window/MainWindow.h"
 #include "app/window/Vellumix3DApplication.h"
 #include "model/project/Project.h"
@@ -227,6 +229,38 @@ void quitKeyWhileReading(Vellumix3DApplication& application)
     watch->start(1);
 }
 
+// Once the first window holds its project and the project's models, runs the packer as the window's "Run
+// packer" button does (the project names its output folder), prints "progress TEXT" for the run's texts
+// and "run ended" at its end, and then ends the event loop.
+void packInFirstWindow(Vellumix3DApplication& application)
+{
+    auto* watch = new QTimer(&application);
+    QObject::connect(watch, &QTimer::timeout, &application, [&application, watch] {
+        const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+        auto* window = windows.isEmpty() ? nullptr : qobject_cast<MainWindow*>(windows.first());
+        if (!window || window->isLoadingFile() || window->isLoadingProject() || window->isAddingModels())
+            return;
+        watch->stop();
+        auto* sidebar = window->findChild<OutputSidebar*>();
+        const auto ended = [] {
+            QTextStream(stdout) << "run ended" << Qt::endl;
+            QCoreApplication::exit(0);
+        };
+        QObject::connect(sidebar, &OutputSidebar::runFinished, &application, ended);
+        QObject::connect(sidebar, &OutputSidebar::runFailed, &application, ended);
+        const QList<QPushButton*> buttons = sidebar->findChildren<QPushButton*>();
+        for (QPushButton* button : buttons) {
+            if (button->text() == QStringLiteral("Run packer"))
+                button->click();
+        }
+        if (auto* run = window->findChild<PackerDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
+            QObject::connect(run, &PackerDialog::progress, &application,
+                             [](int, const QString& text) { QTextStream(stdout) << "progress " << text << Qt::endl; });
+        }
+    });
+    watch->start(5);
+}
+
 } // namespace
 
 int childEventLoop(Vellumix3DApplication& application)
@@ -304,6 +338,10 @@ int childEventLoop(Vellumix3DApplication& application)
                          }
                          if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("update check")) {
                              quitDuringUpdateCheck(application);
+                             return;
+                         }
+                         if (qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("pack")) {
+                             packInFirstWindow(application);
                              return;
                          }
                          // A window with models added asks whether to save them: the answer is no.

@@ -67,6 +67,9 @@ struct ChildRun
 // quits as File > Quit does once the feed's parse waits for the pool, or the check has ended, after
 // printing "quitting while parsing" or "quitting after the check"; as its event loop ends it lets the pool
 // go and prints "parse stopped" when the parse ended on the stop (else "parse not stopped (status N)").
+// In the mode "pack" it runs the packer of the first window once the window holds its project's models (the
+// project names its output folder), prints "progress TEXT" for each text of the run it hears and "run ended"
+// at the run's end, and ends there.
 ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
 // The environment runProgram starts the program with.
 QProcessEnvironment childEnvironment(const QString& home, const QString& mode);

@@ -4,6 +4,7 @@
 #include "HangingLookup.h"
 #include "IslandModel.h"
 #include "LocalHttpServer.h"
+#include "PolygonModel.h"
 #include "TestSupport.h"
 
 #include "model/project/DataModelWriter.h"
@@ -591,6 +592,75 @@ TEST(ProgramStart, QuitWhileTheUpdateFeedIsParsedEndsTheProgramAndTheParse)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+namespace {
+
+// A project of the one model beside it, packed into the folder "out" beside it with atlases of up to
+// 4,096 texels: its path.
+QString writePackingProject(const QString& model)
+{
+    const QFileInfo info(model);
+    const QString path = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".vx3d");
+    QFile file(path);
+    const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<vellumix3d_project version=\"1.0\" vx3d_version=\"1.1.0\">\n"
+                            "<model_files><model_file><filename>"
+                            + info.fileName().toUtf8()
+                            + "</filename></model_file></model_files>\n"
+                              "<output_settings><output_directory>out</output_directory>"
+                              "<max_texture_size>4096</max_texture_size></output_settings>\n"
+                              "</vellumix3d_project>\n";
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() ? path : QString();
+}
+
+} // namespace
+
+// Regression: SIGTERM during a packing run started from the window ended the program only once the run
+// had ended, seconds later, and the run's output was written after the signal. The run is stopped as the
+// event loop ends: the program ends as a stop, and the output folder holds the earlier run's output byte
+// for byte. The end is waited for, however long it takes.
+TEST(ProgramStart, ASigtermDuringAPackingRunOfTheWindowStopsTheRunAndLeavesTheEarlierOutput)
+{
+    QTemporaryDir home;
+    QTemporaryDir files;
+    ASSERT_TRUE(home.isValid() && files.isValid());
+    const QString small = writePackingProject(vxtest::writePolygonModel(
+        files.path(), QStringLiteral("small"),
+        {QPolygonF({QPointF(0.2, 0.2), QPointF(0.8, 0.2), QPointF(0.8, 0.8), QPointF(0.2, 0.8)})}, 64));
+    const QString strips = writePackingProject(
+        vxtest::writePolygonModel(files.path(), QStringLiteral("strips"), vxtest::crossingStrips(600, 30.0), 4096));
+    ASSERT_FALSE(small.isEmpty() || strips.isEmpty());
+    const ChildRun earlier = runProgram({small}, home.path(), QStringLiteral("pack"));
+    ASSERT_EQ(earlier.exitCode, 0) << qPrintable(earlier.err);
+    ASSERT_TRUE(earlier.out.contains(QStringLiteral("run ended"))) << qPrintable(earlier.out);
+    const QString output = files.filePath(QStringLiteral("out"));
+    const QHash<QString, QByteArray> before = vxtest::folderSnapshot(output);
+    ASSERT_TRUE(before.contains(QStringLiteral("small.fbx")));
+
+    QProcess process;
+    process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("pack")));
+    process.start(QCoreApplication::applicationFilePath(), {strips});
+    QByteArray printed;
+    const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+    // The merge of the strips' 90,000 holes takes seconds: the signal comes while the run has all of it
+    // and its packing and export before it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            printed += process.readAllStandardOutput();
+            return printed.contains("progress Analysing polygon meshes") || ended();
+        },
+        120000));
+    ASSERT_FALSE(ended()) << printed.toStdString() << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    // A guard against a hang alone.
+    ASSERT_TRUE(QTest::qWaitFor(ended, 600000));
+    printed += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
+    EXPECT_FALSE(printed.contains("run ended")) << printed.toStdString();
+    EXPECT_TRUE(vxtest::folderSnapshot(output) == before)
+        << vxtest::folderSnapshot(output).keys().join(QLatin1Char(' ')).toStdString();
 }
 
 // Regression: a name server that never answers held the program's end until the lookup of the update
