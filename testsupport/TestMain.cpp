@@ -2,6 +2,7 @@
 // folder and settings store of their own so that no test reads or writes the user's, and the build's
 // drawing program for the drawings the tests read (and the programs they start).
 #include "qel_tools/core/OwnedTempFolder.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <thread>
 
 #if defined(VX_TEST_APP_WIDGETS)
 #include <QApplication>
@@ -51,5 +53,10 @@ int main(int argc, char** argv)
                                      QCoreApplication::applicationName());
 
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // The work of a call a test stopped ends on its own thread and may still hand a fill to Qt's global
+    // pool, which the static destructors take down: the test program ends once no such work runs.
+    while (vx::stoppableWorkLeftRunning() > 0)
+        std::this_thread::yield();
+    return status;
 }

@@ -5,6 +5,7 @@
 #include "../vx_geometry/StopAtQuestion.h"
 #include "LogCapture.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QThreadPool>
 
 #include <memory>
+#include <thread>
 
 using namespace vx;
 
@@ -223,6 +225,7 @@ TEST(PolyShape, AStopEndsTheWaitForALargeShapesMaskWhileItIsDrawn)
 
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
+    const int leftBefore = stoppableWorkLeftRunning();
     auto held = std::make_shared<QSemaphore>();
     auto release = std::make_shared<QSemaphore>();
     for (int i = 0; i < threads; ++i) {
@@ -237,6 +240,9 @@ TEST(PolyShape, AStopEndsTheWaitForALargeShapesMaskWhileItIsDrawn)
     EXPECT_THROW(square.drawMask(texture, false, place, &stop), AbortedError);
     EXPECT_EQ(stop.questions(), 2);
     release->release(threads);
-    // The drawing left behind ends once the pool is free again.
+    // The drawing left behind ends once the pool is free again; the test program may end only after it,
+    // as its static destructors take down the pool the drawing hands its fill to.
+    while (stoppableWorkLeftRunning() != leftBefore)
+        std::this_thread::yield();
     pool->waitForDone();
 }
