@@ -2,8 +2,8 @@
 
 // The processes a process has started that are still there, found by their name in /proc (Linux),
 // whether a process of a given id is still there (a zombie counts: nobody has reaped it), a process
-// held still for a test to look at, and the processor time a process has taken, which a test bounds in
-// place of the wall time a busy machine stretches.
+// held still for a test to look at, the processor time a process has taken, which a test bounds in
+// place of the wall time a busy machine stretches, and binding a child to one processor.
 
 #include <QByteArray>
 #include <QDir>
@@ -16,12 +16,32 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <sched.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <thread>
 #include <time.h>
 
 namespace vxtest {
+
+// Binds the calling process to the first processor it may run on, as on a machine of one processor
+// (`taskset -c 0`): its pools then have one thread. For QProcess::setChildProcessModifier; the children
+// it starts inherit the binding.
+inline void bindToOneProcessor()
+{
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            ::sched_setaffinity(0, sizeof(one), &one);
+            return;
+        }
+    }
+}
 
 // The ids of the children of `parent` whose command name (at most 15 bytes) is `name`.
 inline QList<pid_t> childProcesses(pid_t parent, const QByteArray& name)

@@ -1,6 +1,7 @@
 // The packing program as a user meets it, run as a process: paths from the caller's folder, arguments
 // refused before anything loads, every failure with its file and cause, and what the run did with
 // textures it could not pack.
+#include "ChildProcesses.h"
 #include "DrawnTextureModel.h"
 #include "HostileNames.h"
 #include "PackingProgramRun.h"
@@ -23,7 +24,6 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -169,20 +169,8 @@ TEST(PackingProgram, ALargeShapePacksToItsEndOnOneThreadAndOnOneProcessor)
     QByteArray atlasOfTwo;
     for (const auto& c : cases) {
         QProcess process;
-        process.setChildProcessModifier([oneProcessor = c.oneProcessor] {
-            cpu_set_t allowed;
-            if (!oneProcessor || ::sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-                return;
-            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-                if (CPU_ISSET(cpu, &allowed)) {
-                    cpu_set_t one;
-                    CPU_ZERO(&one);
-                    CPU_SET(cpu, &one);
-                    ::sched_setaffinity(0, sizeof(one), &one);
-                    return;
-                }
-            }
-        });
+        if (c.oneProcessor)
+            process.setChildProcessModifier(vxtest::bindToOneProcessor);
         const QString out = folder.filePath(QString::fromLatin1(c.name));
         process.start(QStringLiteral(VX_PACKING_JOB), c.options + QStringList{QStringLiteral("-o"), out, model});
         ASSERT_TRUE(process.waitForFinished(600000)) << c.name;

@@ -3,10 +3,12 @@
 // Holds the reads a project controller makes of the files named (a project file, a model added or of a
 // project's load) where they begin, on their pool threads, until the test opens the gate or the read's
 // stop is asked: a read stays under way for as long as the test needs, however fast or loaded the
-// machine. Only the reads held take a pool thread each, so windows and dialogs paint meanwhile.
+// machine. A read held lends its place in the pool while it waits, so windows and dialogs paint meanwhile
+// (their large fills go to the same pool), also where the pool has one thread (one processor).
 
 #include "app/controller/ProjectController.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/LentPoolPlace.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -82,6 +84,7 @@ private:
         if (!state().files.contains(QFileInfo(path).absoluteFilePath()))
             return;
         ++state().arrived;
+        const vx::LentPoolPlace lent;
         // The stop is looked at every few milliseconds: a window that goes waits for its read to end.
         while (!state().opened && !(stop && stop->shouldAbort() != 0))
             changed().wait_for(lock, std::chrono::milliseconds(5));

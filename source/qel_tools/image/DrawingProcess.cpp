@@ -2,6 +2,7 @@
 
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/LentPoolPlace.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageFile.h"
 #include "qel_tools/image/SvgDrawing.h"
@@ -512,6 +513,11 @@ QImage drawInOwnProcess(const QByteArray& text, const QString& fileName, const Q
         }
     };
     spent();
+    // The drawing is drawn in another process, which this thread only waits for: a pool thread lends its
+    // place meanwhile, as the window's painting hands the pieces of its large fills to the same pool and
+    // waits for them (with one processor the pool has one thread, and the window would wait for the
+    // drawing, a stop signal's end with it).
+    const LentPoolPlace lent;
     const DrawingTurn turn(stop);
     // The drawings drawn while this one waited may have spent the run's time.
     spent();

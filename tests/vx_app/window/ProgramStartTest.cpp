@@ -516,30 +516,38 @@ TEST(ProgramStart, StopSignalsEndTheProgramAndRemoveItsTemporaryFolder)
 // with it: before, the program waited for the decode, here a drawing its program would draw for its whole
 // 15 s of processor time. The signal comes once the drawing program has drawn for a while, and its end
 // shows what ended it: it took far less processor time than its limit. Each end is waited for, however
-// busy the machine.
+// busy the machine. Bound to one processor (one pool thread) the window's painting waited for the thread
+// that waited for the drawing, and the signal's end with it, until the drawing reached its limit.
 TEST(ProgramStart, AStopSignalWhileAModelsTextureIsDecodedEndsTheProgramAndTheDecode)
 {
     constexpr qint64 kDrawnBeforeStopMs = 1000;
-    QTemporaryDir home;
-    QTemporaryDir folder;
-    ASSERT_TRUE(home.isValid() && folder.isValid());
-    const QString model = vxtest::writeIslandModel(folder.path(), 4, 0, vxtest::drawingWhoseCostHidesInReuse("glyphs"));
-    ASSERT_FALSE(model.isEmpty());
-    QProcess process;
-    process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("signal")));
-    process.start(QCoreApplication::applicationFilePath(), {model});
-    ASSERT_TRUE(process.waitForStarted());
-    vxtest::DrawingProgramWatch drawing(pid_t(process.processId()));
-    const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (drawing.milliseconds() >= kDrawnBeforeStopMs) || ended(); }, 120000));
-    ASSERT_GE(drawing.milliseconds(), kDrawnBeforeStopMs) << process.readAllStandardError().toStdString();
+    for (const bool oneProcessor : {false, true}) {
+        const char* what = oneProcessor ? "bound to one processor" : "on every processor";
+        QTemporaryDir home;
+        QTemporaryDir folder;
+        ASSERT_TRUE(home.isValid() && folder.isValid());
+        const QString model = vxtest::writeIslandModel(folder.path(), 4, 0,
+                                                       vxtest::drawingWhoseCostHidesInReuse("glyphs"));
+        ASSERT_FALSE(model.isEmpty());
+        QProcess process;
+        process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("signal")));
+        if (oneProcessor)
+            process.setChildProcessModifier(vxtest::bindToOneProcessor);
+        process.start(QCoreApplication::applicationFilePath(), {model});
+        ASSERT_TRUE(process.waitForStarted()) << what;
+        vxtest::DrawingProgramWatch drawing(pid_t(process.processId()));
+        const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (drawing.milliseconds() >= kDrawnBeforeStopMs) || ended(); }, 120000))
+            << what;
+        ASSERT_GE(drawing.milliseconds(), kDrawnBeforeStopMs) << what << process.readAllStandardError().toStdString();
 
-    ::kill(pid_t(process.processId()), SIGTERM);
-    // A guard against a hang alone: its limit would have ended the drawing long before.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.ended() && ended(); }, 120000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << process.readAllStandardError().toStdString();
-    EXPECT_LT(drawing.milliseconds(), qint64(QtUniversalImageLoader::kDrawingCpuSeconds) * 1000 / 2);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        // A guard against a hang alone: its limit would have ended the drawing long before.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawing.ended() && ended(); }, 120000)) << what;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
+        EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << what << process.readAllStandardError().toStdString();
+        EXPECT_LT(drawing.milliseconds(), qint64(QtUniversalImageLoader::kDrawingCpuSeconds) * 1000 / 2) << what;
+    }
 }
 
 // Ctrl+Q while the window reads a project file is heard during the read, which stops, and the program
