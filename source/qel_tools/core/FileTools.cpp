@@ -243,8 +243,7 @@ void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode m
     try {
         // The open that would follow fails for a folder not there: the cause is the step that failed.
         if (madeError != 0)
-            throw writeError(path, QStringLiteral("%1 (making the folder %2)")
-                                       .arg(systemReason(madeError), TerminalText::shownName(failedAt)));
+            throw writeError(path, MadeFolders::whyNotMade(madeError, failedAt));
         refuseUnwritableTarget(path);
 
         // QSaveFile makes its temporary file in the folder its name gives cleaned ("link/.." dropped by

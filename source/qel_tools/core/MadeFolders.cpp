@@ -1,10 +1,12 @@
 #include "qel_tools/core/MadeFolders.h"
 
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -90,6 +92,12 @@ MadeFolders MadeFolders::make(const QString& folder, int* error, QString* failed
     }
     ::close(parent);
     return made;
+}
+
+QString MadeFolders::whyNotMade(int error, const QString& failedAt)
+{
+    return QStringLiteral("%1 (making the folder %2)")
+        .arg(QString::fromLocal8Bit(std::strerror(error)), TerminalText::shownName(failedAt));
 }
 
 bool MadeFolders::makeIn(int parent, const QByteArray& name, const QString& path, mode_t mode)

@@ -30,6 +30,9 @@ public:
     // failed (a read-only or full file system, a folder that may not be written, a file in the way)
     // with `failedAt` naming the folder of that step; the folders made before it are in the answer.
     static MadeFolders make(const QString& folder, int* error, QString* failedAt);
+    // The cause of a step `make` refused, for a save that names its own file: the system's words and
+    // the folder, "Permission denied (making the folder /a/b)".
+    static QString whyNotMade(int error, const QString& failedAt);
     // Makes the folder `name` in the open folder `parent` (shown as `path`) with `mode`, unless it is
     // there. False with errno set when it is not there and cannot be made; a folder made is added.
     bool makeIn(int parent, const QByteArray& name, const QString& path, mode_t mode);
