@@ -145,8 +145,12 @@ QString kindOfFile(const QString& path)
 // would take the place of what the user keeps: a folder, one of the run's own inputs, or a file that is
 // there and is not of the option's kind. A project is replaced only by a project (an empty file holds
 // nothing to lose); a log never replaces a model, an image or a project.
-void checkWrittenFile(const QString& option, const QString& path, const QStringList& inputs, bool project)
+void checkWrittenFile(const QString& option, const QString& path, const QStringList& inputs, bool project,
+                      const std::optional<QString>& output)
 {
+    // The output folder the run makes, where it is not there yet.
+    if (output && KernelPath::physical(path) == KernelPath::physical(*output))
+        throw FileError(QStringLiteral("%1 names the output folder, not a file").arg(option), path, -1);
     struct stat info
     {
     };
@@ -255,9 +259,11 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
     if (!result.mProject && !result.mOutputDirectory)
         throw Error(QStringLiteral("an output folder is required: --output DIR (or -o DIR)"));
     if (result.mSaveProject)
-        checkWrittenFile(optionName(options.save), *result.mSaveProject, result.mInputs, result.mProject);
+        checkWrittenFile(optionName(options.save), *result.mSaveProject, result.mInputs, result.mProject,
+                         result.mOutputDirectory);
     if (result.mLogFile && *result.mLogFile != QLatin1String("-")) {
-        checkWrittenFile(optionName(options.log), *result.mLogFile, result.mInputs, result.mProject);
+        checkWrittenFile(optionName(options.log), *result.mLogFile, result.mInputs, result.mProject,
+                         result.mOutputDirectory);
         if (result.mSaveProject && KernelPath::physical(*result.mLogFile) == KernelPath::physical(*result.mSaveProject))
             throw FileError(QStringLiteral("--log names the file --save-project writes"), *result.mLogFile, -1);
     }

@@ -268,6 +268,8 @@ TEST(PackingProgram, ArgumentsAreCheckedBeforeLoading)
          "textures: --log names a folder, not a file"},
         {{out, QStringLiteral("o"), log, QStringLiteral("new.vx3d"), save, QStringLiteral("new.vx3d"), model},
          "new.vx3d: --log names the file --save-project writes"},
+        {{out, QStringLiteral("new/o"), save, QStringLiteral("new/o"), model},
+         "new/o: --save-project names the output folder, not a file"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram(c.arguments, temp.path());
