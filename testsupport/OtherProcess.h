@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstring>
+#include <string>
 
 namespace vxtest {
 
@@ -40,6 +42,16 @@ inline QHash<QString, QByteArray> treeOf(const QString& folder)
         entries.insert(QDir(folder).relativeFilePath(info.filePath()), content);
     }
     return entries;
+}
+
+// The names of a tree, sorted, for a failure's message.
+inline std::string namesOf(const QHash<QString, QByteArray>& entries)
+{
+    QStringList names;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        names.append(it.key());
+    names.sort();
+    return names.join(QLatin1Char(' ')).toStdString();
 }
 
 class OtherProcess

@@ -164,11 +164,12 @@ void checkWrittenFile(const QString& option, const QString& path, const QStringL
         {
         };
         if (::stat(QFile::encodeName(input).constData(), &other) == 0 && other.st_dev == info.st_dev
-            && other.st_ino == info.st_ino)
+            && other.st_ino == info.st_ino) {
             throw FileError(
                 QStringLiteral("%1 names %2 of the run, which it would write over")
                     .arg(option, project ? QStringLiteral("the project file") : QStringLiteral("a model file")),
                 path, -1);
+        }
     }
     const QString kind = kindOfFile(path);
     const bool isProject = kind == QLatin1String("a project file");

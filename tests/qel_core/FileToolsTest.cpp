@@ -252,7 +252,7 @@ TEST_F(FileToolsTest, WriteAllMakesItsFoldersWhereTheKernelGoesAndRemovesThemWhe
         // The user's files byte for byte, every folder there before still there, the other process's own
         // kept, and nothing else the save made left.
         const QHash<QString, QByteArray> after = vxtest::treeOf(dir.path());
-        EXPECT_TRUE(after == other.expected(c.left)) << QStringList(after.keys()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(after == other.expected(c.left)) << vxtest::namesOf(after);
     }
 }
 

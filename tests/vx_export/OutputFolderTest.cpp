@@ -41,16 +41,6 @@ using namespace exporttest;
 
 namespace {
 
-// The names of a snapshot, sorted, for a failure's message.
-std::string namesOf(const QHash<QString, QByteArray>& entries)
-{
-    QStringList names;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        names.append(it.key());
-    names.sort();
-    return names.join(QLatin1Char(' ')).toStdString();
-}
-
 void write(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -339,7 +329,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
             setAside = setAside
                        || (it.key().startsWith(OutputFolder::journalFileName() + QLatin1Char('-'))
                            && it.value() == journal);
-        EXPECT_EQ(setAside, c.journalSetAside) << c.name << ": " << namesOf(after);
+        EXPECT_EQ(setAside, c.journalSetAside) << c.name << ": " << vxtest::namesOf(after);
         EXPECT_FALSE(after.contains(OutputFolder::journalFileName())) << c.name;
     }
 }
@@ -928,12 +918,13 @@ TEST(OutputFolder, KilledPlacementLeavesTheEarlierOrTheNewOutput)
                 OutputFolder nextInCopy(copied.path());
             }
             const QHash<QString, QByteArray> after = outputIn(dir.path(), {c.earlierRun.path()});
-            EXPECT_TRUE(after == earlier || after == finished) << embed << " " << c.earlierRun.path().toStdString()
-                                                               << " killed at step " << step << ": " << namesOf(after);
+            EXPECT_TRUE(after == earlier || after == finished)
+                << embed << " " << c.earlierRun.path().toStdString() << " killed at step " << step << ": "
+                << vxtest::namesOf(after);
             const QHash<QString, QByteArray> afterInCopy = outputIn(copied.path(), {dir.path(), c.earlierRun.path()});
             EXPECT_TRUE(afterInCopy == after)
                 << embed << " " << c.earlierRun.path().toStdString() << " copied after a kill at step " << step << ": "
-                << namesOf(afterInCopy);
+                << vxtest::namesOf(afterInCopy);
             if (after == finished && newOutputs == 0) {
                 // The first kill after the commit: a clean run over the copy ends as one over the original.
                 PackerJob job;
@@ -964,7 +955,7 @@ TEST(OutputFolder, RunWhoseRecordCannotBeWrittenFailsAndWritesNothing)
     const QHash<QString, QByteArray> before = vxtest::treeOf(dir.path());
     const QString error = runCube(dir.path());
     EXPECT_TRUE(error.startsWith(dir.filePath(OutputRecord::fileName()) + QStringLiteral(": "))) << error.toStdString();
-    EXPECT_TRUE(vxtest::treeOf(dir.path()) == before) << namesOf(vxtest::treeOf(dir.path()));
+    EXPECT_TRUE(vxtest::treeOf(dir.path()) == before) << vxtest::namesOf(vxtest::treeOf(dir.path()));
 }
 
 // Regression: the files of a run were written into its staging folder by path, so a link swapped in
@@ -1104,7 +1095,7 @@ TEST(OutputFolder, KeyThatDoesNotCheckOutIsNamedWithTheRefusal)
         EXPECT_EQ(vxtest::treeOf(dir.path()), earlier) << c.name;
         // Mended, the run goes ahead and replaces what it wrote before: no earlier atlas stays beside.
         EXPECT_EQ(runCube(dir.path()), QString()) << c.name;
-        EXPECT_EQ(namesOf(vxtest::treeOf(dir.path())), namesOf(earlier)) << c.name;
+        EXPECT_EQ(vxtest::namesOf(vxtest::treeOf(dir.path())), vxtest::namesOf(earlier)) << c.name;
     }
 }
 
@@ -1284,7 +1275,7 @@ TEST(OutputFolder, ARunThatDoesNotFinishRemovesOnlyTheFoldersItMade)
         // The user's files byte for byte, every folder there before still there, the other process's own
         // kept, and nothing else the run made left.
         const QHash<QString, QByteArray> after = vxtest::treeOf(dir.path());
-        EXPECT_TRUE(after == other.expected(c.left)) << namesOf(after);
+        EXPECT_TRUE(after == other.expected(c.left)) << vxtest::namesOf(after);
     }
 }
 
