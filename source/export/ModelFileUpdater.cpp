@@ -12,7 +12,6 @@
 #include "qel_tools/core/KernelPath.h"
 #include "shapes/PolyShape.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace vx {
@@ -119,7 +118,7 @@ void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia)
 
 void ModelFileUpdater::saveUpdatedModelAs(const QString& path, bool embedMedia, const QString& finalPath)
 {
-    QDir().mkpath(KernelPath::folderOf(path));
+    // The model's save makes the folders missing, and names the cause when one cannot be made.
     if (!mModelFile->saveAs(path, embedMedia, KernelPath::folderOf(finalPath)))
         throwSaveError(path != finalPath ? path : QString(), finalPath);
 }

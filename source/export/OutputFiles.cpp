@@ -4,10 +4,10 @@
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/MadeFolders.h"
 #include "qel_tools/core/TerminalText.h"
 #include "qel_tools/image/ImageLoader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -197,9 +197,12 @@ QString pathKey(const QString& path)
 bool writeImage(const QImage& image, const QString& path, const QString& format, unsigned int quality, QString* reason,
                 const IAbortCheck* abortCheck, const std::function<void(double share)>& progress)
 {
-    const QString folder = KernelPath::folderOf(path);
-    if (!QDir().mkpath(folder)) {
-        setReason(reason, QStringLiteral("cannot create the folder %1").arg(TerminalText::shownName(folder)));
+    int error = 0;
+    QString failedAt;
+    MadeFolders made = MadeFolders::make(KernelPath::folderOf(path), &error, &failedAt);
+    if (error != 0) {
+        setReason(reason, MadeFolders::whyNotMade(error, failedAt));
+        made.removeEmpty();
         return false;
     }
     const QString temporary = temporaryPathFor(path);
@@ -211,17 +214,23 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
         QtUniversalImageLoader::ImageLoader::instance()->write(temporary, format, image, options);
     } catch (const AbortedError&) {
         QFile::remove(temporary);
+        made.removeEmpty();
         throw;
     } catch (const Error& error) {
         setReason(reason, systemReason(error, temporary));
         QFile::remove(temporary);
+        made.removeEmpty();
         return false;
     } catch (...) {
         setReason(reason, QStringLiteral("the image could not be encoded"));
         QFile::remove(temporary);
+        made.removeEmpty();
         return false;
     }
-    return moveIntoPlace(temporary, path, reason);
+    if (moveIntoPlace(temporary, path, reason))
+        return true;
+    made.removeEmpty();
+    return false;
 }
 
 bool writeAll(int descriptor, const QByteArray& bytes, QString* reason)

@@ -6,6 +6,7 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/MadeFolders.h"
 #include "qel_tools/core/TerminalText.h"
 
 #include <QFile>
@@ -133,24 +134,13 @@ OutputFolder::OutputFolder(const QString& path)
                           .arg(mKey.problem(),
                                mKey.mend().isEmpty() ? QString() : QStringLiteral("; to mend the key, ") + mKey.mend());
     }
-    // The missing folders of the path, outermost first; each made here is removed again when the run
-    // does not finish.
-    QStringList missing;
-    for (QString folder = mPath; !QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink();) {
-        // "new/.." is made by making "new": it is no folder of its own, to make or to remove.
-        if (!folder.endsWith(QLatin1String("/..")))
-            missing.prepend(folder);
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
     try {
-        for (const QString& folder : std::as_const(missing)) {
-            if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
-                throw FileError(QStringLiteral("Failed to create folder: ") + reasonOf(errno), folder, -1);
-            mCreatedFolders.prepend(folder);
-        }
+        // The missing folders of the path; each made here is removed again when the run does not finish.
+        int error = 0;
+        QString failedAt;
+        mMadeFolders = MadeFolders::make(mPath, &error, &failedAt);
+        if (error != 0)
+            throw FileError(QStringLiteral("Failed to create folder: ") + reasonOf(error), failedAt, -1);
         mFolder = ::open(QFile::encodeName(mPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (mFolder < 0) {
             // A file where the folder must be.
@@ -227,9 +217,9 @@ void OutputFolder::release()
     if (mTextures >= 0)
         ::close(mTextures);
     mTextures = -1;
-    if (mCreatedTextures && !mKeep && mFolder >= 0)
-        ::unlinkat(mFolder, kTextures, AT_REMOVEDIR); // only when empty
-    mCreatedTextures = false;
+    if (!mKeep)
+        mMadeTextures.removeEmpty();
+    mMadeTextures.keep();
     if (mLock >= 0) {
         // Removed while still held: a run waiting for it finds the name gone and makes a new one. A
         // file put under the name meanwhile is not the run's to remove.
@@ -241,11 +231,9 @@ void OutputFolder::release()
     if (mFolder >= 0)
         ::close(mFolder);
     mFolder = -1;
-    if (!mKeep) {
-        for (const QString& folder : std::as_const(mCreatedFolders))
-            ::rmdir(QFile::encodeName(folder).constData()); // only when empty
-    }
-    mCreatedFolders.clear();
+    if (!mKeep)
+        mMadeFolders.removeEmpty();
+    mMadeFolders.keep();
 }
 
 bool OutputFolder::holdsLock() const
@@ -349,9 +337,7 @@ void OutputFolder::makeTexturesFolder()
 {
     if (mTextures >= 0)
         return;
-    if (::mkdirat(mFolder, kTextures, 0777) == 0)
-        mCreatedTextures = true;
-    else if (errno != EEXIST)
+    if (!mMadeTextures.makeIn(mFolder, kTextures, filePath(texturesFolderName()), 0777))
         throw FileError(QStringLiteral("Failed to create folder: ") + reasonOf(errno), filePath(texturesFolderName()),
                         -1);
     openTextures();
@@ -666,6 +652,7 @@ bool OutputFolder::readJournal(const QByteArray& bytes)
         return false;
     mStagingName = journal->staging;
     mPlanMakesTextures = journal->makesTextures;
+    mPlanRecovered = true;
     for (const OutputJournal::Entry& entry : journal->moves) {
         Placement placement;
         static_cast<OutputJournal::Entry&>(placement) = entry;
@@ -765,6 +752,7 @@ void OutputFolder::beginPlacement(const QList<Move>& moves, const Move& commit, 
     mPlan.clear();
     mPlanIndex.clear();
     mPlanMakesTextures = mTextures < 0;
+    mPlanRecovered = false;
     for (const Move& move : moves) {
         // Each file a move replaces has a name of its own in the staging folder while the run lasts.
         mPlanIndex.insert(move.staged, int(mPlan.size()));
@@ -962,8 +950,11 @@ void OutputFolder::undoPlacements()
     if (mPlanMakesTextures && mTextures >= 0) {
         ::close(mTextures);
         mTextures = -1;
-        ::unlinkat(mFolder, kTextures, AT_REMOVEDIR); // only when empty
-        mCreatedTextures = false;
+        // The folder this run made is removed as the one made, never one made meanwhile by another
+        // process; a killed run's, known only by its journal, when it is empty.
+        if (mPlanRecovered)
+            ::unlinkat(mFolder, kTextures, AT_REMOVEDIR);
+        mMadeTextures.removeEmpty();
     }
     sync(mTextures);
     sync(mFolder);

@@ -3,6 +3,7 @@
 #include "export/OutputFiles.h"
 #include "export/OutputJournal.h"
 #include "export/OutputKey.h"
+#include "qel_tools/core/MadeFolders.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -207,8 +208,8 @@ private:
     int mLock = -1;
     int mStaging = -1;
     QByteArray mStagingName;
-    QStringList mCreatedFolders;
-    bool mCreatedTextures = false;
+    MadeFolders mMadeFolders;
+    MadeFolders mMadeTextures;
     QList<Placement> mPlan;
     QHash<QString, int> mPlanIndex;
     Placement mCommit;
@@ -217,6 +218,7 @@ private:
     QList<QByteArray> mSetAsideNow; // the names of the journals this run set aside
     QString mKeyWarning;
     bool mPlanMakesTextures = false;
+    bool mPlanRecovered = false; // the placement is a killed run's, read from its journal
     bool mKeep = false;
 };
 

@@ -204,13 +204,23 @@ TEST(PackingProgram, VersionNamesTheProgram)
     EXPECT_TRUE(answer.match(run.out).hasMatch()) << run.out.toStdString();
 }
 
-// Every bad argument is refused with the option and what it accepts, before any model is read.
+// Every bad argument is refused with the option and what it accepts, before any model is read and before
+// anything is written. Regression: --save-project and --log wrote over whatever they named, a model of the
+// run (given as their value, the next model taken for it) or an image, and a folder was refused only once
+// the models were loaded.
 TEST(PackingProgram, ArgumentsAreCheckedBeforeLoading)
 {
     QTemporaryDir temp;
     placeCube(temp.path());
+    copyTo(temp.filePath(QStringLiteral("model.fbx")), temp.filePath(QStringLiteral("second.fbx")));
+    copyTo(temp.filePath(QStringLiteral("model.fbx")), temp.filePath(QStringLiteral("model.bak")));
+    writeBytes(temp.filePath(QStringLiteral("p.vx3d")),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vellumix3d_project version=\"1.0\"/>\n");
+    const QHash<QString, QByteArray> before = vxtest::folderSnapshot(temp.path());
     const QString model = QStringLiteral("model.fbx");
     const QString out = QStringLiteral("-o");
+    const QString save = QStringLiteral("--save-project");
+    const QString log = QStringLiteral("--log");
     const struct
     {
         QStringList arguments;
@@ -233,12 +243,41 @@ TEST(PackingProgram, ArgumentsAreCheckedBeforeLoading)
         // The saved model would replace its source: refused before loading, not after packing.
         {{out, QStringLiteral("."), model}, "is the folder of the model file"},
         {{out, QStringLiteral("o"), QString()}, "a model file is named by an empty path"},
+        // A file an option writes: never one of the run's inputs, a folder, or a file of another kind.
+        {{save, model, out, QStringLiteral("o"), model},
+         "model.fbx: --save-project names a model file of the run, which it would write over"},
+        {{log, model, out, QStringLiteral("o"), model},
+         "model.fbx: --log names a model file of the run, which it would write over"},
+        {{save, QStringLiteral("p.vx3d"), QStringLiteral("p.vx3d")},
+         "p.vx3d: --save-project names the project file of the run, which it would write over"},
+        {{out, QStringLiteral("o"), save, model, QStringLiteral("second.fbx")},
+         "model.fbx: --save-project names a file that is there and is not a project file"},
+        {{out, QStringLiteral("o"), save, QStringLiteral("model.bak"), model},
+         "model.bak: --save-project names a file that is there and is not a project file"},
+        {{out, QStringLiteral("o"), log, model, QStringLiteral("second.fbx")},
+         "model.fbx: --log names a model file, which it would write over"},
+        {{out, QStringLiteral("o"), log, QStringLiteral("model.bak"), model},
+         "model.bak: --log names a model file, which it would write over"},
+        {{out, QStringLiteral("o"), log, QStringLiteral("textures/cube_basecolor.png"), model},
+         "cube_basecolor.png: --log names an image, which it would write over"},
+        {{out, QStringLiteral("o"), log, QStringLiteral("p.vx3d"), model},
+         "p.vx3d: --log names a project file, which it would write over"},
+        {{out, QStringLiteral("o"), save, QStringLiteral("textures"), model},
+         "textures: --save-project names a folder, not a file"},
+        {{out, QStringLiteral("o"), log, QStringLiteral("textures"), model},
+         "textures: --log names a folder, not a file"},
+        {{out, QStringLiteral("o"), log, QStringLiteral("new.vx3d"), save, QStringLiteral("new.vx3d"), model},
+         "new.vx3d: --log names the file --save-project writes"},
+        {{out, QStringLiteral("new/o"), save, QStringLiteral("new/o"), model},
+         "new/o: --save-project names the output folder, not a file"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram(c.arguments, temp.path());
         EXPECT_EQ(run.exitCode, 1) << c.message;
         EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << c.message << "\n" << run.err.toStdString();
         EXPECT_FALSE(run.out.contains(QLatin1String("loading"))) << c.message;
+        // Nothing written, made or emptied: every file byte for byte as it was.
+        EXPECT_TRUE(vxtest::folderSnapshot(temp.path()) == before) << c.message;
     }
 }
 

@@ -3,6 +3,8 @@
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 
+#include "OtherProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +14,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -140,6 +143,9 @@ TEST_F(FileToolsTest, WriteAllIntoReadOnlyFolderFailsAndCreatesNothing)
 // Regression: the folders still to be made were made by QDir::mkpath, which drops "link/.." by text and made
 // them beside the link, and the file then failed to be written where the kernel takes its name. They are made
 // where the kernel goes, and a write that fails after making them leaves none behind.
+// Regression: a folder that could not be made was said as the "No such file or directory" of the open
+// after it; a folder another process made meanwhile stopped the save; and the folders made were removed
+// by name, a folder made by another process (taken for the save's own), or one a re-pointed link led to.
 TEST_F(FileToolsTest, WriteAllMakesItsFoldersWhereTheKernelGoesAndRemovesThemWhenItFails)
 {
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("real/deep"))));
@@ -152,6 +158,102 @@ TEST_F(FileToolsTest, WriteAllMakesItsFoldersWhereTheKernelGoesAndRemovesThemWhe
     const QString text = errorText([&] { FileTools::writeAll(tooLong, "x", FileTools::Binary); });
     EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to write %1: ").arg(tooLong))) << qPrintable(text);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("real/made"))));
+
+    // Each case in a folder of its own holding the user's tree (OtherProcess). A name of 300 letters makes
+    // the write fail once its folders are made.
+    using Other = vxtest::OtherProcess;
+    const QString failing = QString(300, QLatin1Char('n'));
+    const struct
+    {
+        const char* name;
+        QString target;
+        Other::Act other;
+        const char* at;
+        bool asNobody;
+        const char* error; // "%1": the folder `at`; empty: the file is written
+        QStringList left;  // the folders the save made that are left, holding the other process's own
+    } cases[] = {
+        {"made meanwhile at the first step",
+         QStringLiteral("s1/s2/s3/p.bin"),
+         Other::MakesTheFolder,
+         "s1",
+         false,
+         "",
+         {}},
+        {"made meanwhile at the last step",
+         QStringLiteral("s1/s2/s3/p.bin"),
+         Other::MakesTheFolder,
+         "s1/s2/s3",
+         false,
+         "",
+         {}},
+        {"made meanwhile, the write failing",
+         QStringLiteral("s1/s2/") + failing,
+         Other::MakesTheFolder,
+         "s1",
+         false,
+         "File name too long",
+         {}},
+        {"made meanwhile below a made one, the write failing",
+         QStringLiteral("s1/s2/") + failing,
+         Other::MakesTheFolder,
+         "s1/s2",
+         false,
+         "File name too long",
+         {QStringLiteral("s1")}},
+        {"a file in the way",
+         QStringLiteral("s1/s2/p.bin"),
+         Other::PutsAFile,
+         "s1/s2",
+         false,
+         "Not a directory (making the folder %1)",
+         {QStringLiteral("s1")}},
+        {"a folder that may not be written",
+         QStringLiteral("A/new/sub/p.bin"),
+         Other::Nothing,
+         "A/new",
+         true,
+         "Permission denied (making the folder %1)",
+         {}},
+        {"a link re-pointed before the removal",
+         QStringLiteral("lnk/new/sub/") + failing,
+         Other::RepointsTheLink,
+         "lnk/new",
+         false,
+         "File name too long",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        const QString at = dir.filePath(QString::fromLatin1(c.at));
+        Other other(dir.path(), c.other, at);
+        const QByteArray writable = QFile::encodeName(dir.filePath(QStringLiteral("A")));
+        if (c.asNobody)
+            ::chmod(writable.constData(), 0555);
+        const QString target = dir.filePath(c.target);
+        QString error;
+        {
+            std::optional<filetest::Unprivileged> nobody;
+            if (c.asNobody)
+                nobody.emplace();
+            error = errorText([&] { FileTools::writeAll(target, "data", FileTools::Binary); });
+        }
+        ::chmod(writable.constData(), 0755);
+        EXPECT_EQ(other.acted(), c.other != Other::Nothing);
+        if (!*c.error) {
+            EXPECT_EQ(error.toStdString(), "<no error>");
+            EXPECT_EQ(contentOf(target), QByteArray("data"));
+            continue;
+        }
+        const QString cause = QString::fromLatin1(c.error).replace(QStringLiteral("%1"), at);
+        EXPECT_EQ(error.toStdString(), QStringLiteral("Failed to write %1: %2").arg(target, cause).toStdString());
+        // The user's files byte for byte, every folder there before still there, the other process's own
+        // kept, and nothing else the save made left.
+        const QHash<QString, QByteArray> after = vxtest::treeOf(dir.path());
+        EXPECT_TRUE(after == other.expected(c.left)) << vxtest::namesOf(after);
+    }
 }
 
 TEST_F(FileToolsTest, FoldersAreNeitherReadNorReplaced)

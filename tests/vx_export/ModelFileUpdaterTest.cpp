@@ -1,6 +1,7 @@
 // Model file updates on real fixtures with hand-made placements: texel-exact atlases under the moved
 // UVs, texture paths of the file's own materials only, and saving.
 #include "ExportTestSupport.h"
+#include "OtherProcess.h"
 
 #include "export/ModelFileUpdater.h"
 #include "export/PackedTextureImage.h"
@@ -256,25 +257,52 @@ TEST(ModelFileUpdater, SavesIntoANewFolderAndReimports)
     EXPECT_TRUE(loadModel(other, path));
 }
 
+// A save that fails names the cause, that of the step of its folders that failed too (regression: the open
+// after it said "No such file or directory"), and leaves nothing it made: never a folder another process made.
 TEST(ModelFileUpdater, FailedSaveIsAFileError)
 {
-    QTemporaryDir dir;
     Project project;
     QSharedPointer<GraphicsModelFile> file = loadModel(project,
                                                        vxtest::fixtureModel(QStringLiteral("blender_cube_png")));
     ASSERT_TRUE(file);
-    const QString blocked = dir.filePath(QStringLiteral("cube.fbx"));
-    ASSERT_TRUE(QDir().mkpath(blocked)); // a folder in the way
-    try {
-        ModelFileUpdater(file).saveUpdatedModelAs(blocked, false);
-        FAIL() << "no error";
-    } catch (const FileError& error) {
-        EXPECT_EQ(error.toString(), blocked + QStringLiteral(": Failed to save model file: cannot replace ") + blocked
-                                        + QStringLiteral(": Is a directory"));
+    using Other = vxtest::OtherProcess;
+    const QString tooLong = QString(300, QLatin1Char('n')) + QStringLiteral(".fbx");
+    const struct
+    {
+        const char* name;
+        QString model;
+        Other::Act other;
+        const char* at;
+        QString cause; // "%1": the model, "%2": the folder `at`
+    } cases[] = {
+        {"a folder in the way", QStringLiteral("A"), Other::Nothing, "",
+         QStringLiteral("cannot replace %1: Is a directory")},
+        {"a file in the way", QStringLiteral("s1/s2/cube.fbx"), Other::PutsAFile, "s1",
+         QStringLiteral("Not a directory (making the folder %2)")},
+        {"a folder made meanwhile", QStringLiteral("s1/") + tooLong, Other::MakesTheFolder, "s1",
+         QStringLiteral("cannot create %1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString at = dir.filePath(QString::fromLatin1(c.at));
+        Other other(dir.path(), c.other, at);
+        const QString model = dir.filePath(c.model);
+        try {
+            ModelFileUpdater(file).saveUpdatedModelAs(model, false);
+            ADD_FAILURE() << "no error";
+        } catch (const FileError& error) {
+            const QString cause =
+                QString(c.cause).replace(QStringLiteral("%1"), model).replace(QStringLiteral("%2"), at);
+            EXPECT_TRUE(error.toString().startsWith(model + QStringLiteral(": Failed to save model file: ") + cause))
+                << error.toString().toStdString();
+        }
+        EXPECT_EQ(other.acted(), c.other != Other::Nothing);
+        EXPECT_TRUE(vxtest::treeOf(dir.path()) == other.expected());
+        ASSERT_TRUE(file->saveError());
+        EXPECT_EQ(file->saveError()->fileName(), model);
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-    ASSERT_TRUE(file->saveError());
-    EXPECT_EQ(file->saveError()->fileName(), blocked);
+    QTemporaryDir dir;
     EXPECT_TRUE(file->saveAs(dir.filePath(QStringLiteral("other.fbx")), false));
     EXPECT_FALSE(file->saveError()) << "a successful save forgets the failure before it";
 }

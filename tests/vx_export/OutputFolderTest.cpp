@@ -1,6 +1,7 @@
 // The output folder as a stranger may have prepared it: links planted where the run writes, a forged
 // record of earlier outputs, a second run at the same time; and a run repeated into its own output.
 #include "ExportTestSupport.h"
+#include "OtherProcess.h"
 
 #include "export/Exporter.h"
 #include "export/OutputFolder.h"
@@ -39,37 +40,6 @@ using namespace vx;
 using namespace exporttest;
 
 namespace {
-
-// Every entry below a folder, links not followed, with the bytes of the plain files and the target of
-// the links.
-QHash<QString, QByteArray> snapshot(const QString& folder)
-{
-    QHash<QString, QByteArray> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QByteArray content = "<folder>";
-        if (info.isSymLink()) {
-            content = "-> " + info.symLinkTarget().toUtf8();
-        } else if (info.isFile()) {
-            QFile file(info.filePath());
-            content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-        }
-        entries.insert(QDir(folder).relativeFilePath(info.filePath()), content);
-    }
-    return entries;
-}
-
-// The names of a snapshot, sorted, for a failure's message.
-std::string namesOf(const QHash<QString, QByteArray>& entries)
-{
-    QStringList names;
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        names.append(it.key());
-    names.sort();
-    return names.join(QLatin1Char(' ')).toStdString();
-}
 
 void write(const QString& path, const QByteArray& bytes)
 {
@@ -157,7 +127,7 @@ TEST(OutputFolder, PlantedLinksAndForgedRecordsNeverReachOutside)
         write(outside + QStringLiteral("/keep.txt"), "keep");
         ASSERT_TRUE(QDir().mkpath(out));
         c.prepare(out, outside);
-        const QHash<QString, QByteArray> before = snapshot(outside);
+        const QHash<QString, QByteArray> before = vxtest::treeOf(outside);
 
         const QString error = runCube(out);
         if (c.refusal) {
@@ -175,7 +145,7 @@ TEST(OutputFolder, PlantedLinksAndForgedRecordsNeverReachOutside)
                       QFileInfo(out + QStringLiteral("/textures")).canonicalFilePath())
                 << c.name;
         }
-        EXPECT_TRUE(snapshot(outside) == before) << c.name;
+        EXPECT_TRUE(vxtest::treeOf(outside) == before) << c.name;
         // No lock file is left behind (a planted link of its name stays).
         const QFileInfo lock(out + QStringLiteral("/.vellumix3d-lock"));
         EXPECT_TRUE(!lock.exists() || lock.isSymLink()) << c.name;
@@ -190,9 +160,9 @@ TEST(OutputFolder, SecondRunIntoAFolderInUseIsRefusedAtOnce)
     QString error;
     {
         OutputFolder first(dir.path());
-        const QHash<QString, QByteArray> before = snapshot(dir.path());
+        const QHash<QString, QByteArray> before = vxtest::treeOf(dir.path());
         error = runCube(dir.path());
-        EXPECT_TRUE(snapshot(dir.path()) == before);
+        EXPECT_TRUE(vxtest::treeOf(dir.path()) == before);
     }
     EXPECT_EQ(error, dir.path()
                          + QStringLiteral(": Another packing run is writing into this folder; wait until it "
@@ -323,7 +293,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
         write(out + QStringLiteral("/mine.fbx"), "my model");
         write(out + QStringLiteral("/textures/mine.png"), "my picture");
         c.prepare(out);
-        QHash<QString, QByteArray> user = snapshot(out);
+        QHash<QString, QByteArray> user = vxtest::treeOf(out);
         const QByteArray journal = user.value(OutputFolder::journalFileName());
         user.removeIf([&journal](const QHash<QString, QByteArray>::iterator& it) {
             const QString& name = it.key();
@@ -351,7 +321,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
                 << c.name << ": " << warnings.join(QLatin1Char('\n')).toStdString();
         }
 
-        const QHash<QString, QByteArray> after = snapshot(out);
+        const QHash<QString, QByteArray> after = vxtest::treeOf(out);
         for (auto it = user.cbegin(); it != user.cend(); ++it)
             EXPECT_EQ(after.value(it.key(), "<missing>"), it.value()) << c.name << ": " << it.key().toStdString();
         bool setAside = false;
@@ -359,7 +329,7 @@ TEST(OutputFolder, PlantedFolderStatesCostTheUserNoFile)
             setAside = setAside
                        || (it.key().startsWith(OutputFolder::journalFileName() + QLatin1Char('-'))
                            && it.value() == journal);
-        EXPECT_EQ(setAside, c.journalSetAside) << c.name << ": " << namesOf(after);
+        EXPECT_EQ(setAside, c.journalSetAside) << c.name << ": " << vxtest::namesOf(after);
         EXPECT_FALSE(after.contains(OutputFolder::journalFileName())) << c.name;
     }
 }
@@ -381,20 +351,20 @@ TEST(OutputFolder, RecordWithoutHashesCostsNoFile)
     recordFile.close();
     record.remove(QStringLiteral("files"));
     write(recordPath, QJsonDocument(record).toJson());
-    const QHash<QString, QByteArray> earlier = snapshot(dir.path());
+    const QHash<QString, QByteArray> earlier = vxtest::treeOf(dir.path());
     ASSERT_FALSE(QDir(dir.filePath(QStringLiteral("textures"))).entryList(QDir::Files).isEmpty());
 
     EXPECT_EQ(runCube(dir.path()),
               QStringLiteral("The output directory already holds %1, and nothing shows it is the file a packing run "
                              "wrote there; move it away or choose another output directory")
                   .arg(dir.filePath(QStringLiteral("blender_cube_png.fbx"))));
-    EXPECT_EQ(snapshot(dir.path()), earlier);
+    EXPECT_EQ(vxtest::treeOf(dir.path()), earlier);
 
     // Once the user has moved the model away, the old textures stay beside the new ones, each named.
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("blender_cube_png.fbx"))));
     QStringList warnings;
     ASSERT_EQ(runCube(dir.path(), &warnings), QString());
-    const QHash<QString, QByteArray> after = snapshot(dir.path());
+    const QHash<QString, QByteArray> after = vxtest::treeOf(dir.path());
     for (auto it = earlier.begin(); it != earlier.end(); ++it) {
         if (!it.key().startsWith(QStringLiteral("textures/")))
             continue;
@@ -549,7 +519,7 @@ TEST(OutputFolder, StateNoRunOfThisUserWroteCostsNoFile)
         write(out + QStringLiteral("/textures/mine.png"), picture);
         write(out + QStringLiteral("/textures/.gitkeep"), "");
         c.prepare(out);
-        QHash<QString, QByteArray> user = snapshot(out);
+        QHash<QString, QByteArray> user = vxtest::treeOf(out);
         user.removeIf([&staging](const QHash<QString, QByteArray>::iterator& it) {
             return it.key().startsWith(QLatin1String(".vellumix3d"))
                    || it.key().startsWith(QString::fromLatin1(staging));
@@ -560,7 +530,7 @@ TEST(OutputFolder, StateNoRunOfThisUserWroteCostsNoFile)
             EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << c.name << ": " << error.toStdString();
         else
             EXPECT_EQ(error, QString()) << c.name;
-        const QHash<QString, QByteArray> after = snapshot(out);
+        const QHash<QString, QByteArray> after = vxtest::treeOf(out);
         for (auto it = user.cbegin(); it != user.cend(); ++it)
             EXPECT_EQ(after.value(it.key(), "<missing>"), it.value()) << c.name << ": " << it.key().toStdString();
     }
@@ -574,7 +544,7 @@ TEST(OutputFolder, SignedStateIsTheKeyHoldersAlone)
     QTemporaryDir dir;
     ASSERT_EQ(runCube(dir.path()), QString());
     ASSERT_EQ(runCube(dir.path()), QString());
-    const QHash<QString, QByteArray> ours = snapshot(dir.path());
+    const QHash<QString, QByteArray> ours = vxtest::treeOf(dir.path());
 
     QFile key(OutputKey::location());
     ASSERT_TRUE(key.open(QIODevice::ReadOnly));
@@ -588,7 +558,7 @@ TEST(OutputFolder, SignedStateIsTheKeyHoldersAlone)
     QFile::setPermissions(OutputKey::location(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_TRUE(error.contains(QLatin1String("nothing shows it is the file a packing run wrote there")))
         << error.toStdString();
-    EXPECT_EQ(snapshot(dir.path()), ours);
+    EXPECT_EQ(vxtest::treeOf(dir.path()), ours);
     EXPECT_EQ(runCube(dir.path()), QString());
 
     // A key others may read is no key: nothing is signed or checks out, and the run says why.
@@ -625,7 +595,7 @@ TEST(OutputFolder, ModelWithALongNameIsSaved)
 // Every file below a folder with its bytes, the record and the lock left out.
 QHash<QString, QByteArray> outputs(const QString& folder)
 {
-    QHash<QString, QByteArray> files = snapshot(folder);
+    QHash<QString, QByteArray> files = vxtest::treeOf(folder);
     files.remove(OutputRecord::fileName());
     return files;
 }
@@ -858,7 +828,7 @@ int runKilledAt(const QString& folder, int step, bool embedMedia, const char* be
 // signature by whether it checks out.
 QHash<QString, QByteArray> outputIn(const QString& folder, const QStringList& copiedFrom)
 {
-    QHash<QString, QByteArray> files = snapshot(folder);
+    QHash<QString, QByteArray> files = vxtest::treeOf(folder);
     const auto record = files.find(OutputRecord::fileName());
     if (record != files.end()) {
         QJsonObject root = QJsonDocument::fromJson(*record).object();
@@ -948,12 +918,13 @@ TEST(OutputFolder, KilledPlacementLeavesTheEarlierOrTheNewOutput)
                 OutputFolder nextInCopy(copied.path());
             }
             const QHash<QString, QByteArray> after = outputIn(dir.path(), {c.earlierRun.path()});
-            EXPECT_TRUE(after == earlier || after == finished) << embed << " " << c.earlierRun.path().toStdString()
-                                                               << " killed at step " << step << ": " << namesOf(after);
+            EXPECT_TRUE(after == earlier || after == finished)
+                << embed << " " << c.earlierRun.path().toStdString() << " killed at step " << step << ": "
+                << vxtest::namesOf(after);
             const QHash<QString, QByteArray> afterInCopy = outputIn(copied.path(), {dir.path(), c.earlierRun.path()});
             EXPECT_TRUE(afterInCopy == after)
                 << embed << " " << c.earlierRun.path().toStdString() << " copied after a kill at step " << step << ": "
-                << namesOf(afterInCopy);
+                << vxtest::namesOf(afterInCopy);
             if (after == finished && newOutputs == 0) {
                 // The first kill after the commit: a clean run over the copy ends as one over the original.
                 PackerJob job;
@@ -981,10 +952,10 @@ TEST(OutputFolder, RunWhoseRecordCannotBeWrittenFailsAndWritesNothing)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(OutputRecord::fileName() + QStringLiteral("/in-the-way")));
-    const QHash<QString, QByteArray> before = snapshot(dir.path());
+    const QHash<QString, QByteArray> before = vxtest::treeOf(dir.path());
     const QString error = runCube(dir.path());
     EXPECT_TRUE(error.startsWith(dir.filePath(OutputRecord::fileName()) + QStringLiteral(": "))) << error.toStdString();
-    EXPECT_TRUE(snapshot(dir.path()) == before) << namesOf(snapshot(dir.path()));
+    EXPECT_TRUE(vxtest::treeOf(dir.path()) == before) << vxtest::namesOf(vxtest::treeOf(dir.path()));
 }
 
 // Regression: the files of a run were written into its staging folder by path, so a link swapped in
@@ -1084,7 +1055,7 @@ TEST(OutputFolder, KeyThatDoesNotCheckOutIsNamedWithTheRefusal)
 {
     QTemporaryDir dir;
     ASSERT_EQ(runCube(dir.path()), QString());
-    const QHash<QString, QByteArray> earlier = snapshot(dir.path());
+    const QHash<QString, QByteArray> earlier = vxtest::treeOf(dir.path());
     const QString model = dir.filePath(QStringLiteral("blender_cube_png.fbx"));
     const QString key = OutputKey::location();
     QTemporaryDir elsewhere;
@@ -1121,10 +1092,10 @@ TEST(OutputFolder, KeyThatDoesNotCheckOutIsNamedWithTheRefusal)
                                         "key, %3, then run again; or move it away or choose another output directory")
                              .arg(model, c.fault, c.mend))
             << c.name;
-        EXPECT_EQ(snapshot(dir.path()), earlier) << c.name;
+        EXPECT_EQ(vxtest::treeOf(dir.path()), earlier) << c.name;
         // Mended, the run goes ahead and replaces what it wrote before: no earlier atlas stays beside.
         EXPECT_EQ(runCube(dir.path()), QString()) << c.name;
-        EXPECT_EQ(namesOf(snapshot(dir.path())), namesOf(earlier)) << c.name;
+        EXPECT_EQ(vxtest::namesOf(vxtest::treeOf(dir.path())), vxtest::namesOf(earlier)) << c.name;
     }
 }
 
@@ -1257,6 +1228,55 @@ TEST(OutputFolder, EverySavedModelInTheWayIsNamed)
                                     "run wrote them; move them away or choose another output directory")
                          .arg(dir.filePath(QStringLiteral("blender_cube_png.fbx")),
                               dir.filePath(QStringLiteral("blender_tiling_uv.fbx"))));
+}
+
+// Regression: a folder of the output path that another process made just before the run's mkdir of it
+// was taken for the run's own and removed when the run failed, and the folders made were removed by
+// name, so a link on the way re-pointed meanwhile led the removal to a folder of the user's. A run that
+// does not finish removes only what it made, through the folder it made each in.
+TEST(OutputFolder, ARunThatDoesNotFinishRemovesOnlyTheFoldersItMade)
+{
+    using Other = vxtest::OtherProcess;
+    const struct
+    {
+        const char* name;
+        const char* output;
+        Other::Act other;
+        const char* at;
+        const char* error; // empty: the folder is opened (and the run then ends unfinished)
+        QStringList left;  // the folders the run made that are left, holding the other process's own
+    } cases[] = {
+        {"made meanwhile at the first step", "o1/o2", Other::MakesTheFolder, "o1", "", {}},
+        {"made meanwhile at the last step", "o1/o2", Other::MakesTheFolder, "o1/o2", "", {QStringLiteral("o1")}},
+        {"the textures folder made meanwhile", "o1", Other::MakesTheFolder, "o1/textures", "", {QStringLiteral("o1")}},
+        {"a file in the way",
+         "o1/o2/o3",
+         Other::PutsAFile,
+         "o1/o2",
+         "Failed to create folder: Not a directory",
+         {QStringLiteral("o1")}},
+        {"a link re-pointed before the removal", "lnk/new/sub", Other::RepointsTheLink, "lnk/new", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString at = dir.filePath(QString::fromLatin1(c.at));
+        Other other(dir.path(), c.other, at);
+        QString error;
+        try {
+            OutputFolder folder(dir.filePath(QString::fromLatin1(c.output)));
+            folder.makeTexturesFolder();
+        } catch (const Error& e) {
+            error = e.toString();
+        }
+        EXPECT_TRUE(other.acted());
+        EXPECT_EQ(error.toStdString(),
+                  *c.error ? QStringLiteral("%1: %2").arg(at, QLatin1String(c.error)).toStdString() : std::string());
+        // The user's files byte for byte, every folder there before still there, the other process's own
+        // kept, and nothing else the run made left.
+        const QHash<QString, QByteArray> after = vxtest::treeOf(dir.path());
+        EXPECT_TRUE(after == other.expected(c.left)) << vxtest::namesOf(after);
+    }
 }
 
 // Regression: an XDG_DATA_HOME inside the output folder put the key there, so copying or sharing the

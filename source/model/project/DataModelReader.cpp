@@ -25,6 +25,9 @@ namespace vx {
 
 namespace {
 
+// The root element of every project file (the tag the project writes as its own).
+const char kRootElement[] = "vellumix3d_project";
+
 QString tr(const char* text)
 {
     return QCoreApplication::translate("DataModelReader", text);
@@ -160,6 +163,34 @@ QSharedPointer<Project> DataModelReader::readFromFile(const QString& path, const
     return readFromBytes(*bytes, path, stop);
 }
 
+bool DataModelReader::beginsAsProject(const QByteArray& start)
+{
+    QByteArrayView rest(start);
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.sliced(3);
+    for (;;) {
+        rest = rest.trimmed();
+        if (rest.startsWith("<?")) {
+            const qsizetype end = rest.indexOf("?>");
+            if (end < 0)
+                return false;
+            rest = rest.sliced(end + 2);
+        } else if (rest.startsWith("<!--")) {
+            const qsizetype end = rest.indexOf("-->");
+            if (end < 0)
+                return false;
+            rest = rest.sliced(end + 3);
+        } else {
+            break;
+        }
+    }
+    const QByteArrayView root = kRootElement;
+    if (!rest.startsWith('<') || !rest.sliced(1).startsWith(root) || rest.size() <= root.size() + 1)
+        return false;
+    const char after = rest.at(root.size() + 1);
+    return after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\n' || after == '\r';
+}
+
 QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, const QString& path,
                                                        const IAbortCheck* stop)
 {
@@ -181,7 +212,7 @@ QSharedPointer<Project> DataModelReader::readFromBytes(const QByteArray& bytes, 
     }
     if (!parsed)
         throw FileError(tr("XML parser error: %1 (line %2)").arg(message, QString::number(line)), path, -1);
-    if (document.documentElement().tagName() != QLatin1String("vellumix3d_project"))
+    if (document.documentElement().tagName() != QLatin1String(kRootElement))
         throw Error(tr("'%1' is not a Vellumix3D project file").arg(TerminalText::shownName(path)));
     return readFromDom(document, path, stop);
 }

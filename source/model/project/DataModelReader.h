@@ -36,6 +36,12 @@ public:
     PropertyEnumElement createEnumElem(const PropertyDescriptionEnum* description,
                                        const QString& elementName) const override;
 
+    // Whether `start` (a file's first bytes, kStartBytes of them or the whole of a shorter file) begins
+    // as a project file does: an XML declaration and comments at most, then the project's root element.
+    // For telling a project apart from a file a write would replace, not for reading it.
+    static bool beginsAsProject(const QByteArray& start);
+    static constexpr qint64 kStartBytes = 4096;
+
     // Project files are a few kilobytes per model; anything far larger is not one of ours.
     static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
     // What one project file may hold besides its Project::kMaxModelFiles model files, so that its read

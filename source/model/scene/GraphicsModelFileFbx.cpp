@@ -7,6 +7,7 @@
 #include "platform/fbxscene/SceneGraph.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/MadeFolders.h"
 #include "qel_tools/core/OwnedTempFolder.h"
 #include "qel_tools/core/TerminalText.h"
 
@@ -153,8 +154,20 @@ QStringList GraphicsModelFileFbx::importWarnings() const
 
 bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QString& linkFolder)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    return save(path, -1, embedMedia, linkFolder);
+    // The missing folders are made as every save makes them, and removed again when the save fails.
+    int error = 0;
+    QString failedAt;
+    MadeFolders made = MadeFolders::make(KernelPath::folderOf(path), &error, &failedAt);
+    if (error != 0) {
+        mSaveError.reset();
+        mSaveError.emplace(MadeFolders::whyNotMade(error, failedAt), path, -1);
+        made.removeEmpty();
+        return false;
+    }
+    if (save(path, -1, embedMedia, linkFolder))
+        return true;
+    made.removeEmpty();
+    return false;
 }
 
 bool GraphicsModelFileFbx::saveTo(int descriptor, const QString& path, bool embedMedia)

@@ -3,6 +3,7 @@
 #include "qel_tools/core/DirectoryScanner.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/KernelPath.h"
+#include "qel_tools/core/MadeFolders.h"
 #include "qel_tools/core/TerminalText.h"
 
 #include <QCoreApplication>
@@ -234,15 +235,15 @@ QByteArray FileTools::readAll(const QString& path, OpenMode mode)
 void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode mode)
 {
     // The folders still to be made are made step by step where the kernel takes their names (QDir::mkpath
-    // cleans "link/.." away and makes them beside the link); a write that fails leaves none of them behind.
-    // A failed creation shows up as a failed open below, with the system's reason.
-    QStringList made;
-    for (const QString& folder : KernelPath::foldersToMake(KernelPath::folderOf(path))) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0)
-            break;
-        made.prepend(folder);
-    }
+    // cleans "link/.." away and makes them beside the link); a write that fails leaves none of them behind,
+    // and never removes one it did not make.
+    int madeError = 0;
+    QString failedAt;
+    MadeFolders made = MadeFolders::make(KernelPath::folderOf(path), &madeError, &failedAt);
     try {
+        // The open that would follow fails for a folder not there: the cause is the step that failed.
+        if (madeError != 0)
+            throw writeError(path, MadeFolders::whyNotMade(madeError, failedAt));
         refuseUnwritableTarget(path);
 
         // QSaveFile makes its temporary file in the folder its name gives cleaned ("link/.." dropped by
@@ -267,8 +268,7 @@ void FileTools::writeAll(const QString& path, const QByteArray& data, OpenMode m
         if (!file.commit())
             throw writeError(path, file.errorString());
     } catch (...) {
-        for (const QString& folder : std::as_const(made))
-            ::rmdir(QFile::encodeName(folder).constData());
+        made.removeEmpty();
         throw;
     }
 }
