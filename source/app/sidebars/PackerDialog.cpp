@@ -210,7 +210,7 @@ void PackerDialog::closeAfterRun(AfterRun request)
     auto* window = qobject_cast<GMainWindow*>(parentWidget());
     if (window && request != AfterRun::Nothing)
         window->keepCloseForWork(request == AfterRun::Quit ? GMainWindow::KeptClose::Quit
-                                                            : GMainWindow::KeptClose::Close);
+                                                           : GMainWindow::KeptClose::Close);
     const QString cannotStop = tr("The packing run cannot be stopped from the window; ");
     switch (window ? window->keptClose() : GMainWindow::KeptClose::None) {
     case GMainWindow::KeptClose::None:

@@ -956,8 +956,9 @@ TEST_F(ProjectWindowCommands, AProjectAskedForWhileItsWindowIsToCloseEndsInOneWi
     };
     for (const bool run : {true, false}) {
         for (const auto& ask : asks) {
-            SCOPED_TRACE(std::string(ask.name) + (run ? " while the window showing the project waits for its run"
-                                                      : " while the close prompt of the window showing it is up"));
+            SCOPED_TRACE(std::string(ask.name)
+                         + (run ? " while the window showing the project waits for its run"
+                                : " while the close prompt of the window showing it is up"));
             const OwnWindow closing;
             const OwnWindow empty;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.window));
