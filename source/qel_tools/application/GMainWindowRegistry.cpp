@@ -149,7 +149,9 @@ void GMainWindowRegistry::openWhenCloseDecided(const QString& fileName, GMainWin
                 return;
             *opened = true;
             waiter->deleteLater();
-            openFileAskedIn(fileName, askedIn);
+            // A quit every window agreed to meanwhile ends the program: nothing opens for it any more.
+            if (!mQuitRequested)
+                openFileAskedIn(fileName, askedIn);
         });
     };
     connect(closing, &GMainWindow::closeAnswered, waiter, lookAgain);
