@@ -1,3 +1,5 @@
+#include "DragAndDrop.h"
+
 #include "qel_tools/widgets/DragDropHelper.h"
 #include "qel_tools/widgets/GNestedLoop.h"
 
@@ -54,26 +56,10 @@ struct DragResult
 // Sends the events a desktop drag of the given paths over the widget's middle produces.
 DragResult dragAndDrop(QWidget* target, const QStringList& paths)
 {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths) {
-        urls.append(QUrl::fromLocalFile(path));
-    }
-    data.setUrls(urls);
-    const QPoint centre = target->rect().center();
-
+    vxtest::Drag drag(target, paths, Qt::CopyAction | Qt::MoveAction);
     DragResult result;
-    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    result.enterAccepted = enter.isAccepted();
-    if (!result.enterAccepted) {
-        return result;
-    }
-    QDragMoveEvent move(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    result.dropAccepted = drop.isAccepted();
+    result.enterAccepted = drag.entered();
+    result.dropAccepted = result.enterAccepted && drag.release();
     return result;
 }
 
@@ -234,6 +220,58 @@ TEST_F(DragDropHelperTest, WhileADialogIsModalOnlyItsWidgetsTakeDrops)
     dialog.close();
     EXPECT_TRUE(dragAndDrop(&mainTarget, {path("a.png")}).dropAccepted);
     EXPECT_TRUE(mainSpy.wait(60000));
+}
+
+// Regression: a drag that entered before a dialog of the window came up (the close prompt) was taken on its
+// release: the files were added under the prompt, which did not name them, and its Save left them out. The
+// release asks again what the drag enter asks, and so does a drop on a window whose owner stopped taking
+// drops meanwhile (its window closing): the source is told the drop was ignored and the owner hears of it.
+TEST_F(DragDropHelperTest, ADropReleasedOnceADialogIsUpOrTheOwnerTakesNoDropsIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        bool dialog;     // a dialog modal to the window comes up between the enter and the release
+        bool ownerTakes; // what the owner says on the release
+    } cases[] = {
+        {"a dialog of the window up", true, true},
+        {"the owner takes no drops", false, false},
+        {"neither: taken", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* target = new DropTarget(DragDropHelper::AcceptExisting, &window);
+        window.show();
+        bool takes = true;
+        target->helper.setDropCheck([&takes] { return takes; });
+        QSignalSpy dropped(&target->helper, &DragDropHelper::filesDropped);
+        QSignalSpy refused(&target->helper, &DragDropHelper::dropRefused);
+
+        vxtest::Drag drag(target, {path("a.png")}, Qt::CopyAction | Qt::MoveAction);
+        ASSERT_TRUE(drag.entered());
+        QDialog dialog(&window);
+        if (c.dialog) {
+            dialog.setWindowModality(Qt::WindowModal);
+            dialog.open();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        }
+        takes = c.ownerTakes;
+        const bool taken = !c.dialog && c.ownerTakes;
+        EXPECT_EQ(drag.release(), taken);
+        if (taken) {
+            ASSERT_TRUE(dropped.wait(60000));
+            EXPECT_TRUE(refused.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(drag.dropAction(), Qt::IgnoreAction);
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_EQ(refused.first().first().toStringList(), QStringList{path("a.png")});
+        EXPECT_FALSE(GPendingAnswer::isPendingOver(&window)) << "nothing is to be handed on";
+        dialog.close();
+        // A drag enter is refused while the owner takes no drops.
+        EXPECT_EQ(dragAndDrop(target, {path("a.png")}).enterAccepted, c.ownerTakes);
+    }
 }
 
 } // namespace

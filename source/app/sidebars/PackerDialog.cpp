@@ -22,7 +22,6 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -207,17 +206,20 @@ void PackerDialog::closeAfterRun(AfterRun request)
 {
     if (!isRunning())
         return;
-    if (request == AfterRun::Quit || mAfterRun == AfterRun::Nothing)
-        mAfterRun = request;
+    // Kept by the window, which is to close from now on: a file it shows opens once its close is decided.
+    auto* window = qobject_cast<GMainWindow*>(parentWidget());
+    if (window && request != AfterRun::Nothing)
+        window->keepCloseForWork(request == AfterRun::Quit ? GMainWindow::KeptClose::Quit
+                                                           : GMainWindow::KeptClose::Close);
     const QString cannotStop = tr("The packing run cannot be stopped from the window; ");
-    switch (mAfterRun) {
-    case AfterRun::Nothing:
+    switch (window ? window->keptClose() : GMainWindow::KeptClose::None) {
+    case GMainWindow::KeptClose::None:
         tellUser(cannotStop + tr("it ends by itself."));
         break;
-    case AfterRun::CloseWindow:
+    case GMainWindow::KeptClose::Close:
         tellUser(cannotStop + tr("the window closes when it has ended."));
         break;
-    case AfterRun::Quit:
+    case GMainWindow::KeptClose::Quit:
         tellUser(cannotStop + tr("the program quits when it has ended."));
         break;
     }
@@ -246,12 +248,8 @@ void PackerDialog::finishAfterRun()
             mToldIn->hide();
     }
     // Queued: the caller of pack() finishes with the run (its report) before the window goes.
-    auto* window = qobject_cast<GMainWindow*>(parentWidget());
-    GApplication* application = GApplication::instance();
-    if (mAfterRun == AfterRun::Quit && application)
-        QTimer::singleShot(0, application, [application] { application->closeAllWindowsAndQuit(); });
-    else if (mAfterRun != AfterRun::Nothing && window)
-        QTimer::singleShot(0, window, [window] { window->closeWindow(); });
+    if (auto* window = qobject_cast<GMainWindow*>(parentWidget()))
+        window->carryOutKeptClose();
 }
 
 void PackerDialog::setProgress(int value, const QString& currentTask)

@@ -56,8 +56,8 @@ public:
         CloseWindow,
         Quit
     };
-    // Keeps a request to close the window or to quit for the end of the run, and says so; a quit
-    // outweighs a close. Without a run going on nothing is kept.
+    // Keeps a request to close the window or to quit for the end of the run (GMainWindow::keepCloseForWork),
+    // and says so; a quit outweighs a close. Without a run going on nothing is kept.
     void closeAfterRun(AfterRun request);
     // The report of the run once it has finished without failing.
     const std::optional<PackingReport>& report() const { return mReport; }
@@ -115,7 +115,6 @@ private:
     std::optional<PackingReport> mReport;
     std::optional<QString> mFailure;
     bool mStopped = false;
-    AfterRun mAfterRun = AfterRun::Nothing;
     QPointer<QStatusBar> mToldIn;
     bool mStatusBarWasHidden = false;
 };

@@ -206,7 +206,7 @@ void MainWindow::onProjectFileRead(const QString& error, bool stopped)
 {
     // A refusal is said once the events that came with the read's end are handled: a close among them
     // (the window still says that it reads) is carried out, and the refusal then asks nothing.
-    if (!error.isEmpty() && mAfterRead == AfterRead::Nothing)
+    if (!error.isEmpty() && keptClose() == KeptClose::None)
         QTimer::singleShot(0, this, [this, error] { endRead(error, false); });
     else
         endRead(error, stopped);
@@ -216,8 +216,8 @@ void MainWindow::endRead(const QString& error, bool stopped)
 {
     mShowWhileReading.stop();
     mReadingFile.clear();
-    const AfterRead after = std::exchange(mAfterRead, AfterRead::Nothing);
-    const bool opened = error.isEmpty() && !stopped && after == AfterRead::Nothing;
+    const bool closing = keptClose() != KeptClose::None;
+    const bool opened = error.isEmpty() && !stopped && !closing;
     if (opened) {
         mProject = mController->project();
         updateProjectInAllWidgets();
@@ -228,13 +228,10 @@ void MainWindow::endRead(const QString& error, bool stopped)
     }
     updateBusyCursor();
     // A close heard during the read is carried out whatever the read's outcome, and asks nothing.
-    if (after != AfterRead::Nothing) {
+    if (closing) {
         if (!error.isEmpty())
             GDebug(WARN, "MainWindow") << "closed during its read:" << error;
-        if (after == AfterRead::Quit)
-            QTimer::singleShot(0, theMainWindowRegistry(), [] { theMainWindowRegistry()->closeAllWindowsAndQuit(); });
-        else
-            QTimer::singleShot(0, this, &MainWindow::closeWindow);
+        carryOutKeptClose();
     } else if (!error.isEmpty()) {
         // The load ends once the user has read why: a new window whose load failed closes then.
         GMessageBox::showError(tr("The project could not be opened."), Error(error), QString(), this,
@@ -480,10 +477,7 @@ void MainWindow::stopReadThenClose(bool quit)
     if (!isVisible())
         mShowWhileReading.stop();
     statusBar()->showMessage(tr("Stopping the read of %1...").arg(mReadingFile));
-    if (quit)
-        mAfterRead = AfterRead::Quit;
-    else if (mAfterRead == AfterRead::Nothing)
-        mAfterRead = AfterRead::Close;
+    keepCloseForWork(quit ? KeptClose::Quit : KeptClose::Close);
 }
 
 bool MainWindow::closeWindow()
@@ -499,11 +493,6 @@ bool MainWindow::closeWindow()
         return false;
     }
     return GMainWindow::closeWindow();
-}
-
-bool MainWindow::isAboutToClose() const
-{
-    return GMainWindow::isAboutToClose() || mAfterRead != AfterRead::Nothing;
 }
 
 QStringList MainWindow::workDroppedByClose() const

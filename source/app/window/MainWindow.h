@@ -44,10 +44,9 @@ public:
     // Models being added make the window used too: a project opened meanwhile goes to a window of its own.
     bool isUsed() const override;
     // During a packing run the window cannot close: the request is kept for the run's end and the
-    // status bar says so (false).
+    // status bar says so (false). A close heard while the project file is read is carried out at the
+    // read's end. The window is about to close meanwhile (keepCloseForWork).
     bool closeWindow() override;
-    // A close heard while the project file is read is carried out at the read's end.
-    bool isAboutToClose() const override;
 
     void updateProjectInAllWidgets();
 
@@ -117,13 +116,6 @@ private:
     // window, or this one's close) once the read has ended: the read's end is then said to no one.
     void stopReadThenClose(bool quit);
 
-    enum class AfterRead
-    {
-        Nothing,
-        Close,
-        Quit
-    };
-
     GAction* mAddModelAction = nullptr;
     GAction* mRemoveModelAction = nullptr;
     GAction* mTextureTypesAction = nullptr;
@@ -140,7 +132,6 @@ private:
     RunSummary* mRunSummary = nullptr;
     // The files refused beside the models being added by addModelsNamingRefused, said with their failures.
     std::optional<QList<FileError>> mRefusedBesideAdd;
-    AfterRead mAfterRead = AfterRead::Nothing;
     // The project file being read, as messages show it; empty when none is.
     QString mReadingFile;
     // How long a window made for a project file stays hidden while the file is read.

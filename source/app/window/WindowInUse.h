@@ -22,7 +22,8 @@ inline bool windowInUse(const QWidget* pane)
 
 // Binds each drop the pane takes, as it is made, to the document its project window holds then, as a
 // dialog's answer is bound: files handed on once that window holds another project are not added, and its
-// status bar says so.
+// status bar says so. A window that is closing takes no drop; a drop refused on its release (the window
+// closing, or a dialog of it up since the drag entered) is said in its status bar while it is open.
 inline void bindDropsToWindow(DragDropHelper& drops, const QWidget* pane)
 {
     drops.setDropBinding([pane](DragDropHelper::HandOff handOff) {
@@ -32,6 +33,20 @@ inline void bindDropsToWindow(DragDropHelper& drops, const QWidget* pane)
         return DragDropHelper::HandOff(window->bindAnswer<QStringList>(
             std::move(handOff), QCoreApplication::translate("MainWindow", "The files dropped were not added: the "
                                                                           "window holds another project now.")));
+    });
+    drops.setDropCheck([pane] {
+        const auto* window = qobject_cast<const GMainWindow*>(pane->window());
+        return !window || !window->isClosing();
+    });
+    QObject::connect(&drops, &DragDropHelper::dropRefused, &drops, [pane] {
+        auto* window = qobject_cast<GMainWindow*>(pane->window());
+        if (!window || window->hasClosed())
+            return;
+        window->showStatusText(
+            window->isAboutToClose()
+                ? QCoreApplication::translate("MainWindow", "The files dropped were not added: the window is closing.")
+                : QCoreApplication::translate("MainWindow",
+                                              "The files dropped were not added: a dialog of the window is up."));
     });
 }
 

@@ -414,6 +414,30 @@ bool GMainWindow::closeWindow()
     return false;
 }
 
+void GMainWindow::keepCloseForWork(KeptClose close)
+{
+    if (close == KeptClose::Quit || mKeptClose == KeptClose::None)
+        mKeptClose = close;
+}
+
+void GMainWindow::carryOutKeptClose()
+{
+    if (mKeptClose == KeptClose::None)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const KeptClose kept = std::exchange(mKeptClose, KeptClose::None);
+        if (kept == KeptClose::Quit) {
+            if (GApplication* application = GApplication::instance())
+                application->closeAllWindowsAndQuit();
+            else
+                theMainWindowRegistry()->closeAllWindowsAndQuit();
+            return;
+        }
+        if (!closeWindow() && !isAboutToClose())
+            emit closeAnswered(false);
+    });
+}
+
 void GMainWindow::keepCloseUntilFree()
 {
     mCloseStep = CloseStep::Kept;

@@ -61,11 +61,29 @@ public:
     // save it leads to included).
     bool isAskingToClose() const { return mCloseStep != CloseStep::None; }
     // The window is to close once what it waits on has ended: it is asking to close (isAskingToClose), or
-    // a subclass keeps a close for the end of work under way. It shows nothing a new request may be given
-    // to: a file opened meanwhile goes to a window of its own.
-    virtual bool isAboutToClose() const { return isAskingToClose(); }
+    // work under way keeps a close or the quit for its end (keepCloseForWork). It shows nothing a new
+    // request may be given to: a file it shows opens once its close has been decided (GMainWindowRegistry).
+    bool isAboutToClose() const { return isAskingToClose() || mKeptClose != KeptClose::None; }
     // The window agreed to close and has closed; it goes with its deferred deletion.
     bool hasClosed() const { return mClosed; }
+    // What every road that hands the window a file or a drop asks: it has closed or is to close.
+    bool isClosing() const { return mClosed || isAboutToClose(); }
+
+    // A close or the quit asked for while work of the window runs that cannot end at once (a project file
+    // being read, a packing run), kept for the work's end; a quit outweighs a close.
+    enum class KeptClose
+    {
+        None,
+        Close,
+        Quit
+    };
+    // Keeps the close (or quit) until carryOutKeptClose; the window is about to close meanwhile.
+    void keepCloseForWork(KeptClose close);
+    KeptClose keptClose() const { return mKeptClose; }
+    // The work that kept a close has ended: the close (as closeWindow) or the quit kept is carried out from
+    // the event loop, after what the caller still does with the work's outcome. The window is about to close
+    // until then; one that stays open then without asking says so through closeAnswered(false).
+    void carryOutKeptClose();
     // A dialog or box of the window is up, or code of the window waits on the stack for one that has
     // ended (a loop Qt runs over it, an answer still to be carried out): the window is in use.
     bool hasDialogOnStack() const;
@@ -236,6 +254,7 @@ private:
     bool mWindowSystemClose = false;
     bool mClosed = false;
     CloseStep mCloseStep = CloseStep::None;
+    KeptClose mKeptClose = KeptClose::None;
     QPointer<QDialog> mCloseDialog;
     // What waits for the window to be free: the loops over it returned, the answers to it carried out.
     QList<std::function<void()>> mWhenLoopsReturn;

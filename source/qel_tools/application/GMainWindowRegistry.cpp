@@ -7,8 +7,10 @@
 #include "qel_tools/application/GRecentFileProvider.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace vx {
@@ -59,8 +61,8 @@ namespace {
 // or is to close once its dialog has ended, would take the file with it.
 bool takesFile(GMainWindow* window, const QString& fileName)
 {
-    return window && !window->hasClosed() && !window->isAboutToClose() && !window->isUsed()
-           && !window->hasDialogOnStack() && window->canOpenFile(fileName);
+    return window && !window->isClosing() && !window->isUsed() && !window->hasDialogOnStack()
+           && window->canOpenFile(fileName);
 }
 
 } // namespace
@@ -70,13 +72,19 @@ void GMainWindowRegistry::openFileAskedIn(const QString& fileName, GMainWindow* 
     const bool askedInReusable = takesFile(askedIn, fileName);
 
     for (GMainWindow* window : std::as_const(mWindows)) {
-        // One that is to close shows the file no longer than that: the file opens in a window of its own.
-        if (window->hasClosed() || window->isAboutToClose())
+        if (window->hasClosed())
             continue;
         const bool shown = window->fileName() == fileName;
         if (!shown && window->loadingFileName() != fileName)
             continue;
         window->showRaiseActivateWindow();
+        // One that is to close may stay (Cancel in its prompt) or go, and a Save in its prompt may write
+        // the file first: the file opens once that is decided, in the window that stays or as any file.
+        if (window->isAboutToClose()) {
+            window->raiseOpenModalDialog();
+            openWhenCloseDecided(fileName, askedIn, window);
+            return;
+        }
         if (!askedInReusable)
             return;
         // The unused window gives way only once the file is open: a load that fails leaves it.
@@ -126,6 +134,29 @@ void GMainWindowRegistry::openFileAskedIn(const QString& fileName, GMainWindow* 
         },
         Qt::SingleShotConnection);
     target->startLoadingFile(fileName);
+}
+
+void GMainWindowRegistry::openWhenCloseDecided(const QString& fileName, GMainWindow* askedIn, GMainWindow* closing)
+{
+    // Looked at again from the event loop whenever the close may have been decided: the prompt's answer
+    // carried out, the window gone, or a quit it was part of ended.
+    auto* waiter = new QObject(this);
+    auto opened = std::make_shared<bool>(false);
+    const auto lookAgain = [this, waiter, opened, fileName, askedIn = QPointer<GMainWindow>(askedIn),
+                            closing = QPointer<GMainWindow>(closing)] {
+        QTimer::singleShot(0, waiter, [this, waiter, opened, fileName, askedIn, closing] {
+            if (*opened || (closing && !closing->hasClosed() && closing->isAboutToClose()))
+                return;
+            *opened = true;
+            waiter->deleteLater();
+            // A quit every window agreed to meanwhile ends the program: nothing opens for it any more.
+            if (!mQuitRequested)
+                openFileAskedIn(fileName, askedIn);
+        });
+    };
+    connect(closing, &GMainWindow::closeAnswered, waiter, lookAgain);
+    connect(closing, &QObject::destroyed, waiter, lookAgain);
+    connect(this, &GMainWindowRegistry::quitEnded, waiter, lookAgain);
 }
 
 void GMainWindowRegistry::closeAllWindowsAndQuit()

@@ -45,12 +45,13 @@ public:
     GMainWindow* newFile(const QString& fileName);
     // Raises the window that already shows the file (or loads it), or starts loading it into the active
     // or first unused window that can open it, or into a new one. A window is unused when it holds no
-    // document, has no dialog up nor an answer of one to come, and is not closing. A window that is to close
-    // (GMainWindow::isAboutToClose) shows nothing a request may be given to: the file opens in a window of
-    // its own. Once the load has ended (at once, or later for a window that reads in the background) the
-    // window takes the file's name and is shown; a new window whose load failed is closed again. An unused
-    // window the request was made in gives way to the window that shows the file, once the file is open
-    // there.
+    // document, has no dialog up nor an answer of one to come, and is not closing. A window that is to
+    // close (GMainWindow::isAboutToClose) shows nothing a request may be given to: a file it shows opens
+    // once its close has been decided (it is raised, with what it waits on, meanwhile): in it when it
+    // stays open, else as any file, so that no two windows show one file. Once the load has ended (at
+    // once, or later for a window that reads in the background) the window takes the file's name and is
+    // shown; a new window whose load failed is closed again. An unused window the request was made in
+    // gives way to the window that shows the file, once the file is open there.
     void openFile(const QString& fileName) { openFileAskedIn(fileName, currentWindow()); }
     // openFile for a request made in `askedIn` (a file dropped on it), which takes the file in place of the
     // active window when it is unused.
@@ -94,6 +95,8 @@ private:
         QPointer<GMainWindow> asking;
     };
 
+    // openFileAskedIn once the window `closing` has closed or stays open.
+    void openWhenCloseDecided(const QString& fileName, GMainWindow* askedIn, GMainWindow* closing);
     // Asks the windows not asked yet until one's answer is to come, or the quit ends.
     void askNextToQuit();
     void onCloseAnswered(GMainWindow* window, bool closed);

@@ -92,11 +92,17 @@ bool blockedByModalDialog(QWidget* window)
 
 } // namespace
 
-void DragDropHelper::handleDragEnter(QDragEnterEvent* event)
+bool DragDropHelper::refusesDrops() const
 {
     // While a dialog is modal only its own widgets take drops; one modal to another window leaves this
     // window's drops alone.
-    if (blockedByModalDialog(mWidget->window())) {
+    return blockedByModalDialog(mWidget->window()) || (mTakesDrops && !mTakesDrops());
+}
+
+void DragDropHelper::handleDragEnter(QDragEnterEvent* event)
+{
+    if (refusesDrops()) {
+        mAcceptedPaths.clear();
         event->ignore();
         return;
     }
@@ -121,6 +127,14 @@ void DragDropHelper::handleDragMove(QDragMoveEvent* /*event*/)
 void DragDropHelper::handleDropEvent(QDropEvent* event)
 {
     if (mAcceptedPaths.isEmpty()) {
+        return;
+    }
+    // The window system hands the release to the window the drag was over whatever has come up since.
+    if (refusesDrops()) {
+        const QStringList refused = std::exchange(mAcceptedPaths, {});
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
+        emit dropRefused(refused);
         return;
     }
     event->acceptProposedAction();

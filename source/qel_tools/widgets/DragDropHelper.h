@@ -23,6 +23,11 @@ namespace vx {
 // on, the window counts it as an answer still to come (GPendingAnswer), so it is given no other document
 // meanwhile and a close waits for the files. The owner binds each drop to what it was made on
 // (setDropBinding), so that files handed on later go nowhere else.
+//
+// A drop is refused while a dialog modal to the widget's window is up, or while the owner refuses drops
+// (setDropCheck: its window closing), on the drag enter and again on the drop's release, since a dialog may
+// come up or a close begin while a drag that entered before goes on: the source is told the drop was
+// ignored, and dropRefused says so to the owner.
 class DragDropHelper : public QObject
 {
     Q_OBJECT
@@ -47,6 +52,8 @@ public:
     // is given the drop's hand-off (filesDropped) and returns what the files are handed to later, which may
     // decline them and say why. Without a binding the files go to filesDropped.
     void setDropBinding(std::function<HandOff(HandOff)> bind) { mBind = std::move(bind); }
+    // Whether the owner takes drops now, asked with the modal block on the drag enter and on the drop.
+    void setDropCheck(std::function<bool()> takesDrops) { mTakesDrops = std::move(takesDrops); }
 
     void handleDragEnter(QDragEnterEvent* event);
     void handleDragMove(QDragMoveEvent* event);
@@ -56,15 +63,20 @@ public:
 
 signals:
     void filesDropped(const QStringList& files);
+    // A drop that the drag enter took was refused on its release: the files were not taken.
+    void dropRefused(const QStringList& files);
 
 private:
     bool accepts(const QString& path) const;
+    // A dialog modal to the widget's window is up, or the owner takes no drops now.
+    bool refusesDrops() const;
 
     QWidget* mWidget;
     AcceptedDrops mAccepted;
     QRegularExpression mPattern;
     QStringList mAcceptedPaths;
     std::function<HandOff(HandOff)> mBind;
+    std::function<bool()> mTakesDrops;
 };
 
 } // namespace vx

@@ -618,8 +618,10 @@ namespace {
 // Regression: a project opened in an empty window (Open recent, or Open) while the window that showed it was
 // to close (its close kept until its About box or Save As ended, or its close prompt up) was given to that
 // window: it was raised, and from Open recent the empty window was closed for it, so that once the closing
-// window went the project was open nowhere and the program ended. A window that is to close shows nothing a
-// request is given to: the project opens in a window of its own, and the program goes on with it.
+// window went the project was open nowhere and the program ended. Opened at once in a window of its own, it
+// was then shown by two windows when the prompt was cancelled. A window that is to close shows nothing a
+// request is given to: the project opens once its close is decided, in a window of its own when it goes,
+// in it when it stays, and the program goes on with it.
 TEST_F(ApplicationObject, AProjectOpenedWhileTheWindowShowingItIsToCloseOpensInAWindowOfItsOwn)
 {
     demo()->waitForLaunch();
@@ -630,11 +632,23 @@ TEST_F(ApplicationObject, AProjectOpenedWhileTheWindowShowingItIsToCloseOpensInA
     const auto escape = [](TestDocumentWindow* window) {
         QTest::keyClick(severalwindows::dialogOf(window), Qt::Key_Escape);
     };
+    const auto answerPrompt = [](QMessageBox::StandardButton button) {
+        return [button](TestDocumentWindow* window) {
+            auto* prompt = qobject_cast<QMessageBox*>(severalwindows::dialogOf(window));
+            ASSERT_NE(prompt, nullptr);
+            QTest::mouseClick(prompt->button(button), Qt::LeftButton);
+        };
+    };
+    const auto edit = [](TestDocumentWindow* window) {
+        window->edit(QStringLiteral("changed"));
+        window->closeWindow();
+    };
     const struct
     {
         const char* how;
         std::function<void(TestDocumentWindow*)> close;
         std::function<void(TestDocumentWindow*)> end;
+        bool stays = false; // the window showing the project stays open
     } closings[] = {
         {"its close kept until its About box ends",
          [](TestDocumentWindow* window) {
@@ -651,16 +665,8 @@ TEST_F(ApplicationObject, AProjectOpenedWhileTheWindowShowingItIsToCloseOpensInA
              vxtest::closeAsTheWindowManager(window);
          },
          escape},
-        {"its close prompt up, answered Discard",
-         [](TestDocumentWindow* window) {
-             window->edit(QStringLiteral("changed"));
-             window->closeWindow();
-         },
-         [](TestDocumentWindow* window) {
-             auto* prompt = qobject_cast<QMessageBox*>(severalwindows::dialogOf(window));
-             ASSERT_NE(prompt, nullptr);
-             QTest::mouseClick(prompt->button(QMessageBox::Discard), Qt::LeftButton);
-         }},
+        {"its close prompt up, answered Discard", edit, answerPrompt(QMessageBox::Discard)},
+        {"its close prompt up, answered Cancel", edit, answerPrompt(QMessageBox::Cancel), true},
     };
     const struct
     {
@@ -711,24 +717,34 @@ TEST_F(ApplicationObject, AProjectOpenedWhileTheWindowShowingItIsToCloseOpensInA
             ASSERT_TRUE(QTest::qWaitFor([&] { return showing->isAskingToClose(); }, 10000));
             fewest.restart();
 
+            // The windows that show the project or load it.
+            const auto showingIt = [&document] {
+                QList<GMainWindow*> found;
+                for (GMainWindow* window : theMainWindowRegistry()->windows()) {
+                    if (!window->hasClosed()
+                        && (window->fileName() == document || window->loadingFileName() == document))
+                        found.append(window);
+                }
+                return found;
+            };
             ASSERT_NO_FATAL_FAILURE(open.open(empty));
-            GMainWindow* opened = nullptr;
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] {
-                    for (GMainWindow* window : theMainWindowRegistry()->windows()) {
-                        if (window != showing && !window->hasClosed() && window->fileName() == document)
-                            opened = window;
-                    }
-                    return opened != nullptr;
-                },
-                10000))
-                << "the project did not open in a window of its own";
+            // The request waits for the answer: the project is not opened a second time meanwhile.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(showingIt(), QList<GMainWindow*>{showing.data()});
             ASSERT_FALSE(showing.isNull());
             ASSERT_NO_FATAL_FAILURE(closing.end(showing));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return showing.isNull(); }, 10000));
-            ASSERT_NE(opened, nullptr);
-            EXPECT_TRUE(opened->isVisible());
-            EXPECT_EQ(static_cast<TestDocumentWindow*>(opened)->text(), QStringLiteral("project"));
+            QList<GMainWindow*> opened;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    opened = showingIt();
+                    return showing.isNull() != closing.stays && opened.size() == 1 && !opened.first()->isAboutToClose()
+                           && opened.first()->isVisible() && demo()->mainWindowCount() == 1;
+                },
+                10000));
+            ASSERT_EQ(opened.size(), 1) << "the project is shown by one window";
+            EXPECT_EQ(opened.first() == showing, closing.stays);
+            EXPECT_EQ(static_cast<TestDocumentWindow*>(opened.first())->text(),
+                      closing.stays ? QStringLiteral("changed") : QStringLiteral("project"));
             EXPECT_EQ(demo()->mainWindowCount(), 1);
             EXPECT_GE(fewest.count, 1) << "the program was told to end";
         }

@@ -10,6 +10,7 @@
 #include "WindowQuit.h"
 #include "WindowSystemClose.h"
 
+#include "../RunHold.h"
 #include "../sidebars/SidebarTestSupport.h"
 #include "app/centre/StartupScreen.h"
 #include "app/centre/TexturePreviewWidget.h"
@@ -256,48 +257,7 @@ void openCubeProject(QPointer<MainWindow>& window, const QTemporaryDir& folder, 
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.answered() == script.steps(); }));
 }
 
-// Holds every packing run at its start (its "packer start" event, raised on the run's thread) until the
-// test lets it go on, so that what the user does happens while the run is certainly going. Runs are let
-// go each on its own, by the order they started in.
-class RunHold
-{
-public:
-    RunHold()
-        : mPrevious(UsageEvents::reporter())
-    {
-        sHold = this;
-        UsageEvents::setReporter(&report);
-    }
-    ~RunHold()
-    {
-        UsageEvents::setReporter(mPrevious);
-        sHold = nullptr;
-    }
-    RunHold(const RunHold&) = delete;
-    RunHold& operator=(const RunHold&) = delete;
-
-    bool waitForRun() { return mReached.tryAcquire(1, 30000); }
-    void letGoOn(int run = 0) { mGoOn.at(run).release(); }
-
-private:
-    static void report(const QString& event, const QHash<QString, QVariant>& properties)
-    {
-        if (sHold->mPrevious)
-            sHold->mPrevious(event, properties);
-        if (event != QStringLiteral("packer start"))
-            return;
-        const int run = std::min(sHold->mStarted.fetchAndAddOrdered(1), int(sHold->mGoOn.size()) - 1);
-        sHold->mReached.release();
-        // Bounded, so a failing test cannot hold the run for ever.
-        sHold->mGoOn.at(run).tryAcquire(1, 30000);
-    }
-
-    static inline RunHold* sHold = nullptr;
-    UsageEvents::Reporter mPrevious;
-    QSemaphore mReached;
-    QAtomicInt mStarted;
-    std::array<QSemaphore, 2> mGoOn;
-};
+using apptest::RunHold;
 
 // What the window showed after the user's try to close during a held run.
 struct TriedToClose

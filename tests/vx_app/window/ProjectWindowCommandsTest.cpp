@@ -1,5 +1,6 @@
 #include "../QueuedInput.h"
 #include "../ReadGate.h"
+#include "../RunHold.h"
 #include "ChildProgram.h"
 #include "DragAndDrop.h"
 #include "LogCapture.h"
@@ -19,6 +20,7 @@
 #include "app/window/MainWindow.h"
 #include "model/project/CustomTexture.h"
 #include "model/project/GlobalSettings.h"
+#include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/Material.h"
@@ -40,6 +42,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -54,7 +57,9 @@
 #include <QTreeView>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <qpa/qwindowsysteminterface.h>
@@ -182,6 +187,29 @@ MainWindow* windowOf(const QString& projectFile)
             return qobject_cast<MainWindow*>(window);
     }
     return nullptr;
+}
+
+// The windows, not closed, that show the project file or read it.
+QList<MainWindow*> windowsOf(const QString& projectFile)
+{
+    QList<MainWindow*> found;
+    const QList<GMainWindow*> windows = theMainWindowRegistry()->windows();
+    for (GMainWindow* window : windows) {
+        if (!window->hasClosed() && (window->fileName() == projectFile || window->loadingFileName() == projectFile))
+            found.append(qobject_cast<MainWindow*>(window));
+    }
+    return found;
+}
+
+// The close prompt of the window once it is up, else null.
+QMessageBox* closePromptOf(MainWindow* window)
+{
+    QMessageBox* prompt = nullptr;
+    (void)QTest::qWaitFor([&] {
+        prompt = window->findChild<QMessageBox*>();
+        return prompt && prompt->isVisible();
+    });
+    return prompt && prompt->isVisible() ? prompt : nullptr;
 }
 
 // A project holding the one model, saved at path by a window of its own.
@@ -860,6 +888,209 @@ TEST_F(ProjectWindowCommands, AProjectDroppedOnAWindowOpensAsFromTheCommandLine)
             ASSERT_TRUE(!added.isEmpty() || added.wait(30000));
             EXPECT_EQ(modelPaths(*target.window), QStringList{cube()});
         }
+    }
+}
+
+// Regression: a project asked for (Open recent, File > Open, or dropped on an empty window) while the window
+// showing it waited for its packing run to end before closing was handed to that window: it was raised, the
+// empty window closed for it, and the run's end closed the window, so that the project was open nowhere and
+// (from Open recent or a drop) the program ended. Asked for while the window's close prompt was up, it opened
+// in a second window, and Cancel left two windows showing one file. The request waits until the close has
+// been decided: the project is then shown by one window, the one that stayed or the empty one.
+TEST_F(ProjectWindowCommands, AProjectAskedForWhileItsWindowIsToCloseEndsInOneWindow)
+{
+    GFileDialog::setNativeDialogsAllowed(false);
+    const QString out = folder.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString saved = folder.filePath(QStringLiteral("p.vx3d"));
+    {
+        // The run starts without asking for its folder.
+        MainWindow writer;
+        ASSERT_TRUE(vxapptest::addModelsAndWait(&writer, {cube()}));
+        writer.project()->outputSettings()->setOutputDirectory(out);
+        ASSERT_TRUE(writer.saveFile(saved));
+    }
+    // The other windows hold work: only the empty window asked in may take the project.
+    ASSERT_NO_FATAL_FAILURE(modifyLaunchedWindow());
+    ASSERT_TRUE(vxapptest::addModelsAndWait(window.get(), {multiMaterial()}));
+    const auto runButton = [](MainWindow* w) { return w->findChild<OutputSidebar*>()->findChild<QPushButton*>(); };
+    const struct
+    {
+        const char* name;
+        std::function<void(MainWindow*)> ask;
+    } asks[] = {
+        {"Open recent",
+         [&saved](MainWindow* w) {
+             QMenu* recent = nullptr;
+             for (QMenu* menu : w->findChildren<QMenu*>()) {
+                 if (menu->title() == QStringLiteral("Open recent"))
+                     recent = menu;
+             }
+             ASSERT_NE(recent, nullptr);
+             const QList<QAction*> entries = recent->actions();
+             const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&saved](const QAction* action) {
+                 return action->isVisible() && action->data().toString() == saved;
+             });
+             ASSERT_NE(entry, entries.cend());
+             (*entry)->trigger();
+         }},
+        {"File > Open",
+         [&saved](MainWindow* w) {
+             // Answered by hand: a script would take the closing window's dialog, raised by the answer, for one
+             // the flow opened.
+             GApplication::instance()->openAction()->trigger();
+             QPointer<QFileDialog> dialog;
+             ASSERT_TRUE(QTest::qWaitFor([&] {
+                 dialog = w->findChild<QFileDialog*>();
+                 return dialog && dialog->isVisible();
+             }));
+             vxtest::typeIntoFileDialog(saved)(dialog);
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }));
+         }},
+        {"dropped",
+         [&saved](MainWindow* w) {
+             QSignalSpy handed(w->findChild<InputSidebar*>(), &InputSidebar::filesDropped);
+             EXPECT_TRUE(vxtest::dragAndDrop(modelTree(w), {saved}));
+             EXPECT_TRUE(!handed.isEmpty() || handed.wait(30000));
+         }},
+    };
+    for (const bool run : {true, false}) {
+        for (const auto& ask : asks) {
+            SCOPED_TRACE(std::string(ask.name)
+                         + (run ? " while the window showing the project waits for its run"
+                                : " while the close prompt of the window showing it is up"));
+            const OwnWindow closing;
+            const OwnWindow empty;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(empty.window));
+            QSignalSpy loaded(closing.window, &MainWindow::projectLoaded);
+            theMainWindowRegistry()->openFileAskedIn(saved, closing.window);
+            ASSERT_TRUE(loaded.wait(60000));
+            ASSERT_EQ(windowsOf(saved), QList<MainWindow*>{closing.window});
+            closing.window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(closing.window));
+
+            std::optional<apptest::RunHold> hold;
+            QMessageBox* prompt = nullptr;
+            if (run) {
+                hold.emplace();
+                QTest::mouseClick(runButton(closing.window), Qt::LeftButton);
+                ASSERT_TRUE(hold->waitForRun());
+                auto* progress = closing.window->findChild<PackerDialog*>();
+                ASSERT_NE(progress, nullptr);
+                QTest::keyClick(progress, Qt::Key_W, Qt::ControlModifier);
+            } else {
+                ASSERT_TRUE(vxapptest::addModelsAndWait(closing.window, {sharedMaterial()}));
+                QTest::keyClick(closing.window, Qt::Key_W, Qt::ControlModifier);
+                prompt = closePromptOf(closing.window);
+                ASSERT_NE(prompt, nullptr);
+            }
+            ASSERT_TRUE(closing.window->isAboutToClose());
+
+            empty.window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(empty.window));
+            ASSERT_NO_FATAL_FAILURE(ask.ask(empty.window));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(windowsOf(saved), QList<MainWindow*>{closing.window}) << "opened twice meanwhile";
+            ASSERT_FALSE(empty.window.isNull()) << "the empty window went for the one closing";
+
+            const QStringList models = run ? QStringList{cube()} : QStringList{cube(), sharedMaterial()};
+            if (run)
+                hold->letGoOn();
+            else
+                QTest::mouseClick(prompt->button(QMessageBox::Cancel), Qt::LeftButton);
+            // The window that goes takes the project's one showing with it; the one that stays keeps it, and
+            // the empty window gives way to it.
+            QList<MainWindow*> showing;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    showing = windowsOf(saved);
+                    return showing.size() == 1 && !showing.first()->isLoadingProject() && showing.first()->isVisible()
+                           && !showing.first()->isAboutToClose() && closing.window.isNull() == run
+                           && empty.window.isNull() != run && modelPaths(*showing.first()) == models;
+                },
+                60000));
+            ASSERT_EQ(showing.size(), 1);
+            EXPECT_EQ(showing.first(), run ? empty.window.data() : closing.window.data());
+            EXPECT_EQ(modelPaths(*showing.first()), models);
+            EXPECT_FALSE(theMainWindowRegistry()->isQuitRequested());
+        }
+    }
+}
+
+// Regression: models dropped on a window just after its close prompt had opened (the drag had entered before)
+// were taken: the prompt did not name them, and Save wrote the project without them and closed the window. A
+// drop on a clean window whose close had begun was taken and went nowhere. A drop released while a dialog of
+// its window is up, or while the window closes, is refused, the source told so, and a window that stays says
+// so in its status bar: the saved file holds every model the window took.
+TEST_F(ProjectWindowCommands, ADropReleasedAsItsWindowClosesIsRefusedAndTheSourceIsToldSo)
+{
+    const struct
+    {
+        const char* name;
+        bool modified;
+        bool key; // Ctrl+W, else the window system's close
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"unsaved, Ctrl+W, the prompt answered Save", true, true, QMessageBox::Save},
+        {"unsaved, the window system's close, the prompt answered Cancel", true, false, QMessageBox::Cancel},
+        {"clean, the window system's close", false, false, QMessageBox::NoButton},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnWindow own;
+        QPointer<MainWindow> w = own.window;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        const QString saved = folder.filePath(QStringLiteral("drop%1.vx3d").arg(++n));
+        ASSERT_TRUE(vxapptest::addModelsAndWait(w, {cube()}));
+        ASSERT_TRUE(w->saveFile(saved));
+        w->setCurrentFileName(saved);
+        QStringList models{cube()};
+        if (c.modified) {
+            ASSERT_TRUE(vxapptest::addModelsAndWait(w, {multiMaterial()}));
+            models.append(multiMaterial());
+        }
+        ASSERT_EQ(w->isModified(), c.modified);
+
+        // The drag enters before the close; it is released once the prompt is up, or the window has closed.
+        vxtest::Drag drag(modelTree(w), {sharedMaterial()});
+        ASSERT_TRUE(drag.entered());
+        if (c.key)
+            QTest::keyClick(w, Qt::Key_W, Qt::ControlModifier);
+        else
+            QWindowSystemInterface::handleCloseEvent<Now>(w->windowHandle());
+        QMessageBox* prompt = nullptr;
+        if (c.modified) {
+            prompt = closePromptOf(w);
+            ASSERT_NE(prompt, nullptr);
+        } else {
+            ASSERT_TRUE(w->hasClosed());
+        }
+        EXPECT_FALSE(drag.release());
+        EXPECT_EQ(drag.dropAction(), Qt::IgnoreAction);
+        if (!c.modified) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+            continue;
+        }
+        EXPECT_FALSE(w->isAddingModels());
+        QTest::mouseClick(prompt->button(c.answer), Qt::LeftButton);
+        if (c.answer == QMessageBox::Save) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 30000));
+            MainWindow reader;
+            QSignalSpy loaded(&reader, &MainWindow::projectLoaded);
+            ASSERT_TRUE(vxapptest::loadProjectFileAndWait(&reader, saved));
+            ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(60000));
+            EXPECT_EQ(modelPaths(reader), models);
+            continue;
+        }
+        ASSERT_FALSE(w.isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isAboutToClose(); }, 30000));
+        EXPECT_EQ(w->statusBar()->currentMessage(),
+                  QStringLiteral("The files dropped were not added: the window is closing."));
+        EXPECT_FALSE(w->isAddingModels());
+        EXPECT_EQ(modelPaths(*w), models);
     }
 }
 
