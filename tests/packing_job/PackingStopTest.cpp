@@ -332,8 +332,8 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
 // their union is one long piece of work; each island is then a shape of its own to trace and pack.
 using vxtest::writeIslandModel;
 
-// Runs on models of many islands after an earlier run of one fixture into the same folder.
-class PackingStopOnManyIslands : public PackingStop
+// Runs on a model a test writes after an earlier run of one fixture into the same folder.
+class PackingStopOnWrittenModel : public PackingStop
 {
 protected:
     void SetUp() override
@@ -344,15 +344,18 @@ protected:
 
     QStringList models() const override
     {
-        // The earlier output comes from a small model, the stopped runs pack the islands.
-        if (mIslands.isEmpty())
+        // The earlier output comes from a small model, the stopped runs pack the written one.
+        if (mWritten.isEmpty())
             return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
-        return {mIslands};
+        return {mWritten};
     }
 
     QTemporaryDir mModels;
-    QString mIslands;
+    QString mWritten;
 };
+
+// Runs on models of many islands.
+using PackingStopOnManyIslands = PackingStopOnWrittenModel;
 
 // Without stop checks inside them, the merge of 100,000 islands smaller than a texel (one entangled
 // union) and the tracing and readying of 150,000 separate shapes for the packer went on for many seconds
@@ -372,8 +375,8 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsThePhaseUn
     for (const auto& c : cases) {
         const QString folder = mModels.path() + QLatin1Char('/') + QString::number(c.textureSide);
         ASSERT_TRUE(QDir().mkpath(folder));
-        mIslands = writeIslandModel(folder, c.islands, c.textureSide);
-        ASSERT_FALSE(mIslands.isEmpty());
+        mWritten = writeIslandModel(folder, c.islands, c.textureSide);
+        ASSERT_FALSE(mWritten.isEmpty());
         const auto [exitCode, workAfterStop] = stopAfter(c.phase, SIGINT, c.phase, c.into);
         EXPECT_EQ(exitCode, 128 + SIGINT) << c.phase;
         EXPECT_GE(workAfterStop, 0) << c.phase;
@@ -384,28 +387,18 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsThePhaseUn
 
 using vxtest::crossingStrips;
 
-// Runs on a model of slanted crossing strips after an earlier run of one fixture into the same folder.
-class PackingStopOnCrossingStrips : public PackingStop
+// Runs on a model of slanted crossing strips.
+class PackingStopOnCrossingStrips : public PackingStopOnWrittenModel
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mModels.isValid());
-        PackingStop::SetUp();
-        mStrips = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"), crossingStrips(600, 30.0), 4096);
-        ASSERT_FALSE(mStrips.isEmpty());
+        PackingStopOnWrittenModel::SetUp();
+        mWritten = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"), crossingStrips(600, 30.0), 4096);
+        ASSERT_FALSE(mWritten.isEmpty());
     }
 
-    QStringList models() const override
-    {
-        if (mStrips.isEmpty())
-            return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
-        return {mStrips};
-    }
     QStringList options() const override { return {QStringLiteral("--max-size"), QStringLiteral("4096")}; }
-
-    QTemporaryDir mModels;
-    QString mStrips;
 };
 
 // The merge of crossing strips into one shape of 90,000 holes, and the packing of that shape, went on
@@ -432,29 +425,17 @@ TEST_F(PackingStopOnCrossingStrips, SigtermInAnyPhaseOfAShapeOfManyHolesEndsTheR
     }
 }
 
-// Runs on a model of slanted strips whose ends lie on the texture's border after an earlier run of one
-// fixture into the same folder.
-class PackingStopOnBorderStrips : public PackingStop
+// Runs on a model of slanted strips whose ends lie on the texture's border.
+class PackingStopOnBorderStrips : public PackingStopOnWrittenModel
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mModels.isValid());
-        PackingStop::SetUp();
-        mStrips = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"), vxtest::slantedStrips(1200, 1024),
-                                            1024);
-        ASSERT_FALSE(mStrips.isEmpty());
+        PackingStopOnWrittenModel::SetUp();
+        mWritten = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"),
+                                             vxtest::slantedStrips(1200, 1024), 1024);
+        ASSERT_FALSE(mWritten.isEmpty());
     }
-
-    QStringList models() const override
-    {
-        if (mStrips.isEmpty())
-            return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
-        return {mStrips};
-    }
-
-    QTemporaryDir mModels;
-    QString mStrips;
 };
 
 // The merged shape of the strips reaches past the texture and is cut to it. The cut subtracted every one of
