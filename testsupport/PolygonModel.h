@@ -2,8 +2,9 @@
 
 // A model of one mesh whose faces are the given polygons of UV space, on one texture (of a single colour
 // unless given), written through the project's FBX writer: NAME.fbx with NAME.png in a folder, and the faces
-// of crossing strips, a shape of many holes. Header only: whoever includes it links vx_fbx and Qt Gui.
+// of the generated layouts of UvLayouts.h. Header only: whoever includes it links vx_fbx and Qt Gui.
 #include "LargeModel.h"
+#include "UvLayouts.h"
 
 #include <QColor>
 #include <QImage>
@@ -43,29 +44,6 @@ inline QString writePolygonModel(const QString& folder, const QString& name, con
     largemodel::texturedMesh(uvs, indices, uvs.size() / 2, (name + QStringLiteral(".png")).toStdString())
         .save(QFile::encodeName(path).toStdString());
     return path;
-}
-
-// Strips one texel wide on a texture of 4,096 texels, half of them across the other half and all turned
-// by `degrees` about the texture's centre: one shape of (strips / 2 - 1)^2 holes in UV space.
-inline QList<QPolygonF> crossingStrips(int strips, double degrees)
-{
-    const double texel = 1.0 / 4096;
-    const double turn = degrees * M_PI / 180.0;
-    const auto turned = [turn](double u, double v) {
-        return QPointF(0.5 + (u - 0.5) * std::cos(turn) - (v - 0.5) * std::sin(turn),
-                       0.5 + (u - 0.5) * std::sin(turn) + (v - 0.5) * std::cos(turn));
-    };
-    QList<QPolygonF> faces;
-    const int perDirection = strips / 2;
-    for (int k = 0; k < perDirection; ++k) {
-        // Over the middle 0.7 of the texture, which stays on it turned by any angle.
-        const double at = 0.15 + 0.7 * k / perDirection;
-        faces.append(
-            QPolygonF({turned(0.15, at), turned(0.85, at), turned(0.85, at + texel), turned(0.15, at + texel)}));
-        faces.append(
-            QPolygonF({turned(at, 0.15), turned(at + texel, 0.15), turned(at + texel, 0.85), turned(at, 0.85)}));
-    }
-    return faces;
 }
 
 } // namespace vxtest

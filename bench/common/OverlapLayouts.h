@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UvLayouts.h"
+
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
@@ -30,8 +32,10 @@ struct OverlapLayout
     QList<int> sizes;
     // The models of the layout at N faces (or strips, or triangles), each a list of faces.
     QList<QList<QPolygonF>> (*models)(int count);
+    // For a layout whose texture grows with N: texels per side at N (texturePixels is the first size's).
+    int (*textureFor)(int count) = nullptr;
 
-    LayoutSet set(int count) const { return {models(count), texturePixels}; }
+    LayoutSet set(int count) const { return {models(count), textureFor ? textureFor(count) : texturePixels}; }
 };
 
 // The grid the prepare phase merges on: units per texture side (PolygonsToShapes::integerScaleFactor).
@@ -162,6 +166,26 @@ inline QList<QList<QPolygonF>> latticeStrips(int count, double degrees)
     return {faces};
 }
 
+// One model of faces given in (u, v).
+inline QList<QList<QPolygonF>> oneModel(const QList<QPolygonF>& uvFaces)
+{
+    QList<QPolygonF> faces;
+    faces.reserve(uvFaces.size());
+    for (const QPolygonF& uvFace : uvFaces) {
+        QPolygonF face;
+        for (const QPointF& point : uvFace)
+            face.append(fromUv(point.x(), point.y()));
+        faces.append(face);
+    }
+    return {faces};
+}
+
+// The toothed ring's texture: 1,024 texels for 2,000 teeth, the teeth as wide in texels at every N.
+inline int toothedRingTexture(int teeth)
+{
+    return std::max(64, int(std::lround(teeth * 1024.0 / 2000.0)));
+}
+
 // N models of one face `0 1 2 0 2 3` each, every face on a square of its own in a grid over the
 // texture: nothing overlaps.
 inline QList<QList<QPolygonF>> ownSquares(int count)
@@ -204,6 +228,22 @@ inline const QList<OverlapLayout>& layouts()
          {150, 600, 1200, 2400},
          [](int n) { return latticeStrips(n, 30.0); }},
         {"own-squares", "N one-face models on squares of their own", 4096, {600, 2400, 9600}, ownSquares},
+        {"border-strips",
+         "N slanted strips a quarter texel wide crossing, cut to a 1,024 texture: their ends on its border",
+         1024,
+         {600, 1200},
+         [](int n) { return oneModel(vxtest::slantedStrips(n, 1024)); }},
+        {"off-border-strips",
+         "the border strips cut 4 texels short of the border",
+         1024,
+         {600, 1200},
+         [](int n) { return oneModel(vxtest::slantedStrips(n, 1024, true)); }},
+        {"toothed-ring",
+         "a ring of N segments, each with a tooth into its hole, on a texture of N * 1,024 / 2,000 texels",
+         1024,
+         {2000, 4000, 8000},
+         [](int n) { return oneModel(vxtest::toothedRing(n, toothedRingTexture(n))); },
+         toothedRingTexture},
     };
     return all;
 }

@@ -4,16 +4,20 @@
 // distance of 8 px onto sheets of at most twice the texture's side. Every run is a process of its own,
 // so that its peak resident memory (getrusage) is its own.
 //
-//   pack_phase_bench [--timeout SECONDS] [LAYOUT | LAYOUT:N ...]
+//   pack_phase_bench [--timeout SECONDS] [--prepare] [LAYOUT | LAYOUT:N ...]
 //
 // A layout alone runs at its own sizes (the crossing strips, straight and slanted, at 150, 600, 1200 and
 // 2400 strips); without layouts, all of them. A run still going after the timeout (default 900 s) is ended and
 // shown as "over". Columns: faces, milliseconds of the prepare phase, of the pack phase and of the part of
 // it that draws, traces and simplifies the shapes at the texture's size (PolygonSet::pixelShape), the ratio
 // of the pack phase to the previous size and the factor the faces grew by, peak memory, holes of the
-// merged shapes and the vertices of their outlines.
+// merged shapes and the vertices of their outlines. With --prepare, only the prepare phase runs, the ratio is
+// the prepare phase's, and each layout "off-X" is set beside "X" at the sizes both ran: the border strips
+// (slanted strips cut to the texture, whose merged shape is cut to it in turn) beside the same strips kept
+// off the border, and the toothed ring at textures that grow with its teeth.
 //
 //   pack_phase_bench --run LAYOUT N   one run, printing "prepare-ms pack-ms shapes-ms maxrss-kB holes vertices"
+//   pack_phase_bench --run-prepare LAYOUT N   the same of the prepare phase alone (pack-ms and shapes-ms 0)
 //   pack_phase_bench --gaps MS LAYOUT N
 //       one run whose work asks a stop check that never answers, printing where a thread asked it after
 //       more than MS milliseconds without (the longest a stop would wait there): the stacks of the two
@@ -40,6 +44,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,7 +115,25 @@ private:
     std::chrono::steady_clock::duration mThreshold;
 };
 
-int runOne(const OverlapLayout& layout, int count, const IAbortCheck* abortCheck = nullptr)
+// A run's line: "prepare-ms pack-ms shapes-ms maxrss-kB holes vertices".
+void printFigures(double prepareMs, double packMs, double shapesMs, const PolygonSet& polygons)
+{
+    qsizetype holes = 0;
+    qsizetype vertices = 0;
+    for (const PolyShape& polyShape : polygons.polyShapes()) {
+        const ShapeWithHoles shape = polyShape.shape();
+        holes += shape.holeList().size();
+        vertices += shape.polygon().size();
+        for (const GPolygon& hole : shape.holeList())
+            vertices += hole.size();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.1f %.1f %.1f %ld %lld %lld\n", prepareMs, packMs, shapesMs, long(usage.ru_maxrss), (long long)holes,
+                (long long)vertices);
+}
+
+int runOne(const OverlapLayout& layout, int count, const IAbortCheck* abortCheck = nullptr, bool prepareOnly = false)
 {
     const overlaplayouts::LayoutSet set = layout.set(count);
     const QSize textureSize(set.texturePixels, set.texturePixels);
@@ -126,11 +149,15 @@ int runOne(const OverlapLayout& layout, int count, const IAbortCheck* abortCheck
     grouping.mergePolygonsToShapes({}, abortCheck);
     const ShapesToPackList list(ShapesToPackTogether::buildBuckets(grouping));
     const double prepareMs = double(timer.nsecsElapsed()) / 1e6;
+    const PolygonSetPtr polygons = grouping.polygonSet(textures);
+    if (prepareOnly) {
+        printFigures(prepareMs, 0, 0, *polygons);
+        return 0;
+    }
 
     // The pack phase in two parts: the shapes drawn, traced and simplified at the texture's size (which
     // the packer asks the set for, and the set keeps), then the packer's own work.
     timer.restart();
-    const PolygonSetPtr polygons = grouping.polygonSet(textures);
     for (int i = 0; i < polygons->shapeCount(); ++i)
         polygons->pixelShape(i, textureSize, abortCheck);
     const double shapesMs = double(timer.nsecsElapsed()) / 1e6;
@@ -139,20 +166,7 @@ int runOne(const OverlapLayout& layout, int count, const IAbortCheck* abortCheck
     packer.setAbortCheck(abortCheck);
     const QList<PackedTextureSet> sheets = packer.packShapes(PackerGroupsView(list));
     const double packMs = shapesMs + double(timer.nsecsElapsed()) / 1e6;
-
-    qsizetype holes = 0;
-    qsizetype vertices = 0;
-    for (const PolyShape& polyShape : polygons->polyShapes()) {
-        const ShapeWithHoles shape = polyShape.shape();
-        holes += shape.holeList().size();
-        vertices += shape.polygon().size();
-        for (const GPolygon& hole : shape.holeList())
-            vertices += hole.size();
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.1f %.1f %.1f %ld %lld %lld\n", prepareMs, packMs, shapesMs, long(usage.ru_maxrss), (long long)holes,
-                (long long)vertices);
+    printFigures(prepareMs, packMs, shapesMs, *polygons);
     return sheets.isEmpty() ? 1 : 0;
 }
 
@@ -203,9 +217,11 @@ int main(int argc, char** argv)
         const GapReporter gaps(args.at(1).toInt());
         return run ? runOne(*run->first().first, run->first().second, &gaps) : 2;
     }
-    if (args.size() == 3 && args.at(0) == QLatin1String("--run")) {
+    if (args.size() == 3 && (args.at(0) == QLatin1String("--run") || args.at(0) == QLatin1String("--run-prepare"))) {
         const std::optional<QList<Run>> run = runsAsked({args.at(1) + QLatin1Char(':') + args.at(2)});
-        return run ? runOne(*run->first().first, run->first().second) : 2;
+        return run ? runOne(*run->first().first, run->first().second, nullptr,
+                            args.at(0) == QLatin1String("--run-prepare"))
+                   : 2;
     }
 
     QStringList names = args;
@@ -214,6 +230,9 @@ int main(int argc, char** argv)
         timeoutSeconds = names.at(1).toInt();
         names = names.mid(2);
     }
+    const bool prepareOnly = !names.isEmpty() && names.at(0) == QLatin1String("--prepare");
+    if (prepareOnly)
+        names = names.mid(1);
     const std::optional<QList<Run>> runs = runsAsked(names);
     if (!runs)
         return 2;
@@ -223,6 +242,8 @@ int main(int argc, char** argv)
     const OverlapLayout* previousLayout = nullptr;
     double previousMs = 0;
     int previousCount = 0;
+    // Prepare milliseconds by layout and size, for the layouts set beside their "off-" forms.
+    std::map<std::pair<QString, int>, double> prepared;
     for (const auto& [layout, count] : *runs) {
         if (layout != previousLayout)
             previousMs = 0;
@@ -230,7 +251,8 @@ int main(int argc, char** argv)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--run"), QString::fromUtf8(layout->name), QString::number(count)});
+                    {prepareOnly ? QStringLiteral("--run-prepare") : QStringLiteral("--run"),
+                     QString::fromUtf8(layout->name), QString::number(count)});
         const bool finished = child.waitForFinished(timeoutSeconds * 1000);
         if (!finished) {
             child.kill();
@@ -244,14 +266,22 @@ int main(int argc, char** argv)
             previousMs = 0;
             continue;
         }
-        const double ms = figures.at(1).toDouble();
+        const double ms = figures.at(prepareOnly ? 0 : 1).toDouble();
+        prepared[{QString::fromUtf8(layout->name), count}] = figures.at(0).toDouble();
         std::printf("%-16s %6d %11.1f %10.1f %10.1f %7.2f %5.1f %9.1f %8s %9s\n", layout->name, count,
-                    figures.at(0).toDouble(), ms, figures.at(2).toDouble(), previousMs > 0 ? ms / previousMs : 0.0,
-                    previousMs > 0 ? double(count) / previousCount : 0.0, figures.at(3).toDouble() / 1024.0,
-                    qPrintable(figures.at(4)), qPrintable(figures.at(5)));
+                    figures.at(0).toDouble(), figures.at(1).toDouble(), figures.at(2).toDouble(),
+                    previousMs > 0 ? ms / previousMs : 0.0, previousMs > 0 ? double(count) / previousCount : 0.0,
+                    figures.at(3).toDouble() / 1024.0, qPrintable(figures.at(4)), qPrintable(figures.at(5)));
         std::fflush(stdout);
         previousMs = ms;
         previousCount = count;
+    }
+    for (const auto& [key, offMs] : prepared) {
+        const auto& [name, count] = key;
+        const auto beside = prepared.find({name.mid(4), count});
+        if (prepareOnly && name.startsWith(QLatin1String("off-")) && beside != prepared.end() && offMs > 0)
+            std::printf("prepare of %s at %d: %.2f times that of %s\n", qPrintable(beside->first.first), count,
+                        beside->second / offMs, qPrintable(name));
     }
     return 0;
 }

@@ -164,14 +164,15 @@ int main(int argc, char** argv)
     std::printf("%-16s %6s %-8s %9s  %s\n", "layout", "faces", "phase", "moment ms", "to the end");
     for (const auto& [layout, count] : runsAsked(arguments)) {
         QTemporaryDir folder;
-        const QString model = writeModel(folder.path(), layout->set(count));
+        const overlaplayouts::LayoutSet set = layout->set(count);
+        const QString model = writeModel(folder.path(), set);
         if (model.isEmpty()) {
             std::fprintf(stderr, "cannot write the model of %s\n", layout->name);
             return 1;
         }
         for (const Phase& phase : kPhases) {
             for (const int moment : kMoments) {
-                const QString result = stoppedRun(model, layout->texturePixels, phase, moment, threads);
+                const QString result = stoppedRun(model, set.texturePixels, phase, moment, threads);
                 std::printf("%-16s %6d %-8s %9d  %s\n", layout->name, count, phase.name, moment, qPrintable(result));
                 std::fflush(stdout);
                 if (result == QLatin1String("passed") || result == QLatin1String("not reached"))

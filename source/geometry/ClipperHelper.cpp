@@ -297,6 +297,14 @@ void ClipperHelper::calculatePathIntersection(const Paths& subject, const Paths&
     clipper.Execute(ctIntersection, result, pftPositive, pftPositive);
 }
 
+void ClipperHelper::calculatePathIntersection(const Paths& subject, const Paths& clip, PolyTree& result)
+{
+    Clipper clipper;
+    clipper.AddPaths(subject, ptSubject, true);
+    clipper.AddPaths(clip, ptClip, true);
+    clipper.Execute(ctIntersection, result, pftPositive, pftPositive);
+}
+
 void ClipperHelper::calculatePathDifference(const Paths& subject, const Paths& clip, PolyTree& result)
 {
     executeDifference(subject, clip, &result, nullptr);

@@ -79,6 +79,7 @@ public:
     static void offsetPathsDouble(const Paths& paths, Paths& result, double pixels, JoinType joinType,
                                   double miterLimit);
     static void calculatePathIntersection(const Paths& subject, const Paths& clip, Paths& result);
+    static void calculatePathIntersection(const Paths& subject, const Paths& clip, PolyTree& result);
     static void calculatePathDifference(const Paths& subject, const Paths& clip, PolyTree& result);
     static void calculatePathDifference(const Paths& subject, const Paths& clip, Paths& result);
     static void calculatePathDifference(const Paths& subject, const Path& clip, Paths& result);

@@ -6,6 +6,7 @@
 #include "model/scene/PolygonList.h"
 #include "qel_tools/core/GDebug.h"
 #include "qel_tools/core/IAbortCheck.h"
+#include "qel_tools/core/StoppableCall.h"
 
 #include <QLineF>
 #include <QSize>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -168,6 +170,7 @@ public:
         mOuter.emplace(shape.polygon());
         throwIfAborted(abortCheck);
         mHoles = shape.holeList();
+        mHoleRows.resize(size_t(mHoles.size()));
         mHoleLookup.emplace(boundingRects(mHoles));
     }
 
@@ -190,7 +193,7 @@ public:
         if (mOuter->clipperPointInPolygon(point) == 0 && !mOuter->isNear(point, kGrowth))
             return false;
         for (const int hole : mHoleLookup->at(point)) {
-            const EdgeRows outline(mHoles.at(hole));
+            const EdgeRows& outline = holeRows(hole);
             if (outline.clipperPointInPolygon(point) == 1 && !outline.isNear(point, kGrowth))
                 return false;
         }
@@ -198,10 +201,21 @@ public:
     }
 
 private:
+    // A hole's rows, built when a point first falls in its rectangle and kept for every later one: a
+    // large hole is asked once for each polygon near it. The shape is one merge's own, asked by one thread.
+    const EdgeRows& holeRows(int hole) const
+    {
+        std::unique_ptr<EdgeRows>& rows = mHoleRows[size_t(hole)];
+        if (!rows)
+            rows = std::make_unique<EdgeRows>(mHoles.at(hole));
+        return *rows;
+    }
+
     QRect mRect;
     std::optional<ShapePaths> mPaths;
     std::optional<EdgeRows> mOuter;
     QList<GPolygon> mHoles;
+    mutable std::vector<std::unique_ptr<EdgeRows>> mHoleRows;
     std::optional<HoleLookup> mHoleLookup;
 };
 
@@ -352,6 +366,144 @@ double overlapArea(const GPolygon& polygon, const ShapeWithHoles& shape)
     return area;
 }
 
+// A path's bounding box in its own units.
+struct PathBox
+{
+    ClipperLib::cInt left = std::numeric_limits<ClipperLib::cInt>::max();
+    ClipperLib::cInt top = std::numeric_limits<ClipperLib::cInt>::max();
+    ClipperLib::cInt right = std::numeric_limits<ClipperLib::cInt>::min();
+    ClipperLib::cInt bottom = std::numeric_limits<ClipperLib::cInt>::min();
+
+    explicit PathBox(const ClipperHelper::Path& path)
+    {
+        for (const ClipperLib::IntPoint& p : path) {
+            left = std::min(left, p.X);
+            top = std::min(top, p.Y);
+            right = std::max(right, p.X);
+            bottom = std::max(bottom, p.Y);
+        }
+    }
+    bool meets(const PathBox& other) const
+    {
+        return left <= other.right && other.left <= right && top <= other.bottom && other.top <= bottom;
+    }
+};
+
+void appendContours(const ClipperHelper::PolyNode& node, ClipperHelper::Paths& paths)
+{
+    paths.push_back(node.Contour);
+    for (const ClipperHelper::PolyNode* child : node.Childs)
+        appendContours(*child, paths);
+}
+
+// The outline cut to the rectangle, each of its pieces less the holes (given with their boxes) that meet
+// the piece's box: a piece no hole meets comes as the cut made it.
+QList<ShapeWithHoles> cutOutline(const ClipperHelper::Paths& outline, const ClipperHelper::Paths& rect,
+                                 const ClipperHelper::Paths& holes, const std::vector<PathBox>& holeBoxes,
+                                 const QSize& imageSize)
+{
+    ClipperLib::PolyTree cut;
+    ClipperHelper::calculatePathIntersection(outline, rect, cut);
+    QList<ShapeWithHoles> shapes;
+    for (ClipperHelper::PolyNode* piece : cut.Childs) {
+        const PathBox box(piece->Contour);
+        ClipperHelper::Paths meeting;
+        for (size_t h = 0; h < holes.size(); ++h) {
+            if (box.meets(holeBoxes[h]))
+                meeting.push_back(holes[h]);
+        }
+        if (meeting.empty()) {
+            shapes += ClipperHelper::polyNodesToShapeList({piece}, imageSize);
+            continue;
+        }
+        ClipperHelper::Paths subject;
+        appendContours(*piece, subject);
+        ClipperLib::PolyTree rest;
+        ClipperHelper::calculatePathDifference(subject, meeting, rest);
+        shapes += ClipperHelper::polyTreeToShapeList(rest, imageSize);
+    }
+    return shapes;
+}
+
+// Where a hole is against a rectangle of kept points: inside it short of its border, crossing (or
+// touching) the border, or outside it.
+enum class HolePlace
+{
+    Inside,
+    Crossing,
+    Outside
+};
+
+HolePlace holePlace(const QRect& hole, const QRect& area)
+{
+    if (!hole.intersects(area))
+        return HolePlace::Outside;
+    if (hole.left() > area.left() && hole.right() < area.right() && hole.top() > area.top()
+        && hole.bottom() < area.bottom())
+        return HolePlace::Inside;
+    return HolePlace::Crossing;
+}
+
+// The holes that lie inside the area, each given to the piece of the cut outline that holds it: the
+// only piece whose box holds the hole's, or of several such the one whose outline holds the hole's first
+// point not on it. The pieces come back with their holes.
+void giveHolesToPieces(QList<ShapeWithHoles>& pieces, const QList<GPolygon>& holes, const IAbortCheck* abortCheck)
+{
+    if (holes.isEmpty() || pieces.isEmpty())
+        return;
+    std::vector<QList<GPolygon>> given(size_t(pieces.size()));
+    if (pieces.size() == 1) {
+        given[0] = holes;
+    } else {
+        QList<QRect> boxes;
+        QRect area;
+        for (const ShapeWithHoles& piece : std::as_const(pieces)) {
+            boxes.append(piece.polygon().boundingRect());
+            area |= boxes.last();
+        }
+        const BoxGrid grid(area, boxes);
+        std::vector<std::unique_ptr<EdgeRows>> outlines(size_t(pieces.size()));
+        const auto holds = [&](int piece, const GPolygon& hole) {
+            std::unique_ptr<EdgeRows>& outline = outlines[size_t(piece)];
+            if (!outline)
+                outline = std::make_unique<EdgeRows>(pieces.at(piece).polygon());
+            for (const QPoint& point : hole) {
+                const int answer = outline->clipperPointInPolygon(point);
+                if (answer != -1)
+                    return answer == 1;
+            }
+            return false;
+        };
+        for (qsizetype h = 0; h < holes.size(); ++h) {
+            if (h % kCheckEvery == 0)
+                throwIfAborted(abortCheck);
+            const GPolygon& hole = holes.at(h);
+            const QRect box = hole.boundingRect();
+            std::vector<int> candidates = grid.candidates(box);
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                            [&](int piece) { return !boxes.at(piece).contains(box); }),
+                             candidates.end());
+            if (candidates.empty())
+                continue;
+            int owner = candidates.front();
+            if (candidates.size() > 1) {
+                const auto holder = std::find_if(candidates.begin(), candidates.end(),
+                                                 [&](int piece) { return holds(piece, hole); });
+                if (holder != candidates.end())
+                    owner = *holder;
+            }
+            given[size_t(owner)].append(hole);
+        }
+    }
+    throwIfAborted(abortCheck);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (given[size_t(i)].isEmpty())
+            continue;
+        const ShapeWithHoles& piece = pieces.at(i);
+        pieces[i] = ShapeWithHoles(piece.polygon(), piece.holeList() + given[size_t(i)], piece.imageSize());
+    }
+}
+
 } // namespace
 
 QList<PolyShape> PolygonsToShapes::merge(const QList<PolygonList*>& polygonLists, int pixelSize,
@@ -398,8 +550,8 @@ ShapeList PolygonsToShapes::clipShapes(const ShapeList& shapes, const QRect& are
     const ClipperLib::cInt top = ClipperLib::cInt(area.top()) * scale;
     const ClipperLib::cInt right = ClipperLib::cInt(area.right()) * scale;
     const ClipperLib::cInt bottom = ClipperLib::cInt(area.bottom()) * scale;
-    ClipperHelper::Paths rect{{ClipperLib::IntPoint(left, top), ClipperLib::IntPoint(right, top),
-                               ClipperLib::IntPoint(right, bottom), ClipperLib::IntPoint(left, bottom)}};
+    const ClipperHelper::Paths rect{{ClipperLib::IntPoint(left, top), ClipperLib::IntPoint(right, top),
+                                     ClipperLib::IntPoint(right, bottom), ClipperLib::IntPoint(left, bottom)}};
     ShapeList result;
     for (qsizetype i = 0; i < shapes.size(); ++i) {
         if (i % kCheckEvery == 0)
@@ -409,16 +561,41 @@ ShapeList PolygonsToShapes::clipShapes(const ShapeList& shapes, const QRect& are
             result.append(shape);
             continue;
         }
-        ClipperHelper::Paths outer(1);
-        ClipperHelper::polygon2Path(shape.polygon().makeClockwise(), outer[0], scale);
-        ClipperHelper::Paths clipped;
-        ClipperHelper::calculatePathIntersection(outer, rect, clipped);
-        ClipperHelper::Paths holes(size_t(shape.holeList().size()));
-        for (qsizetype i = 0; i < shape.holeList().size(); ++i)
-            ClipperHelper::polygon2Path(shape.holeList().at(i).makeClockwise(), holes[size_t(i)], scale);
-        ClipperLib::PolyTree tree;
-        ClipperHelper::calculatePathDifference(clipped, holes, tree);
-        result += ClipperHelper::polyTreeToShapeList(tree, shape.imageSize());
+        // A cut costs what crosses the border: a hole inside the area stays as it is and one outside it
+        // goes, so Clipper sees the outline and the few holes the border crosses, not the thousands of a
+        // lattice's.
+        QList<GPolygon> inside;
+        ClipperHelper::Paths crossing;
+        std::vector<PathBox> crossingBoxes;
+        const QList<GPolygon>& holes = shape.holeList();
+        for (qsizetype h = 0; h < holes.size(); ++h) {
+            if (h % kCheckEvery == 0)
+                throwIfAborted(abortCheck);
+            switch (holePlace(holes.at(h).boundingRect(), area)) {
+            case HolePlace::Inside:
+                inside.append(holes.at(h));
+                break;
+            case HolePlace::Crossing:
+                crossing.emplace_back();
+                ClipperHelper::polygon2Path(holes.at(h).makeClockwise(), crossing.back(), scale);
+                crossingBoxes.emplace_back(crossing.back());
+                break;
+            case HolePlace::Outside:
+                break;
+            }
+        }
+        ClipperHelper::Paths outline(1);
+        ClipperHelper::polygon2Path(shape.polygon().makeClockwise(), outline[0], scale);
+        const IAbortCheck* longCall = ClipperHelper::checkForLongCall(outline, abortCheck);
+        if (!longCall)
+            longCall = ClipperHelper::checkForLongCall(crossing, abortCheck);
+        QList<ShapeWithHoles> pieces = callStoppable(
+            longCall, [outline = std::move(outline), rect, crossing = std::move(crossing),
+                       crossingBoxes = std::move(crossingBoxes), imageSize = shape.imageSize()] {
+                return cutOutline(outline, rect, crossing, crossingBoxes, imageSize);
+            });
+        giveHolesToPieces(pieces, inside, abortCheck);
+        result += pieces;
     }
     return result;
 }

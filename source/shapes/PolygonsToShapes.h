@@ -39,7 +39,10 @@ public:
                            const IAbortCheck* abortCheck = nullptr);
 
     // The shapes cut to the points of a rectangle of grid units (right() and bottom() the largest
-    // coordinates kept); a shape the cut splits becomes several.
+    // coordinates kept); a shape the cut splits becomes several. Only the outline and the holes the
+    // rectangle's border crosses are cut: a hole inside it stays as it is, with the piece of the outline
+    // that holds it, and one outside it goes. The abort check (may be null; AbortedError) is asked between
+    // shapes and holes, and a long cut runs where a stop need not wait for it (callStoppable).
     static ShapeList clipShapes(const ShapeList& shapes, const QRect& area, const IAbortCheck* abortCheck = nullptr);
 
     // Logs every inconsistency of a merge result (a polygon outside its shape's bounds, a shape

@@ -97,8 +97,10 @@ protected:
     {
         process.setProcessEnvironment(environment());
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        if (fileSizeLimit > 0 || !ignored.empty()) {
-            process.setChildProcessModifier([fileSizeLimit, ignored] {
+        if (fileSizeLimit > 0 || !ignored.empty() || mOneProcessor) {
+            process.setChildProcessModifier([fileSizeLimit, ignored, oneProcessor = mOneProcessor] {
+                if (oneProcessor)
+                    vxtest::bindToOneProcessor();
                 for (const int signal : ignored)
                     std::signal(signal, SIG_IGN);
                 if (fileSizeLimit <= 0)
@@ -128,8 +130,10 @@ protected:
 
     // Sends the signal once the program has printed the phase's text and gone on for `into` ms; the
     // exit code and the processor time the program took from the signal to its end (-1 when it could
-    // not be seen), which a busy machine does not stretch as it does the wall time.
-    std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what, int into = 0)
+    // not be seen), which a busy machine does not stretch as it does the wall time. With `within`, the
+    // text that shows the phase is over must not have come before the signal.
+    std::pair<int, qint64> stopAfter(const char* phase, int signal, const std::string& what, int into = 0,
+                                     const char* within = nullptr)
     {
         QProcess process;
         start(process, 0);
@@ -141,6 +145,10 @@ protected:
         EXPECT_TRUE(printed.contains(phase)) << what << "\n" << printed.right(300).toStdString();
         if (into > 0)
             process.waitForFinished(into);
+        if (within) {
+            printed += process.readAllStandardOutput();
+            EXPECT_FALSE(printed.contains(within)) << what << ": the phase was over before the signal";
+        }
         const pid_t pid = pid_t(process.processId());
         const qint64 atSignal = vxtest::processorMilliseconds(pid);
         ::kill(pid, signal);
@@ -164,6 +172,8 @@ protected:
     QTemporaryDir mTemp;
     QTemporaryDir mRuntime;
     QHash<QString, QByteArray> mEarlier;
+    // Runs started from now on are bound to one processor.
+    bool mOneProcessor = false;
 };
 
 TEST_F(PackingStop, StoppedBySignalInAnyPhaseLeavesTheEarlierOutputAsItWas)
@@ -322,8 +332,8 @@ TEST_F(PackingStop, FullDiskEndsTheRunWithAnErrorAndLeavesTheEarlierOutputAsItWa
 // their union is one long piece of work; each island is then a shape of its own to trace and pack.
 using vxtest::writeIslandModel;
 
-// Runs on models of many islands after an earlier run of one fixture into the same folder.
-class PackingStopOnManyIslands : public PackingStop
+// Runs on a model a test writes after an earlier run of one fixture into the same folder.
+class PackingStopOnWrittenModel : public PackingStop
 {
 protected:
     void SetUp() override
@@ -334,15 +344,18 @@ protected:
 
     QStringList models() const override
     {
-        // The earlier output comes from a small model, the stopped runs pack the islands.
-        if (mIslands.isEmpty())
+        // The earlier output comes from a small model, the stopped runs pack the written one.
+        if (mWritten.isEmpty())
             return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
-        return {mIslands};
+        return {mWritten};
     }
 
     QTemporaryDir mModels;
-    QString mIslands;
+    QString mWritten;
 };
+
+// Runs on models of many islands.
+using PackingStopOnManyIslands = PackingStopOnWrittenModel;
 
 // Without stop checks inside them, the merge of 100,000 islands smaller than a texel (one entangled
 // union) and the tracing and readying of 150,000 separate shapes for the packer went on for many seconds
@@ -362,8 +375,8 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsThePhaseUn
     for (const auto& c : cases) {
         const QString folder = mModels.path() + QLatin1Char('/') + QString::number(c.textureSide);
         ASSERT_TRUE(QDir().mkpath(folder));
-        mIslands = writeIslandModel(folder, c.islands, c.textureSide);
-        ASSERT_FALSE(mIslands.isEmpty());
+        mWritten = writeIslandModel(folder, c.islands, c.textureSide);
+        ASSERT_FALSE(mWritten.isEmpty());
         const auto [exitCode, workAfterStop] = stopAfter(c.phase, SIGINT, c.phase, c.into);
         EXPECT_EQ(exitCode, 128 + SIGINT) << c.phase;
         EXPECT_GE(workAfterStop, 0) << c.phase;
@@ -374,28 +387,18 @@ TEST_F(PackingStopOnManyIslands, SigintInTheMergeOrThePackingSetUpEndsThePhaseUn
 
 using vxtest::crossingStrips;
 
-// Runs on a model of slanted crossing strips after an earlier run of one fixture into the same folder.
-class PackingStopOnCrossingStrips : public PackingStop
+// Runs on a model of slanted crossing strips.
+class PackingStopOnCrossingStrips : public PackingStopOnWrittenModel
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(mModels.isValid());
-        PackingStop::SetUp();
-        mStrips = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"), crossingStrips(600, 30.0), 4096);
-        ASSERT_FALSE(mStrips.isEmpty());
+        PackingStopOnWrittenModel::SetUp();
+        mWritten = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"), crossingStrips(600, 30.0), 4096);
+        ASSERT_FALSE(mWritten.isEmpty());
     }
 
-    QStringList models() const override
-    {
-        if (mStrips.isEmpty())
-            return {vxtest::fixtureModel(QStringLiteral("blender_cube_png"))};
-        return {mStrips};
-    }
     QStringList options() const override { return {QStringLiteral("--max-size"), QStringLiteral("4096")}; }
-
-    QTemporaryDir mModels;
-    QString mStrips;
 };
 
 // The merge of crossing strips into one shape of 90,000 holes, and the packing of that shape, went on
@@ -419,6 +422,60 @@ TEST_F(PackingStopOnCrossingStrips, SigtermInAnyPhaseOfAShapeOfManyHolesEndsTheR
         const std::string what = c.phase + std::string(" +") + std::to_string(c.into) + " ms";
         EXPECT_EQ(stopAfter(c.phase, SIGTERM, what, c.into).first, 128 + SIGTERM) << what;
         expectNothingLeft(what);
+    }
+}
+
+// Runs on a model of slanted strips whose ends lie on the texture's border.
+class PackingStopOnBorderStrips : public PackingStopOnWrittenModel
+{
+protected:
+    void SetUp() override
+    {
+        PackingStopOnWrittenModel::SetUp();
+        mWritten = vxtest::writePolygonModel(mModels.path(), QStringLiteral("strips"),
+                                             vxtest::slantedStrips(1200, 1024), 1024);
+        ASSERT_FALSE(mWritten.isEmpty());
+    }
+};
+
+// The merged shape of the strips reaches past the texture and is cut to it. The cut subtracted every one of
+// its 170,000 holes from the outline in one Clipper call that heard no stop: a SIGTERM in the prepare phase
+// took effect seconds later, on one processor too. Only the holes the border crosses are cut now, in a
+// call a stop need not wait for. SIGTERM at moments inside the prepare phase, as long as an unstopped run
+// takes for it on this machine, ends the run as a stop, with little processor time after the signal; the
+// ends are waited for, however long they take.
+TEST_F(PackingStopOnBorderStrips, SigtermWhileTheShapeIsCutToItsTextureEndsThePreparePhase)
+{
+    // A stop is seen within tens of milliseconds of work; unstopped, the cut works for seconds more.
+    constexpr qint64 kWorkAfterStopMs = 500;
+    for (const bool oneProcessor : {false, true}) {
+        const std::string where = oneProcessor ? "one processor" : "every processor";
+        mOneProcessor = oneProcessor;
+        // The prepare phase of an unstopped run, into a folder of its own, aims the signals.
+        QTemporaryDir aside;
+        ASSERT_TRUE(aside.isValid());
+        QProcess unstopped;
+        start(unstopped, 0, aside.path());
+        QByteArray printed;
+        QElapsedTimer prepare;
+        while (!printed.contains("texture sets)") && unstopped.state() == QProcess::Running) {
+            unstopped.waitForReadyRead(5);
+            printed += unstopped.readAllStandardOutput();
+            if (!prepare.isValid() && printed.contains("Analysing polygon meshes..."))
+                prepare.start();
+        }
+        ASSERT_TRUE(prepare.isValid() && printed.contains("texture sets)")) << where << printed.toStdString();
+        const qint64 prepareMs = prepare.elapsed();
+        ASSERT_TRUE(unstopped.waitForFinished(600000)) << where;
+        for (const double share : {0.4, 0.7}) {
+            const std::string what = where + " at " + std::to_string(int(share * 100)) + "% of the prepare phase";
+            const auto [exitCode, workAfterStop] = stopAfter("Analysing polygon meshes...", SIGTERM, what,
+                                                             int(double(prepareMs) * share), "texture sets)");
+            EXPECT_EQ(exitCode, 128 + SIGTERM) << what;
+            EXPECT_GE(workAfterStop, 0) << what;
+            EXPECT_LT(workAfterStop, kWorkAfterStopMs) << what;
+            expectNothingLeft(what);
+        }
     }
 }
 

@@ -284,6 +284,89 @@ TEST(PolygonsToShapes, ALargeShapeTakesThePolygonsWithinTwoUnits)
         EXPECT_EQ(taken.contains(int(i)), cases[i].taken) << cases[i].name;
 }
 
+// The shape of (x, y) corners, clockwise, from its topmost leftmost corner.
+GPolygon outlineOf(std::initializer_list<QPoint> corners)
+{
+    return ShapeWithHoles::sortPolygon(GPolygon(QList<QPoint>(corners)).makeClockwise());
+}
+
+// A shape as clipShapes gives it, from its topmost leftmost corner, the holes by their first corners.
+QList<GPolygon> cornersOf(ShapeWithHoles shape)
+{
+    shape.sortPolygons();
+    QList<GPolygon> holes = shape.holeList();
+    for (GPolygon& hole : holes)
+        hole = ShapeWithHoles::sortPolygon(hole.makeClockwise());
+    std::sort(holes.begin(), holes.end(), [](const GPolygon& a, const GPolygon& b) {
+        return std::pair(a.first().y(), a.first().x()) < std::pair(b.first().y(), b.first().x());
+    });
+    return QList<GPolygon>{shape.polygon()} + holes;
+}
+
+// A shape cut to the area (0, 0)-(100, 100) keeps its holes inside the area as they are, with the piece of
+// its outline that holds them, loses those outside it, and has those the border crosses cut out of the
+// pieces they meet, as notches. An outline the border splits becomes a shape for each piece.
+TEST(PolygonsToShapes, ClippingToTheTextureKeepsEachHoleWithThePieceThatHoldsIt)
+{
+    const QRect area(0, 0, 101, 101);
+    const auto hole = [](int left, int top, int size) { return square(left, top, size).makeCounterClockwise(); };
+    struct Case
+    {
+        const char* name;
+        GPolygon outline;
+        QList<GPolygon> holes;
+        // Each piece's outline and holes (clockwise), from its topmost leftmost corner.
+        QList<QList<GPolygon>> pieces;
+    };
+    const Case cases[] = {
+        {"inside the area, untouched",
+         square(10, 10, 80),
+         {hole(20, 20, 10), hole(50, 50, 10)},
+         {{square(10, 10, 80), square(20, 20, 10), square(50, 50, 10)}}},
+        {"holes inside, outside and across the border",
+         square(-10, -10, 100),
+         {hole(40, 40, 10), hole(-8, -8, 5), hole(-5, 20, 10)},
+         {{outlineOf({{0, 0}, {90, 0}, {90, 90}, {0, 90}, {0, 30}, {5, 30}, {5, 20}, {0, 20}}), square(40, 40, 10)}}},
+        // Two legs joined above the area: one piece each, each with its own hole; a hole crossing the
+        // top border notches the left leg only, and the hole in the bar above the area goes.
+        {"legs split by the border",
+         outlineOf({{10, -20}, {90, -20}, {90, 80}, {60, 80}, {60, -5}, {40, -5}, {40, 80}, {10, 80}}),
+         {hole(20, 40, 10), hole(70, 50, 10), hole(15, -3, 5), hole(45, -15, 5)},
+         {{outlineOf({{10, 0}, {15, 0}, {15, 2}, {20, 2}, {20, 0}, {40, 0}, {40, 80}, {10, 80}}), square(20, 40, 10)},
+          {outlineOf({{60, 0}, {90, 0}, {90, 80}, {60, 80}}), square(70, 50, 10)}}},
+        // An L and a bar joined left of the area: the bar lies in the L's box, and its hole in both
+        // pieces' boxes goes to the bar, which holds it.
+        {"a piece in the box of another",
+         outlineOf(
+             {{-20, 0}, {80, 0}, {80, 80}, {60, 80}, {60, 20}, {-10, 20}, {-10, 40}, {40, 40}, {40, 80}, {-20, 80}}),
+         {hole(10, 50, 10), hole(65, 50, 10), hole(20, 5, 10)},
+         {{outlineOf({{0, 0}, {80, 0}, {80, 80}, {60, 80}, {60, 20}, {0, 20}}), square(20, 5, 10), square(65, 50, 10)},
+          {outlineOf({{0, 40}, {40, 40}, {40, 80}, {0, 80}}), square(10, 50, 10)}}},
+        {"wholly outside", square(200, 10, 50), {hole(210, 20, 10)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShapeWithHoles shape(c.outline.makeClockwise(), c.holes, QSize(0, 0));
+        ASSERT_EQ(shape.holeList().size(), c.holes.size());
+        QList<QList<GPolygon>> pieces;
+        for (const ShapeWithHoles& piece : PolygonsToShapes::clipShapes(ShapeList(QList<ShapeWithHoles>{shape}), area))
+            pieces.append(cornersOf(piece));
+        std::sort(pieces.begin(), pieces.end(), [](const QList<GPolygon>& a, const QList<GPolygon>& b) {
+            const QPoint pa = a.first().first();
+            const QPoint pb = b.first().first();
+            return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+        });
+        QList<QList<GPolygon>> expected;
+        for (const QList<GPolygon>& piece : c.pieces) {
+            QList<GPolygon> clockwise;
+            for (const GPolygon& polygon : piece)
+                clockwise.append(ShapeWithHoles::sortPolygon(polygon.makeClockwise()));
+            expected.append(clockwise);
+        }
+        EXPECT_EQ(pieces, expected);
+    }
+}
+
 // A stop answered to any question of a merge whose faces overlap into large outlines, or one with
 // many holes, ends the merge with AbortedError.
 TEST(PolygonsToShapes, AStopAnsweredToAnyQuestionEndsAMergeOfOverlappingFaces)

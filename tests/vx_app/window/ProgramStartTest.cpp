@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -669,6 +670,106 @@ TEST(ProgramStart, ASigtermDuringAPackingRunOfTheWindowStopsTheRunAndLeavesTheEa
     EXPECT_FALSE(printed.contains("run ended")) << printed.toStdString();
     EXPECT_TRUE(vxtest::folderSnapshot(output) == before)
         << vxtest::folderSnapshot(output).keys().join(QLatin1Char(' ')).toStdString();
+}
+
+// Regression: a SIGTERM while the window's run cut a merged shape to its texture (slanted strips whose
+// ends lie on the texture's border, a shape of 170,000 holes) ended the program seconds later: the main
+// thread waited for the pool thread in one Clipper call of every hole, which heard no stop. SIGTERM at
+// moments inside the prepare phase, as long as an unstopped run takes for it on this machine, on every
+// processor and on one, ends the program as a stop with little processor time after the signal, and the
+// earlier output as it was. The ends are waited for, however long they take.
+TEST(ProgramStart, ASigtermWhileTheWindowsRunCutsAShapeToItsTextureEndsTheProgram)
+{
+    // A stop is seen within tens of milliseconds of work; unstopped, the cut works for seconds more.
+    constexpr qint64 kWorkAfterStopMs = 1000;
+    QTemporaryDir home;
+    QTemporaryDir files;
+    ASSERT_TRUE(home.isValid() && files.isValid());
+    const QString strips = writePackingProject(
+        vxtest::writePolygonModel(files.path(), QStringLiteral("strips"), vxtest::slantedStrips(1200, 1024), 1024));
+    ASSERT_FALSE(strips.isEmpty());
+    const QString output = files.filePath(QStringLiteral("out"));
+    for (const bool oneProcessor : {false, true}) {
+        const std::string where = oneProcessor ? "one processor" : "every processor";
+        const auto start = [&](QProcess& process) {
+            process.setProcessEnvironment(vxapptest::childEnvironment(home.path(), QStringLiteral("pack")));
+            if (oneProcessor)
+                process.setChildProcessModifier(vxtest::bindToOneProcessor);
+            process.start(QCoreApplication::applicationFilePath(), {strips});
+        };
+        // An unstopped run: the earlier output, and the length of its prepare phase, which aims the signals.
+        QProcess unstopped;
+        start(unstopped);
+        QByteArray printed;
+        QElapsedTimer prepare;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                printed += unstopped.readAllStandardOutput();
+                if (!prepare.isValid() && printed.contains("progress Analysing polygon meshes..."))
+                    prepare.start();
+                return printed.contains("texture sets)") || unstopped.state() == QProcess::NotRunning;
+            },
+            600000));
+        ASSERT_TRUE(prepare.isValid() && printed.contains("texture sets)")) << where << printed.toStdString();
+        const qint64 prepareMs = prepare.elapsed();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return unstopped.state() == QProcess::NotRunning; }, 600000));
+        ASSERT_EQ(unstopped.exitCode(), 0) << where << unstopped.readAllStandardError().toStdString();
+        QHash<QString, QByteArray> before = vxtest::folderSnapshot(output);
+        ASSERT_FALSE(before.isEmpty()) << where;
+
+        for (const double share : {0.4, 0.7}) {
+            const std::string what = where + " at " + std::to_string(int(share * 100)) + "% of the prepare phase";
+            // The window prints its progress from the main thread, which on one processor may show the
+            // phase's begin late: a run whose phase was over before the signal ends unstopped, and the
+            // next is signalled after half the wait.
+            int wait = int(double(prepareMs) * share);
+            bool signalled = false;
+            for (int attempt = 0; attempt < 4 && !signalled; ++attempt, wait /= 2) {
+                QProcess process;
+                start(process);
+                printed.clear();
+                const auto ended = [&process] { return process.state() == QProcess::NotRunning; };
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        printed += process.readAllStandardOutput();
+                        return printed.contains("progress Analysing polygon meshes...") || ended();
+                    },
+                    120000));
+                ASSERT_FALSE(ended()) << what << printed.toStdString() << process.readAllStandardError().toStdString();
+                QTest::qWait(wait);
+                printed += process.readAllStandardOutput();
+                if (printed.contains("texture sets)")) {
+                    ASSERT_TRUE(QTest::qWaitFor(ended, 600000)) << what;
+                    before = vxtest::folderSnapshot(output);
+                    continue;
+                }
+                signalled = true;
+                const pid_t pid = pid_t(process.processId());
+                const qint64 atSignal = vxtest::processorMilliseconds(pid);
+                ::kill(pid, SIGTERM);
+                // Looked at every few milliseconds, the last time seen is the program's whole time within
+                // one look.
+                qint64 atEnd = atSignal;
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const qint64 now = vxtest::processorMilliseconds(pid);
+                        if (now >= 0)
+                            atEnd = now;
+                        return ended();
+                    },
+                    600000))
+                    << what;
+                printed += process.readAllStandardOutput();
+                EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what;
+                EXPECT_EQ(process.exitCode(), 128 + SIGTERM) << what << process.readAllStandardError().toStdString();
+                EXPECT_FALSE(printed.contains("run ended")) << what;
+                EXPECT_GE(atSignal, 0) << what;
+                EXPECT_LT(atEnd - atSignal, kWorkAfterStopMs) << what;
+                EXPECT_TRUE(vxtest::folderSnapshot(output) == before) << what;
+            }
+            EXPECT_TRUE(signalled) << what << ": every run's phase was over before its signal";
+        }
+    }
 }
 
 // Regression: a name server that never answers held the program's end until the lookup of the update

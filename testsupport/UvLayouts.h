@@ -1,0 +1,95 @@
+#pragma once
+
+// Faces of generated UV layouts, as polygons of (u, v) of the texture, each face a polygon of its own:
+// crossing strips (one shape of many holes), slanted strips whose ends reach the texture's border or keep
+// off it, and a ring whose hole outline has teeth. Header only: whoever includes it links Qt Gui.
+#include <QList>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <cmath>
+
+namespace vxtest {
+
+// Strips one texel wide on a texture of 4,096 texels, half of them across the other half and all turned
+// by `degrees` about the texture's centre: one shape of (strips / 2 - 1)^2 holes in UV space.
+inline QList<QPolygonF> crossingStrips(int strips, double degrees)
+{
+    const double texel = 1.0 / 4096;
+    const double turn = degrees * M_PI / 180.0;
+    const auto turned = [turn](double u, double v) {
+        return QPointF(0.5 + (u - 0.5) * std::cos(turn) - (v - 0.5) * std::sin(turn),
+                       0.5 + (u - 0.5) * std::sin(turn) + (v - 0.5) * std::cos(turn));
+    };
+    QList<QPolygonF> faces;
+    const int perDirection = strips / 2;
+    for (int k = 0; k < perDirection; ++k) {
+        // Over the middle 0.7 of the texture, which stays on it turned by any angle.
+        const double at = 0.15 + 0.7 * k / perDirection;
+        faces.append(
+            QPolygonF({turned(0.15, at), turned(0.85, at), turned(0.85, at + texel), turned(0.15, at + texel)}));
+        faces.append(
+            QPolygonF({turned(at, 0.15), turned(at + texel, 0.15), turned(at + texel, 0.85), turned(at, 0.85)}));
+    }
+    return faces;
+}
+
+// Strips a quarter of a texel wide turned by 30 degrees, half of them across the other half, spread evenly
+// over the texture and cut to it: too thin to hold a texel, they are kept by placeholders a texel wide,
+// which reach past the texture where the strips' ends lie on its border, so that the merged shape is cut
+// to the texture. Kept off the border (`offBorder`), they are cut 4 texels short of it: nearly the same
+// strips and holes, with nothing to cut.
+inline QList<QPolygonF> slantedStrips(int strips, int texturePixels, bool offBorder = false)
+{
+    const double texel = 1.0 / texturePixels;
+    const double margin = offBorder ? 4 * texel : 0.0;
+    const double width = texel / 4;
+    const QPolygonF texture(QRectF(margin, margin, 1.0 - 2 * margin, 1.0 - 2 * margin));
+    const int perDirection = std::max(1, strips / 2);
+    QList<QPolygonF> faces;
+    for (const double degrees : {30.0, 120.0}) {
+        const double turn = degrees * M_PI / 180.0;
+        const QPointF along(std::cos(turn), std::sin(turn));
+        const QPointF across(-along.y(), along.x());
+        for (int k = 0; k < perDirection; ++k) {
+            // Long enough to reach beyond the texture from any offset that meets it.
+            const QPointF middle = QPointF(0.5, 0.5) + (double(k) + 0.5 - perDirection / 2.0) / perDirection * across;
+            const QPolygonF strip({middle - 0.8 * along, middle + 0.8 * along, middle + 0.8 * along + width * across,
+                                   middle - 0.8 * along + width * across});
+            QPolygonF face = strip.intersected(texture);
+            if (face.size() > 1 && face.first() == face.last())
+                face.removeLast();
+            if (face.size() >= 3)
+                faces.append(face);
+        }
+    }
+    return faces;
+}
+
+// A ring of `teeth` segments round the texture's centre, each with a tooth 4 texels deep that points into
+// the ring's hole: the hole's outline has four corners per tooth, and every face of the ring lies in the
+// hole's box.
+inline QList<QPolygonF> toothedRing(int teeth, int texturePixels)
+{
+    constexpr double inner = 0.35;
+    constexpr double outer = 0.42;
+    const double depth = 4.0 / texturePixels;
+    const auto at = [](double radius, double angle) {
+        return QPointF(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
+    };
+    QList<QPolygonF> faces;
+    for (int i = 0; i < teeth; ++i) {
+        const double a0 = 2 * M_PI * i / teeth;
+        const double a1 = 2 * M_PI * (i + 1) / teeth;
+        faces.append(QPolygonF({at(inner, a0), at(outer, a0), at(outer, a1), at(inner, a1)}));
+        const double t0 = a0 + (a1 - a0) / 4;
+        const double t1 = a0 + 3 * (a1 - a0) / 4;
+        // Reaching half a texel into the segment, so that it joins it whatever the rounding of the chord.
+        const double base = inner + 0.5 / texturePixels;
+        faces.append(QPolygonF({at(inner - depth, t0), at(base, t0), at(base, t1), at(inner - depth, t1)}));
+    }
+    return faces;
+}
+
+} // namespace vxtest
