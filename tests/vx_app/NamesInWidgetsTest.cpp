@@ -330,14 +330,8 @@ TEST_F(NamesInWidgetsTest, TheStartScreenNamesRecentProjectsAsTheyAre)
         const QList<QLabel*> labels = screen.findChildren<QLabel*>();
         ASSERT_EQ(labels.size(), 2);
         // A path too long for the screen is cut among its folders: what is left reads as the whole name.
-        const QString whole = asRendered(shown(project));
         const QString seen = vxtest::seenText(labels[1]).trimmed();
-        const qsizetype cut = seen.indexOf(QChar(0x2026));
-        if (cut < 0) {
-            EXPECT_EQ(seen, whole);
-        } else {
-            EXPECT_TRUE(whole.startsWith(seen.left(cut)) && whole.endsWith(seen.mid(cut + 1))) << seen.toStdString();
-        }
+        EXPECT_TRUE(vxtest::isWholeOrCut(seen, asRendered(shown(project)))) << seen.toStdString();
 
         QSignalSpy opened(&recentFiles, &GRecentFileProvider::loadFile);
         QTest::mouseClick(labels[1], Qt::LeftButton, Qt::NoModifier, QPoint(3, labels[1]->height() / 2));
