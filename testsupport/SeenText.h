@@ -34,6 +34,17 @@ inline QString renderedText(const QString& text, Qt::TextFormat format)
     return document.toPlainText();
 }
 
+// Whether `seen` is `whole`, or `whole` cut short with an ellipsis in place of a run of it (a long path
+// elided to fit).
+inline bool isWholeOrCut(const QString& seen, const QString& whole)
+{
+    const qsizetype cut = seen.indexOf(QChar(0x2026));
+    if (cut < 0)
+        return seen == whole;
+    const QStringView view(seen);
+    return seen.size() <= whole.size() && whole.startsWith(view.left(cut)) && whole.endsWith(view.mid(cut + 1));
+}
+
 inline QString seenText(const QLabel* label)
 {
     return renderedText(label->text(), label->textFormat());

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace vxtest {
 
@@ -52,7 +55,15 @@ QHash<QString, QByteArray> folderSnapshot(const QString& folder)
 
 void useOffscreenDesktopScreen(const QString& folder)
 {
-    QFile screen(QDir(folder).filePath(QStringLiteral("screen.json")));
+    // Qt reads the platform's arguments as Latin-1, so it finds the file only by a name of ASCII letters;
+    // where the folder's is not, the file goes to a folder of /tmp of its own, removed as the program ends.
+    const QByteArray name = QFile::encodeName(folder);
+    QString place = folder;
+    if (std::any_of(name.begin(), name.end(), [](char c) { return uchar(c) >= 0x80; })) {
+        static QTemporaryDir ascii(QStringLiteral("/tmp/vx-screen-XXXXXX"));
+        place = ascii.path();
+    }
+    QFile screen(QDir(place).filePath(QStringLiteral("screen.json")));
     if (!screen.open(QIODevice::WriteOnly))
         return;
     screen.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,

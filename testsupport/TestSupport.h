@@ -24,7 +24,8 @@ QString fixtureModel(const QString& name);
 QHash<QString, QByteArray> folderSnapshot(const QString& folder);
 
 // Runs the program on Qt's offscreen platform with one 1920 x 1080 screen (a common desktop size; the
-// platform's own screen would shrink a 1200 x 700 window), described in a file written into `folder`.
+// platform's own screen would shrink a 1200 x 700 window), described in a file written into `folder`, or
+// into a folder of /tmp where the path of `folder` is not ASCII (which Qt cannot pass to the platform).
 void useOffscreenDesktopScreen(const QString& folder);
 
 // An X display name (":N") whose socket no server of this machine has made, as one left over from an

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         auto document = std::make_unique<fbx::Document>(
             fbx::Document::parse(std::string(reinterpret_cast<const char*>(data), size)));
-        scene = SceneBuilder::build(std::move(document), QStringLiteral("/nonexistent/fuzz.fbx"), QString());
+        scene = SceneBuilder::build(std::move(document), QStringLiteral("/nonexistent/fuzz.fbx"), MediaFolder());
     } catch (const fbx::FormatError&) {
         return 0;
     }

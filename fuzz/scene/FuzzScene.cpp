@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.checkArrays = true;
         auto document = std::make_unique<fbx::Document>(
             fbx::Document::parse(std::string(reinterpret_cast<const char*>(data), size), options));
-        fbx = fbxscene::SceneBuilder::build(std::move(document), QStringLiteral("/nonexistent/fuzz.fbx"), QString());
+        fbx = fbxscene::SceneBuilder::build(std::move(document), QStringLiteral("/nonexistent/fuzz.fbx"),
+                                            fbxscene::MediaFolder());
     } catch (const fbx::FormatError&) {
         return 0;
     }

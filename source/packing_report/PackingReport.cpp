@@ -55,7 +55,8 @@ PackingReport::PackingReport(const PackerJob& job, const Project& project)
     mSheetLines = sheetLines(sheets, project.outputSettings()->meshDistance(), job.sheetFiles(), job.abortCheck());
     // Every texture the run copied unchanged is said, whatever step copied it.
     for (const auto& copy : job.otherCopies()) {
-        const QString line = displayName(copy.first) + QStringLiteral(" (") + copy.second + QLatin1Char(')');
+        const QString line = GraphicsModelFileFbx::shownTextureName(copy.first) + QStringLiteral(" (") + copy.second
+                             + QLatin1Char(')');
         if (!mCopied.contains(line))
             mCopied.append(line);
     }
@@ -153,19 +154,6 @@ QStringList PackingReport::blockedMeshes(const Project& project)
     return lines;
 }
 
-QString PackingReport::displayName(const QString& textureFile)
-{
-    // Media extracted from a model live in this process's temporary area as "<n>-<model>/<name>",
-    // a path that means nothing to the user once the run is over.
-    const QString area = GraphicsModelFileFbx::tempDirectory() + QLatin1Char('/');
-    if (area.size() == 1 || !textureFile.startsWith(area))
-        return TerminalText::shownName(textureFile);
-    const QString inside = textureFile.mid(area.size());
-    const QString model = inside.section(QLatin1Char('/'), 0, 0).section(QLatin1Char('-'), 1);
-    return TerminalText::shownName(inside.section(QLatin1Char('/'), 1)) + QStringLiteral(" embedded in ")
-           + TerminalText::shownName(model);
-}
-
 QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets)
 {
     QStringList lines;
@@ -177,7 +165,8 @@ QStringList PackingReport::copiedTextures(const QList<ShapesToPackTogetherPtr>& 
                                        ? QStringLiteral("tiling UVs: the mesh repeats the texture beyond one copy")
                                        : QStringLiteral("shares a texture with a mesh whose UVs tile");
             for (const TextureFileInfo& file : set->textureSet().files()) {
-                const QString line = displayName(file.fileName()) + QStringLiteral(" (") + reason + QLatin1Char(')');
+                const QString line = GraphicsModelFileFbx::shownTextureName(file.fileName()) + QStringLiteral(" (")
+                                     + reason + QLatin1Char(')');
                 if (!lines.contains(line))
                     lines.append(line);
             }

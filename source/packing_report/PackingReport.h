@@ -65,8 +65,6 @@ public:
     // Source texture files of the buckets that cannot be packed (tiling UVs), without duplicates,
     // each with the reason.
     static QStringList copiedTextures(const QList<ShapesToPackTogetherPtr>& buckets);
-    // The texture file as the user knows it: media extracted from a model are named with the model.
-    static QString displayName(const QString& textureFile);
 
     // One line per sheet, for seeing why atlases come out larger than their sources: the sheet's size, its
     // atlases' area against that of the distinct source textures on it, the area of its islands, the box

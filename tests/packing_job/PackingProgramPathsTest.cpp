@@ -59,11 +59,27 @@ ShellRun runInShell(const QString& folder, const QString& words)
     return run;
 }
 
+// A temporary folder that also removes what QTemporaryDir cannot: names that are not UTF-8 and folders
+// deeper than the system names (QTemporaryDir takes names as text and whole), so that a test leaves
+// nothing in the temporary folder.
+class RawTemporaryDir : public QTemporaryDir
+{
+public:
+    RawTemporaryDir() = default;
+    ~RawTemporaryDir()
+    {
+        if (isValid())
+            runInShell(path(), QStringLiteral("find . -mindepth 1 -delete"));
+    }
+    RawTemporaryDir(const RawTemporaryDir&) = delete;
+    RawTemporaryDir& operator=(const RawTemporaryDir&) = delete;
+};
+
 // A file name is bytes; one that is not UTF-8 does not survive the program's text paths. The file
 // exists, so the run names that cause, with the name's bytes escaped, rather than "File not found".
 TEST(PackingProgram, NamesThatAreNotUtf8AreRefusedWithTheirCause)
 {
-    QTemporaryDir temp;
+    RawTemporaryDir temp;
     placeCube(temp.path());
     const QByteArray folder = QFile::encodeName(temp.path()) + '/';
     const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
@@ -199,7 +215,7 @@ std::string controlledOutput(const QByteArray& printed)
 // that is not UTF-8 beside an ESC, is printed with those escaped.
 TEST(PackingProgram, NamesArePrintedWithTheirControlCharactersEscaped)
 {
-    QTemporaryDir temp;
+    RawTemporaryDir temp;
     placeCube(temp.path());
     const QByteArray folder = QFile::encodeName(temp.path()) + '/';
     const QByteArray model = contentsOf(temp.filePath(QStringLiteral("model.fbx")));
@@ -467,14 +483,14 @@ TEST(PackingProgram, ARelativePathFromAFolderTooDeepToNameIsRefusedAsTooLong)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
-        QTemporaryDir run;
+        RawTemporaryDir run;
         const ShellRun refused = runInShell(run.path(), setUp + QStringLiteral("exec \"$0\" ") + c.arguments);
         EXPECT_EQ(refused.exitCode, 1) << refused.printed.toStdString();
         EXPECT_TRUE(refused.printed.contains(QByteArray(c.refused) + ": File name too long: the whole path takes "))
             << refused.printed.toStdString();
         EXPECT_FALSE(refused.printed.contains("File not found")) << refused.printed.toStdString();
     }
-    QTemporaryDir whole;
+    RawTemporaryDir whole;
     const ShellRun packed = runInShell(whole.path(),
                                        setUp + QStringLiteral("exec \"$0\" -o '%1' '%2'").arg(out, model));
     EXPECT_EQ(packed.exitCode, 0) << packed.printed.toStdString();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -105,6 +106,14 @@ struct LinkedFolders
     LinkedFolders(const LinkedFolders&) = delete;
     LinkedFolders& operator=(const LinkedFolders&) = delete;
 };
+
+// How many folders of `nameSize` bytes, one inside the other below `base`, a link can still lead into
+// ("<base>/<name>/…/<name>/x" within the system's limit): as deep as it goes wherever the temporary
+// folder lies.
+int levelsALinkReaches(const QByteArray& base, int nameSize)
+{
+    return int((PATH_MAX - 1 - base.size() - int(sizeof("/x") - 1)) / (nameSize + 1));
+}
 
 // The file the kernel opens for `path` (device and inode), or the errno it refuses it with.
 std::pair<std::pair<dev_t, ino_t>, int> kernelOpens(const QString& path)
@@ -215,8 +224,8 @@ TEST(KernelPath, FoldersWhoseNamesAreNotUtf8StayApartWhenCompared)
     EXPECT_NE(physical, KernelPath::physical(f.top + QStringLiteral("/\uFFFDdir")));
 }
 
-// Regression: a texture "L/../W/tex.png", L a link into a folder about 4,000 bytes deep, was said missing
-// where the kernel opens it step by step: resolved, its name was longer than the system takes.
+// Regression: a texture "L/../W/tex.png", L a link into a folder about 4,000 bytes deep (as deep as a link reaches),
+// was said missing where the kernel opens it step by step: resolved, its name was longer than the system takes.
 TEST(KernelPath, ANameTheKernelOpensIsNeverResolvedPastTheSystemsLimit)
 {
     const LinkedFolders f;
@@ -224,7 +233,8 @@ TEST(KernelPath, ANameTheKernelOpensIsNeverResolvedPastTheSystemsLimit)
     const QByteArray wide(250, 'w');
     int folder = ::open(QFile::encodeName(f.top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     QByteArray deep = QFile::encodeName(f.top);
-    for (int i = 0; i < 20; ++i) {
+    const int levels = levelsALinkReaches(deep, int(name.size()));
+    for (int i = 0; i < levels; ++i) {
         ASSERT_EQ(::mkdirat(folder, name.constData(), 0755), 0);
         const int next = ::openat(folder, name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ::close(folder);
@@ -238,6 +248,7 @@ TEST(KernelPath, ANameTheKernelOpensIsNeverResolvedPastTheSystemsLimit)
     ::close(file);
     ::close(folder);
     ASSERT_EQ(::symlink((deep + "/x").constData(), (QFile::encodeName(f.top) + "/L").constData()), 0);
+    ASSERT_GE((deep + '/' + wide + "/tex.png").size(), PATH_MAX) << "resolved, the name is too long";
 
     const QString given = f.top + QStringLiteral("/L/../") + QString::fromLatin1(wide) + QStringLiteral("/tex.png");
     const auto opened = kernelOpens(given);
@@ -305,17 +316,17 @@ TEST(KernelPath, APathTheSystemCannotTakeIsSaidTooLong)
         KernelPath::whyTooLong(wide).startsWith(QStringLiteral("File name too long: a name in it takes 256 bytes")));
 }
 
-// Regression: "L/../m.fbx" (L a link into a folder about 3,800 bytes deep) saved from "pl", a link 110 folders
-// down, was stored by its resolved spelling, which joined to the folder is longer than the system takes; the
-// name as given, after the steps up, is short and opens the file.
+// Regression: "L/../m.fbx" (L a link into a folder about 3,800 bytes deep, as deep as a link reaches) saved from "pl",
+// a link 110 folders down, was stored by its resolved spelling, which joined to the folder is longer than the system
+// takes; the name as given, after the steps up, is short and opens the file.
 TEST(KernelPath, AStoredNameIsNeverLongerThanTheSystemTakes)
 {
     const LinkedFolders f;
     const QByteArray t = QFile::encodeName(f.top);
-    ASSERT_LT(t.size(), 200);
     const QByteArray name(190, 'd');
     QByteArray deep = t + "/A";
-    for (int i = 0; i < 20; ++i)
+    const int levels = levelsALinkReaches(deep, int(name.size()));
+    for (int i = 0; i < levels; ++i)
         deep += '/' + name;
     QByteArray down = t + "/B";
     for (int i = 0; i < 110; ++i)
@@ -325,6 +336,9 @@ TEST(KernelPath, AStoredNameIsNeverLongerThanTheSystemTakes)
     makeFile(deep + "/m.fbx");
     ASSERT_EQ(::symlink((deep + "/x").constData(), (t + "/L").constData()), 0);
     ASSERT_EQ(::symlink(down.constData(), (t + "/pl").constData()), 0);
+    const QByteArray resolvedFromFolder = t + "/pl/" + QByteArray("../").repeated(111) + deep.mid(t.size() + 1)
+                                          + "/m.fbx";
+    ASSERT_GE(resolvedFromFolder.size(), PATH_MAX) << "the resolved spelling is too long";
 
     const QString folder = f.top + QStringLiteral("/pl");
     const QString file = f.top + QStringLiteral("/L/../m.fbx");

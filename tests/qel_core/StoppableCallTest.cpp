@@ -42,10 +42,12 @@ TEST(StoppableCall, AStopAlreadyAskedRunsNoWork)
 
 // The work is held at a gate the test opens only after the caller has been told of the stop: the
 // caller goes on without waiting for it, and the work still ends on its own with what it owns. Meanwhile
-// it is counted as left running, for a program that ends then.
+// it is counted as left running, for a program that ends then. The count is the whole process's: work an
+// earlier test left running ends first, so that only this test's work changes it.
 TEST(StoppableCall, AStopEndsTheWaitWhileTheWorkGoesOnOnItsOwn)
 {
-    const int leftBefore = stoppableWorkLeftRunning();
+    while (stoppableWorkLeftRunning() > 0)
+        std::this_thread::yield();
     std::atomic<bool> stop{false};
     const FlagAbortCheck check(&stop);
     auto started = std::make_shared<std::promise<void>>();
@@ -71,10 +73,10 @@ TEST(StoppableCall, AStopEndsTheWaitWhileTheWorkGoesOnOnItsOwn)
     running.wait();
     stop = true;
     EXPECT_TRUE(caller.get());
-    EXPECT_EQ(stoppableWorkLeftRunning(), leftBefore + 1);
+    EXPECT_EQ(stoppableWorkLeftRunning(), 1);
     gate->set_value();
     EXPECT_EQ(result.get(), 42);
-    while (stoppableWorkLeftRunning() != leftBefore)
+    while (stoppableWorkLeftRunning() > 0)
         std::this_thread::yield();
 }
 
@@ -108,14 +110,17 @@ TEST(StoppableCall, APoolThreadLendsItsPlaceToTheWorkWhileItWaits)
     EXPECT_EQ(result->load(), 7);
 }
 
-// The place is lent only by a thread of the pool, which holds one, and taken back after the wait.
+// The place is lent only by a thread of the pool, which holds one, and taken back after the wait. The
+// pool's count is the whole process's: it is read once the tasks of earlier tests have ended, so that only
+// this test's task changes it.
 TEST(LentPoolPlace, OnlyAPoolThreadLendsItsPlace)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int before = pool->activeThreadCount();
+    pool->waitForDone();
+    ASSERT_EQ(pool->activeThreadCount(), 0);
     {
         const LentPoolPlace lent;
-        EXPECT_EQ(pool->activeThreadCount(), before);
+        EXPECT_EQ(pool->activeThreadCount(), 0);
     }
     auto counts = std::make_shared<std::pair<std::atomic<int>, std::atomic<int>>>();
     QSemaphore ended;
@@ -129,9 +134,10 @@ TEST(LentPoolPlace, OnlyAPoolThreadLendsItsPlace)
         ended.release();
     });
     ended.acquire();
-    EXPECT_EQ(counts->first.load() + 1, counts->second.load());
+    EXPECT_EQ(counts->first.load(), 0);
+    EXPECT_EQ(counts->second.load(), 1);
     pool->waitForDone();
-    EXPECT_EQ(pool->activeThreadCount(), before);
+    EXPECT_EQ(pool->activeThreadCount(), 0);
 }
 
 } // namespace

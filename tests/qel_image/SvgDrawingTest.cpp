@@ -296,7 +296,8 @@ TEST_F(SvgDrawing, CacheSizeOfADrawingNamingAPipeAnswersPromptly)
     const QString path = write(QStringLiteral("preview.svg"), drawing(imageElement(mPipe.toUtf8())));
     QString text;
     ASSERT_TRUE(endsPromptly([&] { text = imagetest::errorText([&] { ImageCache::imageSize(path); }); }, mPipe));
-    EXPECT_TRUE(text.contains(QStringLiteral("refers to \"") + mPipe + QLatin1Char('"'))) << qPrintable(text);
+    // A long name is cut short after its start.
+    EXPECT_TRUE(text.contains(QStringLiteral("refers to \"") + mPipe.left(60))) << qPrintable(text);
 }
 
 // Style rules, each tested against every element after it.

@@ -428,9 +428,10 @@ TEST_F(DownloadDialogTest, AFolderThatCannotBeMadeIsNamed)
         QString temp;
         QString informativeText;
     } cases[] = {
-        {missing,
-         QStringLiteral("Failed to make a folder for the update in %1: No such file or directory").arg(missing)},
-        {file, QStringLiteral("Failed to make a folder for the update in %1: Not a directory").arg(file)},
+        {missing, QStringLiteral("Failed to make a folder for the update in %1: No such file or directory")
+                      .arg(ServerText::shownPath(missing))},
+        {file, QStringLiteral("Failed to make a folder for the update in %1: Not a directory")
+                   .arg(ServerText::shownPath(file))},
     };
     server.setBody(payload);
     for (const auto& c : cases) {

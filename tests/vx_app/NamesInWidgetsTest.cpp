@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -194,7 +196,10 @@ void clickItem(QComboBox* box, const QString& seen)
     ASSERT_TRUE(list->isVisible());
     const QModelIndex index = box->model()->index(row, box->modelColumn());
     list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+    // Near the row's start: a long row's middle may lie past the screen's edge, where the list is cut.
+    const QRect rowRect = list->visualRect(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(rowRect.left() + std::min(rowRect.width() / 2, 8), rowRect.center().y()));
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(box->currentText(), seen);
 }
@@ -212,12 +217,17 @@ void keyToItem(QComboBox* box, const QString& seen)
     EXPECT_EQ(box->currentText(), seen);
 }
 
-// Replaces an editable drop-down's text by typing, key by key.
+// Replaces an editable drop-down's text by typing, key by key; a text beyond ASCII (which keys cannot
+// type here), such as a name holding the temporary folder's path, is pasted.
 void typeInto(QComboBox* box, const QString& text)
 {
-    QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
-    QTest::keyClicks(box->lineEdit(), text);
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        vxtest::pasteOver(box->lineEdit(), text);
+    } else {
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(box->lineEdit(), text);
+    }
     EXPECT_EQ(box->currentText(), text);
 }
 
@@ -319,7 +329,9 @@ TEST_F(NamesInWidgetsTest, TheStartScreenNamesRecentProjectsAsTheyAre)
         screen.show();
         const QList<QLabel*> labels = screen.findChildren<QLabel*>();
         ASSERT_EQ(labels.size(), 2);
-        EXPECT_EQ(vxtest::seenText(labels[1]).trimmed(), asRendered(shown(project)));
+        // A path too long for the screen is cut among its folders: what is left reads as the whole name.
+        const QString seen = vxtest::seenText(labels[1]).trimmed();
+        EXPECT_TRUE(vxtest::isWholeOrCut(seen, asRendered(shown(project)))) << seen.toStdString();
 
         QSignalSpy opened(&recentFiles, &GRecentFileProvider::loadFile);
         QTest::mouseClick(labels[1], Qt::LeftButton, Qt::NoModifier, QPoint(3, labels[1]->height() / 2));

@@ -12,6 +12,7 @@
 #include "model/scene/Texture.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
+#include "qel_tools/core/TerminalText.h"
 
 #include <gtest/gtest.h>
 
@@ -1072,7 +1073,7 @@ TEST(OutputFolder, KeyThatDoesNotCheckOutIsNamedWithTheRefusal)
         {"readable by others", nullptr,
          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
          key + QStringLiteral(": others may read or write it"),
-         QStringLiteral("make it readable by its owner alone (chmod 600 %1)").arg(key)},
+         QStringLiteral("make it readable by its owner alone (chmod 600 %1)").arg(TerminalText::shellWord(key))},
         {"its folder cannot be made", "/file/data", QFileDevice::ReadOwner | QFileDevice::WriteOwner,
          notAFolder + QStringLiteral("/data/vellumix3d/output-key: Not a directory"),
          QStringLiteral("set XDG_DATA_HOME to a folder of this user's outside the output folder")},

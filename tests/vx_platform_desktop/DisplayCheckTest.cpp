@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -58,6 +59,8 @@ public:
     {
         const QByteArray name = QFile::encodeName(path);
         sockaddr_un address{};
+        if (std::size_t(name.size()) >= sizeof(address.sun_path))
+            return;
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
         mFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -78,13 +81,23 @@ private:
     bool mListening = false;
 };
 
+// The pattern of a runtime folder whose sockets' names the system takes (107 bytes at the most): in the
+// temporary folder where they fit, else in /tmp, as Qt's own runtime folder is.
+QString runtimeFolderPattern()
+{
+    const QString pattern = QDir::tempPath() + QStringLiteral("/vx-run-XXXXXX");
+    return QFile::encodeName(pattern + QStringLiteral("/vx-live-0")).size() < qsizetype(sizeof(sockaddr_un::sun_path))
+               ? pattern
+               : QStringLiteral("/tmp/vx-run-XXXXXX");
+}
+
 } // namespace
 
 // A named display that does not answer would end in Qt's abort: each one is found before, and a display
 // that answers, or a platform that needs none, clears the way.
 TEST(DisplayCheck, NamedDisplaysThatDoNotAnswerAreNamed)
 {
-    QTemporaryDir runtime;
+    QTemporaryDir runtime(runtimeFolderPattern());
     ASSERT_TRUE(runtime.isValid());
     ListeningSocket compositor(runtime.filePath(QStringLiteral("vx-live-0")));
     ASSERT_TRUE(compositor.listening());

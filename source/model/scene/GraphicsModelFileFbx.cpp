@@ -48,17 +48,21 @@ QString temporaryBase()
     return !path.isEmpty() && QFileInfo(path).isDir() ? path : QStringLiteral("/tmp");
 }
 
-// The extraction area; the caller holds gTempMutex.
+// The extraction area as far as it was made, empty while none was; the caller holds gTempMutex.
+QString madeTempDirectory()
+{
+    return gTempDir && gTempDir->isValid() ? gTempDir->path() + QStringLiteral("/fbx-embedded-media") : QString();
+}
+
+// The extraction area, made when there is none; the caller holds gTempMutex.
 QString lockedTempDirectory()
 {
     if (!gTempDir || !gTempDir->isValid()) {
         gModelFolders.clear();
         gTempDir = std::make_unique<OwnedTempFolder>(temporaryBase(), applicationIdentifier());
         gTempFailure = gTempDir->failure();
-        if (!gTempDir->isValid())
-            return QString();
     }
-    return gTempDir->path() + QStringLiteral("/fbx-embedded-media");
+    return madeTempDirectory();
 }
 
 } // namespace
@@ -119,21 +123,22 @@ bool GraphicsModelFileFbx::load(const QString& path, const IAbortCheck* stop)
 std::unique_ptr<fbxscene::Scene> GraphicsModelFileFbx::loadScene(const QString& path, std::optional<FileError>* error,
                                                                  const IAbortCheck* stop, bool* stopped) const
 {
-    const QString folder = setTempDirectory(path);
+    // The folder is asked for at the first medium the file embeds: a model without any has none made,
+    // and leaves nothing to remove when the program ends.
+    bool noFolder = false;
+    const fbxscene::MediaFolder folder = [&path, &noFolder] {
+        const QString made = setTempDirectory(path);
+        noFolder = made.isEmpty();
+        return made;
+    };
     fbxscene::ImportResult result = fbxscene::importScene(path, folder, stop);
     // Media it embeds that could not be extracted would be missing textures: the cause is the
     // temporary folder, named here, not the model.
-    if (result.scene && folder.isEmpty()) {
-        for (const fbxscene::Video* video : result.scene->videos()) {
-            if (video->hasContent()) {
-                std::lock_guard<std::mutex> lock(gTempMutex);
-                result.scene.reset();
-                result.error = QStringLiteral("the media it embeds cannot be extracted: no temporary folder can be "
-                                              "made (%1)")
-                                   .arg(gTempFailure);
-                break;
-            }
-        }
+    if (result.scene && noFolder) {
+        std::lock_guard<std::mutex> lock(gTempMutex);
+        result.scene.reset();
+        result.error = QStringLiteral("the media it embeds cannot be extracted: no temporary folder can be made (%1)")
+                           .arg(gTempFailure);
     }
     if (stopped)
         *stopped = result.stopped;
@@ -215,7 +220,7 @@ void GraphicsModelFileFbx::clear()
 QString GraphicsModelFileFbx::tempDirectory()
 {
     std::lock_guard<std::mutex> lock(gTempMutex);
-    return lockedTempDirectory();
+    return madeTempDirectory();
 }
 
 QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
@@ -229,7 +234,6 @@ QString GraphicsModelFileFbx::setTempDirectory(const QString& path)
     QString& folder = gModelFolders[KernelPath::resolved(KernelPath::absolute(path))];
     if (folder.isEmpty())
         folder = area + QLatin1Char('/') + QString::number(gModelFolderCount++) + QLatin1Char('-') + model.fileName();
-    QDir().mkpath(folder);
     return folder;
 }
 
@@ -250,10 +254,8 @@ QString GraphicsModelFileFbx::shownTextureName(const QString& path)
 std::pair<QString, QString> GraphicsModelFileFbx::extractedFrom(const QString& path)
 {
     std::lock_guard<std::mutex> lock(gTempMutex);
-    if (!gTempDir || !gTempDir->isValid())
-        return {};
-    const QString area = gTempDir->path() + QStringLiteral("/fbx-embedded-media/");
-    if (!path.startsWith(area))
+    const QString area = madeTempDirectory() + QLatin1Char('/');
+    if (area.size() == 1 || !path.startsWith(area))
         return {};
     // "<n>-<model file name>/<media name>", as setTempDirectory names its folders.
     const QString rest = path.mid(area.size());

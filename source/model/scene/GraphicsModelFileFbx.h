@@ -23,8 +23,9 @@ class SceneFbx;
 // an FBX scene, wraps that in a SceneFbx and exports the scene again with the UVs and texture names
 // the packer wrote into it.
 //
-// Embedded media are extracted into a folder of their own per model file, inside an extraction area
-// that belongs to this process alone (created with owner-only access under the temporary folder and
+// Embedded media are extracted into a folder of their own per model file that embeds some (made with
+// the first medium, so a model without media leaves nothing to make or remove), inside an extraction
+// area that belongs to this process alone (created with owner-only access under the temporary folder and
 // locked while the process lives, `OwnedTempFolder`), so that two running instances neither share nor
 // remove each other's media, and a later instance removes what a killed one left. A later import of
 // the same file (a packing run's clone, a reload) takes the media an earlier one extracted where their
@@ -72,8 +73,11 @@ public:
     void clear();
 
     // The extraction folder of the imports of `path`: "<area>/<n>-<file name>", one per model file.
+    // The area is made when there is none; the folder, by the first medium written into it. Asked for
+    // only when an import meets a medium, so that a model without media makes nothing.
     static QString setTempDirectory(const QString& path);
-    // This process's extraction area ("fbx-embedded-media" inside its private folder).
+    // This process's extraction area ("fbx-embedded-media" inside its private folder); empty while none
+    // has been made (the first embedded medium makes it), as asking makes none.
     static QString tempDirectory();
     // For a file of this process's extraction area, the name of the model file its media came from and
     // the media's name in that model; empty names for any other file. The area's path says nothing to

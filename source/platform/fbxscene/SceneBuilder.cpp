@@ -158,7 +158,7 @@ QVector<int> SceneBuilder::intArray(const doc::Node* node) const
 }
 
 std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> document, const QString& filePath,
-                                           const QString& mediaFolder, const fbx::StopCheck& stop)
+                                           const MediaFolder& mediaFolder, const fbx::StopCheck& stop)
 {
     std::unique_ptr<Scene> scene(new Scene);
     scene->mFilePath = filePath;
@@ -179,11 +179,13 @@ std::unique_ptr<Scene> SceneBuilder::build(std::unique_ptr<doc::Document> docume
     return scene;
 }
 
-void SceneBuilder::buildVideos(const QString& mediaFolder)
+void SceneBuilder::buildVideos(const MediaFolder& mediaFolder)
 {
     // The files this import extracted; what an earlier import of the same file left in the folder
     // with the same bytes is taken as it is.
     QSet<QString> extracted;
+    // Asked for at the first medium, so that a file without media has no folder made for it.
+    std::optional<QString> folder;
     for (const GraphObject* object : mGraph.objects()) {
         mPoll.step();
         if (object->className != QLatin1String("Video"))
@@ -211,12 +213,14 @@ void SceneBuilder::buildVideos(const QString& mediaFolder)
             // Media that cannot be decoded still count as content, so that a saved copy keeps them
             // embedded as they were rather than naming a file that does not exist.
             video->mContentSize = unreadable ? 1 : data.size();
-            if (!data.isEmpty() && !mediaFolder.isEmpty()) {
+            if (!data.isEmpty() && !folder)
+                folder = mediaFolder ? mediaFolder() : QString();
+            if (!data.isEmpty() && !folder->isEmpty()) {
                 QString stored = video->mFileName.isEmpty() ? video->mRelativeFileName : video->mFileName;
                 const QString name = safeMediaFileName(stored,
                                                        QStringLiteral("embedded-%1").arg(mScene.mVideos.size()));
                 QString error;
-                video->mExtractedFile = writeMediaFile(mediaFolder, name, data, &error, &extracted);
+                video->mExtractedFile = writeMediaFile(*folder, name, data, &error, &extracted);
                 if (video->mExtractedFile.isEmpty())
                     mScene.mWarnings.append(
                         QStringLiteral("Embedded media of video %1 not extracted: %2").arg(object->name, error));

@@ -15,11 +15,12 @@ class SceneBuilder
 {
 public:
     // Takes the document read from `filePath` (whose folder resolves relative texture names);
-    // embedded media go into `mediaFolder` unless it is empty.
+    // embedded media go into the folder `mediaFolder` gives, asked when the first is met; none are extracted
+    // where it is empty or gives an empty name.
     // Throws fbx::ReadStopped once `stop` asks to stop (it is asked every few thousand objects and
     // polygon vertices, and while large arrays are decoded).
     static std::unique_ptr<Scene> build(std::unique_ptr<doc::Document> document, const QString& filePath,
-                                        const QString& mediaFolder, const fbx::StopCheck& stop = {});
+                                        const MediaFolder& mediaFolder, const fbx::StopCheck& stop = {});
 
     static MappingMode mappingMode(const QString& text);
     static ReferenceMode referenceMode(const QString& text);
@@ -36,7 +37,7 @@ private:
     {
     }
 
-    void buildVideos(const QString& mediaFolder);
+    void buildVideos(const MediaFolder& mediaFolder);
     void buildTextures(const QString& fbxFolder);
     // The first video, in file order, whose media were extracted and whose file name is `fileName`.
     const Video* embeddedCopyOf(const QString& fileName) const;

@@ -22,6 +22,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -422,6 +423,14 @@ struct ImportResult
 // be null) is asked every few thousand records, objects and polygon vertices and every few MiB of
 // bytes read or decoded, so that a large file's import ends within moments of a stop request.
 ImportResult importScene(const QString& path, const QString& mediaFolder, const IAbortCheck* stop = nullptr);
+
+// Where an import extracts the media a file embeds: asked once, when the first medium with bytes is met,
+// so that the folder is chosen (and made) only for a file that embeds some; an empty answer extracts
+// nothing.
+using MediaFolder = std::function<QString()>;
+
+// importScene, extracting into the folder `mediaFolder` gives when the file embeds media.
+ImportResult importScene(const QString& path, const MediaFolder& mediaFolder, const IAbortCheck* stop = nullptr);
 
 struct ExportOptions
 {

@@ -544,6 +544,11 @@ void SceneWriter::reconnect(const Video& video, const FileTexture& texture, int6
 
 ImportResult importScene(const QString& path, const QString& mediaFolder, const IAbortCheck* stop)
 {
+    return importScene(path, MediaFolder([mediaFolder] { return mediaFolder; }), stop);
+}
+
+ImportResult importScene(const QString& path, const MediaFolder& mediaFolder, const IAbortCheck* stop)
+{
     ImportResult result;
     fbx::ReadOptions options;
     if (stop)

@@ -121,7 +121,9 @@ TEST(StartupScreenTest, RecentProjectsAreLinksThatOpenThem)
     ASSERT_EQ(labels.size(), 4);
     EXPECT_EQ(vxtest::seenText(labels[0]), QStringLiteral("Open recent project:"));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(vxtest::seenText(labels[i + 1]).trimmed(), projects[i]);
+        // A path too long for the screen is cut among its folders.
+        const QString seen = vxtest::seenText(labels[i + 1]).trimmed();
+        EXPECT_TRUE(vxtest::isWholeOrCut(seen, projects[i])) << seen.toStdString();
         EXPECT_TRUE(labels[i + 1]->text().contains(QStringLiteral("<a href=")));
     }
 

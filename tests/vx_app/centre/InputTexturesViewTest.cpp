@@ -11,6 +11,7 @@
 #include "app/centre/MeshInfoBox.h"
 #include "app/centre/TexturePreviewWidget.h"
 #include "app/controller/ItemSelectionModel.h"
+#include "app/controller/ProjectController.h"
 #include "model/project/CustomTexture.h"
 #include "model/project/CustomTextureAdapter.h"
 #include "model/project/GlobalSettings.h"
@@ -470,7 +471,11 @@ TEST_F(InputTexturesViewTest, TheErrorPanelOfAFailedModelWrapsItsPathAndNamesItO
         SCOPED_TRACE(hostile.what);
         if (!hostile.isUtf8())
             continue;
-        const QString path = temp.filePath(hostile.name() + QLatin1Char('/') + QString(150, QLatin1Char('l'))
+        // Long enough to wrap many times, and short enough for a message to name it whole (it cuts a longer
+        // path), wherever the temporary folder lies.
+        const qsizetype room = ProjectController::kMaxShownPathChars - temp.path().size() - hostile.shown.size() - 20;
+        const QString path = temp.filePath(hostile.name() + QLatin1Char('/')
+                                           + QString(std::clamp<qsizetype>(room, 40, 150), QLatin1Char('l'))
                                            + QStringLiteral("/gone.fbx"));
         auto* file = new GraphicsModelFile(project.data());
         file->filenameProp()->setValueWithoutUndoAndAnnounceChange(GFileName(path));

@@ -5,6 +5,7 @@
 // run the user tries to stop with Escape and a modified window closed with Cancel; a texture saved anew
 // between adding its model and a run; the window closed, or the program quit, during a run; a typed
 // relative or home folder, run into twice; a project opened with a model gone, run.
+#include "SeenText.h"
 #include "TestSupport.h"
 #include "UserFlows.h"
 #include "WindowQuit.h"
@@ -161,9 +162,7 @@ void typeOutputFolder(MainWindow* window, const QString& path, const QString& st
     ASSERT_NE(edit, nullptr);
     QLineEdit* line = edit->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
-    line->setFocus(Qt::MouseFocusReason);
-    line->selectAll();
-    QTest::keyClicks(line, path);
+    vxtest::pasteOver(line, path);
     QTest::keyClick(line, Qt::Key_Return);
     // Leaving the field takes the text too.
     window->findChild<QTreeView*>()->setFocus(Qt::MouseFocusReason);
@@ -196,7 +195,8 @@ bool clickRecentLink(MainWindow* window, const QString& projectFile)
     if (!start || !start->isVisible())
         return false;
     for (QLabel* link : start->findChildren<QLabel*>()) {
-        if (!link->text().contains(projectFile))
+        // A long path is cut on the link; its tool tip names it whole.
+        if (!vxtest::seenToolTip(link->toolTip()).contains(projectFile))
             continue;
         // Over the start of the link's text, where the press and the release both find it.
         const QPoint at(link->contentsRect().left() + 4, link->contentsRect().center().y());

@@ -158,7 +158,8 @@ TEST(FixtureScene, EmbeddedOnlyTexturesAreFound)
         ASSERT_TRUE(material) << c.fbx.toStdString();
         Texture* texture = material->textureByOrigType(QStringLiteral("DiffuseColor"));
         ASSERT_TRUE(texture) << c.fbx.toStdString();
-        EXPECT_TRUE(texture->fileName(false).startsWith(GraphicsModelFileFbx::tempDirectory())) << c.fbx.toStdString();
+        EXPECT_TRUE(texture->fileName(false).startsWith(GraphicsModelFileFbx::tempDirectory() + QLatin1Char('/')))
+            << c.fbx.toStdString();
         EXPECT_EQ(texture->textureSize(), c.size) << c.fbx.toStdString();
     }
 }

@@ -29,6 +29,36 @@ namespace {
 // While set, no folder can be locked, as on a network file system without locks.
 std::atomic<bool> gFoldersCannotBeLocked{false};
 
+// Sets TMPDIR for a while, each time with a fresh extraction area, and gives it back as it was.
+class TemporaryFolderSetting
+{
+public:
+    TemporaryFolderSetting()
+        : mWasSet(qEnvironmentVariableIsSet("TMPDIR"))
+        , mEarlier(qgetenv("TMPDIR"))
+    {
+    }
+    ~TemporaryFolderSetting()
+    {
+        GraphicsModelFileFbx::clearTempDirectory();
+        if (mWasSet)
+            qputenv("TMPDIR", mEarlier);
+        else
+            qunsetenv("TMPDIR");
+    }
+    TemporaryFolderSetting(const TemporaryFolderSetting&) = delete;
+    TemporaryFolderSetting& operator=(const TemporaryFolderSetting&) = delete;
+    void set(const QString& folder)
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+        GraphicsModelFileFbx::clearTempDirectory();
+    }
+
+private:
+    bool mWasSet;
+    QByteArray mEarlier;
+};
+
 } // namespace
 
 // The system's flock, but for folders while gFoldersCannotBeLocked is set (the libraries of this test
@@ -80,6 +110,8 @@ TEST(ModelFileFbx, NamePathAndTimestamp)
 // running instance, and each instance removed it (with the others' media) when it quit.
 TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
 {
+    const QString path = vxtest::fixturePath(QStringLiteral("blender_embedded_jpg/blender_embedded_jpg.fbx"));
+    const QString first = GraphicsModelFileFbx::setTempDirectory(path);
     const QString area = GraphicsModelFileFbx::tempDirectory();
     ASSERT_FALSE(area.isEmpty());
     const QString privateFolder = QFileInfo(area).path();
@@ -92,9 +124,7 @@ TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
 
     // Every load of one file extracts into its one folder, numbered per model file; a file of the
     // same name elsewhere has a folder of its own.
-    const QString path = vxtest::fixturePath(QStringLiteral("blender_embedded_jpg/blender_embedded_jpg.fbx"));
     QTemporaryDir elsewhere;
-    const QString first = GraphicsModelFileFbx::setTempDirectory(path);
     const QString second = GraphicsModelFileFbx::setTempDirectory(path);
     const QString third = GraphicsModelFileFbx::setTempDirectory(elsewhere.filePath(QFileInfo(path).fileName()));
     EXPECT_TRUE(first.startsWith(area + QLatin1Char('/')));
@@ -117,6 +147,38 @@ TEST(ModelFileFbx, ExtractionAreaIsPrivateToTheProcess)
     const QString again = GraphicsModelFileFbx::tempDirectory();
     EXPECT_NE(again, area);
     EXPECT_TRUE(QFileInfo::exists(again));
+}
+
+// Regression: a folder for embedded media was made for every model loaded, media or not, and a window
+// with hundreds of models open took more than a second at its end to remove those empty folders. Only a
+// model that embeds media has one, and the program removes what it made.
+TEST(ModelFileFbx, AFolderForEmbeddedMediaIsMadeOnlyForAModelThatHasSome)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TemporaryFolderSetting tmpdir;
+    tmpdir.set(temp.path());
+    const QString plain = vxtest::fixtureModel(QStringLiteral("blender_cube_png"));
+    LoadedModel withoutMedia = loadModel(plain);
+    ASSERT_TRUE(withoutMedia.file);
+    EXPECT_EQ(vxtest::folderSnapshot(temp.path()).keys(), QStringList());
+    EXPECT_EQ(GraphicsModelFileFbx::tempDirectory(), QString());
+
+    LoadedModel withMedia = loadModel(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg")));
+    ASSERT_TRUE(withMedia.file);
+    LoadedModel again = loadModel(plain);
+    ASSERT_TRUE(again.file);
+    const QString area = GraphicsModelFileFbx::tempDirectory();
+    ASSERT_FALSE(area.isEmpty());
+    const QStringList folders = QDir(area).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1) << folders.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(folders.first().endsWith(QStringLiteral("-blender_embedded_jpg.fbx"))) << folders.first().toStdString();
+    const QList<Texture*> textures = withMedia.file->scene()->allTextures();
+    ASSERT_EQ(textures.size(), 1);
+    EXPECT_TRUE(QFileInfo(textures.first()->fileName(false)).isFile());
+
+    GraphicsModelFileFbx::clearTempDirectory();
+    EXPECT_EQ(vxtest::folderSnapshot(temp.path()).keys(), QStringList());
 }
 
 // Regression: a packing run's clone of a model extracted every medium again into a folder of its own,
@@ -167,12 +229,10 @@ TEST(ModelFileFbx, EmbeddedMediaAreExtractedWhateverTheTemporaryFolder)
         {"plain file", plainFile, true, QStringLiteral("/tmp")},
         {"no locks", dir.path(), false, dir.path()},
     };
-    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray earlier = qgetenv("TMPDIR");
+    TemporaryFolderSetting tmpdir;
     for (const auto& c : cases) {
-        qputenv("TMPDIR", QFile::encodeName(c.tmpdir));
+        tmpdir.set(c.tmpdir);
         gFoldersCannotBeLocked = !c.locks;
-        GraphicsModelFileFbx::clearTempDirectory();
         LoadedModel model = loadModel(vxtest::fixtureModel(QStringLiteral("blender_embedded_jpg")));
         const QString area = GraphicsModelFileFbx::tempDirectory();
         gFoldersCannotBeLocked = false;
@@ -185,8 +245,4 @@ TEST(ModelFileFbx, EmbeddedMediaAreExtractedWhateverTheTemporaryFolder)
         GraphicsModelFileFbx::clearTempDirectory();
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(area).path())) << c.name;
     }
-    if (wasSet)
-        qputenv("TMPDIR", earlier);
-    else
-        qunsetenv("TMPDIR");
 }
