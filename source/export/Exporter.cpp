@@ -808,7 +808,8 @@ QString Exporter::copyOfRemainingTexture(const QString& source, const QString& n
         noteMadeFor({updater}, {path});
         return path;
     }
-    if (!mRefusedCopies.contains(key) && !QFileInfo(source).isFile()) {
+    // Only a name where nothing is there is missing: a pipe, a folder or a name the kernel refuses gets its cause.
+    if (!mRefusedCopies.contains(key) && KernelPath::nothingAt(source)) {
         mWarnings.append(QStringLiteral("%1texture file %2 not found; the saved model names it as it was")
                              .arg(namePath, GraphicsModelFileFbx::shownTextureName(source)));
         return QString();

@@ -3,6 +3,7 @@
 // paths through links and "..", each the file the kernel opens for it.
 #include "LargeModel.h"
 #include "PackingProgramRun.h"
+#include "RefusedTextures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@
 #include <unistd.h>
 
 using namespace packingtest;
+using vxtest::colourPacked;
+using vxtest::paintTexture;
+using vxtest::placeCubeNaming;
 
 // Writes bytes to a file whose name is given as bytes: names that are not UTF-8 have no QString.
 void writeUnderRawName(const QByteArray& path, const QByteArray& bytes)
@@ -261,51 +265,6 @@ TEST(PackingProgram, NamesArePrintedWithTheirControlCharactersEscaped)
         EXPECT_EQ(controlledOutput(run.printed), std::string()) << c.arguments << "\n" << run.printed.toStdString();
         EXPECT_TRUE(run.printed.contains(c.shown)) << c.shown << "\n" << run.printed.toStdString();
     }
-}
-
-// Maya's cube as `folder`/cube.fbx whose base colour is the texture `texture` (as the model names it,
-// relative to its folder), its other textures beside it in "textures".
-void placeCubeNaming(const QString& folder, const QByteArray& texture)
-{
-    const QString cube = vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"));
-    QFile original(cube + QStringLiteral("/maya_textured_cube_6100_ascii.fbx"));
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    writeBytes(folder + QStringLiteral("/cube.fbx"),
-               original.readAll().replace("textures\\checkerboard_diffuse.png", texture));
-    const QDir textures(cube + QStringLiteral("/textures"));
-    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-        if (!name.contains(QLatin1String("diffuse")))
-            copyTo(textures.filePath(name), folder + QStringLiteral("/textures/") + name);
-    }
-}
-
-void paintTexture(const QString& path, QRgb colour)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(path)) << path.toStdString();
-}
-
-// Which of the two base colours the atlases in `out` show: "red", "green", "both" or "none".
-QString colourPacked(const QString& out)
-{
-    bool red = false;
-    bool green = false;
-    const QDir textures(out + QStringLiteral("/textures"));
-    for (const QString& name : textures.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-        const QImage image = QImage(textures.filePath(name)).convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                red = red || image.pixel(x, y) == qRgb(255, 0, 0);
-                green = green || image.pixel(x, y) == qRgb(0, 255, 0);
-            }
-        }
-    }
-    return red && green ? QStringLiteral("both")
-           : red        ? QStringLiteral("red")
-           : green      ? QStringLiteral("green")
-                        : QStringLiteral("none");
 }
 
 // A project beside its models naming the one model `stored`.
@@ -825,50 +784,43 @@ TEST(PackingProgram, AProjectSavedIntoAFolderNotThereYetSurvivesTheTreeMovingAnd
 }
 
 // Regression: a texture in a folder the user may read but not search was taken for one not there, and the
-// folder search packed another file of its name in its place. The kernel refuses it ("Permission denied"),
-// and so does the run, as it refuses a texture file the user may not read; the folder search stands in only
-// for a texture that is not there.
-TEST(PackingProgram, ATextureInAFolderTheUserMayNotSearchIsRefusedWithTheKernelsCause)
+// folder search packed another file of its name in its place; so were a pipe and a link to a device named as
+// the texture; and the model's RelativeFilename stood in for a FileName the kernel refuses (a loop of links, a
+// name too long, a folder that may not be searched), without a word, the run ending as packed. The run refuses
+// each with its cause, naming the file, as it refuses a texture file the user may not read: another file stands
+// in only where the kernel finds nothing. As root and as an ordinary user, on both roads.
+TEST(PackingProgram, ATextureTheKernelRefusesOrThatIsNoFileIsRefusedWithItsCauseAndNoOtherFileIsPacked)
 {
     QTemporaryDir temp;
     const QString t = temp.path() + QLatin1Char('/');
-    placeCubeNaming(t + QStringLiteral("models"), "texdir/t.png");
-    paintTexture(t + QStringLiteral("models/texdir/t.png"), qRgb(0, 255, 0));
-    paintTexture(t + QStringLiteral("models/t.png"), qRgb(255, 0, 0));
+    const QString models = t + QStringLiteral("models");
+    placeCubeNaming(models, "t.png");
     ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("home/data")));
-    const auto setMode = [](const QString& path, mode_t mode) {
-        return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-    };
-    for (const QString& folder : {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"),
-                                  t + QStringLiteral("models"), t + QStringLiteral("models/textures")})
-        ASSERT_TRUE(setMode(folder, 0777));
-    const auto probe = runAsOrdinaryUser({QStringLiteral("--version")}, temp.path());
-    if (probe.exitCode != 0)
-        GTEST_SKIP() << "cannot run the program as an ordinary user here: " << probe.err.toStdString();
-    const struct
-    {
-        const char* name;
-        mode_t folder;
-        mode_t file;
-    } cases[] = {
-        {"a folder that may be read, not searched", 0644, 0644},
-        {"a folder that may not be read or searched", 0000, 0644},
-        {"a texture file that may not be read", 0755, 0000},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir"), 0755));
-        ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir/t.png"), c.file));
-        ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir"), c.folder));
-        const ProgramRun run = runAsOrdinaryUser({QStringLiteral("--format"), QStringLiteral("png"),
-                                                  QStringLiteral("-o"), QStringLiteral("out"),
-                                                  QStringLiteral("models/cube.fbx")},
-                                                 temp.path());
-        EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("models/texdir/t.png (Permission denied)")))
-            << run.err.toStdString();
-        EXPECT_FALSE((run.out + run.err).contains(QLatin1String("folder search"))) << run.out.toStdString();
-        EXPECT_EQ(colourPacked(t + QStringLiteral("out")), QStringLiteral("none"));
+    for (const QString& folder : {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"), models,
+                                  models + QStringLiteral("/textures")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const ProgramRun probe = runAsOrdinaryUser({QStringLiteral("--version")}, temp.path());
+    for (const bool ordinaryUser : {false, true}) {
+        if (ordinaryUser && probe.exitCode != 0)
+            GTEST_SKIP() << "cannot run the program as an ordinary user here: " << probe.err.toStdString();
+        vxtest::forEachRefusedTexture(models, ordinaryUser, [&](const vxtest::RefusedTexture& c) {
+            ASSERT_TRUE(QDir(t + QStringLiteral("out")).removeRecursively());
+            const QStringList arguments{QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("-o"),
+                                        QStringLiteral("out"), QStringLiteral("models/cube.fbx")};
+            const ProgramRun run = ordinaryUser ? runAsOrdinaryUser(arguments, temp.path())
+                                                : runProgram(arguments, temp.path());
+            const QString printed = run.out + run.err;
+            EXPECT_FALSE(printed.contains(QLatin1String("folder search"))) << printed.toStdString();
+            if (c.cause.isEmpty()) {
+                EXPECT_EQ(run.exitCode, 0) << printed.toStdString();
+                EXPECT_EQ(colourPacked(t + QStringLiteral("out")), QStringLiteral("green"));
+                return;
+            }
+            EXPECT_EQ(run.exitCode, 1) << printed.toStdString();
+            EXPECT_TRUE(run.err.contains(models + QLatin1Char('/') + c.name + QLatin1Char(' ') + c.cause))
+                << run.err.toStdString();
+            EXPECT_EQ(colourPacked(t + QStringLiteral("out")), QStringLiteral("none"));
+        });
     }
-    ASSERT_TRUE(setMode(t + QStringLiteral("models/texdir"), 0755));
+    ::chmod(QFile::encodeName(models + QStringLiteral("/texdir")).constData(), 0755);
 }

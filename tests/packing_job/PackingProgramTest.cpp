@@ -1031,6 +1031,30 @@ TEST(PackingProgram, TexturesOfNoTypeAreCountedAndListedAsCopied)
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("outputs in %1 (6 files):").arg(temp.filePath(QStringLiteral("out")))))
         << run.out.toStdString();
+
+    // One of them gone is said to be missing; a pipe in its place is no file to copy, and is named for what it is.
+    const QString copied = temp.filePath(QStringLiteral("layers"));
+    for (const QString& name : QDir(vxtest::fixturePath(folder)).entryList(QDir::Files))
+        copyTo(vxtest::fixturePath(folder + QLatin1Char('/') + name), copied + QLatin1Char('/') + name);
+    for (const QString& name : QDir(vxtest::fixturePath(folder + QStringLiteral("/textures"))).entryList(QDir::Files))
+        copyTo(vxtest::fixturePath(folder + QStringLiteral("/textures/") + name),
+               copied + QStringLiteral("/textures/") + name);
+    const QString weight = copied + QStringLiteral("/textures/checkerboard_weight.png");
+    ASSERT_TRUE(QFile::remove(weight));
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "nothing there");
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(weight).constData(), 0644), 0);
+        }
+        const ProgramRun left = runProgram({QStringLiteral("-o"),
+                                            pipe ? QStringLiteral("out3") : QStringLiteral("out2"),
+                                            copied + QStringLiteral("/maya_texture_layers_7500_binary.fbx")},
+                                           temp.path());
+        // Gone, it is named as the model stores it.
+        EXPECT_TRUE(left.out.contains(pipe ? weight + QStringLiteral(" not copied: not a regular file (a pipe); ")
+                                           : QStringLiteral("checkerboard_weight.png not found; ")))
+            << left.out.toStdString() << left.err.toStdString();
+    }
 }
 
 // A project that names more model files than one project may hold, or a model by an empty path, is

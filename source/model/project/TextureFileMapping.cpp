@@ -16,9 +16,7 @@
 #include <QQueue>
 #include <QSet>
 
-#include <cerrno>
 #include <functional>
-#include <sys/stat.h>
 
 namespace vx {
 
@@ -91,24 +89,17 @@ bool isNearModelFolder(const QString& folderName)
     return lower.contains(QLatin1String("tex")) || lower.contains(QLatin1String("material"));
 }
 
-// Whether a stored texture name stands, rather than what the folder search finds: it names a file, or the
-// kernel refuses to look it up (a folder on the way that may not be searched, too many links, a name too
-// long), which reading it then says with the kernel's cause. Only a texture that is not there (no such name,
-// or a name that goes on after a file) is looked for: a refused one may be there, and another file of its name
-// would be packed in its place. A relative name counts from the model's folder; the name is asked for as
-// stored: tidied, one longer than the system takes ("./" many times over) would be short.
-bool storedNameStands(const QString& modelFile, const QString& stored)
+// Whether a texture's name stands, rather than what a search finds for it: anything is there, or the kernel
+// refuses to look it up (KernelPath::nothingAt), and reading it says what it is or why it is refused. Only a
+// texture that is not there is looked for: another file of its name would be packed in its place. A relative
+// name counts from the model's folder; the name is asked for as stored: tidied, one longer than the system
+// takes ("./" many times over) would be short.
+bool nameStands(const QString& modelFile, const QString& name)
 {
-    if (stored.isEmpty())
+    if (name.isEmpty())
         return false;
-    const QString path = QDir::isAbsolutePath(stored) ? stored
-                                                      : KernelPath::folderOf(modelFile) + QLatin1Char('/') + stored;
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return S_ISREG(info.st_mode);
-    return !KernelPath::nothingThere(errno);
+    return !KernelPath::nothingAt(
+        QDir::isAbsolutePath(name) ? name : KernelPath::folderOf(modelFile) + QLatin1Char('/') + name);
 }
 } // namespace
 
@@ -271,7 +262,7 @@ GraphicsModelFile::TextureLocation TextureFileList::locateTexture(const QString&
                                                                   const IAbortCheck* stop)
 {
     GraphicsModelFile::TextureLocation location;
-    location.storedExists = storedNameStands(modelFile, storedName);
+    location.storedExists = nameStands(modelFile, storedName);
     if (!location.storedExists)
         location.found = searchMissingFile(modelFile, QFileInfo(storedName).fileName(), stop);
     return location;
@@ -352,7 +343,7 @@ void TextureFileList::mapMissingTextures(Project* project, const QString& folder
     for (GraphicsModelFile* file : project->graphicsModelFiles(false)) {
         for (Texture* texture : file->scene()->allTextures()) {
             TextureFileMapping* mapping = texture->fileMapping();
-            if (!mapping || QFileInfo(texture->fileName(false)).isFile())
+            if (!mapping || nameStands(file->filename(false), texture->fileName(false)))
                 continue;
             const auto candidate = candidates.constFind(texture->fileName(true));
             if (candidate != candidates.constEnd())

@@ -68,10 +68,11 @@ public:
     static QString searchMissingFile(const QString& modelFile, const QString& fileName,
                                      const IAbortCheck* stop = nullptr);
     // Where a texture stored as storedName in the model file at modelFile is read from when no
-    // mapping says otherwise: the stored file when it exists or the kernel refuses its name (a folder on
-    // the way that may not be searched: reading it says so), a relative name counting from the model's
-    // folder; else, for a texture not there, what the search above finds. Looks at the disk only; may
-    // run on any thread.
+    // mapping says otherwise: the stored name wherever the kernel finds anything there (a pipe, a device or
+    // a folder too) or refuses to look it up (a folder on the way that may not be searched, a loop, a name
+    // too long): reading it says why it is no file to read; a relative name counts from the model's
+    // folder. Else, for a texture not there (KernelPath::nothingAt), what the search above finds. Looks at
+    // the disk only, opening nothing; may run on any thread.
     static GraphicsModelFile::TextureLocation locateTexture(const QString& modelFile, const QString& storedName,
                                                             const IAbortCheck* stop = nullptr);
     // The folders that search starts from for a model file, in its order: the model's folder, then
@@ -84,8 +85,9 @@ public:
     // on a drive that is not mounted must not lose its set-up by a save.
     void scanProjectRemoveUnusedMappings(Project* project);
 
-    // Maps textures whose file is missing to files of the same name below `folder` (a file met later
-    // in the walk wins). Bounded like the search above.
+    // Maps textures whose file is not there (as locateTexture takes it: a name refused or naming a pipe
+    // stands) to files of the same name below `folder` (a file met later in the walk wins). Bounded like
+    // the search above.
     void mapMissingTextures(Project* project, const QString& folder);
 
     // Bounds of the folder walks: levels below a start folder, and folder entries listed in total.

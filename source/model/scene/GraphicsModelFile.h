@@ -52,8 +52,9 @@ public:
     // What reading a model file gives before anything of it is tied to a project: the FBX
     // implementation with its scene, or why the file could not be read.
     // Where a texture's stored file name leads when no mapping of the project names another file:
-    // the stored file itself (storedExists: there, or refused by the kernel, whose cause reading it
-    // gives), or what the folder search found for a texture not there (empty when nothing).
+    // the stored file itself (storedExists: anything there, a pipe or a folder too, or a name the kernel
+    // refuses to look up, which reading it names with its cause), or what the folder search found for a
+    // texture not there (empty when nothing).
     struct TextureLocation
     {
         bool storedExists = false;

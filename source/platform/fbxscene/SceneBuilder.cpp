@@ -1,6 +1,5 @@
 #include "platform/fbxscene/SceneBuilder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -12,9 +11,6 @@
 #include "platform/fbxscene/ObjectGraph.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/KernelPath.h"
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace vx {
 
@@ -50,35 +46,6 @@ bool sameValues(const QVector<T>& a, const QVector<T>& b)
 bool isTextureClass(const QString& className)
 {
     return className.contains(QLatin1String("Texture"));
-}
-
-// What the kernel finds at a path: something other than a folder (a pipe or a device counts: it is the
-// texture the file names, and reading it is refused later with that cause rather than reported as missing),
-// nothing (no such name, or a name that goes on after a file), or a refusal to look (a folder on the way that
-// may not be searched, too many links): what is there is not known. A name from the file may hold a NUL,
-// which no path can.
-enum class Found
-{
-    File,
-    Nothing,
-    Refused,
-};
-
-Found lookUp(const QString& path)
-{
-    if (path.isEmpty() || path.contains(QChar(0)))
-        return Found::Nothing;
-    struct stat info
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? Found::Nothing : Found::File;
-    return KernelPath::nothingThere(errno) ? Found::Nothing : Found::Refused;
-}
-
-bool isFile(const QString& path)
-{
-    return lookUp(path) == Found::File;
 }
 
 } // namespace
@@ -253,37 +220,34 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
             texture->mStoredRelativeFileName = texture->mVideo->mRelativeFileName;
         texture->mRelativeFileName = texture->mStoredRelativeFileName;
 
-        // The file to read: embedded media first, then the stored name, then the relative name. Where none
-        // is there, the first name the kernel refuses to look up is read, so that reading it says why: the
-        // texture may be there, and no other file may stand in for it.
+        // The file to read: embedded media first, then the stored name, then the relative name, then the stored
+        // name taken relative, then a copy embedded for another video. A later name stands in only where the
+        // kernel finds nothing at the one before (KernelPath::nothingAt): a name it refuses, or one naming a
+        // pipe, a device or a folder, is read, so that reading it says why, as the texture may be there.
         const QString stored = texture->mStoredFileName;
         const QString relative = QString(texture->mStoredRelativeFileName).replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QString storedSlashed = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        QString refused;
-        const auto there = [&refused](const QString& path, const QString& read) {
-            const Found found = lookUp(path);
-            if (found == Found::Refused && refused.isEmpty())
-                refused = read;
-            return found == Found::File;
+        // Asked for as stored: tidied, a name longer than the system takes ("./" many times over) would be short.
+        const auto inFolder = [&fbxFolder](const QString& name) {
+            return !name.isEmpty() && QFileInfo(name).isRelative() ? fbxFolder + QLatin1Char('/') + name : QString();
         };
+        const QString fromRelative = inFolder(relative);
+        const QString fromStored = inFolder(storedSlashed);
+        const Video* copy = embeddedCopyOf(storedSlashed);
         if (texture->mVideo && !texture->mVideo->mExtractedFile.isEmpty())
             texture->mFileName = texture->mVideo->mExtractedFile;
-        else if (QFileInfo(stored).isAbsolute() && there(stored, stored))
+        else if (QFileInfo(stored).isAbsolute() && !KernelPath::nothingAt(stored))
             texture->mFileName = stored;
-        else if (!relative.isEmpty() && !QFileInfo(relative).isAbsolute()
-                 && there(QDir(fbxFolder).filePath(relative), KernelPath::joined(fbxFolder, relative)))
-            texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, relative));
-        else if (!storedSlashed.isEmpty() && QFileInfo(storedSlashed).isRelative()
-                 && there(QDir(fbxFolder).filePath(storedSlashed), KernelPath::joined(fbxFolder, storedSlashed)))
-            texture->mFileName = KernelPath::resolved(KernelPath::joined(fbxFolder, storedSlashed));
-        else if (const Video* copy = embeddedCopyOf(storedSlashed))
+        else if (!KernelPath::nothingAt(fromRelative))
+            texture->mFileName = KernelPath::resolved(fromRelative);
+        else if (!KernelPath::nothingAt(fromStored))
+            texture->mFileName = KernelPath::resolved(fromStored);
+        else if (copy)
             // Exporters may embed a file once, in another video of the same name than the texture's.
             texture->mFileName = copy->mExtractedFile;
-        else if (!refused.isEmpty())
-            texture->mFileName = refused;
         else
             texture->mFileName = stored;
-        if (texture->mFileName == stored && !isFile(stored)) {
+        if (texture->mFileName == stored && KernelPath::nothingAt(stored)) {
             for (const char* child : {"FileName", "RelativeFilename"}) {
                 const QByteArray raw = childBytes(*object->node, child);
                 if (!FileTools::isUtf8(raw)) {

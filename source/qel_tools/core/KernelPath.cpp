@@ -671,6 +671,17 @@ QStringList KernelPath::foldersToMake(const QString& folder)
     return folders;
 }
 
+bool KernelPath::nothingAt(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || native.contains('\0'))
+        return true;
+    struct stat info
+    {
+    };
+    return ::stat(native.constData(), &info) != 0 && nothingThere(errno);
+}
+
 QString KernelPath::whyRefused(const QString& path)
 {
     const QByteArray given = QFile::encodeName(path);

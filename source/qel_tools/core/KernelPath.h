@@ -62,6 +62,13 @@ public:
     // name that goes on after a file), rather than that it refused to look (a folder that may not be
     // searched, too many links, a name too long): only then may another file stand in for the name.
     static bool nothingThere(int error) { return error == ENOENT || error == ENOTDIR; }
+    // Whether the kernel finds nothing at `path` (nothingThere, through any link): the one rule for letting
+    // another name (the model's other name for a file, a file the folder search finds) stand in for a name.
+    // Anything there stands, a pipe, a device, a socket or a folder as well as a file, and so does a name the
+    // kernel refuses to look up: reading it then says why it is no file to read, naming it, where another file
+    // would be taken in its place without a word. Only looks: a pipe is never opened. An empty name, and one
+    // holding a NUL (which no path can), name nothing.
+    static bool nothingAt(const QString& path);
     // Why the kernel refuses `path`, asked first, in words naming the step where the walk finds it: one
     // not there with ".." after it, one that is not a folder with anything after it (a last "/" or "."
     // included), more links than the kernel follows, a name too long, a folder that may not be searched

@@ -4,6 +4,7 @@
 #include "app/sidebars/OutputSidebar.h"
 #include "app/sidebars/PackerDialog.h"
 #include "app/window/MainWindow.h"
+#include "app/window/RunSummary.h"
 #include "app/window/Vellumix3DApplication.h"
 #include "model/project/Project.h"
 #include "qel_tools/application/GMainWindow.h"
@@ -38,6 +39,9 @@
 #include <optional>
 
 #include <qpa/qwindowsysteminterface.h>
+
+#include <grp.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -230,8 +234,8 @@ void quitKeyWhileReading(Vellumix3DApplication& application)
 }
 
 // Once the first window holds its project and the project's models, runs the packer as the window's "Run
-// packer" button does (the project names its output folder), prints "progress TEXT" for the run's texts
-// and "run ended" at its end, and then ends the event loop.
+// packer" button does (the project names its output folder), prints "progress TEXT" for the run's texts,
+// and at its end "summary TEXT", what the status bar then says, and "run ended"; then ends the event loop.
 void packInFirstWindow(Vellumix3DApplication& application)
 {
     auto* watch = new QTimer(&application);
@@ -242,8 +246,11 @@ void packInFirstWindow(Vellumix3DApplication& application)
             return;
         watch->stop();
         auto* sidebar = window->findChild<OutputSidebar*>();
-        const auto ended = [] {
-            QTextStream(stdout) << "run ended" << Qt::endl;
+        const auto ended = [window] {
+            // After the window's own handler, which fills its status bar.
+            const auto* summary = window->statusBar()->findChild<RunSummary*>();
+            QTextStream(stdout) << "summary " << (summary ? summary->headline() : QString()) << '\n'
+                                << "run ended" << Qt::endl;
             QCoreApplication::exit(0);
         };
         QObject::connect(sidebar, &OutputSidebar::runFinished, &application, ended);
@@ -272,7 +279,8 @@ int childEventLoop(Vellumix3DApplication& application)
         return application.exec();
     }
     const bool recordBoxes = qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("boxes");
-    if (recordBoxes)
+    // A run that fails says so in a box, which ends the run once answered.
+    if (recordBoxes || qEnvironmentVariable("VX_APP_CHILD") == QLatin1String("pack"))
         application.installEventFilter(new BoxRecorder);
     // Waits for the launch step by what it leaves behind, a shown window; the step itself runs nested
     // event processing, so a queued call could overtake it.
@@ -421,10 +429,19 @@ QProcessEnvironment childEnvironment(const QString& home, const QString& mode)
     return environment;
 }
 
-ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode)
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode, bool ordinaryUser)
 {
     QProcess process;
-    process.setProcessEnvironment(childEnvironment(home, mode));
+    QProcessEnvironment environment = childEnvironment(home, mode);
+    if (ordinaryUser) {
+        // The test's screen is described in a folder of the test's user alone.
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setChildProcessModifier([] {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(120);
+        });
+    }
+    process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(), arguments);
     ChildRun run;
     // The event loop keeps turning meanwhile, so a server of the test can answer the program.

@@ -68,9 +68,13 @@ struct ChildRun
 // printing "quitting while parsing" or "quitting after the check"; as its event loop ends it lets the pool
 // go and prints "parse stopped" when the parse ended on the stop (else "parse not stopped (status N)").
 // In the mode "pack" it runs the packer of the first window once the window holds its project's models (the
-// project names its output folder), prints "progress TEXT" for each text of the run it hears and "run ended"
-// at the run's end, and ends there.
-ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"));
+// project names its output folder), prints "progress TEXT" for each text of the run it hears, each message
+// box as the mode "boxes" does (answering it), and at the run's end "summary TEXT", what the status bar says,
+// and "run ended", and ends there.
+// With ordinaryUser, a test run as root runs it as the user "nobody" (root may search any folder); where that
+// user cannot be taken, it exits 120.
+ChildRun runProgram(const QStringList& arguments, const QString& home, const QString& mode = QStringLiteral("1"),
+                    bool ordinaryUser = false);
 // The environment runProgram starts the program with.
 QProcessEnvironment childEnvironment(const QString& home, const QString& mode);
 

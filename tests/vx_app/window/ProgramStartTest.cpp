@@ -5,6 +5,7 @@
 #include "IslandModel.h"
 #include "LocalHttpServer.h"
 #include "PolygonModel.h"
+#include "RefusedTextures.h"
 #include "TestSupport.h"
 
 #include "model/project/DataModelWriter.h"
@@ -719,9 +720,8 @@ TEST(ProgramStart, ASigtermWhileTheWindowsRunCutsAShapeToItsTextureEndsTheProgra
 
         for (const double share : {0.4, 0.7}) {
             const std::string what = where + " at " + std::to_string(int(share * 100)) + "% of the prepare phase";
-            // The window prints its progress from the main thread, which on one processor may show the
-            // phase's begin late: a run whose phase was over before the signal ends unstopped, and the
-            // next is signalled after half the wait.
+            // A run whose phase was over before the signal (a busy machine may run one faster than the
+            // unstopped one) ends unstopped, and the next is signalled after half the wait.
             int wait = int(double(prepareMs) * share);
             bool signalled = false;
             for (int attempt = 0; attempt < 4 && !signalled; ++attempt, wait /= 2) {
@@ -770,6 +770,54 @@ TEST(ProgramStart, ASigtermWhileTheWindowsRunCutsAShapeToItsTextureEndsTheProgra
             EXPECT_TRUE(signalled) << what << ": every run's phase was over before its signal";
         }
     }
+}
+
+// Regression: the window's run, as the packing program's, packed a red file the folder search found in place
+// of a texture that is a pipe or a link to a device, and the model's RelativeFilename in place of a FileName
+// the kernel refuses (a loop of links, a name too long, a folder an ordinary user may not search), and said
+// "No warnings.". Its failure box names each texture with its cause, the status bar says the run failed,
+// and no atlas shows the red file. As root and as an ordinary user, on both roads.
+TEST(ProgramStart, TheWindowsRunRefusesATextureTheKernelRefusesOrThatIsNoFileAndPacksNoOtherFile)
+{
+    QTemporaryDir files;
+    const QString models = files.filePath(QStringLiteral("models"));
+    vxtest::placeCubeNaming(models, "t.png");
+    const QString project = writePackingProject(models + QStringLiteral("/cube.fbx"));
+    ASSERT_FALSE(project.isEmpty());
+    for (const QString& folder : {files.path(), models, models + QStringLiteral("/textures")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    for (const bool ordinaryUser : {false, true}) {
+        // A settings store of the user's own.
+        QTemporaryDir home;
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+        if (ordinaryUser) {
+            const ChildRun probe = runProgram({QStringLiteral("--version")}, home.path(), QStringLiteral("1"), true);
+            if (probe.exitCode != 0)
+                GTEST_SKIP() << "cannot run the program as an ordinary user here: " << qPrintable(probe.err);
+        }
+        vxtest::forEachRefusedTexture(models, ordinaryUser, [&](const vxtest::RefusedTexture& c) {
+            const QString out = models + QStringLiteral("/out");
+            ASSERT_TRUE(QDir(out).removeRecursively());
+            const ChildRun run = runProgram({project}, home.path(), QStringLiteral("pack"), ordinaryUser);
+            ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+            ASSERT_TRUE(run.out.contains(QStringLiteral("run ended"))) << qPrintable(run.out);
+            if (c.cause.isEmpty()) {
+                EXPECT_TRUE(run.value(QStringLiteral("summary")).endsWith(QLatin1String(" No warnings.")))
+                    << qPrintable(run.out);
+                EXPECT_EQ(vxtest::colourPacked(out), QStringLiteral("green"));
+                return;
+            }
+            const QString refused = QStringLiteral("Failed to load texture file: ") + models + QLatin1Char('/') + c.name
+                                    + QLatin1Char(' ') + c.cause;
+            EXPECT_TRUE(run.out.contains(QStringLiteral("Failed to pack textures | ") + refused))
+                << qPrintable(run.out);
+            EXPECT_TRUE(run.value(QStringLiteral("summary"))
+                            .startsWith(QStringLiteral("The last packing run failed: ") + refused))
+                << qPrintable(run.out);
+            EXPECT_EQ(vxtest::colourPacked(out), QStringLiteral("none"));
+        });
+    }
+    ::chmod(QFile::encodeName(models + QStringLiteral("/texdir")).constData(), 0755);
 }
 
 // Regression: a name server that never answers held the program's end until the lookup of the update

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace vx;
 
 using namespace projecttest;
@@ -139,9 +141,10 @@ TEST(TextureFiles, ExistingStoredPathGetsEmptyMappingAndNoEvent)
 }
 
 // Regression: a stored name longer than the system takes was tidied before it was asked for ("./" many times
-// over is short), and the texture beside the model was taken as stored, where opening the name fails. The
-// kernel refuses the name (too long): it stands as stored, so that reading it says so, and the folder search
-// does not put the file beside the model in its place.
+// over is short), and the texture beside the model was taken as stored, where opening the name fails; a pipe
+// or a link to a device named as the texture was taken for one not there. The kernel refuses the name (too
+// long), or finds something there: it stands as stored, so that reading it says so, and the folder search does
+// not put the file beside the model in its place.
 TEST(TextureFiles, AStoredNameTheSystemCannotTakeIsRefusedNotReplaced)
 {
     QTemporaryDir temp;
@@ -156,14 +159,24 @@ TEST(TextureFiles, AStoredNameTheSystemCannotTakeIsRefusedNotReplaced)
     EXPECT_EQ(location.found, QString());
     EXPECT_TRUE(KernelPath::whyRefused(temp.path() + QLatin1Char('/') + tooLong)
                     .startsWith(QLatin1String("File name too long")));
-    // Nothing there (no such folder, a name that goes on after a file): the folder search stands in. A loop
-    // the kernel will not go: refused, as the name too long.
+    // Nothing there (no such folder, a name that goes on after a file, a link to nothing): the folder search
+    // stands in. A loop the kernel will not go: refused, as the name too long. Something there that is no file
+    // to read (a pipe, a device, a folder): it stands, and reading it says what it is.
     ASSERT_TRUE(QFile::link(QStringLiteral("loop"), temp.filePath(QStringLiteral("loop"))));
+    ASSERT_TRUE(QDir(temp.path()).mkpath(QStringLiteral("dangling")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("nothing"), temp.filePath(QStringLiteral("dangling/tex.png"))));
+    ASSERT_TRUE(QDir(temp.path()).mkpath(QStringLiteral("pipe")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp.filePath(QStringLiteral("pipe/tex.png"))).constData(), 0644), 0);
+    ASSERT_TRUE(QDir(temp.path()).mkpath(QStringLiteral("device")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), temp.filePath(QStringLiteral("device/tex.png"))));
+    ASSERT_TRUE(QDir(temp.path()).mkpath(QStringLiteral("folder/tex.png")));
     const struct
     {
         const char* stored;
         bool stands;
-    } cases[] = {{"missing/tex.png", false}, {"m.fbx/tex.png", false}, {"loop/tex.png", true}};
+    } cases[] = {{"missing/tex.png", false}, {"m.fbx/tex.png", false}, {"dangling/tex.png", false},
+                 {"loop/tex.png", true},     {"pipe/tex.png", true},   {"device/tex.png", true},
+                 {"folder/tex.png", true}};
     QFile modelFile(model);
     ASSERT_TRUE(modelFile.open(QIODevice::WriteOnly));
     modelFile.close();
@@ -260,24 +273,34 @@ TEST(TextureFiles, SaveDropsMappingsOfRemovedModelsAndEmptyIds)
               cube->filename(false) + QStringLiteral(":cube_basecolor.png"));
 }
 
+// Only a texture that is not there is mapped: a pipe named as the texture stands, and reading it says what it
+// is, where the file below the folder would be packed in its place.
 TEST(TextureFiles, MapMissingTexturesFindsFilesBelowAFolder)
 {
-    QTemporaryDir temp;
-    copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")), temp.filePath(QStringLiteral("model/spider.fbx")));
-    copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")),
-           temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
-    touch(temp.filePath(QStringLiteral("lib/z/other.jpg")));
-    ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("lib")), temp.filePath(QStringLiteral("lib/a/loop"))));
-    Project project;
-    GraphicsModelFile* spider = vxtest::addModel(project, temp.filePath(QStringLiteral("model/spider.fbx")));
-    ASSERT_NE(spider, nullptr);
-    Texture* wood = textureNamed(spider, QStringLiteral("drkwood2.jpg"));
-    Texture* skin = textureNamed(spider, QStringLiteral("SpiderTex.jpg"));
-    ASSERT_TRUE(wood && skin);
-    ASSERT_FALSE(QFileInfo::exists(wood->fileName(false)));
-    project.textureFiles()->mapMissingTextures(&project, temp.filePath(QStringLiteral("lib")));
-    EXPECT_EQ(wood->fileName(false), temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
-    EXPECT_EQ(skin->fileMapping()->mappedFileName(), QString());
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a pipe named as the texture" : "nothing there");
+        QTemporaryDir temp;
+        copyTo(vxtest::dataPath(kSpider + QStringLiteral("spider.fbx")),
+               temp.filePath(QStringLiteral("model/spider.fbx")));
+        copyTo(vxtest::dataPath(kSpider + QStringLiteral("drkwood2.jpg")),
+               temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
+        touch(temp.filePath(QStringLiteral("lib/z/other.jpg")));
+        ASSERT_TRUE(QFile::link(temp.filePath(QStringLiteral("lib")), temp.filePath(QStringLiteral("lib/a/loop"))));
+        const QString named = temp.filePath(QStringLiteral("model/drkwood2.jpg"));
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(named).constData(), 0644), 0);
+        }
+        Project project;
+        GraphicsModelFile* spider = vxtest::addModel(project, temp.filePath(QStringLiteral("model/spider.fbx")));
+        ASSERT_NE(spider, nullptr);
+        Texture* wood = textureNamed(spider, QStringLiteral("drkwood2.jpg"));
+        Texture* skin = textureNamed(spider, QStringLiteral("SpiderTex.jpg"));
+        ASSERT_TRUE(wood && skin);
+        ASSERT_EQ(QFileInfo::exists(wood->fileName(false)), pipe);
+        project.textureFiles()->mapMissingTextures(&project, temp.filePath(QStringLiteral("lib")));
+        EXPECT_EQ(wood->fileName(false), pipe ? named : temp.filePath(QStringLiteral("lib/a/drkwood2.jpg")));
+        EXPECT_EQ(skin->fileMapping()->mappedFileName(), QString());
+    }
 }
 
 // A model loaded with a stop check ends its folder search once a stop is requested, so that a run
