@@ -255,15 +255,33 @@ void packInFirstWindow(Vellumix3DApplication& application)
         };
         QObject::connect(sidebar, &OutputSidebar::runFinished, &application, ended);
         QObject::connect(sidebar, &OutputSidebar::runFailed, &application, ended);
+        // Every thread of the pool is held until the run's progress is watched: the task starts as the
+        // button is clicked, and on one processor it may say its first words before the dialog is found.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        auto held = std::make_shared<QSemaphore>();
+        auto release = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([held, release] {
+                held->release();
+                release->acquire();
+            });
+        }
+        held->acquire(threads);
         const QList<QPushButton*> buttons = sidebar->findChildren<QPushButton*>();
         for (QPushButton* button : buttons) {
             if (button->text() == QStringLiteral("Run packer"))
                 button->click();
         }
+        // Printed on the task's thread as the task says it: the window's thread may show it late, on one
+        // processor after the phase it names has ended.
         if (auto* run = window->findChild<PackerDialog*>(QString(), Qt::FindDirectChildrenOnly)) {
-            QObject::connect(run, &PackerDialog::progress, &application,
-                             [](int, const QString& text) { QTextStream(stdout) << "progress " << text << Qt::endl; });
+            QObject::connect(
+                run, &PackerDialog::progress, &application,
+                [](int, const QString& text) { QTextStream(stdout) << "progress " << text << Qt::endl; },
+                Qt::DirectConnection);
         }
+        release->release(threads);
     });
     watch->start(5);
 }
