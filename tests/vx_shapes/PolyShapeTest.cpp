@@ -3,13 +3,13 @@
 #include "geometry/OutlineTracer.h"
 
 #include "../vx_geometry/StopAtQuestion.h"
+#include "HeldPool.h"
 #include "LogCapture.h"
 #include "qel_tools/core/IAbortCheck.h"
 #include "qel_tools/core/StoppableCall.h"
 
 #include <gtest/gtest.h>
 
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <memory>
@@ -223,26 +223,16 @@ TEST(PolyShape, AStopEndsTheWaitForALargeShapesMaskWhileItIsDrawn)
     EXPECT_EQ(square.drawMask(texture, false, checkedPlace, &never), square.drawMask(texture, false, place));
     EXPECT_EQ(checkedPlace, place);
 
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
     const int leftBefore = stoppableWorkLeftRunning();
-    auto held = std::make_shared<QSemaphore>();
-    auto release = std::make_shared<QSemaphore>();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([held, release] {
-            held->release();
-            release->acquire();
-        });
-    }
-    held->acquire(threads);
+    vxtest::HeldPool held;
     // The first question comes before the drawing starts, the second while the caller waits for it.
     StopAtQuestion stop(2);
     EXPECT_THROW(square.drawMask(texture, false, place, &stop), AbortedError);
     EXPECT_EQ(stop.questions(), 2);
-    release->release(threads);
+    held.release();
     // The drawing left behind ends once the pool is free again; the test program may end only after it,
     // as its static destructors take down the pool the drawing hands its fill to.
     while (stoppableWorkLeftRunning() != leftBefore)
         std::this_thread::yield();
-    pool->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
 }

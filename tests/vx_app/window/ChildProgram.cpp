@@ -1,5 +1,6 @@
 #include "ChildProgram.h"
 
+#include "HeldPool.h"
 #include "app/controller/ProjectController.h"
 #include "app/sidebars/OutputSidebar.h"
 #include "app/sidebars/PackerDialog.h"
@@ -257,17 +258,7 @@ void packInFirstWindow(Vellumix3DApplication& application)
         QObject::connect(sidebar, &OutputSidebar::runFailed, &application, ended);
         // Every thread of the pool is held until the run's progress is watched: the task starts as the
         // button is clicked, and on one processor it may say its first words before the dialog is found.
-        QThreadPool* pool = QThreadPool::globalInstance();
-        const int threads = pool->maxThreadCount();
-        auto held = std::make_shared<QSemaphore>();
-        auto release = std::make_shared<QSemaphore>();
-        for (int i = 0; i < threads; ++i) {
-            pool->start([held, release] {
-                held->release();
-                release->acquire();
-            });
-        }
-        held->acquire(threads);
+        vxtest::HeldPool held;
         const QList<QPushButton*> buttons = sidebar->findChildren<QPushButton*>();
         for (QPushButton* button : buttons) {
             if (button->text() == QStringLiteral("Run packer"))
@@ -281,7 +272,7 @@ void packInFirstWindow(Vellumix3DApplication& application)
                 [](int, const QString& text) { QTextStream(stdout) << "progress " << text << Qt::endl; },
                 Qt::DirectConnection);
         }
-        release->release(threads);
+        held.release();
     });
     watch->start(5);
 }
