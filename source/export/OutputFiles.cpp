@@ -202,7 +202,6 @@ bool writeImage(const QImage& image, const QString& path, const QString& format,
     MadeFolders made = MadeFolders::make(KernelPath::folderOf(path), &error, &failedAt);
     if (error != 0) {
         setReason(reason, MadeFolders::whyNotMade(error, failedAt));
-        made.removeEmpty();
         return false;
     }
     const QString temporary = temporaryPathFor(path);

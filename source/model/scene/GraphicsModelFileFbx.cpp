@@ -166,7 +166,6 @@ bool GraphicsModelFileFbx::saveAs(const QString& path, bool embedMedia, const QS
     if (error != 0) {
         mSaveError.reset();
         mSaveError.emplace(MadeFolders::whyNotMade(error, failedAt), path, -1);
-        made.removeEmpty();
         return false;
     }
     if (save(path, -1, embedMedia, linkFolder))

@@ -83,6 +83,8 @@ MadeFolders MadeFolders::make(const QString& folder, int* error, QString* failed
             *error = errno;
             *failedAt = path;
             ::close(parent);
+            // A call that fails leaves none of its folders behind.
+            made.removeEmpty();
             return made;
         }
         if (madeHere)

@@ -28,7 +28,7 @@ public:
     // its name (KernelPath::foldersToMake), as `mkdir -p` does: a folder there when its turn comes,
     // whoever made it, is used and never counted as made. `error` is 0, or the errno of the step that
     // failed (a read-only or full file system, a folder that may not be written, a file in the way)
-    // with `failedAt` naming the folder of that step; the folders made before it are in the answer.
+    // with `failedAt` naming the folder of that step; the folders made before it are removed again.
     static MadeFolders make(const QString& folder, int* error, QString* failedAt);
     // The cause of a step `make` refused, for a save that names its own file: the system's words and
     // the folder, "Permission denied (making the folder /a/b)".
