@@ -61,7 +61,10 @@ QString TextureFbx::namePath() const
 QString TextureFbx::origFileName() const
 {
     QString name = mFbxTexture->fileName();
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The name the scene was built with, where the kernel had a file for it: a backslash is part of that
+    // file's name. A name found nowhere is taken as the Windows program that wrote it meant it.
+    if (!mFbxTexture->isLookedUpAsNamed())
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return name;
 }
 

@@ -247,7 +247,8 @@ void SceneBuilder::buildTextures(const QString& fbxFolder)
             texture->mFileName = copy->mExtractedFile;
         else
             texture->mFileName = stored;
-        if (texture->mFileName == stored && KernelPath::nothingAt(stored)) {
+        texture->mLookedUpAsNamed = texture->mFileName != stored || !KernelPath::nothingAt(stored);
+        if (!texture->mLookedUpAsNamed) {
             for (const char* child : {"FileName", "RelativeFilename"}) {
                 const QByteArray raw = childBytes(*object->node, child);
                 if (!FileTools::isUtf8(raw)) {

@@ -154,6 +154,7 @@ void FileTexture::setFileName(const QString& fileName)
     mFileName = fileName;
     mStoredFileName = fileName;
     mUndecodableFileName.clear();
+    mLookedUpAsNamed = true;
     mRenamed = true;
 }
 

@@ -304,6 +304,10 @@ public:
     // When no file was found and a stored name is not UTF-8, that name with its other bytes escaped
     // ("\xFF"): Qt decodes file names as UTF-8, so such a name cannot be opened. Empty otherwise.
     QString undecodableFileName() const { return mUndecodableFileName; }
+    // Whether fileName() is a name the kernel was asked for as it is and did not answer "nothing there"
+    // (or a name set since): a backslash in it is then part of a file's name, not a separator. False
+    // only where nothing was found, and fileName() is the stored name as it is.
+    bool isLookedUpAsNamed() const { return mLookedUpAsNamed; }
     // New names for the texture (and its video); written on export.
     void setFileName(const QString& fileName);
     void setRelativeFileName(const QString& relativeFileName);
@@ -340,6 +344,7 @@ private:
     QString mStoredRelativeFileName;
     QString mUndecodableFileName;
     bool mRenamed = false;
+    bool mLookedUpAsNamed = true;
     bool mMediaWithheld = false;
     double mScale[2] = {1.0, 1.0};
     double mTranslation[2] = {0.0, 0.0};
