@@ -1,25 +1,19 @@
 #include "packing_program/PackingArguments.h"
 
-#include "model/project/DataModelReader.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
+#include "model/project/WrittenFile.h"
 #include "qel_tools/core/Error.h"
 #include "qel_tools/core/FileTools.h"
 #include "qel_tools/core/GFileName.h"
 #include "qel_tools/core/KernelPath.h"
 #include "qel_tools/core/TerminalText.h"
-#include "qel_tools/image/ImageLoader.h"
 #include "qel_tools/property/PropertyDescription.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QThread>
-
-#include <sys/stat.h>
 
 namespace vx {
 
@@ -112,76 +106,16 @@ void checkInput(const QString& path, bool project)
         throw FileError(QStringLiteral("not a model file: only .fbx models and one .vx3d project are read"), path, -1);
 }
 
-// What a file that is there holds, as far as the run's own kinds go: "a model file", "an image", "a
-// project file", or empty for anything else. Told by the name's suffix and by the file's first bytes, so
-// that a model or a texture under any name counts; a file that is no regular file is not read.
-QString kindOfFile(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("fbx"))
-        return QStringLiteral("a model file");
-    if (suffix == QLatin1String("vx3d"))
-        return QStringLiteral("a project file");
-    if (QtUniversalImageLoader::ImageLoader::instance()->supportedExtensions().contains(suffix)
-        || QImageReader::supportedImageFormats().contains(suffix.toLatin1()))
-        return QStringLiteral("an image");
-    QString reason;
-    const std::optional<QByteArray> start = FileTools::tryReadRegularFileStart(path, DataModelReader::kStartBytes,
-                                                                               FileTools::kMaxReadBytes, &reason);
-    if (!start || start->isEmpty())
-        return QString();
-    if (start->startsWith("Kaydara FBX Binary") || start->startsWith("; FBX"))
-        return QStringLiteral("a model file");
-    if (DataModelReader::beginsAsProject(*start))
-        return QStringLiteral("a project file");
-    QByteArray bytes = *start;
-    QBuffer buffer(&bytes);
-    if (buffer.open(QIODevice::ReadOnly) && !QImageReader::imageFormat(&buffer).isEmpty())
-        return QStringLiteral("an image");
-    return QString();
-}
-
 // The file an option writes (--save-project, --log), refused before anything is loaded or written when it
-// would take the place of what the user keeps: a folder, one of the run's own inputs, or a file that is
-// there and is not of the option's kind. A project is replaced only by a project (an empty file holds
-// nothing to lose); a log never replaces a model, an image or a project.
-void checkWrittenFile(const QString& option, const QString& path, const QStringList& inputs, bool project,
+// would take the place of what the user keeps (WrittenFile::check): a folder, the output folder the run
+// makes, one of the run's own inputs, or a file that is there and is not of the option's kind.
+void checkWrittenFile(const QString& option, const QString& path, const QStringList& inputs, WrittenFile::Use use,
                       const std::optional<QString>& output)
 {
     // The output folder the run makes, where it is not there yet.
     if (output && KernelPath::physical(path) == KernelPath::physical(*output))
         throw FileError(QStringLiteral("%1 names the output folder, not a file").arg(option), path, -1);
-    struct stat info
-    {
-    };
-    // A file not there is made by the write, whose failures name their cause.
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return;
-    if (S_ISDIR(info.st_mode))
-        throw FileError(QStringLiteral("%1 names a folder, not a file").arg(option), path, -1);
-    for (const QString& input : inputs) {
-        struct stat other
-        {
-        };
-        if (::stat(QFile::encodeName(input).constData(), &other) == 0 && other.st_dev == info.st_dev
-            && other.st_ino == info.st_ino) {
-            throw FileError(
-                QStringLiteral("%1 names %2 of the run, which it would write over")
-                    .arg(option, project ? QStringLiteral("the project file") : QStringLiteral("a model file")),
-                path, -1);
-        }
-    }
-    const QString kind = kindOfFile(path);
-    const bool isProject = kind == QLatin1String("a project file");
-    if (option == QLatin1String("--save-project")) {
-        if (!S_ISREG(info.st_mode) || (info.st_size > 0 && !isProject))
-            throw FileError(QStringLiteral("--save-project names a file that is there and is not a project file, "
-                                           "which it would write over; move it away or name another file"),
-                            path, -1);
-    } else if (!kind.isEmpty()) {
-        throw FileError(QStringLiteral("--log names %1, which it would write over; name another file").arg(kind), path,
-                        -1);
-    }
+    WrittenFile::check(option, path, use, inputs);
 }
 
 } // namespace
@@ -260,10 +194,10 @@ PackingArguments PackingArguments::parse(const QStringList& arguments)
     if (!result.mProject && !result.mOutputDirectory)
         throw Error(QStringLiteral("an output folder is required: --output DIR (or -o DIR)"));
     if (result.mSaveProject)
-        checkWrittenFile(optionName(options.save), *result.mSaveProject, result.mInputs, result.mProject,
+        checkWrittenFile(optionName(options.save), *result.mSaveProject, result.mInputs, WrittenFile::Use::Project,
                          result.mOutputDirectory);
     if (result.mLogFile && *result.mLogFile != QLatin1String("-")) {
-        checkWrittenFile(optionName(options.log), *result.mLogFile, result.mInputs, result.mProject,
+        checkWrittenFile(optionName(options.log), *result.mLogFile, result.mInputs, WrittenFile::Use::Log,
                          result.mOutputDirectory);
         if (result.mSaveProject && KernelPath::physical(*result.mLogFile) == KernelPath::physical(*result.mSaveProject))
             throw FileError(QStringLiteral("--log names the file --save-project writes"), *result.mLogFile, -1);

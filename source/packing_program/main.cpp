@@ -10,12 +10,14 @@
 // sizes and what their islands take, the ratios, the files written, wall time and peak memory, and last
 // the total atlas area against the total source texture area.
 #include "export/Exporter.h"
+#include "export/OutputFiles.h"
 #include "export/OutputFolder.h"
 #include "export/PackerJob.h"
 #include "model/project/DataModelReader.h"
 #include "model/project/DataModelWriter.h"
 #include "model/project/OutputSettings.h"
 #include "model/project/Project.h"
+#include "model/project/WrittenFile.h"
 #include "model/scene/GraphicsModelFile.h"
 #include "model/scene/GraphicsModelFileFbx.h"
 #include "model/scene/Scene.h"
@@ -185,6 +187,34 @@ void loadModel(GraphicsModelFile* file, const QString& path, int index, int coun
                                      .arg(ofNoType)));
 }
 
+// The files the options name are the user's, not the run's output: inside the output folder (`folder`,
+// when the run has one) the run would meet a file none of its runs wrote there. Refused before the folder
+// is opened or a model read; then the log is opened, judged as the file it is (WrittenFile::openLog), never
+// one of `readFiles`.
+void startOptionFiles(const PackingArguments& arguments, const std::optional<QString>& folder,
+                      const QStringList& readFiles)
+{
+    std::optional<QString> log = arguments.logFile();
+    if (log == QLatin1String("-"))
+        log.reset();
+    const QString outputPath = folder ? Exporter::outputFolderPath(*folder) : QString();
+    for (const auto& [option, path] : {std::pair(QStringLiteral("--save-project"), arguments.saveProject()),
+                                       std::pair(QStringLiteral("--log"), log)}) {
+        if (path && folder && OutputFiles::isInsideFolder(*path, outputPath))
+            throw FileError(QStringLiteral("%1 names a file inside the output folder, which holds what the run "
+                                           "writes; name a file outside it")
+                                .arg(option),
+                            *path, -1);
+    }
+    if (log) {
+        // Each run writes its log anew.
+        if (!theLogServer()->appendTo(WrittenFile::openLog(QStringLiteral("--log"), *log, readFiles, 0)))
+            throw FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1);
+    }
+    if (arguments.logFile())
+        theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
+}
+
 // Nothing here is undone, and every step of a list's undo history keeps a copy of the whole list: kept,
 // the steps of N models would hold memory growing as N².
 void keepNoUndoHistory(Project& project)
@@ -231,6 +261,8 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
             say(QStringLiteral("output folder %1, named by the project %2")
                     .arg(TerminalText::shownName(Exporter::outputFolderPath(folder)),
                          TerminalText::shownName(projectFile)));
+        startOptionFiles(arguments, namesNothing(folder) ? std::nullopt : std::optional<QString>(folder),
+                         QStringList{projectFile} + paths);
         // The project's folder is refused where the kernel refuses it, as `-o` is (openOutputFolder).
         if (!namesNothing(folder))
             *outputFolder = Exporter::openOutputFolder(folder, paths);
@@ -251,6 +283,7 @@ QSharedPointer<Project> loadProject(const PackingArguments& arguments, std::shar
     // An output folder that is a model's own folder, and two models saved under one name, are refused
     // before any model is read.
     Exporter::checkModelNames(inputs);
+    startOptionFiles(arguments, arguments.outputDirectory(), inputs);
     if (const auto folder = arguments.outputDirectory())
         *outputFolder = Exporter::openOutputFolder(*folder, inputs);
     auto project = QSharedPointer<Project>::create();
@@ -305,11 +338,6 @@ int main(int argc, char* argv[])
         say(PackingArguments::versionText());
         return 0;
     }
-    if (const auto log = arguments.logFile()) {
-        if (*log != QLatin1String("-") && !theLogServer()->setOutputFile(*log))
-            return fail(FileError(QString::fromLocal8Bit(std::strerror(errno)), *log, -1));
-        theLogServer()->setGlobalLogLevel(GLogServer::AllLevels);
-    }
     // What runs killed earlier (SIGKILL, a crash) left of their own under the temporary folder.
     GraphicsModelFileFbx::removeLeftoverTempDirectories();
 
@@ -341,6 +369,9 @@ int main(int argc, char* argv[])
             settings->setEmbedMedia(true);
         settings->checkValues();
         if (const auto path = arguments.saveProject()) {
+            // Checked again now that the textures the models name are known.
+            WrittenFile::check(QStringLiteral("--save-project"), *path, WrittenFile::Use::Project,
+                               arguments.inputs() + WrittenFile::filesReadBy(*project));
             project->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(*path));
             DataModelWriter().writeToFile(project.data());
             say(QStringLiteral("saved ") + TerminalText::shownName(project->filename()->value().path()));

@@ -824,3 +824,142 @@ TEST(PackingProgram, ATextureTheKernelRefusesOrThatIsNoFileIsRefusedWithItsCause
     }
     ::chmod(QFile::encodeName(models + QStringLiteral("/texdir")).constData(), 0755);
 }
+
+// Regression: a file --save-project or --log names was judged by its name: a link named ".vx3d" to a texture
+// took the project's text, a hard link or a link without an ending to a PSD texture, or to a text model whose
+// first line is blank, was emptied, and a project or log named inside the output folder was written there
+// before the run refused it as a file no run of its wrote. Each is refused before anything is read or
+// written, naming the option and the file: every file stays byte for byte as it was and nothing is left. As
+// root and as an ordinary user, who may write every file here: the refusal is the run's, not the kernel's.
+TEST(PackingProgram, AFileAnOptionWritesIsJudgedByWhatItIsNotByItsName)
+{
+    QTemporaryDir temp;
+    const QString t = temp.path() + QLatin1Char('/');
+    placeCube(temp.path());
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("home/data")));
+    const QString maya = vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii"))
+                         + QStringLiteral("/maya_textured_cube_6100_ascii.fbx");
+    writeBytes(t + QStringLiteral("ascii.fbx"), "\n; kept by hand\n" + contentsOf(maya));
+    copyTo(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd")),
+           t + QStringLiteral("textures/crate.psd"));
+    copyTo(vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_blue.tga")),
+           t + QStringLiteral("textures/blue.tga"));
+    writeBytes(t + QStringLiteral("p.vx3d"), "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n");
+    QStringList targets{QStringLiteral("model.fbx"), QStringLiteral("ascii.fbx"),
+                        QStringLiteral("textures/cube_basecolor.png"), QStringLiteral("textures/crate.psd"),
+                        QStringLiteral("textures/blue.tga"), QStringLiteral("p.vx3d")};
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    for (const char* format : {"jpg", "bmp", "tif", "webp"}) {
+        const QString name = QStringLiteral("textures/red.") + QLatin1String(format);
+        if (red.save(t + name))
+            targets.append(name);
+    }
+    for (const QString& folder : {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"),
+                                  t + QStringLiteral("textures")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    for (const QString& target : targets)
+        ASSERT_EQ(::chmod(QFile::encodeName(t + target).constData(), 0666), 0);
+    const QHash<QString, QByteArray> before = vxtest::folderSnapshot(temp.path());
+
+    // Each link is made, the program run, and the link removed; "out" made where a case asks for it.
+    struct Case
+    {
+        QString what;
+        QStringList arguments;
+        QString named; // the file the refusal names, from the folder
+        QString option;
+        QStringList links; // [name, leads to] pairs, the first the one named
+        bool hardLink = false;
+        bool outThere = false;
+    };
+    QList<Case> cases;
+    for (const QString& target : targets) {
+        const QStringList run = target == QLatin1String("p.vx3d")
+                                    ? QStringList{target}
+                                    : QStringList{QStringLiteral("-o"), QStringLiteral("out"), QStringLiteral("model.fbx")};
+        for (const QString& option : {QStringLiteral("--save-project"), QStringLiteral("--log")}) {
+            const auto add = [&](const QString& how, const QStringList& links, bool hard) {
+                cases.append({option + QLatin1Char(' ') + how + QStringLiteral(" to ") + target,
+                              QStringList{option, links.first()} + run, links.first(), option, links, hard});
+            };
+            add(QStringLiteral("a link named .vx3d"), {QStringLiteral("x.vx3d"), t + target}, false);
+            add(QStringLiteral("a link without an ending"), {QStringLiteral("notes"), t + target}, false);
+            add(QStringLiteral("a hard link"), {QStringLiteral("hard.log"), t + target}, true);
+            add(QStringLiteral("a chain of links"),
+                {QStringLiteral("chain.vx3d"), QStringLiteral("middle"), QStringLiteral("middle"), t + target}, false);
+        }
+    }
+    for (const QString& option : {QStringLiteral("--save-project"), QStringLiteral("--log")}) {
+        for (const bool outThere : {false, true}) {
+            cases.append({option + (outThere ? QStringLiteral(" into the empty output folder")
+                                             : QStringLiteral(" into the output folder to be made")),
+                          {QStringLiteral("-o"), QStringLiteral("out"), option, QStringLiteral("out/m.fbx"),
+                           QStringLiteral("model.fbx")},
+                          QStringLiteral("out/m.fbx"), option, {}, false, outThere});
+        }
+    }
+
+    const ProgramRun probe = runAsOrdinaryUser({QStringLiteral("--version")}, temp.path());
+    for (const bool ordinaryUser : {false, true}) {
+        if (ordinaryUser && probe.exitCode != 0)
+            GTEST_SKIP() << "cannot run the program as an ordinary user here: " << probe.err.toStdString();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what.toStdString() + (ordinaryUser ? " (as an ordinary user)" : " (as root)"));
+            for (int i = 0; i + 1 < c.links.size(); i += 2) {
+                const QByteArray name = QFile::encodeName(t + c.links.at(i));
+                const QByteArray target = QFile::encodeName(c.links.at(i + 1));
+                ASSERT_EQ(c.hardLink ? ::link(target.constData(), name.constData())
+                                     : ::symlink(target.constData(), name.constData()),
+                          0);
+            }
+            if (c.outThere) {
+                ASSERT_TRUE(QDir().mkdir(t + QStringLiteral("out")));
+                ASSERT_EQ(::chmod(QFile::encodeName(t + QStringLiteral("out")).constData(), 0777), 0);
+            }
+            const ProgramRun run =
+                ordinaryUser ? runAsOrdinaryUser(c.arguments, temp.path()) : runProgram(c.arguments, temp.path());
+            EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains(t + c.named + QStringLiteral(": ") + c.option + QStringLiteral(" names")))
+                << run.err.toStdString();
+            EXPECT_FALSE(run.out.contains(QLatin1String("loading"))) << run.out.toStdString();
+            for (int i = 0; i + 1 < c.links.size(); i += 2)
+                ASSERT_EQ(::unlink(QFile::encodeName(t + c.links.at(i)).constData()), 0);
+            if (c.outThere) {
+                EXPECT_TRUE(QDir().rmdir(t + QStringLiteral("out"))) << "the output folder is left empty";
+            }
+            EXPECT_TRUE(vxtest::folderSnapshot(temp.path()) == before);
+        }
+    }
+}
+
+// Regression: a texture whose stored name holds a backslash ("a\t.png", that file there) was read as
+// "a/t.png", a name the model's scene was not built with, and the folder search packed another file of the
+// name "t.png", with only a warning. The texture is read by the name the scene found it under.
+TEST(PackingProgram, ATextureNameHoldingABackslashIsReadAsTheSceneFoundIt)
+{
+    QTemporaryDir temp;
+    const QString t = temp.path() + QLatin1Char('/');
+    const QString models = t + QStringLiteral("models");
+    placeCubeNaming(models, "none.png", (models + QStringLiteral("/a\\t.png")).toUtf8());
+    paintTexture(models + QStringLiteral("/a\\t.png"), qRgb(255, 0, 0));
+    paintTexture(models + QStringLiteral("/textures/t.png"), qRgb(0, 255, 0));
+    ASSERT_TRUE(QDir().mkpath(t + QStringLiteral("home/data")));
+    for (const QString& folder : {temp.path(), t + QStringLiteral("home"), t + QStringLiteral("home/data"), models,
+                                  models + QStringLiteral("/textures")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const ProgramRun probe = runAsOrdinaryUser({QStringLiteral("--version")}, temp.path());
+    for (const bool ordinaryUser : {false, true}) {
+        if (ordinaryUser && probe.exitCode != 0)
+            GTEST_SKIP() << "cannot run the program as an ordinary user here: " << probe.err.toStdString();
+        SCOPED_TRACE(ordinaryUser ? "as an ordinary user" : "as root");
+        ASSERT_TRUE(QDir(t + QStringLiteral("out")).removeRecursively());
+        const QStringList arguments{QStringLiteral("--format"), QStringLiteral("png"), QStringLiteral("-o"),
+                                    QStringLiteral("out"), QStringLiteral("models/cube.fbx")};
+        const ProgramRun run =
+            ordinaryUser ? runAsOrdinaryUser(arguments, temp.path()) : runProgram(arguments, temp.path());
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_FALSE((run.out + run.err).contains(QLatin1String("folder search"))) << run.out.toStdString();
+        EXPECT_EQ(colourPacked(t + QStringLiteral("out")), QStringLiteral("red"));
+    }
+}

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -144,43 +143,6 @@ TEST_F(LogLines, NewOutputFileStartsEmpty)
     const QStringList got = lines();
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].endsWith(QStringLiteral("new")));
-}
-
-// The program's own log file is kept across runs and shared by its windows: records are appended, a file
-// past its limit starts empty, and only a regular file of that name is written, never what a link points
-// at; a refusal leaves the output where it was.
-TEST_F(LogLines, KeptLogFileIsAppendedToAndOnlyARegularFileIsWritten)
-{
-    const QString path = dir.filePath(QStringLiteral("kept.log"));
-    const auto fileLines = [](const QString& file) {
-        QFile read(file);
-        read.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    };
-    ASSERT_TRUE(server.appendToFile(path, 1 << 20));
-    server.logMessage("f", WARN, QStringLiteral("first run"));
-    ASSERT_TRUE(server.appendToFile(path, 1 << 20));
-    server.logMessage("f", WARN, QStringLiteral("second run"));
-    EXPECT_EQ(fileLines(path).size(), 2);
-    ASSERT_TRUE(server.appendToFile(path, 10));
-    server.logMessage("f", WARN, QStringLiteral("past the limit"));
-    const QStringList lines = fileLines(path);
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral("past the limit")));
-
-    const QString target = dir.filePath(QStringLiteral("someone's file"));
-    QFile planted(target);
-    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
-    planted.write("theirs\n");
-    planted.close();
-    ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("link.log"))));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.log"))).constData(), 0600), 0);
-    for (const char* name : {"link.log", "fifo.log", "missing/folder/log.txt", ""}) {
-        EXPECT_FALSE(server.appendToFile(dir.filePath(QString::fromLatin1(name)), 1 << 20)) << name;
-        server.logMessage("f", WARN, QStringLiteral("still here"));
-    }
-    EXPECT_EQ(fileLines(target), QStringList{QStringLiteral("theirs")});
-    EXPECT_EQ(fileLines(path).size(), 5);
 }
 
 // Standard error is redirected into a file for the duration of one call.

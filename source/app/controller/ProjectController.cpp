@@ -4,6 +4,7 @@
 #include "model/project/CustomTexture.h"
 #include "model/project/DataModelReader.h"
 #include "model/project/DataModelWriter.h"
+#include "model/project/WrittenFile.h"
 #include "model/project/Project.h"
 #include "model/project/TextureFileMapping.h"
 #include "model/scene/GraphicsModelFile.h"
@@ -405,6 +406,9 @@ void ProjectController::saveProject(const QString& fileName)
 {
     if (!mProject)
         throw Error(QStringLiteral("No project to save"));
+    // A file chosen to be replaced is replaced only by what it is, a project, and never when it is one of
+    // the files the project reads.
+    WrittenFile::check(QString(), fileName, WrittenFile::Use::Project, WrittenFile::filesReadBy(*mProject));
     mProject->textureFiles()->scanProjectRemoveUnusedMappings(mProject.data());
     mProject->customTextures()->deleteUnusedCustomTextures(mProject.data());
     mProject->filename()->setValueWithoutUndoAndAnnounceChange(GFileName(fileName));

@@ -2,6 +2,7 @@
 
 #include "app/window/Vellumix3DApplication.h"
 #include "model/project/Project.h"
+#include "model/project/WrittenFile.h"
 #include "platform/desktop/CrashHandler.h"
 #include "platform/desktop/DisplayCheck.h"
 #include "qel_tools/app/GApplicationAddons.h"
@@ -131,7 +132,8 @@ QString programName(char** argv)
 
 // The diagnostic log goes to the program's own file in its state folder, to the file "--log" names, or
 // to standard error for "--log -". Returns the file, empty for standard error; throws when the file
-// cannot be written.
+// cannot be written, or may not be: a log is written only where it takes nothing's place (WrittenFile),
+// never over a file the command line names, a model, an image or a project, whatever its name.
 QString startLog(const GCommandLine& commandLine)
 {
     const QStringList asked = commandLine.values(LogOption);
@@ -145,7 +147,8 @@ QString startLog(const GCommandLine& commandLine)
     } else {
         path = FileTools::absoluteFromCurrentFolder(asked.last());
     }
-    if (!theLogServer()->appendToFile(path, LogSizeLimit))
+    const int log = WrittenFile::openLog(QStringLiteral("--log"), path, commandLine.files(), LogSizeLimit);
+    if (!theLogServer()->appendTo(log))
         throw FileError(QString::fromLocal8Bit(std::strerror(errno)), path, -1);
     return path;
 }

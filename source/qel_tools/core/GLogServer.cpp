@@ -9,8 +9,6 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vx {
@@ -87,29 +85,12 @@ bool GLogServer::setOutputFile(const QString& path)
     return false;
 }
 
-bool GLogServer::appendToFile(const QString& path, qint64 sizeLimit)
+bool GLogServer::appendTo(int descriptor)
 {
-    // Several windows of the program may write at once: appending keeps each record whole.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
-    if (status.st_size > sizeLimit && ::ftruncate(fd, 0) != 0) {
-        const int cause = errno;
-        ::close(fd);
-        errno = cause;
-        return false;
-    }
-    FILE* output = ::fdopen(fd, "a");
+    FILE* output = ::fdopen(descriptor, "a");
     if (!output) {
         const int cause = errno;
-        ::close(fd);
+        ::close(descriptor);
         errno = cause;
         return false;
     }

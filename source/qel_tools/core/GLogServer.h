@@ -47,10 +47,10 @@ public:
     // Sends the records to a file (created or emptied); on failure they go to standard error and the
     // answer is false, errno saying why.
     bool setOutputFile(const QString& path);
-    // Sends the records to the end of a file that is kept across runs (created when missing, emptied
-    // first when it has grown past `sizeLimit` bytes). Only a regular file is written, never one reached
-    // through a link; on failure the output is unchanged and the answer is false, errno saying why.
-    bool appendToFile(const QString& path, qint64 sizeLimit);
+    // Sends the records to the end of the file open at `descriptor`, which the server takes over (whether
+    // that file may be written is the caller's to decide); on failure the output is unchanged, the
+    // descriptor closed, and the answer is false, errno saying why.
+    bool appendTo(int descriptor);
 
     void logMessage(const char* facility, int level, QString text);
 

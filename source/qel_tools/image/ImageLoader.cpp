@@ -11,6 +11,8 @@
 
 #include <QMutex>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace QtUniversalImageLoader {
@@ -25,6 +27,11 @@ ImageLoaderPlugin::ImageLoaderPlugin(ImageLoader* loader, const QStringList& ext
 QByteArray ImageLoaderPlugin::encode(const QImage&, const QString& format, const WriteOptions&, const QString&)
 {
     throw Error(QStringLiteral("Format '%1' is only supported for reading.").arg(format));
+}
+
+bool ImageLoaderPlugin::recognizes(const QByteArray&) const
+{
+    return false;
 }
 
 ImageLoaderPlugin::~ImageLoaderPlugin()
@@ -171,6 +178,13 @@ bool ImageLoader::writingSupported(const QString& extension) const
 {
     ImageLoaderPlugin* plugin = pluginForFileName(QLatin1Char('.') + extension, false, true);
     return plugin && plugin->writingSupported();
+}
+
+bool ImageLoader::recognizes(const QByteArray& start) const
+{
+    return std::any_of(mPlugins.cbegin(), mPlugins.cend(), [&start](const ImageLoaderPlugin* plugin) {
+        return plugin->readingSupported() && plugin->recognizes(start);
+    });
 }
 
 QStringList ImageLoader::supportedExtensions() const

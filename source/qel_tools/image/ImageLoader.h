@@ -72,6 +72,9 @@ public:
     virtual bool readingSupported() const = 0;
     virtual bool writingSupported() const = 0;
     virtual QMap<QString, QString> description() const = 0;
+    // Whether a file's first bytes (ImageLoader::kStartBytes of them, or the whole of a shorter file)
+    // begin as an image this plug-in reads, whatever the file's name. None, unless the plug-in says.
+    virtual bool recognizes(const QByteArray& start) const;
 
     QStringList supportedExtensions() const { return mExtensions; }
     QString formatName() const { return mFormatName; }
@@ -119,6 +122,10 @@ public:
     bool readingSupported(const QString& extension) const;
     bool writingSupported(const QString& extension) const;
     QStringList supportedExtensions() const;
+    // Whether a file's first bytes begin as an image one of the plug-ins reads, by content alone: a
+    // texture is read under any name.
+    bool recognizes(const QByteArray& start) const;
+    static constexpr qint64 kStartBytes = 4096;
     QMap<QString, QString> supportedFormats(bool reading) const;
 
 private:

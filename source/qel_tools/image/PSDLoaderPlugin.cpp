@@ -42,6 +42,12 @@ QMap<QString, QString> PSDLoaderPlugin::description() const
     return {{QStringLiteral("psd"), QStringLiteral("Photoshop image format")}};
 }
 
+bool PSDLoaderPlugin::recognizes(const QByteArray& start) const
+{
+    // Photoshop documents and large documents alike.
+    return start.startsWith("8BPS");
+}
+
 } // namespace QtUniversalImageLoader
 
 } // namespace vx

@@ -15,6 +15,7 @@ public:
                const WriteOptions& options) override;
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails& details) override;
     bool readingSupported() const override { return true; }
+    bool recognizes(const QByteArray& start) const override;
     bool writingSupported() const override { return false; }
     QMap<QString, QString> description() const override;
 };

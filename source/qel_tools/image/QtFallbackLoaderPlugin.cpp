@@ -220,6 +220,14 @@ QMap<QString, QString> QtFallbackLoaderPlugin::description() const
     return own;
 }
 
+bool QtFallbackLoaderPlugin::recognizes(const QByteArray& start) const
+{
+    // What read asks: Qt's readers tell the format by the content.
+    QByteArray bytes = start;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::ReadOnly) && !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
 } // namespace QtUniversalImageLoader
 
 } // namespace vx

@@ -56,6 +56,11 @@ QMap<QString, QString> TGALoaderPlugin::description() const
     return {{QStringLiteral("tga"), QStringLiteral("Targa image format")}};
 }
 
+bool TGALoaderPlugin::recognizes(const QByteArray& start) const
+{
+    return TgaCodec::recognizes(start);
+}
+
 } // namespace QtUniversalImageLoader
 
 } // namespace vx

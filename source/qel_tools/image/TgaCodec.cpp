@@ -109,6 +109,18 @@ bool TgaCodec::decode(const QByteArray& bytes, UilImage& image)
     return true;
 }
 
+bool TgaCodec::recognizes(const QByteArray& start)
+{
+    if (start.size() < headerSize)
+        return false;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    return stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(start.constData()), int(start.size()), &width,
+                                 &height, &channels)
+           != 0;
+}
+
 QByteArray TgaCodec::encode(const QImage& image, const IAbortCheck* abortCheck, const EncodeProgress& progress,
                             const std::function<void(const QByteArray& bytes)>& output)
 {

@@ -20,6 +20,9 @@ class TgaCodec
 public:
     // False when the bytes are not a complete TGA image of a supported kind, or too large to decode.
     static bool decode(const QByteArray& bytes, UilImage& image);
+    // Whether the bytes begin with a header decode takes (TGA has no magic number: the header's fields
+    // are checked for values the format allows).
+    static bool recognizes(const QByteArray& start);
 
     // An uncompressed, top-left-origin image, written a row at a time: 32-bit BGRA with 8 alpha bits
     // (not premultiplied) for an image with an alpha channel, 24-bit BGR otherwise. Empty when the image

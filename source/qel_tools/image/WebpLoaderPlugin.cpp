@@ -33,6 +33,11 @@ QMap<QString, QString> WebpLoaderPlugin::description() const
     return {{QStringLiteral("webp"), QStringLiteral("WebP format")}};
 }
 
+bool WebpLoaderPlugin::recognizes(const QByteArray& start) const
+{
+    return start.size() >= 12 && start.startsWith("RIFF") && start.mid(8, 4) == "WEBP";
+}
+
 } // namespace QtUniversalImageLoader
 
 } // namespace vx

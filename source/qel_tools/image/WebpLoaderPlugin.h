@@ -17,6 +17,7 @@ public:
                       const QString& fileName) override;
     QImage read(const QString& fileName, const ReadOptions& options, FileDetails& details) override;
     bool readingSupported() const override { return true; }
+    bool recognizes(const QByteArray& start) const override;
     bool writingSupported() const override { return true; }
     QMap<QString, QString> description() const override;
 };

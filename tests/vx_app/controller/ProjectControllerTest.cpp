@@ -831,3 +831,50 @@ TEST_F(ProjectControllerTest, ADecodeOfAReadThatIsDroppedEndsOnTheStop)
         reader.reset();
     }
 }
+
+// Regression: Save As onto a link named ".vx3d" to a model of the project, its "Replace?" answered, wrote
+// the project over the model; so it did through a hard link or a chain of links to a texture. The save is
+// refused, naming the file, whatever name or link leads to a model, an image or a file the project reads,
+// and every file stays byte for byte as it was.
+TEST_F(ProjectControllerTest, SaveAsNeverWritesOverAFileTheProjectReadsOrAnotherKindOfFile)
+{
+    const QString model = path(QStringLiteral("m/cube.fbx"));
+    copyModel(QStringLiteral("m/cube.fbx"));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("m/textures"))));
+    const QString texture = path(QStringLiteral("m/textures/cube_basecolor.png"));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")), texture));
+    const QString psd = path(QStringLiteral("crate.psd"));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd")), psd));
+    ASSERT_EQ(controller.addModelFiles({model}).size(), 1);
+    ASSERT_TRUE(QFile::link(model, path(QStringLiteral("x.vx3d"))));
+    ASSERT_EQ(::link(QFile::encodeName(texture).constData(), QFile::encodeName(path(QStringLiteral("hard.vx3d"))).constData()), 0);
+    ASSERT_TRUE(QFile::link(texture, path(QStringLiteral("middle"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("middle")), path(QStringLiteral("chain.vx3d"))));
+    ASSERT_TRUE(QFile::link(psd, path(QStringLiteral("notes.vx3d"))));
+    const QHash<QString, QByteArray> before = vxtest::folderSnapshot(dir.path());
+    const struct
+    {
+        const char* name;
+        const char* cause;
+    } cases[] = {
+        {"x.vx3d", "the file chosen is a model file of the project, which saving would write over"},
+        {"hard.vx3d", "the file chosen is an image of the project, which saving would write over"},
+        {"chain.vx3d", "the file chosen is an image of the project, which saving would write over"},
+        {"notes.vx3d", "the file chosen is a file that is there and is not a project file, which saving would write "
+                       "over"},
+    };
+    for (const auto& c : cases) {
+        QString said;
+        try {
+            controller.saveProject(path(QString::fromLatin1(c.name)));
+        } catch (const Error& error) {
+            said = error.toString();
+        }
+        EXPECT_TRUE(said.contains(path(QString::fromLatin1(c.name)) + QStringLiteral(": ") + QLatin1String(c.cause)))
+            << c.name << ": " << said.toStdString();
+        EXPECT_TRUE(vxtest::folderSnapshot(dir.path()) == before) << c.name;
+    }
+    EXPECT_TRUE(controller.isModified());
+    controller.saveProject(path(QStringLiteral("p.vx3d")));
+    EXPECT_FALSE(controller.isModified());
+}

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -337,6 +338,119 @@ TEST(ProgramStart, TheLogGoesToItsFileAndToTheTerminalOnlyWhenAsked)
     EXPECT_TRUE(refused.err.contains(unwritable) && refused.err.contains(QStringLiteral("No such file or directory")))
         << qPrintable(refused.err);
     EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << qPrintable(refused.err);
+}
+
+namespace {
+
+// Runs this binary as the program with a display (Qt's offscreen one) or none at all, as root or as the
+// user "nobody" (a test run as root; status 120 where that user cannot be taken).
+ChildRun runWithOrWithoutDisplay(const QStringList& arguments, const QString& home, bool display, bool ordinaryUser)
+{
+    QProcessEnvironment environment = vxapptest::childEnvironment(home, QStringLiteral("1"));
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(variable));
+    if (display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([ordinaryUser] {
+        if (ordinaryUser && ::geteuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(120);
+    });
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    ChildRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+// Regression: "--log" wrote wherever it was pointed, before the display was even looked for: "--log m.fbx
+// m.fbx" emptied a large model or appended the log to a small one, which then failed to load, and so it did
+// to a texture, whatever name or link led there. A log is written only over the program's own log or an
+// empty file, never over a file the command line names, judged by what the file is: the start is refused,
+// naming the option and the file, with a display and without, and every file stays byte for byte as it was.
+// As root and as an ordinary user, who may write every file here.
+TEST(ProgramStart, TheLogIsNeverWrittenOverAModelATextureOrAProject)
+{
+    QTemporaryDir files;
+    const QString f = files.path() + QLatin1Char('/');
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), f + QStringLiteral("m.fbx")));
+    QFile maya(vxtest::fixturePath(QStringLiteral("ufbx_maya_textured_cube_6100_ascii/maya_textured_cube_6100_ascii.fbx")));
+    ASSERT_TRUE(maya.open(QIODevice::ReadOnly));
+    QFile ascii(f + QStringLiteral("ascii.fbx"));
+    ASSERT_TRUE(ascii.open(QIODevice::WriteOnly));
+    ascii.write("\n; kept by hand\n" + maya.readAll());
+    ascii.close();
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_cube_png/textures/cube_basecolor.png")),
+                            f + QStringLiteral("tex.png")));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd")),
+                            f + QStringLiteral("crate.psd")));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_blue.tga")),
+                            f + QStringLiteral("blue.tga")));
+    Project project;
+    project.filename()->setValueWithoutUndoAndAnnounceChange(GFileName(f + QStringLiteral("p.vx3d")));
+    DataModelWriter().writeToFile(&project);
+    QFile notes(f + QStringLiteral("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("someone's notes\n");
+    notes.close();
+    ASSERT_TRUE(QFile::link(f + QStringLiteral("crate.psd"), f + QStringLiteral("notes")));
+    ASSERT_EQ(::link(QFile::encodeName(f + QStringLiteral("blue.tga")).constData(),
+                     QFile::encodeName(f + QStringLiteral("hard.log")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(f + QStringLiteral("ascii.fbx"), f + QStringLiteral("ml")));
+    ASSERT_TRUE(QFile::link(f + QStringLiteral("p.vx3d"), f + QStringLiteral("middle")));
+    ASSERT_TRUE(QFile::link(f + QStringLiteral("middle"), f + QStringLiteral("chain.log")));
+    ASSERT_EQ(::chmod(QFile::encodeName(files.path()).constData(), 0777), 0);
+    for (const char* name : {"m.fbx", "ascii.fbx", "tex.png", "crate.psd", "blue.tga", "p.vx3d", "notes.txt"})
+        ASSERT_EQ(::chmod(QFile::encodeName(f + QLatin1String(name)).constData(), 0666), 0);
+    const QHash<QString, QByteArray> before = vxtest::folderSnapshot(files.path());
+    const struct
+    {
+        const char* what;
+        QStringList arguments;
+        const char* named;
+    } cases[] = {
+        {"a model the command line names", {QStringLiteral("--log"), f + QStringLiteral("m.fbx"), f + QStringLiteral("m.fbx")},
+         "m.fbx"},
+        {"a model, its file name forgotten", {QStringLiteral("--log"), f + QStringLiteral("m.fbx")}, "m.fbx"},
+        {"a texture", {QStringLiteral("--log"), f + QStringLiteral("tex.png")}, "tex.png"},
+        {"a link without an ending to a PSD texture", {QStringLiteral("--log"), f + QStringLiteral("notes")}, "notes"},
+        {"a hard link to a TGA texture", {QStringLiteral("--log"), f + QStringLiteral("hard.log")}, "hard.log"},
+        {"a link to a text model whose first line is blank", {QStringLiteral("--log"), f + QStringLiteral("ml")}, "ml"},
+        {"a chain of links to a project", {QStringLiteral("--log"), f + QStringLiteral("chain.log")}, "chain.log"},
+        {"a project the command line names through a link",
+         {QStringLiteral("--log"), f + QStringLiteral("chain.log"), f + QStringLiteral("p.vx3d")}, "chain.log"},
+        {"a file that is no log of the program's", {QStringLiteral("--log"), f + QStringLiteral("notes.txt")},
+         "notes.txt"},
+    };
+    for (const bool ordinaryUser : {false, true}) {
+        QTemporaryDir home;
+        ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0777), 0);
+        if (ordinaryUser && runWithOrWithoutDisplay({QStringLiteral("--version")}, home.path(), true, true).exitCode != 0)
+            GTEST_SKIP() << "cannot run the program as an ordinary user here";
+        for (const bool display : {true, false}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + (display ? ", with a display" : ", without a display")
+                             + (ordinaryUser ? ", as an ordinary user" : ", as root"));
+                const ChildRun run = runWithOrWithoutDisplay(c.arguments, home.path(), display, ordinaryUser);
+                EXPECT_EQ(run.exitCode, 1) << qPrintable(run.out + run.err);
+                EXPECT_TRUE(run.err.contains(f + QLatin1String(c.named) + QStringLiteral(": --log names")))
+                    << qPrintable(run.err);
+                EXPECT_FALSE(run.out.contains(QStringLiteral("windows"))) << qPrintable(run.out);
+                EXPECT_TRUE(vxtest::folderSnapshot(files.path()) == before);
+            }
+        }
+    }
 }
 
 // Regression: started in a folder whose name is not UTF-8, the program took a relative path from the

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace vx {
+
+class Project;
+
+// "May this file be written?", asked by both programs for every file the user names for them to write:
+// a project saved (--save-project, the window's Save and Save As) and the diagnostic log (--log of
+// either program, and the window's own log). A file is judged by what it is, never by its name: through
+// links, by device and inode against the files the run reads, and by its first bytes. What is not
+// there may be made; what is there is replaced only when it is of the same kind (a project by a
+// project, the program's own log appended to) or empty.
+class WrittenFile
+{
+public:
+    enum class Use
+    {
+        Project,
+        Log,
+    };
+
+    // What a file's first bytes (kStartBytes of them, or the whole of a shorter file) say it is: "a
+    // model file", "an image" (of any kind the program reads), "a project file", "a log" (of this
+    // program's), or empty for anything else.
+    static QString kindOf(const QByteArray& start);
+    static constexpr qint64 kStartBytes = 4096;
+
+    // Throws FileError naming path, "<subject> names ..." (subject "--save-project", "--log"), when
+    // the file there may not be written for `use`: a folder or no regular file, one of `readFiles`
+    // (the models, textures and projects the run reads), or a file that holds something else than
+    // the kind `use` writes. A file that is not there passes: the write says why when it fails.
+    static void check(const QString& subject, const QString& path, Use use, const QStringList& readFiles);
+
+    // Opens the log at path (made when it is not there) and judges the file opened as check does, so
+    // that what is judged is what is written. The log is emptied first when it holds more than
+    // `sizeLimit` bytes (0: each run writes it anew). Gives the descriptor, open for appending; throws
+    // FileError naming path with the system's cause, or check's.
+    static int openLog(const QString& subject, const QString& path, const QStringList& readFiles, qint64 sizeLimit);
+
+    // The files a project reads besides its own file: its model files and the textures of the loaded
+    // ones, the mapped and the custom textures.
+    static QStringList filesReadBy(const Project& project);
+};
+
+} // namespace vx

@@ -1,0 +1,194 @@
+// A file the user names for a program to write is judged by what it is: its first bytes, and through
+// links the files the run reads.
+#include "TestSupport.h"
+
+#include "model/project/WrittenFile.h"
+#include "qel_tools/core/Error.h"
+#include "qel_tools/core/GLogServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vx;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray encoded(const char* format)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The refusal's text, empty when the call passes.
+template <typename Call>
+QString refusal(Call call)
+{
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.toString();
+    }
+    return QString();
+}
+
+} // namespace
+
+// Models of either encoding (a text one whose first line is a comment or blank), images of every kind the
+// program reads (PSD and TGA, which Qt does not tell by content, among them), projects and the program's
+// own log, whatever the name; anything else is nothing of the program's.
+TEST(WrittenFile, KnowsAFileByItsFirstBytes)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray start;
+        QString kind;
+    } cases[] = {
+        {"a binary model", fileBytes(vxtest::fixtureModel(QStringLiteral("blender_cube_png"))).left(4096),
+         QStringLiteral("a model file")},
+        {"a text model", "; FBX 7.4.0 project file\n", QStringLiteral("a model file")},
+        {"a text model after a blank line and a comment", "\r\n; written by hand\n\nFBXHeaderExtension:  {\n",
+         QStringLiteral("a model file")},
+        {"a text model after comments", "; one\n; two\nObjects: {\n", QStringLiteral("a model file")},
+        {"a PSD texture", fileBytes(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd"))),
+         QStringLiteral("an image")},
+        {"a TGA texture", fileBytes(vxtest::fixturePath(QStringLiteral("blender_multi_material/textures/mm_blue.tga"))),
+         QStringLiteral("an image")},
+        {"a PNG texture", encoded("PNG"), QStringLiteral("an image")},
+        {"a JPEG texture", encoded("JPEG"), QStringLiteral("an image")},
+        {"a BMP texture", encoded("BMP"), QStringLiteral("an image")},
+        {"a project", "<?xml version=\"1.0\"?>\n<!-- a note -->\n<vellumix3d_project version=\"1.0\">",
+         QStringLiteral("a project file")},
+        {"the program's log", "WARN | 12.345 |        settings | a note\n", QStringLiteral("a log")},
+        {"a note", "Objectives: none\nto do: all\n", QString()},
+        {"nothing", QByteArray(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrittenFile::kindOf(c.start), c.kind) << c.what;
+    for (const char* format : {"TIFF", "WEBP"}) {
+        if (QImageWriter::supportedImageFormats().contains(QByteArray(format).toLower())) {
+            EXPECT_EQ(WrittenFile::kindOf(encoded(format)), QStringLiteral("an image")) << format;
+        }
+    }
+}
+
+// The log kept across runs and shared by the windows is appended to, and starts empty once past its
+// limit; only a file that is the program's own log or empty is written, judged through links, and never
+// one the run reads. A refusal leaves the output where it was, and the file as it was.
+TEST(WrittenFile, TheLogIsAppendedToOnlyWhereItIsTheProgramsOwn)
+{
+    QTemporaryDir dir;
+    GLogServer server;
+    const QString path = dir.filePath(QStringLiteral("kept.log"));
+    const auto lines = [](const QString& file) {
+        return QString::fromUtf8(fileBytes(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const auto open = [&server](const QString& file, qint64 limit, const QStringList& read = {}) {
+        ASSERT_TRUE(server.appendTo(WrittenFile::openLog(QStringLiteral("--log"), file, read, limit)));
+    };
+    open(path, 1 << 20);
+    server.logMessage("f", WARN, QStringLiteral("first run"));
+    open(path, 1 << 20);
+    server.logMessage("f", WARN, QStringLiteral("second run"));
+    EXPECT_EQ(lines(path).size(), 2);
+    open(path, 10);
+    server.logMessage("f", WARN, QStringLiteral("past the limit"));
+    ASSERT_EQ(lines(path).size(), 1);
+    EXPECT_TRUE(lines(path).constFirst().endsWith(QStringLiteral("past the limit")));
+    // The log reached through a link is the log.
+    ASSERT_TRUE(QFile::link(path, dir.filePath(QStringLiteral("link to the log"))));
+    open(dir.filePath(QStringLiteral("link to the log")), 1 << 20);
+    server.logMessage("f", WARN, QStringLiteral("through the link"));
+    EXPECT_EQ(lines(path).size(), 2);
+
+    const QString theirs = dir.filePath(QStringLiteral("someone's file"));
+    put(theirs, "theirs\n");
+    const QString model = dir.filePath(QStringLiteral("model"));
+    ASSERT_TRUE(QFile::copy(vxtest::fixtureModel(QStringLiteral("blender_cube_png")), model));
+    const QString empty = dir.filePath(QStringLiteral("empty.fbx"));
+    put(empty, QByteArray());
+    ASSERT_TRUE(QFile::link(theirs, dir.filePath(QStringLiteral("link.log"))));
+    ASSERT_EQ(::link(QFile::encodeName(model).constData(), QFile::encodeName(dir.filePath(QStringLiteral("hard.log"))).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(empty).constData(), QFile::encodeName(dir.filePath(QStringLiteral("input.log"))).constData()),
+              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.log"))).constData(), 0600), 0);
+    const struct
+    {
+        const char* name;
+        QString cause;
+    } refused[] = {
+        {"link.log", QStringLiteral("--log names a file that is there and is not a log of this program")},
+        {"hard.log", QStringLiteral("--log names a model file, which it would write over")},
+        {"input.log", QStringLiteral("--log names a file of the run, which it would write over")},
+        {"fifo.log", QStringLiteral("--log names a pipe, a device or a socket, not a file")},
+        {"missing/folder/log.txt", QStringLiteral("No such file or directory")},
+        {"", QStringLiteral("--log names a folder, not a file")},
+    };
+    for (const auto& c : refused) {
+        const QString name = dir.filePath(QString::fromLatin1(c.name));
+        const QString said = refusal([&] { WrittenFile::openLog(QStringLiteral("--log"), name, {empty}, 1 << 20); });
+        EXPECT_TRUE(said.contains(c.cause)) << c.name << ": " << said.toStdString();
+        server.logMessage("f", WARN, QStringLiteral("still here"));
+    }
+    EXPECT_EQ(fileBytes(theirs), QByteArray("theirs\n"));
+    EXPECT_EQ(fileBytes(model), fileBytes(vxtest::fixtureModel(QStringLiteral("blender_cube_png"))));
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
+    EXPECT_EQ(lines(path).size(), 2 + 6);
+}
+
+// A project replaces a project or an empty file, never another kind of file or one the run reads, whatever
+// the name or link that leads there.
+TEST(WrittenFile, AProjectReplacesOnlyAProject)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath(QStringLiteral("p.vx3d"));
+    put(project, "<?xml version=\"1.0\"?>\n<vellumix3d_project version=\"1.0\"/>\n");
+    const QString texture = dir.filePath(QStringLiteral("crate.psd"));
+    ASSERT_TRUE(QFile::copy(vxtest::fixturePath(QStringLiteral("blender_psd_texture/textures/crate_rgb.psd")), texture));
+    ASSERT_TRUE(QFile::link(texture, dir.filePath(QStringLiteral("x.vx3d"))));
+    ASSERT_TRUE(QFile::link(project, dir.filePath(QStringLiteral("link.vx3d"))));
+    const auto said = [&](const char* name, const QStringList& read) {
+        return refusal([&] {
+            WrittenFile::check(QStringLiteral("--save-project"), dir.filePath(QString::fromLatin1(name)),
+                               WrittenFile::Use::Project, read);
+        });
+    };
+    EXPECT_EQ(said("link.vx3d", {}), QString());
+    EXPECT_EQ(said("new.vx3d", {}), QString());
+    EXPECT_TRUE(said("x.vx3d", {}).contains(QStringLiteral("is not a project file"))) << said("x.vx3d", {}).toStdString();
+    EXPECT_TRUE(said("x.vx3d", {texture}).contains(QStringLiteral("names an image of the run")));
+    EXPECT_TRUE(said("link.vx3d", {project}).contains(QStringLiteral("names the project file of the run")));
+    // The window's save says it of the file chosen.
+    const QString window = refusal([&] {
+        WrittenFile::check(QString(), dir.filePath(QStringLiteral("x.vx3d")), WrittenFile::Use::Project, {texture});
+    });
+    EXPECT_TRUE(window.contains(QStringLiteral("x.vx3d: the file chosen is an image of the project, which saving "
+                                               "would write over")))
+        << window.toStdString();
+}
